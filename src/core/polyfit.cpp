@@ -229,47 +229,56 @@ void histogram(const std::pair<std::pair<double, double>, std::pair<double, doub
     if (bins > kMaxHistogramBins)
         throw std::runtime_error("A histogram may have at most " + std::to_string(kMaxHistogramBins)
                                  + " bins; " + std::to_string(bins) + " were asked for.");
-    const double lo = range.first.second;
-    const double hi = range.second.second;
-    const double half = ((hi - lo) / bins) * 0.5;
-
-    std::vector<double> centre(static_cast<std::size_t>(bins));
-    std::vector<double> edge(static_cast<std::size_t>(bins));
-    for (int k = 0; k < bins; ++k) {
-        centre[k] = lo + (2 * static_cast<long long>(k) + 1) * half;
-        edge[k] = half + centre[k];
+    double lo = range.first.second;
+    double hi = range.second.second;
+    if (hi < lo)
+        std::swap(lo, hi);
+    const std::size_t nPoints = points.size() / 2;
+    const auto finite = [](double y) { return std::fabs(y) <= std::numeric_limits<double>::max(); };
+    // All values equal (or no usable range): one bin holds every value.
+    if (!(hi > lo) || !finite(lo) || !finite(hi)) {
+        long long count = 0;
+        for (std::size_t i = 0; i < nPoints; ++i)
+            count += finite(points[2 * i + 1]);
+        out.push_back(finite(lo) ? lo : 0.0);
+        out.push_back(static_cast<double>(count));
+        return;
     }
-    std::vector<long long> count(static_cast<std::size_t>(bins), 0);
-    const std::size_t n = points.size() / 2;
-    for (std::size_t i = 0; i < n; ++i) {
+
+    // Edge k = lo + k * width, the top edge exactly hi. Where hi - lo does
+    // not fit in a double the edges are built from halves.
+    const std::size_t n = static_cast<std::size_t>(bins);
+    std::vector<double> edge(n + 1);
+    const double width = (hi - lo) / static_cast<double>(n);
+    const double halfWidth = (0.5 * hi - 0.5 * lo) / static_cast<double>(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double kd = static_cast<double>(k);
+        edge[k] = finite(width) ? lo + kd * width : 2.0 * (0.5 * lo + kd * halfWidth);
+    }
+    edge[n] = hi;
+
+    // Bin k holds edge[k] <= y < edge[k + 1]; the last bin also holds hi.
+    // Values below lo count in the first bin, values above hi in the last.
+    // The bin is first estimated from the value and then checked against
+    // its two edges, so the edges alone decide; a value the estimate misses
+    // finds its bin by a binary search over the inner edges.
+    const double halfLo = 0.5 * lo;
+    const double perHalf = 1.0 / halfWidth;
+    const double* inner = edge.data() + 1;
+    std::vector<long long> count(n, 0);
+    for (std::size_t i = 0; i < nPoints; ++i) {
         const double y = points[2 * i + 1];
-        if (!std::isfinite(y))
+        if (!finite(y))
             continue;
-        // With lo <= hi the edges never decrease, so the first edge above y
-        // is found by a binary search (written without branches: the data
-        // decide nothing the processor could predict); y at or above the
-        // last edge stays in the last bin.
-        std::size_t k;
-        if (half >= 0) {
-            const double* base = edge.data();
-            std::size_t len = edge.size();
-            while (len > 1) {
-                const std::size_t step = len / 2;
-                base = !(y < base[step]) ? base + step : base;
-                len -= step;
-            }
-            k = static_cast<std::size_t>(base - edge.data()) + !(y < *base);
-        } else {
-            k = static_cast<std::size_t>(
-                std::find_if(edge.begin(), edge.end(), [y](double e) { return e > y; }) - edge.begin());
-        }
-        if (k >= edge.size())
-            k = edge.size() - 1;
+        const double t = (0.5 * y - halfLo) * perHalf;
+        std::size_t k = t >= 1.0 ? (t < static_cast<double>(n) ? static_cast<std::size_t>(t) : n - 1) : 0;
+        if ((k > 0 && y < edge[k]) || (k + 1 < n && !(y < edge[k + 1])))
+            k = static_cast<std::size_t>(std::upper_bound(inner, inner + (n - 1), y) - inner);
         ++count[k];
     }
-    out.reserve(out.size() + 2 * static_cast<std::size_t>(bins));
-    for (int k = 0; k < bins; ++k) {
-        out.push_back(centre[k]);
+    out.reserve(out.size() + 2 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+        out.push_back(0.5 * edge[k] + 0.5 * edge[k + 1]);
         out.push_back(static_cast<double>(count[k]));
     }
 }

@@ -36,9 +36,12 @@ double polynomialFit(const std::vector<double>& points, std::vector<double>& cen
 // The largest bin count histogram accepts.
 inline constexpr int kMaxHistogramBins = 10'000'000;
 // Appends (centre, count) of each of bins equal bins between the y values of
-// range.first (lowest) and range.second (highest). Each y goes into the first
-// bin whose upper edge is above it; finite values at or above the last edge
-// go into the last bin; non-finite values are not counted. bins <= 0 appends
-// nothing; more than kMaxHistogramBins throws std::runtime_error.
+// range.first (lowest) and range.second (highest). Edge k is lo + k * (hi -
+// lo) / bins, the last edge hi itself; a y goes into the bin whose two edges
+// hold it (lower edge included), hi into the last bin. Finite values above
+// hi go into the last bin, below lo into the first; non-finite values are
+// not counted. With lo == hi (a constant curve) there is one bin, centred on
+// lo. bins <= 0 appends nothing; more than kMaxHistogramBins throws
+// std::runtime_error.
 void histogram(const std::pair<std::pair<double, double>, std::pair<double, double>>& range,
                const std::vector<double>& points, std::vector<double>& out, int bins);

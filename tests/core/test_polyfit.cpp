@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
+#include <tuple>
 #include <stdexcept>
 #include <vector>
 
@@ -115,7 +117,9 @@ TEST(Histogram, Bins)
         V out;
     } cases[] = {
         {"edges go up, max stays in last", 0, 4, {0, 1, 2, 3, 4}, 4, {0.5, 1, 1.5, 1, 2.5, 1, 3.5, 2}},
-        {"all equal", 2, 2, {2, 2, 2}, 3, {2, 0, 2, 0, 2, 3}},
+        {"constant: one bin", 2, 2, {2, 2, 2, nan}, 3, {2, 3}},
+        {"below the range into first", 0, 4, {-1}, 2, {1, 1, 3, 0}},
+        {"range wider than a double", -1e308, 1e308, {-1e308, 0, 1e308}, 2, {-5e307, 1, 5e307, 2}},
         {"above the range into last", 0, 4, {9}, 2, {1, 0, 3, 1}},
         {"non-finite skipped", 0, 4, {nan, inf, -inf, 1}, 2, {1, 1, 3, 0}},
         {"no bins", 0, 4, {1}, 0, {}},
@@ -131,35 +135,55 @@ TEST(Histogram, Bins)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(Histogram, BinarySearchAgreesWithLinearScan)
+TEST(Histogram, EdgesDecideAgainstPlainLoop)
 {
-    // Awkward range and values on and near the edges.
-    const double lo = -0.3, hi = 0.7;
-    const int bins = 7;
-    const double half = ((hi - lo) / bins) * 0.5;
-    // The edges are computed once and kept: clang folds the same expression
-    // differently when it sits inside the scan below.
-    V edges;
-    for (int j = 0; j < bins; ++j)
-        edges.push_back(half + (lo + (2 * j + 1) * half));
-    V ys;
-    for (int i = 0; i <= 700; ++i)
-        ys.push_back(lo + (hi - lo) * i / 700.0);
-    for (double e : edges)
-        ys.insert(ys.end(), {e, std::nextafter(e, -1.0), std::nextafter(e, 2.0)});
-    V out;
-    histogram(yRange(lo, hi), ysAsPoints(ys), out, bins);
-
-    std::vector<double> counts(bins, 0);
-    for (double y : ys) {
-        int k = bins - 1;
+    // Awkward ranges and values on and next to every edge.
+    for (const auto& [lo, hi, bins] : {std::tuple{-0.3, 0.7, 7}, std::tuple{0.0, 1.0, 10}, std::tuple{1e-3, 2.9e-3, 19}}) {
+        const double width = (hi - lo) / bins;
+        V edges;
         for (int j = 0; j < bins; ++j)
-            if (edges[j] > y) {
-                k = j;
-                break;
-            }
-        ++counts[k];
+            edges.push_back(lo + j * width);
+        edges.push_back(hi);
+        V ys;
+        for (int i = 0; i <= 700; ++i)
+            ys.push_back(lo + (hi - lo) * i / 700.0);
+        for (double e : edges)
+            ys.insert(ys.end(), {e, std::nextafter(e, -1.0), std::nextafter(e, 2.0)});
+        V out;
+        histogram(yRange(lo, hi), ysAsPoints(ys), out, bins);
+
+        // Textbook rule: bin k holds edges[k] <= y < edges[k + 1], hi and
+        // anything above in the last bin, anything below in the first.
+        std::vector<double> counts(bins, 0);
+        for (double y : ys) {
+            int k = 0;
+            while (k + 1 < bins && y >= edges[k + 1])
+                ++k;
+            ++counts[k];
+        }
+        ASSERT_EQ(out.size(), 2u * bins);
+        for (int k = 0; k < bins; ++k) {
+            EXPECT_EQ(out[2 * k + 1], counts[k]) << lo << ".." << hi << " bin " << k;
+            EXPECT_DOUBLE_EQ(out[2 * k], (edges[k] + edges[k + 1]) / 2);
+        }
     }
-    for (int k = 0; k < bins; ++k)
-        EXPECT_EQ(out[2 * k + 1], counts[k]) << k;
+}
+
+TEST(Histogram, QuantisedValuesOnEdgesAgreeWithNumpy)
+{
+    // 5000 values k/10 (k = 0..10, the ends half as often) from the minimal
+    // standard generator, so most values lie on a bin edge or next to one.
+    std::minstd_rand rng(1);
+    V ys;
+    for (int i = 0; i < 5000; ++i)
+        ys.push_back(static_cast<double>((rng() % 2000 + 100) / 200) / 10.0);
+    V out;
+    histogram(yRange(0, 1), ysAsPoints(ys), out, 10);
+    // numpy 1.24: the same generator in Python (x = x * 48271 % 2147483647
+    // from x = 1, y = ((x % 2000 + 100) // 200) / 10), then
+    // numpy.histogram(y, bins=10)[0].tolist().
+    const V expected = {278, 486, 1011, 0, 491, 1003, 456, 0, 516, 759};
+    ASSERT_EQ(out.size(), 20u);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(out[2 * k + 1], expected[k]) << "bin " << k;
 }
