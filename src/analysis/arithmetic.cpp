@@ -2,6 +2,7 @@
 
 #include "core/curveargpattern.h"
 #include "core/exceptions.h"
+#include "core/onepass.h"
 #include "core/specialsymbols.h"
 #include "core/statfunctions.h"
 
@@ -62,33 +63,39 @@ QString exactText(double value, int digits) { return QString::asprintf("%.*g", d
 
 } // namespace
 
-void applyArithmeticToValues(std::vector<double>& values, double value, int operation, int axis)
+namespace {
+// The values with the chosen ones (first = 1: every y, 0: every x) run
+// through op, written once into new memory.
+template <typename Op>
+std::vector<double> withEverySecond(const std::vector<double>& values, std::size_t first, Op op)
+{
+    const double* v = values.data();
+    return onepass::generate(values.size(), [v, first, op](std::size_t i) { return (i & 1) == first ? op(v[i]) : v[i]; });
+}
+} // namespace
+
+std::vector<double> arithmeticResult(const std::vector<double>& values, double value, int operation, int axis)
 {
     if (values.size() % 2 != 0)
         throwCorruptCurve();
     const std::size_t first = axis == Y_AXIS ? 1 : 0;
-    double* v = values.data();
-    const std::size_t n = values.size();
     switch (operation) {
     case ADD:
-        for (std::size_t i = first; i < n; i += 2)
-            v[i] = value + v[i];
-        break;
+        return withEverySecond(values, first, [value](double v) { return value + v; });
     case SUB:
-        for (std::size_t i = first; i < n; i += 2)
-            v[i] = v[i] - value;
-        break;
+        return withEverySecond(values, first, [value](double v) { return v - value; });
     case MUL:
-        for (std::size_t i = first; i < n; i += 2)
-            v[i] = value * v[i];
-        break;
+        return withEverySecond(values, first, [value](double v) { return value * v; });
     case DIV:
-        for (std::size_t i = first; i < n; i += 2)
-            v[i] = v[i] / value;
-        break;
+        return withEverySecond(values, first, [value](double v) { return v / value; });
     default:
-        break;
+        return values;
     }
+}
+
+void applyArithmeticToValues(std::vector<double>& values, double value, int operation, int axis)
+{
+    values = arithmeticResult(values, value, operation, axis);
 }
 
 double piMultipleValue(const QString& text)

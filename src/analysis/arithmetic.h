@@ -24,6 +24,8 @@ enum Axis : int { X_AXIS = 0, Y_AXIS = 1 };
 // other: x) of interleaved points. Another operation code changes nothing.
 // An odd number of values raises the corrupt-curve error.
 void applyArithmeticToValues(std::vector<double>& values, double value, int operation, int axis);
+// The same change written once into new values; the given ones stay.
+std::vector<double> arithmeticResult(const std::vector<double>& values, double value, int operation, int axis);
 
 // The statistics a command may ask the plot for. aggregate: one statistic
 // (a StatisticFunction code) over the listed curves pooled, on y when overY

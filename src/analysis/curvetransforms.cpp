@@ -1,6 +1,7 @@
 #include "analysis/curvetransforms.h"
 
 #include "core/curvedata.h"
+#include "core/onepass.h"
 #include "core/polyfit.h"
 
 #include <cmath>
@@ -32,7 +33,7 @@ double parabolaAt(const double* p, double g)
 
 } // namespace
 
-bool normalizeY(std::vector<double>& points, double a, double b)
+std::vector<double> normalizedY(const std::vector<double>& points, double a, double b)
 {
     requireEven(points);
     if (a == b) {
@@ -49,56 +50,67 @@ bool normalizeY(std::vector<double>& points, double a, double b)
         hi = std::max(hi, y);
     }
     if (!(hi > lo))
-        return false;
+        return {};
     const double scale = (b - a) / (hi - lo);
-    for (std::size_t i = 1; i < points.size(); i += 2)
-        points[i] = (points[i] - lo) * scale + a;
+    return onepass::mapY(points, [lo, scale, a](std::size_t, double y) { return (y - lo) * scale + a; });
+}
+
+bool normalizeY(std::vector<double>& points, double a, double b)
+{
+    std::vector<double> result = normalizedY(points, a, b);
+    if (result.empty())
+        return false;
+    points = std::move(result);
     return true;
 }
 
-void subtractY(std::vector<double>& points, double m)
+std::vector<double> minusY(const std::vector<double>& points, double m)
 {
     requireEven(points);
-    for (std::size_t i = 1; i < points.size(); i += 2)
-        points[i] -= m;
+    return onepass::mapY(points, [m](std::size_t, double y) { return y - m; });
 }
 
-void cumulativeSumY(std::vector<double>& points)
+void subtractY(std::vector<double>& points, double m) { points = minusY(points, m); }
+
+std::vector<double> cumulativeSum(const std::vector<double>& points)
 {
     requireEven(points);
-    if (points.empty())
-        return;
     // y_0 stays as it is (also its sign when it is -0).
-    double sum = points[1];
-    for (std::size_t i = 3; i < points.size(); i += 2) {
-        sum += points[i];
-        points[i] = sum;
-    }
+    double sum = 0;
+    return onepass::mapY(points, [&sum](std::size_t k, double y) { return sum = k == 0 ? y : sum + y; });
 }
 
-bool differentiateY(std::vector<double>& points)
+void cumulativeSumY(std::vector<double>& points) { points = cumulativeSum(points); }
+
+std::vector<double> derivative(const std::vector<double>& points)
 {
     requireEven(points);
     const std::size_t n = points.size() / 2;
     if (n < 3)
-        return false;
-    double* p = points.data();
+        return {};
+    const double* p = points.data();
     auto x = [p](std::size_t i) { return p[2 * i]; };
     auto y = [p](std::size_t i) { return p[2 * i + 1]; };
 
-    // Both ends first, while the values are untouched.
     const double g = 2 * x(0) - x(1);
     const double first = (y(1) - parabolaAt(p, g)) / (x(1) - g);
     const double h = 2 * x(n - 1) - x(n - 2);
     const double last = (parabolaAt(p + 2 * (n - 3), h) - y(n - 2)) / (h - x(n - 2));
-    double before = y(0); // y_{i-1} as it was
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        const double here = y(i);
-        p[2 * i + 1] = (y(i + 1) - before) / (x(i + 1) - x(i - 1));
-        before = here;
-    }
-    p[1] = first;
-    p[2 * n - 1] = last;
+    return onepass::mapY(points, [&](std::size_t i, double) {
+        if (i == 0)
+            return first;
+        if (i + 1 == n)
+            return last;
+        return (y(i + 1) - y(i - 1)) / (x(i + 1) - x(i - 1));
+    });
+}
+
+bool differentiateY(std::vector<double>& points)
+{
+    std::vector<double> result = derivative(points);
+    if (result.empty())
+        return false;
+    points = std::move(result);
     return true;
 }
 
@@ -143,17 +155,18 @@ std::vector<double> nthDifference(const std::vector<double>& points, const std::
     if (count <= n)
         return out;
     const std::size_t m = count - n;
-    out.resize(2 * m);
     const double* p = points.data();
-    for (std::size_t i = 0; i < m; ++i) {
+    const double* c = b.data();
+    return onepass::generate(2 * m, [p, c, n](std::size_t k) {
+        const std::size_t i = k / 2;
+        if ((k & 1) == 0)
+            return p[2 * i];
         // Summed from the oldest value, b_n y_i first.
         double sum = 0;
         for (std::size_t j = 0; j <= n; ++j)
-            sum += b[n - j] * p[2 * (i + j) + 1];
-        out[2 * i] = p[2 * i];
-        out[2 * i + 1] = sum;
-    }
-    return out;
+            sum += c[n - j] * p[2 * (i + j) + 1];
+        return sum;
+    });
 }
 
 } // namespace transforms

@@ -1,7 +1,10 @@
 #pragma once
-// Transforms of the y values of one curve in place (points interleaved x0,
-// y0, x1, y1, ...): scaling into a range, removing a mean, running sums, the
-// numerical derivative and integral, and the n-th order difference.
+// Transforms of the y values of one curve (points interleaved x0, y0, x1,
+// y1, ...): scaling into a range, removing a mean, running sums, the
+// numerical derivative and integral, and the n-th order difference. The
+// forms that return a vector write their result once into new memory and
+// leave the given points alone (a plot's old values stay with its undo
+// copy); the others change the points they are given.
 #include <vector>
 
 namespace transforms {
@@ -11,18 +14,24 @@ namespace transforms {
 // formula. False, with nothing changed, when there is no finite y or all
 // finite y are equal (the scale would divide by zero).
 bool normalizeY(std::vector<double>& points, double a, double b);
+// The same scaling into new points; empty where normalizeY gives false.
+std::vector<double> normalizedY(const std::vector<double>& points, double a, double b);
 
 // Subtracts m from every y.
 void subtractY(std::vector<double>& points, double m);
+std::vector<double> minusY(const std::vector<double>& points, double m);
 
 // y_k becomes y_0 + ... + y_k.
 void cumulativeSumY(std::vector<double>& points);
+std::vector<double> cumulativeSum(const std::vector<double>& points);
 
 // Every y becomes the central difference (y_{i+1} - y_{i-1}) / (x_{i+1} -
 // x_{i-1}); each end uses one neighbour extrapolated one spacing beyond it
 // by the least-squares parabola through the three points at that end.
 // Curves of fewer than 3 points are left alone (false).
 bool differentiateY(std::vector<double>& points);
+// The same derivative into new points; empty for fewer than 3 points.
+std::vector<double> derivative(const std::vector<double>& points);
 
 // The trapezoid integral from x_0: y_0 becomes 0, y_k the integral up to
 // x_k. Curves of fewer than 2 points are left alone (false).

@@ -74,10 +74,12 @@ void Plotter::applyArithmetic(double value, int curveId, int operation, int axis
         return;
     if (curveId == ALL_CURVES) {
         for (auto& [id, c] : m_curves)
-            arith::applyArithmeticToValues(c.values.mut(), value, operation, axis);
+            c.values = CurveValues(arith::arithmeticResult(c.values, value, operation, axis));
         return;
     }
-    arith::applyArithmeticToValues(m_curves[curveId].values.mut(), value, operation, axis);
+    // The result goes into new values; the old ones stay with the undo copy.
+    CurveValues& v = m_curves[curveId].values;
+    v = CurveValues(arith::arithmeticResult(v, value, operation, axis));
 }
 
 void Plotter::arithDiag()

@@ -1,7 +1,8 @@
 // Plotter: in-place transforms of the y values of chosen curves (scaling,
 // mean removal, running sums, derivative, integral, n-th difference) and
 // n-sigma trimming. Each asks for what it needs first, then takes the
-// automatic undo copy, changes the curves, reports and rescales.
+// automatic undo copy, changes the curves, reports and rescales. A changed
+// curve gets new values written once; its old ones stay with the undo copy.
 #include <exception>
 
 #include "analysis/curvetransforms.h"
@@ -59,7 +60,8 @@ void Plotter::normalize(double lower, double upper, const IdArray& ids)
     const bool done = transformCurves(&ids, true, [&](int, CurveData& c) {
         // A curve without spread (or without a number) cannot be scaled: it stays.
         if (c.values.size() >= 2)
-            transforms::normalizeY(c.values.mut(), lower, upper);
+            if (std::vector<double> scaled = transforms::normalizedY(c.values, lower, upper); !scaled.empty())
+                c.values = CurveValues(std::move(scaled));
     });
     if (done)
         rescale();
@@ -74,7 +76,7 @@ void Plotter::removeMean(const IdArray& ids)
         if (c.pointCount() < 2)
             return;
         const double m = meanY(c.values);
-        transforms::subtractY(c.values.mut(), m);
+        c.values = CurveValues(transforms::minusY(c.values, m));
         report += tr("Removed %1 from C%2.\n").arg(QString::number(m, 'g', 6), QString::number(id + 1));
     });
     if (!report.isEmpty()) {
@@ -92,7 +94,7 @@ void Plotter::removeMeanAggr(const IdArray& ids)
     transformCurves(&ids, true, [&](int id, CurveData& c) {
         if (c.pointCount() < 2)
             return;
-        transforms::subtractY(c.values.mut(), m);
+        c.values = CurveValues(transforms::minusY(c.values, m));
         report += tr("Removed %1 from C%2.\n").arg(QString::number(m, 'g', 6), QString::number(id + 1));
     });
     if (!report.isEmpty()) {
@@ -107,7 +109,8 @@ void Plotter::cumulativeSum(const IdArray& ids) { cumulativeSumOf(&ids); }
 void Plotter::cumulativeSumOf(const IdArray* ids)
 {
     if (transformCurves(
-            ids, false, [](int, CurveData& c) { transforms::cumulativeSumY(c.values.mut()); }, tr("Cumulative Sum")))
+            ids, false, [](int, CurveData& c) { c.values = CurveValues(transforms::cumulativeSum(c.values)); },
+            tr("Cumulative Sum")))
         rescale();
 }
 
@@ -118,7 +121,7 @@ void Plotter::differentiateOf(const IdArray* ids)
 {
     const bool done = transformCurves(ids, false, [](int, CurveData& c) {
         if (c.pointCount() >= 3)
-            transforms::differentiateY(c.values.mut());
+            c.values = CurveValues(transforms::derivative(c.values));
     }, tr("Differentiate"));
     if (done)
         rescale();

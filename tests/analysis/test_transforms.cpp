@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
+#include "analysis/arithmetic.h"
 #include "analysis/curvetransforms.h"
 
 using namespace transforms;
@@ -158,4 +160,85 @@ TEST(Transforms, FirstDifferenceThenRunningSumGivesTheDataBack)
     // Point k holds y_{k+1} - y_0.
     for (std::size_t k = 0; k + 1 < y.size(); ++k)
         EXPECT_EQ(v[2 * k + 1], y[k + 1] - y[0]) << k;
+}
+
+TEST(Transforms, NewValuesEqualPlainLoopsAndLeaveTheInputAlone)
+{
+    // Awkward values: signed zeros, non-numbers, infinities, uneven x.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> input;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-3, 3);
+    double x = 0;
+    for (int i = 0; i < 300; ++i) {
+        x += 0.25 + std::abs(u(rng));
+        const double y = i % 37 == 0 ? -0.0 : i % 41 == 0 ? nan : i % 43 == 0 ? kInf : u(rng);
+        input.push_back(i == 17 ? -0.0 : x);
+        input.push_back(y);
+    }
+    const std::vector<double> kept = input;
+    const auto sameBits = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    // Each definition written as the loop over a copy.
+    const auto loop = [&](auto change) {
+        std::vector<double> v = input;
+        change(v);
+        return v;
+    };
+    const std::size_t n = input.size() / 2;
+    struct Case {
+        const char* name;
+        std::vector<double> got, want;
+    };
+    const double a = -2.5;
+    const Case cases[] = {
+        {"add y", arith::arithmeticResult(input, a, arith::ADD, arith::Y_AXIS),
+         loop([&](std::vector<double>& v) { for (std::size_t i = 1; i < v.size(); i += 2) v[i] = a + v[i]; })},
+        {"sub x", arith::arithmeticResult(input, a, arith::SUB, arith::X_AXIS),
+         loop([&](std::vector<double>& v) { for (std::size_t i = 0; i < v.size(); i += 2) v[i] = v[i] - a; })},
+        {"mul y", arith::arithmeticResult(input, a, arith::MUL, arith::Y_AXIS),
+         loop([&](std::vector<double>& v) { for (std::size_t i = 1; i < v.size(); i += 2) v[i] = a * v[i]; })},
+        {"div y", arith::arithmeticResult(input, a, arith::DIV, arith::Y_AXIS),
+         loop([&](std::vector<double>& v) { for (std::size_t i = 1; i < v.size(); i += 2) v[i] = v[i] / a; })},
+        {"minus", minusY(input, a),
+         loop([&](std::vector<double>& v) { for (std::size_t i = 1; i < v.size(); i += 2) v[i] -= a; })},
+        {"running sum", cumulativeSum(input), loop([&](std::vector<double>& v) {
+             for (std::size_t i = 3; i < v.size(); i += 2) v[i] += v[i - 2];
+         })},
+        {"derivative inside", derivative(input), loop([&](std::vector<double>& v) {
+             const std::vector<double> d = derivative(input); // the ends come from the parabola
+             for (std::size_t k = 1; k + 1 < n; ++k)
+                 v[2 * k + 1] = (input[2 * k + 3] - input[2 * k - 1]) / (input[2 * k + 2] - input[2 * k - 2]);
+             v[1] = d[1];
+             v[2 * n - 1] = d[2 * n - 1];
+         })},
+        {"first difference", nthDifference(input, differenceCoefficients(1)), [&] {
+             std::vector<double> v;
+             for (std::size_t k = 0; k + 1 < n; ++k) {
+                 double sum = 0;
+                 sum += -1 * input[2 * k + 1];
+                 sum += 1 * input[2 * k + 3];
+                 v.insert(v.end(), {input[2 * k], sum});
+             }
+             return v;
+         }()},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameBits(c.got, c.want)) << c.name;
+    EXPECT_TRUE(sameBits(input, kept));
+
+    // Scaling into a range: the finite extremes, then one formula for all.
+    std::vector<double> scaled = normalizedY(input, 2, 5);
+    double lo = kInf, hi = -kInf;
+    for (std::size_t i = 1; i < input.size(); i += 2)
+        if (std::isfinite(input[i])) {
+            lo = std::min(lo, input[i]);
+            hi = std::max(hi, input[i]);
+        }
+    std::vector<double> want = input;
+    for (std::size_t i = 1; i < want.size(); i += 2)
+        want[i] = (want[i] - lo) * ((5.0 - 2.0) / (hi - lo)) + 2;
+    EXPECT_TRUE(sameBits(scaled, want));
+    EXPECT_TRUE(sameBits(input, kept));
 }

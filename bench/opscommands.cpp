@@ -1,0 +1,160 @@
+// Data operations on a curve of 10^7 points typed in the command window, from
+// the command line to the redrawn plot (undo copy, result, rescale, drawing),
+// with numpy making the same result as a new array side by side in the same
+// run ("numpy_ms", the best of several runs; "vs_numpy" = our time over
+// numpy's). Goal: "vs_numpy" at most 2 for every operation.
+#include <QDir>
+#include <QHash>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "command/commandedit.h"
+#include "core/settings.h"
+#include "gui/krogui.h"
+#include "plot/plotter.h"
+#include "support/benchfiles.h"
+
+namespace {
+
+constexpr std::size_t kPoints = 10'000'000;
+
+double yAt(std::size_t i) { return std::sin(double(i) * 1e-3) + double(i % 7) * 0.01; }
+
+const CurveValues& original()
+{
+    static const CurveValues values = [] {
+        std::vector<double> v(2 * kPoints);
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            v[2 * i] = double(i);
+            v[2 * i + 1] = yAt(i);
+        }
+        return CurveValues(std::move(v));
+    }();
+    return values;
+}
+
+// The same operations in numpy on x = arange(n), y as above, each making
+// its result as a new array: the best time of seven runs in milliseconds, by
+// the command's name.
+const QHash<QString, double>& numpyTimes()
+{
+    static const QHash<QString, double> times = [] {
+        QHash<QString, double> t;
+        const QString out = benchfiles::runPython(QStringLiteral(R"(
+import time
+import numpy as np
+n = 10**7
+x = np.arange(n, dtype=np.float64)
+y = np.sin(x * 1e-3) + (np.arange(n) % 7) * 0.01
+def crop():
+    m = (x >= 1e6) & (x <= 9e6)
+    return x[m], y[m]
+def norm():
+    lo, hi = y.min(), y.max()
+    return (y - lo) * (1.0 / (hi - lo)) + 0.0
+ops = {
+    'mul': lambda: y * 2.5,
+    'add': lambda: y + 2.5,
+    'csum': lambda: np.cumsum(y),
+    'diff1': lambda: np.diff(y),
+    'diff': lambda: np.gradient(y, x),
+    'crop': crop,
+    'norm': norm,
+    'mean': lambda: y - y.mean(),
+}
+for name, f in ops.items():
+    best = None
+    for _ in range(7):
+        t0 = time.perf_counter()
+        r = f()
+        dt = time.perf_counter() - t0
+        del r
+        best = dt if best is None else min(best, dt)
+    print(name, best * 1e3)
+)"),
+                                                  {});
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(' ');
+            if (f.size() == 2)
+                t.insert(f[0], f[1].toDouble());
+        }
+        return t;
+    }();
+    return times;
+}
+
+// The main window with its settings and data folders in a temporary home.
+struct Window {
+    Window()
+    {
+        for (const char* sub : {"config", "data", "cache"})
+            QDir(home.path()).mkpath(QString::fromLatin1(sub));
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/config");
+        writeSetting(QStringLiteral("quickstart"), QVariant(false));
+        gui = std::make_unique<KROGui>(QStringList{QStringLiteral("kro")});
+        gui->resize(1400, 1000);
+        gui->show();
+        plot = gui->activePlotter();
+    }
+    QTemporaryDir home;
+    std::unique_ptr<KROGui> gui;
+    Plotter* plot = nullptr;
+};
+
+void runCommand(benchmark::State& state, const char* name, const char* line)
+{
+    original(); // made once, outside the timing
+    Window w;
+    if (!w.plot) {
+        state.SkipWithError("no plot");
+        return;
+    }
+    const QString command = QString::fromLatin1(line);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CurveData c;
+        c.values = original();
+        w.plot->setCurveData(0, std::move(c), true);
+        state.ResumeTiming();
+        w.gui->console()->command(command, true);
+    }
+    state.PauseTiming();
+    if (!w.plot->curve(0) || w.plot->curve(0)->values.sharesDataWith(original()))
+        state.SkipWithError("the command did not change the curve");
+    w.plot->removeCurve(0);
+    state.ResumeTiming();
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kPoints));
+    const double numpy = numpyTimes().value(QString::fromLatin1(name));
+    if (numpy > 0) {
+        state.counters["numpy_ms"] = numpy;
+        state.counters["vs_numpy"] = benchmark::Counter(numpy * 1e-3, benchmark::Counter::kIsIterationInvariantRate
+                                                                          | benchmark::Counter::kInvert);
+    } else {
+        state.SetLabel("numpy not available: run scripts/install-deps.sh --bench");
+    }
+}
+
+#define KRO_OP_BENCH(fn, name, line)                                                                              \
+    void fn(benchmark::State& state) { runCommand(state, name, line); }                                          \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+KRO_OP_BENCH(BM_CommandMul, "mul", "mul 2.5 C1");
+KRO_OP_BENCH(BM_CommandAdd, "add", "add 2.5 C1");
+KRO_OP_BENCH(BM_CommandCsum, "csum", "csum C1");
+KRO_OP_BENCH(BM_CommandDiff1, "diff1", "diff1 C1");
+KRO_OP_BENCH(BM_CommandDerivative, "diff", "diff C1");
+KRO_OP_BENCH(BM_CommandCrop, "crop", "crop 1e6 9e6 C1");
+KRO_OP_BENCH(BM_CommandNorm, "norm", "norm 0 1 C1");
+KRO_OP_BENCH(BM_CommandMean, "mean", "mean C1");
+
+} // namespace
