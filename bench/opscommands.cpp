@@ -128,11 +128,9 @@ void runCommand(benchmark::State& state, const char* name, const char* line)
         state.ResumeTiming();
         w.gui->console()->command(command, true);
     }
-    state.PauseTiming();
     if (!w.plot->curve(0) || w.plot->curve(0)->values.sharesDataWith(original()))
         state.SkipWithError("the command did not change the curve");
     w.plot->removeCurve(0);
-    state.ResumeTiming();
     state.SetItemsProcessed(state.iterations() * std::int64_t(kPoints));
     const double numpy = numpyTimes().value(QString::fromLatin1(name));
     if (numpy > 0) {
