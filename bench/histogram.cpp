@@ -1,7 +1,9 @@
-// Histogram of 10^7 values into 1000 bins: each value finds its bin by a
-// binary search over the bin edges (the same bins a scan from the lowest
-// edge gives).
+// Histogram of 10^7 values into 1000 bins: each value's bin is estimated
+// from its value and checked against the bin's two edges. numpy.histogram of
+// the same number of values runs side by side ("numpy_ms", the best of five;
+// "vs_numpy" = our time over numpy's). Goal: "vs_numpy" at most 1.
 #include "core/polyfit.h"
+#include "support/benchfiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,5 +32,25 @@ static void BM_Histogram(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(n));
+    const QString numpy = benchfiles::runPython(QStringLiteral(R"(
+import sys, time
+import numpy as np
+y = np.random.default_rng(42).standard_normal(10**7)
+best = None
+for _ in range(5):
+    t = time.perf_counter()
+    np.histogram(y, bins=int(sys.argv[1]))
+    dt = time.perf_counter() - t
+    best = dt if best is None else min(best, dt)
+print(best * 1e3)
+)"),
+                                                {QString::number(bins)});
+    if (const double ms = numpy.toDouble(); ms > 0) {
+        state.counters["numpy_ms"] = ms;
+        state.counters["vs_numpy"] =
+            benchmark::Counter(ms * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    } else {
+        state.SetLabel("numpy not available: run scripts/install-deps.sh --bench");
+    }
 }
-BENCHMARK(BM_Histogram)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Histogram)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

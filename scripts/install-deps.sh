@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running KRO needs.
 # Idempotent: only missing packages are installed.
-# With --bench it also installs what the benchmarks compare against (pandas
-# and numpy, measured side by side with the loader and the statistics);
+# With --bench it also installs what the benchmarks compare against (pandas,
+# numpy and scipy, measured side by side with the loader, the statistics and
+# the spectra);
 # `make bench` passes it, `make test` and CI do not.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ PACKAGES=(
   libgl-dev
   libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-date-time-dev libboost-math-dev
   libfftw3-dev
+  libsleef-dev  # vectorised sin, exp, log ... of the expression kernel, within 1 ulp
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fontconfig
@@ -24,7 +26,7 @@ PACKAGES=(
   python3-pyftpdlib  # the web-fetch tests fetch from a real FTP server on loopback
 )
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(python3-pandas python3-numpy python3-matplotlib)
+  PACKAGES+=(python3-pandas python3-numpy python3-scipy python3-matplotlib)
 fi
 
 missing=()

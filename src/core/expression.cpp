@@ -1,4 +1,5 @@
 #include "core/expression.h"
+#include "core/vectormath.h"
 
 #include <QRegularExpression>
 
@@ -29,6 +30,17 @@ const char* const kFunctionNames[] = {"cos",   "sin",   "tan",   "acos", "asin",
                                       "tanh",  "acosh", "asinh", "atanh", "abs", "exp",   "log",    "log10",
                                       "sqrt",  "cbrt",  "erf",   "erfc", "gamma", "gammaln"};
 constexpr int kFunctionCount = sizeof(kFunctionNames) / sizeof(kFunctionNames[0]);
+
+// base^exponent, with the square and the square root users write most as
+// a product and a square root (pow's own results at -0 and -infinity kept).
+double power(double base, double exponent)
+{
+    if (exponent == 2.0)
+        return base * base;
+    if (exponent == 0.5)
+        return base == -kInf ? kInf : base == 0 ? 0.0 : std::sqrt(base);
+    return std::pow(base, exponent);
+}
 
 // A word character as regular expressions know it: letter, number, mark, '_'.
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_'); }
@@ -289,6 +301,10 @@ private:
 
 double applyExpressionFunction(int f, double v)
 {
+    // The functions with a vector form give the same value one at a time
+    // as over a block.
+    if (vectormath::apply(f, &v, 1))
+        return v;
     switch (f) {
     case 0:
         return std::cos(v);
@@ -460,14 +476,14 @@ double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEva
         case Pow:
             --sp;
             k[sp] &= k[sp + 1];
-            v[sp] = std::pow(v[sp], v[sp + 1]);
+            v[sp] = power(v[sp], v[sp + 1]);
             break;
         case MulExp:
         case DivExp:
         case PowExp: {
             sp -= 2;
             const unsigned char valid = k[sp] & k[sp + 1] & k[sp + 2];
-            const double right = valid ? std::pow(v[sp + 1], v[sp + 2]) : 0.0;
+            const double right = valid ? power(v[sp + 1], v[sp + 2]) : 0.0;
             k[sp] = valid;
             if (in.op == MulExp) {
                 v[sp] *= right;
@@ -475,7 +491,7 @@ double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEva
                 k[sp] &= (right != 0);
                 v[sp] /= right;
             } else {
-                v[sp] = std::pow(v[sp], right);
+                v[sp] = power(v[sp], right);
             }
             break;
         }
@@ -501,39 +517,22 @@ double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEva
 
 namespace {
 
-// f applied to the valid values of a block.
+// f applied to the valid values of a block (all of them when k is null).
 template <typename F>
 void mapValid(double* v, const unsigned char* k, std::size_t n, F f)
 {
     for (std::size_t i = 0; i < n; ++i)
-        if (k[i])
+        if (!k || k[i])
             v[i] = f(v[i]);
 }
 
-// Function number f of the table over a block; the common functions run in
-// tight loops, the special functions one value at a time.
+// Function number f of the table over a block: the functions with a vector
+// form over every value (invalid ones too: their results are never used),
+// the special functions one valid value at a time.
 void applyFunctionBlock(int f, double* v, const unsigned char* k, std::size_t n)
 {
-    switch (f) {
-    case 0:
-        return mapValid(v, k, n, [](double a) { return std::cos(a); });
-    case 1:
-        return mapValid(v, k, n, [](double a) { return std::sin(a); });
-    case 2:
-        return mapValid(v, k, n, [](double a) { return std::tan(a); });
-    case 12:
-        return mapValid(v, k, n, [](double a) { return std::fabs(a); });
-    case 13:
-        return mapValid(v, k, n, [](double a) { return std::exp(a); });
-    case 14:
-        return mapValid(v, k, n, [](double a) { return std::log(a); });
-    case 15:
-        return mapValid(v, k, n, [](double a) { return std::log10(a); });
-    case 16:
-        return mapValid(v, k, n, [](double a) { return std::sqrt(a); });
-    default:
-        return mapValid(v, k, n, [f](double a) { return applyExpressionFunction(f, a); });
-    }
+    if (!vectormath::apply(f, v, n))
+        mapValid(v, k, n, [f](double a) { return applyExpressionFunction(f, a); });
 }
 
 } // namespace
@@ -554,13 +553,22 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
     // Level l of the stack is the block at l * kBlock.
     auto val = [&ev](std::ptrdiff_t level) { return ev.m_blockValues.data() + level * std::ptrdiff_t(kBlock); };
     auto val_ok = [&ev](std::ptrdiff_t level) { return ev.m_blockValid.data() + level * std::ptrdiff_t(kBlock); };
+    // Only a division or an invalid operand makes a point undefined: a
+    // program without them keeps no validity bytes.
+    bool masked = false;
+    for (const Instr& in : m_code)
+        masked = masked || in.op == PushInvalid || in.op == Div || in.op == DivExp;
+    const auto allValid = [&](std::ptrdiff_t level) {
+        if (masked)
+            std::fill_n(val_ok(level), n, static_cast<unsigned char>(1));
+    };
     std::ptrdiff_t sp = -1;
     for (const Instr& in : m_code) {
         switch (in.op) {
         case PushConst: {
             ++sp;
             std::fill_n(val(sp), n, in.value);
-            std::fill_n(val_ok(sp), n, static_cast<unsigned char>(1));
+            allValid(sp);
             break;
         }
         case PushInvalid:
@@ -579,7 +587,7 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
             else
                 for (std::size_t i = 0; i < n; ++i)
                     v[i] = -src[i * stride];
-            std::fill_n(val_ok(sp), n, static_cast<unsigned char>(1));
+            allValid(sp);
             break;
         }
         case Neg: {
@@ -589,7 +597,7 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
             break;
         }
         case Func:
-            applyFunctionBlock(in.arg, val(sp), val_ok(sp), n);
+            applyFunctionBlock(in.arg, val(sp), masked ? val_ok(sp) : nullptr, n);
             break;
         case Mul:
         case Div:
@@ -601,8 +609,9 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
             const double* b = val(sp + 1);
             unsigned char* ka = val_ok(sp);
             const unsigned char* kb = val_ok(sp + 1);
-            for (std::size_t i = 0; i < n; ++i)
-                ka[i] &= kb[i];
+            if (masked)
+                for (std::size_t i = 0; i < n; ++i)
+                    ka[i] &= kb[i];
             switch (in.op) {
             case Mul:
                 for (std::size_t i = 0; i < n; ++i)
@@ -615,8 +624,12 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
                 }
                 break;
             case Pow:
-                for (std::size_t i = 0; i < n; ++i)
-                    a[i] = std::pow(a[i], b[i]);
+                if ((&in)[-1].op == PushConst && (&in)[-1].value == 2.0)
+                    for (std::size_t i = 0; i < n; ++i)
+                        a[i] *= a[i];
+                else
+                    for (std::size_t i = 0; i < n; ++i)
+                        a[i] = power(a[i], b[i]);
                 break;
             case Add:
                 for (std::size_t i = 0; i < n; ++i)
@@ -639,9 +652,19 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
             unsigned char* ka = val_ok(sp);
             const unsigned char* kb = val_ok(sp + 1);
             const unsigned char* kc = val_ok(sp + 2);
+            if (!masked) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double right = power(base[i], exponent[i]);
+                    if (in.op == MulExp)
+                        a[i] *= right;
+                    else
+                        a[i] = power(a[i], right);
+                }
+                break;
+            }
             for (std::size_t i = 0; i < n; ++i) {
                 const unsigned char valid = ka[i] & kb[i] & kc[i];
-                const double right = valid ? std::pow(base[i], exponent[i]) : 0.0;
+                const double right = valid ? power(base[i], exponent[i]) : 0.0;
                 ka[i] = valid;
                 if (in.op == MulExp) {
                     a[i] *= right;
@@ -649,7 +672,7 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
                     ka[i] &= (right != 0);
                     a[i] /= right;
                 } else {
-                    a[i] = std::pow(a[i], right);
+                    a[i] = power(a[i], right);
                 }
             }
             break;
@@ -663,6 +686,11 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
         return;
     }
     const double* v = val(0);
+    if (!masked) {
+        std::copy_n(v, n, values);
+        std::fill_n(ok, n, static_cast<unsigned char>(1));
+        return;
+    }
     const unsigned char* k = val_ok(0);
     for (std::size_t i = 0; i < n; ++i) {
         ok[i] = k[i];

@@ -1,0 +1,128 @@
+// The vectorised elementary functions of expressions against the C
+// library's scalar ones: every function of the table over a block, within
+// one unit in the last place, on arguments over many scales, at the ends of
+// the domains and at the special values; constant powers against pow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "core/expression.h"
+#include "core/vectormath.h"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// Distance in units in the last place; 0 for two non-numbers, huge for a
+// number against a non-number.
+std::int64_t ulps(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) ? 0 : std::numeric_limits<std::int64_t>::max();
+    const auto ordered = [](double d) {
+        std::int64_t i;
+        std::memcpy(&i, &d, sizeof i);
+        return i < 0 ? std::numeric_limits<std::int64_t>::min() - i : i;
+    };
+    const std::int64_t d = ordered(a) - ordered(b);
+    return d < 0 ? -d : d;
+}
+
+std::vector<double> arguments()
+{
+    std::vector<double> a = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1e-310, -1e-310, 1e300, -1e300, kInf, -kInf, kNan,
+                             709.7, -745.1, 1e22, 3.14159265358979, 1.5707963267948966, 0.9999999999999999};
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        const double scale = std::ldexp(1.0, int(rng() % 90) - 45);
+        a.push_back((double(rng() >> 11) * 0x1p-53 * 2 - 1) * scale);
+    }
+    return a;
+}
+
+} // namespace
+
+TEST(VectorMath, EveryFunctionWithinOneUlpOfTheScalarOne)
+{
+    struct Function {
+        const char* name;
+        double (*scalar)(double);
+        bool vector;
+    };
+    // The table in its order; the special functions stay scalar.
+    const Function table[] = {
+        {"cos", [](double v) { return std::cos(v); }, true},     {"sin", [](double v) { return std::sin(v); }, true},
+        {"tan", [](double v) { return std::tan(v); }, true},     {"acos", [](double v) { return std::acos(v); }, true},
+        {"asin", [](double v) { return std::asin(v); }, true},   {"atan", [](double v) { return std::atan(v); }, true},
+        {"cosh", [](double v) { return std::cosh(v); }, false},  {"sinh", [](double v) { return std::sinh(v); }, false},
+        {"tanh", [](double v) { return std::tanh(v); }, false},  {"acosh", nullptr, false},
+        {"asinh", nullptr, false},                               {"atanh", nullptr, false},
+        {"abs", [](double v) { return std::fabs(v); }, true},    {"exp", [](double v) { return std::exp(v); }, true},
+        {"log", [](double v) { return std::log(v); }, true},     {"log10", [](double v) { return std::log10(v); }, false},
+        {"sqrt", [](double v) { return std::sqrt(v); }, true},   {"cbrt", nullptr, false},
+        {"erf", nullptr, false},                                 {"erfc", nullptr, false},
+        {"gamma", nullptr, false},                               {"gammaln", nullptr, false},
+    };
+    const std::vector<double> args = arguments();
+    for (int f = 0; f < int(std::size(table)); ++f) {
+        const Function& fn = table[f];
+        EXPECT_EQ(vectormath::hasVectorForm(f), fn.vector) << fn.name;
+        // Over blocks of the expression's own size, as the worker runs it.
+        const CompiledExpression e = CompiledExpression::compile(QString::fromLatin1(fn.name) + "(C1)", {"C1"});
+        ExpressionEvaluator ev;
+        std::vector<double> points;
+        for (double a : args)
+            points.insert(points.end(), {0.0, a});
+        std::int64_t worst = 0;
+        double worstAt = 0;
+        for (std::size_t start = 0; start < args.size(); start += CompiledExpression::kBlock) {
+            const std::size_t n = std::min(CompiledExpression::kBlock, args.size() - start);
+            const double* cols[] = {&points[2 * start], &points[2 * start + 1]};
+            std::vector<double> values(n);
+            std::vector<unsigned char> ok(n);
+            e.evaluateBlock(cols, 2, n, values.data(), ok.data(), &ev);
+            for (std::size_t j = 0; j < n; ++j) {
+                const double x = args[start + j];
+                // The value one point at a time is the block's value.
+                ASSERT_EQ(ulps(values[j], applyExpressionFunction(f, x)), 0) << fn.name << "(" << x << ")";
+                if (!fn.scalar)
+                    continue;
+                if (const std::int64_t d = ulps(values[j], fn.scalar(x)); d > worst) {
+                    worst = d;
+                    worstAt = x;
+                }
+            }
+        }
+        EXPECT_LE(worst, 1) << fn.name << " at " << worstAt;
+    }
+}
+
+TEST(VectorMath, ConstantPowersAgreeWithPow)
+{
+    // x^2 as a product and x^0.5 as a square root, also at the values where
+    // pow has its own rules (signed zeros, infinities, negative numbers).
+    for (double x : {0.0, -0.0, 2.0, -3.0, 1e-200, 1e200, 0.1, -kInf, kInf, kNan, 7.25}) {
+        for (const char* text : {"C1^2", "C1^0.5", "3*C1^2", "3*C1^0.5"}) {
+            const CompiledExpression e = CompiledExpression::compile(QString::fromLatin1(text), {"C1"});
+            const double bound[] = {0.0, x};
+            bool ok = false;
+            const double v = e.evaluate(bound, &ok, nullptr);
+            const bool square = std::strstr(text, "^2") != nullptr;
+            const double power = std::pow(x, square ? 2.0 : 0.5);
+            const double want = text[0] == '3' ? 3 * power : power;
+            EXPECT_LE(ulps(v, want), 1) << text << " at " << x;
+            EXPECT_EQ(std::signbit(v), std::signbit(want)) << text << " at " << x;
+            // Over a block the same.
+            const double* cols[] = {&bound[0], &bound[1]};
+            double blockValue = 0;
+            unsigned char blockOk = 0;
+            e.evaluateBlock(cols, 2, 1, &blockValue, &blockOk, nullptr);
+            EXPECT_EQ(ulps(blockValue, v), 0) << text << " at " << x;
+        }
+    }
+}
