@@ -16,15 +16,14 @@
 
 #include <QMessageBox>
 
-#include <csignal>
 #include <cmath>
 #include <complex>
 
-#include <sys/resource.h>
 
 #include "analysis/coeffedit.h"
 #include "analysis/filterdesigner.h"
 #include "core/linearfilter.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
 
@@ -345,32 +344,7 @@ TEST(CoefficientView, ExportNamesAndTypedText)
     EXPECT_EQ(design.m_exportPath, dir.filePath("twice.txt.m"));
 }
 
-namespace {
-
-// Writes past the given number of bytes fail as on a full disk (EFBIG, the
-// signal ignored) while the object lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
-} // namespace
+using kro::test::FileSizeLimit;
 
 TEST(CoefficientView, AFailedExportKeepsTheOldFileAndSaysSo)
 {

@@ -11,16 +11,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 
-#include <sys/resource.h>
 
 #include "core/settings.h"
 #include "plot/curvetext.h"
 #include "plot_fixture.h"
 #include "plot_signals.h"
+#include "support/filesizelimit.h"
 #include "support/prompts.h"
 
 using namespace plottest;
@@ -250,29 +249,7 @@ TEST_F(ExportTest, SaveDataAsks)
     }
 }
 
-namespace {
-
-// Lets writes of this process stop at a file size, as a full disk would:
-// a write past the limit fails instead of raising SIGXFSZ.
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-    rlimit saved{};
-    void (*oldHandler)(int) = nullptr;
-};
-
-} // namespace
+using kro::test::FileSizeLimit;
 
 TEST_F(ExportTest, AFailedWriteKeepsWhatTheFileHeld)
 {

@@ -13,9 +13,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <csignal>
-#include <sys/resource.h>
 
+#include "../support/filesizelimit.h"
 #include "../support/files.h"
 #include "../support/peers.h"
 #include "../support/prompts.h"
@@ -89,32 +88,7 @@ std::vector<int> indents(const QStringList& lines)
     return out;
 }
 
-// While it lives, files of this process cannot grow beyond a size (a full
-// disk, as far as the writer can tell).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes)
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &m_signal);
-        getrlimit(RLIMIT_FSIZE, &m_limit);
-        rlimit limit = m_limit;
-        limit.rlim_cur = rlim_t(bytes);
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_limit);
-        sigaction(SIGXFSZ, &m_signal, nullptr);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_limit{};
-    struct sigaction m_signal {};
-};
+using kro::test::FileSizeLimit;
 
 QImage rendered(const QString& labelText)
 {
