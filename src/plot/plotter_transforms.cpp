@@ -34,6 +34,16 @@ std::optional<IdArray> transformTargets(Plotter& plot, const IdArray* ids, bool 
     return asked;
 }
 
+// Why a curve was left as it is: too few points for the result named.
+QString tooFewPointsText(int id, std::size_t points, const QString& result, qint64 needed)
+{
+    return Plotter::tr("Error: C%1 has %2 point(s); %3 needs at least %4. C%1 was left as it is.")
+        .arg(id + 1)
+        .arg(points)
+        .arg(result)
+        .arg(needed);
+}
+
 } // namespace
 
 template <typename Change>
@@ -119,10 +129,15 @@ void Plotter::differentiate(const IdArray& ids) { differentiateOf(&ids); }
 
 void Plotter::differentiateOf(const IdArray* ids)
 {
-    const bool done = transformCurves(ids, false, [](int, CurveData& c) {
+    QStringList refused;
+    const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
         if (c.pointCount() >= 3)
             c.values = CurveValues(transforms::derivative(c.values));
+        else
+            refused << tooFewPointsText(id, c.pointCount(), Plotter::tr("its derivative"), 3);
     }, tr("Differentiate"));
+    if (!refused.isEmpty())
+        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
     if (done)
         rescale();
 }
@@ -132,10 +147,15 @@ void Plotter::integrate(const IdArray& ids) { integrateOf(&ids); }
 
 void Plotter::integrateOf(const IdArray* ids)
 {
-    const bool done = transformCurves(ids, false, [](int, CurveData& c) {
+    QStringList refused;
+    const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
         if (c.pointCount() >= 2)
             transforms::integrateY(c.values.mut());
+        else
+            refused << tooFewPointsText(id, c.pointCount(), Plotter::tr("its integral"), 2);
     }, tr("Integrate"));
+    if (!refused.isEmpty())
+        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
     if (done)
         rescale();
 }
@@ -178,10 +198,20 @@ void Plotter::ndiffOf(int order, const IdArray* ids)
     }
     const std::vector<double> b = transforms::differenceCoefficients(order);
     QString report;
+    QStringList refused;
     const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
+        // The difference of a curve of order or fewer points has no point.
+        const std::size_t n = c.pointCount();
+        if (n <= static_cast<std::size_t>(order)) {
+            refused << tooFewPointsText(id, n, Plotter::tr("its %1-order difference").arg(ordinalText(order)),
+                                        static_cast<qint64>(order) + 1);
+            return;
+        }
         c.values = CurveValues(transforms::nthDifference(c.values, b));
         report += tr("Curve C%1 replaced by its %2-order difference.\n").arg(QString::number(id + 1), ordinalText(order));
     }, tr("nth-Difference"));
+    if (!refused.isEmpty())
+        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
     if (!report.isEmpty())
         Q_EMIT verbose(ZEVOVE::INFO, report);
     if (done)

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "analysis/curvetransforms.h"
@@ -166,6 +167,87 @@ TEST(PlotNthDifference, OrderAskedOrGiven)
             << order;
         EXPECT_EQ(ys(p->curves().at(0)), (std::vector<double>{1, 4, 9, 16, 25})) << order;
     }
+}
+
+// The n-th difference by its definition: n rounds of first differences.
+std::vector<double> repeatedDifferences(std::vector<double> y, int n)
+{
+    for (int round = 0; round < n && !y.empty(); ++round) {
+        for (std::size_t i = 0; i + 1 < y.size(); ++i)
+            y[i] = y[i + 1] - y[i];
+        y.pop_back();
+    }
+    return y;
+}
+
+// Operations that would leave a curve without points: each leaves it as it
+// was, says why in one line and reports nothing as done; one point more
+// than they need and they work.
+TEST(PlotEmptyingOperations, TheCurveStaysAndOneLineSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::size_t points;
+        std::function<void(Plotter&)> run;
+        QString refusal; // empty: the operation works
+    };
+    const auto diff = [](int order) { return [order](Plotter& p) { p.ndiff(order, IdArray{1, 0}); }; };
+    const Case cases[] = {
+        {"diff200 on 101 points", 101, diff(200),
+         "Error: C1 has 101 point(s); its 200th-order difference needs at least 201. C1 was left as it is."},
+        {"diff101 on 101 points", 101, diff(101),
+         "Error: C1 has 101 point(s); its 101st-order difference needs at least 102. C1 was left as it is."},
+        {"diff100 on 101 points", 101, diff(100), {}},
+        {"diff1 on 1 point", 1, diff(1),
+         "Error: C1 has 1 point(s); its 1st-order difference needs at least 2. C1 was left as it is."},
+        {"diff3 on 4 points", 4, diff(3), {}},
+        {"time interval of 1 point to frequency", 1, [](Plotter& p) { p.timeintToFracfreq(IdArray{1, 0}); },
+         "Error: C1 has 1 point(s); its 1st-order difference needs at least 2. C1 was left as it is."},
+        {"derivative of 2 points", 2, [](Plotter& p) { p.differentiate(IdArray{1, 0}); },
+         "Error: C1 has 2 point(s); its derivative needs at least 3. C1 was left as it is."},
+        {"integral of 1 point", 1, [](Plotter& p) { p.integrate(IdArray{1, 0}); },
+         "Error: C1 has 1 point(s); its integral needs at least 2. C1 was left as it is."},
+        {"smoothing by 6 of 11 points", 11, [](Plotter& p) { p.smoothData(6, IdArray{1, 0}, false); },
+         "Error: C1 has 11 point(s); smoothing by 6 points needs at least 12. C1 was left as it is."},
+        {"smoothing by 6 of 12 points", 12, [](Plotter& p) { p.smoothData(6, IdArray{1, 0}, false); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot();
+        std::vector<double> y(c.points);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = std::pow(double(i), 3) - 2.0 * double(i);
+        p->setCurveData(0, series(0, 1, y), true);
+        const CurveMap before = p->curves();
+        Reports reports(*p);
+        c.run(*p);
+        EXPECT_EQ(reports.count(ZEVOVE::ERROR), 0) << reports.texts().join("|").toStdString();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join("|").toStdString();
+            EXPECT_GT(p->curves().at(0).pointCount(), 0u);
+            continue;
+        }
+        EXPECT_EQ(reports.lines, QStringList{c.refusal});
+        EXPECT_FALSE(reports.texts().join("|").contains("replaced"));
+        EXPECT_EQ(p->curves(), before);
+    }
+
+    // Beside a curve the order fits, the short one stays and the long one is
+    // differenced as the definition says.
+    auto p = makePlot();
+    std::vector<double> squares(101);
+    for (std::size_t i = 0; i < squares.size(); ++i)
+        squares[i] = double(i * i) + 0.5 * double(i % 7);
+    p->setCurveData(0, series(0, 1, squares), false);
+    p->setCurveData(1, series(0, 1, {1, 4, 9, 16, 25}), true);
+    const CurveData shortOne = p->curves().at(1);
+    Reports reports(*p);
+    p->ndiff(5, IdArray::all());
+    EXPECT_EQ(p->curves().at(1), shortOne) << "exactly the order: nothing would be left";
+    EXPECT_EQ(ys(p->curves().at(0)), repeatedDifferences(squares, 5));
+    EXPECT_EQ(reports.lines, QStringList{"Error: C2 has 5 point(s); its 5th-order difference needs at least 6. C2 was "
+                                         "left as it is."});
+    EXPECT_TRUE(reports.has(ZEVOVE::INFO, "Curve C1 replaced by its 5th-order difference.\n"));
 }
 
 TEST(PlotTimeConversion, RoundTripAndLabels)
