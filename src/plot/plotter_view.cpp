@@ -175,11 +175,17 @@ void Plotter::updateLogScale(int xMode, int yMode)
                 hi = any ? std::max(hi, ch) : ch;
                 any = true;
             }
-            const int sign = axis == 0 ? m_logXSign : m_logYSign;
-            if (sign >= 0)
+            int& sign = axis == 0 ? m_logXSign : m_logYSign;
+            if (!any) {
+                // Nothing to show on this axis (no curve, empty curves, only
+                // zeros): the decades around 1, read as positive numbers.
+                sign = 1;
+                target = AxisRange(-1.0, 1.0);
+            } else if (sign >= 0) {
                 target = AxisRange(std::floor(lo), std::ceil(hi));
-            else
+            } else {
                 target = AxisRange(-std::ceil(hi), -std::floor(lo));
+            }
         } else if (mode == 0) {
             target = axis == 0 ? extremeX : extremeY;
         }

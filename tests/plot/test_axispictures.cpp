@@ -105,6 +105,59 @@ TEST(LogPositions, OnlyPositionsInsideTheRange)
     EXPECT_TRUE(ticklabels::logPositions({1e300, 1e300 + 1e290}, 1).empty());
 }
 
+// A log plot with nothing to show (no curve, empty curves as constant data
+// give through the Allan deviations, only zeros) labels its axes as a plot
+// of positive data from 0.1 to 10 does: 10^-1, 10^0, 10^1 at the same
+// places, never negative decades.
+TEST(EmptyLogPicture, LabelsTheDecadesAroundOne)
+{
+    auto logPlot = [](const std::vector<CurveData>& curves) {
+        auto p = makePlot(600, 400);
+        p->m_axesMarkersColor = QColor(200, 0, 200);
+        p->m_logX = p->m_logY = true;
+        for (std::size_t i = 0; i < curves.size(); ++i)
+            p->setCurveData(int(i), curves[i], false);
+        p->rescale();
+        p->refreshPixmap();
+        return p;
+    };
+    auto reference = logPlot({curveOf({{0.1, 0.1}, {10, 10}})});
+    ASSERT_EQ(reference->view().xRange(), AxisRange(-1, 1));
+    const QImage want = image(*reference);
+    const QRect area = reference->plotArea();
+    // The label pixels of the margins, as a mask.
+    auto labelMask = [&](const QImage& img) {
+        QImage mask(img.size(), QImage::Format_Mono);
+        mask.fill(0);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (!area.adjusted(-1, -1, 1, 1).contains(x, y) && isLabelColour(QColor(img.pixel(x, y))))
+                    mask.setPixel(x, y, 1);
+        return mask;
+    };
+    const QImage wantMask = labelMask(want);
+    ASSERT_FALSE(boundsWhere(want, QRect(0, 0, area.left(), area.bottom() + 1), isLabelColour).isNull());
+    ASSERT_FALSE(boundsWhere(want, QRect(0, area.bottom() + 2, want.width(), want.height()), isLabelColour).isNull());
+
+    const struct {
+        const char* name;
+        std::vector<CurveData> curves;
+    } cases[] = {
+        {"no curve", {}},
+        {"empty curves", {CurveData(), CurveData()}},
+        {"only zeros", {curveOf({{0, 0}, {0, 0}})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = logPlot(c.curves);
+        const QImage img = image(*p);
+        if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
+            img.save(QStringLiteral("%1/emptylog-%2.png").arg(out, QString::fromLatin1(c.name).replace(' ', '_')));
+        EXPECT_EQ(p->plotArea(), area);
+        EXPECT_TRUE(labelMask(img) == wantMask) << "the labels differ from those of data from 0.1 to 10";
+    }
+}
+
 // Data near the largest double: the span of the range does not fit in a
 // double, yet the axis has ticks and the curve spans the plot area.
 TEST(ExtremePicture, DataNearTheLargestDoubleIsDrawnWithTicks)
