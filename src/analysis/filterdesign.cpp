@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -330,4 +331,18 @@ std::vector<double> frequencyResponse(const std::vector<double>& b, const std::v
         out.push_back(10.0 * std::log10((bre * bre + bim * bim) / (are * are + aim * aim)));
     }
     return out;
+}
+
+double lowestShownLevel(const std::vector<double>& points)
+{
+    const std::size_t n = points.size() / 2;
+    double level = 0;
+    bool any = false;
+    for (std::size_t i : {std::size_t(1), n - 1}) {
+        if (n < 2 || !std::isfinite(points[2 * i + 1]))
+            continue;
+        level = any ? std::min(level, points[2 * i + 1]) : points[2 * i + 1];
+        any = true;
+    }
+    return any ? std::max(level, kLowestShownLevel) : kLowestShownLevel;
 }

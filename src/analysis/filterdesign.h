@@ -72,3 +72,11 @@ FilterDesign designFilter(const FilterInputs& in);
 // (2 pi) and dB_i = 10 log10(|B|^2 / |A|^2).
 std::vector<double> frequencyResponse(const std::vector<double>& b, const std::vector<double>& a, double fs,
                                       int points = 4096);
+
+// The lowest level (dB) a plot of a response shows, so the pass band stays
+// readable: the stop-band level the response reaches at the ends of the
+// band, at the first point above 0 Hz and the last point next to half the
+// sample rate (whichever is lower), but not below kLowestShownLevel.
+// points as frequencyResponse gives them.
+inline constexpr double kLowestShownLevel = -150;
+double lowestShownLevel(const std::vector<double>& points);

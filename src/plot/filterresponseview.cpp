@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "analysis/filterdesign.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -34,7 +35,16 @@ public:
         for (double x : markers)
             m_plot->addVMarker(&x, false);
         m_plot->title(title, SET);
+        // Levels far below the stop band reached at the ends (the zeros of
+        // the response) would squeeze the pass band into a thin strip.
+        m_plot->autoRange();
         m_plot->rescale();
+        const double lowest = lowestShownLevel(points);
+        const AxisRange shown = m_plot->view().yRange();
+        if (shown.min < lowest && shown.max > lowest) {
+            m_plot->setRange(AxisRange(lowest, shown.max));
+            m_plot->rescale();
+        }
     }
 
 private:

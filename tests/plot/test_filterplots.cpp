@@ -377,3 +377,70 @@ TEST(FilterResponsePlot, ShowsTheResponseWithMarkersAtTheCutOffs)
     EXPECT_TRUE(plot->m_markers.empty());
     EXPECT_EQ(plot->title(), "Frequency Response (Smooth)");
 }
+
+// The level axis of a Butterworth response ends at the stop band the design
+// reaches at the end of the band (next to half the sample rate for a
+// lowpass, next to 0 Hz for a highpass), but not below -150 dB, so the pass
+// band keeps its room. The levels come from the closed form of a bilinear
+// Butterworth filter, |H|^2 = 1 / (1 + (tan(w/2) / tan(wc/2))^(+-2n)), at the
+// plotted frequency nearest the end: w = pi (1 - 1/4096) or pi / 4096.
+TEST(FilterResponsePlot, TheLevelAxisEndsAtTheStopBandTheDesignReaches)
+{
+    auto closedForm = [](int order, double fc, double fs, double w, bool highpass) {
+        const double ratio = std::tan(w / 2) / std::tan(kPi * fc / fs);
+        return -10 * std::log10(1 + std::pow(ratio, highpass ? -2.0 * order : 2.0 * order));
+    };
+    const struct {
+        int order;
+        int response;
+        double expected; // dB; NaN: the closed form at the end
+    } cases[] = {
+        {1, LOWPASS, NAN},   // about -68 dB
+        {2, LOWPASS, NAN},   // about -136 dB
+        {3, LOWPASS, -150},  // about -204 dB
+        {12, LOWPASS, -150}, // below -300 dB
+        {1, HIGHPASS, NAN},
+        {6, HIGHPASS, -150},
+    };
+    const double fs = 1000, fc = 250;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << c.order << (c.response == LOWPASS ? " lowpass" : " highpass"));
+        FiltDesign d(IIR, makeFilterResponseView);
+        d.resize(400, 500);
+        d.show();
+        d.m_responseGroup->button(c.response)->click();
+        d.field(FiltDesign::FS)->setText("1000");
+        d.field(FiltDesign::FC)->setText("250");
+        d.field(FiltDesign::ORDER)->setText(QString::number(c.order));
+        QTest::mouseClick(d.m_responseButton, Qt::LeftButton);
+        Plotter* plot = responsePlot(d.m_plot.get());
+        ASSERT_NE(plot, nullptr);
+        ASSERT_EQ(plot->curves().size(), 1u);
+        const double w = c.response == LOWPASS ? kPi * (1 - 1.0 / 4096) : kPi / 4096;
+        const double end = closedForm(c.order, fc, fs, w, c.response == HIGHPASS);
+        const double expected = std::isnan(c.expected) ? end : c.expected;
+        if (std::isnan(c.expected))
+            ASSERT_GT(end, -150);
+        else
+            ASSERT_LT(end, -150);
+        const AxisRange shown = plot->view().yRange();
+        EXPECT_NEAR(shown.min, expected, 1e-6);
+        EXPECT_GE(shown.max, 0.0) << "the pass band shows";
+        EXPECT_LT(shown.max, 10.0);
+
+        // The pass band down to -3 dB takes its share of the picture, and
+        // the curve stays inside the plot area.
+        plot->resize(500, 300);
+        plot->refreshPixmap();
+        const QImage img = image(*plot);
+        if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
+            img.save(QStringLiteral("%1/response-%2-%3.png").arg(out).arg(c.order).arg(c.response));
+        const QRect area = plot->plotArea();
+        const QRgb colour = QColor::fromRgb(QRgb(plot->curve(0)->attributes.lineColor.rgb())).rgb();
+        const QRect drawn = boundsOf(img, img.rect(), colour);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(drawn));
+        const int passBand = plot->dataToPixel(fc, -3).y() - plot->dataToPixel(fc, 0).y();
+        EXPECT_GE(passBand, area.height() * 3 / 150) << "3 dB of at most 150 dB";
+    }
+}
