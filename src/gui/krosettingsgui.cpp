@@ -425,6 +425,9 @@ void KROSettingsGUI::on_apply(KROSettingsParam p)
     const Row* r = rowOf(p);
     if (!r)
         return;
+    // A size still being typed is brought into its range first, with a word.
+    if (auto* dimensions = qobject_cast<LabeledDimensions*>(r->widget))
+        dimensions->settle();
     if (!writeRow(p, *r->widget)) {
         r->indicator->setUnchecked();
         kro::prompter().warning(this, tr("KRO Settings"),

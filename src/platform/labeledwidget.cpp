@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +37,54 @@ LabeledValue textValue(const QString& text, bool* ok)
         *ok = converted;
     return v;
 }
+
+// A spin box that shows a number typed above its largest value instead of
+// dropping the keystroke, and brings it down to the largest value when the
+// edit ends, remembering what was typed.
+class BoundedSpinBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state == QValidator::Invalid && tooLarge(text))
+            return QValidator::Intermediate;
+        return state;
+    }
+
+    void fixup(QString& text) const override
+    {
+        if (tooLarge(text)) {
+            m_typed = text.trimmed();
+            text = QString::number(maximum());
+            return;
+        }
+        QSpinBox::fixup(text);
+    }
+
+    // The text last brought down to the largest value; empty when none.
+    QString takeCorrection()
+    {
+        QString typed;
+        typed.swap(m_typed);
+        return typed;
+    }
+
+private:
+    // Digits only (at most 18 of them), for a number above the maximum.
+    bool tooLarge(const QString& text) const
+    {
+        static const QRegularExpression digits(QStringLiteral("\\A\\s*\\d{1,18}\\s*\\z"));
+        if (!digits.match(text).hasMatch())
+            return false;
+        bool ok = false;
+        const qlonglong v = text.trimmed().toLongLong(&ok);
+        return ok && v > maximum();
+    }
+
+    mutable QString m_typed;
+};
 
 } // namespace
 
@@ -187,19 +236,48 @@ void LabeledColorWheel::showColorDialog()
 
 LabeledDimensions::LabeledDimensions(const QString& caption, int maxWidth, int maxHeight, int width, int height,
                                      QWidget* parent)
-    : LabeledWidget(caption, parent), m_width(new QSpinBox(this)), m_height(new QSpinBox(this))
+    : LabeledWidget(caption, parent), m_width(new BoundedSpinBox(this)), m_height(new BoundedSpinBox(this))
 {
     m_width->setRange(0, maxWidth);
     m_height->setRange(0, maxHeight);
-    m_width->setSingleStep(1);
-    m_height->setSingleStep(1);
+    for (QSpinBox* box : {m_width, m_height}) {
+        box->setSingleStep(1);
+        box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+        box->setToolTip(tr("From 0 to %1; 0 on either side sizes the window to four fifths of the screen.")
+                            .arg(box->maximum()));
+        connect(box, &QSpinBox::valueChanged, this, &LabeledDimensions::editorChanged);
+        connect(box, &QSpinBox::editingFinished, this, &LabeledDimensions::reportCorrections);
+    }
     m_width->setValue(width);
     m_height->setValue(height);
     addEditor(m_width, 1);
     addEditor(new QLabel(QStringLiteral("x"), this));
     addEditor(m_height, 1);
-    connect(m_width, &QSpinBox::valueChanged, this, &LabeledDimensions::editorChanged);
-    connect(m_height, &QSpinBox::valueChanged, this, &LabeledDimensions::editorChanged);
+}
+
+void LabeledDimensions::settle()
+{
+    for (QSpinBox* box : {m_width, m_height})
+        if (!box->hasAcceptableInput())
+            box->interpretText();
+    reportCorrections();
+}
+
+void LabeledDimensions::reportCorrections()
+{
+    QStringList words;
+    const std::pair<QSpinBox*, QString> sides[] = {{m_width, tr("width")}, {m_height, tr("height")}};
+    for (const auto& [box, side] : sides) {
+        const QString typed = static_cast<BoundedSpinBox*>(box)->takeCorrection();
+        if (!typed.isEmpty())
+            words << tr("the %1 %2 is above the largest, %3; %3 is used").arg(side, typed).arg(box->maximum());
+    }
+    if (words.isEmpty())
+        return;
+    // After the edit has ended: a message box must not open inside the
+    // focus change that ended it.
+    const QString text = tr("%1: %2.").arg(caption()->text().trimmed(), words.join(QStringLiteral("; ")));
+    QTimer::singleShot(0, this, [this, text] { kro::prompter().warning(this, caption()->text().trimmed(), text); });
 }
 
 void LabeledDimensions::setDimensions(int width, int height, bool quiet)

@@ -126,7 +126,10 @@ private:
     quint32 m_rgb = 0xFFFFFF;
 };
 
-// Two spin boxes "width x height".
+// Two spin boxes "width x height". A number typed above a box's largest
+// value stays in view while it is typed; when the edit ends (Enter, focus
+// leaving, or settle()) it becomes the largest value and the row says so
+// in a message.
 class LabeledDimensions : public LabeledWidget {
     Q_OBJECT
 
@@ -138,8 +141,12 @@ public:
 
     void setDimensions(int width, int height, bool quiet = false) override;
     LabeledValue value(bool* ok = nullptr) const override;
+    // Ends an edit still in progress, as leaving the box would.
+    void settle();
 
 private:
+    void reportCorrections();
+
     QSpinBox* m_width;
     QSpinBox* m_height;
 };

@@ -24,6 +24,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -381,6 +385,63 @@ TEST_F(SettingsInMainWindow, StoredVerboseAndHistoryTakeEffectAtStart)
         KROGui w(QStringList{QStringLiteral("kro")});
         EXPECT_EQ(kro::isVerbose(), on);
         EXPECT_EQ(w.console()->history().limit(), on ? 6 : 41);
+    }
+}
+
+// A size typed beyond the largest the row takes shows as typed, becomes the
+// largest when the edit ends, with a message naming both; what is saved is
+// what the next start opens with (inside the screen it has).
+TEST_F(SettingsInMainWindow, ATooLargeProgramSizeIsBroughtDownWithAWordAndOpensTheNextStart)
+{
+    const struct {
+        const char* width;
+        const char* height;
+        int storedWidth, storedHeight;
+        QString word; // empty: no message
+    } cases[] = {
+        {"640", "99999", 640, 1440,
+         "Program Size: the height 99999 is above the largest, 1440; 1440 is used."},
+        {"99999", "480", 2560, 480, "Program Size: the width 99999 is above the largest, 2560; 2560 is used."},
+        {"700", "500", 700, 500, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width + std::string(" x ") + c.height);
+        {
+            KROGui w(QStringList{QStringLiteral("kro")});
+            auto* size = qobject_cast<LabeledDimensions*>(w.settingsPage()->row(P::SIZE));
+            ASSERT_NE(size, nullptr);
+            kro::test::ScriptedPrompts prompts;
+            if (!c.word.isEmpty())
+                prompts->answerMessage(QMessageBox::Ok);
+            // Typed as a user does: the width's edit ends with Enter, the
+            // height's is still open when "Apply & Save" is pressed.
+            size->widthBox()->selectAll();
+            QTest::keyClicks(size->widthBox(), QString::fromLatin1(c.width));
+            EXPECT_EQ(size->widthBox()->text(), QString::fromLatin1(c.width)) << "every digit typed shows";
+            QTest::keyClick(size->widthBox(), Qt::Key_Return);
+            size->heightBox()->selectAll();
+            QTest::keyClicks(size->heightBox(), QString::fromLatin1(c.height));
+            EXPECT_EQ(size->heightBox()->text(), QString::fromLatin1(c.height));
+            w.settingsPage()->buttons(P::SIZE)->applyButton()->click();
+            QApplication::processEvents();
+            EXPECT_EQ(size->widthBox()->value(), c.storedWidth);
+            EXPECT_EQ(size->heightBox()->value(), c.storedHeight);
+            QStringList words;
+            for (const auto& asked : prompts->asked())
+                words << asked.text;
+            EXPECT_EQ(words, c.word.isEmpty() ? QStringList() : QStringList{c.word});
+        }
+        closeSettings();
+        auto store = kro::platform::openProgramSettings();
+        EXPECT_EQ(store->value("width").toInt(), c.storedWidth);
+        EXPECT_EQ(store->value("height").toInt(), c.storedHeight);
+        store.reset();
+        closeSettings();
+
+        KROGui next(QStringList{QStringLiteral("kro")});
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(next.width(), std::min(c.storedWidth, screen.width()));
+        EXPECT_EQ(next.height(), std::min(c.storedHeight, screen.height()));
     }
 }
 
