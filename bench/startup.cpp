@@ -4,8 +4,10 @@
 // process to its end; side by side, gnuplot (Debian's gnuplot-nox, from
 // install-deps.sh --bench) drawing the same file into a PNG of the same
 // size. Best of 15 runs each, alternating.
-// Counters: kro_ms, gnuplot_ms, ratio (ours / gnuplot's; goal <= 2), and
-// kro_no_restart_ms, the same start without the huge-page second start.
+// Counters: kro_ms, gnuplot_ms, ratio (ours / gnuplot's; goal <= 2),
+// kro_no_huge_pages_ms (the same start with the huge-page setting off) and
+// kro_program_ms (the program started directly rather than through its
+// launcher: it starts itself a second time for the huge pages).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -98,7 +100,8 @@ void BM_StartupToFirstPicture(benchmark::State& state)
     const QStringList theirs{QStringLiteral("-e"),
                              QStringLiteral("set terminal png size 1200,800; set output 'g.png'; "
                                             "plot 'ten.dat' using 1:2 with lines")};
-    double best = 1e300, noRestart = 1e300, peer = 1e300;
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kro-program"));
+    double best = 1e300, noRestart = 1e300, direct = 1e300, peer = 1e300;
     for (auto _ : state) {
         for (int k = 0; k < 15; ++k) {
             home.clearPictures();
@@ -111,6 +114,9 @@ void BM_StartupToFirstPicture(benchmark::State& state)
             const double u = timedRun(home, kro, ours, false);
             if (u >= 0)
                 noRestart = std::min(noRestart, u);
+            const double d = timedRun(home, program, ours);
+            if (d >= 0)
+                direct = std::min(direct, d);
             if (!gnuplot.isEmpty()) {
                 const double g = timedRun(home, gnuplot, theirs);
                 if (g >= 0)
@@ -120,7 +126,8 @@ void BM_StartupToFirstPicture(benchmark::State& state)
         state.SetIterationTime(best / 1e3);
     }
     state.counters["kro_ms"] = best;
-    state.counters["kro_no_restart_ms"] = noRestart;
+    state.counters["kro_no_huge_pages_ms"] = noRestart;
+    state.counters["kro_program_ms"] = direct;
     if (peer < 1e300) {
         state.counters["gnuplot_ms"] = peer;
         state.counters["ratio"] = best / peer;
