@@ -3,13 +3,17 @@
 //   large:  10^7 rows x 3 columns of 10-digit numbers (about 360 MB),
 //           "kro -f file -x 1 -y 2 3", measured side by side with
 //           pandas.read_csv (C engine) on the same file in a child process
-//           (Debian's python3-pandas, installed by install-deps.sh --bench).
-//           Goals: at least 3 x pandas' MB/s ("speedup" >= 3); peak memory
-//           below what pandas holds ("memory_ratio" < 1).
+//           (Debian's python3-pandas, installed by install-deps.sh --bench),
+//           and the same load with every thread of the process pinned to
+//           one CPU (as under `taskset -c 0`).
+//           Goals: at least 5 x pandas' MB/s ("speedup" >= 5); on all cores
+//           at most 0.3 x the time on one ("vs_one_core" <= 0.3); peak
+//           memory below what pandas holds ("memory_ratio" < 1).
 //   many:   20,000 curves of 50 rows (a key column), "kro -f file -x 1 -y 2
 //           -k 3"; goal: a few seconds.
-// Counters: MB/s and peak_MB (growth of the resident size) of ours, and the
-// same of pandas (pandas_MB/s, pandas_peak_MB, pandas_held_MB).
+// Counters: MB/s, ms and peak_MB (growth of the resident size) of ours, the
+// same of pandas (pandas_MB/s, pandas_ms, pandas_peak_MB, pandas_held_MB),
+// and one_core_ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -113,12 +117,22 @@ void BM_LoadPathLarge(benchmark::State& state)
             state.SkipWithError("the load did not give two curves");
     }
     state.counters["MB/s"] = megabytes / best;
+    state.counters["ms"] = best * 1e3;
     state.counters["peak_MB"] = double(peak) / 1024.0;
+    double oneCore = 1e300;
+    {
+        const PinnedProcess pinned(true);
+        for (int k = 0; k < 2; ++k)
+            oneCore = std::min(oneCore, runCommand(QStringLiteral("kro -f %1 -x 1 -y 2 3").arg(path)).seconds);
+    }
+    state.counters["one_core_ms"] = oneCore * 1e3;
+    state.counters["vs_one_core"] = best / oneCore;
     const QStringList peer =
         runPython(QString::fromLatin1(kPandas), {path, QString::number(state.iterations())}).split(' ');
     if (peer.size() == 3) {
         const double seconds = peer[0].toDouble();
         state.counters["pandas_MB/s"] = megabytes / seconds;
+        state.counters["pandas_ms"] = seconds * 1e3;
         state.counters["pandas_peak_MB"] = peer[1].toDouble() / 1024.0;
         state.counters["pandas_held_MB"] = peer[2].toDouble() / 1024.0;
         state.counters["speedup"] = seconds / best;

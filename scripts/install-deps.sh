@@ -2,8 +2,8 @@
 # Installs every Debian package that building, testing and running KRO needs.
 # Idempotent: only missing packages are installed.
 # With --bench it also installs what the benchmarks compare against (pandas,
-# numpy and scipy, measured side by side with the loader, the statistics and
-# the spectra);
+# numpy, scipy, matplotlib and gnuplot, measured side by side with the
+# loader, the statistics, the spectra and the start-up);
 # `make bench` passes it, `make test` and CI do not.
 set -euo pipefail
 
@@ -26,7 +26,7 @@ PACKAGES=(
   python3-pyftpdlib  # the web-fetch tests fetch from a real FTP server on loopback
 )
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(python3-pandas python3-numpy python3-scipy python3-matplotlib)
+  PACKAGES+=(python3-pandas python3-numpy python3-scipy python3-matplotlib gnuplot-nox)
 fi
 
 missing=()

@@ -11,8 +11,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <sched.h>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace benchfiles {
 
@@ -111,6 +114,45 @@ inline void resetPeak()
         std::fclose(f);
     }
 }
+
+// Pins every thread of the process to the CPUs of `mask` (as `taskset -a`
+// does) while it lives and gives each back its own mask after. With
+// `oneCpu` the mask is the first CPU of the calling thread's mask.
+class PinnedProcess {
+public:
+    explicit PinnedProcess(bool oneCpu)
+    {
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        sched_getaffinity(0, sizeof mine, &mine);
+        cpu_set_t to = mine;
+        if (oneCpu) {
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &mine))
+                ++first;
+            CPU_ZERO(&to);
+            CPU_SET(first, &to);
+        }
+        const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& t : tasks) {
+            const pid_t tid = pid_t(t.toInt());
+            cpu_set_t saved;
+            CPU_ZERO(&saved);
+            if (sched_getaffinity(tid, sizeof saved, &saved) == 0 && sched_setaffinity(tid, sizeof to, &to) == 0)
+                m_saved.push_back({tid, saved});
+        }
+    }
+    ~PinnedProcess()
+    {
+        for (const auto& [tid, mask] : m_saved)
+            sched_setaffinity(tid, sizeof mask, &mask);
+    }
+    PinnedProcess(const PinnedProcess&) = delete;
+    PinnedProcess& operator=(const PinnedProcess&) = delete;
+
+private:
+    std::vector<std::pair<pid_t, cpu_set_t>> m_saved;
+};
 
 // Runs a Python program with Debian's interpreter (the one python3-pandas
 // and python3-numpy belong to) and returns what it prints; empty when it

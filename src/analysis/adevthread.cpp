@@ -1,5 +1,7 @@
 #include "analysis/adevthread.h"
 
+#include "core/usablecores.h"
+
 #include <QCoreApplication>
 #include <QMutexLocker>
 
@@ -134,7 +136,7 @@ void AdevThread::computeJob(AdevThread* engine, CurveData curve, AdevRequest job
 void AdevThread::run()
 {
     try {
-        const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+        const int cores = kro::usableCores();
         const int limit = m_maxWorkers > 0 ? m_maxWorkers : cores;
         const int jobs = int(m_jobs.size());
         const int workers = std::min(limit, jobs);

@@ -3,47 +3,64 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "core/linearfilter.h"
+#include "core/usablecores.h"
 
 namespace {
 
+// The sum of a window's y values from its first point to its last: how
+// each window is summed where a running sum would not do.
+double windowSum(const double* y, std::size_t k, std::size_t w)
+{
+    double acc = y[2 * k];
+    for (std::size_t j = 1; j < w; ++j)
+        acc += y[2 * (k + j)];
+    return acc;
+}
+
+// Outputs between two fresh sums of a whole window.
+constexpr std::size_t kRunLength = 2048;
+
 // Fills out(2k) and out(2k + 1), k = first .. last - 1, with the x of the
-// window's middle point and the mean of the window's y values. Sixteen
-// windows advance together so their additions run side by side; each sum
-// still adds its window's values from the first to the last, as a plain
-// loop would.
+// window's middle point and the mean of the window's y values. Each run of
+// outputs starts with the window summed in full; the next windows take the
+// value coming in and give back the one going out, every addition with its
+// rounding error kept (Neumaier's compensated sum), so the mean differs
+// from the window summed in full by about one rounding of its magnitude.
+// A run that meets a value that is not finite is summed window by window,
+// which gives what summing every window in full gives.
 void windowMeans(const double* points, std::size_t w, std::size_t first, std::size_t last, double* out)
 {
-    constexpr std::size_t kLanes = 16;
     const double n = static_cast<double>(w);
     const std::size_t middle = (w - 1) / 2;
-    const double* y = points + 1;  // y(i) is y[2 i]
-    std::size_t k = first;
-    for (; k + kLanes <= last; k += kLanes) {
-        double acc[kLanes];
-#pragma GCC unroll 16
-        for (std::size_t l = 0; l < kLanes; ++l)
-            acc[l] = y[2 * (k + l)];
-        for (std::size_t j = 1; j < w; ++j) {
-            const double* row = y + 2 * (k + j);
-#pragma GCC unroll 16
-            for (std::size_t l = 0; l < kLanes; ++l)
-                acc[l] += row[2 * l];
+    const double* y = points + 1; // y(i) is y[2 i]
+    for (std::size_t run = first; run < last; run += kRunLength) {
+        const std::size_t end = std::min(last, run + kRunLength);
+        double sum = 0.0, carry = 0.0;
+        auto add = [&](double v) {
+            const double t = sum + v;
+            carry += std::fabs(sum) >= std::fabs(v) ? (sum - t) + v : (v - t) + sum;
+            sum = t;
+        };
+        for (std::size_t j = 0; j < w; ++j)
+            add(y[2 * (run + j)]);
+        bool finite = std::isfinite(sum + carry);
+        out[2 * run] = points[2 * (run + middle)];
+        out[2 * run + 1] = (sum + carry) / n;
+        for (std::size_t k = run + 1; k < end; ++k) {
+            add(y[2 * (k + w - 1)]);
+            add(-y[2 * (k - 1)]);
+            const double total = sum + carry;
+            finite = finite && std::isfinite(total);
+            out[2 * k] = points[2 * (k + middle)];
+            out[2 * k + 1] = total / n;
         }
-#pragma GCC unroll 16
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            out[2 * (k + l)] = points[2 * (k + l + middle)];
-            out[2 * (k + l) + 1] = acc[l] / n;
-        }
-    }
-    for (; k < last; ++k) {
-        double acc = y[2 * k];
-        for (std::size_t j = 1; j < w; ++j)
-            acc += y[2 * (k + j)];
-        out[2 * k] = points[2 * (k + middle)];
-        out[2 * k + 1] = acc / n;
+        if (!finite)
+            for (std::size_t k = run; k < end; ++k)
+                out[2 * k + 1] = windowSum(y, k, w) / n;
     }
 }
 
@@ -58,17 +75,23 @@ std::vector<double> centredMovingAverage(const std::vector<double>& points, int 
     const std::size_t outCount = count - w + 1;
     std::vector<double> out(2 * outCount);
 
-    // Long curves are shared out among threads, each window summed by one.
-    const std::size_t work = outCount * w;
-    const std::size_t threads =
-        work < (std::size_t(1) << 22) ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const std::size_t share = (outCount + threads - 1) / threads;
+    // Long curves are shared out among threads in whole runs.
+    const std::size_t runs = (outCount + kRunLength - 1) / kRunLength;
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min(runs, outCount * (w + 4) >> 21), 1, std::size_t(std::min(kro::usableCores(), 16)));
     std::vector<std::thread> pool;
+    auto share = [&](std::size_t t) {
+        const std::size_t firstRun = runs * t / threads, lastRun = runs * (t + 1) / threads;
+        windowMeans(points.data(), w, firstRun * kRunLength, std::min(outCount, lastRun * kRunLength), out.data());
+    };
     for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t first = std::min(outCount, t * share), last = std::min(outCount, (t + 1) * share);
-        pool.emplace_back([&, first, last] { windowMeans(points.data(), w, first, last, out.data()); });
+        try {
+            pool.emplace_back(share, t);
+        } catch (const std::system_error&) {
+            share(t);
+        }
     }
-    windowMeans(points.data(), w, 0, std::min(outCount, share), out.data());
+    share(0);
     for (std::thread& t : pool)
         t.join();
     return out;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -18,7 +19,7 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 struct SpectrumEstimator::Impl {
     SpectrumSettings s;
-    std::unique_ptr<FftPlan> plan;
+    std::unique_ptr<RealFftPlan> plan;
     std::vector<double> window;   // w(i), i < N
     std::vector<double> power;    // accumulated |X_j|^2 per bin
     int first = 0;                // j0
@@ -37,7 +38,7 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     if (settings.type == SPECTRUM_PHASE_NOISE && !std::isfinite(settings.carrier))
         refuse("The carrier frequency must be a number of Hz.");
     const int n = settings.pointsPerSlice;
-    d->plan = std::make_unique<FftPlan>(n, 0);
+    d->plan = std::make_unique<RealFftPlan>(n);
 
     d->window.assign(static_cast<std::size_t>(n), 1.0);
     applyWindow(settings.window, d->window, n);
@@ -71,19 +72,23 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     if (count / static_cast<std::size_t>(s.slices) < n)
         refuse("The curve has fewer points than the slices times the points per slice.");
 
+    // One transform after the other on the same buffers: the memory of
+    // fresh buffers for threads costs more than the transforms gain.
+    const std::size_t bins = static_cast<std::size_t>(d->bins);
+    const std::size_t first = static_cast<std::size_t>(d->first);
     std::fill(d->power.begin(), d->power.end(), 0.0);
-    double* buf = d->plan->data();
+    RealFftPlan::Buffers buffers(static_cast<int>(n));
+    double* in = buffers.in();
+    const double* out = buffers.out();
     const double* w = d->window.data();
     for (int slice = 0; slice < s.slices; ++slice) {
-        const double* in = values + static_cast<std::size_t>(slice) * n * stride;
-        for (std::size_t i = 0; i < n; ++i) {
-            buf[2 * i] = in[i * stride] * w[i];
-            buf[2 * i + 1] = 0.0;
-        }
-        d->plan->execute();
-        for (int b = 0; b < d->bins; ++b) {
-            const std::size_t j = static_cast<std::size_t>(b + d->first);
-            d->power[static_cast<std::size_t>(b)] += buf[2 * j] * buf[2 * j] + buf[2 * j + 1] * buf[2 * j + 1];
+        const double* from = values + static_cast<std::size_t>(slice) * n * stride;
+        for (std::size_t i = 0; i < n; ++i)
+            in[i] = from[i * stride] * w[i];
+        d->plan->execute(buffers);
+        for (std::size_t b = 0; b < bins; ++b) {
+            const std::size_t j = b + first;
+            d->power[b] += out[2 * j] * out[2 * j] + out[2 * j + 1] * out[2 * j + 1];
         }
     }
 

@@ -32,6 +32,16 @@ const CurveSummary& CurveValues::summary() const
     return *expected;
 }
 
+void CurveValues::adoptSummary(CurveSummary summary)
+{
+    if (!m_data)
+        return;
+    auto* mine = new CurveSummary(std::move(summary));
+    const CurveSummary* expected = nullptr;
+    if (!m_data->summary.compare_exchange_strong(expected, mine, std::memory_order_acq_rel))
+        delete mine;
+}
+
 std::size_t CurveData::pointCount() const
 {
     if (values.size() % 2 != 0)

@@ -104,6 +104,10 @@ public:
         return m_data ? m_data->summary.load(std::memory_order_acquire) : nullptr;
     }
 
+    // Takes a summary made elsewhere of exactly these values (a loader that
+    // summed up its points as it wrote them); one built meanwhile stays.
+    void adoptSummary(CurveSummary summary);
+
     // Changing: the vector itself, private to this curve from now on.
     std::vector<double>& mut()
     {

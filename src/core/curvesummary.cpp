@@ -1,6 +1,6 @@
 #include "core/curvesummary.h"
 
-#include <sched.h>
+#include "core/usablecores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +12,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using Block = CurveSummary::Block;
 constexpr std::uint32_t kNone = CurveSummary::kNone;
-
-// The cores this process may run on.
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1, int(std::thread::hardware_concurrency()));
-}
 
 // The curve-wide part of a summary over a stretch of points, as plain
 // values a loop keeps in registers.
@@ -146,60 +136,101 @@ CurveSummary::Extent extentOf(double lo, double hi)
 
 } // namespace
 
-CurveSummary CurveSummary::of(const double* xy, std::size_t points)
+struct CurveSummary::Builder::Stretch {
+    std::size_t first, last;
+    Totals totals;
+};
+
+CurveSummary::Builder::Builder(const double* xy, std::size_t points)
+    : m_xy(xy), m_points(points), m_blocks(points / kFanOut)
+{
+}
+
+CurveSummary::Builder::~Builder() = default;
+
+void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
+{
+    last = std::min(last, m_points);
+    first = (first + kFanOut - 1) / kFanOut * kFanOut;
+    if (last < m_points)
+        last = last / kFanOut * kFanOut;
+    if (first >= last)
+        return;
+    Stretch s{first, last, scanStretch(m_xy, first, last, m_blocks.data() + first / kFanOut)};
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stretches.push_back(s);
+}
+
+CurveSummary CurveSummary::Builder::finish()
 {
     CurveSummary s;
-    s.points = points;
-    if (points == 0)
+    s.points = m_points;
+    if (m_points == 0)
         return s;
-    const std::size_t blockCount = points / kFanOut;
-    std::vector<Block> level0(points >= kLevelsFrom ? blockCount : 0);
-    // Blocks for small curves go to a scratch area.
-    std::vector<Block> scratch(level0.empty() ? blockCount : 0);
-    Block* blocks = level0.empty() ? scratch.data() : level0.data();
-
-    // About a million points per thread at least; stretches of whole blocks.
-    const std::size_t threads =
-        std::clamp<std::size_t>(points >> 20, 1, std::size_t(std::min(usableCores(), 16)));
-    std::vector<std::size_t> starts(threads + 1);
-    for (std::size_t t = 0; t < threads; ++t)
-        starts[t] = blockCount * t / threads * kFanOut;
-    starts[threads] = points;
-    std::vector<Totals> totals(threads);
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back([&, t] { totals[t] = scanStretch(xy, starts[t], starts[t + 1], blocks + starts[t] / kFanOut); });
-        } catch (const std::system_error&) {
-            totals[t] = scanStretch(xy, starts[t], starts[t + 1], blocks + starts[t] / kFanOut);
-        }
+    // The points no stretch covered: whole blocks between the stretches
+    // (their ends lie on block bounds), and the rest at the end.
+    std::sort(m_stretches.begin(), m_stretches.end(),
+              [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
+    std::vector<Stretch> all;
+    std::size_t at = 0;
+    for (const Stretch& t : m_stretches) {
+        if (t.first > at)
+            all.push_back({at, t.first, scanStretch(m_xy, at, t.first, m_blocks.data() + at / kFanOut)});
+        all.push_back(t);
+        at = t.last;
     }
-    totals[0] = scanStretch(xy, starts[0], starts[1], blocks);
-    for (std::thread& w : workers)
-        w.join();
-    Totals all = totals[0];
-    for (std::size_t t = 1; t < threads; ++t) {
-        all.merge(totals[t]);
+    if (at < m_points)
+        all.push_back({at, m_points, scanStretch(m_xy, at, m_points, m_blocks.data() + at / kFanOut)});
+    Totals total = all.front().totals;
+    for (std::size_t k = 1; k < all.size(); ++k) {
+        total.merge(all[k].totals);
         // Each stretch checked its own order; the seams are left.
-        if (starts[t] > 0 && starts[t] < points && xy[2 * starts[t]] < xy[2 * starts[t] - 2])
-            all.ascending = false;
+        const std::size_t seam = all[k].first;
+        if (m_xy[2 * seam] < m_xy[2 * seam - 2])
+            total.ascending = false;
     }
-    s.x = extentOf(all.xLo, all.xHi);
-    s.y = extentOf(all.yLo, all.yHi);
-    s.absX = extentOf(all.axLo, all.axHi);
-    s.absY = extentOf(all.ayLo, all.ayHi);
-    s.allXFinite = all.allXFinite;
-    s.xAscending = all.ascending;
+    s.x = extentOf(total.xLo, total.xHi);
+    s.y = extentOf(total.yLo, total.yHi);
+    s.absX = extentOf(total.axLo, total.axHi);
+    s.absY = extentOf(total.ayLo, total.ayHi);
+    s.allXFinite = total.allXFinite;
+    s.xAscending = total.ascending;
 
-    if (!level0.empty()) {
-        s.levels.push_back(std::move(level0));
-        for (std::size_t level = 1; points / blockPoints(level) > 0; ++level) {
+    // Small curves get no levels (their blocks only served the scan).
+    if (m_points >= kLevelsFrom) {
+        s.levels.push_back(std::move(m_blocks));
+        for (std::size_t level = 1; m_points / blockPoints(level) > 0; ++level) {
             const std::vector<Block>& below = s.levels.back();
-            std::vector<Block> next(points / blockPoints(level));
+            std::vector<Block> next(m_points / blockPoints(level));
             for (std::size_t b = 0; b < next.size(); ++b)
                 next[b] = combine(below.data() + b * kFanOut, blockPoints(level - 1));
             s.levels.push_back(std::move(next));
         }
     }
     return s;
+}
+
+CurveSummary CurveSummary::of(const double* xy, std::size_t points)
+{
+    Builder builder(xy, points);
+    // About a million points per thread at least; stretches of whole blocks.
+    const std::size_t threads =
+        std::clamp<std::size_t>(points >> 20, 1, std::size_t(std::min(kro::usableCores(), 16)));
+    const std::size_t blockCount = points / kFanOut;
+    std::vector<std::size_t> starts(threads + 1);
+    for (std::size_t t = 0; t < threads; ++t)
+        starts[t] = blockCount * t / threads * kFanOut;
+    starts[threads] = points;
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back([&, t] { builder.scan(starts[t], starts[t + 1]); });
+        } catch (const std::system_error&) {
+            builder.scan(starts[t], starts[t + 1]);
+        }
+    }
+    builder.scan(starts[0], starts[1]);
+    for (std::thread& w : workers)
+        w.join();
+    return builder.finish();
 }

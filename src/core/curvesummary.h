@@ -9,6 +9,7 @@
 // change is never read again for its extremes or its drawing.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct CurveSummary {
@@ -17,6 +18,7 @@ struct CurveSummary {
         double min = 0.0;
         double max = 0.0;
         bool any = false;
+        bool operator==(const Extent&) const = default;
     };
 
     // Blocks of consecutive points. Extremes and positions cover the
@@ -27,6 +29,7 @@ struct CurveSummary {
         double xMin, xMax, yMin, yMax;
         std::uint32_t yMinAt, yMaxAt;          // first point of the smallest and of the largest y
         std::uint32_t firstUsable, lastUsable; // first and last usable point
+        bool operator==(const Block&) const = default;
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     // Level l holds the whole blocks of 64^(l + 1) points from the first
@@ -48,6 +51,8 @@ struct CurveSummary {
     bool xAscending = true;
     std::vector<std::vector<Block>> levels;
 
+    bool operator==(const CurveSummary&) const = default;
+
     static constexpr std::size_t blockPoints(std::size_t level)
     {
         return std::size_t(1) << (kLevelShift * (level + 1));
@@ -56,4 +61,33 @@ struct CurveSummary {
     // The summary of `points` interleaved points (x0, y0, x1, y1, ...).
     // Large curves are read on several threads.
     static CurveSummary of(const double* xy, std::size_t points);
+
+    class Builder;
+};
+
+// A summary made in stretches by whoever has the points at hand (each
+// worker of a loader sums up the points it has just written), in any order
+// and at once. finish() reads what no stretch covered and makes the upper
+// levels; the result is the one CurveSummary::of gives.
+class CurveSummary::Builder {
+public:
+    Builder(const double* xy, std::size_t points);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // Reads the whole blocks inside points [first, last), and the points
+    // after the last whole block when last is the end. Stretches given by
+    // several calls must not overlap; calls from several threads are safe.
+    void scan(std::size_t first, std::size_t last);
+    CurveSummary finish();
+
+    struct Stretch;
+
+private:
+    const double* m_xy;
+    std::size_t m_points;
+    std::vector<Block> m_blocks;
+    std::mutex m_mutex;
+    std::vector<Stretch> m_stretches;
 };

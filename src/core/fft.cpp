@@ -132,6 +132,47 @@ FftPlan::~FftPlan()
 
 void FftPlan::execute() { fftw_execute(static_cast<fftw_plan>(m_plan)); }
 
+RealFftPlan::Buffers::Buffers(int n)
+{
+    if (n < 1)
+        throwInvalidSize();
+    m_in = fftw_alloc_real(static_cast<std::size_t>(n));
+    m_out = reinterpret_cast<double*>(fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1)));
+    if (!m_in || !m_out) {
+        fftw_free(m_in);
+        fftw_free(m_out);
+        throw std::runtime_error("Unable to run FFT. Not enough memory for the transform.");
+    }
+}
+
+RealFftPlan::Buffers::~Buffers()
+{
+    fftw_free(m_in);
+    fftw_free(m_out);
+}
+
+RealFftPlan::RealFftPlan(int n) : m_n(n)
+{
+    Buffers b(n); // only for planning: FFTW_ESTIMATE never touches them
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        m_plan = fftw_plan_dft_r2c_1d(n, b.m_in, reinterpret_cast<fftw_complex*>(b.m_out), FFTW_ESTIMATE);
+    }
+    if (!m_plan)
+        throwInvalidSize();
+}
+
+RealFftPlan::~RealFftPlan()
+{
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    fftw_destroy_plan(static_cast<fftw_plan>(m_plan));
+}
+
+void RealFftPlan::execute(Buffers& b) const
+{
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), b.m_in, reinterpret_cast<fftw_complex*>(b.m_out));
+}
+
 void autocorrelation(const std::vector<double>& x, std::vector<double>& out)
 {
     const int n = checkedSize(x.size());

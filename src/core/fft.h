@@ -33,6 +33,43 @@ private:
     void* m_plan = nullptr;
 };
 
+// Forward transforms of n real values planned once: the n / 2 + 1 complex
+// values (interleaved re, im) of the frequencies 0 .. n / 2. Each thread
+// that transforms takes its own Buffers and runs the one plan on them.
+class RealFftPlan {
+public:
+    // n real values in, n / 2 + 1 complex values out, aligned for SIMD.
+    class Buffers {
+    public:
+        explicit Buffers(int n);
+        ~Buffers();
+        Buffers(const Buffers&) = delete;
+        Buffers& operator=(const Buffers&) = delete;
+        double* in() { return m_in; }
+        const double* out() const { return m_out; }
+
+    private:
+        friend class RealFftPlan;
+        double* m_in = nullptr;
+        double* m_out = nullptr;
+    };
+
+    // Throws as fft() does for n < 1.
+    explicit RealFftPlan(int n);
+    ~RealFftPlan();
+    RealFftPlan(const RealFftPlan&) = delete;
+    RealFftPlan& operator=(const RealFftPlan&) = delete;
+
+    int size() const { return m_n; }
+    // Transforms b.in() into b.out(); b.in() may be overwritten. Safe to
+    // call from several threads at once, each with its own buffers.
+    void execute(Buffers& b) const;
+
+private:
+    int m_n;
+    void* m_plan = nullptr;
+};
+
 // Circular autocorrelation of x, divided by its largest magnitude; lag 0
 // first, index k > N/2 standing for the negative lag k - N.
 void autocorrelation(const std::vector<double>& x, std::vector<double>& out);

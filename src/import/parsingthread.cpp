@@ -226,9 +226,10 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     for (CurveData* c : r.yCurves) {
         if (!c)
             continue;
-        std::vector<double>& v = c->values.mut();
+        // Looked at first: taking the values for a change drops their summary.
+        const std::vector<double>& v = c->values.vec();
         if (v.capacity() > v.size() + v.size() / 4 + 1024)
-            v.shrink_to_fit();
+            c->values.shrink_to_fit();
     }
 
     if (!r.keyed) {

@@ -13,7 +13,13 @@
 // way (an x column, no key, dates, expression, labels, row limit, offsets or
 // merging). A line that would need a message (a bad line, an overlong one)
 // sends the whole file back to the reading in order, which says it.
+//
+// The work that follows a load is done here too, on every core: each worker
+// first touches the memory of its own part of the columns, and sums up the
+// points it wrote (extremes, level of detail) for the plot's first draw.
+#include "core/curvesummary.h"
 #include "core/filenames.h"
+#include "core/usablecores.h"
 #include "import/parsingrun.h"
 #include "import/pointrules.h"
 
@@ -26,7 +32,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -114,7 +122,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
                        r.reader.terminator() == '\n' && r.ny > 0;
     const std::int64_t dataStart = r.reader.position();
     const std::int64_t dataBytes = r.size - dataStart;
-    const int cores = int(std::min(std::thread::hardware_concurrency(), 16u));
+    const int cores = std::min(kro::usableCores(), 16);
     if (!plain || dataBytes < m_partsFrom || cores < 2)
         return false;
 
@@ -197,12 +205,26 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         totalLines += c.lines;
     }
 
-    // 2. Room for a point of every column on every line, then the points.
+    // 2. Room for a point of every column on every line. Each worker faults
+    // in the pages of its own part first, so the kernel clears them on all
+    // cores at once and the values stay near the core that wrote them.
+    const std::size_t lineValues = 2 * std::size_t(totalLines);
     std::vector<std::vector<double>> columns(r.ny);
     for (std::vector<double>& v : columns) {
-        v.reserve(2 * std::size_t(totalLines));
+        v.reserve(lineValues);
         kro::import::adviseHugePages(v);
-        v.resize(2 * std::size_t(totalLines));
+    }
+    runOnThreads(
+        chunks,
+        [&](Chunk& c) {
+            for (std::vector<double>& v : columns)
+                kro::import::faultIn(v.data() + 2 * std::size_t(c.firstLine), 2 * std::size_t(c.lines));
+        },
+        [] {});
+    std::vector<std::unique_ptr<CurveSummary::Builder>> summaries(r.ny);
+    for (std::size_t i = 0; i < r.ny; ++i) {
+        columns[i].resize(lineValues);
+        summaries[i] = std::make_unique<CurveSummary::Builder>(columns[i].data(), std::size_t(totalLines));
     }
     runOnThreads(
         chunks,
@@ -250,6 +272,12 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
             c.complete = line == c.lines;
             c.needsOrder = c.needsOrder || reader.lineTooLong() || !reader.error().isEmpty();
             c.cut = c.cut || (!c.complete && !reader.stopped());
+            // A column with a point on every line of the chunk has its
+            // points where they stay: sum them up while they are at hand.
+            if (c.complete && !c.needsOrder)
+                for (std::size_t i = 0; i < r.ny; ++i)
+                    if (c.written[i] == std::size_t(c.lines))
+                        summaries[i]->scan(std::size_t(c.firstLine), std::size_t(c.firstLine + c.lines));
         },
         reportProgress);
     for (const Chunk& c : chunks)
@@ -294,6 +322,10 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         v.resize(2 * points[column]);
         CurveData& curve = m_curves[index];
         curve.values = CurveValues(std::move(v));
+        // Every line gave this column a point: nothing moved since the
+        // workers summed up their parts.
+        if (points[column] == std::size_t(totalLines))
+            curve.values.adoptSummary(summaries[column]->finish());
         r.yCurves[column] = &curve;
         m_meanMap[index] = fo.m_mean;
         m_firstPoint = false;

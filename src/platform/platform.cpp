@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/hugepagestart.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -63,30 +65,16 @@ namespace kro::platform {
 
 QByteArray tunablesWithHugePages(const QByteArray& current)
 {
-    if (current.contains("glibc.malloc.hugetlb"))
-        return {};
-    static const QByteArray hugePages("glibc.malloc.hugetlb=1");
-    return current.isEmpty() ? hugePages : current + ':' + hugePages;
+    return QByteArray::fromStdString(tunablesWithHugePagesText(current.constData()));
 }
 
 void restartWithHugePages(char** argv)
 {
-    // Set when this start is the second one, so a failed exec or a library
-    // that ignores the tunable never loops.
-    static const char* const kRestarted = "KRO_HUGE_PAGES_SET";
-    if (std::getenv(kRestarted))
+    if (!prepareHugePageStart())
         return;
-    QFile modes(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-    if (!modes.open(QIODevice::ReadOnly) || modes.readAll().contains("[never]"))
-        return;
-    const QByteArray tunables = tunablesWithHugePages(qgetenv("GLIBC_TUNABLES"));
-    if (tunables.isEmpty())
-        return;
-    ::setenv(kRestarted, "1", 1);
-    ::setenv("GLIBC_TUNABLES", tunables.constData(), 1);
     ::execv("/proc/self/exe", argv);
     // The start failed: go on as before, without huge pages.
-    ::unsetenv(kRestarted);
+    ::unsetenv(kHugePagesSetMarker);
 }
 
 } // namespace kro::platform

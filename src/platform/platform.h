@@ -31,8 +31,10 @@ long long availableMemoryFromMeminfo(const QByteArray& meminfo);
 // library backs large allocations with huge pages when its tunable says so,
 // and it reads its tunables only when a program starts: so the program
 // starts itself once more with the tunable set, where the kernel offers
-// huge pages and the user has not chosen tunables already. Call first thing
-// in main; returns only when no new start was made.
+// huge pages and the user has not chosen tunables already. The launcher
+// `kro` sets the tunable before it starts the program, so a start from it
+// loads the libraries once; a program started otherwise starts itself
+// again. Call first thing in main; returns only when no new start was made.
 void restartWithHugePages(char** argv);
 // GLIBC_TUNABLES for that start from the current value; empty when the
 // current value already decides huge pages.

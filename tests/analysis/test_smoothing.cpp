@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -35,23 +37,56 @@ V xsOf(const V& p)
 }
 } // namespace
 
-TEST(MovingAverage, MatchesThePlainWindowSumExactly)
+// The window means against each window summed in full by a plain loop: to
+// 1e-12 of the window's mean magnitude, and exactly where a window holds a
+// value that is not finite. 41999 points by 101 is enough work to be shared
+// out among threads, with shares that do not divide the windows evenly.
+TEST(MovingAverage, MatchesThePlainWindowSum)
 {
-    // 41999 points by 101 is enough work to be shared out among threads,
-    // with shares that do not divide the windows evenly.
-    for (int n : {1, 2, 5, 6, 13, 101}) {
-        for (std::size_t count :
-             {std::size_t(n), std::size_t(2 * n), std::size_t(2 * n + 7), std::size_t(1000), std::size_t(41999)}) {
-            const V p = randomPoints(count, static_cast<unsigned>(n * 1000 + count));
-            const V got = centredMovingAverage(p, n);
-            const std::size_t outCount = count - static_cast<std::size_t>(n) + 1;
-            ASSERT_EQ(got.size(), 2 * outCount) << "n " << n << " count " << count;
-            for (std::size_t k = 0; k < outCount; ++k) {
-                double s = 0;
-                for (int j = 0; j < n; ++j)
-                    s = j == 0 ? p[2 * k + 1] : s + p[2 * (k + static_cast<std::size_t>(j)) + 1];
-                ASSERT_EQ(got[2 * k + 1], s / n) << "n " << n << " k " << k;
-                ASSERT_EQ(got[2 * k], p[2 * (k + static_cast<std::size_t>((n - 1) / 2))]);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Data {
+        const char* name;
+        std::function<void(V&)> change; // applied to random points
+    } data[] = {
+        {"random", [](V&) {}},
+        // A running sum without its rounding errors kept loses the small
+        // values next to a large one for every window after it.
+        {"a spike of 1e15", [](V& p) { p[2 * (p.size() / 6) + 1] = 1e15; }},
+        {"an offset of 1e9", [](V& p) { for (std::size_t i = 1; i < p.size(); i += 2) p[i] += 1e9; }},
+        {"undefined and infinite values",
+         [&](V& p) {
+             const std::size_t c = p.size() / 2;
+             for (const auto& [at, y] : {std::pair{c / 3, std::nan("")}, {c / 2, inf}, {c / 2 + 3, -inf}, {c - 1, inf}})
+                 if (at < c)
+                     p[2 * at + 1] = y;
+         }},
+    };
+    for (const Data& d : data) {
+        for (int n : {1, 2, 5, 6, 13, 101}) {
+            for (std::size_t count :
+                 {std::size_t(n), std::size_t(2 * n), std::size_t(2 * n + 7), std::size_t(1000), std::size_t(41999)}) {
+                V p = randomPoints(count, static_cast<unsigned>(n * 1000 + count));
+                d.change(p);
+                const V got = centredMovingAverage(p, n);
+                const std::size_t outCount = count - static_cast<std::size_t>(n) + 1;
+                ASSERT_EQ(got.size(), 2 * outCount) << "n " << n << " count " << count;
+                for (std::size_t k = 0; k < outCount; ++k) {
+                    double s = 0, magnitude = 0;
+                    for (int j = 0; j < n; ++j) {
+                        const double y = p[2 * (k + static_cast<std::size_t>(j)) + 1];
+                        s = j == 0 ? y : s + y;
+                        magnitude += std::fabs(y);
+                    }
+                    const double want = s / n;
+                    if (std::isfinite(magnitude))
+                        ASSERT_NEAR(got[2 * k + 1], want, 1e-12 * magnitude / n)
+                            << d.name << ", n " << n << " count " << count << " k " << k;
+                    else if (std::isnan(want))
+                        ASSERT_TRUE(std::isnan(got[2 * k + 1])) << d.name << ", n " << n << " k " << k;
+                    else
+                        ASSERT_EQ(got[2 * k + 1], want) << d.name << ", n " << n << " k " << k;
+                    ASSERT_EQ(got[2 * k], p[2 * (k + static_cast<std::size_t>((n - 1) / 2))]);
+                }
             }
         }
     }

@@ -169,6 +169,56 @@ TEST(CurveSummary, ReadOnSeveralThreadsGivesWhatOneLoopGives)
     }
 }
 
+// A summary built in stretches (as a loader's workers sum up the points
+// each wrote) is the one read in one go, whatever the stretches: out of
+// order, not on block bounds, with points no stretch covers, and with x
+// going back right where a stretch starts.
+TEST(CurveSummaryBuilder, StretchesInAnyOrderGiveTheSummaryOfTheWhole)
+{
+    const std::size_t n = 300001;
+    std::vector<double> clean(2 * n);
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        clean[2 * i] = double(i) * 0.5;
+        clean[2 * i + 1] = (i / 500) % 7 == 3 ? kNaN : std::round(u(rng) * 50);
+    }
+    // 99990 rounds up to the block bound 100032, where that stretch starts.
+    std::vector<double> back = clean;
+    back[2 * 100032] = back[2 * 100031] - 1;
+    const struct {
+        const char* name;
+        const std::vector<double>& xy;
+    } data[] = {{"ascending", clean}, {"x back at a seam", back}, {"undefined x", randomData(n, 5, false)}};
+
+    using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;
+    const struct {
+        const char* name;
+        Stretches stretches;
+    } splits[] = {
+        {"none", {}},
+        {"whole", {{0, n}}},
+        {"out of order, off the bounds", {{200000, n}, {0, 99990}, {99990, 200000}}},
+        {"with gaps", {{10, 50}, {70, 140000}, {250000, 260000}}},
+        {"the end only", {{299999, n}}},
+    };
+    for (const auto& d : data) {
+        const CurveSummary whole = CurveSummary::of(d.xy.data(), n);
+        for (const auto& split : splits) {
+            CurveSummary::Builder b(d.xy.data(), n);
+            for (const auto& [first, last] : split.stretches)
+                b.scan(first, last);
+            EXPECT_TRUE(b.finish() == whole) << d.name << ", " << split.name;
+        }
+    }
+    EXPECT_FALSE(CurveSummary::of(back.data(), n).xAscending);
+
+    // A curve too small for levels.
+    CurveSummary::Builder small(clean.data(), 100);
+    small.scan(30, 100);
+    EXPECT_TRUE(small.finish() == CurveSummary::of(clean.data(), 100));
+}
+
 TEST(CurveValuesSummary, BuiltOnceSharedByCopiesDroppedByAChange)
 {
     CurveValues a(std::vector<double>{0, 1, 1, 5, 2, 3});

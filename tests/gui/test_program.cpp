@@ -116,25 +116,30 @@ TEST_F(Program, UnknownOptionsAreReportedAndTheProgramKeepsRunning)
     EXPECT_TRUE(images().isEmpty());
 }
 
-TEST_F(Program, StartsOnceMoreWithLargeBuffersOnHugePages)
+// The launcher starts the program with the setting; the program started
+// directly starts itself once more with it.
+TEST_F(Program, RunsWithLargeBuffersOnHugePagesHoweverStarted)
 {
     QFile modes(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!modes.open(QIODevice::ReadOnly) || modes.readAll().contains("[never]"))
         GTEST_SKIP() << "this kernel offers no huge pages";
-    QProcess p;
-    start(p, {});
-    const auto environment = [&p] {
-        QFile file(QStringLiteral("/proc/%1/environ").arg(p.processId()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\0') : QList<QByteArray>();
-    };
-    // The second start carries the setting, and its marker keeps it from
-    // starting a third time.
-    const bool set = kro::test::waitUntil([&] {
-        const QList<QByteArray> seen = environment();
-        return seen.contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") && seen.contains("KRO_HUGE_PAGES_SET=1");
-    });
-    const bool running = p.state() == QProcess::Running;
-    stop(p);
-    EXPECT_TRUE(set);
-    EXPECT_TRUE(running);
+    for (const char* name : {"kro", "kro-program"}) {
+        QProcess p;
+        kro::test::startProgram(p, m_home.path(), {},
+                                QFileInfo(kro::test::programPath()).dir().filePath(QLatin1String(name)));
+        const auto environment = [&p] {
+            QFile file(QStringLiteral("/proc/%1/environ").arg(p.processId()));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().split('\0') : QList<QByteArray>();
+        };
+        // The start that carries the setting also carries its marker, which
+        // keeps it from starting again.
+        const bool set = kro::test::waitUntil([&] {
+            const QList<QByteArray> seen = environment();
+            return seen.contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") && seen.contains("KRO_HUGE_PAGES_SET=1");
+        });
+        const bool running = p.state() == QProcess::Running;
+        stop(p);
+        EXPECT_TRUE(set) << name;
+        EXPECT_TRUE(running) << name;
+    }
 }

@@ -16,9 +16,12 @@
 #include <string>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/curvesummary.h"
+#include "core/usablecores.h"
 #include "import/linereader.h"
 
 #include "support/qtprinters.h"
@@ -679,6 +682,10 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
     EXPECT_EQ(parts.values[2].size(), 2 * expectedThird);
     for (std::size_t k = 0; k < parts.values.size(); ++k)
         EXPECT_TRUE(parts.values[k] == inOrder.values[k]) << "curve " << k;
+    // Lines without a point move the points after them: a summary the
+    // workers made of their parts before that would be wrong.
+    for (const std::vector<double>& v : parts.values)
+        EXPECT_TRUE(CurveValues(v).summary() == CurveSummary::of(v.data(), v.size() / 2));
 
     // A stop while the parts are read: the run ends, and what it kept of
     // each curve is where that curve starts.
@@ -710,6 +717,80 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
     EXPECT_TRUE(bad.errors[0].startsWith("Parsing Error: NaN value read in x column.")) << bad.errors[0].toStdString();
     ASSERT_EQ(bad.values.size(), 3u);
     EXPECT_EQ(bad.values[0].size(), 2 * expectedFirst);
+}
+
+// Pins the calling thread (and the threads it starts) to one CPU of its
+// mask while it lives.
+class OneCpu {
+public:
+    OneCpu()
+    {
+        CPU_ZERO(&m_saved);
+        m_pinned = sched_getaffinity(0, sizeof m_saved, &m_saved) == 0;
+        int first = 0;
+        while (m_pinned && !CPU_ISSET(first, &m_saved))
+            ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        m_pinned = m_pinned && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCpu()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_saved, &m_saved);
+    }
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_saved;
+    bool m_pinned = false;
+};
+
+// The loader starts as many threads as its CPU mask leaves it cores (not
+// as many as the machine has): under a mask of one CPU it reads in order,
+// with the very result of reading in parts. Reading in parts sums up each
+// curve as it is read, for the plot's first draw.
+TEST_F(Loader, TheCpuMaskDecidesTheThreadsButNotTheResult)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    std::string text;
+    char number[32];
+    auto add = [&](double v) {
+        const auto end = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 3);
+        text.append(number, end.ptr);
+    };
+    for (int i = 0; i < 150000; ++i) {
+        add(i % 40000 == 39999 ? 0.0 : i * 0.25); // x goes back now and then
+        text += ' ';
+        add(double((i * 7919) % 10007) - 5000);
+        text += ' ';
+        add(i % 3000 == 1 ? 1e9 : double(i % 977) * 0.125);
+        text += '\n';
+    }
+    write("mask.dat", QByteArray::fromStdString(text));
+    const Flags flags{.verbose = true, .partsFrom = std::int64_t(1) << 20};
+    const QString command = QStringLiteral("kro -f %d/mask.dat -x 1 -y 2 3");
+
+    auto parts = load(command, flags);
+    EXPECT_FALSE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty());
+    ASSERT_EQ(parts->curves().size(), 2u);
+    for (const auto& [id, c] : parts->curves()) {
+        ASSERT_EQ(c.pointCount(), 150000u);
+        const CurveSummary* made = c.values.builtSummary();
+        ASSERT_NE(made, nullptr) << "curve " << id << ": the workers summed it up";
+        EXPECT_TRUE(*made == CurveSummary::of(c.values.data(), c.pointCount())) << "curve " << id;
+    }
+
+    OneCpu pin;
+    ASSERT_TRUE(pin.pinned());
+    EXPECT_EQ(kro::usableCores(), 1);
+    auto single = load(command, flags);
+    EXPECT_TRUE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty());
+    ASSERT_EQ(single->curves().size(), 2u);
+    for (const auto& [id, c] : single->curves())
+        EXPECT_TRUE(c.values.vec() == parts->curves().at(id).values.vec()) << "curve " << id;
 }
 
 // A FIFO that something holds open for writing: reading it waits for data

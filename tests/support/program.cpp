@@ -13,7 +13,7 @@ QString programPath()
     return QFileInfo(path).isExecutable() ? path : QString();
 }
 
-void startProgram(QProcess& process, const QString& home, const QStringList& arguments)
+void startProgram(QProcess& process, const QString& home, const QStringList& arguments, const QString& program)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -23,7 +23,7 @@ void startProgram(QProcess& process, const QString& home, const QStringList& arg
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
-    process.start(programPath(), arguments);
+    process.start(program.isEmpty() ? programPath() : program, arguments);
     ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
 }
 

@@ -10,8 +10,10 @@ namespace kro::test {
 
 // The path of the built program next to the tests; empty when it is not built.
 QString programPath();
-// Starts the program; a program that does not start fails the test.
-void startProgram(QProcess& process, const QString& home, const QStringList& arguments);
+// Starts the program (or another built program given by its path); a
+// program that does not start fails the test.
+void startProgram(QProcess& process, const QString& home, const QStringList& arguments,
+                  const QString& program = QString());
 // Ends a program still running (terminate, then kill).
 void stopProgram(QProcess& process);
 
