@@ -182,9 +182,11 @@ void KROGui::on_screenShot()
     int quality = (2 - readSettingInt(QStringLiteral("imgqual"), 0)) * 50;
     // PNG is lossless: its writer reads the quality as the inverse of the
     // compression effort, so "high" would write an uncompressed file. Every
-    // step gets the same picture, so every step gets the smallest file.
+    // step gets the same picture and the library's usual effort: the
+    // greatest makes a plot's file about 5 % smaller and takes ten times as
+    // long, most of the time to a first saved picture.
     if (format == "PNG")
-        quality = 0;
+        quality = -1;
     const QPixmap pixmap = grabPlotPixmap(whiteBorder);
 
     // Written to a temporary file and renamed at the end: a failed write
