@@ -152,6 +152,9 @@ public:
     static QString dockFilePath();
     void restoreLayout(int width, int height);
     void rememberDockVisibility();
+    // Widens the docked toolbox to the width its category titles need,
+    // up to half the window.
+    void fitToolboxTitles();
     // F1: panels hidden and full screen, or both undone.
     void toggleFullScreenPanels();
     // Writes the window and dock arrangement to the layout file.

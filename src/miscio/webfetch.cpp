@@ -175,6 +175,11 @@ void WebFetchWidget::buildControls()
     m_bodyView = new QTextEdit;
     m_bodyView->setReadOnly(true);
     m_bodyView->setAcceptRichText(false);
+    // The views may shrink to two lines each, so that with the transfer
+    // details shown the window still holds everything, status line
+    // included, in the size it opens at.
+    for (QTextEdit* view : {m_headerView, m_bodyView})
+        view->setMinimumHeight(2 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth() + 4);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_headerView);
     splitter->addWidget(m_bodyView);

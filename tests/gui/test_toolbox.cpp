@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -402,3 +403,58 @@ TEST_F(Toolbox, AnnotationButtonsPlaceArrowsAndLabelsThatTheCaptureShows)
 }
 
 } // namespace
+
+namespace {
+
+// The pixels of a picture dark enough to be text, as a mask.
+QImage darkMask(const QImage& img, int width)
+{
+    QImage mask(width, img.height(), QImage::Format_Mono);
+    mask.fill(0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < width && x < img.width(); ++x)
+            if (QColor(img.pixel(x, y)).lightness() < 100)
+                mask.setPixel(x, y, 1);
+    return mask;
+}
+
+} // namespace
+
+// In the window of the default size the docked toolbox shows every category
+// title whole: each title button, painted as it is, shows the same text
+// pixels as painted far wider, where nothing can be cut.
+TEST_F(Toolbox, TheDockedToolboxShowsEveryCategoryTitleWhole)
+{
+    m_window->resize(1280, 800);
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    ASSERT_FALSE(m_window->toolsetsDock()->isFloating());
+    const QList<QAbstractButton*> titles =
+        m_window->toolbox()->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
+    ASSERT_EQ(titles.size(), m_window->toolbox()->count());
+    const QString out = qEnvironmentVariable("KRO_PICTURES");
+    if (!out.isEmpty())
+        m_window->grab().save(out + "/toolbox-window.png");
+    for (QAbstractButton* title : titles) {
+        SCOPED_TRACE(title->text().toStdString());
+        // Every title in turn is the current (bold) one and one of the others.
+        for (bool current : {true, false}) {
+            const int index = titles.indexOf(title);
+            m_window->toolbox()->setCurrentIndex(current ? index : (index + 1) % titles.size());
+            QApplication::processEvents();
+            const QRect shown = title->geometry();
+            const QImage asShown = title->grab().toImage();
+            title->setGeometry(QRect(shown.topLeft(), QSize(2000, shown.height())));
+            const QImage wide = title->grab().toImage();
+            title->setGeometry(shown);
+            // Away from the right edge, where the button draws its frame.
+            const int edge = shown.width() - 6;
+            EXPECT_TRUE(darkMask(asShown, edge) == darkMask(wide, edge)) << "a cut title";
+            const QImage beyond = darkMask(wide.copy(edge, 0, 2000 - 6 - edge, wide.height()), 2000 - 6 - edge);
+            QImage none(beyond.size(), QImage::Format_Mono);
+            none.fill(0);
+            EXPECT_TRUE(beyond == none) << "the whole title runs past the button";
+        }
+    }
+    EXPECT_LE(m_window->toolsetsDock()->width(), 1280 / 2);
+}

@@ -6,6 +6,7 @@
 #include "platform/analogtimer.h"
 #include "platform/labeledwidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -219,6 +220,46 @@ TEST(WebFetchWindow, StatusDotsMoveOnlyAfterAnEllipsis)
         window.animate();
         EXPECT_EQ(window.statusLabel()->text(), QString::fromUtf8(still));
     }
+}
+
+// The status line shows its text whole, with the transfer details shown and
+// hidden, for an address of each scheme (an http address shows more rows),
+// in the size the window opens at.
+TEST(WebFetchWindow, TheStatusLineShowsWhole)
+{
+    // The program's own font.
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Times"), 12));
+    WebFetch window;
+    QApplication::processEvents();
+    const QSize opened = window.size();
+    const QString text = QStringLiteral("Transfer finished: 1234 rows handed to the plot.");
+    for (const char* address : {"http://localhost/data.txt", "ftp://localhost/data.txt", "/tmp/data.txt"}) {
+        window.widget()->setAddress(QString::fromLatin1(address));
+        for (bool details : {true, false, true}) {
+            SCOPED_TRACE(std::string(address) + (details ? " with details" : " without details"));
+            window.widget()->detailsBox()->setChecked(details);
+            window.updateStatus(text);
+            for (int round = 0; round < 3; ++round)
+                QApplication::processEvents();
+            if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
+                window.grab().save(QStringLiteral("%1/webfetch-%2.png").arg(out).arg(details));
+            // A window manager may keep the size the window opened at: all
+            // of it, status line included, fits in that size.
+            const QSize least = window.minimumSizeHint();
+            EXPECT_LE(least.width(), opened.width());
+            EXPECT_LE(least.height(), opened.height());
+            const QLabel* status = window.statusLabel();
+            const QFontMetrics fm(status->font());
+            EXPECT_TRUE(status->isVisible());
+            EXPECT_GE(status->contentsRect().height(), fm.height()) << "a cut line";
+            EXPECT_GE(status->contentsRect().width(), fm.horizontalAdvance(text)) << "a cut line";
+            // Inside the window.
+            const QRect inWindow(status->mapTo(&window, QPoint(0, 0)), status->size());
+            EXPECT_TRUE(window.rect().contains(inWindow));
+        }
+    }
+    QApplication::setFont(before);
 }
 
 } // namespace
