@@ -1,7 +1,10 @@
 // Expressions over curves: "C1*2+sin(C2)" over two curves of 10^6 points.
 // The expression is parsed once and evaluated per point with bound values.
 // Goal: at least 20 x 10^6 points/s on one core (the single-part kernel),
-// and the six-part thread for the whole run.
+// and the six-part thread for the whole run. numpy evaluates the same
+// expression with its temporaries in the same run ("numpy_ms", best of
+// seven; "vs_numpy" = our time over numpy's); goal for the kernel: at most
+// 0.5.
 #include "core/expression.h"
 #include "core/expressionthread.h"
 
@@ -11,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+
+#include "support/benchfiles.h"
 
 namespace {
 constexpr long long kPoints = 1'000'000;
@@ -34,6 +39,30 @@ const CurveData& curve2()
     static const CurveData c = makeCurve(-1.5);
     return c;
 }
+// numpy's best time of seven for C1*2+sin(C2) over the same values, in ms;
+// 0 without numpy.
+double numpyMilliseconds()
+{
+    static const double ms = benchfiles::runPython(QStringLiteral(R"(
+import time
+import numpy as np
+i = np.arange(10**6, dtype=np.float64)
+c1 = 3.0 * np.sin(i * 1e-4)
+c2 = -1.5 * np.sin(i * 1e-4)
+best = None
+for _ in range(7):
+    t0 = time.perf_counter()
+    r = c1 * 2 + np.sin(c2)
+    dt = time.perf_counter() - t0
+    del r
+    best = dt if best is None else min(best, dt)
+print(best * 1e3)
+)"),
+                                                   {})
+                                 .trimmed()
+                                 .toDouble();
+    return ms;
+}
 } // namespace
 
 static void BM_ExpressionOnePart(benchmark::State& state)
@@ -53,6 +82,13 @@ static void BM_ExpressionOnePart(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
     state.counters["Mpoints/s (goal >= 20)"] =
         benchmark::Counter(static_cast<double>(kPoints) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    if (const double numpy = numpyMilliseconds(); numpy > 0) {
+        state.counters["numpy_ms"] = numpy;
+        state.counters["vs_numpy"] = benchmark::Counter(numpy * 1e-3, benchmark::Counter::kIsIterationInvariantRate
+                                                                          | benchmark::Counter::kInvert);
+    } else {
+        state.SetLabel("numpy not available: run scripts/install-deps.sh --bench");
+    }
 }
 BENCHMARK(BM_ExpressionOnePart)->Unit(benchmark::kMillisecond)->UseRealTime();
 

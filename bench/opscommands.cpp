@@ -3,7 +3,9 @@
 // with numpy making the same result as a new array side by side in the same
 // run ("numpy_ms", the best of several runs; "vs_numpy" = our time over
 // numpy's). Goal: "vs_numpy" at most 2 for every operation.
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QHash>
 #include <QSettings>
 #include <QStringList>
@@ -68,6 +70,10 @@ ops = {
     'norm': norm,
     'mean': lambda: y - y.mean(),
 }
+m = 2 * 10**6
+x1 = y[:m].copy()
+x2 = np.cos(x[:m] * 1e-3)
+ops['expr'] = lambda: x1 * np.sin(x2) + x1**2
 for name, f in ops.items():
     best = None
     for _ in range(7):
@@ -111,6 +117,18 @@ struct Window {
     Plotter* plot = nullptr;
 };
 
+void numpyCounters(benchmark::State& state, const char* name)
+{
+    const double numpy = numpyTimes().value(QString::fromLatin1(name));
+    if (numpy > 0) {
+        state.counters["numpy_ms"] = numpy;
+        state.counters["vs_numpy"] = benchmark::Counter(numpy * 1e-3, benchmark::Counter::kIsIterationInvariantRate
+                                                                          | benchmark::Counter::kInvert);
+    } else {
+        state.SetLabel("numpy not available: run scripts/install-deps.sh --bench");
+    }
+}
+
 void runCommand(benchmark::State& state, const char* name, const char* line)
 {
     original(); // made once, outside the timing
@@ -132,15 +150,48 @@ void runCommand(benchmark::State& state, const char* name, const char* line)
         state.SkipWithError("the command did not change the curve");
     w.plot->removeCurve(0);
     state.SetItemsProcessed(state.iterations() * std::int64_t(kPoints));
-    const double numpy = numpyTimes().value(QString::fromLatin1(name));
-    if (numpy > 0) {
-        state.counters["numpy_ms"] = numpy;
-        state.counters["vs_numpy"] = benchmark::Counter(numpy * 1e-3, benchmark::Counter::kIsIterationInvariantRate
-                                                                          | benchmark::Counter::kInvert);
-    } else {
-        state.SetLabel("numpy not available: run scripts/install-deps.sh --bench");
-    }
+    numpyCounters(state, name);
 }
+
+// An expression over two curves of 2 x 10^6 points sharing their x, typed
+// in the command window, until its curve is drawn; numpy evaluates it with
+// its temporaries. Goal: "vs_numpy" at most 1.
+void BM_CommandExpression(benchmark::State& state)
+{
+    constexpr std::size_t m = 2'000'000;
+    std::vector<double> a(2 * m), b(2 * m);
+    for (std::size_t i = 0; i < m; ++i) {
+        a[2 * i] = b[2 * i] = double(i);
+        a[2 * i + 1] = yAt(i);
+        b[2 * i + 1] = std::cos(double(i) * 1e-3);
+    }
+    Window w;
+    if (!w.plot) {
+        state.SkipWithError("no plot");
+        return;
+    }
+    CurveData c1, c2;
+    c1.values = CurveValues(std::move(a));
+    c2.values = CurveValues(std::move(b));
+    w.plot->setCurveData(0, std::move(c1), false);
+    w.plot->setCurveData(1, std::move(c2), true);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        w.gui->console()->command(QStringLiteral("expr C1*sin(C2)+C1^2"), true);
+        while (!w.plot->curve(2))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (w.plot->curve(2)->pointCount() != m)
+            state.SkipWithError("wrong number of points");
+        w.plot->removeCurve(2);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+    numpyCounters(state, "expr");
+}
+BENCHMARK(BM_CommandExpression)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define KRO_OP_BENCH(fn, name, line)                                                                              \
     void fn(benchmark::State& state) { runCommand(state, name, line); }                                          \

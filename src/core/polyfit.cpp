@@ -282,3 +282,18 @@ void histogram(const std::pair<std::pair<double, double>, std::pair<double, doub
         out.push_back(static_cast<double>(count[k]));
     }
 }
+
+double histogramBinWidth(double lo, double hi, int bins)
+{
+    if (bins <= 0)
+        return 0.0;
+    if (hi < lo)
+        std::swap(lo, hi);
+    const double top = std::numeric_limits<double>::max();
+    if (!(hi > lo) || !(std::fabs(lo) <= top) || !(std::fabs(hi) <= top)) {
+        const double v = std::fabs(lo) <= top ? lo : 0.0;
+        return (v + 0.5 != v && v - 0.5 != v) ? 1.0 : std::fabs(v) * 1e-6;
+    }
+    const double width = (hi - lo) / static_cast<double>(bins);
+    return std::isfinite(width) ? width : 2.0 * ((0.5 * hi - 0.5 * lo) / static_cast<double>(bins));
+}

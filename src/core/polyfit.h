@@ -45,3 +45,10 @@ inline constexpr int kMaxHistogramBins = 10'000'000;
 // std::runtime_error.
 void histogram(const std::pair<std::pair<double, double>, std::pair<double, double>>& range,
                const std::vector<double>& points, std::vector<double>& out, int bins);
+
+// The width of the bins histogram builds between lo and hi, for drawing
+// each bin as a bar over its whole width. The one bin of a constant curve
+// (or of a range that is not finite) is given the width 1, the bin
+// [lo - 0.5, lo + 0.5] numpy makes of such data; where 0.5 vanishes
+// against lo, a millionth of |lo|. 0 for bins <= 0.
+double histogramBinWidth(double lo, double hi, int bins);

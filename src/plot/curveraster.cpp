@@ -717,4 +717,57 @@ void reduceBars(const std::vector<QPoint>& pixels, std::vector<QPoint>& out)
     }
 }
 
+void spanBars(const double* xy, std::size_t n, const Mapping& m, double span, int share, int shares,
+              std::vector<SpanBar>& out)
+{
+    constexpr double far = 32768.0;
+    shares = std::max(shares, 1);
+    share = std::clamp(share, 0, shares - 1);
+    const double half = 0.5 * span;
+    // The column of an edge: the nearest column boundary.
+    auto column = [&](double x, bool leftEdge) {
+        if (m.logX && !Mapping::onLogSide(x, m.signX))
+            return int(leftEdge ? -far : far);
+        const double px = m.pixelX(x);
+        if (!(px == px))
+            return int(leftEdge ? -far : far);
+        return int(std::clamp(std::floor(px + 0.5), -far, far));
+    };
+    auto valid = [&](std::size_t j) {
+        double px, py;
+        return m.map(xy[2 * j], xy[2 * j + 1], px, py);
+    };
+    auto nextValid = [&](std::size_t j) {
+        while (j < n && !valid(j))
+            ++j;
+        return j;
+    };
+    auto neighbours = [&](double a, double b) { return std::fabs(b - a) <= span * (1.0 + 1e-9); };
+    std::size_t previous = n;
+    for (std::size_t j = nextValid(0), next; j < n; previous = j, j = next) {
+        next = nextValid(j + 1);
+        const double x = xy[2 * j];
+        int left, right;
+        if (previous < n && neighbours(xy[2 * previous], x))
+            left = column(0.5 * xy[2 * previous] + 0.5 * x, true);
+        else
+            left = column(x - half, true);
+        if (next < n && neighbours(x, xy[2 * next]))
+            right = column(0.5 * x + 0.5 * xy[2 * next], false);
+        else
+            right = column(x + half, false);
+        if (right < left)
+            std::swap(left, right);
+        // Integer parts of the bin: consecutive parts meet at one column.
+        const long long w = static_cast<long long>(right) - left;
+        SpanBar b;
+        b.left = left + static_cast<int>(w * share / shares);
+        b.right = left + static_cast<int>(w * (share + 1) / shares);
+        b.right = std::max(b.right, b.left + 1);
+        const double py = m.pixelY(xy[2 * j + 1]);
+        b.top = int(std::clamp(std::floor(py), -far, far));
+        out.push_back(b);
+    }
+}
+
 } // namespace curveraster

@@ -153,4 +153,23 @@ int smallestColumnStep(const std::vector<QPoint>& pixels);
 // end matter (every bar of a column starts at the same base).
 void reduceBars(const std::vector<QPoint>& pixels, std::vector<QPoint>& out);
 
+// A bar over its whole bin: pixel columns [left, right), from row top down
+// (or up) to the plot's base row.
+struct SpanBar {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+};
+
+// Bars `span` x units wide centred on the valid points of a curve, each bin
+// split into `shares` equal parts of which this curve's bars take part
+// `share` (0-based), so the curves of a plot share each bin side by side.
+// A point whose centre lies at most one span from its neighbour's shares
+// the boundary column with it (the column of the midway x), so the bars of
+// neighbouring bins touch, with no gap and no overlap. Every bar is at
+// least one column wide; columns are held within +-32768, and an edge
+// with no place on a logarithmic axis lies at that far end.
+void spanBars(const double* xy, std::size_t pointCount, const Mapping& m, double span, int share, int shares,
+              std::vector<SpanBar>& out);
+
 } // namespace curveraster

@@ -326,6 +326,10 @@ public:
     Q_INVOKABLE int lineWidth(int width, SETGET mode);
     Q_INVOKABLE bool barMode(bool on, SETGET mode);
     Q_INVOKABLE double barFloor(double floor, SETGET mode);
+    // The x width of every bar in data units, for plots whose points stand
+    // for bins (a histogram): each bar then spans its bin and neighbouring
+    // bins touch. 0 (the default) sizes bars by the spacing of the points.
+    double barSpan(double span, SETGET mode);
     // These two redraw under SET.
     Q_INVOKABLE int tickFontSize(int size, SETGET mode);
     Q_INVOKABLE QString tickFontFamily(const QString& family, SETGET mode);
@@ -707,6 +711,7 @@ public:
     bool m_lineIntensity = false;
     bool m_barMode = false;
     double m_barFloor;
+    double m_barSpan = 0.0;
     bool m_gridHorizontal = true;
     bool m_gridVertical = true;
     bool m_threeD = false;

@@ -69,6 +69,13 @@ bool Plotter::barMode(bool on, SETGET mode)
     return m_barMode;
 }
 
+double Plotter::barSpan(double span, SETGET mode)
+{
+    if (mode == SET)
+        m_barSpan = span > 0.0 && std::isfinite(span) ? span : 0.0;
+    return m_barSpan;
+}
+
 double Plotter::barFloor(double floor, SETGET mode)
 {
     if (mode == SET)

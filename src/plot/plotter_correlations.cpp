@@ -115,6 +115,7 @@ void Plotter::plothist()
             }
             result.barMode(true, SET);
             result.barFloor(0.0, SET);
+            result.barSpan(histogramBinWidth(lowest, highest, *bins), SET);
             texts.title = QStringLiteral("Histogram");
         });
     } catch (const std::exception& e) {

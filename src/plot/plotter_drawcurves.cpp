@@ -30,8 +30,13 @@ QColor lighten(const QColor& c)
 QColor rgbColour(Rgb c) { return QColor::fromRgb(QRgb(c.rgb())); }
 
 // A curve draws from two points on; a single point shows as its symbol
-// when symbols are shown (a line of one point has nothing to draw).
-bool drawable(const CurveData& c) { return c.values.size() >= 4 || (c.values.size() == 2 && c.attributes.showPoints); }
+// when symbols are shown (a line of one point has nothing to draw), and as
+// its bar where bars span bins (the one bin of a constant curve).
+bool drawable(const CurveData& c, bool binBars)
+{
+    return c.values.size() >= 4
+           || (c.values.size() == 2 && (c.attributes.showPoints || (binBars && c.attributes.showLine)));
+}
 
 // Symbols are drawn from a small pre-rendered image: the same pixels as
 // drawing each symbol with the painter (no antialiasing, integer centres),
@@ -181,7 +186,32 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
         return QPen(outline, d > 8 ? 2 : 1);
     };
 
-    if (m_barMode) {
+    if (m_barMode && m_barSpan > 0.0) {
+        // Bars over their bins: each spans its bin (its share of it, side
+        // by side with the other curves), neighbouring bins touch.
+        std::vector<curveraster::SpanBar> bars;
+        curveraster::spanBars(xy, count, m, m_barSpan, barSlot + n / 2, n, bars);
+        if (bars.empty())
+            return;
+        int yBase = bars.front().top;
+        for (const curveraster::SpanBar& b : bars)
+            yBase = std::max(yBase, b.top);
+        if (m_barFloor != DBL_MAX)
+            yBase = std::clamp(dataToPixel(0, m_barFloor, true).y(), -32768, 32768);
+        if (lineShown)
+            for (const curveraster::SpanBar& b : bars)
+                p.fillRect(QRect(QPoint(b.left, std::min(b.top, yBase)), QPoint(b.right - 1, std::max(b.top, yBase))),
+                           colour);
+        if (symbolsShown) {
+            const QBrush oldBrush = p.brush();
+            const int d = m_pointDiameter;
+            p.setBrush(QBrush(highlight ? colour : rgbColour(a.lineColor)));
+            p.setPen(symbolPen(d));
+            for (const curveraster::SpanBar& b : bars)
+                drawPointShape(p, QPoint((b.left + b.right - 1) / 2, b.top), d, a.pointStyle);
+            p.setBrush(oldBrush);
+        }
+    } else if (m_barMode) {
         std::vector<QPoint> pixels;
         curveraster::collectPixels(xy, count, m, pixels, infoPtr);
         if (pixels.empty())
@@ -314,7 +344,7 @@ void Plotter::drawCurves(QPainter& p)
     m_mjdRangeTestOn = true;
     bool seen = false;
     for (const auto& [id, c] : m_curves) {
-        if (drawable(c)) {
+        if (drawable(c, m_barMode && m_barSpan > 0.0)) {
             drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
             if (m_barMode && c.attributes.showLine)
                 ++barSlot;
@@ -351,7 +381,7 @@ void Plotter::drawHighlightedCurve(QPainter& p)
     const bool odd = (m_highlightDrawCount % 2) == 1;
     const QColor base = m_threeD ? curveColor(it->second, k, n) : rgbColour(it->second.attributes.lineColor);
     const QColor colour = odd ? base : lighten(base);
-    if (drawable(it->second))
+    if (drawable(it->second, m_barMode && m_barSpan > 0.0))
         drawOneCurve(p, it->second, k, n, k - n / 2, colour, odd, true, nullptr);
 
     ++m_highlightDrawCount;

@@ -143,6 +143,7 @@ void Plotter::resetSettings()
     m_xGranularity = -1;
     m_yGranularity = -1;
     m_barFloor = DBL_MAX;
+    m_barSpan = 0.0;
     m_gridHorizontal = true;
     m_gridVertical = true;
     m_barMode = false;

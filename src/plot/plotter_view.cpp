@@ -266,6 +266,14 @@ void Plotter::rescale()
 {
     updateLogScale(m_logX ? 1 : 0, m_logY ? 1 : 0);
     ViewRect& base = m_views.at(0);
+    if (m_barMode && m_barSpan > 0.0 && !m_logX && std::isfinite(base.autoX.min) && std::isfinite(base.autoX.max)) {
+        // Bars over their bins: the view holds the outer edges of the end bins.
+        const double lo = base.autoX.min - 0.5 * m_barSpan, hi = base.autoX.max + 0.5 * m_barSpan;
+        if (std::isfinite(lo) && std::isfinite(hi)) {
+            base.autoX = AxisRange(lo, hi);
+            computeAxisTicks(base, 0);
+        }
+    }
     openEmptyRange(base.autoX, m_logX);
     openEmptyRange(base.autoY, m_logY);
 

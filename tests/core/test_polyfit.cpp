@@ -135,6 +135,27 @@ TEST(Histogram, Bins)
     EXPECT_TRUE(out.empty());
 }
 
+TEST(Histogram, BinWidthForDrawing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double lo, hi;
+        int bins;
+        double width;
+    } cases[] = {
+        {"plain", 0, 4, 4, 1},
+        {"reversed range", 4, 0, 8, 0.5},
+        {"constant: numpy's bin of width 1", 5, 5, 25, 1},
+        {"constant too large for +-0.5", 1e20, 1e20, 3, 1e14},
+        {"range not finite", nan, nan, 3, 1},
+        {"range wider than a double", -1e308, 1e308, 2, 1e308},
+        {"no bins", 0, 4, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(histogramBinWidth(c.lo, c.hi, c.bins), c.width) << c.name;
+}
+
 TEST(Histogram, EdgesDecideAgainstPlainLoop)
 {
     // Awkward ranges and values on and next to every edge.

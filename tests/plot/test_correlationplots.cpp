@@ -3,12 +3,15 @@
 // count, and refused input.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <cmath>
 
 #include "analysis_plots.h"
 #include "core/polyfit.h"
 #include "plot_fixture.h"
 #include "plot_signals.h"
+#include "support/paramnames.h"
 #include "support/prompts.h"
 #include "support/textbook.h"
 
@@ -188,3 +191,101 @@ TEST(HistogramPlots, BinsOverTheCommonRange)
     EXPECT_EQ(reports.lines.size(), 1);
     EXPECT_TRUE(reports.lines.value(0).startsWith("Error: A histogram may have at most")) << reports.lines.value(0).toStdString();
 }
+
+namespace {
+
+// Histogram pictures: the source curves' y values, the bin count asked
+// for and the bins made, and the outer edges of the bins the bars must fill.
+struct HistogramPicture {
+    const char* name;
+    std::vector<V> curves;
+    int asked, bins;
+    double lo, hi;
+};
+
+void PrintTo(const HistogramPicture& c, std::ostream* os) { *os << c.name; }
+
+QRgb rgbOf(const CurveData& c) { return QRgb(c.attributes.lineColor.rgb()) & 0xFFFFFF; }
+
+class HistogramBars : public ::testing::TestWithParam<HistogramPicture> {};
+
+} // namespace
+
+TEST_P(HistogramBars, SpanTheirBinsAndTouch)
+{
+    const HistogramPicture& c = GetParam();
+    kro::test::ScriptedPrompts prompts;
+    auto p = makePlot();
+    for (std::size_t k = 0; k < c.curves.size(); ++k)
+        p->setCurveData(int(k), sampledCurve(int(c.curves[k].size()), [&](int i) { return c.curves[k][std::size_t(i)]; }),
+                        false);
+    ResultPlots results(*p);
+    prompts->answerInt(c.asked);
+    p->plothist();
+    ASSERT_EQ(results.made.size(), 1u);
+    Plotter& r = *results.last();
+    ASSERT_EQ(r.curve(0)->pointCount(), std::size_t(c.bins));
+    r.resize(600, 400);
+    r.show();
+    QApplication::processEvents();
+    r.rescale();
+    const QImage img = image(r);
+
+    const int n = int(c.curves.size());
+    std::vector<QRgb> colours;
+    for (int k = 0; k < n; ++k)
+        colours.push_back(rgbOf(*r.curve(k)));
+    auto curveAt = [&](int x, int y) {
+        const QRgb px = img.pixel(x, y) & 0xFFFFFF;
+        for (int k = 0; k < n; ++k)
+            if (px == colours[std::size_t(k)])
+                return k;
+        return -1;
+    };
+
+    // Every bin holds at least one value of every curve here: the row of a
+    // count of 0.5 crosses every bar. It is filled, with no gap column,
+    // from the lower edge of the first bin to the upper edge of the last,
+    // and each curve fills its share of each bin.
+    const int row = r.dataToPixel(0, 0.5).y();
+    const int left = r.dataToPixel(c.lo, 0).x(), right = r.dataToPixel(c.hi, 0).x();
+    ASSERT_TRUE(r.plotArea().contains(QPoint(left, row)) && r.plotArea().contains(QPoint(right, row)))
+        << "the view holds the outer bin edges";
+    EXPECT_EQ(curveAt(left - 2, row), -1);
+    EXPECT_EQ(curveAt(right + 2, row), -1);
+    for (int x = left + 1; x < right - 1; ++x)
+        EXPECT_NE(curveAt(x, row), -1) << "gap at column " << x;
+    const double width = (c.hi - c.lo) / c.bins;
+    for (int b = 0; b < c.bins; ++b)
+        for (int k = 0; k < n; ++k) {
+            const double mid = c.lo + (b + (k + 0.5) / n) * width;
+            const int x = r.dataToPixel(mid, 0).x();
+            EXPECT_EQ(curveAt(x, row), k) << "bin " << b << ", share of curve " << k;
+            // The bar reaches the bin's count.
+            const double count = ysOf(*r.curve(k))[std::size_t(b)];
+            const QRect bar = boundsOf(img, QRect(x, 0, 1, img.height()), colours[std::size_t(k)]);
+            EXPECT_NEAR(bar.top(), r.dataToPixel(mid, count).y(), 1) << "bin " << b << ", curve " << k;
+        }
+
+    // Nothing is drawn outside the frame.
+    const QRect inside = r.plotArea().adjusted(1, 1, -1, -1);
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(countColour(img, img.rect(), colours[std::size_t(k)]),
+                  countColour(img, inside, colours[std::size_t(k)]))
+            << "curve " << k;
+}
+
+// A constant curve makes one bin, [v - 0.5, v + 0.5] as numpy makes it.
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, HistogramBars,
+    ::testing::Values(HistogramPicture{"one curve", {{0, 0, 1, 1, 1, 2, 3, 3, 4, 4, 4, 4}}, 5, 5, 0, 4},
+                      HistogramPicture{"two curves", {{0, 1, 2, 2, 3, 4}, {0, 0, 1, 2, 3, 3, 4}}, 4, 4, 0, 4},
+                      HistogramPicture{"many narrow bins", {[] {
+                                           V y;
+                                           for (int i = 0; i < 400; ++i)
+                                               y.push_back(i * 0.25);
+                                           return y;
+                                       }()},
+                                       100, 100, 0, 99.75},
+                      HistogramPicture{"constant curve", {{5, 5, 5}}, 25, 1, 4.5, 5.5}),
+    [](const auto& info) { return kro::test::caseName(info.param.name); });
