@@ -4,7 +4,8 @@
 # With --bench it also installs what the benchmarks compare against (pandas,
 # numpy, scipy, matplotlib and gnuplot, measured side by side with the
 # loader, the statistics, the spectra and the start-up);
-# `make bench` passes it, `make test` and CI do not.
+# `make bench` passes it, `make test` and CI do not. With --sanitize it also
+# installs clang, which `make sanitize` builds the tests with.
 set -euo pipefail
 
 PACKAGES=(
@@ -27,6 +28,9 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(python3-pandas python3-numpy python3-scipy python3-matplotlib gnuplot-nox)
+fi
+if [ "${1:-}" = "--sanitize" ]; then
+  PACKAGES+=(clang llvm)  # llvm: the symbolizer that names the sanitizers' frames
 fi
 
 missing=()

@@ -1,5 +1,7 @@
 #include "core/filenames.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -128,6 +130,34 @@ bool isDirectory(const QString& path)
 int openForReading(const QString& path)
 {
     return ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+RegularFileOpen openRegularFile(QFile& file, const QString& path, QString* reason)
+{
+    const int fd = openForReading(path);
+    if (fd < 0) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return RegularFileOpen::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return RegularFileOpen::NotRegular;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (reason)
+            *reason = file.errorString();
+        return RegularFileOpen::Failed;
+    }
+    return RegularFileOpen::Opened;
+}
+
+QString notRegularFileText(const QString& path)
+{
+    return QStringLiteral("%1 is not a regular file (a pipe, a device or a folder).").arg(path);
 }
 
 } // namespace kro

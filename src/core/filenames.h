@@ -6,6 +6,7 @@
 // no valid UTF-8 decodes to), and encoding turns those back into the bytes,
 // so every name read from a folder goes back to the same file.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <sys/stat.h>
@@ -25,5 +26,15 @@ bool isDirectory(const QString& path);
 // Opens the file for reading without waiting (a FIFO without a writer does
 // not block) and returns its descriptor, or -1 with errno set.
 int openForReading(const QString& path);
+
+// What opening a file that must be a regular one came to.
+enum class RegularFileOpen { Opened, NotRegular, Failed };
+// Opens the path into file (read-only) only when it is a regular file, and
+// never waits: a FIFO, whose opening would wait for a writer, a device,
+// which may never end, and a folder are NotRegular. On Failed, *reason
+// holds the system's reason. Code on the GUI thread reads files this way.
+RegularFileOpen openRegularFile(QFile& file, const QString& path, QString* reason = nullptr);
+// "<path> is not a regular file (a pipe, a device or a folder)."
+QString notRegularFileText(const QString& path);
 
 } // namespace kro

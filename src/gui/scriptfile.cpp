@@ -1,6 +1,7 @@
 #include "gui/scriptfile.h"
 
 #include "command/scriptlines.h"
+#include "core/filenames.h"
 #include "core/typednames.h"
 #include "import/textcodec.h"
 #include "platform/platform.h"
@@ -115,10 +116,19 @@ ScriptLoad loadScript(const QString& call, QStringList tokens, const QString& sc
         load.message = QStringLiteral("KroScript file %1 does not exist").arg(name);
         return load;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe or a device is no script: opening a FIFO would wait for its
+    // writer, and a device may never end.
+    QFile file;
+    QString reason;
+    switch (kro::openRegularFile(file, name, &reason)) {
+    case kro::RegularFileOpen::Opened:
+        break;
+    case kro::RegularFileOpen::NotRegular:
+        reason = kro::notRegularFileText(name);
+        [[fallthrough]];
+    case kro::RegularFileOpen::Failed:
         load.status = ScriptLoad::Unreadable;
-        load.message = QStringLiteral("Could not open file for reading: %1").arg(file.errorString());
+        load.message = QStringLiteral("Could not open file for reading: %1").arg(reason);
         return load;
     }
     QString text = scriptTextFromBytes(file.readAll());

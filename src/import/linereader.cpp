@@ -56,6 +56,7 @@ bool LineReader::open(const QString& path, QString* error)
         return false;
     }
     m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+    m_fifo = !m_regular && S_ISFIFO(st.st_mode);
     m_fileSize = m_regular ? std::int64_t(st.st_size) : 0;
     m_start = m_scanned = m_filled = 0;
     m_eof = false;
@@ -92,7 +93,7 @@ void LineReader::close()
     m_fd = -1;
 }
 
-bool LineReader::waitForData()
+bool LineReader::waitForData(bool untilData)
 {
     if (!m_stopFlag)
         return false;
@@ -104,7 +105,7 @@ bool LineReader::waitForData()
         pollfd p{m_fd, POLLIN, 0};
         const int n = ::poll(&p, 1, kWaitSliceMs);
         if (n > 0)
-            return true; // data, or the writer went away: the next read tells
+            return !untilData || (p.revents & POLLIN); // data, or the writer went away
         if (n < 0 && errno != EINTR) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
@@ -165,6 +166,11 @@ bool LineReader::fill()
             return false;
         }
         if (n == 0) {
+            // A FIFO reads as empty before its first writer comes as well as
+            // after the last one has gone; only the latter ends it, and only
+            // the hang-up the writer leaves tells the two apart.
+            if (m_fifo && waitForData(true))
+                continue;
             noteEnd();
             return false;
         }

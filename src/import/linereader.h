@@ -5,9 +5,11 @@
 // up to a longest line (kMaxLineLength by default).
 //
 // Opening and reading never block for good: the file is opened without
-// waiting for a writer (a FIFO nobody writes reads as empty), and a read
-// that would wait for data (a pipe or device with a writer) waits only
-// while no stop has been asked for; without a stop flag it does not wait.
+// waiting for a writer, and a read that would wait for data waits only while
+// no stop has been asked for. Without a stop flag nothing waits: a FIFO
+// nobody writes reads as empty. With one, a FIFO is read as a reader of a
+// FIFO expects: from its first writer, which may come after the opening,
+// until the last one has gone.
 #include <QString>
 
 #include <atomic>
@@ -85,8 +87,9 @@ public:
 private:
     bool fill();
     // Waits until the file has data or an end; false when a stop (or the
-    // lack of a stop flag) ends the wait.
-    bool waitForData();
+    // lack of a stop flag) ends the wait. With untilData, an end (a FIFO's
+    // writer gone) ends the wait with false too, and only data gives true.
+    bool waitForData(bool untilData = false);
     void noteEnd();
 
     int m_fd = -1;
@@ -101,6 +104,7 @@ private:
     bool m_stopped = false;
     bool m_truncated = false;
     bool m_regular = false;
+    bool m_fifo = false;
     char m_terminator = '\n'; // '\r' for a file whose lines end in a carriage return alone
     std::int64_t m_fileSize = 0;
     std::int64_t m_bytesRead = 0;

@@ -1,6 +1,7 @@
 #include "miscio/deviceconfigfiler.h"
 
 #include "core/exceptions.h"
+#include "core/filenames.h"
 #include "core/jsonreader.h"
 #include "platform/prompter.h"
 
@@ -99,9 +100,19 @@ bool DeviceConfigFiler::load()
     m_records.clear();
     return reported(QT_TRANSLATE_NOOP("DeviceConfigFiler", "Cannot load config file."),
                     QT_TRANSLATE_NOOP("DeviceConfigFiler", "The config file contains an error.\n"), [&] {
-                        QFile file(m_path);
-                        if (!file.open(QIODevice::ReadOnly))
-                            throwFileError(m_path, file);
+                        // Only a regular file: a FIFO would hold the window
+                        // until a writer came.
+                        QFile file;
+                        QString reason;
+                        switch (kro::openRegularFile(file, m_path, &reason)) {
+                        case kro::RegularFileOpen::Opened:
+                            break;
+                        case kro::RegularFileOpen::NotRegular:
+                            throw kroexception(kro::notRegularFileText(m_path));
+                        case kro::RegularFileOpen::Failed:
+                            throw kroexception(QCoreApplication::translate("DeviceConfigFiler", "%1: %2")
+                                                   .arg(m_path, reason));
+                        }
                         const QByteArray bytes = file.read(kMaxFileBytes + 1);
                         if (bytes.size() > kMaxFileBytes)
                             throw kroexception(

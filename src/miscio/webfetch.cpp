@@ -1,4 +1,5 @@
 #include "miscio/webfetch.h"
+#include "core/filenames.h"
 #include "core/markupbounds.h"
 
 #include "core/settings.h"
@@ -40,10 +41,6 @@
 
 #include <cstring>
 #include <exception>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -789,25 +786,18 @@ void WebFetchWidget::ftp_readFinished()
 
 void WebFetchWidget::readFile()
 {
-    // Opened without waiting for a writer (a FIFO would otherwise hold the
-    // GUI thread until one comes); only a regular file is read.
-    const int fd = ::open(QFile::encodeName(m_host).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        Q_EMIT status(tr("Error opening file: %1").arg(m_host));
-        return;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    // Only a regular file is read: a FIFO would hold the GUI thread until a
+    // writer came, and a device may never end.
+    auto file = std::make_unique<QFile>();
+    switch (kro::openRegularFile(*file, m_host)) {
+    case kro::RegularFileOpen::Opened:
+        break;
+    case kro::RegularFileOpen::NotRegular:
         Q_EMIT status(tr("Error: %1 is not a regular file (a pipe, a device or a folder); only regular files can be "
                          "fetched.")
                           .arg(m_host));
         return;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    case kro::RegularFileOpen::Failed:
         Q_EMIT status(tr("Error opening file: %1").arg(m_host));
         return;
     }

@@ -1,5 +1,7 @@
 #include "plot/labeldesigner.h"
 
+#include "core/filenames.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -450,8 +452,9 @@ void LabelDesigner::fontChanged(const QFont& font)
 
 void LabelDesigner::loadTemplate(const QString& path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: a FIFO would hold the window until a writer came.
+    QFile file;
+    if (kro::openRegularFile(file, path) != kro::RegularFileOpen::Opened) {
         fileError(tr(kReadError), path);
         return;
     }

@@ -41,6 +41,7 @@
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 #include "support/files.h"
+#include "support/peers.h"
 #include "support/prompts.h"
 #include "support/test_env.h"
 #include "tabs/plotterctrl.h"
@@ -340,26 +341,25 @@ TEST_F(MainWindow, ExitClosesTheWindow)
     EXPECT_FALSE(w->isVisible());
 }
 
-// A FIFO that nobody writes is no reason to wait: the load ends, and the
-// script's "exit" after it closes the window.
-TEST_F(MainWindow, AScriptPlottingAFifoWithoutWriterStillReachesExit)
+// A script plotting a FIFO waits for the FIFO's writer without holding the
+// window; once the writer has sent its rows and gone, the script goes on
+// to its "exit".
+TEST_F(MainWindow, AScriptPlottingAFifoWaitsForItsWriterWithoutHoldingTheWindow)
 {
-    const QByteArray fifo = QFile::encodeName(m_dir.filePath("idle.fifo"));
+    const QByteArray fifo = QFile::encodeName(m_dir.filePath("late.fifo"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     const QString script =
-        writeFile("fifo.krs", ("kro -f " + m_dir.filePath("idle.fifo") + " -x 1 -y 2\nexit\n").toUtf8());
+        writeFile("fifo.krs", ("kro -f " + m_dir.filePath("late.fifo") + " -x 1 -y 2\nexit\n").toUtf8());
     auto w = make();
     w->show();
     QSignalSpy closed(w.get(), &KROGui::closed);
     run(*w, script);
-    const bool ended = QTest::qWaitFor([&] { return closed.count() == 1; }, 10000);
-    if (!ended) {
-        // Release a loader stuck in open() before failing.
-        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        QTest::qWait(100);
-        if (fd >= 0)
-            ::close(fd);
-    }
+    QTest::qWait(300);
+    EXPECT_EQ(closed.count(), 0) << "the script waits for the writer";
+    EXPECT_TRUE(w->isVisible());
+    kro::test::FifoWriter writer(QFile::decodeName(fifo), {"1 2\n3 4\n"});
+    const bool ended = QTest::qWaitFor([&] { return closed.count() == 1; }, 20000);
+    writer.finish();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(w->isVisible());
 }

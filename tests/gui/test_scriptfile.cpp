@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "gui/scriptfile.h"
 #include "support/files.h"
 
@@ -132,9 +138,24 @@ TEST(ScriptFile, LoadFindsBareNamesInTheScriptsFolderAndReportsFailures)
     EXPECT_EQ(load.status, ScriptLoad::Loaded);
     EXPECT_EQ(load.commands, QStringList({"title home"}));
 
-    load = loadScript(scripts, {scripts}, QString());  // a folder cannot be read as a script
-    EXPECT_EQ(load.status, ScriptLoad::Unreadable);
-    EXPECT_TRUE(load.message.startsWith("Could not open file for reading: "));
+    // A folder, a FIFO nobody writes and a device without end are refused
+    // at once.
+    const QString fifo = dir.filePath("pipe.krs");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& name : {scripts, fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto loading = std::async(std::launch::async, [&] { return loadScript(name, {name}, QString()); });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let a load stuck in open() go before failing.
+            ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            loading.wait();
+            FAIL() << "the load waited";
+        }
+        load = loading.get();
+        EXPECT_EQ(load.status, ScriptLoad::Unreadable);
+        EXPECT_EQ(load.message,
+                  "Could not open file for reading: " + name + " is not a regular file (a pipe, a device or a folder).");
+    }
 }
 
 TEST(ScriptQueue, ScriptsPastesAndEditorRunsKeepTheirOrder)

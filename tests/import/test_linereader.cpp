@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "support/peers.h"
 #include "support/qtprinters.h"
 
 using kro::import::LineReader;
@@ -80,6 +82,61 @@ TEST(LineReader, ALineLongerThanTheLongestEndsTheReading)
     ASSERT_TRUE(reader.open(writeFile(dir, "fits.dat", fits + "3 4")));
     EXPECT_EQ(readAll(reader), (QList<QByteArray>{fits, "3 4"}));
     EXPECT_FALSE(reader.lineTooLong());
+}
+
+// With a stop flag a FIFO is read from its first writer, which comes after
+// the opening here, until that writer has gone; how the writer's bytes are
+// split and when it comes do not change the lines.
+TEST(LineReader, WithAStopFlagAFifoIsReadFromAWriterThatComesLater)
+{
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> writes;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"rows in pieces, the last without a line feed", {"1 2\n3", " 4\n", "5 6"}, {"1 2\n", "3 4\n", "5 6"}},
+        {"a writer that sends nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath("late.fifo"));
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+        std::atomic<bool> stop{false};
+        LineReader reader(64);
+        reader.setStopFlag(&stop);
+        ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
+        QList<QByteArray> lines;
+        std::thread consumer([&] { lines = readAll(reader); });
+        // The writer comes after the reader has found the FIFO empty.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kro::test::FifoWriter writer(QString::fromLocal8Bit(path), c.writes);
+        consumer.join();
+        writer.finish();
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_FALSE(reader.stopped());
+        EXPECT_TRUE(reader.error().isEmpty());
+    }
+
+    // No writer ever comes: only the stop ends the wait.
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("idle.fifo"));
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    std::atomic<bool> stop{false};
+    LineReader reader;
+    reader.setStopFlag(&stop);
+    ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        EXPECT_TRUE(readAll(reader).isEmpty());
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done.load()) << "the reader waits for a writer";
+    stop = true;
+    consumer.join();
+    EXPECT_TRUE(reader.stopped());
 }
 
 TEST(LineReader, AFifoNeverBlocksWithoutAStopFlagAndWaitsUntilAStopWithOne)

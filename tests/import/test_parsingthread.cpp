@@ -24,6 +24,7 @@
 #include "core/usablecores.h"
 #include "import/linereader.h"
 
+#include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
 
@@ -834,9 +835,9 @@ TEST_F(Loader, AStopRequestEndsTheRunWithItsFinishedEvent)
     EXPECT_EQ(xs(t->curves().at(0)), (V{1, 3}));
 }
 
-TEST_F(Loader, AFifoWithoutAWriterReadsAsEmptyAndNeverBlocks)
+TEST_F(Loader, AFifoIsReadFromAWriterThatComesAfterTheLoadStarted)
 {
-    const QString fifo = path("idle.fifo");
+    const QString fifo = path("late.fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     write("after.dat", "5 6\n");
     FileOptionParser p(QStringLiteral("kro -f %1 %2").arg(fifo, path("after.dat")));
@@ -844,19 +845,33 @@ TEST_F(Loader, AFifoWithoutAWriterReadsAsEmptyAndNeverBlocks)
     auto t = std::make_unique<ParsingThread>(&progress, &main);
     t->setFileObjects(p.fileObjects());
     t->start();
-    if (!t->wait(20000)) {
-        // Let a loader stuck in open() go before failing.
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        t->wait();
-        if (fd >= 0)
-            ::close(fd);
-        FAIL() << "the loader waited for a writer";
-    }
+    EXPECT_FALSE(t->wait(200)) << "the load waits for its writer";
+    // The writer comes only now, and opens the FIFO as a program would.
+    kro::test::FifoWriter writer(fifo, {"1 2\n3 4\n"});
+    const bool ended = t->wait(20000);
+    if (!ended)
+        t->requestStop();
+    writer.finish();
+    t->wait();
+    ASSERT_TRUE(ended);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(main.events.back().type, ParsingThreadUpdate::FINISHED);
-    // The FIFO's y column keeps its curve index; the next file's curve follows.
-    EXPECT_EQ(indices(t->curves()), std::vector<int>{1});
+    EXPECT_EQ(indices(t->curves()), (std::vector<int>{0, 1}));
+    EXPECT_EQ(xs(t->curves().at(0)), (V{1, 3}));
     EXPECT_EQ(xs(t->curves().at(1)), (V{5}));
+
+    // A FIFO no writer ever opens keeps the load waiting until a stop.
+    const QString idle = path("idle.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(idle).constData(), 0600), 0);
+    FileOptionParser q(QStringLiteral("kro -f %1").arg(idle));
+    ASSERT_TRUE(q.parse());
+    auto u = std::make_unique<ParsingThread>(&progress, &main);
+    u->setFileObjects(q.fileObjects());
+    u->start();
+    EXPECT_FALSE(u->wait(200)) << "the load waits for a writer";
+    u->requestStop();
+    ASSERT_TRUE(u->wait(20000));
+    EXPECT_TRUE(u->curves().empty());
 }
 
 // With numbered x, the x of a point is the number of its line among the

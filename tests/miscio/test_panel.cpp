@@ -284,6 +284,15 @@ TEST_F(Panel, FilesWithoutDevicesChangeNothing)
     }
     prompts->answerMessage(QMessageBox::Ok);
     EXPECT_FALSE(tabs().loadDeviceConfiguration(path("missing.json")));
+    // A FIFO nobody writes is refused without waiting for a writer.
+    const QString fifo = path("pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    prompts->answerMessage(QMessageBox::Ok);
+    EXPECT_FALSE(tabs().loadDeviceConfiguration(fifo));
+    EXPECT_EQ(prompts->asked().back().title, QStringLiteral("Cannot load config file."));
+    EXPECT_TRUE(prompts->asked().back().text.contains(fifo + " is not a regular file"))
+        << prompts->asked().back().text.toStdString();
+    EXPECT_EQ(tabs().count(), 2);
 }
 
 TEST_F(Panel, FailedSaveKeepsTheFileOnDisk)

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <sys/stat.h>
 
 #include "../support/filesizelimit.h"
 #include "../support/files.h"
@@ -276,6 +277,13 @@ TEST(LabelTemplateFiles, BadFilesAreReportedAndChangeNothing)
     f.designer->loadTemplate(dir.path());
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_TRUE(prompts->asked()[0].text.startsWith("<b>Error</b>: Could not read file"));
+    // Nor is a FIFO, which nobody writes: it is refused without waiting.
+    const QString fifo = dir.filePath("pipe.etm");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    prompts->answerMessage(QMessageBox::Cancel);
+    f.designer->loadTemplate(fifo);
+    ASSERT_EQ(prompts->asked().size(), 2u);
+    EXPECT_TRUE(prompts->asked()[1].text.startsWith("<b>Error</b>: Could not read file"));
     (void)good;
 }
 

@@ -1,19 +1,24 @@
 #pragma once
 // Real peers for the instrument tests: a pseudo-terminal pair (the test is
-// the instrument on the master side, the link opens the slave path) and a
-// loopback TCP server on a free port; a condition wait that keeps the event
-// loop running.
+// the instrument on the master side, the link opens the slave path), a
+// loopback TCP server on a free port and the writer of a FIFO; a condition
+// wait that keeps the event loop running.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <thread>
+#include <vector>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -152,6 +157,42 @@ private:
     QPointer<QTcpSocket> m_socket;
     QByteArray m_received;
     int m_accepted = 0;
+};
+
+// A program writing a FIFO, on its own thread: it opens the FIFO for writing
+// the usual way (the open waits until a reader has opened it), writes its
+// bytes and closes. finish() (and the end) lets a writer still waiting in
+// open() go, as a reader that gave up before the writer came leaves it
+// there, and joins it.
+class FifoWriter {
+public:
+    FifoWriter(const QString& path, std::vector<QByteArray> writes) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this, writes = std::move(writes)] {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_CLOEXEC);
+            EXPECT_GE(fd, 0) << "opening the FIFO for writing";
+            for (const QByteArray& w : writes)
+                EXPECT_EQ(::write(fd, w.constData(), std::size_t(w.size())), w.size());
+            ::close(fd);
+        });
+    }
+    ~FifoWriter() { finish(); }
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+
+    void finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        const int reader = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_thread.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+
+private:
+    QByteArray m_path;
+    std::thread m_thread;
 };
 
 } // namespace kro::test

@@ -15,18 +15,22 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <thread>
 
+#include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
 
@@ -287,4 +291,46 @@ TEST_F(HostPipe, TheProgramsEndTellsTheHost)
     ctrl.reset();
     readReplies();
     EXPECT_EQ(received, QByteArray("0\nkro closed\n", 13) + '\0');
+}
+
+// A script's link, then an append load of a FIFO into the link's plot: the
+// host's rows that arrive while the load waits for the FIFO's writer stay
+// the link's curve, and the loaded curve joins them under the next id.
+TEST_F(HostPipe, AnAppendLoadOfAFifoKeepsTheRowsTheHostSendsMeanwhile)
+{
+    startLink("kro -linked -x 1 -y 2");
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("rows.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ctrl->on_kroplot(QStringLiteral("kro -f %1 -x 1 -y 2 -append").arg(fifo));
+    ASSERT_TRUE(ctrl->m_busy);
+
+    constexpr int count = 1000;
+    QByteArray rows;
+    Points expected;
+    for (int i = 0; i < count; ++i) {
+        rows += QByteArray::number(i) + " " + QByteArray::number(2 * i) + "\n";
+        expected.insert(expected.end(), {double(i), double(2 * i)});
+    }
+    write(rows);
+    const bool hostRowsPlotted = until([&] { return points(0).size() == 2 * count; });
+    write("cmd: size?\n");
+    EXPECT_TRUE(replied("1000\n")) << "the plot holds the host's rows alone";
+    EXPECT_TRUE(ctrl->m_busy) << "the load still waits for the FIFO's writer";
+    // The writer comes only now, and opens the FIFO as a program would.
+    kro::test::FifoWriter writer(fifo, {"10 100\n20 200\n"});
+    const bool loaded = until([&] { return !ctrl->m_busy; });
+    writer.finish();
+    ASSERT_TRUE(hostRowsPlotted);
+    ASSERT_TRUE(loaded);
+
+    EXPECT_EQ(points(0), expected) << "the link's curve survives the load";
+    EXPECT_EQ(points(1), (Points{10, 100, 20, 200})) << "the loaded curve takes the next free id";
+    EXPECT_EQ(plot()->legend()->itemText(0), "Live_1");
+    EXPECT_EQ(plot()->legend()->itemText(1), fifo + ":2");
+    // Later rows still go to the link's curve.
+    write("1000 2000\n");
+    ASSERT_TRUE(until([&] { return points(0).size() == 2 * (count + 1); }));
+    write("cmd: size?\n");
+    EXPECT_TRUE(replied("1000\n1003\n"));
 }
