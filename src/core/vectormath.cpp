@@ -16,14 +16,15 @@ extern "C" {
 KRO_VECTOR_FUNCTIONS(KRO_DECLARE)
 #undef KRO_DECLARE
 }
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+// The four-wide forms and their callers are built for AVX2 one function at
+// a time (GCC and clang both honour the attribute), the rest of the program
+// stays baseline.
+#define KRO_AVX2 __attribute__((target("avx2,fma")))
 extern "C" {
-#define KRO_DECLARE(f, name) __m256d Sleef_##name##d4_u10avx2(__m256d);
+#define KRO_DECLARE(f, name) KRO_AVX2 __m256d Sleef_##name##d4_u10avx2(__m256d);
 KRO_VECTOR_FUNCTIONS(KRO_DECLARE)
 #undef KRO_DECLARE
 }
-#pragma GCC pop_options
 
 namespace vectormath {
 
@@ -39,10 +40,8 @@ void runTwo(double* v, std::size_t n)
         v[i] = _mm_cvtsd_f64(Vector(_mm_set_pd(0.0, v[i])));
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
 template <__m256d (*Vector)(__m256d)>
-void runFour(double* v, std::size_t n)
+KRO_AVX2 void runFour(double* v, std::size_t n)
 {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4)
@@ -56,7 +55,6 @@ void runFour(double* v, std::size_t n)
             v[j] = rest[j - i];
     }
 }
-#pragma GCC pop_options
 
 bool fourWide()
 {
