@@ -4,261 +4,282 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <curl/curl.h>
+#include <QDir>
+#include <QTimer>
 
 #include <exception>
-#include <mutex>
-
-namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("DirBrowser", text); }
-
-// The library's global set-up is not thread-safe: done once, on the thread
-// that makes the first worker (the GUI thread).
-void initCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The address without its user and password, which go to the library
-// apart (so they never show in a message).
-QByteArray plainAddress(const QUrl& url, QByteArray* user, QByteArray* password)
-{
-    *user = url.userName(QUrl::FullyDecoded).toUtf8();
-    *password = url.password(QUrl::FullyDecoded).toUtf8();
-    QUrl plain = url;
-    plain.setUserInfo(QString());
-    return plain.toEncoded();
-}
-
-long timeoutSeconds(int ms) { return std::max(1L, long((ms + 999) / 1000)); }
-
-void commonOptions(CURL* curl, const QByteArray& url, const QByteArray& user, const QByteArray& password,
-                   int timeoutMs)
-{
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    if (!user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeoutSeconds(timeoutMs));
-    // A transfer that stalls ends as well.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeoutSeconds(timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Listing
 
 FtpFolderListing::FtpFolderListing(const QUrl& folder, int timeoutMs, QObject* parent)
-    : QThread(parent), m_timeoutMs(timeoutMs)
+    : FtpTransfer(
+          [&] {
+              QUrl dir = folder;
+              if (!dir.path().endsWith(QLatin1Char('/')))
+                  dir.setPath(dir.path() + QLatin1Char('/'));
+              return dir;
+          }(),
+          timeoutMs, parent)
 {
-    initCurl();
-    QUrl dir = folder;
-    if (!dir.path().endsWith(QLatin1Char('/')))
-        dir.setPath(dir.path() + QLatin1Char('/'));
-    m_url = plainAddress(dir, &m_user, &m_password);
 }
 
-FtpFolderListing::~FtpFolderListing()
+void FtpFolderListing::deliver(const QList<QByteArray>& lines)
 {
-    cancel();
-    wait();
-}
-
-size_t FtpFolderListing::write(char* data, size_t size, size_t count, void* self)
-{
-    auto* l = static_cast<FtpFolderListing*>(self);
-    const size_t n = size * count;
-    if (l->m_cancel)
-        return 0;
-    l->m_sawData = true;
     QList<DirEntry> batch;
     const QDate today = QDate::currentDate();
-    for (const QByteArray& line : takeListingLines(l->m_carry, QByteArrayView(data, qsizetype(n)))) {
-        const std::optional<DirEntry> e = l->m_parseMlsd ? parseMlsdLine(line) : parseListLine(line, today);
+    for (const QByteArray& line : lines) {
+        const std::optional<DirEntry> e = m_parseMlsd ? parseMlsdLine(line) : parseListLine(line, today);
         if (e)
             batch.push_back(*e);
     }
     if (!batch.isEmpty())
-        Q_EMIT l->entriesArrived(batch);
-    return n;
+        Q_EMIT entriesArrived(batch);
 }
 
-int FtpFolderListing::progress(void* self, long long, long long, long long, long long)
+bool FtpFolderListing::consume(QByteArrayView block)
 {
-    return static_cast<FtpFolderListing*>(self)->m_cancel ? 1 : 0;
-}
-
-bool FtpFolderListing::list(const char* command)
-{
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        m_failure = OtherFailure;
-        m_error = tr("The FTP client could not be started.");
-        return false;
-    }
-    commonOptions(curl, m_url, m_user, m_password, m_timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, bufferSize);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpFolderListing::write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpFolderListing::progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    m_parseMlsd = qstrcmp(command, "MLSD") == 0;
-    m_carry.clear();
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (rc == CURLE_OK) {
-        // A last line without its line break.
-        if (!m_carry.isEmpty()) {
-            const QByteArray last = std::exchange(m_carry, {});
-            const std::optional<DirEntry> e =
-                m_parseMlsd ? parseMlsdLine(last) : parseListLine(last, QDate::currentDate());
-            if (e)
-                Q_EMIT entriesArrived({*e});
-        }
-        return true;
-    }
-    const QString host = QUrl::fromEncoded(m_url).host();
-    const QString why = QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc));
-    switch (rc) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        m_failure = UnknownHost;
-        m_error = tr("Host %1 not found").arg(host);
-        break;
-    case CURLE_COULDNT_CONNECT:
-        m_failure = Refused;
-        m_error = tr("Connection to %1 refused").arg(host);
-        break;
-    case CURLE_LOGIN_DENIED:
-        m_failure = LoginRefused;
-        m_error = tr("Login to %1 refused").arg(host);
-        break;
-    case CURLE_REMOTE_ACCESS_DENIED:
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-        m_failure = NotAFolder;
-        m_error = tr("%1 is not a folder on %2").arg(QUrl::fromEncoded(m_url).path(), host);
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        m_failure = TimedOut;
-        m_error = tr("%1 did not answer in time").arg(host);
-        break;
-    case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_WRITE_ERROR:
-        m_failure = m_cancel ? Cancelled : OtherFailure;
-        m_error = m_cancel ? tr("Stopped") : why;
-        break;
-    default:
-        m_failure = OtherFailure;
-        m_error = tr("Listing %1 failed: %2").arg(QUrl::fromEncoded(m_url).toDisplayString(), why);
-        break;
-    }
-    return false;
+    m_sawData = true;
+    deliver(takeListingLines(m_carry, block));
+    return true;
 }
 
 void FtpFolderListing::run()
 {
     try {
-        m_mlsd = list("MLSD");
-        // A server that does not know MLSD refuses it after the folder was
-        // entered; LIST then gives the entries. Other failures stand.
-        if (!m_mlsd && !m_sawData && !m_cancel &&
-            (m_failure == OtherFailure || m_failure == NotAFolder)) {
-            const Failure first = m_failure;
-            const QString firstError = m_error;
-            m_failure = NoFailure;
-            m_error.clear();
-            if (!list("LIST") && first == NotAFolder && m_failure != NotAFolder) {
-                m_failure = first;
-                m_error = firstError;
+        for (const char* command : {"MLSD", "LIST"}) {
+            m_parseMlsd = qstrcmp(command, "MLSD") == 0;
+            m_carry.clear();
+            m_sawData = false;
+            if (perform(command)) {
+                // A last line without its line break.
+                if (!m_carry.isEmpty())
+                    deliver({std::exchange(m_carry, {})});
+                m_mlsd = m_parseMlsd;
+                return;
             }
+            // A server that does not know MLSD refuses it after the folder
+            // was entered: LIST gives the entries then. Other failures stand.
+            if (m_sawData || isCancelled() || (failure() != OtherFailure && failure() != NotFound))
+                return;
         }
     } catch (const std::exception& e) {
-        m_failure = OtherFailure;
-        m_error = QString::fromLocal8Bit(e.what());
+        setFailure(OtherFailure, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        m_failure = OtherFailure;
-        m_error = tr("The listing failed.");
+        setFailure(OtherFailure, tr("The listing failed."));
     }
 }
 
 // ---------------------------------------------------------------------------
-// Fetching one file
+// Operator
 
-FtpFileFetch::FtpFileFetch(const QUrl& file, const QString& destination, int timeoutMs, QObject* parent)
-    : QThread(parent), m_destination(destination), m_timeoutMs(timeoutMs)
+FtpFolderOperator::FtpFolderOperator(QObject* parent) : FolderOperator(parent) {}
+
+FtpFolderOperator::~FtpFolderOperator()
 {
-    initCurl();
-    m_url = plainAddress(file, &m_user, &m_password);
+    // The workers are children: each waits for its thread as it goes.
+    for (const QPointer<FtpFolderListing>& l : std::as_const(m_listings))
+        if (l)
+            l->cancel();
 }
 
-FtpFileFetch::~FtpFileFetch()
+QUrl FtpFolderOperator::folderUrl(const QUrl& address)
 {
-    cancel();
-    wait();
+    QUrl url = address;
+    url.setPassword(QString());
+    url.setQuery(QString());
+    url.setFragment(QString());
+    QString path = QDir::cleanPath(QLatin1Char('/') + url.path(QUrl::FullyDecoded));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
 }
 
-int FtpFileFetch::progress(void* self, long long total, long long now, long long, long long)
+void FtpFolderOperator::setDirectory(const QString& address)
 {
-    auto* f = static_cast<FtpFileFetch*>(self);
-    if (now > 0)
-        Q_EMIT f->progressed(now, total > 0 ? total : -1);
-    return f->m_cancel ? 1 : 0;
+    const QUrl url(address);
+    kro::rememberFtpPassword(url);
+    m_url = folderUrl(url);
 }
 
-void FtpFileFetch::run()
+QString FtpFolderOperator::directory() const { return m_url.toString(); }
+
+QString FtpFolderOperator::readOnlyReason() const
 {
-    try {
-        QSaveFile out(m_destination);
-        if (!out.open(QIODevice::WriteOnly)) {
-            m_error = tr("Could not write\n%1\n%2").arg(m_destination, out.errorString());
-            return;
-        }
-        CURL* curl = curl_easy_init();
-        if (!curl) {
-            m_error = tr("The FTP client could not be started.");
-            return;
-        }
-        commonOptions(curl, m_url, m_user, m_password, m_timeoutMs);
-        auto write = +[](char* data, size_t size, size_t count, void* file) -> size_t {
-            auto* f = static_cast<QSaveFile*>(file);
-            const qint64 n = qint64(size * count);
-            return f->write(data, n) == n ? size_t(n) : 0;
-        };
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpFileFetch::progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        char detail[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        if (rc != CURLE_OK) {
-            out.cancelWriting();
-            m_error = m_cancel ? tr("Stopped")
-                               : tr("Could not fetch\n%1\n%2")
-                                     .arg(QUrl::fromEncoded(m_url).toDisplayString(),
-                                          QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc)));
-            return;
-        }
-        if (!out.commit())
-            m_error = tr("Could not write\n%1\n%2").arg(m_destination, out.errorString());
-    } catch (const std::exception& e) {
-        m_error = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        m_error = tr("The transfer failed.");
+    return tr("Folders on an FTP server are read-only here: files can be opened or copied to a folder of this "
+              "computer; nothing is renamed, deleted, created or written on the server.");
+}
+
+DirEntry FtpFolderOperator::entryInfo(const QString& name) const
+{
+    DirEntry e;
+    e.name = name;
+    if (name == QLatin1String(".") || name == QLatin1String("..")) {
+        e.isDir = true;
+        e.readable = true;
+        e.executable = true;
+        return e;
     }
+    if (m_cacheDir != directory())
+        return e;
+    return m_cache.value(name, e);
+}
+
+bool FtpFolderOperator::entryExists(const QString& name) const
+{
+    return !name.isEmpty() && m_cacheDir == directory() && m_cache.contains(name);
+}
+
+QString FtpFolderOperator::entryPath(const QString& name) const
+{
+    QUrl u = m_url;
+    u.setPath(m_url.path(QUrl::FullyDecoded) + name, QUrl::DecodedMode);
+    return u.toString();
+}
+
+void FtpFolderOperator::finish(FsOperation* op)
+{
+    if (!op)
+        return;
+    if (op->state() == FsOperation::InProgress || op->state() == FsOperation::Waiting)
+        op->setState(FsOperation::Done);
+    Q_EMIT finished(op);
+    op->deleteLater();
+}
+
+FsOperation* FtpFolderOperator::listChildren()
+{
+    // A newer listing supersedes an older one.
+    for (const QPointer<FtpFolderListing>& l : std::as_const(m_listings))
+        if (l)
+            l->cancel();
+    auto* op = new FsOperation(FsOperation::ListChildren, {}, this);
+    m_latest = op;
+    const QPointer<FsOperation> guard(op);
+    const QUrl folder = m_url;
+    const QString dir = directory();
+    const QStringList filters = nameFilterList(nameFilter());
+    QTimer::singleShot(0, this, [this, guard, folder, dir, filters] {
+        if (!guard)
+            return;
+        if (guard->state() == FsOperation::Stopped) {
+            guard->deleteLater();
+            return;
+        }
+        guard->setState(FsOperation::InProgress);
+        Q_EMIT start(guard);
+        if (!guard || guard->state() == FsOperation::Stopped)
+            return;
+        auto* listing = new FtpFolderListing(folder, kro::ftpTimeoutMs(), this);
+        FsOperation* key = guard.data();
+        m_listings.insert(key, listing);
+        const auto matcher = std::make_shared<NameMatcher>(filters);
+        connect(listing, &FtpFolderListing::entriesArrived, this,
+                [this, guard, dir, matcher](const QList<DirEntry>& entries) {
+                    if (!guard || guard != m_latest || guard->state() == FsOperation::Stopped)
+                        return;
+                    if (m_cacheDir != dir) {
+                        m_cache.clear();
+                        m_cacheDir = dir;
+                    }
+                    QList<DirEntry> accepted;
+                    accepted.reserve(entries.size());
+                    for (const DirEntry& e : entries) {
+                        if (!e.isDir && !matcher->matches(e.name))
+                            continue;
+                        m_cache.insert(e.name, e);
+                        accepted.push_back(e);
+                    }
+                    if (!accepted.isEmpty())
+                        Q_EMIT newChildren(accepted, guard);
+                });
+        connect(listing, &QThread::finished, this, [this, guard, key, listing, dir] {
+            listing->wait();
+            listing->deleteLater();
+            m_listings.remove(key);
+            if (!guard)
+                return;
+            if (guard->state() == FsOperation::Stopped) {
+                guard->deleteLater();
+                return;
+            }
+            switch (listing->failure()) {
+            case FtpTransfer::NoFailure:
+                // An empty folder is listed too.
+                if (guard == m_latest && m_cacheDir != dir) {
+                    m_cache.clear();
+                    m_cacheDir = dir;
+                }
+                guard->setState(FsOperation::Done);
+                break;
+            case FtpTransfer::Cancelled:
+                guard->setState(FsOperation::Stopped);
+                break;
+            case FtpTransfer::UnknownHost:
+            case FtpTransfer::Refused:
+                guard->fail(FsOperation::ErrHostNotFound, listing->errorText());
+                break;
+            case FtpTransfer::LoginRefused:
+                guard->fail(FsOperation::ErrLoginIncorrect, listing->errorText());
+                break;
+            default:
+                guard->fail(FsOperation::ErrListChildren, listing->errorText());
+                break;
+            }
+            finish(guard);
+        });
+        listing->start();
+    });
+    return op;
+}
+
+void FtpFolderOperator::cancelListing(FsOperation* op)
+{
+    if (!op || op->kind() != FsOperation::ListChildren)
+        return;
+    op->setState(FsOperation::Stopped);
+    if (FtpFolderListing* l = m_listings.value(op))
+        l->cancel();
+}
+
+FsOperation* FtpFolderOperator::refuse(FsOperation::Kind kind, const QStringList& args, FsOperation::Error code)
+{
+    auto* op = new FsOperation(kind, args, this);
+    const QPointer<FsOperation> guard(op);
+    const QString why = readOnlyReason();
+    QTimer::singleShot(0, this, [this, guard, code, why] {
+        if (!guard)
+            return;
+        guard->setState(FsOperation::InProgress);
+        Q_EMIT start(guard);
+        if (!guard)
+            return;
+        guard->fail(code, why);
+        finish(guard);
+    });
+    return op;
+}
+
+FsOperation* FtpFolderOperator::mkdir(const QString& name)
+{
+    return refuse(FsOperation::MkDir, {name}, FsOperation::ErrUnsupported);
+}
+
+FsOperation* FtpFolderOperator::remove(const QString& name)
+{
+    return refuse(FsOperation::Remove, {name}, FsOperation::ErrUnsupported);
+}
+
+FsOperation* FtpFolderOperator::rename(const QString& oldName, const QString& newName)
+{
+    return refuse(FsOperation::Rename, {oldName, newName}, FsOperation::ErrUnsupported);
+}
+
+QList<FsOperation*> FtpFolderOperator::copy(const QStringList& sources, const QString& destinationDir, bool)
+{
+    QList<FsOperation*> gets;
+    for (const QString& source : sources)
+        gets << refuse(FsOperation::Put, {destinationDir + QUrl(source).fileName()}, FsOperation::ErrUnsupported);
+    return gets;
 }

@@ -1,96 +1,97 @@
 #pragma once
-// A remote (ftp://) folder listed on a worker thread with libcurl. The
-// listing asks for MLSD and falls back to LIST when the server does not
-// know it; its entries are delivered in batches as the text arrives, so a
-// large folder fills in while it is still being read. cancel() makes a
-// running listing stop soon; the owner then wait()s before deleting it.
+// Remote (ftp://) folders for the directory browser.
+//
+// FtpFolderListing lists one folder on a worker thread: it asks for MLSD
+// and falls back to LIST when the server does not know it, and delivers the
+// entries in batches as the text arrives, so a large folder fills in while
+// it is still being read.
+//
+// FtpFolderOperator is the browser's operator for a folder on an FTP
+// server. It lists; everything that would change the server (new folders,
+// removing, renaming, copying into the folder) is refused with the reason,
+// and the browser does not offer it.
 #include "base/direntry.h"
+#include "base/folderoperator.h"
+#include "platform/ftpclient.h"
 
+#include <QHash>
 #include <QList>
-#include <QString>
-#include <QThread>
+#include <QPointer>
 #include <QUrl>
 
-#include <atomic>
-
-class FtpFolderListing : public QThread {
+class FtpFolderListing : public FtpTransfer {
     Q_OBJECT
 
 public:
-    // Why a listing ended without its entries.
-    enum Failure { NoFailure, UnknownHost, Refused, LoginRefused, NotAFolder, TimedOut, Cancelled, OtherFailure };
-
-    // folder: an ftp:// address of a folder (user and password in it, or
-    // an anonymous login). A server that sends nothing for timeoutMs
-    // (rounded up to whole seconds) ends the listing.
+    // folder: the ftp:// address of a folder.
     FtpFolderListing(const QUrl& folder, int timeoutMs, QObject* parent = nullptr);
-    ~FtpFolderListing() override;
 
-    void cancel() { m_cancel = true; }
-    // After the thread finished.
-    Failure failure() const { return m_failure; }
-    // What went wrong, for the user; empty on success.
-    QString errorText() const { return m_error; }
-    // Whether the server answered MLSD (else the entries came from LIST).
+    // After the thread finished: whether the server answered MLSD (else
+    // the entries came from LIST).
     bool usedMlsd() const { return m_mlsd; }
-    // Bytes handed to the listing at most per delivery.
-    static constexpr long bufferSize = 16 * 1024;
 
 Q_SIGNALS:
-    // Entries in the server's order; ".", and names that are not entries,
-    // left out.
+    // Entries in the server's order, from the worker thread; ".", and
+    // lines that name no entry, left out.
     void entriesArrived(const QList<DirEntry>& entries);
 
 protected:
     void run() override;
+    bool consume(QByteArrayView block) override;
 
 private:
-    static size_t write(char* data, size_t size, size_t count, void* self);
-    static int progress(void* self, long long, long long, long long, long long);
-    // One listing command; false with m_failure set when it failed.
-    bool list(const char* command);
+    void deliver(const QList<QByteArray>& lines);
 
-    QByteArray m_url;
-    QByteArray m_user, m_password;
-    int m_timeoutMs;
-    std::atomic<bool> m_cancel{false};
-    Failure m_failure = NoFailure;
-    QString m_error;
     bool m_mlsd = false;
-    bool m_sawData = false;
     bool m_parseMlsd = false;
+    bool m_sawData = false;
     QByteArray m_carry;
 };
 
-// Fetches one remote file into a local file on a worker thread: the bytes
-// go to a temporary name beside the destination, which takes the final
-// name only when the transfer is complete.
-class FtpFileFetch : public QThread {
+class FtpFolderOperator : public FolderOperator {
     Q_OBJECT
 
 public:
-    FtpFileFetch(const QUrl& file, const QString& destination, int timeoutMs, QObject* parent = nullptr);
-    ~FtpFileFetch() override;
+    explicit FtpFolderOperator(QObject* parent = nullptr);
+    ~FtpFolderOperator() override;
 
-    void cancel() { m_cancel = true; }
-    bool ok() const { return m_error.isEmpty() && !m_cancel; }
-    QString errorText() const { return m_error; }
-    QString destination() const { return m_destination; }
+    // An ftp:// address; a password in it is remembered for the session
+    // and left out of everything shown.
+    void setDirectory(const QString& address) override;
+    QString directory() const override;
+    // The folder's address, without a password.
+    QUrl url() const { return m_url; }
+    bool isRemote() const override { return true; }
+    QString readOnlyReason() const override;
+    // The address of a folder as the operator keeps it: no password, no
+    // query, the path cleaned and ending with "/".
+    static QUrl folderUrl(const QUrl& address);
 
-Q_SIGNALS:
-    // Bytes received so far, and the size when the server told it (else -1).
-    void progressed(qint64 done, qint64 total);
+    // What the latest listing of this folder told of the entry; "." and
+    // ".." are folders. Nothing here is writable.
+    DirEntry entryInfo(const QString& name) const override;
+    bool entryExists(const QString& name) const override;
+    // The entry's address (escaped as addresses are; no password).
+    QString entryPath(const QString& name) const override;
 
-protected:
-    void run() override;
+    FsOperation* listChildren() override;
+    void cancelListing(FsOperation* op) override;
+    FsOperation* mkdir(const QString& name) override;
+    FsOperation* remove(const QString& name) override;
+    FsOperation* rename(const QString& oldName, const QString& newName) override;
+    QList<FsOperation*> copy(const QStringList& sources, const QString& destinationDir, bool move) override;
+    void stop() override {}
 
 private:
-    static int progress(void* self, long long total, long long now, long long, long long);
+    // An operation refused with the reason, reported later.
+    FsOperation* refuse(FsOperation::Kind kind, const QStringList& args, FsOperation::Error code);
+    void finish(FsOperation* op);
 
-    QByteArray m_url;
-    QByteArray m_user, m_password;
-    QString m_destination;
-    int m_timeoutMs;
-    std::atomic<bool> m_cancel{false};
-    QString m_error;
+    QUrl m_url = QUrl(QStringLiteral("ftp://localhost/"));
+    // The entries of the latest listing that delivered any, and its folder.
+    QString m_cacheDir;
+    QHash<QString, DirEntry> m_cache;
+    // The listing whose entries count; older ones are cancelled.
+    QPointer<FsOperation> m_latest;
+    QHash<FsOperation*, QPointer<FtpFolderListing>> m_listings;
 };

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST_F(FtpFolderTest, MissingFoldersRefusedAndSilentServersEndWithTheirReason)
     START_SERVER(server);
     for (const QString& path : {QStringLiteral("missing"), QStringLiteral("plain.txt")}) {
         const Listed l = list(base(server) + path);
-        EXPECT_EQ(l.failure, FtpFolderListing::NotAFolder) << qPrintable(l.error);
+        EXPECT_EQ(l.failure, FtpFolderListing::NotFound) << qPrintable(l.error);
         EXPECT_TRUE(l.error.contains(path)) << qPrintable(l.error);
     }
 
@@ -173,38 +174,6 @@ TEST_F(FtpFolderTest, MissingFoldersRefusedAndSilentServersEndWithTheirReason)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const Listed quiet = list(QStringLiteral("ftp://127.0.0.1:%1/").arg(silent.serverPort()), 1000);
     EXPECT_EQ(quiet.failure, FtpFolderListing::TimedOut) << qPrintable(quiet.error);
-}
-
-TEST_F(FtpFolderTest, AFetchedFileIsByteIdentical)
-{
-    QByteArray data;
-    for (int i = 0; i < 300000; ++i)
-        data.append(char((i * 7 + i / 256) & 0xff));
-    writeFile(m_dir.filePath(QStringLiteral("pub/all bytes.bin")), data);
-    FtpServer server(m_dir.path());
-    START_SERVER(server);
-    QTemporaryDir local;
-    const QString to = local.filePath(QStringLiteral("copy.bin"));
-    FtpFileFetch fetch(QUrl(base(server) + QStringLiteral("pub/all%20bytes.bin")), to, 10000);
-    qint64 last = 0;
-    QObject context;
-    QObject::connect(&fetch, &FtpFileFetch::progressed, &context, [&](qint64 done, qint64) { last = done; });
-    fetch.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(fetch.ok()) << qPrintable(fetch.errorText());
-    EXPECT_EQ(readFile(to), data);
-    EXPECT_EQ(last, data.size());
-
-    // A missing file leaves nothing behind.
-    const QString none = local.filePath(QStringLiteral("none.bin"));
-    FtpFileFetch missing(QUrl(base(server) + QStringLiteral("pub/missing.bin")), none, 10000);
-    missing.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return missing.isFinished(); }, 30000));
-    EXPECT_FALSE(missing.ok());
-    EXPECT_FALSE(missing.errorText().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(none));
-    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 } // namespace
