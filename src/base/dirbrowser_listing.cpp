@@ -40,6 +40,9 @@ void DirBrowser::urlStart(FsOperation* op)
     // cannot be listed leaves the folder before on the screen.
     d->remoteStartPending = d->url->isRemote();
     if (d->remoteStartPending) {
+        // The entries shown are of the folder before: they wait, greyed,
+        // until the new ones come or the listing fails.
+        d->stack->setEnabled(false);
         showStatus(tr("Listing %1 ...").arg(dirPath()));
         return;
     }
@@ -49,6 +52,7 @@ void DirBrowser::urlStart(FsOperation* op)
 void DirBrowser::beginListingView()
 {
     d->remoteStartPending = false;
+    d->stack->setEnabled(true);
     d->shownDir = d->url->directory();
     d->shownFilter = d->url->nameFilter();
     d->cdToParent->setEnabled(!isRootFolder(d->url, d->remote));
@@ -140,6 +144,7 @@ void DirBrowser::stopListing()
     if (d->remoteStartPending) {
         // Nothing of it was shown: the folder before is current again.
         d->remoteStartPending = false;
+        d->stack->setEnabled(true);
         moveTo(d->shownDir);
         d->url->setNameFilter(d->shownFilter);
         d->paths->setEditText(dirPath());
@@ -174,6 +179,7 @@ void DirBrowser::urlFinished(FsOperation* op)
         if (d->remoteStartPending) {
             // Its views are still there: it is current again.
             d->remoteStartPending = false;
+            d->stack->setEnabled(true);
             moveTo(d->shownDir);
             d->url->setNameFilter(d->shownFilter);
             d->paths->setEditText(dirPath());

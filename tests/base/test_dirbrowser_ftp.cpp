@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QToolButton>
@@ -319,7 +320,9 @@ TEST_F(RemoteFolder, StopEndsAListingThatWaitsAndKeepsWhatArrived)
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"})) << "the folder before stays shown while nothing arrived";
+    EXPECT_FALSE(b->visibleView()->isEnabled()) << "greyed: its entries are not the folder being listed";
     b->stopButton()->click();
+    EXPECT_TRUE(b->visibleView()->isEnabled());
     EXPECT_FALSE(b->isListing());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(b->isRemote());
@@ -459,6 +462,33 @@ TEST_F(RemoteFolder, DraggedToALocalFolderAFileIsCopiedWholeWithProgress)
     EXPECT_EQ(readFile(copy), data);
     EXPECT_EQ(QDir(path("into")).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no partial file stays";
     EXPECT_TRUE(QFileInfo::exists(served("pub/all bytes.bin")));
+}
+
+TEST_F(RemoteFolder, ACopyFromAServerCancelledOnItsWayLeavesNothing)
+{
+    writeFile(served("big.bin"), QByteArray(64 << 20, 'k'));
+    QDir().mkpath(path("into"));
+    FtpServer server(m_served.path());
+    START_SERVER(server);
+    auto b = make();
+    QMimeData payload;
+    payload.setUrls({QUrl(address(server, QStringLiteral("big.bin")))});
+    // The server stops once the copy is under way; Cancel ends it.
+    QObject::connect(b->localOperator(), &FolderOperator::dataTransferProgress, b.get(), [&] { server.pause(); });
+    const QPoint target = centreOf(b->detailView(), *b, "into");
+    QDragEnterEvent enter(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->detailView()->viewport(), &enter);
+    QDropEvent drop(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->detailView()->viewport(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->progressDialog() != nullptr; }, 30000));
+    b->progressDialog()->findChild<QPushButton*>(QStringLiteral("qt_cancel_btn"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->progressDialog(); }, 5000));
+    server.resume();
+    // The worker ends soon and takes what it wrote with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(path("into")).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                                10000))
+        << qPrintable(QDir(path("into")).entryList(QDir::Files | QDir::Hidden).join(' '));
+    EXPECT_FALSE(QFileInfo::exists(path("into/big.bin")));
 }
 
 TEST_F(RemoteFolder, OtherSchemesAreNotSupported)
