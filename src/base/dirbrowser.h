@@ -284,6 +284,11 @@ private:
     // arrive, so that a folder that fails leaves the one before shown).
     void beginListingView();
     void listingEnded();
+    // A remote listing that showed nothing ends: the folder shown is
+    // current again.
+    void backToShownFolder();
+    // The entry ".." made up when a listing gave none (not at a root).
+    void addWayUp();
 
     std::unique_ptr<DirBrowserPrivate> d;
 };

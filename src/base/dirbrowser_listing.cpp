@@ -27,6 +27,13 @@ bool isRootFolder(const FolderOperator* op, const FtpFolderOperator* remote)
     return op->isRemote() ? remote->url().path() == QLatin1String("/") : isRootPath(op->directory());
 }
 
+// The entries of a listing but the way up.
+int entriesListed(const std::vector<DirEntry>& listing)
+{
+    return int(std::count_if(listing.begin(), listing.end(),
+                             [](const DirEntry& e) { return e.name != QLatin1String(".."); }));
+}
+
 } // namespace
 
 void DirBrowser::urlStart(FsOperation* op)
@@ -143,21 +150,38 @@ void DirBrowser::stopListing()
     listingEnded();
     if (d->remoteStartPending) {
         // Nothing of it was shown: the folder before is current again.
-        d->remoteStartPending = false;
-        d->stack->setEnabled(true);
-        moveTo(d->shownDir);
-        d->url->setNameFilter(d->shownFilter);
-        d->paths->setEditText(dirPath());
+        backToShownFolder();
         showStatus(tr("Listing %1 stopped before any entry arrived.").arg(stopped));
         return;
     }
     // What arrived stays, sorted, with the way up.
-    if (!d->hadDotDot && !isRootFolder(d->url, d->remote))
-        insertEntry({entryInfo(QStringLiteral(".."))}, nullptr);
+    addWayUp();
     rebuildEntries();
-    const int listed = int(std::count_if(d->sortedList.begin(), d->sortedList.end(),
-                                         [](const DirEntry& e) { return e.name != QLatin1String(".."); }));
-    showStatus(tr("Listing %1 stopped: %2 entries shown; the folder may hold more.").arg(stopped).arg(listed));
+    showStatus(tr("Listing %1 stopped: %2 entries shown; the folder may hold more.")
+                   .arg(stopped)
+                   .arg(entriesListed(d->sortedList)));
+}
+
+void DirBrowser::backToShownFolder()
+{
+    d->remoteStartPending = false;
+    d->stack->setEnabled(true);
+    moveTo(d->shownDir);
+    d->url->setNameFilter(d->shownFilter);
+    d->paths->setEditText(dirPath());
+}
+
+void DirBrowser::addWayUp()
+{
+    if (d->hadDotDot || isRootFolder(d->url, d->remote))
+        return;
+    DirEntry up = entryInfo(QStringLiteral(".."));
+    up.name = QStringLiteral("..");
+    up.isDir = true;
+    up.isFile = false;
+    up.isSymLink = false;
+    up.size = 0;
+    insertEntry({up}, nullptr);
 }
 
 void DirBrowser::urlFinished(FsOperation* op)
@@ -178,11 +202,7 @@ void DirBrowser::urlFinished(FsOperation* op)
         const QString failed = dirPath();
         if (d->remoteStartPending) {
             // Its views are still there: it is current again.
-            d->remoteStartPending = false;
-            d->stack->setEnabled(true);
-            moveTo(d->shownDir);
-            d->url->setNameFilter(d->shownFilter);
-            d->paths->setEditText(dirPath());
+            backToShownFolder();
         } else if (d->url->directory() != d->previousDir) {
             moveTo(d->previousDir);
             d->url->setNameFilter(d->previousFilter);
@@ -221,21 +241,11 @@ void DirBrowser::urlFinished(FsOperation* op)
         // An empty remote folder shows when its listing ends.
         if (d->remoteStartPending)
             beginListingView();
-        if (!d->hadDotDot && !isRootFolder(d->url, d->remote)) {
-            DirEntry up = entryInfo(QStringLiteral(".."));
-            up.name = QStringLiteral("..");
-            up.isDir = true;
-            up.isFile = false;
-            up.isSymLink = false;
-            up.size = 0;
-            insertEntry({up}, nullptr);
-        }
+        addWayUp();
         rebuildEntries();
-        if (d->url->isRemote()) {
-            const int listed = int(std::count_if(d->sortedList.begin(), d->sortedList.end(),
-                                                 [](const DirEntry& e) { return e.name != QLatin1String(".."); }));
-            showStatus(tr("%1: %2 entries. %3").arg(dirPath()).arg(listed).arg(d->url->readOnlyReason()));
-        }
+        if (d->url->isRemote())
+            showStatus(
+                tr("%1: %2 entries. %3").arg(dirPath()).arg(entriesListed(d->sortedList)).arg(d->url->readOnlyReason()));
     } else if (op->kind() == FsOperation::Put && op->state() == FsOperation::Done) {
         rereadDir();
         if (d->progressDialog) {

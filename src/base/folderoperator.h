@@ -120,6 +120,11 @@ Q_SIGNALS:
     void createdDirectory(const DirEntry& entry, FsOperation* op);
     void dataTransferProgress(qint64 done, qint64 total, FsOperation* op);
 
+protected:
+    // Reports the operation's end (done unless it failed or was stopped)
+    // and lets it go.
+    void finish(FsOperation* op);
+
 private:
     QString m_nameFilter = QStringLiteral("*");
 };

@@ -138,16 +138,6 @@ QString FtpFolderOperator::entryPath(const QString& name) const
     return u.toString();
 }
 
-void FtpFolderOperator::finish(FsOperation* op)
-{
-    if (!op)
-        return;
-    if (op->state() == FsOperation::InProgress || op->state() == FsOperation::Waiting)
-        op->setState(FsOperation::Done);
-    Q_EMIT finished(op);
-    op->deleteLater();
-}
-
 FsOperation* FtpFolderOperator::listChildren()
 {
     // A newer listing supersedes an older one.

@@ -85,7 +85,6 @@ public:
 private:
     // An operation refused with the reason, reported later.
     FsOperation* refuse(FsOperation::Kind kind, const QStringList& args, FsOperation::Error code);
-    void finish(FsOperation* op);
 
     QUrl m_url = QUrl(QStringLiteral("ftp://localhost/"));
     // The entries of the latest listing that delivered any, and its folder.

@@ -281,16 +281,6 @@ void LocalFsOperator::scheduleNext()
         m_queueTimer->start();
 }
 
-void LocalFsOperator::finish(FsOperation* op)
-{
-    if (!op)
-        return;
-    if (op->state() == FsOperation::InProgress || op->state() == FsOperation::Waiting)
-        op->setState(FsOperation::Done);
-    Q_EMIT finished(op);
-    op->deleteLater();
-}
-
 FsOperation* LocalFsOperator::listChildren()
 {
     // Listings do not wait for the queue: a newer one supersedes an older

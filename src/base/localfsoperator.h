@@ -71,7 +71,6 @@ private:
     FsOperation* enqueue(FsOperation::Kind kind, const QStringList& args);
     void scheduleNext();
     void runNext();
-    void finish(FsOperation* op);
     void runMkdir(FsOperation* op);
     void runRemove(FsOperation* op);
     void runRename(FsOperation* op);

@@ -28,11 +28,6 @@ using kro::test::FtpServer;
 using kro::test::readFile;
 using kro::test::writeFile;
 
-#define START_SERVER(server)                                                                                       \
-    if (!(server).python())                                                                                        \
-        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";                                     \
-    ASSERT_TRUE((server).ready()) << qPrintable((server).output())
-
 class RemoteFolder : public BrowserTest {
 protected:
     void SetUp() override
@@ -49,8 +44,7 @@ protected:
     QString served(const QString& name) const { return m_served.filePath(name); }
     static QString address(const FtpServer& s, const QString& path = QString(), const QString& login = QString())
     {
-        return QStringLiteral("ftp://") + login + QStringLiteral("127.0.0.1:") + QString::number(s.port()) +
-               QLatin1Char('/') + path;
+        return s.address(path, login);
     }
     // Types an address into the path box and presses Return.
     static void type(DirBrowser& b, const QString& text)
@@ -92,7 +86,7 @@ TEST_F(RemoteFolder, ATypedAddressListsTheFolderWithSizesDatesTypesAndAwkwardNam
     writeFile(served("Sub dir/inner.txt"), "inner");
     writeFile(path("local.dat"), "1 2\n");
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
 
     auto b = make();
     QSignalSpy entered(b.get(), &DirBrowser::dirEntered);
@@ -151,7 +145,7 @@ TEST_F(RemoteFolder, SortAndFiltersWorkAsOnLocalFolders)
     writeFile(served("Mid.dat"), QByteArray(200, 'y'));
     writeFile(served("folder/x"), "");
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     b->setDir(address(server));
     ASSERT_TRUE(waitRemote(*b, address(server))) << qPrintable(b->statusText());
@@ -176,7 +170,7 @@ TEST_F(RemoteFolder, AUserLogsInAndNoPasswordIsShown)
     writeFile(served("private.dat"), "1 2\n");
     writeFile(served("inner/deeper.dat"), "3 4\n");
     FtpServer server(m_served.path(), QStringLiteral("kro"), QStringLiteral("s3cret"));
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     type(*b, address(server, QString(), QStringLiteral("kro:s3cret@")));
     const QString shown = address(server, QString(), QStringLiteral("kro@"));
@@ -199,7 +193,7 @@ TEST_F(RemoteFolder, ARefusedLoginEndsTheListingInTheStatusAndLeavesTheFolderBef
     writeFile(served("private.dat"), "1 2\n");
     writeFile(path("here.dat"), "1 2\n");
     FtpServer server(m_served.path(), QStringLiteral("kro"), QStringLiteral("s3cret"));
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     for (const QString& login : {QStringLiteral("kro:wrong@"), QString()}) {
         SCOPED_TRACE(login.toStdString());
@@ -218,7 +212,7 @@ TEST_F(RemoteFolder, TenThousandEntriesShowAsTheyArrive)
     for (int i = 0; i < 10000; ++i)
         writeFile(served(QStringLiteral("entry%1.dat").arg(9999 - i, 5, 10, QLatin1Char('0'))), "");
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     // The rows shown each time new ones arrive, and whether the listing
     // still ran then.
@@ -242,7 +236,7 @@ TEST_F(RemoteFolder, FailuresEndTheListingInTheStatusAndLeaveTheFolderBefore)
     writeFile(served("plain.txt"), "x");
     writeFile(path("here.dat"), "1 2\n");
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     quint16 closed = 0;
     {
         QTcpServer probe;
@@ -290,7 +284,7 @@ TEST_F(RemoteFolder, AServerThatStopsAnsweringWhileListingLeavesTheFolderBefore)
         writeFile(served(QStringLiteral("entry%1.dat").arg(i, 5, 10, QLatin1Char('0'))), "");
     writeFile(path("here.dat"), "1 2\n");
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     kro::setFtpTimeoutMs(1500);
     auto b = make();
     // The server stops when the first entries have arrived.
@@ -311,7 +305,7 @@ TEST_F(RemoteFolder, StopEndsAListingThatWaitsAndKeepsWhatArrived)
     writeFile(served("a.dat"), "1");
     writeFile(path("here.dat"), "1 2\n");
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     server.pause();
     b->setDir(address(server));
@@ -340,7 +334,7 @@ TEST_F(RemoteFolder, WhatWouldChangeTheServerIsNotOfferedAndTheStatusSaysWhy)
     writeFile(served("run.krs"), "title x\n");
     writeFile(served("sub/x.dat"), "1 2\n");
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     b->setDir(address(server));
     ASSERT_TRUE(waitRemote(*b, address(server))) << qPrintable(b->statusText());
@@ -406,7 +400,7 @@ TEST_F(RemoteFolder, DraggedToALocalFolderAFileIsCopiedWholeWithProgress)
     writeFile(served("pub/all bytes.bin"), data);
     QDir().mkpath(path("into"));
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     b->setDir(address(server, QStringLiteral("pub/")));
     ASSERT_TRUE(waitRemote(*b, address(server, QStringLiteral("pub")))) << qPrintable(b->statusText());
@@ -469,7 +463,7 @@ TEST_F(RemoteFolder, ACopyFromAServerCancelledOnItsWayLeavesNothing)
     writeFile(served("big.bin"), QByteArray(64 << 20, 'k'));
     QDir().mkpath(path("into"));
     FtpServer server(m_served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     auto b = make();
     QMimeData payload;
     payload.setUrls({QUrl(address(server, QStringLiteral("big.bin")))});

@@ -64,18 +64,9 @@ Listed list(const QString& url, int timeoutMs = 10000)
 class FtpFolderTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    QString base(const FtpServer& s, const QString& login = QString()) const
-    {
-        return QStringLiteral("ftp://") + login + QStringLiteral("127.0.0.1:") + QString::number(s.port()) +
-               QLatin1Char('/');
-    }
+    QString base(const FtpServer& s, const QString& login = QString()) const { return s.address(QString(), login); }
     QTemporaryDir m_dir;
 };
-
-#define START_SERVER(server)                                                                                       \
-    if (!(server).python())                                                                                        \
-        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";                                     \
-    ASSERT_TRUE((server).ready()) << qPrintable((server).output())
 
 TEST_F(FtpFolderTest, AFolderListsItsEntriesWithKindSizeAndAwkwardNames)
 {
@@ -86,7 +77,7 @@ TEST_F(FtpFolderTest, AFolderListsItsEntriesWithKindSizeAndAwkwardNames)
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Sub dir/deeper")));
     writeFile(m_dir.filePath(QStringLiteral("Sub dir/inner.txt")), "inner");
     FtpServer server(m_dir.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
 
     const Listed root = list(base(server));
     ASSERT_EQ(root.failure, FtpFolderListing::NoFailure) << qPrintable(root.error);
@@ -116,7 +107,7 @@ TEST_F(FtpFolderTest, TenThousandEntriesArriveInBatchesAsTheyAreRead)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     FtpServer server(m_dir.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     const Listed listed = list(base(server), 30000);
     ASSERT_EQ(listed.failure, FtpFolderListing::NoFailure) << qPrintable(listed.error);
     std::set<QString> names;
@@ -133,7 +124,7 @@ TEST_F(FtpFolderTest, AUserLogsInAndAWrongPasswordIsRefused)
 {
     writeFile(m_dir.filePath(QStringLiteral("private.dat")), "1 2\n");
     FtpServer server(m_dir.path(), QStringLiteral("kro"), QStringLiteral("s3cret"));
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     const Listed ok = list(base(server, QStringLiteral("kro:s3cret@")));
     ASSERT_EQ(ok.failure, FtpFolderListing::NoFailure) << qPrintable(ok.error);
     EXPECT_NE(ok.find("private.dat"), nullptr);
@@ -152,7 +143,7 @@ TEST_F(FtpFolderTest, MissingFoldersRefusedAndSilentServersEndWithTheirReason)
 {
     writeFile(m_dir.filePath(QStringLiteral("plain.txt")), "x");
     FtpServer server(m_dir.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     for (const QString& path : {QStringLiteral("missing"), QStringLiteral("plain.txt")}) {
         const Listed l = list(base(server) + path);
         EXPECT_EQ(l.failure, FtpFolderListing::NotFound) << qPrintable(l.error);

@@ -298,9 +298,7 @@ TEST_F(DirectoryDock, AFileOnAnFtpServerOpensInTheImportSetupFromAFetchedCopy)
     writeFile(served.filePath(QStringLiteral("pub/remote data.dat")), bytes);
     writeFile(served.filePath(QStringLiteral("pub/Show.krs")), "title shown\n");
     kro::test::FtpServer server(served.path());
-    if (!server.python())
-        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";
-    ASSERT_TRUE(server.ready()) << qPrintable(server.output());
+    KRO_START_FTP_SERVER(server);
     auto w = make();
     DirBrowser* b = w->dirBrowser();
     const QString folder = QStringLiteral("ftp://127.0.0.1:%1/pub").arg(server.port());

@@ -17,16 +17,7 @@ using kro::test::FtpServer;
 using kro::test::readFile;
 using kro::test::writeFile;
 
-#define START_SERVER(server)                                                                                       \
-    if (!(server).python())                                                                                        \
-        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";                                     \
-    ASSERT_TRUE((server).ready()) << qPrintable((server).output())
-
-QString base(const FtpServer& s, const QString& login = QString())
-{
-    return QStringLiteral("ftp://") + login + QStringLiteral("127.0.0.1:") + QString::number(s.port()) +
-           QLatin1Char('/');
-}
+QString base(const FtpServer& s, const QString& login = QString()) { return s.address(QString(), login); }
 
 // Runs a fetch to its end.
 void run(FtpFileFetch& fetch)
@@ -45,7 +36,7 @@ TEST(FtpClient, AFetchedFileIsByteIdenticalAndItsProgressIsReported)
         data.append(char((i * 7 + i / 256) & 0xff));
     writeFile(served.filePath(QString::fromUtf8("pub/all bytes \xc3\xa9.bin")), data);
     FtpServer server(served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     const QString to = local.filePath(QStringLiteral("copy.bin"));
     FtpFileFetch fetch(QUrl(base(server) + QStringLiteral("pub/all%20bytes%20%C3%A9.bin")), to, 10000);
     qint64 last = 0, total = 0;
@@ -67,7 +58,7 @@ TEST(FtpClient, AFetchThatFailsLeavesNothingAndSaysWhy)
     writeFile(served.filePath(QStringLiteral("pub/x.dat")), "1 2\n");
     writeFile(local.filePath(QStringLiteral("taken.dat")), "mine");
     FtpServer server(served.path());
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     {
         FtpFileFetch missing(QUrl(base(server) + QStringLiteral("pub/missing.dat")),
                              local.filePath(QStringLiteral("none.dat")), 10000);
@@ -93,7 +84,7 @@ TEST(FtpClient, APasswordGivenOnceServesTheSessionAndIsNeverShown)
     QTemporaryDir served, local;
     writeFile(served.filePath(QStringLiteral("secret.dat")), "5 6\n");
     FtpServer server(served.path(), QStringLiteral("user7"), QStringLiteral("pa:ss@w"));
-    START_SERVER(server);
+    KRO_START_FTP_SERVER(server);
     // Before the password is known the login is refused.
     const QUrl plain(base(server, QStringLiteral("user7@")) + QStringLiteral("secret.dat"));
     {

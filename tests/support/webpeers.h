@@ -153,6 +153,12 @@ public:
     bool python() const { return m_found; }
     bool ready() const { return m_ready; }
     quint16 port() const { return m_port; }
+    // "ftp://[login]127.0.0.1:port/path": login "user:password@" or empty.
+    QString address(const QString& path = QString(), const QString& login = QString()) const
+    {
+        return QStringLiteral("ftp://") + login + QStringLiteral("127.0.0.1:") + QString::number(m_port) +
+               QLatin1Char('/') + path;
+    }
     // The server stops answering (its process is stopped; the system still
     // takes connections for it), and answers again.
     void pause()
@@ -175,6 +181,13 @@ private:
     bool m_ready = false;
     bool m_paused = false;
 };
+
+// In a test body: starts nothing itself, but skips the test when there is
+// no python3 to run the server and fails it when the server did not start.
+#define KRO_START_FTP_SERVER(server)                                                                               \
+    if (!(server).python())                                                                                        \
+        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";                                     \
+    ASSERT_TRUE((server).ready()) << qPrintable((server).output())
 
 // "HTTP/1.1 200 OK" with the body and its Content-Length.
 inline QByteArray httpOk(const QByteArray& body)

@@ -162,9 +162,7 @@ TEST_F(Drop, FilesOnAnFtpServerAreFetchedAndTheirCopiesGoWithTheWindowOrAfterThe
     const QByteArray bytes = "1 10\n2 20\n3 30\n";
     kro::test::writeFile(served.filePath(QStringLiteral("pub/remote data.dat")), bytes);
     kro::test::FtpServer server(served.path());
-    if (!server.python())
-        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";
-    ASSERT_TRUE(server.ready()) << qPrintable(server.output());
+    KRO_START_FTP_SERVER(server);
     const QString address =
         QStringLiteral("ftp://127.0.0.1:%1/pub/remote%20data.dat").arg(server.port());
 
@@ -202,9 +200,7 @@ TEST_F(Drop, AddressesThatCannotBeFetchedAreNamedAndTheRestOpens)
     QTemporaryDir served;
     kro::test::writeFile(served.filePath(QStringLiteral("x.dat")), "1 2\n");
     kro::test::FtpServer server(served.path());
-    if (!server.python())
-        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";
-    ASSERT_TRUE(server.ready()) << qPrintable(server.output());
+    KRO_START_FTP_SERVER(server);
     const QString local = write("a.dat", "1 5\n");
     const QString missing = QStringLiteral("ftp://127.0.0.1:%1/gone.dat").arg(server.port());
     Q_EMIT ctrl->currentPlotter()->dropfiles({QStringLiteral("http://127.0.0.1/a.dat"), missing, local});
