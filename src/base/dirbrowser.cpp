@@ -6,9 +6,11 @@
 #include "base/diriconprovider.h"
 #include "base/fdprogressdialog.h"
 #include "base/fileviews.h"
+#include "base/ftpfolder.h"
 #include "base/localfsoperator.h"
 #include "core/filenames.h"
 #include "platform/embeddedimages.h"
+#include "platform/ftpclient.h"
 #include "platform/prompter.h"
 
 #include <QApplication>
@@ -66,7 +68,8 @@ DirBrowser::DirBrowser(const QString& dirName) : QDialog(nullptr), d(std::make_u
     QString start = dirName;
     if (start.startsWith(QLatin1String("file:")))
         start = QUrl(start).toLocalFile();
-    if (!start.isEmpty() && QFileInfo(start).isDir())
+    const bool address = kro::isFtpAddress(start) || kro::isUnsupportedAddress(start);
+    if (!start.isEmpty() && (address || QFileInfo(start).isDir()))
         setSelection(start);
     else if (!dirBrowserShared().rememberedDir.isEmpty())
         setDir(dirBrowserShared().rememberedDir);
@@ -78,8 +81,9 @@ DirBrowser::~DirBrowser()
     // The parts go after this body, when the private state is gone: nothing
     // they still report may reach the browser.
     d->mimeTimer->stop();
-    d->url->blockSignals(true);
-    for (QObject* sender : std::initializer_list<QObject*>{d->url, d->detailView->selectionModel(), d->detailView,
+    d->local->blockSignals(true);
+    d->remote->blockSignals(true);
+    for (QObject* sender : std::initializer_list<QObject*>{d->local, d->remote, d->detailView->selectionModel(), d->detailView,
                                                            d->listView, d->paths, d->paths->lineEdit(), d->types,
                                                            d->nameEdit, d->modeButtons.data()})
         if (sender)
@@ -113,18 +117,22 @@ void DirBrowser::buildWidgets()
                                tr("Inaccessible"), tr("Symlink to File"), tr("Symlink to Directory"),
                                tr("Symlink to Special"), tr("File"), tr("Dir"), tr("Special")};
 
-    d->url = new LocalFsOperator(this);
+    d->local = new LocalFsOperator(this);
+    d->remote = new FtpFolderOperator(this);
+    d->url = d->local;
     const QString cwd = QDir::currentPath();
     d->url->setDirectory(cwd.isEmpty() ? QStringLiteral("/") : cwd);
-    d->previousDir = d->url->directory();
-    d->previousFilter = d->url->nameFilter();
-    connect(d->url, &LocalFsOperator::start, this, &DirBrowser::urlStart);
-    connect(d->url, &LocalFsOperator::finished, this, &DirBrowser::urlFinished);
-    connect(d->url, &LocalFsOperator::newChildren, this, &DirBrowser::insertEntry);
-    connect(d->url, &LocalFsOperator::removed, this, &DirBrowser::removeEntry);
-    connect(d->url, &LocalFsOperator::createdDirectory, this, &DirBrowser::createdDirectory);
-    connect(d->url, &LocalFsOperator::itemChanged, this, &DirBrowser::itemChanged);
-    connect(d->url, &LocalFsOperator::dataTransferProgress, this, &DirBrowser::dataTransferProgress);
+    d->previousDir = d->shownDir = d->url->directory();
+    d->previousFilter = d->shownFilter = d->url->nameFilter();
+    for (FolderOperator* op : {static_cast<FolderOperator*>(d->local), static_cast<FolderOperator*>(d->remote)}) {
+        connect(op, &FolderOperator::start, this, &DirBrowser::urlStart);
+        connect(op, &FolderOperator::finished, this, &DirBrowser::urlFinished);
+        connect(op, &FolderOperator::newChildren, this, &DirBrowser::insertEntry);
+        connect(op, &FolderOperator::removed, this, &DirBrowser::removeEntry);
+        connect(op, &FolderOperator::createdDirectory, this, &DirBrowser::createdDirectory);
+        connect(op, &FolderOperator::itemChanged, this, &DirBrowser::itemChanged);
+        connect(op, &FolderOperator::dataTransferProgress, this, &DirBrowser::dataTransferProgress);
+    }
 
     d->nameEdit = new QLineEdit(this);
     d->nameEdit->setObjectName(QStringLiteral("name/filter editor"));
@@ -194,8 +202,15 @@ void DirBrowser::buildWidgets()
     // combo hands Return to its line edit a second time).
     connect(d->paths->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         const QString typed = d->paths->lineEdit()->text();
-        if (d->paths->findText(typed) < 0 && QDir::cleanPath(QDir(dirPath()).absoluteFilePath(typed)) != dirPath())
+        if (d->typedTaken)
+            return;
+        if (d->paths->findText(typed) < 0 && QDir::cleanPath(QDir(dirPath()).absoluteFilePath(typed)) != dirPath()) {
+            // One Return, one navigation: the second report of the same
+            // key press (see above) finds it taken.
+            d->typedTaken = true;
+            QTimer::singleShot(0, this, [this] { d->typedTaken = false; });
             setDir(typed);
+        }
     });
 
     d->types = new QComboBox(this);
@@ -228,6 +243,14 @@ void DirBrowser::buildWidgets()
     d->goBack = tool("go back", tr("Back"), pictures.back);
     d->goBack->setEnabled(false);
     connect(d->goBack, &QToolButton::clicked, this, &DirBrowser::goBack);
+    // Files dragged out of a folder reach the folder before: held over
+    // Back, the drag goes back as it goes into a folder held over.
+    d->goBack->setAcceptDrops(true);
+    d->goBack->installEventFilter(this);
+    d->backHover = new QTimer(this);
+    d->backHover->setSingleShot(true);
+    d->backHover->setInterval(750);
+    connect(d->backHover, &QTimer::timeout, this, &DirBrowser::goBack);
     d->browse = tool("browse to directory", tr("Browse to directory"), pictures.browse);
     connect(d->browse, &QToolButton::clicked, this, &DirBrowser::browse);
     d->cdToParent = tool("cd to parent", tr("One directory up"), pictures.cdUp);
@@ -252,7 +275,10 @@ void DirBrowser::buildWidgets()
         });
     }
     d->refresh = tool("refresh listing", tr("Refresh listing"), embeddedPixmap(QStringLiteral("refresh.png")));
-    connect(d->refresh, &QToolButton::clicked, this, &DirBrowser::rereadDir);
+    connect(d->refresh, &QToolButton::clicked, this, [this] {
+        showStatus(QString());
+        rereadDir();
+    });
     d->previewInfo = tool("preview info view", tr("Preview File Info"), pictures.previewInfo);
     d->previewInfo->setCheckable(true);
     d->modeButtons->addButton(d->previewInfo, 2);
@@ -281,6 +307,34 @@ void DirBrowser::buildWidgets()
     filterRow->addWidget(d->showAll);
     connect(d->showAll, &QToolButton::clicked, this, [this] { applyFilterText(QStringLiteral("*")); });
     d->filterBar->hide();
+
+    d->statusBar = new QWidget(this);
+    d->statusBar->setObjectName(QStringLiteral("browser status"));
+    auto* statusRow = new QHBoxLayout(d->statusBar);
+    statusRow->setContentsMargins(2, 0, 0, 0);
+    d->status = new QLabel(d->statusBar);
+    d->status->setObjectName(QStringLiteral("status text"));
+    d->status->setTextFormat(Qt::PlainText);
+    d->status->setWordWrap(true);
+    d->stop = new QToolButton(d->statusBar);
+    d->stop->setObjectName(QStringLiteral("stop listing"));
+    d->stop->setText(tr("Stop"));
+    d->stop->setToolTip(tr("Stop listing this folder: what arrived stays shown"));
+    d->stop->hide();
+    statusRow->addWidget(d->status, 1);
+    statusRow->addWidget(d->stop, 0, Qt::AlignTop);
+    connect(d->stop, &QToolButton::clicked, this, &DirBrowser::stopListing);
+    d->statusBar->hide();
+    // A listing that takes a while can be stopped.
+    d->stopTimer = new QTimer(this);
+    d->stopTimer->setSingleShot(true);
+    d->stopTimer->setInterval(400);
+    connect(d->stopTimer, &QTimer::timeout, this, [this] {
+        if (!d->listingOp)
+            return;
+        d->stop->show();
+        d->statusBar->show();
+    });
 
     d->preview = new QStackedWidget(d->splitter);
     d->preview->setObjectName(QStringLiteral("qt_preview"));
@@ -354,6 +408,7 @@ void DirBrowser::layOut()
     content->addLayout(pathRow);
     content->addWidget(d->filterBar);
     content->addWidget(d->splitter, 1);
+    content->addWidget(d->statusBar);
 
     // The chooser's name and type rows are kept but never shown.
     for (QWidget* w : std::initializer_list<QWidget*>{d->pathLabel, d->fileNameLabel, d->typeLabel, d->nameEdit,
@@ -555,7 +610,7 @@ void DirBrowser::setContentsPreviewer(DirPreviewer* previewer) { d->contentsPrev
 
 void DirBrowser::passToPreviewers(const QString& path)
 {
-    const QUrl url = QUrl::fromLocalFile(path);
+    const QUrl url = urlOf(path);
     for (DirPreviewer* p : {d->infoPreviewer, d->contentsPreviewer})
         if (p)
             p->previewUrl(url);
@@ -583,7 +638,8 @@ void DirBrowser::changeMode(int id)
 
 void DirBrowser::done(int result)
 {
-    if (result == QDialog::Accepted && (d->mode == ExistingFile || d->mode == ExistingFiles)) {
+    // Only files of this computer can be checked without asking a server.
+    if (result == QDialog::Accepted && !isRemote() && (d->mode == ExistingFile || d->mode == ExistingFiles)) {
         for (const QString& file : selectedFiles()) {
             if (file.isEmpty() || kro::pathExists(file))
                 continue;
@@ -622,7 +678,18 @@ void DirBrowser::showWaitCursor(bool on)
 
 // --- parts ---
 
-LocalFsOperator* DirBrowser::fileOperator() const { return d->url; }
+FolderOperator* DirBrowser::fileOperator() const { return d->url; }
+LocalFsOperator* DirBrowser::localOperator() const { return d->local; }
+FtpFolderOperator* DirBrowser::remoteOperator() const { return d->remote; }
+QLabel* DirBrowser::statusLabel() const { return d->status; }
+QString DirBrowser::statusText() const { return d->status->text(); }
+QToolButton* DirBrowser::stopButton() const { return d->stop; }
+
+void DirBrowser::showStatus(const QString& text)
+{
+    d->status->setText(text);
+    d->statusBar->setVisible(!text.isEmpty() || d->stop->isVisibleTo(d->statusBar));
+}
 DirEntryModel* DirBrowser::model() const { return d->model; }
 DirListBox* DirBrowser::listView() const { return d->listView; }
 DirBrowserDirListView* DirBrowser::detailView() const { return d->detailView; }

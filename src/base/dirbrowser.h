@@ -14,7 +14,9 @@
 //   dirbrowser_actions.cpp    context menu, delete, new folder, copy progress
 //   dirbrowser_keys.cpp       the event filter and the key handler
 // The file views and the rename editor are in fileviews.h; the file
-// operations in localfsoperator.h.
+// operations in folderoperator.h: LocalFsOperator for folders of this
+// computer, FtpFolderOperator for ftp:// folders, which are listed on a
+// worker thread with their entries shown as they arrive, and never changed.
 #include "base/direntry.h"
 
 #include <QDialog>
@@ -29,7 +31,9 @@ class DirBrowserDirListView;
 class DirEntryModel;
 class DirListBox;
 class FDProgressDialog;
+class FolderOperator;
 class FsOperation;
+class FtpFolderOperator;
 class LocalFsOperator;
 class QAbstractItemView;
 class QButtonGroup;
@@ -96,8 +100,11 @@ public:
     QString selectedFile() const;
     QString selectedFilter() const;
     QStringList selectedFiles() const;
-    // The directory shown, an absolute path ending with "/".
+    // The directory shown: an absolute path (ending with "/" only for the
+    // root), or an ftp:// address without its password.
     QString dirPath() const;
+    // Whether the directory shown is on an FTP server.
+    bool isRemote() const;
     bool showHiddenFiles() const;
     void setShowHiddenFiles(bool show);
     Mode mode() const;
@@ -130,14 +137,19 @@ public:
     bool entryExists(const QString& name) const;
     // The entry of that name (or ".") in the directory shown.
     DirEntry entryInfo(const QString& name) const;
-    // The path of the entry of that name in the directory shown.
+    // The path (or address) of the entry of that name in the directory shown.
     QString entryPath(const QString& name) const;
+    // A path or address as the program's URL.
+    static QUrl urlOf(const QString& location);
     // Runs the context menu for an entry (empty name: the empty area) at a
     // global position; emits fileEditRequest or fileViewRequest itself.
     MenuAction popupMenu(const QString& name, const QPoint& globalPos);
 
     // --- parts, for the views, the main window and tests ---
-    LocalFsOperator* fileOperator() const;
+    // The operator of the directory shown (local or remote).
+    FolderOperator* fileOperator() const;
+    LocalFsOperator* localOperator() const;
+    FtpFolderOperator* remoteOperator() const;
     DirEntryModel* model() const;
     DirListBox* listView() const;
     DirBrowserDirListView* detailView() const;
@@ -162,6 +174,14 @@ public:
     QWidget* filterBar() const;
     QLabel* filterLabel() const;
     QToolButton* showAllButton() const;
+    // The status line below the views (what a listing is doing, why an
+    // action is not offered) and its Stop button, shown while a listing
+    // runs long.
+    QLabel* statusLabel() const;
+    QString statusText() const;
+    QToolButton* stopButton() const;
+    // Shows a text in the status line; an empty text hides the line.
+    void showStatus(const QString& text);
     QStringList history() const;
     FDProgressDialog* progressDialog() const;
     // Entries still waiting for their file-type picture.
@@ -211,6 +231,8 @@ public Q_SLOTS:
     void doMimeTypeLookup();
     void updateGeometries();
     void goBack();
+    // Ends the listing under way: what arrived stays shown.
+    void stopListing();
 
     // Reports of the file operator.
     void urlStart(FsOperation* op);
@@ -252,6 +274,21 @@ private:
     // The row of the entry the item view reports.
     QString nameAt(const QModelIndex& index) const;
     void beginRenameIn(QAbstractItemView* view);
+    // Makes the operator of the location (a local path or an ftp://
+    // address) current, with the name filter kept.
+    void moveTo(const QString& location);
+    // The location navigation leaves: the one shown.
+    void rememberPrevious();
+    // The views emptied for a new listing, the path combo and the
+    // history updated (a remote listing does it when its first entries
+    // arrive, so that a folder that fails leaves the one before shown).
+    void beginListingView();
+    void listingEnded();
+    // A remote listing that showed nothing ends: the folder shown is
+    // current again.
+    void backToShownFolder();
+    // The entry ".." made up when a listing gave none (not at a root).
+    void addWayUp();
 
     std::unique_ptr<DirBrowserPrivate> d;
 };

@@ -5,7 +5,9 @@
 #include "base/dirbrowser_p.h"
 #include "base/fdprogressdialog.h"
 #include "base/fileviews.h"
+#include "base/ftpfolder.h"
 #include "base/localfsoperator.h"
+#include "platform/ftpclient.h"
 #include "platform/prompter.h"
 
 #include <QAction>
@@ -55,6 +57,20 @@ DirBrowser::MenuAction DirBrowser::popupMenu(const QString& name, const QPoint& 
                 view->setEnabled(false);
             if (!entry.readable)
                 open->setEnabled(false);
+        }
+        if (isRemote()) {
+            // Opened from a server: data files and folders only.
+            QString why = d->url->readOnlyReason();
+            if (!entry.isDir && kind != FileKind::Other) {
+                open->setEnabled(false);
+                why = tr("Scripts and images on an FTP server are not run or shown from there: drag them to a folder "
+                         "of this computer first.");
+            }
+            for (QAction* a : {open, edit, view, rename, remove})
+                if (a && !a->isEnabled())
+                    a->setToolTip(why);
+            menu.setToolTipsVisible(true);
+            showStatus(why);
         }
         QAction* chosen = kro::prompter().execMenu(&menu, globalPos);
         if (!chosen)
@@ -166,6 +182,10 @@ void DirBrowser::deleteFile(const QString& name)
 {
     if (name.isEmpty())
         return;
+    if (!d->url->readOnlyReason().isEmpty()) {
+        showStatus(d->url->readOnlyReason());
+        return;
+    }
     const DirEntry entry = entryInfo(name);
     QString word = tr("the file");
     if (entry.isDir)
@@ -182,6 +202,10 @@ void DirBrowser::deleteFile(const QString& name)
 
 void DirBrowser::newFolderClicked()
 {
+    if (!d->url->readOnlyReason().isEmpty()) {
+        showStatus(d->url->readOnlyReason());
+        return;
+    }
     const QString series = tr("New Folder");
     QString candidate = tr("New Folder 1");
     QSet<QString> taken;
@@ -220,13 +244,17 @@ void DirBrowser::stopCopy()
 {
     if (d->ignoreStop)
         return;
-    const bool blocked = d->url->blockSignals(true);
-    d->url->stop();
+    // A copy runs where it writes: in a local folder, whichever is shown.
+    const bool localBlocked = d->local->blockSignals(true);
+    const bool remoteBlocked = d->remote->blockSignals(true);
+    d->local->stop();
+    d->remote->stop();
     if (d->progressDialog) {
         d->ignoreStop = true;
         QTimer::singleShot(100, this, &DirBrowser::removeProgressDia);
     }
-    d->url->blockSignals(blocked);
+    d->local->blockSignals(localBlocked);
+    d->remote->blockSignals(remoteBlocked);
 }
 
 void DirBrowser::removeProgressDia()
@@ -239,7 +267,11 @@ void DirBrowser::dataTransferProgress(qint64 done, qint64 total, FsOperation* op
 {
     if (!op)
         return;
-    const QString label = op->arg(0);
+    QString label = op->arg(0);
+    if (kro::isFtpAddress(label)) {
+        const QUrl url(label);
+        label = tr("%1 (on %2)").arg(url.path(QUrl::FullyDecoded), url.host());
+    }
     if (!d->progressDialog) {
         // A transfer complete in its first report opens no dialog.
         if (done >= total)

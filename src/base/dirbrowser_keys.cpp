@@ -4,13 +4,16 @@
 
 #include "base/dirbrowser_p.h"
 #include "base/fileviews.h"
-#include "base/localfsoperator.h"
+#include "base/folderoperator.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragMoveEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTimer>
 
 bool DirBrowser::completeName(QKeyEvent* event)
@@ -43,6 +46,31 @@ bool DirBrowser::eventFilter(QObject* watched, QEvent* event)
     FileViewCore* listCore = d->listView->core();
     FileViewCore* detailCore = d->detailView->core();
 
+    if (watched == d->goBack) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Taken, with no action: nothing is dropped on the button.
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!drag->mimeData()->hasUrls() || !d->goBack->isEnabled()) {
+                drag->ignore();
+                return true;
+            }
+            drag->setDropAction(Qt::IgnoreAction);
+            drag->accept();
+            if (event->type() == QEvent::DragEnter)
+                d->backHover->start();
+            return true;
+        }
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            d->backHover->stop();
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F5) {
@@ -111,7 +139,7 @@ void DirBrowser::keyPressEvent(QKeyEvent* event)
                 const DirEntry entry = entryInfo(name);
                 if (!name.isEmpty() && entry.isDir) {
                     d->nameEdit->clear();
-                    setUrl(QUrl::fromLocalFile(entryPath(name) + QLatin1Char('/')));
+                    setUrl(urlOf(entryPath(name) + QLatin1Char('/')));
                 } else if (d->mode == ExistingFiles && entry.isFile) {
                     const int row = d->model->rowOf(name);
                     if (row >= 0)

@@ -7,22 +7,63 @@
 #include "base/diriconprovider.h"
 #include "base/fdprogressdialog.h"
 #include "base/fileviews.h"
+#include "base/ftpfolder.h"
 #include "base/localfsoperator.h"
 #include "platform/prompter.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+
+namespace {
+
+// Whether the folder shown is a root: "/" here or on a server.
+bool isRootFolder(const FolderOperator* op, const FtpFolderOperator* remote)
+{
+    return op->isRemote() ? remote->url().path() == QLatin1String("/") : isRootPath(op->directory());
+}
+
+// The entries of a listing but the way up.
+int entriesListed(const std::vector<DirEntry>& listing)
+{
+    return int(std::count_if(listing.begin(), listing.end(),
+                             [](const DirEntry& e) { return e.name != QLatin1String(".."); }));
+}
+
+} // namespace
 
 void DirBrowser::urlStart(FsOperation* op)
 {
     if (!op || op->kind() != FsOperation::ListChildren || op != d->listingOp)
         return;
     showWaitCursor(true);
-    d->cdToParent->setEnabled(!isRootPath(d->url->directory()));
+    d->stopTimer->start();
+    d->remoteDelivered = 0;
+    // A remote folder is shown when its first entries arrive: one that
+    // cannot be listed leaves the folder before on the screen.
+    d->remoteStartPending = d->url->isRemote();
+    if (d->remoteStartPending) {
+        // The entries shown are of the folder before: they wait, greyed,
+        // until the new ones come or the listing fails.
+        d->stack->setEnabled(false);
+        showStatus(tr("Listing %1 ...").arg(dirPath()));
+        return;
+    }
+    beginListingView();
+}
+
+void DirBrowser::beginListingView()
+{
+    d->remoteStartPending = false;
+    d->stack->setEnabled(true);
+    d->shownDir = d->url->directory();
+    d->shownFilter = d->url->nameFilter();
+    d->cdToParent->setEnabled(!isRootFolder(d->url, d->remote));
+    d->newFolder->setEnabled(!d->url->isRemote());
     d->mimeTimer->stop();
     d->sortedList.clear();
     d->nextLookup = 0;
@@ -56,8 +97,15 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
 {
     if (op && op->kind() == FsOperation::ListChildren && op != d->listingOp)
         return;
-    const bool root = isRootPath(d->url->directory());
+    const bool remote = d->url->isRemote();
+    if (remote && op && d->remoteStartPending)
+        beginListingView();
+    const bool root = isRootFolder(d->url, d->remote);
     const bool showHidden = dirBrowserShared().showHidden;
+    // A remote listing shows its entries as they arrive (sorted when it
+    // ends); a local one shows them all at its end.
+    std::vector<DirFileItem> fresh;
+    const QString dir = d->url->directory();
     for (const DirEntry& e : entries) {
         if (d->mode == DirectoryOnly && !e.isDir)
             continue;
@@ -72,7 +120,68 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
             continue;
         }
         d->sortedList.push_back(e);
+        if (remote)
+            fresh.push_back(DirFileItem{e, dir, false, {}, true});
     }
+    if (!fresh.empty())
+        d->model->appendItems(std::move(fresh));
+    if (remote && op) {
+        d->remoteDelivered += int(entries.size());
+        showStatus(tr("Listing %1: %2 entries so far ...").arg(dirPath()).arg(d->remoteDelivered));
+    }
+}
+
+void DirBrowser::listingEnded()
+{
+    d->listingOp = nullptr;
+    showWaitCursor(false);
+    d->stopTimer->stop();
+    d->stop->hide();
+    showStatus(d->status->text());
+}
+
+void DirBrowser::stopListing()
+{
+    FsOperation* op = d->listingOp;
+    if (!op)
+        return;
+    d->url->cancelListing(op);
+    const QString stopped = dirPath();
+    listingEnded();
+    if (d->remoteStartPending) {
+        // Nothing of it was shown: the folder before is current again.
+        backToShownFolder();
+        showStatus(tr("Listing %1 stopped before any entry arrived.").arg(stopped));
+        return;
+    }
+    // What arrived stays, sorted, with the way up.
+    addWayUp();
+    rebuildEntries();
+    showStatus(tr("Listing %1 stopped: %2 entries shown; the folder may hold more.")
+                   .arg(stopped)
+                   .arg(entriesListed(d->sortedList)));
+}
+
+void DirBrowser::backToShownFolder()
+{
+    d->remoteStartPending = false;
+    d->stack->setEnabled(true);
+    moveTo(d->shownDir);
+    d->url->setNameFilter(d->shownFilter);
+    d->paths->setEditText(dirPath());
+}
+
+void DirBrowser::addWayUp()
+{
+    if (d->hadDotDot || isRootFolder(d->url, d->remote))
+        return;
+    DirEntry up = entryInfo(QStringLiteral(".."));
+    up.name = QStringLiteral("..");
+    up.isDir = true;
+    up.isFile = false;
+    up.isSymLink = false;
+    up.size = 0;
+    insertEntry({up}, nullptr);
 }
 
 void DirBrowser::urlFinished(FsOperation* op)
@@ -84,7 +193,24 @@ void DirBrowser::urlFinished(FsOperation* op)
     if (listing && op != d->listingOp)
         return;
     if (listing)
-        showWaitCursor(false);
+        listingEnded();
+
+    if (op->state() == FsOperation::Failed && listing && d->url->isRemote()) {
+        // The reason goes to the status line; the folder before is shown.
+        if (d->paths->hasFocus() || d->paths->lineEdit()->hasFocus())
+            d->ignoreNextKey = true;
+        const QString failed = dirPath();
+        if (d->remoteStartPending) {
+            // Its views are still there: it is current again.
+            backToShownFolder();
+        } else if (d->url->directory() != d->previousDir) {
+            moveTo(d->previousDir);
+            d->url->setNameFilter(d->previousFilter);
+            rereadDir();
+        }
+        showStatus(tr("Listing %1 failed: %2").arg(failed, op->protocolDetail()));
+        return;
+    }
 
     if (op->state() == FsOperation::Failed) {
         if (d->paths->hasFocus() || d->paths->lineEdit()->hasFocus())
@@ -104,27 +230,22 @@ void DirBrowser::urlFinished(FsOperation* op)
         const bool goesBack = listing && std::find(std::begin(backCodes), std::end(backCodes), op->errorCode()) !=
                                              std::end(backCodes);
         if (goesBack && d->url->directory() != d->previousDir) {
-            d->url->setDirectory(d->previousDir);
+            moveTo(d->previousDir);
             d->url->setNameFilter(d->previousFilter);
             rereadDir();
-        } else if (listing) {
-            d->listingOp = nullptr;
         }
         return;
     }
 
     if (listing && op->state() == FsOperation::Done) {
-        if (!d->hadDotDot && !isRootPath(d->url->directory())) {
-            DirEntry up = entryInfo(QStringLiteral(".."));
-            up.name = QStringLiteral("..");
-            up.isDir = true;
-            up.isFile = false;
-            up.isSymLink = false;
-            up.size = 0;
-            insertEntry({up}, nullptr);
-        }
-        d->listingOp = nullptr;
+        // An empty remote folder shows when its listing ends.
+        if (d->remoteStartPending)
+            beginListingView();
+        addWayUp();
         rebuildEntries();
+        if (d->url->isRemote())
+            showStatus(
+                tr("%1: %2 entries. %3").arg(dirPath()).arg(entriesListed(d->sortedList)).arg(d->url->readOnlyReason()));
     } else if (op->kind() == FsOperation::Put && op->state() == FsOperation::Done) {
         rereadDir();
         if (d->progressDialog) {
@@ -151,12 +272,16 @@ void DirBrowser::rebuildEntries()
     std::vector<DirFileItem> items;
     items.reserve(d->sortedList.size());
     const QString dir = d->url->directory();
-    auto add = [&](const DirEntry& e) { items.push_back(DirFileItem{e, dir, false, {}}); };
+    const bool remote = d->url->isRemote();
+    auto add = [&](const DirEntry& e) { items.push_back(DirFileItem{e, dir, false, {}, remote}); };
     std::for_each(d->sortedList.begin(), d->sortedList.end(), add);
     d->model->setItems(std::move(items));
     applySelectability();
-    d->nextLookup = 0;
-    d->mimeTimer->start(0);
+    // File-type pictures are looked up for local folders: a remote entry
+    // keeps the folder or file picture.
+    d->nextLookup = remote ? d->model->count() : 0;
+    if (!remote)
+        d->mimeTimer->start(0);
 }
 
 void DirBrowser::removeEntry(FsOperation* op)

@@ -3,8 +3,10 @@
 
 #include "base/dirbrowser_p.h"
 #include "base/fileviews.h"
+#include "base/ftpfolder.h"
 #include "base/localfsoperator.h"
 #include "core/filenames.h"
+#include "platform/ftpclient.h"
 #include "platform/prompter.h"
 
 #include <QComboBox>
@@ -30,14 +32,48 @@ QString directoryPart(const QString& path) { return path.left(path.lastIndexOf(Q
 QString DirBrowser::dirPath() const
 {
     const QString dir = d->url->directory();
+    // The root keeps its "/", on a server too.
+    if (d->url->isRemote())
+        return d->remote->url().path() == QLatin1String("/") ? dir : dir.chopped(1);
     return dir.size() > 1 ? dir.chopped(1) : dir;
 }
 
-QString DirBrowser::entryPath(const QString& name) const { return d->url->directory() + name; }
+bool DirBrowser::isRemote() const { return d->url->isRemote(); }
+
+QString DirBrowser::entryPath(const QString& name) const { return d->url->entryPath(name); }
+
+QUrl DirBrowser::urlOf(const QString& location)
+{
+    if (kro::isFtpAddress(location) || location.startsWith(QLatin1String("file:")))
+        return QUrl(location);
+    return QUrl::fromLocalFile(location);
+}
 
 DirEntry DirBrowser::entryInfo(const QString& name) const { return d->url->entryInfo(name); }
 
 bool DirBrowser::entryExists(const QString& name) const { return d->url->entryExists(name); }
+
+void DirBrowser::moveTo(const QString& location)
+{
+    const QString filter = d->url->nameFilter();
+    FolderOperator* next = kro::isFtpAddress(location) ? static_cast<FolderOperator*>(d->remote) : d->local;
+    next->setDirectory(location);
+    next->setNameFilter(filter);
+    d->url = next;
+}
+
+void DirBrowser::rememberPrevious()
+{
+    // A remote folder that has shown nothing yet was never left for.
+    if (d->remoteStartPending) {
+        d->previousDir = d->shownDir;
+        d->previousFilter = d->shownFilter;
+    } else {
+        d->previousDir = d->url->directory();
+        d->previousFilter = d->url->nameFilter();
+    }
+    showStatus(QString());
+}
 
 QString DirBrowser::nameAt(const QModelIndex& index) const
 {
@@ -58,6 +94,10 @@ void DirBrowser::rereadDir()
     showWaitCursor(true);
     d->nextLookup = d->model->count();
     d->mimeTimer->stop();
+    // A listing under way is superseded: nothing more of it is reported.
+    if (d->listingOp)
+        if (auto* owner = qobject_cast<FolderOperator*>(d->listingOp->parent()))
+            owner->cancelListing(d->listingOp);
     d->listingOp = d->url->listChildren();
     // The listing arrives later; its start shows the wait cursor again
     // until it ends.
@@ -68,22 +108,62 @@ void DirBrowser::setDir(const QString& dir)
 {
     if (dir.isEmpty())
         return;
-    if (dir.startsWith(QLatin1String("file:")))
+    if (dir.startsWith(QLatin1String("file:")) || kro::isFtpAddress(dir) || kro::isUnsupportedAddress(dir)) {
         setUrl(QUrl(dir));
-    else
-        setUrl(QUrl::fromLocalFile(QDir(dirPath()).absoluteFilePath(dir) +
-                                   (dir.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString())));
+        return;
+    }
+    const bool slash = dir.endsWith(QLatin1Char('/'));
+    if (isRemote() && !dir.startsWith(QLatin1Char('/'))) {
+        // A name or relative path in the folder on the server.
+        QUrl url = d->remote->url();
+        QString path = QDir::cleanPath(url.path(QUrl::FullyDecoded) + dir);
+        if (slash && !path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        url.setPath(path, QUrl::DecodedMode);
+        setUrl(url);
+        return;
+    }
+    setUrl(QUrl::fromLocalFile(QDir(dirPath()).absoluteFilePath(dir) + (slash ? QStringLiteral("/") : QString())));
 }
 
-void DirBrowser::setUrl(const QUrl& url)
+void DirBrowser::setUrl(const QUrl& given)
 {
+    QUrl url = given;
+    // A relative address on a server is resolved there.
+    if (url.isRelative() && isRemote())
+        url = d->remote->url().resolved(url);
+    if (url.scheme() == QLatin1String("ftp")) {
+        rememberPrevious();
+        d->checkForFilter = true;
+        // An address is a folder, unless it names a file of the folder shown.
+        QUrl folder = url;
+        const QString name = url.fileName(QUrl::FullyDecoded);
+        folder.setPath(url.path(QUrl::FullyDecoded).left(url.path(QUrl::FullyDecoded).size() - name.size()),
+                       QUrl::DecodedMode);
+        const bool knownFile = !name.isEmpty() && isRemote() &&
+                               FtpFolderOperator::folderUrl(folder).toString() == d->url->directory() &&
+                               entryInfo(name).isFile;
+        if (!knownFile) {
+            moveTo(url.toString());
+            setSelectionFromUrl(true, d->url->directory(), false);
+            rereadDir();
+            Q_EMIT dirEntered(dirPath());
+        } else {
+            const QString file = entryPath(name);
+            setSelectionFromUrl(false, file, false);
+            rereadDir();
+            Q_EMIT dirEntered(dirPath());
+            d->nameEdit->setText(name);
+        }
+        d->checkForFilter = false;
+        return;
+    }
     if (!url.isLocalFile() && !url.isRelative()) {
         kro::prompter().critical(this, tr("Error"),
                                  tr("The protocol `%1' is not supported\n%2").arg(url.scheme(), url.toString()));
         return;
     }
-    d->previousDir = d->url->directory();
-    d->previousFilter = d->url->nameFilter();
+    rememberPrevious();
     QString path = url.isRelative() ? QDir(dirPath()).absoluteFilePath(url.path(QUrl::FullyDecoded))
                                     : url.toLocalFile();
     const bool slash = path.endsWith(QLatin1Char('/'));
@@ -92,12 +172,12 @@ void DirBrowser::setUrl(const QUrl& url)
     const QFileInfo fi(path);
     // A path that does not exist is taken as a directory when written as one.
     if (fi.isDir() || (slash && !fi.exists())) {
-        d->url->setDirectory(path);
+        moveTo(path);
         setSelectionFromUrl(true, d->url->directory(), false);
         rereadDir();
         Q_EMIT dirEntered(dirPath());
     } else {
-        d->url->setDirectory(directoryPart(path));
+        moveTo(directoryPart(path));
         setSelectionFromUrl(false, path, false);
         rereadDir();
         Q_EMIT dirEntered(dirPath());
@@ -108,8 +188,12 @@ void DirBrowser::setUrl(const QUrl& url)
 
 void DirBrowser::setSelection(const QString& text)
 {
-    d->previousDir = d->url->directory();
-    d->previousFilter = d->url->nameFilter();
+    // A remote address is a folder (the server is not asked first).
+    if (kro::isFtpAddress(text) || kro::isUnsupportedAddress(text)) {
+        setUrl(QUrl(text));
+        return;
+    }
+    rememberPrevious();
     QString path = text.startsWith(QLatin1String("file:")) ? QUrl(text).toLocalFile()
                                                             : QDir(dirPath()).absoluteFilePath(text);
     if (text.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/')))
@@ -120,14 +204,14 @@ void DirBrowser::setSelection(const QString& text)
     // with "/" is one.
     const bool isDir = fi.exists() ? fi.isDir() : path.endsWith(QLatin1Char('/'));
     if (!isDir) {
-        d->url->setDirectory(directoryPart(path));
+        moveTo(directoryPart(path));
         setSelectionFromUrl(false, path, true);
         d->ignoreNextListSelectionChange = true;
         d->nameEdit->selectAll();
         rereadDir();
         Q_EMIT dirEntered(dirPath());
     } else {
-        d->url->setDirectory(path);
+        moveTo(path);
         setSelectionFromUrl(true, d->url->directory(), false);
         rereadDir();
         Q_EMIT dirEntered(dirPath());
@@ -139,7 +223,7 @@ void DirBrowser::setSelection(const QString& text)
 void DirBrowser::cdUpClicked()
 {
     const QString kept = d->nameEdit->text();
-    setUrl(QUrl::fromLocalFile(entryPath(QStringLiteral("../"))));
+    setUrl(urlOf(entryPath(QStringLiteral("../"))));
     if (!kept.isEmpty())
         d->nameEdit->setText(kept);
 }
@@ -154,7 +238,7 @@ void DirBrowser::goBack()
     // Nothing left to go back to: stay.
     if (d->history.isEmpty())
         return;
-    setUrl(QUrl::fromLocalFile(d->history.last()));
+    setUrl(urlOf(d->history.last()));
 }
 
 void DirBrowser::browse()
@@ -228,8 +312,14 @@ void DirBrowser::selectDirectoryOrFile(const QModelIndex& index)
     if (entry.isSymLink && !entry.isDir && !entry.isFile)
         return;
     const QString kept = d->nameEdit->text();
+    // Scripts and images are run and shown from this computer only.
+    if (isRemote() && !item.info.isDir && fileKindOf(name) != FileKind::Other) {
+        showStatus(tr("Scripts and images on an FTP server are not run or shown from there: drag them to a folder "
+                      "of this computer first."));
+        return;
+    }
     if (item.info.isDir) {
-        setUrl(QUrl::fromLocalFile(entryPath(name) + QLatin1Char('/')));
+        setUrl(urlOf(entryPath(name) + QLatin1Char('/')));
         if (isDirectoryMode())
             setSelectionFromUrl(entryInfo(QStringLiteral(".")).isDir, d->url->directory(), true);
     } else if ((d->model->flags(index) & Qt::ItemIsSelectable) && setSelectionFromUrl(false, entryPath(name), true)) {
@@ -325,15 +415,15 @@ void DirBrowser::fileNameEditDone()
     if (d->mode == ExistingFiles)
         return;
     const QString path = entryPath(d->nameEdit->text());
-    setSelectionFromUrl(QFileInfo(path).isDir(), path, false);
+    const bool isDir = isRemote() ? entryInfo(d->nameEdit->text()).isDir : QFileInfo(path).isDir();
+    setSelectionFromUrl(isDir, path, false);
     if (d->preview->isVisibleTo(this))
         passToPreviewers(path);
 }
 
 void DirBrowser::fileNameEditReturnPressed()
 {
-    d->previousDir = d->url->directory();
-    d->previousFilter = d->url->nameFilter();
+    rememberPrevious();
     if (!isDirectoryMode()) {
         okClicked();
         return;
@@ -348,7 +438,7 @@ void DirBrowser::fileNameEditReturnPressed()
                                  ? nameAt(current)
                                  : d->nameEdit->text();
         if (entryInfo(name).isDir) {
-            setUrl(QUrl::fromLocalFile(entryPath(name) + QLatin1Char('/')));
+            setUrl(urlOf(entryPath(name) + QLatin1Char('/')));
             d->checkForFilter = true;
             setSelectionFromUrl(true, d->url->directory(), true);
             d->checkForFilter = false;
@@ -370,7 +460,7 @@ void DirBrowser::fixupNameEdit()
 void DirBrowser::okClicked()
 {
     QString text = d->nameEdit->text();
-    if (QFileInfo(entryPath(text)).isSymLink())
+    if (!isRemote() && QFileInfo(entryPath(text)).isSymLink())
         d->nameEdit->setText(QFileInfo(entryPath(text)).symLinkTarget());
     text = d->nameEdit->text();
     if (text.contains(QLatin1Char('*'))) {
@@ -393,7 +483,8 @@ void DirBrowser::okClicked()
     }
     if (d->mode == ExistingFiles && !text.isEmpty()) {
         const QStringList files = selectedFiles();
-        if (!(files.size() == 1 && kro::isDirectory(files.first()))) {
+        const bool oneFolder = files.size() == 1 && (isRemote() ? entryInfo(text).isDir : kro::isDirectory(files.first()));
+        if (!oneFolder) {
             Q_EMIT filesSelected(files);
             accept();
             return;
@@ -401,7 +492,7 @@ void DirBrowser::okClicked()
     }
     if (d->mode == AnyFile) {
         const QString path = entryPath(text);
-        if (!kro::isDirectory(path)) {
+        if (!(isRemote() ? entryInfo(text).isDir : kro::isDirectory(path))) {
             d->selection = path;
             Q_EMIT fileSelected(selectedFile());
             accept();
@@ -424,7 +515,7 @@ void DirBrowser::okClicked()
              d->listView->currentIndex().isValid())
         name = nameAt(d->listView->currentIndex());
     if (!name.isEmpty() && entryInfo(name).isDir) {
-        setUrl(QUrl::fromLocalFile(entryPath(name) + QLatin1Char('/')));
+        setUrl(urlOf(entryPath(name) + QLatin1Char('/')));
         d->checkForFilter = true;
         setSelectionFromUrl(true, d->url->directory(), true);
         d->checkForFilter = false;

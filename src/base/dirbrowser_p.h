@@ -15,7 +15,9 @@
 #include <vector>
 
 class FDProgressDialog;
+class FolderOperator;
 class FsOperation;
+class FtpFolderOperator;
 class LocalFsOperator;
 class QButtonGroup;
 class QComboBox;
@@ -31,10 +33,21 @@ struct DirBrowserPrivate {
     using File = DirFileItem;
 
     // The current directory with its name filter; all operations go to it.
-    LocalFsOperator* url = nullptr;
+    // It is one of the two operators: local folders, ftp:// folders.
+    FolderOperator* url = nullptr;
+    LocalFsOperator* local = nullptr;
+    FtpFolderOperator* remote = nullptr;
     // The directory and filter before the last navigation.
     QString previousDir;
     QString previousFilter;
+    // The directory the views show (a remote listing keeps the one before
+    // shown until its first entries arrive).
+    QString shownDir;
+    QString shownFilter;
+    // A remote listing is under way and nothing of its folder is shown yet.
+    bool remoteStartPending = false;
+    // Entries the remote listing under way has delivered.
+    int remoteDelivered = 0;
     // The selected entry as a file path, or null.
     QString selection;
     DirBrowser::Mode mode = DirBrowser::AnyFile;
@@ -66,6 +79,13 @@ struct DirBrowserPrivate {
     QWidget* filterBar = nullptr;
     QLabel* filterLabel = nullptr;
     QToolButton* showAll = nullptr;
+    // The status line and the Stop button of a listing that runs long.
+    QWidget* statusBar = nullptr;
+    QLabel* status = nullptr;
+    QToolButton* stop = nullptr;
+    QTimer* stopTimer = nullptr;
+    // A drag held over Back goes back (to drop into the folder before).
+    QTimer* backHover = nullptr;
     QWidget* previewInfoPage = nullptr;
     QWidget* previewContentsPage = nullptr;
     int listViewId = 0;
@@ -81,6 +101,8 @@ struct DirBrowserPrivate {
     bool ignoreStop = false;
     bool hadDotDot = false;
     bool waitCursor = false;
+    // A path typed into the path box is being gone to (its Return comes twice).
+    bool typedTaken = false;
 
     QPointer<FDProgressDialog> progressDialog;
     QTimer* mimeTimer = nullptr;

@@ -174,3 +174,17 @@ QString dateText(const DirEntry& e)
         return QString();
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(e.lastModified).toLocalTime(), QLocale::ShortFormat);
 }
+
+NameMatcher::NameMatcher(const QStringList& patterns)
+{
+    QStringList parts;
+    for (const QString& p : patterns) {
+        if (p == QLatin1String("*"))
+            return;  // everything matches
+        parts << QRegularExpression::wildcardToRegularExpression(p);
+    }
+    m_re.setPattern(parts.join(QLatin1Char('|')));
+    m_re.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
+    m_re.optimize();
+    m_all = parts.isEmpty();
+}

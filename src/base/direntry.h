@@ -3,6 +3,7 @@
 // to entries: sorting, escaping names for URLs, the root test, file kinds,
 // filter texts and the texts of the detail columns. No widgets here.
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,18 @@ QString filterPattern(const QString& filterText);
 QString filterDescription(const QString& filterText);
 // The filter patterns of a name filter ("*.txt *.csv" or "*.txt;*.csv").
 QStringList nameFilterList(const QString& nameFilter);
+
+// Whether names match a listing's filter patterns, in either case.
+class NameMatcher {
+public:
+    explicit NameMatcher(const QStringList& patterns);
+    bool all() const { return m_all; }
+    bool matches(const QString& name) const { return m_all || m_re.match(name).hasMatch(); }
+
+private:
+    QRegularExpression m_re;
+    bool m_all = true;
+};
 
 // The ten texts of the Type and Attributes columns, in the user's language.
 struct DirDisplayTexts {

@@ -20,6 +20,16 @@ void DirEntryModel::setItems(std::vector<DirFileItem> items)
     endResetModel();
 }
 
+void DirEntryModel::appendItems(std::vector<DirFileItem> items)
+{
+    if (items.empty())
+        return;
+    beginInsertRows(QModelIndex(), count(), count() + int(items.size()) - 1);
+    m_items.insert(m_items.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    m_rowsValid = false;
+    endInsertRows();
+}
+
 void DirEntryModel::clear() { setItems({}); }
 
 void DirEntryModel::removeItem(int row)
@@ -94,6 +104,8 @@ QString DirEntryModel::sizeText(const DirFileItem& item)
 {
     if (!item.info.isFile)
         return QString();
+    if (item.remote)
+        return QString::number(item.info.size);
     try {
         return QString::number(SCUtilities::fileInfo(kro::encodeFileName(item.dirPath + item.info.name).toStdString()).size);
     } catch (const std::exception&) {

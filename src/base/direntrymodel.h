@@ -19,6 +19,8 @@ struct DirFileItem {
     QString dirPath;  // ends with "/"
     bool hasTypeIcon = false;
     QPixmap typeIcon;
+    // Listed from an FTP server: the listing's size is the one shown.
+    bool remote = false;
 };
 
 class DirEntryModel : public QAbstractTableModel {
@@ -30,6 +32,8 @@ public:
     explicit DirEntryModel(const DirDisplayTexts& texts, QObject* parent = nullptr);
 
     void setItems(std::vector<DirFileItem> items);
+    // Adds rows at the end (a listing that shows entries as they arrive).
+    void appendItems(std::vector<DirFileItem> items);
     void clear();
     void removeItem(int row);
     // Gives the row its file-type picture; without notify the views learn
@@ -58,7 +62,8 @@ public:
 
     // The Size column's text: the file's size as the file system reports it
     // now (64-bit, no grouping); empty for other entries and for a file
-    // that can no longer be examined.
+    // that can no longer be examined. A remote file shows the size its
+    // listing gave.
     static QString sizeText(const DirFileItem& item);
 
 private:

@@ -58,7 +58,7 @@ void RenameEdit::focusOutEvent(QFocusEvent* event)
 
 FileViewCore::DragRunner& FileViewCore::dragRunner()
 {
-    static DragRunner runner = [](QDrag* drag) { drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction); };
+    static DragRunner runner = [](QDrag* drag, Qt::DropActions actions) { drag->exec(actions, Qt::CopyAction); };
     return runner;
 }
 
@@ -226,7 +226,7 @@ QMimeData* FileViewCore::dragPayload() const
     QList<QUrl> urls;
     for (const QString& f : files)
         if (!f.isEmpty())
-            urls << QUrl::fromLocalFile(f);
+            urls << DirBrowser::urlOf(f);
     auto* data = new QMimeData;
     data->setUrls(urls);
     return data;
@@ -251,7 +251,8 @@ void FileViewCore::mouseMove(QMouseEvent* event, const std::function<void()>& ba
         connect(drag, &QObject::destroyed, this, &FileViewCore::dragObjDestroyed);
         m_dragging = true;
         const QPointer<QAbstractItemView> alive(m_view);
-        dragRunner()(drag);
+        // Nothing is moved off a server.
+        dragRunner()(drag, m_browser->isRemote() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
         if (!alive)
             return;
         m_dragging = false;
@@ -304,7 +305,9 @@ bool FileViewCore::canDropAt(const QPoint& pos, bool ownDrag) const
     if (index.isValid() && m_view->visualRect(index).contains(pos))
         return isDirectoryAt(index);
     // The empty area stands for the directory shown: not where the drag
-    // came from.
+    // came from, and not a folder on a server.
+    if (m_browser->isRemote())
+        return false;
     return !(ownDrag && m_browser->dirPath() == m_dragStartDir);
 }
 
@@ -331,7 +334,7 @@ void FileViewCore::changeDirDuringDrag()
     const QString target = m_browser->entryPath(nameOf(m_dropTarget));
     m_dropTarget = QPersistentModelIndex();
     if (!target.isEmpty())
-        m_browser->setUrl(QUrl::fromLocalFile(target + QLatin1Char('/')));
+        m_browser->setUrl(DirBrowser::urlOf(target + QLatin1Char('/')));
 }
 
 void FileViewCore::contentsMoved()
@@ -400,18 +403,35 @@ void FileViewCore::drop(QDropEvent* event)
         return;
     }
     // Local paths straight from the URLs, so names with "%" or "#" stay
-    // the names they are.
+    // the names they are; files on a server keep their addresses.
     QStringList files;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
+    QStringList names;
+    bool allRemote = true;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
             files << url.toLocalFile();
-    const bool move = event->dropAction() == Qt::MoveAction;
+            names << QFileInfo(files.last()).fileName();
+            allRemote = false;
+        } else if (url.scheme() == QLatin1String("ftp")) {
+            files << url.toString();
+            names << url.fileName(QUrl::FullyDecoded);
+        }
+    }
+    if (m_browser->isRemote()) {
+        // Nothing is written to a server: said, not tried.
+        m_browser->showStatus(m_browser->fileOperator()->readOnlyReason());
+        event->accept();
+        m_dropTarget = QPersistentModelIndex();
+        return;
+    }
+    // Files of a server are copied, never moved.
+    const bool move = event->dropAction() == Qt::MoveAction && !allRemote;
     const QString targetName = m_dropTarget.isValid() ? nameOf(m_dropTarget) : QString();
     const QString destination = targetName.isEmpty() ? m_browser->dirPath() : m_browser->entryPath(targetName);
     const DirEntry targetDir = m_browser->entryInfo(targetName.isEmpty() ? QStringLiteral(".") : targetName);
     bool clash = false;
-    for (const QString& f : files) {
-        const QFileInfo at(destination + QLatin1Char('/') + QFileInfo(f).fileName());
+    for (const QString& name : names) {
+        const QFileInfo at(destination + QLatin1Char('/') + name);
         if (at.exists() || at.isSymLink()) {
             clash = true;
             break;

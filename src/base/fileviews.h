@@ -82,9 +82,10 @@ public:
     // The data a drag of the selection carries: the selected files as URLs.
     QMimeData* dragPayload() const;
 
-    // Runs a drag; the program runs it with the toolkit's drag loop, tests
+    // Runs a drag offering the actions (files of a server are only
+    // copied); the program runs it with the toolkit's drag loop, tests
     // install their own runner.
-    using DragRunner = std::function<void(QDrag*)>;
+    using DragRunner = std::function<void(QDrag*, Qt::DropActions)>;
     static DragRunner& dragRunner();
 
 public Q_SLOTS:

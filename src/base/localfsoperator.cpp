@@ -1,6 +1,7 @@
 #include "base/localfsoperator.h"
 
 #include "core/filenames.h"
+#include "platform/ftpclient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -76,31 +78,6 @@ QString partialName(const QString& destination)
 struct Listing {
     QList<DirEntry> entries;
     QString error;  // empty on success
-};
-
-// The listing matches names against the patterns in either case;
-// folders are listed whatever their names.
-class NameMatcher {
-public:
-    explicit NameMatcher(const QStringList& patterns)
-    {
-        QStringList parts;
-        for (const QString& p : patterns) {
-            if (p == QLatin1String("*"))
-                return;  // everything matches
-            parts << QRegularExpression::wildcardToRegularExpression(p);
-        }
-        m_re.setPattern(parts.join(QLatin1Char('|')));
-        m_re.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
-        m_re.optimize();
-        m_all = parts.isEmpty();
-    }
-    bool all() const { return m_all; }
-    bool matches(const QString& name) const { return m_all || m_re.match(name).hasMatch(); }
-
-private:
-    QRegularExpression m_re;
-    bool m_all = true;
 };
 
 // One entry described from the directory's descriptor: one status query,
@@ -228,11 +205,6 @@ bool renameWithoutReplacing(const QString& from, const QString& to, QString* err
     return err == 0;
 }
 
-FsOperation::FsOperation(Kind kind, QStringList args, QObject* parent)
-    : QObject(parent), m_kind(kind), m_args(std::move(args))
-{
-}
-
 // ---------------------------------------------------------------------------
 // A copy or move of one source: its files, folders and links written below a
 // temporary name in the destination folder, renamed when complete.
@@ -247,6 +219,7 @@ struct LocalFsOperator::CopyJob {
     };
     QPointer<FsOperation> get, put;
     QString source, destination, partial;
+    QPointer<FtpFileFetch> fetch;  // the worker of a copy from a server
     bool move = false;
     bool sourceIsFolder = false;
     std::vector<Task> tasks;
@@ -255,7 +228,7 @@ struct LocalFsOperator::CopyJob {
     QFile in, out;
 };
 
-LocalFsOperator::LocalFsOperator(QObject* parent) : QObject(parent)
+LocalFsOperator::LocalFsOperator(QObject* parent) : FolderOperator(parent)
 {
     m_queueTimer = new QTimer(this);
     m_queueTimer->setSingleShot(true);
@@ -308,16 +281,6 @@ void LocalFsOperator::scheduleNext()
         m_queueTimer->start();
 }
 
-void LocalFsOperator::finish(FsOperation* op)
-{
-    if (!op)
-        return;
-    if (op->state() == FsOperation::InProgress || op->state() == FsOperation::Waiting)
-        op->setState(FsOperation::Done);
-    Q_EMIT finished(op);
-    op->deleteLater();
-}
-
 FsOperation* LocalFsOperator::listChildren()
 {
     // Listings do not wait for the queue: a newer one supersedes an older
@@ -325,10 +288,14 @@ FsOperation* LocalFsOperator::listChildren()
     auto* op = new FsOperation(FsOperation::ListChildren, {}, this);
     QPointer<FsOperation> guard(op);
     const QString dir = m_dir;
-    const QStringList filters = nameFilterList(m_nameFilter);
+    const QStringList filters = nameFilterList(nameFilter());
     QTimer::singleShot(0, this, [this, guard, dir, filters] {
         if (!guard)
             return;
+        if (guard->state() == FsOperation::Stopped) {
+            guard->deleteLater();
+            return;
+        }
         guard->setState(FsOperation::InProgress);
         Q_EMIT start(guard);
         auto* watcher = new QFutureWatcher<Listing>(this);
@@ -337,6 +304,10 @@ FsOperation* LocalFsOperator::listChildren()
             watcher->deleteLater();
             if (!guard)
                 return;
+            if (guard->state() == FsOperation::Stopped) {
+                guard->deleteLater();
+                return;
+            }
             if (!listing.error.isEmpty()) {
                 guard->fail(FsOperation::ErrListChildren, listing.error);
             } else if (!listing.entries.isEmpty()) {
@@ -347,6 +318,13 @@ FsOperation* LocalFsOperator::listChildren()
         watcher->setFuture(QtConcurrent::run([dir, filters] { return listDirectory(dir, filters); }));
     });
     return op;
+}
+
+void LocalFsOperator::cancelListing(FsOperation* op)
+{
+    // The scan runs to its end on its worker; what it finds is dropped.
+    if (op && op->kind() == FsOperation::ListChildren)
+        op->setState(FsOperation::Stopped);
 }
 
 FsOperation* LocalFsOperator::mkdir(const QString& name) { return enqueue(FsOperation::MkDir, {name}); }
@@ -363,8 +341,11 @@ QList<FsOperation*> LocalFsOperator::copy(const QStringList& sources, const QStr
     QList<FsOperation*> gets;
     const QString dest = QDir::cleanPath(destinationDir);
     for (const QString& source : sources) {
-        const QString from = QDir::cleanPath(source);
-        const QString to = dest + QLatin1Char('/') + QFileInfo(from).fileName();
+        // A file on a server keeps its address; it is fetched, never moved.
+        const bool remote = kro::isFtpAddress(source);
+        const QString from = remote ? source : QDir::cleanPath(source);
+        const QString to = dest + QLatin1Char('/') +
+                           (remote ? QUrl(source).fileName(QUrl::FullyDecoded) : QFileInfo(from).fileName());
         FsOperation* get = enqueue(FsOperation::Get, {from, to, move ? QStringLiteral("move") : QString()});
         gets << get;
     }
@@ -477,6 +458,10 @@ void LocalFsOperator::startCopy(FsOperation* get)
     job->put = new FsOperation(FsOperation::Put, {job->destination}, this);
     m_copy = std::move(job);
     CopyJob& j = *m_copy;
+    if (kro::isFtpAddress(j.source)) {
+        startRemoteCopy();
+        return;
+    }
 
     auto refuse = [&](FsOperation::Error code, const QString& text) {
         // The source was not read: the get ends as stopped, the put tells why.
@@ -566,6 +551,75 @@ void LocalFsOperator::startCopy(FsOperation* get)
     }
     Q_EMIT start(j.put);
     m_copyTimer->start();
+}
+
+void LocalFsOperator::startRemoteCopy()
+{
+    CopyJob& j = *m_copy;
+    // Nothing is removed on a server: a move from there is a copy.
+    j.move = false;
+    const QUrl source(j.source);
+    const QString shown = kro::ftpDisplayText(source);
+    auto refuse = [&](FsOperation::Error code, const QString& text) {
+        j.put->fail(code, text);
+        j.get->setState(FsOperation::Stopped);
+        Q_EMIT start(j.put);
+        endCopy(false);
+    };
+    if (source.path().isEmpty() || source.path().endsWith(QLatin1Char('/'))) {
+        refuse(FsOperation::ErrGet, tr("Could not read\n%1\nOnly files can be copied from an FTP server.").arg(shown));
+        return;
+    }
+    const QFileInfo dest(j.destination);
+    if (dest.exists() || dest.isSymLink()) {
+        refuse(FsOperation::ErrPut, tr("Could not write\n%1\nAn entry of that name exists already.").arg(j.destination));
+        return;
+    }
+    if (!QFileInfo(dest.absolutePath()).isDir()) {
+        refuse(FsOperation::ErrPut, tr("Could not write\n%1\nThe folder does not exist.").arg(j.destination));
+        return;
+    }
+    j.partial = partialName(j.destination);
+    auto* fetch = new FtpFileFetch(source, j.partial, kro::ftpTimeoutMs(), this);
+    j.fetch = fetch;
+    connect(fetch, &FtpFileFetch::progressed, this, [this, fetch](qint64 done, qint64 total) {
+        if (!m_copy || m_copy->fetch != fetch)
+            return;
+        const QPointer<FsOperation> put = m_copy->put;
+        Q_EMIT dataTransferProgress(done, total, m_copy->get);
+        // The bytes are written as they come.
+        if (m_copy && put)
+            Q_EMIT dataTransferProgress(done, total, put);
+    });
+    connect(fetch, &QThread::finished, this, &LocalFsOperator::remoteCopyEnded);
+    Q_EMIT start(j.put);
+    if (m_copy && m_copy->fetch == fetch)
+        fetch->start();
+}
+
+void LocalFsOperator::remoteCopyEnded()
+{
+    auto* fetch = qobject_cast<FtpFileFetch*>(sender());
+    if (!m_copy || !fetch || m_copy->fetch != fetch)
+        return;
+    CopyJob& j = *m_copy;
+    fetch->wait();
+    if (fetch->failure() != FtpTransfer::NoFailure) {
+        j.get->fail(fetch->failure() == FtpTransfer::NotFound ? FsOperation::ErrFileNotExisting : FsOperation::ErrGet,
+                    tr("Could not read\n%1\n%2").arg(fetch->displayAddress(), fetch->errorText()));
+        j.put->setState(FsOperation::Stopped);
+        endCopy(false);
+        return;
+    }
+    QString why;
+    if (!renameWithoutReplacing(j.partial, j.destination, &why)) {
+        j.put->fail(FsOperation::ErrPut, tr("Could not write\n%1\n%2").arg(j.destination, why));
+        j.get->setState(FsOperation::Stopped);
+        endCopy(false);
+        return;
+    }
+    j.partial.clear();
+    endCopy(true);
 }
 
 void LocalFsOperator::copyStep()
@@ -678,6 +732,16 @@ void LocalFsOperator::endCopy(bool ok)
 {
     m_copyTimer->stop();
     std::unique_ptr<CopyJob> job = std::move(m_copy);
+    if (FtpFileFetch* fetch = job->fetch) {
+        // A fetch still running stops soon and removes what it wrote; its
+        // worker goes when it has ended.
+        fetch->disconnect(this);
+        fetch->cancel();
+        if (fetch->isFinished())
+            fetch->deleteLater();
+        else
+            connect(fetch, &QThread::finished, fetch, &QObject::deleteLater);
+    }
     if (job->in.isOpen())
         job->in.close();
     if (job->out.isOpen())

@@ -14,6 +14,7 @@
 #include "gui/windowtexts.h"
 #include "import/regexbuilder.h"
 #include "platform/desktopopen.h"
+#include "platform/ftpclient.h"
 #include "platform/platform.h"
 #include "platform/prompter.h"
 #include "plot/plotter.h"
@@ -31,6 +32,10 @@
 
 void KROGui::setCurrentPath(const QString& path)
 {
+    // The working folder stays on this computer while the browser shows a
+    // folder on a server.
+    if (kro::isFtpAddress(path) || kro::isUnsupportedAddress(path))
+        return;
     QString p = path;
     if (p.isEmpty())
         p = readSettingText(QStringLiteral("workspacepath"), QString());
@@ -148,7 +153,11 @@ void KROGui::on_fileSelected(const QString& path)
     static const QRegularExpression script(QStringLiteral("(^.+\\.krs$)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression image(QStringLiteral("(^.+\\.png$)|(^.+\\.jpg$)|(^.+\\.bmp$)|(^.+\\.gif$)"),
                                           QRegularExpression::CaseInsensitiveOption);
-    if (script.match(path).hasMatch()) {
+    if (kro::isFtpAddress(path) && (script.match(path).hasMatch() || image.match(path).hasMatch())) {
+        say(tr("Scripts and images on an FTP server are not run or shown from there: copy %1 to a folder of this "
+               "computer first.")
+                .arg(path));
+    } else if (script.match(path).hasMatch()) {
         say(tr("Running KroScript: %1").arg(path));
         on_kroscript(path);
     } else if (image.match(path).hasMatch()) {

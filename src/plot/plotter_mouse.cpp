@@ -462,11 +462,15 @@ void Plotter::dragEnterEvent(QDragEnterEvent* event)
 
 void Plotter::dropEvent(QDropEvent* event)
 {
-    // Only local files can be loaded; other URLs are left out.
+    // Local files by their paths, other addresses as they are: files on an
+    // FTP server are fetched for loading, other schemes are refused.
     QStringList files;
-    for (const QUrl& url : event->mimeData()->urls())
+    for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             files << url.toLocalFile();
+        else if (!url.scheme().isEmpty())
+            files << url.toString();
+    }
     event->acceptProposedAction();
     if (!files.isEmpty())
         Q_EMIT dropfiles(files);

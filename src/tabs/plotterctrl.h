@@ -16,14 +16,17 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 struct CurveIndexClaims;
 class FileSetup;
 class LivePlotter;
 class ParsingThread;
+class RemoteFileFetch;
 class PlotOptionParser;
 class Plotter;
 class PlotterQuad;
@@ -125,6 +128,9 @@ public Q_SLOTS:
     void on_addPlotter(Plotter* plot);
     // Opens the import setup window for data files (dropped on a plot or
     // chosen elsewhere); on Ok its plot command runs through the console.
+    // Files on an FTP server (ftp:// addresses) are fetched first into a
+    // temporary folder, which goes when the window closes, or, when its Ok
+    // started a load, when that load has ended.
     void on_dropfiles(const QStringList& files);
     void on_fileSetupClosed(FileSetup* setup, bool accepted);
     // Announces (or re-announces) a live link: its column layout, its slide
@@ -180,6 +186,9 @@ private:
     static std::map<int, int> idsAtStore(const Plotter* plot, const CurveMap& loaded, CurveIndexClaims* claims);
     void loadFinished(ParsingThread* loader);
     void endLoad(ParsingThread* loader);
+    // The import setup window for local files; folder: the temporary
+    // folder of fetched files among them, or null.
+    void openFileSetup(const QStringList& files, std::unique_ptr<QTemporaryDir> folder);
     // Reads the waterfall columns of the first source; false (reported) when
     // its file cannot be used.
     bool waterfallColumns(FileObject& source);
@@ -213,6 +222,12 @@ private:
     std::map<ParsingThread*, LoadTarget> m_loaders;
     // Import setup windows still open (they have no parent).
     std::vector<QPointer<FileSetup>> m_fileSetups;
+    // The temporary folders of fetched files: by the window that shows
+    // them, then, after its Ok, until a load of them has ended.
+    std::map<FileSetup*, std::unique_ptr<QTemporaryDir>> m_setupFolders;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_loadFolders;
+    // Fetches under way.
+    std::vector<QPointer<RemoteFileFetch>> m_fetches;
     // The live links by key; owned.
     std::map<QString, LivePlotter*> m_livePlotters;
 };

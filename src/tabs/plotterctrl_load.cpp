@@ -13,12 +13,14 @@
 #include "import/parsingthread.h"
 #include "import/plotoptionparser.h"
 #include "import/stdinnotify.h"
+#include "platform/ftpclient.h"
 #include "plot/actionlabel.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
 #include "tabs/plotterquad.h"
 #include "tabs/progressbar.h"
+#include "tabs/remotefetch.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -606,6 +610,12 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
 void PlotterCtrl::endLoad(ParsingThread* loader)
 {
     loader->wait();
+    // Fetched copies this load read are not needed any more.
+    std::erase_if(m_loadFolders, [loader](const std::unique_ptr<QTemporaryDir>& folder) {
+        const QString inside = folder->path() + QLatin1Char('/');
+        return std::any_of(loader->fileObjects().begin(), loader->fileObjects().end(),
+                           [&](const FileObject& f) { return f.m_file.startsWith(inside); });
+    });
     m_loaders.erase(loader);
     delete loader;
     m_busy = !m_loaders.empty();
@@ -620,11 +630,51 @@ void PlotterCtrl::endLoad(ParsingThread* loader)
 
 void PlotterCtrl::on_dropfiles(const QStringList& files)
 {
+    QStringList local, remote;
+    for (const QString& f : files) {
+        if (kro::isFtpAddress(f))
+            remote << f;
+        else if (kro::isUnsupportedAddress(f))
+            Q_EMIT transcript(tr("The protocol `%1' is not supported: %2 was not opened.").arg(QUrl(f).scheme(), f));
+        else
+            local << f;
+    }
+    if (remote.isEmpty()) {
+        if (!local.isEmpty() || files.isEmpty())
+            openFileSetup(local, nullptr);
+        return;
+    }
+    auto* fetch = new RemoteFileFetch(remote, this, this);
+    std::erase_if(m_fetches, [](const QPointer<RemoteFileFetch>& f) { return f.isNull(); });
+    m_fetches.emplace_back(fetch);
+    connect(fetch, &RemoteFileFetch::finished, this,
+            [this, fetch, local](const QStringList& fetched, const QStringList& errors, bool cancelled) {
+                for (const QString& e : errors)
+                    Q_EMIT transcript(e);
+                std::unique_ptr<QTemporaryDir> folder = fetch->takeFolder();
+                fetch->deleteLater();
+                if (cancelled) {
+                    Q_EMIT transcript(tr("Fetching stopped: nothing was opened."));
+                    return;
+                }
+                if (!fetched.isEmpty() || !local.isEmpty())
+                    openFileSetup(local + fetched, std::move(folder));
+            });
+    fetch->start();
+}
+
+void PlotterCtrl::openFileSetup(const QStringList& files, std::unique_ptr<QTemporaryDir> folder)
+{
     auto* setup = new FileSetup;
     connect(setup, &FileSetup::transcript, this, &PlotterCtrl::transcript);
     connect(setup, qOverload<FileSetup*, bool>(&FileSetup::closed), this, &PlotterCtrl::on_fileSetupClosed);
     std::erase_if(m_fileSetups, [](const QPointer<FileSetup>& s) { return s.isNull(); });
     m_fileSetups.emplace_back(setup);
+    if (folder) {
+        m_setupFolders[setup] = std::move(folder);
+        // However the window goes, copies nobody loads go with it.
+        connect(setup, &QObject::destroyed, this, [this, setup] { m_setupFolders.erase(setup); });
+    }
     QStringList sorted = files;
     sorted.sort();
     setup->setFiles(sorted);
@@ -635,8 +685,13 @@ void PlotterCtrl::on_fileSetupClosed(FileSetup* setup, bool accepted)
 {
     if (!setup)
         return;
-    if (accepted)
+    auto folder = m_setupFolders.extract(setup);
+    if (accepted) {
+        // Fetched copies stay until the load that reads them has ended.
+        if (folder)
+            m_loadFolders.push_back(std::move(folder.mapped()));
         Q_EMIT command(setup->buildCommand());
+    }
     // The window is inside its own signal: it goes once that has returned.
     setup->hide();
     setup->deleteLater();

@@ -559,7 +559,7 @@ TEST_F(BrowserTest, DraggingTakesTheWholeSelection)
     click(view, centreOf(view, *b, "c.txt"), Qt::ControlModifier);
     QList<QUrl> dragged;
     FileViewCore::DragRunner saved = FileViewCore::dragRunner();
-    FileViewCore::dragRunner() = [&](QDrag* drag) {
+    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
         dragged = drag->mimeData()->urls();
         drag->deleteLater();
     };
@@ -680,7 +680,7 @@ TEST_F(BrowserTest, AFileDraggedOntoAFolderOfItsViewIsCopiedThere)
             [&] { return !view->visualRect(b->model()->index(rowOf(*b, "into"), 0)).isEmpty(); }, 5000));
         const QPoint file = centreOf(view, *b, "a-long-file-name.txt");
         bool refusedOverTheFile = false, droppedOnTheFolder = false;
-        FileViewCore::dragRunner() = [&](QDrag* drag) {
+        FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
             // The drag enters where it started, over the file, then moves
             // onto the folder and is dropped there.
             DragAlong along(view, drag->mimeData());
@@ -703,7 +703,7 @@ TEST_F(BrowserTest, AFileDraggedOntoAFolderOfItsViewIsCopiedThere)
     QAbstractItemView* view = b->detailView();
     b->setViewMode(DirBrowser::Detail);
     const QPoint file = centreOf(view, *b, "a-long-file-name.txt");
-    FileViewCore::dragRunner() = [&](QDrag* drag) {
+    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
         DragAlong along(view, drag->mimeData());
         along.enter(file + QPoint(QApplication::startDragDistance() + 1, 0));
         along.move(centreOf(view, *b, "into"));
@@ -725,7 +725,7 @@ TEST_F(BrowserTest, ADragBackIntoItsOwnFolderIsRefused)
     FileViewCore::DragRunner saved = FileViewCore::dragRunner();
     bool refused = false;
     bool intoFolder = false;
-    FileViewCore::dragRunner() = [&](QDrag* drag) {
+    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
         // While this view's drag runs: the empty area is its own folder,
         // a folder item is somewhere else.
         DragAlong along(view, drag->mimeData());

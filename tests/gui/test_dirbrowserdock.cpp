@@ -15,6 +15,7 @@
 #include "support/files.h"
 #include "support/prompts.h"
 #include "support/test_env.h"
+#include "support/webpeers.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -22,7 +23,10 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QHeaderView>
 #include <QTest>
@@ -274,3 +278,69 @@ TEST_F(DirectoryDock, TheWorkspaceFolderAndSavedScriptsMoveTheBrowser)
 }
 
 } // namespace
+
+namespace {
+
+FileSetup* openSetup()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<FileSetup*>(top); s && s->isVisible())
+            return s;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(DirectoryDock, AFileOnAnFtpServerOpensInTheImportSetupFromAFetchedCopy)
+{
+    QTemporaryDir served;
+    const QByteArray bytes = "1 2\n2 3\n3 5\n";
+    writeFile(served.filePath(QStringLiteral("pub/remote data.dat")), bytes);
+    writeFile(served.filePath(QStringLiteral("pub/Show.krs")), "title shown\n");
+    kro::test::FtpServer server(served.path());
+    KRO_START_FTP_SERVER(server);
+    auto w = make();
+    DirBrowser* b = w->dirBrowser();
+    const QString folder = QStringLiteral("ftp://127.0.0.1:%1/pub").arg(server.port());
+    b->setDir(folder + QLatin1Char('/'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isListing() && b->dirPath() == folder; }, 30000))
+        << qPrintable(b->statusText());
+    // The working folder stays on this computer, without a word of error.
+    EXPECT_EQ(QDir::currentPath(), m_root);
+    EXPECT_EQ(consoleLines(*w).filter("Error").size(), 0) << qPrintable(consoleLines(*w).join('\n'));
+
+    // Double-click: the window opens on a copy with the same bytes, which
+    // goes when the window is cancelled.
+    doubleClick(*b, "remote data.dat");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openSetup() != nullptr; }, 30000))
+        << qPrintable(consoleLines(*w).join('\n'));
+    QPointer<FileSetup> setup = openSetup();
+    ASSERT_EQ(setup->pageList()->count(), 1);
+    const QString copy = setup->pageList()->item(0)->text();
+    EXPECT_EQ(QFileInfo(copy).fileName(), "remote data.dat");
+    EXPECT_EQ(kro::test::readFile(copy), bytes);
+    setup->cancelButton()->click();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(setup);
+
+    // The menu's Plot does the same.
+    {
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMenu("Plot");
+        QAbstractItemView* view = b->visibleView();
+        const QPoint at = view->visualRect(b->model()->index(b->model()->rowOf("remote data.dat"), 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openSetup() != nullptr; }, 30000));
+    setup = openSetup();
+    EXPECT_EQ(kro::test::readFile(setup->pageList()->item(0)->text()), bytes);
+    setup->close();
+
+    // A script on the server is not run.
+    const int lines = consoleLines(*w).size();
+    doubleClick(*b, "Show.krs");
+    EXPECT_EQ(consoleLines(*w).size(), lines);
+    EXPECT_TRUE(b->statusText().contains("Scripts and images")) << qPrintable(b->statusText());
+}

@@ -476,20 +476,27 @@ TEST(MouseMenu, RightClickOffersMoveCopyOnlyWithCurves)
     EXPECT_EQ(clicked.at(1).at(0).value<Plotter*>(), p.get());
 }
 
-TEST(MouseDrop, LocalFilesOnlyInOneSignal)
+// Local files by their paths and other addresses as they are (the plot
+// tabs fetch files of FTP servers and refuse other schemes), in one signal.
+TEST(MouseDrop, FilesAndAddressesInOneSignal)
 {
     auto p = makePlot();
     QSignalSpy dropped(p.get(), &Plotter::dropfiles);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/data/a b.dat"), QUrl("https://example.org/c.dat"),
-                  QUrl::fromLocalFile("/data/b.dat")});
+                  QUrl("ftp://user@example.org/pub/d%20e.dat"), QUrl::fromLocalFile("/data/b.dat")});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(p.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(p.get(), &drop);
     ASSERT_EQ(dropped.count(), 1);
-    EXPECT_EQ(dropped.at(0).at(0).toStringList(), (QStringList{"/data/a b.dat", "/data/b.dat"}));
+    const QStringList files = dropped.at(0).at(0).toStringList();
+    ASSERT_EQ(files.size(), 4);
+    EXPECT_EQ(files[0], "/data/a b.dat");
+    EXPECT_EQ(files[1], "https://example.org/c.dat");
+    EXPECT_EQ(QUrl(files[2]), QUrl("ftp://user@example.org/pub/d%20e.dat"));
+    EXPECT_EQ(files[3], "/data/b.dat");
 
     QMimeData text;
     text.setText("not a file");

@@ -13,8 +13,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <csignal>
 #include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace kro::test {
 
@@ -102,10 +105,12 @@ private:
     std::vector<std::pair<QPointer<QTcpSocket>, Answer>> m_held;
 };
 
-// A real FTP server (pyftpdlib) serving a folder read-only on loopback.
+// A real FTP server (pyftpdlib) serving a folder read-only on loopback,
+// started by the test and stopped when the object goes; with a user and
+// password it takes that login only, else anonymous ones.
 class FtpServer {
 public:
-    explicit FtpServer(const QString& folder)
+    explicit FtpServer(const QString& folder, const QString& user = QString(), const QString& password = QString())
     {
         // The system's python3 is the one the install script gives the FTP
         // server to; another one earlier on the path may lack it.
@@ -120,11 +125,13 @@ public:
             probe.listen(QHostAddress::LocalHost, 0);
             m_port = probe.serverPort();
         }
+        QStringList args = {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                            QStringLiteral("127.0.0.1"),   QStringLiteral("-p"), QString::number(m_port),
+                            QStringLiteral("-d"),          folder};
+        if (!user.isEmpty())
+            args << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(python, {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
-                                                     QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                                                     QStringLiteral("-p"), QString::number(m_port),
-                                                     QStringLiteral("-d"), folder});
+        m_process.start(python, args);
         m_ready = waitUntil([this] {
             if (m_process.state() == QProcess::NotRunning)
                 return true;
@@ -135,6 +142,7 @@ public:
     }
     ~FtpServer()
     {
+        resume();
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
             if (!m_process.waitForFinished(5000))
@@ -145,6 +153,25 @@ public:
     bool python() const { return m_found; }
     bool ready() const { return m_ready; }
     quint16 port() const { return m_port; }
+    // "ftp://[login]127.0.0.1:port/path": login "user:password@" or empty.
+    QString address(const QString& path = QString(), const QString& login = QString()) const
+    {
+        return QStringLiteral("ftp://") + login + QStringLiteral("127.0.0.1:") + QString::number(m_port) +
+               QLatin1Char('/') + path;
+    }
+    // The server stops answering (its process is stopped; the system still
+    // takes connections for it), and answers again.
+    void pause()
+    {
+        if (m_process.state() == QProcess::Running && ::kill(pid_t(m_process.processId()), SIGSTOP) == 0)
+            m_paused = true;
+    }
+    void resume()
+    {
+        if (m_paused)
+            ::kill(pid_t(m_process.processId()), SIGCONT);
+        m_paused = false;
+    }
     QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
 
 private:
@@ -152,7 +179,15 @@ private:
     quint16 m_port = 0;
     bool m_found = false;
     bool m_ready = false;
+    bool m_paused = false;
 };
+
+// In a test body: starts nothing itself, but skips the test when there is
+// no python3 to run the server and fails it when the server did not start.
+#define KRO_START_FTP_SERVER(server)                                                                               \
+    if (!(server).python())                                                                                        \
+        GTEST_SKIP() << "python3 is not installed, so there is no FTP server";                                     \
+    ASSERT_TRUE((server).ready()) << qPrintable((server).output())
 
 // "HTTP/1.1 200 OK" with the body and its Content-Length.
 inline QByteArray httpOk(const QByteArray& body)

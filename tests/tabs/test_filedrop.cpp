@@ -15,12 +15,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "support/files.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
+#include "support/webpeers.h"
 
 namespace {
 
@@ -132,4 +134,84 @@ TEST_F(Drop, ReadErrorsReachTheConsoleAndOpenWindowsGoWithTheTabs)
     EXPECT_EQ(openSetups().size(), 2u);
     ctrl.reset();
     EXPECT_FALSE(setup);
+}
+
+namespace {
+
+// The import setup window the next drop opens, waited for: files on a
+// server are fetched first.
+FileSetup* waitForSetup(const std::vector<FileSetup*>& before)
+{
+    FileSetup* found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (FileSetup* s : openSetups())
+                if (std::find(before.begin(), before.end(), s) == before.end())
+                    found = s;
+            return found != nullptr;
+        },
+        30000);
+    return found;
+}
+
+} // namespace
+
+TEST_F(Drop, FilesOnAnFtpServerAreFetchedAndTheirCopiesGoWithTheWindowOrAfterTheLoad)
+{
+    QTemporaryDir served;
+    const QByteArray bytes = "1 10\n2 20\n3 30\n";
+    kro::test::writeFile(served.filePath(QStringLiteral("pub/remote data.dat")), bytes);
+    kro::test::FtpServer server(served.path());
+    KRO_START_FTP_SERVER(server);
+    const QString address =
+        QStringLiteral("ftp://127.0.0.1:%1/pub/remote%20data.dat").arg(server.port());
+
+    // Cancel: the copy goes with the window.
+    Q_EMIT ctrl->currentPlotter()->dropfiles({address});
+    QPointer<FileSetup> cancelled = waitForSetup({});
+    ASSERT_TRUE(cancelled) << qPrintable(transcripts.join(QLatin1Char('\n')));
+    ASSERT_EQ(cancelled->pageList()->count(), 1);
+    const QString copy = cancelled->pageList()->item(0)->text();
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("remote data.dat"));
+    EXPECT_EQ(kro::test::readFile(copy), bytes);
+    cancelled->cancelButton()->click();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    deleteLaterNow();
+
+    // Ok: the copy stays until the load that reads it has ended.
+    Q_EMIT ctrl->currentPlotter()->dropfiles({address});
+    QPointer<FileSetup> setup = waitForSetup({});
+    ASSERT_TRUE(setup);
+    const QString second = setup->pageList()->item(0)->text();
+    setup->okButton()->click();
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    deleteLaterNow();
+    ctrl->on_kroplot(commands.first());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->m_busy; }, 20000));
+    ASSERT_EQ(ctrl->currentPlotter()->curves().size(), 1u);
+    EXPECT_EQ(ctrl->currentPlotter()->curves().begin()->second.pointCount(), 3u);
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
+}
+
+TEST_F(Drop, AddressesThatCannotBeFetchedAreNamedAndTheRestOpens)
+{
+    QTemporaryDir served;
+    kro::test::writeFile(served.filePath(QStringLiteral("x.dat")), "1 2\n");
+    kro::test::FtpServer server(served.path());
+    KRO_START_FTP_SERVER(server);
+    const QString local = write("a.dat", "1 5\n");
+    const QString missing = QStringLiteral("ftp://127.0.0.1:%1/gone.dat").arg(server.port());
+    Q_EMIT ctrl->currentPlotter()->dropfiles({QStringLiteral("http://127.0.0.1/a.dat"), missing, local});
+    QPointer<FileSetup> setup = waitForSetup({});
+    ASSERT_TRUE(setup);
+    ASSERT_EQ(setup->pageList()->count(), 1);
+    EXPECT_EQ(setup->pageList()->item(0)->text(), local);
+    EXPECT_EQ(transcripts,
+              QStringList({QStringLiteral("The protocol `http' is not supported: http://127.0.0.1/a.dat was not "
+                                          "opened."),
+                           QStringLiteral("Could not fetch %1: There is no file /gone.dat on 127.0.0.1:%2.")
+                               .arg(missing)
+                               .arg(server.port())}));
 }

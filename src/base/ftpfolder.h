@@ -1,0 +1,96 @@
+#pragma once
+// Remote (ftp://) folders for the directory browser.
+//
+// FtpFolderListing lists one folder on a worker thread: it asks for MLSD
+// and falls back to LIST when the server does not know it, and delivers the
+// entries in batches as the text arrives, so a large folder fills in while
+// it is still being read.
+//
+// FtpFolderOperator is the browser's operator for a folder on an FTP
+// server. It lists; everything that would change the server (new folders,
+// removing, renaming, copying into the folder) is refused with the reason,
+// and the browser does not offer it.
+#include "base/direntry.h"
+#include "base/folderoperator.h"
+#include "platform/ftpclient.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+class FtpFolderListing : public FtpTransfer {
+    Q_OBJECT
+
+public:
+    // folder: the ftp:// address of a folder.
+    FtpFolderListing(const QUrl& folder, int timeoutMs, QObject* parent = nullptr);
+
+    // After the thread finished: whether the server answered MLSD (else
+    // the entries came from LIST).
+    bool usedMlsd() const { return m_mlsd; }
+
+Q_SIGNALS:
+    // Entries in the server's order, from the worker thread; ".", and
+    // lines that name no entry, left out.
+    void entriesArrived(const QList<DirEntry>& entries);
+
+protected:
+    void run() override;
+    bool consume(QByteArrayView block) override;
+
+private:
+    void deliver(const QList<QByteArray>& lines);
+
+    bool m_mlsd = false;
+    bool m_parseMlsd = false;
+    bool m_sawData = false;
+    QByteArray m_carry;
+};
+
+class FtpFolderOperator : public FolderOperator {
+    Q_OBJECT
+
+public:
+    explicit FtpFolderOperator(QObject* parent = nullptr);
+    ~FtpFolderOperator() override;
+
+    // An ftp:// address; a password in it is remembered for the session
+    // and left out of everything shown.
+    void setDirectory(const QString& address) override;
+    QString directory() const override;
+    // The folder's address, without a password.
+    QUrl url() const { return m_url; }
+    bool isRemote() const override { return true; }
+    QString readOnlyReason() const override;
+    // The address of a folder as the operator keeps it: no password, no
+    // query, the path cleaned and ending with "/".
+    static QUrl folderUrl(const QUrl& address);
+
+    // What the latest listing of this folder told of the entry; "." and
+    // ".." are folders. Nothing here is writable.
+    DirEntry entryInfo(const QString& name) const override;
+    bool entryExists(const QString& name) const override;
+    // The entry's address (escaped as addresses are; no password).
+    QString entryPath(const QString& name) const override;
+
+    FsOperation* listChildren() override;
+    void cancelListing(FsOperation* op) override;
+    FsOperation* mkdir(const QString& name) override;
+    FsOperation* remove(const QString& name) override;
+    FsOperation* rename(const QString& oldName, const QString& newName) override;
+    QList<FsOperation*> copy(const QStringList& sources, const QString& destinationDir, bool move) override;
+    void stop() override {}
+
+private:
+    // An operation refused with the reason, reported later.
+    FsOperation* refuse(FsOperation::Kind kind, const QStringList& args, FsOperation::Error code);
+
+    QUrl m_url = QUrl(QStringLiteral("ftp://localhost/"));
+    // The entries of the latest listing that delivered any, and its folder.
+    QString m_cacheDir;
+    QHash<QString, DirEntry> m_cache;
+    // The listing whose entries count; older ones are cancelled.
+    QPointer<FsOperation> m_latest;
+    QHash<FsOperation*, QPointer<FtpFolderListing>> m_listings;
+};

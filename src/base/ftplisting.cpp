@@ -1,0 +1,315 @@
+#include "base/ftplisting.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringDecoder>
+#include <QTimeZone>
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+bool toNumber(QByteArrayView text, qint64& out)
+{
+    if (text.isEmpty())
+        return false;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+// The fields of a line separated by runs of blanks, with where each ends.
+struct Field {
+    QByteArrayView text;
+    qsizetype end;
+};
+
+QList<Field> fields(QByteArrayView line, int count)
+{
+    QList<Field> out;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (out.size() < count) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype start = i;
+        while (i < n && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        out.push_back(Field{line.sliced(start, i - start), i});
+    }
+    return out;
+}
+
+int monthOf(QByteArrayView word)
+{
+    static constexpr std::array<const char*, 12> months = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (word.size() != 3)
+        return 0;
+    for (int m = 0; m < 12; ++m) {
+        bool same = true;
+        for (int k = 0; k < 3; ++k)
+            same = same && (word[k] | 0x20) == months[std::size_t(m)][k];
+        if (same)
+            return m + 1;
+    }
+    return 0;
+}
+
+// "hh:mm" into minutes of the day, -1 otherwise.
+int clockOf(QByteArrayView text)
+{
+    const qsizetype colon = text.indexOf(':');
+    qint64 h = 0, m = 0;
+    if (colon < 1 || !toNumber(text.first(colon), h) || !toNumber(text.sliced(colon + 1), m) || h > 23 || m > 59)
+        return -1;
+    return int(h * 60 + m);
+}
+
+// The rest of the line after the field that ends at end and one blank.
+QByteArrayView nameAfter(QByteArrayView line, qsizetype end)
+{
+    if (end + 1 >= line.size())
+        return {};
+    return line.sliced(end + 1);
+}
+
+void setTime(DirEntry& e, const QDate& date, int minutes)
+{
+    if (!date.isValid())
+        return;
+    const QDateTime t(date, QTime(minutes / 60, minutes % 60), Qt::UTC);
+    e.lastModified = t.toSecsSinceEpoch();
+    e.timeValid = true;
+}
+
+std::optional<DirEntry> finish(DirEntry e)
+{
+    if (e.name.isEmpty() || e.name == QLatin1String("."))
+        return std::nullopt;
+    if (e.name == QLatin1String("..")) {
+        e.isDir = true;
+        e.isFile = false;
+    }
+    return e;
+}
+
+std::optional<DirEntry> parseUnix(QByteArrayView line, const QDate& today)
+{
+    // perms links owner [group] size month day year-or-time name
+    const QList<Field> f = fields(line, 9);
+    if (f.size() < 8)
+        return std::nullopt;
+    const QByteArrayView perms = f[0].text;
+    if (perms.size() < 10 || !QByteArrayView("-dlbcps").contains(perms[0]))
+        return std::nullopt;
+    // The month is the first field from the fourth on that names one, with
+    // a size before it and a day and a year or time after it.
+    for (int m = 3; m + 2 < f.size(); ++m) {
+        const int month = monthOf(f[m].text);
+        qint64 size = 0, day = 0;
+        if (month == 0 || !toNumber(f[m - 1].text, size) || !toNumber(f[m + 1].text, day) || day < 1 || day > 31)
+            continue;
+        const QByteArrayView yearOrTime = f[m + 2].text;
+        qint64 year = 0;
+        int minutes = 0;
+        QDate date;
+        if (toNumber(yearOrTime, year)) {
+            date = QDate(int(year), month, int(day));
+        } else {
+            minutes = clockOf(yearOrTime);
+            if (minutes < 0)
+                continue;
+            date = QDate(today.year(), month, int(day));
+            if (date.isValid() && date > today.addDays(2))
+                date = QDate(today.year() - 1, month, int(day));
+        }
+        DirEntry e;
+        QByteArrayView name = nameAfter(line, f[m + 2].end);
+        const char kind = perms[0];
+        if (kind == 'l') {
+            const qsizetype arrow = name.indexOf(" -> ");
+            if (arrow >= 0)
+                name = name.first(arrow);
+            e.isSymLink = true;
+        }
+        e.name = decodeRemoteName(name);
+        e.isDir = kind == 'd';
+        e.isFile = kind == '-' || kind == 'l';
+        e.size = e.isFile ? size : 0;
+        e.readable = perms[1] == 'r' || perms[4] == 'r' || perms[7] == 'r';
+        e.writable = false;
+        e.executable = e.isDir;
+        setTime(e, date, minutes);
+        return finish(std::move(e));
+    }
+    return std::nullopt;
+}
+
+std::optional<DirEntry> parseDos(QByteArrayView line)
+{
+    // MM-DD-YY[YY]  hh:mm[AM|PM]  <DIR>|size  name
+    const QList<Field> f = fields(line, 3);
+    if (f.size() < 3)
+        return std::nullopt;
+    const QByteArrayView d = f[0].text;
+    if (d.size() != 8 && d.size() != 10)
+        return std::nullopt;
+    if (d[2] != '-' && d[2] != '/')
+        return std::nullopt;
+    qint64 month = 0, day = 0, year = 0;
+    if (!toNumber(d.first(2), month) || !toNumber(d.sliced(3, 2), day) || !toNumber(d.sliced(6), year))
+        return std::nullopt;
+    if (d.size() == 8)
+        year += year < 70 ? 2000 : 1900;
+    QByteArrayView clock = f[1].text;
+    int extra = 0;
+    if (clock.size() > 2 && (clock.endsWith("AM") || clock.endsWith("PM") || clock.endsWith("am") ||
+                             clock.endsWith("pm"))) {
+        const bool pm = (clock[clock.size() - 2] | 0x20) == 'p';
+        clock.chop(2);
+        int m = clockOf(clock);
+        if (m < 0 || m >= 13 * 60)
+            return std::nullopt;
+        if (m >= 12 * 60)
+            m -= 12 * 60;  // 12:xx AM is just after midnight, 12:xx PM just after noon
+        extra = m + (pm ? 12 * 60 : 0);
+    } else {
+        extra = clockOf(clock);
+        if (extra < 0)
+            return std::nullopt;
+    }
+    DirEntry e;
+    qint64 size = 0;
+    if (f[2].text == "<DIR>") {
+        e.isDir = true;
+        e.executable = true;
+    } else if (toNumber(f[2].text, size)) {
+        e.isFile = true;
+        e.size = size;
+    } else {
+        return std::nullopt;
+    }
+    // Blanks between the size column and the name are padding.
+    QByteArrayView name = nameAfter(line, f[2].end);
+    while (!name.isEmpty() && name.front() == ' ')
+        name = name.sliced(1);
+    e.name = decodeRemoteName(name);
+    e.readable = true;
+    setTime(e, QDate(int(year), int(month), int(day)), extra);
+    return finish(std::move(e));
+}
+
+} // namespace
+
+QString decodeRemoteName(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = utf8.decode(bytes);
+    if (utf8.hasError())
+        name = QString::fromLatin1(bytes.data(), bytes.size());
+    return name;
+}
+
+std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == '\n'))
+        line.chop(1);
+    // The facts end at the first blank; the name is everything after it.
+    const qsizetype blank = line.indexOf(' ');
+    if (blank < 0 || blank + 1 >= line.size())
+        return std::nullopt;
+    const QByteArrayView facts = line.first(blank);
+    DirEntry e;
+    e.name = decodeRemoteName(line.sliced(blank + 1));
+    bool typed = false;
+    bool hasPerm = false;
+    QByteArrayView perm;
+    for (QByteArrayView fact : QByteArray(facts.data(), facts.size()).split(';')) {
+        const qsizetype eq = fact.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArray key = fact.first(eq).toByteArray().toLower();
+        const QByteArrayView value = fact.sliced(eq + 1);
+        if (key == "type") {
+            const QByteArray type = value.toByteArray().toLower();
+            typed = true;
+            if (type == "cdir")
+                return std::nullopt;
+            if (type == "pdir") {
+                e.name = QStringLiteral("..");
+                e.isDir = true;
+            } else if (type == "dir") {
+                e.isDir = true;
+            } else if (type == "file") {
+                e.isFile = true;
+            } else if (type == "os.unix=slink" || type.startsWith("os.unix=slink:")) {
+                e.isSymLink = true;
+                e.isFile = true;
+            }
+        } else if (key == "size" || key == "sizd") {
+            qint64 size = 0;
+            if (toNumber(value, size) && key == "size")
+                e.size = size;
+        } else if (key == "modify") {
+            // YYYYMMDDHHMMSS, perhaps with a fraction.
+            const QByteArrayView digits = value.first(std::min<qsizetype>(value.size(), 14));
+            qint64 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+            if (digits.size() == 14 && toNumber(digits.first(4), y) && toNumber(digits.sliced(4, 2), mo) &&
+                toNumber(digits.sliced(6, 2), d) && toNumber(digits.sliced(8, 2), h) &&
+                toNumber(digits.sliced(10, 2), mi) && toNumber(digits.sliced(12, 2), s)) {
+                const QDateTime t(QDate(int(y), int(mo), int(d)), QTime(int(h), int(mi), int(s)), Qt::UTC);
+                if (t.isValid()) {
+                    e.lastModified = t.toSecsSinceEpoch();
+                    e.timeValid = true;
+                }
+            }
+        } else if (key == "perm") {
+            hasPerm = true;
+            perm = value;
+        }
+    }
+    if (!typed)
+        e.isFile = true;
+    if (!e.isFile)
+        e.size = 0;
+    e.executable = e.isDir;
+    // Without permissions the entry is taken as readable; nothing remote
+    // is writable from here.
+    e.readable = !hasPerm || (e.isDir ? (perm.contains('e') || perm.contains('l')) : perm.contains('r'));
+    e.writable = false;
+    return finish(std::move(e));
+}
+
+std::optional<DirEntry> parseListLine(QByteArrayView line, const QDate& today)
+{
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == '\n'))
+        line.chop(1);
+    if (line.isEmpty())
+        return std::nullopt;
+    if (line.front() >= '0' && line.front() <= '9')
+        return parseDos(line);
+    return parseUnix(line, today);
+}
+
+QList<QByteArray> takeListingLines(QByteArray& carry, QByteArrayView block)
+{
+    QList<QByteArray> lines;
+    carry.append(block.data(), block.size());
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = carry.indexOf('\n', start);
+        if (nl < 0)
+            break;
+        qsizetype end = nl;
+        if (end > start && carry[end - 1] == '\r')
+            --end;
+        lines.push_back(carry.mid(start, end - start));
+        start = nl + 1;
+    }
+    carry.remove(0, start);
+    return lines;
+}

@@ -1,0 +1,315 @@
+#include "platform/ftpclient.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("FtpTransfer", text); }
+
+// The library's global set-up is not thread-safe: done once, on the thread
+// that makes the first worker (the GUI thread), before any worker runs.
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::atomic<int> timeoutMs{30000};
+
+// "user@host:port" of an address: the key of a remembered password.
+QString loginKey(const QUrl& url)
+{
+    return url.userName(QUrl::FullyDecoded) + QLatin1Char('@') + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(21));
+}
+
+struct Passwords {
+    QMutex lock;
+    QHash<QString, QString> byLogin;
+};
+
+Passwords& passwords()
+{
+    static Passwords p;
+    return p;
+}
+
+QString schemeOf(const QString& text)
+{
+    // A scheme is letters, digits, "+", "-" and "." before "://", starting
+    // with a letter.
+    const qsizetype colon = text.indexOf(QLatin1String("://"));
+    if (colon <= 0)
+        return QString();
+    const QString scheme = text.left(colon);
+    if (!scheme.at(0).isLetter())
+        return QString();
+    for (const QChar c : scheme)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            return QString();
+    return scheme.toLower();
+}
+
+} // namespace
+
+namespace kro {
+
+bool isFtpAddress(const QString& text) { return schemeOf(text) == QLatin1String("ftp"); }
+
+bool isUnsupportedAddress(const QString& text)
+{
+    const QString scheme = schemeOf(text);
+    return !scheme.isEmpty() && scheme != QLatin1String("ftp") && scheme != QLatin1String("file");
+}
+
+void rememberFtpPassword(const QUrl& url)
+{
+    if (url.userName().isEmpty() || url.password().isEmpty())
+        return;
+    Passwords& p = passwords();
+    const QMutexLocker locked(&p.lock);
+    p.byLogin.insert(loginKey(url), url.password(QUrl::FullyDecoded));
+}
+
+QUrl withRememberedPassword(const QUrl& url)
+{
+    if (url.userName().isEmpty() || !url.password().isEmpty())
+        return url;
+    Passwords& p = passwords();
+    const QMutexLocker locked(&p.lock);
+    const auto it = p.byLogin.constFind(loginKey(url));
+    if (it == p.byLogin.constEnd())
+        return url;
+    QUrl with = url;
+    with.setPassword(*it, QUrl::DecodedMode);
+    return with;
+}
+
+QString ftpDisplayText(const QUrl& url) { return url.toString(QUrl::RemovePassword); }
+
+int ftpTimeoutMs() { return timeoutMs; }
+
+void setFtpTimeoutMs(int ms) { timeoutMs = std::max(1, ms); }
+
+} // namespace kro
+
+// ---------------------------------------------------------------------------
+
+FtpTransfer::FtpTransfer(const QUrl& url, int timeoutMs, QObject* parent) : QThread(parent), m_timeoutMs(timeoutMs)
+{
+    initCurl();
+    const QUrl full = kro::withRememberedPassword(url);
+    m_user = full.userName(QUrl::FullyDecoded).toUtf8();
+    m_password = full.password(QUrl::FullyDecoded).toUtf8();
+    QUrl plain = full;
+    plain.setUserInfo(QString());
+    m_url = plain.toEncoded();
+    m_display = kro::ftpDisplayText(full);
+}
+
+FtpTransfer::~FtpTransfer()
+{
+    cancel();
+    wait();
+}
+
+QString FtpTransfer::displayAddress() const { return m_display; }
+
+void FtpTransfer::setFailure(Failure failure, const QString& text)
+{
+    m_failure = failure;
+    m_error = text;
+}
+
+size_t FtpTransfer::write(char* data, size_t size, size_t count, void* self)
+{
+    auto* t = static_cast<FtpTransfer*>(self);
+    const size_t n = size * count;
+    if (t->m_cancel)
+        return 0;
+    if (!t->consume(QByteArrayView(data, qsizetype(n)))) {
+        t->m_consumeRefused = true;
+        return 0;
+    }
+    return n;
+}
+
+int FtpTransfer::progress(void* self, long long dlTotal, long long dlNow, long long, long long)
+{
+    auto* t = static_cast<FtpTransfer*>(self);
+    if (dlNow > 0)
+        t->moved(dlNow, dlTotal > 0 ? dlTotal : -1);
+    return t->m_cancel ? 1 : 0;
+}
+
+bool FtpTransfer::perform(const char* command)
+{
+    m_failure = NoFailure;
+    m_error.clear();
+    m_consumeRefused = false;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        setFailure(OtherFailure, tr("The FTP client could not be started."));
+        return false;
+    }
+    const long seconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_URL, m_url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    if (!m_user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.constData());
+    }
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    // A transfer that stalls ends as well.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    // Small blocks, so that a listing is handed on as it arrives.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 16L * 1024L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpTransfer::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpTransfer::progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    if (command)
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode rc = curl_easy_perform(curl);
+    long osError = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    curl_easy_cleanup(curl);
+    if (rc == CURLE_OK)
+        return true;
+
+    const QUrl plain = QUrl::fromEncoded(m_url);
+    const QString host = plain.port() > 0 ? plain.host() + QLatin1Char(':') + QString::number(plain.port())
+                                          : plain.host();
+    const QString path = plain.path(QUrl::FullyDecoded);
+    const QString why = QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc)).trimmed();
+    if (m_cancel) {
+        setFailure(Cancelled, tr("Stopped."));
+        return false;
+    }
+    if (m_consumeRefused) {
+        // The subclass said why, or nothing more is known.
+        if (m_failure == NoFailure)
+            setFailure(OtherFailure, tr("The transfer from %1 failed.").arg(host));
+        return false;
+    }
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        setFailure(UnknownHost, tr("Host %1 not found.").arg(plain.host()));
+        break;
+    case CURLE_COULDNT_CONNECT:
+        setFailure(Refused, osError == ECONNREFUSED ? tr("Connection to %1 refused.").arg(host)
+                                                    : tr("Could not connect to %1: %2").arg(host, why));
+        break;
+    case CURLE_LOGIN_DENIED:
+        setFailure(LoginRefused, m_user.isEmpty()
+                                     ? tr("Login to %1 refused: the server takes no anonymous login.").arg(host)
+                                     : tr("Login to %1 as %2 refused.").arg(host, QString::fromUtf8(m_user)));
+        break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        setFailure(NotFound, command ? tr("%1 is not a folder on %2.").arg(path, host)
+                                     : tr("There is no file %1 on %2.").arg(path, host));
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        setFailure(TimedOut, tr("%1 did not answer within %2 s.").arg(host).arg((m_timeoutMs + 999) / 1000));
+        break;
+    default:
+        setFailure(OtherFailure, tr("The transfer from %1 failed: %2").arg(host, why));
+        break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+FtpFileFetch::FtpFileFetch(const QUrl& file, const QString& destination, int timeoutMs, QObject* parent)
+    : FtpTransfer(file, timeoutMs, parent), m_destination(destination)
+{
+}
+
+bool FtpFileFetch::consume(QByteArrayView block)
+{
+    const char* p = block.data();
+    qsizetype left = block.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, p, size_t(left));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            setFailure(OtherFailure,
+                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+void FtpFileFetch::moved(qint64 done, qint64 total)
+{
+    if (done == m_reported)
+        return;
+    m_reported = done;
+    Q_EMIT progressed(done, total);
+}
+
+void FtpFileFetch::run()
+{
+    const QByteArray path = QFile::encodeName(m_destination);
+    try {
+        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            setFailure(OtherFailure,
+                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
+        bool ok = perform(nullptr);
+        // The bytes must be on the disk before the copy counts.
+        if (ok && ::fsync(m_fd) != 0) {
+            setFailure(OtherFailure,
+                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+            ok = false;
+        }
+        if (::close(m_fd) != 0 && ok) {
+            setFailure(OtherFailure,
+                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+            ok = false;
+        }
+        m_fd = -1;
+        if (!ok)
+            ::unlink(path.constData());
+    } catch (const std::exception& e) {
+        setFailure(OtherFailure, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        setFailure(OtherFailure, tr("The transfer failed."));
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(path.constData());
+    }
+}

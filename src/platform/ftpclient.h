@@ -1,0 +1,118 @@
+#pragma once
+// FTP with libcurl on worker threads: FtpTransfer runs one request to a
+// server (a folder listing or the bytes of one file) and hands what arrives
+// to its subclass on the worker thread; FtpFileFetch writes one remote file
+// into a new local file. cancel() makes a running transfer stop soon (the
+// library is asked at least once a second); the owner wait()s before it
+// deletes a worker, which the destructor does itself.
+//
+// Passwords never show: an address keeps its user name in every text the
+// program shows, and the password of a user on a server, once given in an
+// address, is remembered for the session (rememberFtpPassword), so that
+// addresses built later without it still log in.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+
+namespace kro {
+
+// Whether a text is an ftp:// address (the only remote scheme the program
+// lists and fetches).
+bool isFtpAddress(const QString& text);
+// Whether a text names another scheme than file:// and ftp:// ("http://",
+// "sftp://", ...): an address the program cannot open.
+bool isUnsupportedAddress(const QString& text);
+
+// The password given for the address's user on its server, kept for the
+// session; an address without a password takes the one remembered.
+void rememberFtpPassword(const QUrl& url);
+QUrl withRememberedPassword(const QUrl& url);
+// The address as the program shows it: no password.
+QString ftpDisplayText(const QUrl& url);
+
+// How long a server may stay silent before a transfer ends (30 s unless
+// changed; tests shorten it).
+int ftpTimeoutMs();
+void setFtpTimeoutMs(int ms);
+
+} // namespace kro
+
+class FtpTransfer : public QThread {
+    Q_OBJECT
+
+public:
+    // Why a transfer ended without its data.
+    enum Failure { NoFailure, UnknownHost, Refused, LoginRefused, NotFound, TimedOut, Cancelled, OtherFailure };
+
+    // url: the ftp:// address (a remembered password is added); a server
+    // that sends nothing for timeoutMs (rounded up to whole seconds) ends
+    // the transfer.
+    FtpTransfer(const QUrl& url, int timeoutMs, QObject* parent = nullptr);
+    ~FtpTransfer() override;
+
+    void cancel() { m_cancel = true; }
+    bool isCancelled() const { return m_cancel; }
+    // After the thread finished.
+    Failure failure() const { return m_failure; }
+    // What went wrong, for the user (no password in it); empty on success.
+    QString errorText() const { return m_error; }
+    // The address without its password.
+    QString displayAddress() const;
+
+protected:
+    // One request: with a command (MLSD, LIST) that listing of the folder
+    // the address names, without one the file's bytes. False, with the
+    // failure and its text set, when it failed.
+    bool perform(const char* command);
+    // Called on the worker thread with each block that arrives; false
+    // stops the transfer (it then fails as cancelled, or as set before).
+    virtual bool consume(QByteArrayView block) = 0;
+    // Called on the worker thread as the transfer moves: the bytes so far
+    // and the whole size when the server told it (else -1).
+    virtual void moved(qint64 done, qint64 total) {}
+    void setFailure(Failure failure, const QString& text);
+
+private:
+    static size_t write(char* data, size_t size, size_t count, void* self);
+    static int progress(void* self, long long dlTotal, long long dlNow, long long, long long);
+
+    QByteArray m_url;  // without user and password
+    QByteArray m_user, m_password;
+    QString m_display;
+    int m_timeoutMs;
+    std::atomic<bool> m_cancel{false};
+    Failure m_failure = NoFailure;
+    QString m_error;
+    bool m_consumeRefused = false;
+};
+
+// One remote file fetched into a local file that must not exist yet; a
+// fetch that fails or is cancelled removes what it wrote.
+class FtpFileFetch : public FtpTransfer {
+    Q_OBJECT
+
+public:
+    FtpFileFetch(const QUrl& file, const QString& destination, int timeoutMs, QObject* parent = nullptr);
+
+    bool ok() const { return isFinished() && failure() == NoFailure; }
+    QString destination() const { return m_destination; }
+
+Q_SIGNALS:
+    // Bytes received so far and the file's size when the server told it
+    // (else -1); from the worker thread.
+    void progressed(qint64 done, qint64 total);
+
+protected:
+    void run() override;
+    bool consume(QByteArrayView block) override;
+    void moved(qint64 done, qint64 total) override;
+
+private:
+    QString m_destination;
+    int m_fd = -1;
+    qint64 m_reported = -1;
+};

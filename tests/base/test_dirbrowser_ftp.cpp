@@ -1,0 +1,504 @@
+// Folders on an FTP server in the directory browser, against a real
+// pyftpdlib server on loopback started and stopped by each test: listing as
+// entries arrive, navigation, logins, failures that leave the folder before
+// shown, Stop, what is not offered and why, and copying to a local folder.
+#include "base/ftpfolder.h"
+#include "base/fdprogressdialog.h"
+#include "browser_fixture.h"
+#include "platform/ftpclient.h"
+#include "support/files.h"
+#include "support/webpeers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QToolButton>
+
+namespace {
+
+using kro::test::FtpServer;
+using kro::test::readFile;
+using kro::test::writeFile;
+
+class RemoteFolder : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        ASSERT_TRUE(m_served.isValid());
+        m_savedTimeout = kro::ftpTimeoutMs();
+    }
+    void TearDown() override
+    {
+        kro::setFtpTimeoutMs(m_savedTimeout);
+        BrowserTest::TearDown();
+    }
+    QString served(const QString& name) const { return m_served.filePath(name); }
+    static QString address(const FtpServer& s, const QString& path = QString(), const QString& login = QString())
+    {
+        return s.address(path, login);
+    }
+    // Types an address into the path box and presses Return.
+    static void type(DirBrowser& b, const QString& text)
+    {
+        QLineEdit* edit = b.pathCombo()->lineEdit();
+        edit->setFocus();
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static bool waitRemote(DirBrowser& b, const QString& dir)
+    {
+        return QTest::qWaitFor([&] { return !b.isListing() && b.dirPath() == dir; }, 30000);
+    }
+
+    QTemporaryDir m_served;
+    int m_savedTimeout = 30000;
+};
+
+void rightClickEntry(DirBrowser& b, const QString& name)
+{
+    QAbstractItemView* view = b.visibleView();
+    const QModelIndex i = b.model()->index(b.model()->rowOf(name), 0);
+    view->scrollTo(i);
+    const QPoint at = view->visualRect(i).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+}
+
+TEST_F(RemoteFolder, ATypedAddressListsTheFolderWithSizesDatesTypesAndAwkwardNames)
+{
+    const QString blank = QStringLiteral("data file 1.dat");
+    const QString letters = QString::fromUtf8("M\xC3\xBCller \xC3\x9F \xE6\x97\xA5.txt");
+    const QString odd = QStringLiteral("a#1%.dat");
+    writeFile(served(blank), "12345");
+    writeFile(served(letters), "abc");
+    writeFile(served(odd), "1 2\n");
+    writeFile(served(".hidden"), "x");
+    writeFile(served("Sub dir/inner.txt"), "inner");
+    writeFile(path("local.dat"), "1 2\n");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+
+    auto b = make();
+    QSignalSpy entered(b.get(), &DirBrowser::dirEntered);
+    type(*b, address(server));
+    ASSERT_TRUE(waitRemote(*b, address(server))) << qPrintable(b->statusText());
+    EXPECT_TRUE(b->isRemote());
+    ASSERT_FALSE(entered.isEmpty());
+    EXPECT_EQ(entered.last()[0].toString(), address(server));
+    // At the server's root: no way up, entries sorted, hidden ones left out.
+    EXPECT_EQ(rows(*b), QStringList({"Sub dir", odd, blank, letters}));
+    EXPECT_FALSE(b->cdUpButton()->isEnabled());
+    EXPECT_FALSE(b->newFolderButton()->isEnabled());
+    EXPECT_EQ(cell(*b, blank, DirEntryModel::SizeColumn), "5");
+    EXPECT_EQ(cell(*b, letters, DirEntryModel::SizeColumn), "3");
+    EXPECT_EQ(cell(*b, blank, DirEntryModel::TypeColumn), "File");
+    EXPECT_EQ(cell(*b, "Sub dir", DirEntryModel::TypeColumn), "Dir");
+    EXPECT_EQ(cell(*b, blank, DirEntryModel::AttributesColumn), "Read-only");
+    EXPECT_EQ(cell(*b, blank, DirEntryModel::DateColumn),
+              dateText(dirEntryFromFileInfo(QFileInfo(served(blank)))));
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("4 entries"))) << qPrintable(b->statusText());
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("read-only"))) << qPrintable(b->statusText());
+    // The entries' addresses are escaped as addresses are, and lead back to
+    // the same names.
+    EXPECT_EQ(QUrl(b->entryPath(odd)).fileName(), odd);
+    EXPECT_EQ(QUrl(b->entryPath(letters)).fileName(), letters);
+
+    // Double-click goes in; the way up is first.
+    doubleClick(b->visibleView(), centreOf(b->visibleView(), *b, "Sub dir"));
+    const QString sub = address(server, QStringLiteral("Sub dir"));
+    ASSERT_TRUE(waitRemote(*b, sub)) << qPrintable(b->statusText());
+    EXPECT_EQ(rows(*b), QStringList({"..", "inner.txt"}));
+    EXPECT_TRUE(b->cdUpButton()->isEnabled());
+    EXPECT_EQ(b->pathCombo()->currentText(), sub);
+    // Up, Back and the way back to this computer.
+    b->cdUpButton()->click();
+    ASSERT_TRUE(waitRemote(*b, address(server)));
+    b->backButton()->click();
+    ASSERT_TRUE(waitRemote(*b, sub));
+    doubleClick(b->visibleView(), centreOf(b->visibleView(), *b, ".."));
+    ASSERT_TRUE(waitRemote(*b, address(server)));
+    EXPECT_EQ(b->history().first(), m_root + QLatin1Char('/'));
+    while (b->backButton()->isEnabled() && b->isRemote()) {
+        b->backButton()->click();
+        ASSERT_TRUE(waitListed(*b));
+    }
+    EXPECT_FALSE(b->isRemote());
+    EXPECT_EQ(b->dirPath(), m_root);
+    EXPECT_TRUE(b->statusText().isEmpty());
+    EXPECT_EQ(rows(*b), QStringList({"..", "local.dat"}));
+}
+
+TEST_F(RemoteFolder, SortAndFiltersWorkAsOnLocalFolders)
+{
+    writeFile(served("big.dat"), QByteArray(3000, 'x'));
+    writeFile(served("small.txt"), "1");
+    writeFile(served("Mid.dat"), QByteArray(200, 'y'));
+    writeFile(served("folder/x"), "");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    b->setDir(address(server));
+    ASSERT_TRUE(waitRemote(*b, address(server))) << qPrintable(b->statusText());
+    EXPECT_EQ(rows(*b), QStringList({"folder", "big.dat", "Mid.dat", "small.txt"}));
+    b->detailView()->setSorting(DirEntryModel::SizeColumn, true);
+    EXPECT_EQ(rows(*b), QStringList({"folder", "small.txt", "Mid.dat", "big.dat"}));
+    b->detailView()->setSorting(DirEntryModel::SizeColumn, false);
+    EXPECT_EQ(rows(*b), QStringList({"folder", "big.dat", "Mid.dat", "small.txt"}));
+    b->detailView()->setSorting(DirEntryModel::NameColumn, true);
+    // A filter shows the matching files and every folder.
+    b->setFilter(QStringLiteral("Data (*.dat)"));
+    ASSERT_TRUE(waitRemote(*b, address(server)));
+    EXPECT_EQ(rows(*b), QStringList({"folder", "big.dat", "Mid.dat"}));
+    EXPECT_TRUE(b->filterBar()->isVisibleTo(b.get()));
+    b->showAllButton()->click();
+    ASSERT_TRUE(waitRemote(*b, address(server)));
+    EXPECT_EQ(rows(*b).size(), 4);
+}
+
+TEST_F(RemoteFolder, AUserLogsInAndNoPasswordIsShown)
+{
+    writeFile(served("private.dat"), "1 2\n");
+    writeFile(served("inner/deeper.dat"), "3 4\n");
+    FtpServer server(m_served.path(), QStringLiteral("kro"), QStringLiteral("s3cret"));
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    type(*b, address(server, QString(), QStringLiteral("kro:s3cret@")));
+    const QString shown = address(server, QString(), QStringLiteral("kro@"));
+    ASSERT_TRUE(waitRemote(*b, shown)) << qPrintable(b->statusText());
+    EXPECT_EQ(rows(*b), QStringList({"inner", "private.dat"}));
+    // Deeper folders and the way back log in with the password given once.
+    doubleClick(b->visibleView(), centreOf(b->visibleView(), *b, "inner"));
+    ASSERT_TRUE(waitRemote(*b, shown + QStringLiteral("inner"))) << qPrintable(b->statusText());
+    EXPECT_EQ(rows(*b), QStringList({"..", "deeper.dat"}));
+    b->cdUpButton()->click();
+    ASSERT_TRUE(waitRemote(*b, shown)) << qPrintable(b->statusText());
+    for (int i = 0; i < b->pathCombo()->count(); ++i)
+        EXPECT_FALSE(b->pathCombo()->itemText(i).contains(QStringLiteral("s3cret")));
+    for (const QString& h : b->history())
+        EXPECT_FALSE(h.contains(QStringLiteral("s3cret")));
+}
+
+TEST_F(RemoteFolder, ARefusedLoginEndsTheListingInTheStatusAndLeavesTheFolderBefore)
+{
+    writeFile(served("private.dat"), "1 2\n");
+    writeFile(path("here.dat"), "1 2\n");
+    FtpServer server(m_served.path(), QStringLiteral("kro"), QStringLiteral("s3cret"));
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    for (const QString& login : {QStringLiteral("kro:wrong@"), QString()}) {
+        SCOPED_TRACE(login.toStdString());
+        type(*b, address(server, QString(), login));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isListing() && !b->isRemote(); }, 30000));
+        EXPECT_EQ(b->dirPath(), m_root);
+        EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"}));
+        EXPECT_TRUE(b->statusText().contains(QStringLiteral("refused"))) << qPrintable(b->statusText());
+        EXPECT_FALSE(b->statusText().contains(QStringLiteral("wrong")));
+        EXPECT_EQ(b->pathCombo()->currentText(), m_root);
+    }
+}
+
+TEST_F(RemoteFolder, TenThousandEntriesShowAsTheyArrive)
+{
+    for (int i = 0; i < 10000; ++i)
+        writeFile(served(QStringLiteral("entry%1.dat").arg(9999 - i, 5, 10, QLatin1Char('0'))), "");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    // The rows shown each time new ones arrive, and whether the listing
+    // still ran then.
+    std::vector<std::pair<int, bool>> seen;
+    QObject::connect(b->model(), &QAbstractItemModel::rowsInserted, b.get(),
+                     [&] { seen.emplace_back(b->model()->count(), b->isListing()); });
+    b->setDir(address(server));
+    ASSERT_TRUE(waitRemote(*b, address(server))) << qPrintable(b->statusText());
+    ASSERT_GT(seen.size(), 10u);
+    EXPECT_LT(seen.front().first, 10000) << "the first entries show before the last arrive";
+    EXPECT_TRUE(seen.front().second);
+    EXPECT_EQ(seen.back().first, 10000);
+    // Sorted when the listing ended.
+    ASSERT_EQ(b->model()->count(), 10000);
+    EXPECT_EQ(b->model()->item(0).info.name, "entry00000.dat");
+    EXPECT_EQ(b->model()->item(9999).info.name, "entry09999.dat");
+}
+
+TEST_F(RemoteFolder, FailuresEndTheListingInTheStatusAndLeaveTheFolderBefore)
+{
+    writeFile(served("plain.txt"), "x");
+    writeFile(path("here.dat"), "1 2\n");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closed = probe.serverPort();
+    }
+    kro::setFtpTimeoutMs(1500);
+    auto b = make();
+    struct Case {
+        QString address;
+        QString says;
+    };
+    const Case cases[] = {
+        {address(server, QStringLiteral("missing/")), QStringLiteral("/missing/ is not a folder on 127.0.0.1:")},
+        {address(server, QStringLiteral("plain.txt/")), QStringLiteral("/plain.txt/ is not a folder")},
+        {QStringLiteral("ftp://127.0.0.1:%1/").arg(closed), QStringLiteral("refused")},
+        {QStringLiteral("ftp://no-such-host.invalid/"), QStringLiteral("Host no-such-host.invalid not found.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        // No message box: the status tells (the test prompter fails any).
+        type(*b, c.address);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isListing() && !b->isRemote(); }, 30000));
+        EXPECT_EQ(b->dirPath(), m_root);
+        EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"}));
+        EXPECT_TRUE(b->statusText().startsWith(QStringLiteral("Listing ftp://"))) << qPrintable(b->statusText());
+        EXPECT_TRUE(b->statusText().contains(c.says)) << qPrintable(b->statusText());
+    }
+
+    // A server that stops answering: a folder of the server stays shown.
+    b->setDir(address(server));
+    ASSERT_TRUE(waitRemote(*b, address(server)));
+    server.pause();
+    b->rereadDir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isListing(); }, 30000));
+    EXPECT_EQ(b->dirPath(), address(server));
+    EXPECT_EQ(rows(*b), QStringList({"plain.txt"}));
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("did not answer within 2 s"))) << qPrintable(b->statusText());
+    server.resume();
+}
+
+TEST_F(RemoteFolder, AServerThatStopsAnsweringWhileListingLeavesTheFolderBefore)
+{
+    for (int i = 0; i < 10000; ++i)
+        writeFile(served(QStringLiteral("entry%1.dat").arg(i, 5, 10, QLatin1Char('0'))), "");
+    writeFile(path("here.dat"), "1 2\n");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    kro::setFtpTimeoutMs(1500);
+    auto b = make();
+    // The server stops when the first entries have arrived.
+    QObject::connect(b->model(), &QAbstractItemModel::rowsInserted, b.get(), [&] {
+        if (b->isRemote())
+            server.pause();
+    });
+    b->setDir(address(server));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isListing() && !b->isRemote(); }, 30000));
+    ASSERT_TRUE(waitIn(*b, m_root));
+    EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"}));
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("did not answer"))) << qPrintable(b->statusText());
+    server.resume();
+}
+
+TEST_F(RemoteFolder, StopEndsAListingThatWaitsAndKeepsWhatArrived)
+{
+    writeFile(served("a.dat"), "1");
+    writeFile(path("here.dat"), "1 2\n");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    server.pause();
+    b->setDir(address(server));
+    // The wait cursor shows, and Stop once the listing takes a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->stopButton()->isVisibleTo(b.get()); }, 5000));
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"})) << "the folder before stays shown while nothing arrived";
+    EXPECT_FALSE(b->visibleView()->isEnabled()) << "greyed: its entries are not the folder being listed";
+    b->stopButton()->click();
+    EXPECT_TRUE(b->visibleView()->isEnabled());
+    EXPECT_FALSE(b->isListing());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(b->isRemote());
+    EXPECT_EQ(b->dirPath(), m_root);
+    EXPECT_FALSE(b->stopButton()->isVisibleTo(b.get()));
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("stopped"))) << qPrintable(b->statusText());
+    server.resume();
+    QTest::qWait(200);
+    EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"})) << "nothing of the stopped listing arrives later";
+}
+
+TEST_F(RemoteFolder, WhatWouldChangeTheServerIsNotOfferedAndTheStatusSaysWhy)
+{
+    writeFile(served("data.dat"), "1 2\n");
+    writeFile(served("run.krs"), "title x\n");
+    writeFile(served("sub/x.dat"), "1 2\n");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    b->setDir(address(server));
+    ASSERT_TRUE(waitRemote(*b, address(server))) << qPrintable(b->statusText());
+    {
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMenu(QString());
+        b->showStatus(QString());
+        rightClickEntry(*b, "data.dat");
+        EXPECT_EQ(prompts->asked().back().text, "Plot\n-\n(View/Edit)\n(Rename)\n(Delete)");
+        EXPECT_TRUE(b->statusText().contains(QStringLiteral("read-only"))) << qPrintable(b->statusText());
+        prompts->answerMenu(QString());
+        rightClickEntry(*b, "run.krs");
+        EXPECT_EQ(prompts->asked().back().text, "(Run)\n-\n(Edit)\n(Rename)\n(Delete)");
+        EXPECT_TRUE(b->statusText().contains(QStringLiteral("Scripts and images"))) << qPrintable(b->statusText());
+        prompts->answerMenu(QString());
+        rightClickEntry(*b, "sub");
+        EXPECT_EQ(prompts->asked().back().text, "Plot\n-\n(View/Edit)\n(Rename)\n(Delete)");
+    }
+    // Delete asks nothing (the test prompter would fail) and says why.
+    b->showStatus(QString());
+    b->detailView()->setFocus();
+    b->detailView()->selectionModel()->setCurrentIndex(b->model()->index(b->model()->rowOf("data.dat"), 0),
+                                                       QItemSelectionModel::NoUpdate);
+    QTest::keyClick(b->detailView(), Qt::Key_Delete);
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("read-only")));
+    b->showStatus(QString());
+    b->newFolderClicked();
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("read-only")));
+    // Double-clicking a script runs nothing.
+    QSignalSpy selected(b.get(), &DirBrowser::fileSelected);
+    doubleClick(b->visibleView(), centreOf(b->visibleView(), *b, "run.krs"));
+    EXPECT_TRUE(selected.isEmpty());
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("Scripts and images")));
+    // A data file is reported by its address.
+    doubleClick(b->visibleView(), centreOf(b->visibleView(), *b, "data.dat"));
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0][0].toString(), address(server, QStringLiteral("data.dat")));
+
+    // A drop into the server's folder is not tried.
+    writeFile(path("local.dat"), "5 6\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("local.dat"))});
+    QAbstractItemView* view = b->visibleView();
+    const QPoint empty(5, view->viewport()->height() - 5);
+    QDragEnterEvent enter(empty, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+    b->showStatus(QString());
+    const QPoint folder = centreOf(view, *b, "sub");
+    QDropEvent drop(folder, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("read-only")));
+    QTest::qWait(100);
+    EXPECT_FALSE(QFileInfo::exists(served("sub/local.dat")));
+}
+
+TEST_F(RemoteFolder, DraggedToALocalFolderAFileIsCopiedWholeWithProgress)
+{
+    QByteArray data;
+    data.reserve(24 << 20);
+    for (int i = 0; i < (24 << 20); ++i)
+        data.append(char((i * 7 + i / 251) & 0xff));
+    writeFile(served("pub/all bytes.bin"), data);
+    QDir().mkpath(path("into"));
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    b->setDir(address(server, QStringLiteral("pub/")));
+    ASSERT_TRUE(waitRemote(*b, address(server, QStringLiteral("pub")))) << qPrintable(b->statusText());
+
+    // The drag carries the file's address and offers a copy only.
+    QList<QUrl> dragged;
+    Qt::DropActions offered;
+    FileViewCore::DragRunner saved = FileViewCore::dragRunner();
+    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions actions) {
+        dragged = drag->mimeData()->urls();
+        offered = actions;
+        drag->deleteLater();
+    };
+    QAbstractItemView* view = b->detailView();
+    const QPoint from = centreOf(view, *b, "all bytes.bin");
+    click(view, from);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(30, 0), view->viewport()->mapToGlobal(from + QPoint(30, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 0));
+    FileViewCore::dragRunner() = saved;
+    ASSERT_EQ(dragged.size(), 1);
+    EXPECT_EQ(dragged[0].scheme(), "ftp");
+    EXPECT_EQ(dragged[0].fileName(), "all bytes.bin");
+    EXPECT_EQ(offered, Qt::DropActions(Qt::CopyAction));
+
+    // Held over Back, the drag goes back to the local folder.
+    QMimeData payload;
+    payload.setUrls(dragged);
+    QDragEnterEvent overBack(QPoint(3, 3), Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->backButton(), &overBack);
+    ASSERT_TRUE(waitIn(*b, m_root));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(b->backButton(), &leave);
+
+    // Dropped on a folder there, it is copied with the progress dialog.
+    bool dialogSeen = false;
+    QObject::connect(b->localOperator(), &FolderOperator::dataTransferProgress, b.get(),
+                     [&] { dialogSeen = dialogSeen || b->progressDialog(); });
+    const QPoint target = centreOf(b->detailView(), *b, "into");
+    QDragEnterEvent enter(target, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->detailView()->viewport(), &enter);
+    QDragMoveEvent over(target, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->detailView()->viewport(), &over);
+    // Even asked to move, nothing goes from the server.
+    QDropEvent drop(target, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(b->detailView()->viewport(), &drop);
+    const QString copy = path("into/all bytes.bin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(copy) && !b->progressDialog(); }, 60000));
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(readFile(copy), data);
+    EXPECT_EQ(QDir(path("into")).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no partial file stays";
+    EXPECT_TRUE(QFileInfo::exists(served("pub/all bytes.bin")));
+}
+
+TEST_F(RemoteFolder, ACopyFromAServerCancelledOnItsWayLeavesNothing)
+{
+    writeFile(served("big.bin"), QByteArray(64 << 20, 'k'));
+    QDir().mkpath(path("into"));
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    QMimeData payload;
+    payload.setUrls({QUrl(address(server, QStringLiteral("big.bin")))});
+    // The server stops once the copy is under way; Cancel ends it.
+    QObject::connect(b->localOperator(), &FolderOperator::dataTransferProgress, b.get(), [&] { server.pause(); });
+    const QPoint target = centreOf(b->detailView(), *b, "into");
+    QDragEnterEvent enter(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->detailView()->viewport(), &enter);
+    QDropEvent drop(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->detailView()->viewport(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->progressDialog() != nullptr; }, 30000));
+    b->progressDialog()->findChild<QPushButton*>(QStringLiteral("qt_cancel_btn"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->progressDialog(); }, 5000));
+    server.resume();
+    // The worker ends soon and takes what it wrote with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(path("into")).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                                10000))
+        << qPrintable(QDir(path("into")).entryList(QDir::Files | QDir::Hidden).join(' '));
+    EXPECT_FALSE(QFileInfo::exists(path("into/big.bin")));
+}
+
+TEST_F(RemoteFolder, OtherSchemesAreNotSupported)
+{
+    auto b = make();
+    for (const QString& text : {QStringLiteral("http://127.0.0.1/x/"), QStringLiteral("sftp://host/")}) {
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::Ok);
+        type(*b, text);
+        ASSERT_EQ(prompts->asked().size(), 1u);
+        EXPECT_TRUE(prompts->asked().back().text.startsWith(QStringLiteral("The protocol `%1' is not supported")
+                                                                 .arg(QUrl(text).scheme())))
+            << qPrintable(prompts->asked().back().text);
+        EXPECT_FALSE(b->isRemote());
+        EXPECT_EQ(b->dirPath(), m_root);
+    }
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// One file fetched from a real FTP server (pyftpdlib on loopback), the
+// passwords of a session, and which addresses the program opens.
+#include "platform/ftpclient.h"
+#include "support/files.h"
+#include "support/webpeers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kro::test::FtpServer;
+using kro::test::readFile;
+using kro::test::writeFile;
+
+QString base(const FtpServer& s, const QString& login = QString()) { return s.address(QString(), login); }
+
+// Runs a fetch to its end.
+void run(FtpFileFetch& fetch)
+{
+    fetch.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 60000));
+    fetch.wait();
+    QCoreApplication::processEvents();  // progress still queued
+}
+
+TEST(FtpClient, AFetchedFileIsByteIdenticalAndItsProgressIsReported)
+{
+    QTemporaryDir served, local;
+    QByteArray data;
+    for (int i = 0; i < 3000000; ++i)
+        data.append(char((i * 7 + i / 256) & 0xff));
+    writeFile(served.filePath(QString::fromUtf8("pub/all bytes \xc3\xa9.bin")), data);
+    FtpServer server(served.path());
+    KRO_START_FTP_SERVER(server);
+    const QString to = local.filePath(QStringLiteral("copy.bin"));
+    FtpFileFetch fetch(QUrl(base(server) + QStringLiteral("pub/all%20bytes%20%C3%A9.bin")), to, 10000);
+    qint64 last = 0, total = 0;
+    QObject context;
+    QObject::connect(&fetch, &FtpFileFetch::progressed, &context, [&](qint64 done, qint64 size) {
+        last = done;
+        total = size;
+    });
+    run(fetch);
+    ASSERT_TRUE(fetch.ok()) << qPrintable(fetch.errorText());
+    EXPECT_EQ(readFile(to), data);
+    EXPECT_EQ(last, data.size());
+    EXPECT_EQ(total, data.size());
+}
+
+TEST(FtpClient, AFetchThatFailsLeavesNothingAndSaysWhy)
+{
+    QTemporaryDir served, local;
+    writeFile(served.filePath(QStringLiteral("pub/x.dat")), "1 2\n");
+    writeFile(local.filePath(QStringLiteral("taken.dat")), "mine");
+    FtpServer server(served.path());
+    KRO_START_FTP_SERVER(server);
+    {
+        FtpFileFetch missing(QUrl(base(server) + QStringLiteral("pub/missing.dat")),
+                             local.filePath(QStringLiteral("none.dat")), 10000);
+        run(missing);
+        EXPECT_FALSE(missing.ok());
+        EXPECT_EQ(missing.failure(), FtpTransfer::NotFound);
+        EXPECT_EQ(missing.errorText(), QStringLiteral("There is no file /pub/missing.dat on 127.0.0.1:%1.")
+                                           .arg(server.port()));
+    }
+    {
+        // An existing file is never written over.
+        FtpFileFetch taken(QUrl(base(server) + QStringLiteral("pub/x.dat")), local.filePath(QStringLiteral("taken.dat")),
+                           10000);
+        run(taken);
+        EXPECT_FALSE(taken.ok());
+        EXPECT_EQ(readFile(local.filePath(QStringLiteral("taken.dat"))), "mine");
+    }
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.dat"});
+}
+
+TEST(FtpClient, APasswordGivenOnceServesTheSessionAndIsNeverShown)
+{
+    QTemporaryDir served, local;
+    writeFile(served.filePath(QStringLiteral("secret.dat")), "5 6\n");
+    FtpServer server(served.path(), QStringLiteral("user7"), QStringLiteral("pa:ss@w"));
+    KRO_START_FTP_SERVER(server);
+    // Before the password is known the login is refused.
+    const QUrl plain(base(server, QStringLiteral("user7@")) + QStringLiteral("secret.dat"));
+    {
+        FtpFileFetch refused(plain, local.filePath(QStringLiteral("a.dat")), 10000);
+        run(refused);
+        EXPECT_EQ(refused.failure(), FtpTransfer::LoginRefused) << qPrintable(refused.errorText());
+        EXPECT_EQ(refused.errorText(), QStringLiteral("Login to 127.0.0.1:%1 as user7 refused.").arg(server.port()));
+    }
+    QUrl withPassword = plain;
+    withPassword.setPassword(QStringLiteral("pa:ss@w"));
+    kro::rememberFtpPassword(withPassword);
+    EXPECT_EQ(kro::ftpDisplayText(withPassword), plain.toString());
+    FtpFileFetch fetch(plain, local.filePath(QStringLiteral("b.dat")), 10000);
+    EXPECT_FALSE(fetch.displayAddress().contains(QStringLiteral("pa:ss")));
+    run(fetch);
+    ASSERT_TRUE(fetch.ok()) << qPrintable(fetch.errorText());
+    EXPECT_EQ(readFile(local.filePath(QStringLiteral("b.dat"))), "5 6\n");
+    // Another user on the same server has no password from it.
+    EXPECT_EQ(kro::withRememberedPassword(QUrl(base(server, QStringLiteral("other@")))).password(), QString());
+}
+
+TEST(FtpClient, AddressesTheProgramOpensAndThoseItRefuses)
+{
+    EXPECT_TRUE(kro::isFtpAddress(QStringLiteral("ftp://host/x")));
+    EXPECT_TRUE(kro::isFtpAddress(QStringLiteral("FTP://host/")));
+    for (const char* other : {"http://host/", "sftp://h/", "git+ssh://h/x"})
+        EXPECT_TRUE(kro::isUnsupportedAddress(QString::fromLatin1(other))) << other;
+    for (const char* local : {"/tmp/ftp://x", "file:///tmp/a", "data.dat", "C:/x", "a b://c", "1x://y"}) {
+        EXPECT_FALSE(kro::isUnsupportedAddress(QString::fromLatin1(local))) << local;
+        EXPECT_FALSE(kro::isFtpAddress(QString::fromLatin1(local))) << local;
+    }
+}
+
+} // namespace
