@@ -5,6 +5,19 @@ FsOperation::FsOperation(Kind kind, QStringList args, QObject* parent)
 {
 }
 
+bool FolderOperator::startWaiting(const QPointer<FsOperation>& op)
+{
+    if (!op)
+        return false;
+    if (op->state() == FsOperation::Stopped) {
+        op->deleteLater();
+        return false;
+    }
+    op->setState(FsOperation::InProgress);
+    Q_EMIT start(op);
+    return true;
+}
+
 void FolderOperator::finish(FsOperation* op)
 {
     if (!op)

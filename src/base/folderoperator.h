@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -121,6 +122,10 @@ Q_SIGNALS:
     void dataTransferProgress(qint64 done, qint64 total, FsOperation* op);
 
 protected:
+    // Starts an operation that waited for the event loop: false, and the
+    // operation let go, when it is gone or was stopped meanwhile; else it
+    // is marked running and its start reported.
+    bool startWaiting(const QPointer<FsOperation>& op);
     // Reports the operation's end (done unless it failed or was stopped)
     // and lets it go.
     void finish(FsOperation* op);

@@ -151,14 +151,8 @@ FsOperation* FtpFolderOperator::listChildren()
     const QString dir = directory();
     const QStringList filters = nameFilterList(nameFilter());
     QTimer::singleShot(0, this, [this, guard, folder, dir, filters] {
-        if (!guard)
+        if (!startWaiting(guard))
             return;
-        if (guard->state() == FsOperation::Stopped) {
-            guard->deleteLater();
-            return;
-        }
-        guard->setState(FsOperation::InProgress);
-        Q_EMIT start(guard);
         if (!guard || guard->state() == FsOperation::Stopped)
             return;
         auto* listing = new FtpFolderListing(folder, kro::ftpTimeoutMs(), this);

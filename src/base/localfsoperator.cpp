@@ -290,14 +290,8 @@ FsOperation* LocalFsOperator::listChildren()
     const QString dir = m_dir;
     const QStringList filters = nameFilterList(nameFilter());
     QTimer::singleShot(0, this, [this, guard, dir, filters] {
-        if (!guard)
+        if (!startWaiting(guard))
             return;
-        if (guard->state() == FsOperation::Stopped) {
-            guard->deleteLater();
-            return;
-        }
-        guard->setState(FsOperation::InProgress);
-        Q_EMIT start(guard);
         auto* watcher = new QFutureWatcher<Listing>(this);
         connect(watcher, &QFutureWatcher<Listing>::finished, this, [this, watcher, guard] {
             const Listing listing = watcher->result();
