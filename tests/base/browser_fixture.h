@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -91,6 +93,31 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // What a drag started by the mouse from a view carried: its addresses
+    // and the actions it offered (the drag itself is not run).
+    struct StartedDrag {
+        QList<QUrl> urls;
+        Qt::DropActions offered;
+    };
+    static StartedDrag dragOut(QAbstractItemView* view, const QPoint& from)
+    {
+        StartedDrag started;
+        const FileViewCore::DragRunner saved = FileViewCore::dragRunner();
+        FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions actions) {
+            started.urls = drag->mimeData()->urls();
+            started.offered = actions;
+            drag->deleteLater();
+        };
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        const QPoint to = from + QPoint(30, 0);
+        QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        FileViewCore::dragRunner() = saved;
+        return started;
     }
 
     QTemporaryDir m_tmp;

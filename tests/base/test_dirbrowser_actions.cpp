@@ -557,19 +557,7 @@ TEST_F(BrowserTest, DraggingTakesTheWholeSelection)
     QAbstractItemView* view = b->detailView();
     click(view, centreOf(view, *b, "a.txt"));
     click(view, centreOf(view, *b, "c.txt"), Qt::ControlModifier);
-    QList<QUrl> dragged;
-    FileViewCore::DragRunner saved = FileViewCore::dragRunner();
-    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
-        dragged = drag->mimeData()->urls();
-        drag->deleteLater();
-    };
-    const QPoint from = centreOf(view, *b, "c.txt");
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, from + QPoint(30, 0), view->viewport()->mapToGlobal(from + QPoint(30, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &move);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 0));
-    FileViewCore::dragRunner() = saved;
+    const QList<QUrl> dragged = dragOut(view, centreOf(view, *b, "c.txt")).urls;
     EXPECT_EQ(dragged, QList<QUrl>({QUrl::fromLocalFile(path("a.txt")), QUrl::fromLocalFile(path("c.txt"))}));
 }
 

@@ -406,23 +406,10 @@ TEST_F(RemoteFolder, DraggedToALocalFolderAFileIsCopiedWholeWithProgress)
     ASSERT_TRUE(waitRemote(*b, address(server, QStringLiteral("pub")))) << qPrintable(b->statusText());
 
     // The drag carries the file's address and offers a copy only.
-    QList<QUrl> dragged;
-    Qt::DropActions offered;
-    FileViewCore::DragRunner saved = FileViewCore::dragRunner();
-    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions actions) {
-        dragged = drag->mimeData()->urls();
-        offered = actions;
-        drag->deleteLater();
-    };
     QAbstractItemView* view = b->detailView();
     const QPoint from = centreOf(view, *b, "all bytes.bin");
     click(view, from);
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, from + QPoint(30, 0), view->viewport()->mapToGlobal(from + QPoint(30, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &move);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 0));
-    FileViewCore::dragRunner() = saved;
+    const auto [dragged, offered] = dragOut(view, from);
     ASSERT_EQ(dragged.size(), 1);
     EXPECT_EQ(dragged[0].scheme(), "ftp");
     EXPECT_EQ(dragged[0].fileName(), "all bytes.bin");
