@@ -1,16 +1,15 @@
 #pragma once
-// One anonymous FTP download on a worker thread (libcurl): the client
-// changes to the file's directory and retrieves the file whole. The worker
-// reports its progress as FTP client states and ends with the data or an
-// error text. cancel() makes a running transfer stop soon; the owner then
-// wait()s before it deletes the worker.
+// One anonymous FTP download into memory on a worker thread, through the
+// program's FTP client (platform/ftpclient.h): the file is retrieved whole.
+// The worker reports its progress as FTP client states and ends with the
+// data or an error text. cancel() makes a running transfer stop soon; the
+// destructor waits for it.
+#include "platform/ftpclient.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
-
-class FtpFetch : public QThread {
+class FtpFetch : public FtpTransfer {
     Q_OBJECT
 
 public:
@@ -23,30 +22,23 @@ public:
              int timeoutMs, QObject* parent = nullptr);
     ~FtpFetch() override;
 
-    void cancel() { m_cancel = true; }
     // After the thread finished: the file's bytes, or the error text (empty
     // on success).
     const QByteArray& data() const { return m_data; }
     const QString& error() const { return m_error; }
-    // The address the worker fetches.
-    const QByteArray& url() const { return m_url; }
 
 Q_SIGNALS:
     void stateChanged(int state);
 
 protected:
     void run() override;
+    bool consume(QByteArrayView block) override;
 
 private:
-    static size_t write(char* data, size_t size, size_t count, void* self);
-    static int progress(void* self, long long, long long, long long, long long);
+    static QUrl address(const QString& host, int port, const QString& directory, const QString& file);
 
-    QByteArray m_url;
     QByteArray m_data;
     QString m_error;
     qint64 m_maxBytes;
-    int m_timeoutMs;
-    std::atomic<bool> m_cancel{false};
-    bool m_tooLarge = false;
     bool m_sawData = false;
 };

@@ -6,28 +6,17 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <curl/curl.h>
+#include "platform/curlloader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("FtpTransfer", text); }
-
-// The library's global set-up is not thread-safe: done once, on the thread
-// that makes the first worker (the GUI thread), before any worker runs.
-void initCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::atomic<int> timeoutMs{30000};
 
@@ -112,7 +101,6 @@ void setFtpTimeoutMs(int ms) { timeoutMs = std::max(1, ms); }
 
 FtpTransfer::FtpTransfer(const QUrl& url, int timeoutMs, QObject* parent) : QThread(parent), m_timeoutMs(timeoutMs)
 {
-    initCurl();
     const QUrl full = kro::withRememberedPassword(url);
     m_user = full.userName(QUrl::FullyDecoded).toUtf8();
     m_password = full.password(QUrl::FullyDecoded).toUtf8();
@@ -162,39 +150,51 @@ bool FtpTransfer::perform(const char* command)
     m_failure = NoFailure;
     m_error.clear();
     m_consumeRefused = false;
-    CURL* curl = curl_easy_init();
+    QString unavailable;
+    const kro::curl::Api* lib = kro::curl::api(&unavailable);
+    if (!lib) {
+        setFailure(OtherFailure, unavailable);
+        return false;
+    }
+    CURL* curl = lib->easy_init();
     if (!curl) {
         setFailure(OtherFailure, tr("The FTP client could not be started."));
         return false;
     }
     const long seconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
-    curl_easy_setopt(curl, CURLOPT_URL, m_url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    const auto set = lib->easy_setopt;
+    set(curl, CURLOPT_URL, m_url.constData());
+    set(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     if (!m_user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.constData());
+        set(curl, CURLOPT_USERNAME, m_user.constData());
+        set(curl, CURLOPT_PASSWORD, m_password.constData());
     }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    set(curl, CURLOPT_NOSIGNAL, 1L);
+    set(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
+    set(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
     // A transfer that stalls ends as well.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(curl, CURLOPT_LOW_SPEED_TIME, seconds);
     // Small blocks, so that a listing is handed on as it arrives.
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 16L * 1024L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpTransfer::write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpTransfer::progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    set(curl, CURLOPT_BUFFERSIZE, 16L * 1024L);
+    // The library's own callbacks are C functions through a pointer each.
+    size_t (*writer)(char*, size_t, size_t, void*) = &FtpTransfer::write;
+    int (*mover)(void*, long long, long long, long long, long long) = &FtpTransfer::progress;
+    set(curl, CURLOPT_WRITEFUNCTION, writer);
+    set(curl, CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(curl, CURLOPT_NOPROGRESS, 0L);
+    set(curl, CURLOPT_XFERINFOFUNCTION, mover);
+    set(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    if (m_sizeLimit >= 0)
+        set(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_sizeLimit));
     if (command)
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
+        set(curl, CURLOPT_CUSTOMREQUEST, command);
     char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    const CURLcode rc = curl_easy_perform(curl);
+    set(curl, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode rc = lib->easy_perform(curl);
     long osError = 0;
-    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
-    curl_easy_cleanup(curl);
+    lib->easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    lib->easy_cleanup(curl);
     if (rc == CURLE_OK)
         return true;
 
@@ -202,7 +202,7 @@ bool FtpTransfer::perform(const char* command)
     const QString host = plain.port() > 0 ? plain.host() + QLatin1Char(':') + QString::number(plain.port())
                                           : plain.host();
     const QString path = plain.path(QUrl::FullyDecoded);
-    const QString why = QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc)).trimmed();
+    const QString why = QString::fromUtf8(detail[0] ? detail : lib->easy_strerror(rc)).trimmed();
     if (m_cancel) {
         setFailure(Cancelled, tr("Stopped."));
         return false;
@@ -232,6 +232,9 @@ bool FtpTransfer::perform(const char* command)
         setFailure(NotFound, command ? tr("%1 is not a folder on %2.").arg(path, host)
                                      : tr("There is no file %1 on %2.").arg(path, host));
         break;
+    case CURLE_FILESIZE_EXCEEDED:
+        setFailure(TooLarge, tr("The file %1 on %2 is larger than %3 bytes.").arg(path, host).arg(m_sizeLimit));
+        break;
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_FTP_ACCEPT_TIMEOUT:
         setFailure(TimedOut, tr("%1 did not answer within %2 s.").arg(host).arg((m_timeoutMs + 999) / 1000));
@@ -248,6 +251,12 @@ bool FtpTransfer::perform(const char* command)
 FtpFileFetch::FtpFileFetch(const QUrl& file, const QString& destination, int timeoutMs, QObject* parent)
     : FtpTransfer(file, timeoutMs, parent), m_destination(destination)
 {
+}
+
+FtpFileFetch::~FtpFileFetch()
+{
+    cancel();
+    wait();
 }
 
 bool FtpFileFetch::consume(QByteArrayView block)

@@ -2,9 +2,12 @@
 // FTP with libcurl on worker threads: FtpTransfer runs one request to a
 // server (a folder listing or the bytes of one file) and hands what arrives
 // to its subclass on the worker thread; FtpFileFetch writes one remote file
-// into a new local file. cancel() makes a running transfer stop soon (the
+// into a new local file. The library is loaded by the first transfer
+// (platform/curlloader.h); when it cannot be, the transfer fails and says
+// why. cancel() makes a running transfer stop soon (the
 // library is asked at least once a second); the owner wait()s before it
-// deletes a worker, which the destructor does itself.
+// deletes a worker, which the destructor of each subclass does itself (its
+// consume() must not run once the subclass is gone).
 //
 // Passwords never show: an address keeps its user name in every text the
 // program shows, and the password of a user on a server, once given in an
@@ -46,7 +49,7 @@ class FtpTransfer : public QThread {
 
 public:
     // Why a transfer ended without its data.
-    enum Failure { NoFailure, UnknownHost, Refused, LoginRefused, NotFound, TimedOut, Cancelled, OtherFailure };
+    enum Failure { NoFailure, UnknownHost, Refused, LoginRefused, NotFound, TimedOut, Cancelled, TooLarge, OtherFailure };
 
     // url: the ftp:// address (a remembered password is added); a server
     // that sends nothing for timeoutMs (rounded up to whole seconds) ends
@@ -75,6 +78,9 @@ protected:
     // and the whole size when the server told it (else -1).
     virtual void moved(qint64 done, qint64 total) {}
     void setFailure(Failure failure, const QString& text);
+    // A file the server says is larger than this fails as TooLarge before
+    // its bytes come (set before the thread starts; negative: no limit).
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
 private:
     static size_t write(char* data, size_t size, size_t count, void* self);
@@ -88,6 +94,7 @@ private:
     Failure m_failure = NoFailure;
     QString m_error;
     bool m_consumeRefused = false;
+    qint64 m_sizeLimit = -1;
 };
 
 // One remote file fetched into a local file that must not exist yet; a
@@ -97,6 +104,7 @@ class FtpFileFetch : public FtpTransfer {
 
 public:
     FtpFileFetch(const QUrl& file, const QString& destination, int timeoutMs, QObject* parent = nullptr);
+    ~FtpFileFetch() override;
 
     bool ok() const { return isFinished() && failure() == NoFailure; }
     QString destination() const { return m_destination; }

@@ -95,6 +95,21 @@ TEST_F(Program, PlotArgumentsWithTheImageOptionSaveTheFirstPlot)
     EXPECT_TRUE(running);
 }
 
+// The FTP library and the thirty libraries it brings are loaded only for a
+// transfer: a start that draws a plot has none of them.
+TEST_F(Program, DrawsItsFirstPlotWithoutLoadingTheFtpLibrary)
+{
+    QProcess p;
+    start(p, {"-f", "wave.dat", "-x", "1", "-y", "2", "-jpg"});
+    const bool saved = QTest::qWaitFor([&] { return !images().isEmpty(); }, 20000);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    stop(p);
+    ASSERT_TRUE(saved) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(mapped.contains("libQt6Core")) << "the program's memory map was not read";
+    EXPECT_FALSE(mapped.contains("libcurl"));
+}
+
 TEST_F(Program, UnknownOptionsAreReportedAndTheProgramKeepsRunning)
 {
     QProcess p;

@@ -1,5 +1,6 @@
 // One file fetched from a real FTP server (pyftpdlib on loopback), the
 // passwords of a session, and which addresses the program opens.
+#include "platform/curlloader.h"
 #include "platform/ftpclient.h"
 #include "support/files.h"
 #include "support/webpeers.h"
@@ -104,6 +105,61 @@ TEST(FtpClient, APasswordGivenOnceServesTheSessionAndIsNeverShown)
     EXPECT_EQ(readFile(local.filePath(QStringLiteral("b.dat"))), "5 6\n");
     // Another user on the same server has no password from it.
     EXPECT_EQ(kro::withRememberedPassword(QUrl(base(server, QStringLiteral("other@")))).password(), QString());
+}
+
+// The FTP library's file name, changed for a while.
+class LibraryName {
+public:
+    explicit LibraryName(const char* name) : m_before(qgetenv("KRO_CURL_LIBRARY")) { qputenv("KRO_CURL_LIBRARY", name); }
+    ~LibraryName()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("KRO_CURL_LIBRARY");
+        else
+            qputenv("KRO_CURL_LIBRARY", m_before);
+    }
+
+private:
+    QByteArray m_before;
+};
+
+// The library is loaded by the first transfer that needs it. When it cannot
+// be loaded the transfer fails, names the library and writes nothing; once
+// it is there again, transfers work without a restart.
+TEST(FtpClient, AMissingLibraryFailsTheTransferClearlyAndTheRealOneIsLoadedWhenNeeded)
+{
+    QTemporaryDir served, local;
+    writeFile(served.filePath(QStringLiteral("pub/x.dat")), "1 2\n3 4\n");
+    FtpServer server(served.path());
+    KRO_START_FTP_SERVER(server);
+    const QUrl file(base(server) + QStringLiteral("pub/x.dat"));
+    {
+        const LibraryName missing("libcurl-not-installed.so.4");
+        FtpFileFetch fetch(file, local.filePath(QStringLiteral("a.dat")), 10000);
+        run(fetch);
+        EXPECT_FALSE(fetch.ok());
+        EXPECT_EQ(fetch.failure(), FtpTransfer::OtherFailure);
+        EXPECT_TRUE(fetch.errorText().startsWith(
+            QStringLiteral("FTP needs the library libcurl-not-installed.so.4 (Debian package libcurl4), which could "
+                           "not be loaded: ")))
+            << qPrintable(fetch.errorText());
+    }
+    EXPECT_TRUE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    FtpFileFetch fetch(file, local.filePath(QStringLiteral("b.dat")), 10000);
+    run(fetch);
+    ASSERT_TRUE(fetch.ok()) << qPrintable(fetch.errorText());
+    EXPECT_EQ(readFile(local.filePath(QStringLiteral("b.dat"))), "1 2\n3 4\n");
+}
+
+// A file that is not the library (no such calls in it) is refused as well.
+TEST(FtpClient, ALibraryWithoutTheClientsCallsIsRefused)
+{
+    const LibraryName other("libz.so.1");
+    QString error;
+    const kro::curl::Api* api = kro::curl::api(&error);
+    EXPECT_EQ(api, nullptr);
+    EXPECT_EQ(error, QStringLiteral("FTP needs the library libz.so.1, but the file loaded under that name has no "
+                                    "curl_global_init."));
 }
 
 TEST(FtpClient, AddressesTheProgramOpensAndThoseItRefuses)
