@@ -66,31 +66,57 @@ QString exactText(double value, int digits) { return QString::asprintf("%.*g", d
 namespace {
 // The values with the chosen ones (first = 1: every y, 0: every x) run
 // through op, written once into new memory.
-template <typename Op>
-std::vector<double> withEverySecond(const std::vector<double>& values, std::size_t first, Op op)
+template <typename Result, typename Op>
+Result withEverySecond(const double* v, std::size_t size, std::size_t first, Op op)
 {
-    const double* v = values.data();
-    return onepass::generate(values.size(), [v, first, op](std::size_t i) { return (i & 1) == first ? op(v[i]) : v[i]; });
+    if (first == 1)
+        return onepass::written<Result>(size / 2, [v, op](std::size_t a, std::size_t b, double* out) {
+            for (std::size_t k = a; k < b; ++k) {
+                out[2 * k] = v[2 * k];
+                out[2 * k + 1] = op(v[2 * k + 1]);
+            }
+        });
+    return onepass::written<Result>(size / 2, [v, op](std::size_t a, std::size_t b, double* out) {
+        for (std::size_t k = a; k < b; ++k) {
+            out[2 * k] = op(v[2 * k]);
+            out[2 * k + 1] = v[2 * k + 1];
+        }
+    });
+}
+
+// The result of one operation, or nothing for an unknown operation code.
+template <typename Result>
+std::optional<Result> arithmeticOf(const double* v, std::size_t size, double value, int operation, int axis)
+{
+    if (size % 2 != 0)
+        throwCorruptCurve();
+    const std::size_t first = axis == Y_AXIS ? 1 : 0;
+    switch (operation) {
+    case ADD:
+        return withEverySecond<Result>(v, size, first, [value](double a) { return value + a; });
+    case SUB:
+        return withEverySecond<Result>(v, size, first, [value](double a) { return a - value; });
+    case MUL:
+        return withEverySecond<Result>(v, size, first, [value](double a) { return value * a; });
+    case DIV:
+        return withEverySecond<Result>(v, size, first, [value](double a) { return a / value; });
+    default:
+        return std::nullopt;
+    }
 }
 } // namespace
 
 std::vector<double> arithmeticResult(const std::vector<double>& values, double value, int operation, int axis)
 {
-    if (values.size() % 2 != 0)
-        throwCorruptCurve();
-    const std::size_t first = axis == Y_AXIS ? 1 : 0;
-    switch (operation) {
-    case ADD:
-        return withEverySecond(values, first, [value](double v) { return value + v; });
-    case SUB:
-        return withEverySecond(values, first, [value](double v) { return v - value; });
-    case MUL:
-        return withEverySecond(values, first, [value](double v) { return value * v; });
-    case DIV:
-        return withEverySecond(values, first, [value](double v) { return v / value; });
-    default:
-        return values;
-    }
+    std::optional<std::vector<double>> r =
+        arithmeticOf<std::vector<double>>(values.data(), values.size(), value, operation, axis);
+    return r ? std::move(*r) : values;
+}
+
+CurveValues arithmeticValues(const CurveValues& values, double value, int operation, int axis)
+{
+    std::optional<CurveValues> r = arithmeticOf<CurveValues>(values.data(), values.size(), value, operation, axis);
+    return r ? std::move(*r) : values;
 }
 
 void applyArithmeticToValues(std::vector<double>& values, double value, int operation, int axis)

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class CurveValues;
+
 namespace arith {
 
 enum Operation : int { ADD = 1, SUB = 2, MUL = 4, DIV = 8 };
@@ -26,6 +28,9 @@ enum Axis : int { X_AXIS = 0, Y_AXIS = 1 };
 void applyArithmeticToValues(std::vector<double>& values, double value, int operation, int axis);
 // The same change written once into new values; the given ones stay.
 std::vector<double> arithmeticResult(const std::vector<double>& values, double value, int operation, int axis);
+// The same as new curve values with their summary, made on several threads;
+// another operation code gives the values themselves (shared).
+CurveValues arithmeticValues(const CurveValues& values, double value, int operation, int axis);
 
 // The statistics a command may ask the plot for. aggregate: one statistic
 // (a StatisticFunction code) over the listed curves pooled, on y when overY

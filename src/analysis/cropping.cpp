@@ -1,21 +1,33 @@
 #include "analysis/cropping.h"
 
+#include "core/recycledvalues.h"
+
 namespace cropping {
 
 namespace {
 template <typename Keep>
 std::vector<double> filtered(const std::vector<double>& v, Keep keep)
 {
-    // Room for every point, but only the kept ones are written: memory the
-    // dropped points would have needed is never touched.
-    std::vector<double> out;
-    out.reserve(v.size() - v.size() % 2);
-    for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
-        const double x = v[i], y = v[i + 1];
+    // Room for every point (memory of an earlier curve where there is); the
+    // kept points are written from the front.
+    const std::size_t n = v.size() - v.size() % 2;
+    std::vector<double> out = kro::takeValues(n);
+    const double* in = v.data();
+    double* to = out.data();
+    for (std::size_t i = 0; i < n; i += 2) {
+        const double x = in[i], y = in[i + 1];
         if (keep(x, y)) {
-            out.push_back(x);
-            out.push_back(y);
+            to[0] = x;
+            to[1] = y;
+            to += 2;
         }
+    }
+    out.resize(std::size_t(to - out.data()));
+    // A few points kept of many do not hold on to the room of all.
+    if (out.size() < n / 2) {
+        std::vector<double> small(out.begin(), out.end());
+        kro::recycleValues(std::move(out));
+        return small;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "core/curvedata.h"
 #include "core/onepass.h"
+#include "core/recycledvalues.h"
 #include "core/polyfit.h"
 
 #include <cmath>
@@ -33,13 +34,28 @@ double parabolaAt(const double* p, double g)
 
 } // namespace
 
-std::vector<double> normalizedY(const std::vector<double>& points, double a, double b)
+namespace {
+// The scaling of normalizedY from the extremes of the finite y.
+template <typename Result>
+Result normalizedFrom(const double* points, std::size_t count, double lo, double hi, double a, double b)
 {
-    requireEven(points);
+    const double scale = (b - a) / (hi - lo);
+    return onepass::mappedY<Result>(points, count, [lo, scale, a](std::size_t, double y) { return (y - lo) * scale + a; });
+}
+
+void orderedRange(double& a, double& b)
+{
     if (a == b) {
         a = -1;
         b = 1;
     }
+}
+} // namespace
+
+std::vector<double> normalizedY(const std::vector<double>& points, double a, double b)
+{
+    requireEven(points);
+    orderedRange(a, b);
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     for (std::size_t i = 1; i < points.size(); i += 2) {
@@ -51,8 +67,19 @@ std::vector<double> normalizedY(const std::vector<double>& points, double a, dou
     }
     if (!(hi > lo))
         return {};
-    const double scale = (b - a) / (hi - lo);
-    return onepass::mapY(points, [lo, scale, a](std::size_t, double y) { return (y - lo) * scale + a; });
+    return normalizedFrom<std::vector<double>>(points.data(), points.size() / 2, lo, hi, a, b);
+}
+
+CurveValues normalizedValues(const CurveValues& points, double a, double b)
+{
+    requireEven(points);
+    orderedRange(a, b);
+    // The summary's extremes of y are those of the finite y, the first of
+    // equal ones kept, as the loop above finds them.
+    const CurveSummary::Extent y = points.summary().y;
+    if (!y.any || !(y.max > y.min))
+        return {};
+    return normalizedFrom<CurveValues>(points.data(), points.size() / 2, y.min, y.max, a, b);
 }
 
 bool normalizeY(std::vector<double>& points, double a, double b)
@@ -67,7 +94,13 @@ bool normalizeY(std::vector<double>& points, double a, double b)
 std::vector<double> minusY(const std::vector<double>& points, double m)
 {
     requireEven(points);
-    return onepass::mapY(points, [m](std::size_t, double y) { return y - m; });
+    return onepass::mappedY<std::vector<double>>(points.data(), points.size() / 2, [m](std::size_t, double y) { return y - m; });
+}
+
+CurveValues minusYValues(const CurveValues& points, double m)
+{
+    requireEven(points);
+    return onepass::mappedY<CurveValues>(points.data(), points.size() / 2, [m](std::size_t, double y) { return y - m; });
 }
 
 void subtractY(std::vector<double>& points, double m) { points = minusY(points, m); }
@@ -75,14 +108,26 @@ void subtractY(std::vector<double>& points, double m) { points = minusY(points, 
 std::vector<double> cumulativeSum(const std::vector<double>& points)
 {
     requireEven(points);
-    // y_0 stays as it is (also its sign when it is -0).
+    // In order, on this thread: every sum adds to the one before.
+    std::vector<double> out = kro::takeValues(points.size());
+    const std::size_t n = points.size() / 2;
+    const double* p = points.data();
+    double* o = out.data();
     double sum = 0;
-    return onepass::mapY(points, [&sum](std::size_t k, double y) { return sum = k == 0 ? y : sum + y; });
+    for (std::size_t k = 0; k < n; ++k) {
+        o[2 * k] = p[2 * k];
+        // y_0 stays as it is (also its sign when it is -0).
+        sum = k == 0 ? p[1] : sum + p[2 * k + 1];
+        o[2 * k + 1] = sum;
+    }
+    return out;
 }
 
 void cumulativeSumY(std::vector<double>& points) { points = cumulativeSum(points); }
 
-std::vector<double> derivative(const std::vector<double>& points)
+namespace {
+template <typename Result>
+Result derivativeOf(const std::vector<double>& points)
 {
     requireEven(points);
     const std::size_t n = points.size() / 2;
@@ -96,7 +141,7 @@ std::vector<double> derivative(const std::vector<double>& points)
     const double first = (y(1) - parabolaAt(p, g)) / (x(1) - g);
     const double h = 2 * x(n - 1) - x(n - 2);
     const double last = (parabolaAt(p + 2 * (n - 3), h) - y(n - 2)) / (h - x(n - 2));
-    return onepass::mapY(points, [&](std::size_t i, double) {
+    return onepass::mappedY<Result>(p, n, [&](std::size_t i, double) {
         if (i == 0)
             return first;
         if (i + 1 == n)
@@ -104,6 +149,11 @@ std::vector<double> derivative(const std::vector<double>& points)
         return (y(i + 1) - y(i - 1)) / (x(i + 1) - x(i - 1));
     });
 }
+} // namespace
+
+std::vector<double> derivative(const std::vector<double>& points) { return derivativeOf<std::vector<double>>(points); }
+
+CurveValues derivativeValues(const CurveValues& points) { return derivativeOf<CurveValues>(points); }
 
 bool differentiateY(std::vector<double>& points)
 {
@@ -146,27 +196,39 @@ std::vector<double> differenceCoefficients(int n)
     return row;
 }
 
-std::vector<double> nthDifference(const std::vector<double>& points, const std::vector<double>& b)
+namespace {
+template <typename Result>
+Result nthDifferenceOf(const std::vector<double>& points, const std::vector<double>& b)
 {
     requireEven(points);
     const std::size_t n = b.empty() ? 0 : b.size() - 1;
     const std::size_t count = points.size() / 2;
-    std::vector<double> out;
     if (count <= n)
-        return out;
+        return {};
     const std::size_t m = count - n;
     const double* p = points.data();
     const double* c = b.data();
-    return onepass::generate(2 * m, [p, c, n](std::size_t k) {
-        const std::size_t i = k / 2;
-        if ((k & 1) == 0)
-            return p[2 * i];
-        // Summed from the oldest value, b_n y_i first.
-        double sum = 0;
-        for (std::size_t j = 0; j <= n; ++j)
-            sum += c[n - j] * p[2 * (i + j) + 1];
-        return sum;
+    return onepass::written<Result>(m, [p, c, n](std::size_t first, std::size_t last, double* out) {
+        for (std::size_t i = first; i < last; ++i) {
+            out[2 * i] = p[2 * i];
+            // Summed from the oldest value, b_n y_i first.
+            double sum = 0;
+            for (std::size_t j = 0; j <= n; ++j)
+                sum += c[n - j] * p[2 * (i + j) + 1];
+            out[2 * i + 1] = sum;
+        }
     });
+}
+} // namespace
+
+std::vector<double> nthDifference(const std::vector<double>& points, const std::vector<double>& b)
+{
+    return nthDifferenceOf<std::vector<double>>(points, b);
+}
+
+CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b)
+{
+    return nthDifferenceOf<CurveValues>(points, b);
 }
 
 } // namespace transforms

@@ -7,7 +7,12 @@
 // copy); the others change the points they are given.
 #include <vector>
 
+class CurveValues;
+
 namespace transforms {
+
+// The forms that return CurveValues make the same values on several
+// threads, with their summary.
 
 // Maps the finite y values linearly so that the smallest becomes a and the
 // largest b (a == b: into [-1, 1]); non-finite values go through the same
@@ -16,10 +21,12 @@ namespace transforms {
 bool normalizeY(std::vector<double>& points, double a, double b);
 // The same scaling into new points; empty where normalizeY gives false.
 std::vector<double> normalizedY(const std::vector<double>& points, double a, double b);
+CurveValues normalizedValues(const CurveValues& points, double a, double b);
 
 // Subtracts m from every y.
 void subtractY(std::vector<double>& points, double m);
 std::vector<double> minusY(const std::vector<double>& points, double m);
+CurveValues minusYValues(const CurveValues& points, double m);
 
 // y_k becomes y_0 + ... + y_k.
 void cumulativeSumY(std::vector<double>& points);
@@ -32,6 +39,7 @@ std::vector<double> cumulativeSum(const std::vector<double>& points);
 bool differentiateY(std::vector<double>& points);
 // The same derivative into new points; empty for fewer than 3 points.
 std::vector<double> derivative(const std::vector<double>& points);
+CurveValues derivativeValues(const CurveValues& points);
 
 // The trapezoid integral from x_0: y_0 becomes 0, y_k the integral up to
 // x_k. Curves of fewer than 2 points are left alone (false).
@@ -47,5 +55,6 @@ std::vector<double> differenceCoefficients(int n);
 // The n-th difference: the points (x_i, sum_k b_k y_{i+n-k}) for i = 0..N-n-1
 // with b = differenceCoefficients(n); empty for N <= n.
 std::vector<double> nthDifference(const std::vector<double>& points, const std::vector<double>& b);
+CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b);
 
 } // namespace transforms

@@ -2,6 +2,7 @@
 
 #include "core/curvesummary.h"
 #include "core/exceptions.h"
+#include "core/recycledvalues.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,7 +13,12 @@ void throwCorruptCurve()
                              + kro::reportRequest());
 }
 
-CurveValues::Store::~Store() { delete summary.load(std::memory_order_acquire); }
+CurveValues::Store::~Store()
+{
+    delete summary.load(std::memory_order_acquire);
+    // The memory of a large curve serves the next result of its size.
+    kro::recycleValues(std::move(values));
+}
 
 void CurveValues::Store::dropSummary() { delete summary.exchange(nullptr, std::memory_order_acq_rel); }
 

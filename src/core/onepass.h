@@ -3,8 +3,19 @@
 // fresh memory is first written, with no fill before it. Operations on
 // large curves build their result this way and leave the old values, still
 // shared with the undo copy, untouched.
+//
+// Results of operations that compute each point on its own are written in
+// stretches on the usable cores (written()), into recycled memory where
+// there is (see recycledvalues.h); a result made as curve values also gets
+// its summary from the same workers, read while the points are still in
+// the cache, so the plot never reads the result again for it.
+#include "core/curvedata.h"
+#include "core/curvesummary.h"
+#include "core/recycledvalues.h"
+
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace onepass {
@@ -60,6 +71,81 @@ std::vector<double> mapY(const std::vector<double>& points, Y y)
 {
     const double* p = points.data();
     return generate(points.size(), [p, &y](std::size_t i) { return (i & 1) ? y(i / 2, p[i]) : p[i]; });
+}
+
+namespace detail {
+// Calls work(first, last) for stretches covering [0, count) once, each
+// beginning at a multiple of `grain` (the last ends at count), on up to
+// `threads` threads (0: the usable cores, one more for every `perThread`
+// items), the calling thread among them. Returns when every call has
+// returned; the first exception a call threw is thrown again here.
+template <typename Work>
+void inStretches(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads = 0);
+
+using StretchFn = void (*)(void*, std::size_t, std::size_t);
+void runStretches(std::size_t count, std::size_t grain, std::size_t perThread, std::size_t threads, StretchFn fn,
+                  void* context);
+
+template <typename Work>
+void inStretches(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads)
+{
+    runStretches(count, grain, perThread, threads,
+                 [](void* c, std::size_t first, std::size_t last) { (*static_cast<Work*>(c))(first, last); }, &work);
+}
+
+// Points per stretch: whole blocks of the summary, small enough that a
+// stretch just written is still in the core's cache when it is summed up.
+inline constexpr std::size_t kStretchPoints = 8 * CurveSummary::kFanOut * CurveSummary::kFanOut;
+// Fewer points than this per thread are not worth one more thread.
+inline constexpr std::size_t kPointsPerThread = std::size_t(1) << 16;
+} // namespace detail
+
+// `points` interleaved points written by write(first, last, xy), which
+// writes points [first, last) into xy[2 * first] ... xy[2 * last - 1] and
+// reads nothing of xy. The calls cover every point once, in any order and
+// on several threads at once, so each point must depend only on the input.
+// Result is std::vector<double>, or CurveValues that carry their summary.
+// `threads` as for detail::inStretches.
+template <typename Result, typename Write>
+Result written(std::size_t points, Write write, std::size_t threads = 0)
+{
+    static_assert(std::is_same_v<Result, std::vector<double>> || std::is_same_v<Result, CurveValues>);
+    std::vector<double> v = kro::takeValues(2 * points);
+    double* const xy = v.data();
+    if constexpr (std::is_same_v<Result, CurveValues>) {
+        CurveSummary::Builder summary(xy, points);
+        detail::inStretches(
+            points, detail::kStretchPoints, detail::kPointsPerThread,
+            [&](std::size_t first, std::size_t last) {
+                write(first, last, xy);
+                summary.scan(first, last);
+            },
+            threads);
+        CurveValues result(std::move(v));
+        result.adoptSummary(summary.finish());
+        return result;
+    } else {
+        detail::inStretches(
+            points, detail::kStretchPoints, detail::kPointsPerThread,
+            [&](std::size_t first, std::size_t last) { write(first, last, xy); }, threads);
+        return v;
+    }
+}
+
+// Interleaved points of which only the y values change: x copied, y_k
+// replaced by y(k, old y_k), on several threads as written() does.
+template <typename Result, typename Y>
+Result mappedY(const double* points, std::size_t count, Y y, std::size_t threads = 0)
+{
+    return written<Result>(
+        count,
+        [points, &y](std::size_t first, std::size_t last, double* xy) {
+            for (std::size_t k = first; k < last; ++k) {
+                xy[2 * k] = points[2 * k];
+                xy[2 * k + 1] = y(k, points[2 * k + 1]);
+            }
+        },
+        threads);
 }
 
 } // namespace onepass

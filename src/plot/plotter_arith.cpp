@@ -74,12 +74,12 @@ void Plotter::applyArithmetic(double value, int curveId, int operation, int axis
         return;
     if (curveId == ALL_CURVES) {
         for (auto& [id, c] : m_curves)
-            c.values = CurveValues(arith::arithmeticResult(c.values, value, operation, axis));
+            c.values = arith::arithmeticValues(c.values, value, operation, axis);
         return;
     }
     // The result goes into new values; the old ones stay with the undo copy.
     CurveValues& v = m_curves[curveId].values;
-    v = CurveValues(arith::arithmeticResult(v, value, operation, axis));
+    v = arith::arithmeticValues(v, value, operation, axis);
 }
 
 void Plotter::arithDiag()

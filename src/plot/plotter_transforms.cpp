@@ -70,8 +70,8 @@ void Plotter::normalize(double lower, double upper, const IdArray& ids)
     const bool done = transformCurves(&ids, true, [&](int, CurveData& c) {
         // A curve without spread (or without a number) cannot be scaled: it stays.
         if (c.values.size() >= 2)
-            if (std::vector<double> scaled = transforms::normalizedY(c.values, lower, upper); !scaled.empty())
-                c.values = CurveValues(std::move(scaled));
+            if (CurveValues scaled = transforms::normalizedValues(c.values, lower, upper); !scaled.empty())
+                c.values = std::move(scaled);
     });
     if (done)
         rescale();
@@ -86,7 +86,7 @@ void Plotter::removeMean(const IdArray& ids)
         if (c.pointCount() < 2)
             return;
         const double m = meanY(c.values);
-        c.values = CurveValues(transforms::minusY(c.values, m));
+        c.values = transforms::minusYValues(c.values, m);
         report += tr("Removed %1 from C%2.\n").arg(QString::number(m, 'g', 6), QString::number(id + 1));
     });
     if (!report.isEmpty()) {
@@ -104,7 +104,7 @@ void Plotter::removeMeanAggr(const IdArray& ids)
     transformCurves(&ids, true, [&](int id, CurveData& c) {
         if (c.pointCount() < 2)
             return;
-        c.values = CurveValues(transforms::minusY(c.values, m));
+        c.values = transforms::minusYValues(c.values, m);
         report += tr("Removed %1 from C%2.\n").arg(QString::number(m, 'g', 6), QString::number(id + 1));
     });
     if (!report.isEmpty()) {
@@ -132,7 +132,7 @@ void Plotter::differentiateOf(const IdArray* ids)
     QStringList refused;
     const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
         if (c.pointCount() >= 3)
-            c.values = CurveValues(transforms::derivative(c.values));
+            c.values = transforms::derivativeValues(c.values);
         else
             refused << tooFewPointsText(id, c.pointCount(), Plotter::tr("its derivative"), 3);
     }, tr("Differentiate"));
@@ -207,7 +207,7 @@ void Plotter::ndiffOf(int order, const IdArray* ids)
                                         static_cast<qint64>(order) + 1);
             return;
         }
-        c.values = CurveValues(transforms::nthDifference(c.values, b));
+        c.values = transforms::nthDifferenceValues(c.values, b);
         report += tr("Curve C%1 replaced by its %2-order difference.\n").arg(QString::number(id + 1), ordinalText(order));
     }, tr("nth-Difference"));
     if (!refused.isEmpty())

@@ -10,6 +10,8 @@
 
 #include "analysis/arithmetic.h"
 #include "analysis/curvetransforms.h"
+#include "core/curvedata.h"
+#include "core/curvesummary.h"
 
 using namespace transforms;
 
@@ -241,4 +243,56 @@ TEST(Transforms, NewValuesEqualPlainLoopsAndLeaveTheInputAlone)
         want[i] = (want[i] - lo) * ((5.0 - 2.0) / (hi - lo)) + 2;
     EXPECT_TRUE(sameBits(scaled, want));
     EXPECT_TRUE(sameBits(input, kept));
+}
+
+TEST(Transforms, CurveValueFormsEqualTheVectorFormsAndCarryTheirSummary)
+{
+    // Long enough for several threads; y with its smallest value, zero,
+    // first as -0 and later as +0 in other stretches, non-numbers and
+    // infinities; x with a step back.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t n = 5 * 32768 + 37;
+    std::vector<double> input(2 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+        input[2 * k] = k == 1000 ? 3.0 : double(k) * 0.25;
+        double y = 1.5 + std::sin(double(k));
+        if (k == 7 || k == 140000)
+            y = -0.0;
+        else if (k == 40000 || k == 90000)
+            y = 0.0;
+        else if (k % 101 == 0)
+            y = nan;
+        else if (k % 103 == 0)
+            y = k % 2 ? kInf : -kInf;
+        input[2 * k + 1] = y;
+    }
+    const CurveValues values(input);
+    const auto sameBits = [](const CurveValues& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size() * sizeof(double)) == 0;
+    };
+    struct Case {
+        const char* name;
+        CurveValues got;
+        std::vector<double> want;
+    };
+    const double a = -2.5;
+    std::vector<Case> cases;
+    for (int op : {arith::ADD, arith::SUB, arith::MUL, arith::DIV})
+        for (int axis : {arith::X_AXIS, arith::Y_AXIS})
+            cases.push_back({"arithmetic", arith::arithmeticValues(values, a, op, axis),
+                             arith::arithmeticResult(input, a, op, axis)});
+    cases.push_back({"minus", minusYValues(values, a), minusY(input, a)});
+    cases.push_back({"derivative", derivativeValues(values), derivative(input)});
+    for (int order : {1, 3})
+        cases.push_back({"difference", nthDifferenceValues(values, differenceCoefficients(order)),
+                         nthDifference(input, differenceCoefficients(order))});
+    // The extremes come from the summary here, from a loop there; -0 as
+    // the lower end shows in the sign of zero results.
+    cases.push_back({"scaled", normalizedValues(values, -0.0, 1), normalizedY(input, -0.0, 1)});
+    for (const Case& c : cases) {
+        EXPECT_TRUE(sameBits(c.got, c.want)) << c.name;
+        ASSERT_NE(c.got.builtSummary(), nullptr) << c.name;
+        EXPECT_TRUE(*c.got.builtSummary() == CurveSummary::of(c.want.data(), c.want.size() / 2)) << c.name;
+    }
+    EXPECT_TRUE(sameBits(values, input));
 }
