@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -122,7 +123,8 @@ std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::ve
 }
 
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
-                                         const std::vector<ExpressionInput>& cursors, bool sharedX, int threads)
+                                         const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
+                                         bool summarize)
 {
     ExpressionOutcome o;
     if (cursors.empty())
@@ -168,7 +170,9 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     }
 
     std::vector<double> out(2 * m);
-    CurveSummary::Builder summary(out.data(), m);
+    std::optional<CurveSummary::Builder> summary;
+    if (summarize)
+        summary.emplace(out.data(), m);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false}, differs{false}, nonZero{false};
     std::mutex failureMutex;
@@ -191,8 +195,8 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                 t.written = evaluatePoints(expression, cursors.data(), cursors.size(), t.first, t.last - t.first,
                                            out.data() + 2 * t.first, t.errors, nz, evaluator, columns);
                 // A stretch without gaps is where it stays: sum it up now.
-                if (t.errors == 0)
-                    summary.scan(t.first, t.last);
+                if (summary && t.errors == 0)
+                    summary->scan(t.first, t.last);
             }
             if (nz)
                 nonZero.store(true, std::memory_order_relaxed);
@@ -237,16 +241,18 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     }
     o.allZero = !nonZero.load();
     if (o.errors == 0) {
-        CurveSummary s = summary.finish();
+        CurveSummary s = summary ? summary->finish() : CurveSummary();
         o.result.values = CurveValues(std::move(out));
-        o.result.values.adoptSummary(std::move(s));
+        if (summarize)
+            o.result.values.adoptSummary(std::move(s));
     } else if (total != 0) {
         out.resize(total);
         // Much room left unused goes back.
         if (total < out.capacity() - out.capacity() / 8)
             out.shrink_to_fit();
         o.result.values = CurveValues(std::move(out));
-        o.result.values.summary();
+        if (summarize)
+            o.result.values.summary();
     }
     return o;
 }

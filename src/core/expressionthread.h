@@ -55,9 +55,11 @@ struct ExpressionOutcome {
 // them up while they are at hand. With sharedX, the inputs are taken as
 // they stand only when they lie on the very same x values and alignment by
 // x would keep every point of them (from the first point on, no x above the
-// last point's); otherwise xDiffers is set. Throws what a worker threw.
+// last point's); otherwise xDiffers is set. Without summarize the result
+// gets no summary (it is made on first use). Throws what a worker threw.
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
-                                         const std::vector<ExpressionInput>& cursors, bool sharedX, int threads);
+                                         const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
+                                         bool summarize = true);
 
 inline constexpr int EXPRESSIONDONE = KroEvent::EXPRESSION_DONE;
 
