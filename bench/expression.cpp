@@ -1,12 +1,15 @@
 // Expressions over curves: "C1*2+sin(C2)" over two curves of 10^6 points.
-// The expression is parsed once and evaluated per point with bound values.
-// Goal: at least 20 x 10^6 points/s on one core (the single-part kernel),
-// and the six-part thread for the whole run. numpy evaluates the same
+// The expression is parsed once and evaluated over blocks of points.
+// BM_ExpressionOnePart: one core (goal: at least 20 x 10^6 points/s).
+// BM_ExpressionKernel: the kernel alone on every core the process may use,
+// the result a new array of points as numpy's is. numpy evaluates the same
 // expression with its temporaries in the same run ("numpy_ms", best of
 // seven; "vs_numpy" = our time over numpy's); goal for the kernel: at most
-// 0.5.
+// 0.5. BM_ExpressionThreadSixParts: the worker the plot starts, with the
+// result's summary for drawing.
 #include "core/expression.h"
 #include "core/expressionthread.h"
+#include "core/usablecores.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -91,6 +94,27 @@ static void BM_ExpressionOnePart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExpressionOnePart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_ExpressionKernel(benchmark::State& state)
+{
+    const CompiledExpression e = CompiledExpression::compile("C1*2+sin(C2)", {"C1", "C2"});
+    const std::vector<ExpressionInput> inputs = {ExpressionInput::over(curve1()), ExpressionInput::over(curve2())};
+    const int threads = kro::usableCores();
+    for (auto _ : state) {
+        ExpressionOutcome o = evaluateExpressionOver(e, inputs, false, threads, false);
+        if (o.result.pointCount() != std::size_t(kPoints))
+            state.SkipWithError("points lost");
+        benchmark::DoNotOptimize(o.result.values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.counters["threads"] = threads;
+    if (const double numpy = numpyMilliseconds(); numpy > 0) {
+        state.counters["numpy_ms"] = numpy;
+        state.counters["vs_numpy"] = benchmark::Counter(numpy * 1e-3, benchmark::Counter::kIsIterationInvariantRate
+                                                                          | benchmark::Counter::kInvert);
+    }
+}
+BENCHMARK(BM_ExpressionKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_ExpressionThreadSixParts(benchmark::State& state)
 {

@@ -389,6 +389,9 @@ CompiledExpression CompiledExpression::compile(const QString& text, const QStrin
     Compiler c(e.m_text, keys, e.m_code);
     e.m_strayEnd = c.top();
     e.m_problem = c.problem;
+    e.m_masked = std::any_of(e.m_code.begin(), e.m_code.end(), [](const Instr& in) {
+        return in.op == PushInvalid || in.op == Div || in.op == DivExp;
+    });
     int depth = 0;
     for (const Instr& in : e.m_code) {
         switch (in.op) {
@@ -517,6 +520,8 @@ double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEva
 
 namespace {
 
+using Operand = ExpressionOperand;
+
 // f applied to the valid values of a block (all of them when k is null).
 template <typename F>
 void mapValid(double* v, const unsigned char* k, std::size_t n, F f)
@@ -535,68 +540,213 @@ void applyFunctionBlock(int f, double* v, const unsigned char* k, std::size_t n)
         mapValid(v, k, n, [f](double a) { return applyExpressionFunction(f, a); });
 }
 
+// Reading an operand at point i.
+struct FromBlock {
+    const double* __restrict p;
+    double operator()(std::size_t i) const { return p[i]; }
+};
+struct FromColumn {
+    const double* __restrict p;
+    double operator()(std::size_t i) const { return p[2 * i]; }
+};
+struct FromConstant {
+    double c;
+    double operator()(std::size_t) const { return c; }
+};
+
+struct AddOp {
+    static double f(double a, double b) { return a + b; }
+};
+struct SubOp {
+    static double f(double a, double b) { return a - b; }
+};
+struct MulOp {
+    static double f(double a, double b) { return a * b; }
+};
+struct DivOp {
+    static double f(double a, double b) { return a / b; }
+};
+struct PowOp {
+    static double f(double a, double b) { return power(a, b); }
+};
+// Powers with a constant exponent: the square and the square root as
+// power() makes them, anything else through pow.
+struct SquareOp {
+    static double f(double a, double) { return a * a; }
+};
+struct RootOp {
+    static double f(double a, double) { return a == -kInf ? kInf : a == 0 ? 0.0 : std::sqrt(a); }
+};
+struct PowConstOp {
+    static double f(double a, double b) { return std::pow(a, b); }
+};
+
+// a = a op right, in place.
+template <typename Op, typename R>
+void inPlace(double* __restrict a, R right, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        a[i] = Op::f(a[i], right(i));
+}
+// out = left op right, left read where it lies.
+template <typename Op, typename L, typename R>
+void into(double* __restrict out, L left, R right, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = Op::f(left(i), right(i));
+}
+
+// An operand as a block of values v (validity bytes k).
+void materialize(Operand& o, double* v, unsigned char* k, bool masked, std::size_t n)
+{
+    if (o.kind == Operand::Values)
+        return;
+    if (o.kind == Operand::Column) {
+        const double* src = o.column;
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = src[2 * i];
+    } else {
+        std::fill_n(v, n, o.constant);
+    }
+    if (masked)
+        std::fill_n(k, n, static_cast<unsigned char>(1));
+    o.kind = Operand::Values;
+}
+
+// a = left op right over a block, the left operand at a (as a block or
+// not), the right one as given.
+template <typename Op, typename R>
+void binaryWith(Operand& left, double* a, R right, std::size_t n)
+{
+    switch (left.kind) {
+    case Operand::Values:
+        inPlace<Op>(a, right, n);
+        break;
+    case Operand::Column:
+        into<Op>(a, FromColumn{left.column}, right, n);
+        break;
+    case Operand::Constant:
+        into<Op>(a, FromConstant{left.constant}, right, n);
+        break;
+    }
+    left.kind = Operand::Values;
+}
+
+template <typename Op>
+void binary(Operand& left, double* a, const Operand& right, const double* b, std::size_t n)
+{
+    switch (right.kind) {
+    case Operand::Values:
+        binaryWith<Op>(left, a, FromBlock{b}, n);
+        break;
+    case Operand::Column:
+        binaryWith<Op>(left, a, FromColumn{right.column}, n);
+        break;
+    case Operand::Constant:
+        binaryWith<Op>(left, a, FromConstant{right.constant}, n);
+        break;
+    }
+}
+
+// Validity of left op right: both valid, and for a division a divisor
+// other than 0.
+template <typename R>
+void andNonZero(unsigned char* __restrict k, R right, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        k[i] &= static_cast<unsigned char>(right(i) != 0);
+}
+
+void binaryValidity(const Operand& left, unsigned char* ka, const Operand& right, const double* b,
+                    const unsigned char* kb, bool division, std::size_t n)
+{
+    if (left.kind != Operand::Values)
+        std::fill_n(ka, n, static_cast<unsigned char>(1));
+    if (right.kind == Operand::Values)
+        for (std::size_t i = 0; i < n; ++i)
+            ka[i] &= kb[i];
+    if (!division)
+        return;
+    switch (right.kind) {
+    case Operand::Values:
+        andNonZero(ka, FromBlock{b}, n);
+        break;
+    case Operand::Column:
+        andNonZero(ka, FromColumn{right.column}, n);
+        break;
+    case Operand::Constant:
+        if (right.constant == 0)
+            std::fill_n(ka, n, static_cast<unsigned char>(0));
+        break;
+    }
+}
+
 } // namespace
 
-void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t stride, std::size_t n,
-                                       double* values, unsigned char* ok, ExpressionEvaluator* evaluator) const
+const double* CompiledExpression::runBlock(const double* const* columns, std::size_t stride, std::size_t n,
+                                           const unsigned char** valid, ExpressionEvaluator& ev) const
 {
-    if (n == 0)
-        return;
     n = std::min(n, kBlock);
-    ExpressionEvaluator local;
-    ExpressionEvaluator& ev = evaluator ? *evaluator : local;
-    const std::size_t need = static_cast<std::size_t>(std::max(m_depth, 1)) * kBlock;
-    if (ev.m_blockValues.size() < need) {
-        ev.m_blockValues.resize(need);
-        ev.m_blockValid.resize(need);
+    const std::size_t levels = static_cast<std::size_t>(std::max(m_depth, 1));
+    if (ev.m_blockValues.size() < levels * kBlock) {
+        ev.m_blockValues.resize(levels * kBlock);
+        ev.m_blockValid.resize(levels * kBlock);
     }
+    if (ev.m_operands.size() < levels)
+        ev.m_operands.resize(levels);
     // Level l of the stack is the block at l * kBlock.
     auto val = [&ev](std::ptrdiff_t level) { return ev.m_blockValues.data() + level * std::ptrdiff_t(kBlock); };
     auto val_ok = [&ev](std::ptrdiff_t level) { return ev.m_blockValid.data() + level * std::ptrdiff_t(kBlock); };
-    // Only a division or an invalid operand makes a point undefined: a
-    // program without them keeps no validity bytes.
-    bool masked = false;
-    for (const Instr& in : m_code)
-        masked = masked || in.op == PushInvalid || in.op == Div || in.op == DivExp;
-    const auto allValid = [&](std::ptrdiff_t level) {
-        if (masked)
-            std::fill_n(val_ok(level), n, static_cast<unsigned char>(1));
-    };
+    Operand* operand = ev.m_operands.data();
+    const bool masked = m_masked;
+    auto asBlock = [&](std::ptrdiff_t level) { materialize(operand[level], val(level), val_ok(level), masked, n); };
     std::ptrdiff_t sp = -1;
     for (const Instr& in : m_code) {
         switch (in.op) {
-        case PushConst: {
+        case PushConst:
             ++sp;
-            std::fill_n(val(sp), n, in.value);
-            allValid(sp);
+            operand[sp] = {Operand::Constant, nullptr, in.value};
             break;
-        }
         case PushInvalid:
             ++sp;
+            operand[sp] = {};
             std::fill_n(val(sp), n, 0.0);
             std::fill_n(val_ok(sp), n, static_cast<unsigned char>(0));
             break;
         case PushSlot:
         case PushNegSlot: {
             ++sp;
-            double* v = val(sp);
             const double* src = columns[in.arg];
+            if (in.op == PushSlot && stride == 2) {
+                // Read in place by the operation that uses it.
+                operand[sp] = {Operand::Column, src, 0};
+                break;
+            }
+            operand[sp] = {};
+            double* v = val(sp);
             if (in.op == PushSlot)
                 for (std::size_t i = 0; i < n; ++i)
                     v[i] = src[i * stride];
             else
                 for (std::size_t i = 0; i < n; ++i)
                     v[i] = -src[i * stride];
-            allValid(sp);
+            if (masked)
+                std::fill_n(val_ok(sp), n, static_cast<unsigned char>(1));
             break;
         }
         case Neg: {
+            if (operand[sp].kind == Operand::Constant) {
+                operand[sp].constant = -operand[sp].constant;
+                break;
+            }
+            asBlock(sp);
             double* v = val(sp);
             for (std::size_t i = 0; i < n; ++i)
                 v[i] = -v[i];
             break;
         }
         case Func:
+            asBlock(sp);
             applyFunctionBlock(in.arg, val(sp), masked ? val_ok(sp) : nullptr, n);
             break;
         case Mul:
@@ -605,39 +755,36 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
         case Add:
         case Sub: {
             --sp;
+            Operand& left = operand[sp];
+            const Operand& right = operand[sp + 1];
+            if (left.kind == Operand::Constant && right.kind == Operand::Constant)
+                asBlock(sp);
             double* a = val(sp);
             const double* b = val(sp + 1);
-            unsigned char* ka = val_ok(sp);
-            const unsigned char* kb = val_ok(sp + 1);
             if (masked)
-                for (std::size_t i = 0; i < n; ++i)
-                    ka[i] &= kb[i];
+                binaryValidity(left, val_ok(sp), right, b, val_ok(sp + 1), in.op == Div, n);
             switch (in.op) {
             case Mul:
-                for (std::size_t i = 0; i < n; ++i)
-                    a[i] *= b[i];
+                binary<MulOp>(left, a, right, b, n);
                 break;
             case Div:
-                for (std::size_t i = 0; i < n; ++i) {
-                    ka[i] &= (b[i] != 0);
-                    a[i] /= b[i];
-                }
+                binary<DivOp>(left, a, right, b, n);
                 break;
             case Pow:
-                if ((&in)[-1].op == PushConst && (&in)[-1].value == 2.0)
-                    for (std::size_t i = 0; i < n; ++i)
-                        a[i] *= a[i];
+                if (right.kind == Operand::Constant && right.constant == 2.0)
+                    binary<SquareOp>(left, a, right, b, n);
+                else if (right.kind == Operand::Constant && right.constant == 0.5)
+                    binary<RootOp>(left, a, right, b, n);
+                else if (right.kind == Operand::Constant)
+                    binary<PowConstOp>(left, a, right, b, n);
                 else
-                    for (std::size_t i = 0; i < n; ++i)
-                        a[i] = power(a[i], b[i]);
+                    binary<PowOp>(left, a, right, b, n);
                 break;
             case Add:
-                for (std::size_t i = 0; i < n; ++i)
-                    a[i] += b[i];
+                binary<AddOp>(left, a, right, b, n);
                 break;
             default:
-                for (std::size_t i = 0; i < n; ++i)
-                    a[i] -= b[i];
+                binary<SubOp>(left, a, right, b, n);
                 break;
             }
             break;
@@ -646,6 +793,8 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
         case DivExp:
         case PowExp: {
             sp -= 2;
+            for (std::ptrdiff_t l = sp; l <= sp + 2; ++l)
+                asBlock(l);
             double* a = val(sp);
             const double* base = val(sp + 1);
             const double* exponent = val(sp + 2);
@@ -663,9 +812,9 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
                 break;
             }
             for (std::size_t i = 0; i < n; ++i) {
-                const unsigned char valid = ka[i] & kb[i] & kc[i];
-                const double right = valid ? power(base[i], exponent[i]) : 0.0;
-                ka[i] = valid;
+                const unsigned char ok = ka[i] & kb[i] & kc[i];
+                const double right = ok ? power(base[i], exponent[i]) : 0.0;
+                ka[i] = ok;
                 if (in.op == MulExp) {
                     a[i] *= right;
                 } else if (in.op == DivExp) {
@@ -679,19 +828,33 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
         }
         }
     }
-    const double invalid = m_strayEnd ? 0.0 : kInf;
     if (sp != 0) {
-        std::fill_n(values, n, invalid);
-        std::fill_n(ok, n, static_cast<unsigned char>(0));
-        return;
+        // No single value: every point undefined.
+        std::fill_n(val_ok(0), n, static_cast<unsigned char>(0));
+        *valid = val_ok(0);
+        return val(0);
     }
-    const double* v = val(0);
-    if (!masked) {
+    asBlock(0);
+    *valid = masked ? val_ok(0) : nullptr;
+    return val(0);
+}
+
+void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t stride, std::size_t n,
+                                       double* values, unsigned char* ok, ExpressionEvaluator* evaluator) const
+{
+    if (n == 0)
+        return;
+    n = std::min(n, kBlock);
+    ExpressionEvaluator local;
+    ExpressionEvaluator& ev = evaluator ? *evaluator : local;
+    const unsigned char* k = nullptr;
+    const double* v = runBlock(columns, stride, n, &k, ev);
+    if (!k) {
         std::copy_n(v, n, values);
         std::fill_n(ok, n, static_cast<unsigned char>(1));
         return;
     }
-    const unsigned char* k = val_ok(0);
+    const double invalid = m_strayEnd ? 0.0 : kInf;
     for (std::size_t i = 0; i < n; ++i) {
         ok[i] = k[i];
         values[i] = k[i] ? v[i] : invalid;

@@ -48,6 +48,16 @@ struct ExpressionProblem {
 // The deepest nesting of parentheses an expression may have.
 inline constexpr int kMaxExpressionNesting = 2000;
 
+// What a level of the block stack holds: a block of values, or, until an
+// operation needs it as a block, a column of the inputs read in place
+// (points two values apart) or one constant.
+struct ExpressionOperand {
+    enum Kind : unsigned char { Values, Column, Constant };
+    Kind kind = Values;
+    const double* column = nullptr;
+    double constant = 0;
+};
+
 // Scratch space for running programs: one per thread, reused across calls.
 class ExpressionEvaluator {
 public:
@@ -57,9 +67,11 @@ private:
     friend class CompiledExpression;
     std::vector<double> m_values;
     std::vector<unsigned char> m_valid;
-    // The stack of evaluateBlock: one block of points per level.
+    // The stack of evaluateBlock: one block of points per level, and what
+    // each level holds until it is needed as a block.
     std::vector<double> m_blockValues;
     std::vector<unsigned char> m_blockValid;
+    std::vector<ExpressionOperand> m_operands;
 };
 
 class CompiledExpression {
@@ -82,6 +94,13 @@ public:
     // receive exactly what evaluate() gives for that point.
     void evaluateBlock(const double* const* columns, std::size_t stride, std::size_t n, double* values,
                        unsigned char* ok, ExpressionEvaluator* evaluator) const;
+    // The same without copying the values out: returns them as they lie in
+    // the evaluator's scratch space (valid until its next use) and sets
+    // *valid to the points' validity bytes, or to nullptr when the program
+    // cannot make a point undefined (every point valid). The values of the
+    // points that are not valid are unspecified.
+    const double* runBlock(const double* const* columns, std::size_t stride, std::size_t n,
+                           const unsigned char** valid, ExpressionEvaluator& evaluator) const;
 
     // The text after the pi rewrite, as parsed.
     const QString& text() const { return m_text; }
@@ -116,6 +135,9 @@ private:
     std::vector<Instr> m_code;
     QString m_text;
     int m_depth = 0;
+    // Only a division or an invalid operand makes a point undefined: a
+    // program without them keeps no validity bytes over blocks.
+    bool m_masked = false;
     bool m_strayEnd = false; // the scan stopped at a character that is no operator
     ExpressionProblem m_problem;
 };

@@ -1,14 +1,261 @@
 #include "core/expressionthread.h"
 
+#include "core/curvesummary.h"
+#include "core/usablecores.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Points of one task of a parallel run: small enough that the result of a
+// task is still in the core's cache when it is summed up, large enough that
+// handing out tasks costs nothing.
+constexpr std::size_t kTaskPoints = 8192;
+// Fewer points than this run on the calling thread alone.
+constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
+
+// The number of points the cursor has from its current one on.
+std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
+
+// Evaluates points [from, from + count) of the cursors (counted from their
+// current points), writing (x of the first cursor, value) for every valid,
+// finite value to out, which has room for 2 * count values. Returns the
+// number of values written; counts the other points in errors and notes a
+// valid value other than 0 in nonZero.
+std::size_t evaluatePoints(const CompiledExpression& expression, const ExpressionInput* cursors, std::size_t inputs,
+                           std::size_t from, std::size_t count, double* out, int& errors, bool& nonZero,
+                           ExpressionEvaluator& evaluator, std::vector<const double*>& columns)
+{
+    constexpr std::size_t kBlock = CompiledExpression::kBlock;
+    columns.assign(2 * inputs, nullptr);
+    std::size_t written = 0;
+    int bad = 0;
+    bool nz = false;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(kBlock, count - done);
+        for (std::size_t i = 0; i < inputs; ++i) {
+            columns[2 * i] = cursors[i].x + 2 * (from + done);
+            columns[2 * i + 1] = columns[2 * i] + 1;
+        }
+        const unsigned char* ok = nullptr;
+        const double* values = expression.runBlock(columns.data(), 2, n, &ok, evaluator);
+        const double* x = columns[0];
+        // Every point is written; only a usable one moves the end on.
+        if (!ok) {
+            for (std::size_t j = 0; j < n; ++j) {
+                const double value = values[j];
+                const bool good = std::fabs(value) < kInf;
+                out[written] = x[2 * j];
+                out[written + 1] = value;
+                written += good ? 2 : 0;
+                bad += good ? 0 : 1;
+                nz = nz || value != 0;
+            }
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                const double value = values[j];
+                // A value without ok (the scan stopped early) is no data point.
+                const bool good = ok[j] && std::fabs(value) < kInf;
+                out[written] = x[2 * j];
+                out[written + 1] = value;
+                written += good ? 2 : 0;
+                bad += good ? 0 : 1;
+                nz = nz || (ok[j] && value != 0);
+            }
+        }
+        done += n;
+    }
+    errors += bad;
+    nonZero = nonZero || nz;
+    return written;
+}
+
+// True when every cursor has the same x as the first at points [first,
+// last) and no x after the first point lies above top.
+bool sameXOver(const std::vector<ExpressionInput>& cursors, std::size_t first, std::size_t last, double top)
+{
+    const double* x0 = cursors.front().x;
+    bool same = true;
+    for (const ExpressionInput& c : cursors) {
+        const double* x = c.x;
+        for (std::size_t i = first; i < last; ++i)
+            same &= x[2 * i] == x0[2 * i];
+    }
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i)
+        same &= !(x0[2 * i] > top);
+    return same;
+}
+
+} // namespace
+
+std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::vector<ExpressionInput> cursors,
+                                   double* out, std::size_t capacity, int& errors, std::atomic<bool>& allZero)
+{
+    if (cursors.empty())
+        return 0;
+    // Every input steps on together; the part ends with the first input
+    // that has no point left, or when out is full.
+    std::size_t points = std::numeric_limits<std::size_t>::max();
+    for (const ExpressionInput& c : cursors)
+        points = std::min(points, pointsLeft(c));
+    points = std::min(points, capacity / 2);
+    ExpressionEvaluator evaluator;
+    std::vector<const double*> columns;
+    bool nonZero = false;
+    const std::size_t written =
+        evaluatePoints(expression, cursors.data(), cursors.size(), 0, points, out, errors, nonZero, evaluator, columns);
+    if (nonZero)
+        allZero.store(false, std::memory_order_relaxed);
+    return written;
+}
+
+ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
+                                         const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
+                                         bool summarize)
+{
+    ExpressionOutcome o;
+    if (cursors.empty())
+        return o;
+    const std::size_t n = pointsLeft(cursors.front());
+    std::size_t m = n;
+    for (const ExpressionInput& c : cursors)
+        m = std::min(m, pointsLeft(c));
+    const int parts = ExpressionThread::partCount(static_cast<long long>(n));
+    o.partPoints.assign(static_cast<std::size_t>(parts), 0);
+    double top = -kInf;
+    if (sharedX) {
+        // What no stretch can tell: the lengths, and the last x (which the
+        // stretches compare against) the same everywhere.
+        bool same = n > 0 && m == n;
+        if (same) {
+            top = std::max(top, cursors.front().x[2 * (n - 1)]);
+            for (const ExpressionInput& c : cursors)
+                same = same && c.x[2 * (n - 1)] == cursors.front().x[2 * (n - 1)] && c.x[0] == cursors.front().x[0];
+        }
+        if (!same) {
+            o.xDiffers = true;
+            return o;
+        }
+    }
+    if (m == 0)
+        return o;
+
+    // Tasks of consecutive points, none across the end of a part.
+    struct Task {
+        std::size_t first, last;
+        int part;
+        std::size_t written = 0;
+        int errors = 0;
+    };
+    std::vector<Task> tasks;
+    const std::size_t d = parts == 1 ? n : n / std::size_t(parts);
+    for (int p = 0; p < parts; ++p) {
+        const std::size_t begin = std::min(m, std::size_t(p) * d);
+        const std::size_t end = std::min(m, p + 1 < parts ? begin + d : n);
+        for (std::size_t t = begin; t < end; t += kTaskPoints)
+            tasks.push_back({t, std::min(end, t + kTaskPoints), p});
+    }
+
+    std::vector<double> out(2 * m);
+    std::optional<CurveSummary::Builder> summary;
+    if (summarize)
+        summary.emplace(out.data(), m);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false}, differs{false}, nonZero{false};
+    std::mutex failureMutex;
+    std::string failure;
+    auto work = [&] {
+        try {
+            ExpressionEvaluator evaluator;
+            std::vector<const double*> columns;
+            bool nz = false;
+            for (;;) {
+                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= tasks.size() || stop.load(std::memory_order_relaxed))
+                    break;
+                Task& t = tasks[i];
+                if (sharedX && !sameXOver(cursors, t.first, t.last, top)) {
+                    differs.store(true);
+                    stop.store(true);
+                    break;
+                }
+                t.written = evaluatePoints(expression, cursors.data(), cursors.size(), t.first, t.last - t.first,
+                                           out.data() + 2 * t.first, t.errors, nz, evaluator, columns);
+                // A stretch without gaps is where it stays: sum it up now.
+                if (summary && t.errors == 0)
+                    summary->scan(t.first, t.last);
+            }
+            if (nz)
+                nonZero.store(true, std::memory_order_relaxed);
+        } catch (const std::exception& e) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            failure = e.what();
+            stop.store(true);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            failure = "Unknown error in an expression worker.";
+            stop.store(true);
+        }
+    };
+    const std::size_t helpers =
+        m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < helpers; ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the others take the tasks
+        }
+    }
+    work();
+    for (std::thread& w : workers)
+        w.join();
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+    if (differs.load()) {
+        o.xDiffers = true;
+        return o;
+    }
+
+    // The stretches are closed up where points were left out.
+    std::size_t total = 0;
+    for (const Task& t : tasks) {
+        if (2 * t.first != total && t.written != 0)
+            std::memmove(out.data() + total, out.data() + 2 * t.first, t.written * sizeof(double));
+        total += t.written;
+        o.errors += t.errors;
+        o.partPoints[std::size_t(t.part)] += static_cast<long long>(t.written / 2);
+    }
+    o.allZero = !nonZero.load();
+    if (o.errors == 0) {
+        CurveSummary s = summary ? summary->finish() : CurveSummary();
+        o.result.values = CurveValues(std::move(out));
+        if (summarize)
+            o.result.values.adoptSummary(std::move(s));
+    } else if (total != 0) {
+        out.resize(total);
+        // Much room left unused goes back.
+        if (total < out.capacity() - out.capacity() / 8)
+            out.shrink_to_fit();
+        o.result.values = CurveValues(std::move(out));
+        if (summarize)
+            o.result.values.summary();
+    }
+    return o;
+}
 
 ExpressionThread::ExpressionThread(QObject* receiver, const QString& expression, const QString& title,
                                    bool removeExisting, QObject* parent)
@@ -19,79 +266,11 @@ ExpressionThread::ExpressionThread(QObject* receiver, const QString& expression,
 
 ExpressionThread::~ExpressionThread() { wait(); }
 
-void ExpressionThread::addInput(const std::string& key, CurveData aligned)
+void ExpressionThread::addInput(const std::string& key, CurveData curve)
 {
     CurveData& stored = m_curves[key];
-    stored = std::move(aligned);
+    stored = std::move(curve);
     m_inputs[key] = ExpressionInput::over(stored);
-}
-
-std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::vector<ExpressionInput> cursors,
-                                   double* out, std::size_t capacity, int& errors, std::atomic<bool>& allZero)
-{
-    std::size_t written = 0;
-    if (cursors.empty())
-        return written;
-    // Every input steps on together; the part ends with the first input
-    // that has no point left, or when out is full.
-    std::size_t points = std::numeric_limits<std::size_t>::max();
-    for (const ExpressionInput& c : cursors) {
-        if (c.atEnd())
-            return written;
-        points = std::min(points, static_cast<std::size_t>(c.end - c.x) / 2);
-    }
-    constexpr std::size_t kBlock = CompiledExpression::kBlock;
-    std::vector<const double*> columns(2 * cursors.size(), nullptr);
-    std::vector<double> values(kBlock);
-    std::vector<unsigned char> ok(kBlock);
-    ExpressionEvaluator evaluator;
-    bool nonZero = false;
-    for (std::size_t done = 0; done < points;) {
-        const std::size_t n = std::min({kBlock, points - done, (capacity - written) / 2});
-        if (n == 0)
-            break;
-        for (std::size_t i = 0; i < cursors.size(); ++i) {
-            columns[2 * i] = cursors[i].x + 2 * done;
-            columns[2 * i + 1] = cursors[i].y + 2 * done;
-        }
-        expression.evaluateBlock(columns.data(), 2, n, values.data(), ok.data(), &evaluator);
-        const double* x = cursors.front().x + 2 * done;
-        for (std::size_t j = 0; j < n; ++j) {
-            const double value = values[j];
-            // A value without ok (the scan stopped early) is no data point.
-            if (ok[j] && std::isfinite(value)) {
-                out[written] = x[2 * j];
-                out[written + 1] = value;
-                written += 2;
-            } else {
-                ++errors;
-            }
-            nonZero = nonZero || (ok[j] && value != 0);
-        }
-        done += n;
-    }
-    if (nonZero)
-        allZero.store(false, std::memory_order_relaxed);
-    return written;
-}
-
-void ExpressionThread::evaluateChunk(ExpressionThread* thread, const CompiledExpression* expression,
-                                     std::map<std::string, ExpressionInput> inputs, int* errorCount, int part)
-{
-    *errorCount = 0;
-    try {
-        std::vector<ExpressionInput> cursors;
-        for (const auto& [key, in] : inputs)
-            cursors.push_back(in);
-        const std::size_t p = static_cast<std::size_t>(part);
-        thread->m_partWritten[p] =
-            evaluateExpressionPart(*expression, std::move(cursors), thread->m_result.values.mut().data() + thread->m_partOffset[p],
-                                   thread->m_partCapacity[p], *errorCount, thread->m_allZero);
-    } catch (const std::exception& e) {
-        thread->m_partFailures[static_cast<std::size_t>(part)] = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        thread->m_partFailures[static_cast<std::size_t>(part)] = QStringLiteral("Unknown error in an expression worker.");
-    }
 }
 
 void ExpressionThread::run()
@@ -106,79 +285,35 @@ void ExpressionThread::run()
         for (const auto& [key, in] : m_inputs)
             keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
         const CompiledExpression compiled = CompiledExpression::compile(m_expression, keys);
+        const int threads = kro::usableCores();
+        auto cursors = [this] {
+            std::vector<ExpressionInput> c;
+            for (const auto& [key, in] : m_inputs)
+                c.push_back(in);
+            return c;
+        };
 
-        const ExpressionInput& first = m_inputs.begin()->second;
-        const long long n = (first.end - first.begin) / 2;
-        const int parts = partCount(n);
-        const long long d = parts == 1 ? n : n / parts;
-
-        // Every part writes into its own stretch of the result, two values
-        // per point; the stretches are closed up afterwards.
-        m_result.values.assign(static_cast<std::size_t>(2 * std::max(n, 0LL)), 0.0);
-        m_partOffset.assign(static_cast<std::size_t>(parts), 0);
-        m_partCapacity.assign(static_cast<std::size_t>(parts), 0);
-        m_partWritten.assign(static_cast<std::size_t>(parts), 0);
-        m_partFailures.assign(static_cast<std::size_t>(parts), {});
-        std::vector<int> errors(static_cast<std::size_t>(parts), 0);
-        std::vector<std::map<std::string, ExpressionInput>> partInputs;
-        for (int i = 0; i < parts; ++i) {
-            const long long points = i + 1 < parts ? d : n - d * (parts - 1);
-            const long long e = i * d;
-            m_partOffset[static_cast<std::size_t>(i)] = static_cast<std::size_t>(2 * e);
-            m_partCapacity[static_cast<std::size_t>(i)] = static_cast<std::size_t>(2 * std::max(points, 0LL));
-            std::map<std::string, ExpressionInput> copy = m_inputs;
-            for (auto& [key, c] : copy) {
-                if (2 * e < c.end - c.y) {
-                    c.x += 2 * e;
-                    c.y += 2 * e;
-                } else {
-                    c.x = c.y = c.end;
-                }
-                if (i + 1 < parts) {
-                    c.begin = c.x;
-                    if (c.x != c.end) {
-                        c.y = c.x + 1;
-                        if (2 * d < c.end - (c.x + 1))
-                            c.end = c.x + 2 * d;
-                    }
-                }
-            }
-            partInputs.push_back(std::move(copy));
-        }
-
-        std::vector<std::thread> workers;
-        std::vector<int> here;
-        for (int i = 0; i < parts; ++i) {
-            try {
-                workers.emplace_back(&ExpressionThread::evaluateChunk, this, &compiled,
-                                     partInputs[static_cast<std::size_t>(i)], &errors[static_cast<std::size_t>(i)], i);
-            } catch (const std::system_error&) {
-                // No thread to be had: this part runs here instead.
-                here.push_back(i);
+        ExpressionOutcome outcome;
+        bool done = false;
+        if (m_aligner) {
+            // Curves on the same x values need no alignment.
+            outcome = evaluateExpressionOver(compiled, cursors(), true, threads);
+            done = !outcome.xDiffers;
+            if (!done) {
+                std::map<std::string, const CurveData*> given;
+                for (const auto& [key, c] : m_curves)
+                    given[key] = &c;
+                std::map<std::string, CurveData> aligned = m_aligner(given);
+                for (auto& [key, c] : aligned)
+                    addInput(key, std::move(c));
             }
         }
-        for (int i : here)
-            evaluateChunk(this, &compiled, partInputs[static_cast<std::size_t>(i)], &errors[static_cast<std::size_t>(i)],
-                          i);
-        for (std::thread& w : workers)
-            w.join();
-
-        for (const QString& f : m_partFailures)
-            if (!f.isEmpty())
-                throw std::runtime_error(f.toStdString());
-        std::size_t total = 0;
-        m_partPoints.clear();
-        double* values = m_result.values.mut().data();
-        for (int i = 0; i < parts; ++i) {
-            const std::size_t p = static_cast<std::size_t>(i);
-            m_errorCount += errors[p];
-            m_partPoints.push_back(static_cast<long long>(m_partWritten[p] / 2));
-            if (m_partOffset[p] != total)
-                std::copy(values + m_partOffset[p], values + m_partOffset[p] + m_partWritten[p], values + total);
-            total += m_partWritten[p];
-        }
-        m_result.values.resize(total);
-        m_result.values.shrink_to_fit();
+        if (!done)
+            outcome = evaluateExpressionOver(compiled, cursors(), false, threads);
+        m_result = std::move(outcome.result);
+        m_errorCount = outcome.errors;
+        m_allZero.store(outcome.allZero);
+        m_partPoints = std::move(outcome.partPoints);
     } catch (const std::exception& e) {
         m_failure = QString::fromLocal8Bit(e.what());
         m_result.values.clear();

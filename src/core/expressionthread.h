@@ -1,7 +1,9 @@
 #pragma once
-// Evaluates an expression over aligned curves away from the GUI thread: one
-// part, or six parts on six threads when the first input has 10,000 points
-// or more. The finite results are gathered in point order into one curve and
+// Evaluates an expression over curves away from the GUI thread, aligning
+// them first when they do not share their x: stretches of points on as many
+// threads as the process may use, the points counted in one part, or six
+// parts when the first input has 10,000 points or more. The finite results
+// are gathered in point order into one curve, summed up for drawing, and
 // ExpressionThreadDone (1022) is posted to the receiver as the thread's last
 // act. The receiver owns the thread: it deletes it after the event (the
 // destructor waits for the body to return).
@@ -16,6 +18,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +33,33 @@ class ExpressionThread;
 // A part in which some cursor has no point evaluates nothing.
 std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::vector<ExpressionInput> cursors,
                                    double* out, std::size_t capacity, int& errors, std::atomic<bool>& allZero);
+
+// What evaluating an expression over whole inputs gives.
+struct ExpressionOutcome {
+    // The points with a finite value, in point order, their summary made.
+    CurveData result;
+    int errors = 0;
+    bool allZero = true;
+    // The number of valid points of each part (ExpressionThread::partCount
+    // parts of the first input's points).
+    std::vector<long long> partPoints;
+    // With sharedX: the inputs are not all on the same x values (nothing
+    // was evaluated).
+    bool xDiffers = false;
+};
+
+// Evaluates expression at every point of the cursors (whole inputs, in the
+// order of the keys it was compiled with, stepping on together until the
+// first runs out), as evaluateExpressionPart does, on up to `threads`
+// threads at once, each writing its own stretches of the result and summing
+// them up while they are at hand. With sharedX, the inputs are taken as
+// they stand only when they lie on the very same x values and alignment by
+// x would keep every point of them (from the first point on, no x above the
+// last point's); otherwise xDiffers is set. Without summarize the result
+// gets no summary (it is made on first use). Throws what a worker threw.
+ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
+                                         const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
+                                         bool summarize = true);
 
 inline constexpr int EXPRESSIONDONE = KroEvent::EXPRESSION_DONE;
 
@@ -59,9 +89,15 @@ public:
     // Waits for the body when it is still running.
     ~ExpressionThread() override;
 
+    // Brings the inputs onto common x values (by reference text).
+    using Aligner = std::function<std::map<std::string, CurveData>(const std::map<std::string, const CurveData*>&)>;
+
     // Adds a referenced curve under its reference as written ("C1", "c1"),
-    // as an aligned copy that the thread keeps. Before start() only.
-    void addInput(const std::string& key, CurveData aligned);
+    // as a copy that the thread keeps (the values are shared, not copied).
+    // Before start() only. Without an aligner the inputs are aligned
+    // already; with one, the thread aligns them unless they share their x.
+    void addInput(const std::string& key, CurveData curve);
+    void setAligner(Aligner aligner) { m_aligner = std::move(aligner); }
     // When set (the default), run() posts ExpressionThreadDone at its end.
     void setNotify(bool notify) { m_notify = notify; }
 
@@ -84,10 +120,6 @@ public:
     // The number of valid points each part delivered, in part order.
     const std::vector<long long>& partPoints() const { return m_partPoints; }
 
-    // One worker: evaluates the points of one part.
-    static void evaluateChunk(ExpressionThread* thread, const CompiledExpression* expression,
-                              std::map<std::string, ExpressionInput> inputs, int* errorCount, int part);
-
 protected:
     void run() override;
 
@@ -95,10 +127,7 @@ private:
     QObject* m_receiver;
     std::map<std::string, CurveData> m_curves;
     std::map<std::string, ExpressionInput> m_inputs;
-    // Where each part writes in the result's values, and how many it wrote.
-    std::vector<std::size_t> m_partOffset;
-    std::vector<std::size_t> m_partCapacity;
-    std::vector<std::size_t> m_partWritten;
+    Aligner m_aligner;
     std::vector<long long> m_partPoints;
     QString m_expression;
     QString m_title;
@@ -110,5 +139,4 @@ private:
     bool m_notify = true;
     qint64 m_elapsedMs = 0;
     QString m_failure;
-    std::vector<QString> m_partFailures;
 };

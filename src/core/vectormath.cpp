@@ -25,6 +25,14 @@ extern "C" {
 KRO_VECTOR_FUNCTIONS(KRO_DECLARE)
 #undef KRO_DECLARE
 }
+// Eight at a time on processors with AVX-512: the eight-wide forms give the
+// four-wide ones' values bit for bit (a non-number may differ in its sign).
+#define KRO_AVX512 __attribute__((target("avx512f")))
+extern "C" {
+#define KRO_DECLARE(f, name) KRO_AVX512 __m512d Sleef_##name##d8_u10avx512f(__m512d);
+KRO_VECTOR_FUNCTIONS(KRO_DECLARE)
+#undef KRO_DECLARE
+}
 
 namespace vectormath {
 
@@ -56,9 +64,27 @@ KRO_AVX2 void runFour(double* v, std::size_t n)
     }
 }
 
+template <__m512d (*Vector)(__m512d)>
+KRO_AVX512 void runEight(double* v, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm512_storeu_pd(v + i, Vector(_mm512_loadu_pd(v + i)));
+    if (i < n) {
+        const __mmask8 rest = static_cast<__mmask8>((1u << (n - i)) - 1);
+        _mm512_mask_storeu_pd(v + i, rest, Vector(_mm512_maskz_loadu_pd(rest, v + i)));
+    }
+}
+
 bool fourWide()
 {
     static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+
+bool eightWide()
+{
+    static const bool yes = fourWide() && __builtin_cpu_supports("avx512f");
     return yes;
 }
 
@@ -78,7 +104,9 @@ bool hasVectorForm(int f)
     }
 }
 
-bool apply(int f, double* v, std::size_t n)
+bool apply(int f, double* v, std::size_t n) { return apply(f, v, n, 8); }
+
+bool apply(int f, double* v, std::size_t n, int width)
 {
     switch (f) {
     case 12:
@@ -91,7 +119,9 @@ bool apply(int f, double* v, std::size_t n)
         return true;
 #define KRO_CASE(f, name)                                                                                             \
     case f:                                                                                                           \
-        if (fourWide())                                                                                               \
+        if (width >= 8 && eightWide())                                                                                \
+            runEight<Sleef_##name##d8_u10avx512f>(v, n);                                                            \
+        else if (width >= 4 && fourWide())                                                                            \
             runFour<Sleef_##name##d4_u10avx2>(v, n);                                                                  \
         else                                                                                                          \
             runTwo<Sleef_##name##d2_u10>(v, n);                                                                       \

@@ -1,9 +1,11 @@
-// Plotter: curve expressions. The expression is prepared and its curves
-// aligned here; an ExpressionThread evaluates it (in parallel parts for long
-// curves) and the result becomes a new curve when the worker is done. The
+// Plotter: curve expressions. The expression is prepared and checked here;
+// an ExpressionThread aligns its curves when they do not share their x and
+// evaluates it (on several threads for long curves), and the result becomes
+// a new curve when the worker is done. The
 // plot owns its workers: its destructor waits for them.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -14,6 +16,9 @@
 #include "plot/plotter.h"
 
 namespace {
+// How long a run goes on before the plot says it is running.
+constexpr int kAnnounceAfterMs = 150;
+
 QString checkYourExpression(const QString& warning, const QString& text)
 {
     return warning + QCoreApplication::translate("Plotter", "\nPlease check your expression: %1").arg(text);
@@ -68,15 +73,27 @@ void Plotter::expression(const QString& text, bool wait)
             Q_EMIT transcript(checkYourExpression(tr("Error: %1").arg(problem), entered));
             return;
         }
-        std::map<std::string, CurveData> aligned = expressions::alignInputs(inputs);
-
-        showMessage(tr("Running expression. Please wait..."), -1);
+        // The worker takes the curves as they are (their values are shared,
+        // not copied) and aligns them itself unless they share their x.
         auto* worker = new ExpressionThread(this, *prepared, entered, removeExisting);
-        for (auto& [key, c] : aligned)
-            worker->addInput(key, std::move(c));
+        for (const auto& [key, c] : inputs)
+            worker->addInput(key, *c);
+        worker->setAligner(&expressions::alignInputs);
         worker->setNotify(!wait);
         m_expressionThreads.push_back(worker);
         worker->start();
+        // A script waits here: the message shows at once. Otherwise only a
+        // run still going after a moment is announced.
+        const QString message = tr("Running expression. Please wait...");
+        if (wait) {
+            showMessage(message, -1);
+        } else {
+            QTimer::singleShot(kAnnounceAfterMs, this, [this, worker, message] {
+                if (std::find(m_expressionThreads.begin(), m_expressionThreads.end(), worker)
+                    != m_expressionThreads.end())
+                    showMessage(message, -1);
+            });
+        }
         if (wait) {
             // A script goes on only once the new curve is there.
             worker->wait();

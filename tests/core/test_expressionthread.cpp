@@ -1,4 +1,5 @@
 #include "core/expressionthread.h"
+#include "core/curvesummary.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -185,4 +187,98 @@ TEST(ExpressionThread, DeletingWhileRunningWaits)
     EXPECT_EQ(points, 200000u);
     QCoreApplication::processEvents();
     EXPECT_TRUE(r.done.empty()); // nothing was posted after the end
+}
+
+TEST(ExpressionThread, ThreadsTasksAndBlocksGiveThePlainLoopsValues)
+{
+    // Lengths around the block, the task and the threading sizes and the
+    // six parts, on one and several threads, with undefined points (a
+    // division by zero, a non-number, an overflow) on the edges: the same
+    // points as a plain loop over the values, in order, each part counting
+    // its own, and the summary made on the way the one made afterwards.
+    const std::size_t edges[] = {0, 1, 510, 511, 512, 513, 1023, 1024, 8191, 8192, 8193, 16384, 32767, 32768};
+    const CompiledExpression e = CompiledExpression::compile(QStringLiteral("C1*C2^2-C1x/C2+sqrt(abs(C1))"),
+                                                             {"C1", "C2"});
+    for (const std::size_t n : {std::size_t(1), std::size_t(511), std::size_t(513), std::size_t(8193),
+                                std::size_t(9999), std::size_t(10007), std::size_t(32767), std::size_t(32768),
+                                std::size_t(49153)}) {
+        std::vector<double> a(2 * n), b(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            a[2 * i] = b[2 * i] = 0.5 * double(i);
+            a[2 * i + 1] = std::sin(double(i)) * 3;
+            b[2 * i + 1] = 1.0 + 0.001 * double(i % 1000);
+        }
+        const std::size_t part = ExpressionThread::partCount((long long)n) == 1 ? n : n / 6;
+        for (const std::size_t edge : edges) {
+            for (const std::size_t at : {edge, part * (edge % 6), n - 1}) {
+                if (at >= n)
+                    continue;
+                switch (at % 3) {
+                case 0: b[2 * at + 1] = 0.0; break;                                          // 1/0
+                case 1: a[2 * at + 1] = std::numeric_limits<double>::quiet_NaN(); break;     // NaN in
+                default: a[2 * at + 1] = 1e300; b[2 * at + 1] = 1e10; break;                 // overflow
+                }
+            }
+        }
+        std::vector<double> want;
+        std::vector<long long> wantParts(std::size_t(ExpressionThread::partCount((long long)n)), 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = a[2 * i], y1 = a[2 * i + 1], y2 = b[2 * i + 1];
+            const double v = y1 * (y2 * y2) - x / y2 + std::sqrt(std::fabs(y1));
+            if (y2 != 0 && std::isfinite(v)) {
+                want.insert(want.end(), {x, v});
+                ++wantParts[std::min(wantParts.size() - 1, i / part)];
+            }
+        }
+        for (const int threads : {1, 3, 8}) {
+            const ExpressionOutcome o =
+                evaluateExpressionOver(e, {ExpressionInput::over(a), ExpressionInput::over(b)}, false, threads);
+            const std::vector<double>& got = o.result.values.vec();
+            ASSERT_EQ(got.size(), want.size()) << n << " points on " << threads << " threads";
+            for (std::size_t k = 0; k < want.size(); ++k)
+                ASSERT_EQ(got[k], want[k]) << "value " << k << " of " << n << " points on " << threads << " threads";
+            EXPECT_EQ(o.errors, int(n - want.size() / 2)) << n;
+            EXPECT_EQ(o.partPoints, wantParts) << n;
+            if (want.empty())
+                continue; // the one point of n = 1 is undefined
+            EXPECT_FALSE(o.allZero);
+            ASSERT_NE(o.result.values.builtSummary(), nullptr) << n;
+            EXPECT_TRUE(*o.result.values.builtSummary() == CurveSummary::of(got.data(), got.size() / 2)) << n;
+        }
+    }
+}
+
+TEST(ExpressionThread, AlignsOnlyCurvesOffTheSameX)
+{
+    // The aligner is asked only when the curves do not share their x, and
+    // what it returns is what gets evaluated.
+    struct Case {
+        double shift; // added to the x of C2 from point 50000 on
+        int calls;
+    } cases[] = {{0.0, 0}, {0.5, 1}};
+    for (const Case& c : cases) {
+        CurveData c1 = curve(60000, [](long long i) { return double(i % 5); });
+        CurveData c2;
+        for (long long i = 0; i < 60000; ++i)
+            c2.append(double(i) + (i >= 50000 ? c.shift : 0.0), 2.0);
+        int calls = 0;
+        ExpressionThread t(nullptr, "C1*C2", "C1*C2", false);
+        t.addInput("C1", c1);
+        t.addInput("C2", c2);
+        t.setAligner([&](const std::map<std::string, const CurveData*>& given) {
+            ++calls;
+            EXPECT_EQ(given.at("C2")->values, c2.values);
+            // Stands for an alignment: the first 10 points of each.
+            std::map<std::string, CurveData> out;
+            for (const auto& [key, curve] : given)
+                out[key] = CurveData(curve->values.data(), curve->values.data() + 20);
+            return out;
+        });
+        t.setNotify(false);
+        t.start();
+        t.wait();
+        EXPECT_EQ(calls, c.calls) << c.shift;
+        ASSERT_EQ(t.result().pointCount(), c.calls ? 10u : 60000u) << c.shift;
+        EXPECT_EQ(t.result().y(9), 8.0);
+    }
 }

@@ -126,3 +126,22 @@ TEST(VectorMath, ConstantPowersAgreeWithPow)
         }
     }
 }
+
+TEST(VectorMath, EightAndFourAtATimeGiveTheSameBits)
+{
+    // A block's values may not depend on how wide the processor's vectors
+    // are: the eight-wide forms (where the processor has them) against the
+    // four-wide ones, at lengths that leave every size of remainder.
+    const std::vector<double> args = arguments();
+    for (int f = 0; f < 22; ++f) {
+        if (!vectormath::hasVectorForm(f))
+            continue;
+        for (std::size_t length : {args.size(), std::size_t(13), std::size_t(7), std::size_t(1)}) {
+            std::vector<double> eight(args.begin(), args.begin() + std::ptrdiff_t(length)), four = eight;
+            ASSERT_TRUE(vectormath::apply(f, eight.data(), length, 8));
+            ASSERT_TRUE(vectormath::apply(f, four.data(), length, 4));
+            for (std::size_t i = 0; i < length; ++i)
+                ASSERT_EQ(ulps(eight[i], four[i]), 0) << "function " << f << " at " << args[i];
+        }
+    }
+}

@@ -10,8 +10,12 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <map>
+#include <string>
 #include <numbers>
 
+#include "analysis/expressionprep.h"
 #include "core/expressionthread.h"
 #include "platform/inputdialog.h"
 #include "plot/plotdiag.h"
@@ -286,4 +290,53 @@ TEST(CurveExpression, ClosingThePlotWhileItsWorkerRuns)
     p.reset();
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+TEST(CurveExpression, CurvesOnTheSameXAsAlignedBefore)
+{
+    // Long curves (several workers) that share their x, or nearly: the new
+    // curve is the one evaluating over the aligned curves gives, whether
+    // the worker could skip the alignment or not.
+    const int n = 40000;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        const char* text;
+        std::function<void(std::vector<double>&, std::vector<double>&)> change; // x of C1, x of C2
+    } cases[] = {
+        {"same x", "C1*sin(C2)+C1^2", [](auto&, auto&) {}},
+        {"same curve twice", "C1*c1-C1x", [](auto&, auto&) {}},
+        {"one x differs deep inside", "C1-C2", [](auto&, auto& b) { b[30001] += 0.1; }},
+        {"last x differs", "C1-C2", [](auto&, auto& b) { b[n - 1] += 0.1; }},
+        {"x goes back", "C1-C2", [](auto& a, auto& b) { a[25000] = b[25000] = -1; }},
+        {"an x above the last", "C1+C2", [](auto& a, auto& b) { a[100] = b[100] = 1e6; }},
+        {"a NaN x", "C1+C2", [](auto& a, auto& b) { a[20000] = b[20000] = nan; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> xa(n), xb(n);
+        for (int i = 0; i < n; ++i)
+            xa[i] = xb[i] = 0.25 * i;
+        c.change(xa, xb);
+        CurveData c1, c2;
+        for (int i = 0; i < n; ++i) {
+            c1.append(xa[i], std::cos(i * 1e-3));
+            c2.append(xb[i], 0.5 + (i % 7));
+        }
+        auto p = makePlot();
+        p->setCurveData(0, c1, false);
+        p->setCurveData(1, c2, false);
+        p->expression(QString::fromLatin1(c.text), true);
+        ASSERT_EQ(p->curves().size(), 3u) << c.name;
+
+        std::map<std::string, const CurveData*> inputs = {{"C1", &c1}, {"C2", &c2}};
+        if (std::string(c.text).find("c1") != std::string::npos)
+            inputs = {{"C1", &c1}, {"c1", &c1}};
+        ExpressionThread before(nullptr, QString::fromLatin1(c.text), c.text, false);
+        for (auto& [key, aligned] : expressions::alignInputs(inputs))
+            before.addInput(key, std::move(aligned));
+        before.setNotify(false);
+        before.start();
+        before.wait();
+        EXPECT_EQ(p->curves().at(2).values.vec(), before.result().values.vec()) << c.name;
+    }
 }
