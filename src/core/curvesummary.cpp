@@ -7,6 +7,10 @@
 #include <limits>
 #include <thread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -38,7 +42,7 @@ struct Totals {
 
 // Points [first, first + count) into the totals and one block. Selects
 // instead of branches: the data decide nothing about the flow.
-inline void scanPoints(const double* xy, std::size_t first, std::size_t count, Totals& t, Block& b, double& previousX)
+inline void scanEveryPoint(const double* xy, std::size_t first, std::size_t count, Totals& t, Block& b, double& previousX)
 {
     double xLo = t.xLo, xHi = t.xHi, yLo = t.yLo, yHi = t.yHi;
     double axLo = t.axLo, axHi = t.axHi, ayLo = t.ayLo, ayHi = t.ayHi;
@@ -80,6 +84,75 @@ inline void scanPoints(const double* xy, std::size_t first, std::size_t count, T
     t.ascending = ascending;
     previousX = prev;
     b = Block{bxLo, bxHi, byLo, byHi, loAt, hiAt, firstUsable, lastUsable};
+}
+
+#ifdef __SSE2__
+// The same for a block whose points are all finite and whose extremes are
+// not zero (the usual case), else false with nothing changed. One point,
+// x and y, fills one register: the extremes of both axes come out of one
+// pass without selects; where the smallest and the largest y lie is then
+// looked up (the first point equal to each: no two different values of a
+// block's extremes compare equal once zero, -0 and +0, is left out).
+inline bool scanFinitePoints(const double* xy, std::size_t first, std::size_t count, Totals& t, Block& b,
+                             double& previousX)
+{
+    const double* p = xy + 2 * first;
+    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    const __m128d inf = _mm_set1_pd(kInf);
+    const __m128d zero = _mm_setzero_pd();
+    __m128d lo = inf, hi = _mm_set1_pd(-kInf), absLo = inf;
+    __m128d undefined = zero, back = zero;
+    __m128d before = _mm_set_pd(0.0, previousX);
+    for (std::size_t k = 0; k < count; ++k) {
+        const __m128d v = _mm_loadu_pd(p + 2 * k);
+        undefined = _mm_or_pd(undefined, _mm_cmpunord_pd(v, v));
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+        const __m128d a = _mm_and_pd(v, signless);
+        const __m128d nonzero = _mm_cmpgt_pd(a, zero);
+        absLo = _mm_min_pd(absLo, _mm_or_pd(_mm_and_pd(nonzero, a), _mm_andnot_pd(nonzero, inf)));
+        back = _mm_or_pd(back, _mm_cmplt_pd(v, before));
+        before = v;
+    }
+    alignas(16) double l[2], h[2], al[2];
+    _mm_store_pd(l, lo);
+    _mm_store_pd(h, hi);
+    _mm_store_pd(al, absLo);
+    // Non-numbers and infinities (an infinity is an extreme), and zeros
+    // (which of -0 and +0 came first) need the reading point by point.
+    if (_mm_movemask_pd(undefined) != 0 || !(std::fabs(l[0]) < kInf) || !(std::fabs(l[1]) < kInf)
+        || !(std::fabs(h[0]) < kInf) || !(std::fabs(h[1]) < kInf) || l[0] == 0.0 || l[1] == 0.0 || h[0] == 0.0
+        || h[1] == 0.0)
+        return false;
+    std::uint32_t loAt = 0, hiAt = 0;
+    while (p[2 * loAt + 1] != l[1])
+        ++loAt;
+    while (p[2 * hiAt + 1] != h[1])
+        ++hiAt;
+    t.xLo = l[0] < t.xLo ? l[0] : t.xLo;
+    t.xHi = h[0] > t.xHi ? h[0] : t.xHi;
+    t.yLo = l[1] < t.yLo ? l[1] : t.yLo;
+    t.yHi = h[1] > t.yHi ? h[1] : t.yHi;
+    const double axHi = std::max(std::fabs(l[0]), std::fabs(h[0]));
+    const double ayHi = std::max(std::fabs(l[1]), std::fabs(h[1]));
+    t.axLo = al[0] < t.axLo ? al[0] : t.axLo;
+    t.axHi = axHi > t.axHi ? axHi : t.axHi;
+    t.ayLo = al[1] < t.ayLo ? al[1] : t.ayLo;
+    t.ayHi = ayHi > t.ayHi ? ayHi : t.ayHi;
+    t.ascending = t.ascending && (_mm_movemask_pd(back) & 1) == 0;
+    previousX = p[2 * (count - 1)];
+    b = Block{l[0], h[0], l[1], h[1], loAt, hiAt, 0, std::uint32_t(count - 1)};
+    return true;
+}
+#endif
+
+inline void scanPoints(const double* xy, std::size_t first, std::size_t count, Totals& t, Block& b, double& previousX)
+{
+#ifdef __SSE2__
+    if (scanFinitePoints(xy, first, count, t, b, previousX))
+        return;
+#endif
+    scanEveryPoint(xy, first, count, t, b, previousX);
 }
 
 // Points [first, last) of a curve whose blocks of level 0 from first on

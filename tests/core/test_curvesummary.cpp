@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <thread>
@@ -273,3 +274,89 @@ TEST(CurveValuesSummary, ThreadsAskingAtOnceGetOneSummary)
 }
 
 } // namespace
+
+namespace {
+
+// The same value, zero's sign included.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+TEST(CurveSummary, FiniteBlocksGiveWhatThePointByPointDefinitionGives)
+{
+    // Blocks of finite points read in one pass where their extremes are
+    // not zero; the first of equal extremes (and of -0 and +0) counts.
+    struct Case {
+        const char* name;
+        double (*x)(std::size_t);
+        double (*y)(std::size_t);
+    };
+    const Case cases[] = {
+        {"ties of extremes", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return double(int(k % 5) - 2) * 1.5; }},
+        {"zero the smallest y, -0 first", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return k % 13 == 2 ? -0.0 : k % 13 == 9 ? 0.0 : 1.0 + double(k % 3); }},
+        {"zero the smallest y, +0 first", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return k % 13 == 2 ? 0.0 : k % 13 == 9 ? -0.0 : 1.0 + double(k % 3); }},
+        {"zero the largest x", [](std::size_t k) { return k % 64 == 10 ? 0.0 : k % 64 == 20 ? -0.0 : -double(k + 1); },
+         [](std::size_t k) { return double(k % 17) - 8.5; }},
+        {"x back inside a block", [](std::size_t k) { return k == 100 ? 50.0 : double(k); },
+         [](std::size_t k) { return 2.0 + double(k % 9); }},
+        {"x back at a block's first point", [](std::size_t k) { return k == 128 ? 0.5 : double(k); },
+         [](std::size_t k) { return 2.0 + double(k % 9); }},
+        {"magnitudes around zero", [](std::size_t k) { return double(k) - 100.0; },
+         [](std::size_t k) { return k % 2 ? -1e-300 * double(k) : 3.0; }},
+    };
+    const std::size_t n = 5 * 64 + 9;
+    for (const Case& c : cases) {
+        std::vector<double> v(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            v[2 * k] = c.x(k);
+            v[2 * k + 1] = c.y(k);
+        }
+        // The totals by the definition, in point order.
+        double xLo = kInf, xHi = -kInf, yLo = kInf, yHi = -kInf, axLo = kInf, axHi = -kInf, ayLo = kInf, ayHi = -kInf;
+        bool ascending = true;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = v[2 * k], y = v[2 * k + 1];
+            xLo = x < xLo ? x : xLo;
+            xHi = x > xHi ? x : xHi;
+            yLo = y < yLo ? y : yLo;
+            yHi = y > yHi ? y : yHi;
+            axLo = std::fabs(x) > 0 && std::fabs(x) < axLo ? std::fabs(x) : axLo;
+            axHi = std::max(axHi, std::fabs(x));
+            ayLo = std::fabs(y) > 0 && std::fabs(y) < ayLo ? std::fabs(y) : ayLo;
+            ayHi = std::max(ayHi, std::fabs(y));
+            ascending = ascending && (k == 0 || !(x < v[2 * k - 2]));
+        }
+        // Whole and one partial block, on one thread and in two stretches.
+        CurveSummary::Builder twice(v.data(), n);
+        twice.scan(128, n);
+        twice.scan(0, 128);
+        const CurveSummary summaries[] = {CurveSummary::of(v.data(), n), twice.finish()};
+        for (const CurveSummary& s : summaries) {
+            EXPECT_TRUE(sameBits(s.x.min, xLo) && sameBits(s.x.max, xHi)) << c.name;
+            EXPECT_TRUE(sameBits(s.y.min, yLo) && sameBits(s.y.max, yHi)) << c.name;
+            EXPECT_TRUE(sameBits(s.absX.min, axLo) && sameBits(s.absX.max, axHi)) << c.name;
+            EXPECT_TRUE(sameBits(s.absY.min, ayLo) && sameBits(s.absY.max, ayHi)) << c.name;
+            EXPECT_EQ(s.xAscending, ascending) << c.name;
+        }
+        // Blocks are kept only for long curves: the points again, followed
+        // by ordinary ones.
+        std::vector<double> longer(2 * CurveSummary::kLevelsFrom);
+        std::copy(v.begin(), v.end(), longer.begin());
+        for (std::size_t k = n; k < CurveSummary::kLevelsFrom; ++k)
+            longer[2 * k] = longer[2 * k + 1] = 1e9 + double(k);
+        const CurveSummary s = CurveSummary::of(longer.data(), CurveSummary::kLevelsFrom);
+        for (std::size_t b = 0; b < n / 64; ++b) {
+            const CurveSummary::Block want = plainBlock(longer, b * 64, 64);
+            const CurveSummary::Block& got = s.levels[0][b];
+            EXPECT_TRUE(sameBits(got.xMin, want.xMin) && sameBits(got.xMax, want.xMax)) << c.name << " block " << b;
+            EXPECT_TRUE(sameBits(got.yMin, want.yMin) && sameBits(got.yMax, want.yMax)) << c.name << " block " << b;
+            EXPECT_EQ(got.yMinAt, want.yMinAt) << c.name << " block " << b;
+            EXPECT_EQ(got.yMaxAt, want.yMaxAt) << c.name << " block " << b;
+            EXPECT_EQ(got.firstUsable, want.firstUsable) << c.name << " block " << b;
+            EXPECT_EQ(got.lastUsable, want.lastUsable) << c.name << " block " << b;
+        }
+    }
+}
