@@ -1,8 +1,7 @@
 #include "core/recycledvalues.h"
 
+#include "core/memorypages.h"
 #include "core/onepass.h"
-
-#include <sys/mman.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -81,22 +80,12 @@ Keeper& keeper()
 // one by one on this thread).
 void faultInParallel(std::vector<double>& v)
 {
-#ifdef MADV_POPULATE_WRITE
     constexpr std::size_t stretch = (std::size_t(2) << 20) / sizeof(double);
-    constexpr std::uintptr_t page = 4096;
     double* const base = v.data();
     const std::size_t n = v.capacity();
     onepass::detail::inStretches(n, stretch, 4 * stretch, [base, n](std::size_t first, std::size_t last) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(base + first);
-        const auto end = reinterpret_cast<std::uintptr_t>(base + std::min(last, n));
-        const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
-        const std::uintptr_t to = end & ~(page - 1);
-        if (to > from)
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        faultIn(base + first, std::min(last, n) - first);
     });
-#else
-    (void)v;
-#endif
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "import/fileobject.h"
 #include "import/lineparser.h"
 
+#include "core/memorypages.h"
+
 #include <cmath>
 #include <cstdint>
 #include <sys/mman.h>
@@ -69,23 +71,8 @@ inline void adviseHugePages(std::vector<double>& v)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// Faults in the pages of count values from `at` on (room a vector reserved
-// but holds no values in yet) writable, without writing them: the thread
-// that calls this is the one whose core the kernel clears them on.
-inline void faultIn(double* at, std::size_t count)
-{
-#ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t page = 4096;
-    const auto begin = reinterpret_cast<std::uintptr_t>(at);
-    const auto end = reinterpret_cast<std::uintptr_t>(at + count);
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t last = end & ~(page - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)at;
-    (void)count;
-#endif
-}
+// Faults in the pages of count values from `at` on writable (see
+// core/memorypages.h).
+using kro::faultIn;
 
 } // namespace kro::import
