@@ -291,16 +291,51 @@ void KROGui::buildCentralStack()
 {
     m_centralStack = new QStackedWidget(this);
     m_plotterCtrl = new PlotterCtrl(this, m_progressBar, m_undoBtn);
-    // Page 1 the default-settings page, page 2 the save-data page.
-    m_settingsPage = new KROSettingsGUI(m_centralStack, this);
-    connect(m_settingsPage, &KROSettingsGUI::saved, this, &KROGui::on_optionSaved);
-    m_saveData = new SaveGUI(m_centralStack);
-    connect(m_saveData, &SaveGUI::closeClicked, this, qOverload<bool>(&KROGui::on_saveClose));
+    // Page 1 the default-settings page, page 2 the save-data page: most runs
+    // never show them, so each is built when it is first asked for or shown
+    // and holds an empty place until then.
     m_centralStack->addWidget(m_plotterCtrl);
-    m_centralStack->addWidget(m_settingsPage);
-    m_centralStack->addWidget(m_saveData);
+    m_centralStack->addWidget(new QWidget(m_centralStack));
+    m_centralStack->addWidget(new QWidget(m_centralStack));
     m_centralStack->setCurrentIndex(0);
+    connect(m_centralStack, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (index == 1)
+            settingsPage();
+        else if (index == 2)
+            saveDataPage();
+    });
     setCentralWidget(m_centralStack);
+}
+
+void KROGui::placeCentralPage(int index, QWidget* page)
+{
+    QWidget* place = m_centralStack->widget(index);
+    const bool shown = m_centralStack->currentIndex() == index;
+    m_centralStack->insertWidget(index, page);
+    m_centralStack->removeWidget(place);
+    delete place;
+    if (shown)
+        m_centralStack->setCurrentIndex(index);
+}
+
+KROSettingsGUI* KROGui::settingsPage()
+{
+    if (!m_settingsPage) {
+        m_settingsPage = new KROSettingsGUI(m_centralStack, this);
+        connect(m_settingsPage, &KROSettingsGUI::saved, this, &KROGui::on_optionSaved);
+        placeCentralPage(1, m_settingsPage);
+    }
+    return m_settingsPage;
+}
+
+SaveGUI* KROGui::saveDataPage()
+{
+    if (!m_saveData) {
+        m_saveData = new SaveGUI(m_centralStack);
+        connect(m_saveData, &SaveGUI::closeClicked, this, qOverload<bool>(&KROGui::on_saveClose));
+        placeCentralPage(2, m_saveData);
+    }
+    return m_saveData;
 }
 
 void KROGui::connectPlotTabs()

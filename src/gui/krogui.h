@@ -80,7 +80,8 @@ public:
     QToolBar* toolbar() const { return m_toolbar; }
     QToolBox* toolbox() const { return m_toolbox; }
     QStackedWidget* centralStack() const { return m_centralStack; }
-    KROSettingsGUI* settingsPage() const { return m_settingsPage; }
+    // The default-settings page (built on first use).
+    KROSettingsGUI* settingsPage();
     // The toolbox categories in page order.
     const std::vector<std::unique_ptr<CategoryInterface>>& categories() const { return m_categories; }
     // The quick-start guide shown at start-up (null when it was not shown).
@@ -131,7 +132,8 @@ public:
     Plotter* activePlotter() const;
     // Raises the save-data page, filled from the current plot's curves.
     void showSaveDataPage();
-    SaveGUI* saveDataPage() const { return m_saveData; }
+    // The save-data page (built on first use).
+    SaveGUI* saveDataPage();
     // The current tab's plots in sync mode (quadrant order), else the active plot.
     std::vector<Plotter*> targetPlotters() const;
     // Calls f on each target plot: every plot of the tab in sync mode.
@@ -321,6 +323,8 @@ private:
     void buildToolbar();
     void buildDocks();
     void buildCentralStack();
+    // Puts a page built on first use in its place in the central stack.
+    void placeCentralPage(int index, QWidget* page);
     void connectPlotTabs();
     void connectConsole();
     void buildMenus();

@@ -281,9 +281,10 @@ void KROGui::on_viewmenu()
 
 void KROGui::showSaveDataPage()
 {
+    SaveGUI* page = saveDataPage();
     m_centralStack->setCurrentIndex(2);
     const Plotter* plot = activePlotter();
-    m_saveData->setCurves(plot ? lineColorById(plot->curves()) : std::map<int, Rgb>{});
+    page->setCurves(plot ? lineColorById(plot->curves()) : std::map<int, Rgb>{});
 }
 
 void KROGui::on_saveClose(bool save)
@@ -295,7 +296,8 @@ void KROGui::on_saveClose(bool save)
         return;
     if (Plotter* plot = activePlotter()) {
         try {
-            plot->writeCurveFiles(m_saveData->styleFlags(), m_saveData->fileNames(), m_saveData->headerText());
+            SaveGUI* page = saveDataPage();
+            plot->writeCurveFiles(page->styleFlags(), page->fileNames(), page->headerText());
         } catch (const std::exception& e) {
             say(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
         }

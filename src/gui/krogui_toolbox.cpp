@@ -77,11 +77,12 @@ void KROGui::emitfuntion(const char* slotName)
         } else if (last->exclusiveIndex() == 0) {
             showSaveDataPage();
         } else if (last->exclusiveIndex() == 1) {
+            KROSettingsGUI* page = settingsPage();
             m_centralStack->setCurrentIndex(1);
-            m_settingsPage->m_current = currentPlotOptions();
-            loadPlotOptions(m_settingsPage->m_stored);
-            m_settingsPage->showValue(KROSettingsParam::WORKSPACEPATH, m_settingsPage->m_stored);
-            m_settingsPage->showValue(KROSettingsParam::QUICKSTART, m_settingsPage->m_stored);
+            page->m_current = currentPlotOptions();
+            loadPlotOptions(page->m_stored);
+            page->showValue(KROSettingsParam::WORKSPACEPATH, page->m_stored);
+            page->showValue(KROSettingsParam::QUICKSTART, page->m_stored);
         }
     }
     if (!slotName)
@@ -133,5 +134,5 @@ void KROGui::on_optionSaved(KROSettingsParam param)
         break;
     default: break;
     }
-    loadPlotOptions(m_settingsPage->m_stored);
+    loadPlotOptions(settingsPage()->m_stored);
 }

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace kro::import {
@@ -92,8 +94,24 @@ private:
     bool waitForData(bool untilData = false);
     void noteEnd();
 
+    // Bytes of the buffer are left as they come from the allocator: only
+    // what a read fills is ever touched, so a small file costs the few pages
+    // it fills, not the whole buffer's.
+    template <typename T>
+    struct Uncleared : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <typename U>
+        Uncleared(const Uncleared<U>&) noexcept {}
+        template <typename U>
+        void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    };
+
     int m_fd = -1;
-    std::vector<char> m_buffer;
+    std::vector<char, Uncleared<char>> m_buffer;
     std::size_t m_maxLineLength;
     std::size_t m_start = 0;   // first byte not yet handed out
     std::size_t m_scanned = 0; // bytes from m_start known to hold no line feed

@@ -38,7 +38,9 @@
 #include "gui/startup.h"
 #include "gui/krogui.h"
 #include "gui/startup.h"
+#include "gui/krosettingsgui.h"
 #include "plot/plotdiag.h"
+#include "tabs/savegui.h"
 #include "plot/plotter.h"
 #include "support/files.h"
 #include "support/peers.h"
@@ -143,6 +145,37 @@ TEST_F(MainWindow, LooksLikeTheProgram)
     }
 }
 
+// The settings and save-data pages are built when first wanted: however a
+// page is raised, the stack shows the real page in its place, once.
+TEST_F(MainWindow, CentralPagesShowWhenRaisedHoweverReached)
+{
+    auto w = make();
+    QStackedWidget* stack = w->centralStack();
+    ASSERT_EQ(stack->count(), 3);
+    w->show();
+    for (int index : {2, 1, 0, 1, 2}) {
+        stack->setCurrentIndex(index);
+        QApplication::processEvents();
+        EXPECT_EQ(stack->currentIndex(), index);
+        EXPECT_EQ(stack->count(), 3);
+        QWidget* shown = stack->currentWidget();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        if (index == 1)
+            EXPECT_EQ(shown, w->settingsPage());
+        else if (index == 2)
+            EXPECT_EQ(shown, w->saveDataPage());
+        else
+            EXPECT_EQ(shown, w->plotterCtrl());
+    }
+    // Asked for before it is shown, a page is already the one in its place.
+    auto other = make();
+    SaveGUI* save = other->saveDataPage();
+    KROSettingsGUI* settings = other->settingsPage();
+    EXPECT_EQ(other->centralStack()->widget(1), settings);
+    EXPECT_EQ(other->centralStack()->widget(2), save);
+    EXPECT_EQ(other->centralStack()->currentIndex(), 0);
+}
 
 namespace {
 QString versionCaption() { return QStringLiteral("KRO - %1").arg(getVersion()); }
