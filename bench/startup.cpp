@@ -3,8 +3,10 @@
 // ("kro -f file -x 1 -y 2 -jpg", "exit"), timed from the start of the
 // process to its end; side by side, gnuplot (Debian's gnuplot-nox, from
 // install-deps.sh --bench) drawing the same file into a PNG of the same
-// size. Best of 15 runs each, alternating.
-// Counters: kro_ms, gnuplot_ms, ratio (ours / gnuplot's; goal <= 2),
+// size. 15 runs each, alternating, so that both see the same machine.
+// Counters: kro_ms, gnuplot_ms, ratio (ours / gnuplot's; goal <= 2), each
+// the best run; kro_median_ms, gnuplot_median_ms, median_ratio, the same for
+// the middle run (steadier than the best on a busy machine);
 // kro_no_huge_pages_ms (the same start with the huge-page setting off) and
 // kro_program_ms (the program started directly rather than through its
 // launcher: it starts itself a second time for the huge pages).
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,15 @@ double timedRun(const Home& home, const QString& program, const QStringList& arg
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_StartupToFirstPicture(benchmark::State& state)
 {
     const QString kro = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kro"));
@@ -102,6 +114,7 @@ void BM_StartupToFirstPicture(benchmark::State& state)
                                             "plot 'ten.dat' using 1:2 with lines")};
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kro-program"));
     double best = 1e300, noRestart = 1e300, direct = 1e300, peer = 1e300;
+    std::vector<double> ourRuns, peerRuns;
     for (auto _ : state) {
         for (int k = 0; k < 15; ++k) {
             home.clearPictures();
@@ -111,6 +124,7 @@ void BM_StartupToFirstPicture(benchmark::State& state)
                 return;
             }
             best = std::min(best, t);
+            ourRuns.push_back(t);
             const double u = timedRun(home, kro, ours, false);
             if (u >= 0)
                 noRestart = std::min(noRestart, u);
@@ -119,18 +133,23 @@ void BM_StartupToFirstPicture(benchmark::State& state)
                 direct = std::min(direct, d);
             if (!gnuplot.isEmpty()) {
                 const double g = timedRun(home, gnuplot, theirs);
-                if (g >= 0)
+                if (g >= 0) {
                     peer = std::min(peer, g);
+                    peerRuns.push_back(g);
+                }
             }
         }
         state.SetIterationTime(best / 1e3);
     }
     state.counters["kro_ms"] = best;
+    state.counters["kro_median_ms"] = median(ourRuns);
     state.counters["kro_no_huge_pages_ms"] = noRestart;
     state.counters["kro_program_ms"] = direct;
     if (peer < 1e300) {
         state.counters["gnuplot_ms"] = peer;
         state.counters["ratio"] = best / peer;
+        state.counters["gnuplot_median_ms"] = median(peerRuns);
+        state.counters["median_ratio"] = median(ourRuns) / median(peerRuns);
     } else {
         state.SetLabel("gnuplot not available: run scripts/install-deps.sh --bench");
     }

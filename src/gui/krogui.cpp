@@ -61,9 +61,10 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     m_buildDate = getBuildDate();
     setObjectName(QStringLiteral("KROGui"));
     setWindowTitle(tr("KRO - %1").arg(m_version));
-    setWindowIcon(embeddedIcon(QStringLiteral("kro.png")));
+    setWindowIcon(embeddedIconWhenShown(QStringLiteral("kro.png")));
     QApplication::setFont(QFont(QStringLiteral("Times"), 12));
-    writeBoolSetting(QStringLiteral("doduvurede"), true);
+    if (!readSettingBool(QStringLiteral("doduvurede"), false))
+        writeBoolSetting(QStringLiteral("doduvurede"), true);
 
     buildStatusBar();
     buildToolbar();

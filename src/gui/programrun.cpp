@@ -15,14 +15,18 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace kro {
 
 int runProgram(QApplication& app, const QStringList& arguments)
 {
     const QString version = kro::versionString();
-    writeSetting(QStringLiteral("version"), version);
-    writeSetting(QStringLiteral("builddate"), kro::buildDateString());
+    // Each write rewrites the settings file: only a new value is written.
+    for (const auto& [key, value] : {std::pair{QStringLiteral("version"), version},
+                                     std::pair{QStringLiteral("builddate"), kro::buildDateString()}})
+        if (readSettingText(key, QString()) != value)
+            writeSetting(key, value);
     std::cout << "\nProgram started";
 
     std::unique_ptr<QSplashScreen> splash;

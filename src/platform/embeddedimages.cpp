@@ -1,6 +1,8 @@
 #include "platform/embeddedimages.h"
 
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 
 // The resources live in this library; a static library drops an unreferenced
 // initialiser, so the collection is registered on first use.
@@ -67,6 +69,59 @@ QIcon embeddedIcon(const QString& name)
 {
     const QPixmap pixmap = embeddedPixmap(name);
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+namespace {
+
+class WhenShownIconEngine : public QIconEngine {
+public:
+    explicit WhenShownIconEngine(const QString& name) : m_name(name) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return !embeddedImageNames().contains(m_name, Qt::CaseSensitive); }
+    QIconEngine* clone() const override { return new WhenShownIconEngine(m_name); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_decoded) {
+            m_icon = embeddedIcon(m_name);
+            m_decoded = true;
+        }
+        return m_icon;
+    }
+
+    QString m_name;
+    QIcon m_icon;
+    bool m_decoded = false;
+};
+
+} // namespace
+
+QIcon embeddedIconWhenShown(const QString& name)
+{
+    if (!embeddedImageNames().contains(name, Qt::CaseSensitive))
+        return QIcon();
+    return QIcon(new WhenShownIconEngine(name));
 }
 
 QString embeddedImageFolder()

@@ -19,6 +19,10 @@ QImage findEmbeddedImage(const QString& name);
 // The same image as a pixmap or an icon (null / empty for an unknown name).
 QPixmap embeddedPixmap(const QString& name);
 QIcon embeddedIcon(const QString& name);
+// The same icon, decoded only when something first draws it or asks for
+// its pictures: for icons that may never be shown, such as a window's icon
+// on a platform without window decorations.
+QIcon embeddedIconWhenShown(const QString& name);
 
 // The resource folder that holds the collection (":/images"), for rich-text
 // views that resolve image names through search paths.

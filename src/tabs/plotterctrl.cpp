@@ -1,6 +1,8 @@
 // PlotterCtrl: tabs, quadrants, the current plot and the plots' signals.
 #include "tabs/plotterctrl.h"
 
+#include "platform/embeddedimages.h"
+
 #include "core/exceptions.h"
 #include "core/plotoptions.h"
 #include "import/filesetup.h"
@@ -19,8 +21,8 @@
 PlotterCtrl::PlotterCtrl(QWidget* parent, ProgressBar* progressBar, QWidget* undoButton)
     : TabWidgetEx(parent, 3), m_progressBar(progressBar), m_undoButton(undoButton)
 {
-    if (QFile::exists(QStringLiteral(":/images/kro.png")))
-        setWindowIcon(QIcon(QStringLiteral(":/images/kro.png")));
+    // The program's picture, decoded once for every window that shows it.
+    setWindowIcon(embeddedIconWhenShown(QStringLiteral("kro.png")));
     QFont font = tabBar()->font();
     font.setFamily(QStringLiteral("cursive"));
     font.setStyleHint(QFont::Cursive);

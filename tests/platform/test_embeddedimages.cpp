@@ -2,7 +2,10 @@
 
 #include "support/qtprinters.h"
 
+#include <QPainter>
 #include <QPixmap>
+
+#include <utility>
 
 #include "platform/embeddedimages.h"
 
@@ -66,4 +69,34 @@ TEST(EmbeddedImages, EachImageIsDecodedOnce)
     // Unknown names decode nothing.
     findEmbeddedImage("Kill.png");
     EXPECT_EQ(embeddedImageDecodeCount(), all);
+}
+
+// An icon decoded when first shown draws the same picture as the one decoded
+// at once, at every size asked for; an unknown name gives an empty icon.
+TEST(EmbeddedImages, AnIconDecodedWhenShownDrawsTheSamePicture)
+{
+    for (const char* name : {"kro.png", "zoomin.png", "editcopy.xpm"}) {
+        const QIcon later = embeddedIconWhenShown(QString::fromLatin1(name));
+        const QIcon now = embeddedIcon(QString::fromLatin1(name));
+        EXPECT_FALSE(later.isNull()) << name;
+        EXPECT_EQ(later.availableSizes(), now.availableSizes()) << name;
+        for (const QSize size : {QSize(16, 16), QSize(22, 22), QSize(64, 64)}) {
+            EXPECT_EQ(later.actualSize(size), now.actualSize(size)) << name;
+            EXPECT_EQ(later.pixmap(size).toImage(), now.pixmap(size).toImage()) << name;
+        }
+        // Drawn into a rectangle by a painter, as a tool button draws it.
+        QImage drawnLater(40, 30, QImage::Format_ARGB32_Premultiplied), drawnNow = drawnLater;
+        for (auto [icon, image] : {std::pair{&later, &drawnLater}, std::pair{&now, &drawnNow}}) {
+            image->fill(Qt::transparent);
+            QPainter painter(image);
+            icon->paint(&painter, QRect(3, 2, 33, 25));
+        }
+        EXPECT_EQ(drawnLater, drawnNow) << name;
+        EXPECT_NE(drawnLater.pixel(19, 14), 0u) << name;
+        // Copies share what was decoded.
+        const QIcon copy = later;
+        EXPECT_EQ(copy.cacheKey(), later.cacheKey()) << name;
+    }
+    EXPECT_TRUE(embeddedIconWhenShown("nothing.png").isNull());
+    EXPECT_TRUE(embeddedIconWhenShown("Kro.png").isNull());
 }
