@@ -173,11 +173,11 @@ Totals scanStretch(const double* xy, std::size_t first, std::size_t last, Block*
     return t;
 }
 
-// A block of the next level from its 64 blocks of `childPoints` points.
-Block combine(const Block* children, std::size_t childPoints)
+// A block from `count` consecutive blocks of `childPoints` points.
+Block combine(const Block* children, std::size_t count, std::size_t childPoints)
 {
     Block b{kInf, -kInf, kInf, -kInf, kNone, kNone, kNone, kNone};
-    for (std::size_t c = 0; c < CurveSummary::kFanOut; ++c) {
+    for (std::size_t c = 0; c < count; ++c) {
         const Block& k = children[c];
         if (k.firstUsable == kNone)
             continue;
@@ -276,8 +276,15 @@ CurveSummary CurveSummary::Builder::finish()
             const std::vector<Block>& below = s.levels.back();
             std::vector<Block> next(m_points / blockPoints(level));
             for (std::size_t b = 0; b < next.size(); ++b)
-                next[b] = combine(below.data() + b * kFanOut, blockPoints(level - 1));
+                next[b] = combine(below.data() + b * kFanOut, kFanOut, blockPoints(level - 1));
             s.levels.push_back(std::move(next));
+        }
+        for (std::size_t level = 0; level < s.levels.size() && m_points / halfBlockPoints(level) > 0; ++level) {
+            const std::vector<Block>& below = s.levels[level];
+            std::vector<Block> half(m_points / halfBlockPoints(level));
+            for (std::size_t b = 0; b < half.size(); ++b)
+                half[b] = combine(below.data() + b * 8, 8, blockPoints(level));
+            s.halfLevels.push_back(std::move(half));
         }
     }
     return s;

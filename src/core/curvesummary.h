@@ -50,6 +50,11 @@ struct CurveSummary {
     // Every x is finite and none is smaller than the one before it.
     bool xAscending = true;
     std::vector<std::vector<Block>> levels;
+    // Blocks of 8 blocks of a level (halfLevels[l] holds the whole blocks
+    // of 8 * 64^(l + 1) points): with them and the levels, blocks grow
+    // eightfold from one size to the next, so that a stretch of points is
+    // covered by few blocks.
+    std::vector<std::vector<Block>> halfLevels;
 
     bool operator==(const CurveSummary&) const = default;
 
@@ -57,6 +62,7 @@ struct CurveSummary {
     {
         return std::size_t(1) << (kLevelShift * (level + 1));
     }
+    static constexpr std::size_t halfBlockPoints(std::size_t level) { return blockPoints(level) << 3; }
 
     // The summary of `points` interleaved points (x0, y0, x1, y1, ...).
     // Large curves are read on several threads.

@@ -1,6 +1,7 @@
 #include "plot/curveraster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -68,9 +69,21 @@ bool clipSegment(const Box& b, double& ax, double& ay, double& bx, double& by)
 // start of the segment that leads to it 2j); a stretch of equal pixels is
 // known by the key of its first pixel, so that whole stretches of points
 // can be taken in at once and still give the same paths.
+//
+// A key below zero stands for one that is not looked up yet (finding it
+// can mean descending through a curve's summary, and most are replaced
+// before the run ends): the resolver gives the real key when the run ends.
 class ColumnReducer {
 public:
+    using Resolver = long long (*)(const void* context, long long pending);
+
     ColumnReducer(std::vector<QPoint>& out, bool reduce) : m_out(out), m_reduce(reduce) {}
+
+    void setResolver(Resolver resolve, const void* context)
+    {
+        m_resolve = resolve;
+        m_context = context;
+    }
 
     void add(QPoint p, long long key)
     {
@@ -143,6 +156,11 @@ public:
             m_have = false;
             return;
         }
+        if (m_resolve) {
+            for (long long* key : {&m_lowN, &m_highN, &m_last.n})
+                if (*key < 0)
+                    *key = m_resolve(m_context, *key);
+        }
         m_out.push_back(m_first.p);
         const int column = m_first.p.x();
         Entry low{QPoint(column, m_lowY), m_lowN}, high{QPoint(column, m_highY), m_highN};
@@ -174,6 +192,8 @@ private:
     };
     std::vector<QPoint>& m_out;
     bool m_reduce;
+    Resolver m_resolve = nullptr;
+    const void* m_context = nullptr;
     bool m_have = false;
     Entry m_first, m_last;
     int m_lowY = 0, m_highY = 0;
@@ -307,19 +327,32 @@ void passInfoFromSummary(const CurveSummary& s, PassInfo* info)
 // The walk along a curve that turns its points into polylines; step()
 // takes one point as the plain drawing does, the summary's blocks take
 // many at once where that gives the same paths.
+//
+// Inside one pixel column only the column's extremes, its last pixel and
+// where each of them was first reached matter. Blocks give the extremes at
+// once; where they were reached is looked up in the summary only for those
+// still in force when the column ends (see ColumnReducer).
 class LineWalker {
 public:
     LineWalker(const double* xy, const Mapping& m, const Options& o, Polylines& out, bool checkDates,
-               bool allMjd)
+               bool allMjd, const CurveSummary* summary = nullptr)
         : m_xy(xy), m_m(m), m_box(extendedBox(o)), m_out(out), m_reducer(out.points, o.reduce),
-          m_columnRuns(o.reduce && !m.logX && !m.logY), m_checkDates(checkDates), m_allMjd(allMjd)
+          m_columnRuns(o.reduce && !m.logX && !m.logY), m_checkDates(checkDates), m_allMjd(allMjd), m_s(summary),
+          m_ranks(rankCount(summary)),
+          m_ascending(m_columnRuns && !checkDates && summary && summary->xAscending && m.xScale > 0.0 &&
+                     m.yScale > 0.0)
     {
+        if (m_s)
+            m_reducer.setResolver(&LineWalker::resolve, this);
     }
+    LineWalker(const LineWalker&) = delete;
+    LineWalker& operator=(const LineWalker&) = delete;
 
     bool allMjd() const { return m_allMjd; }
 
     // Point j, and with column runs the points after it up to limit that
-    // stay in its pixel column; returns the last point taken.
+    // stay in its pixel column (with x only increasing, up to the end of
+    // the walk); returns the last point taken.
     std::size_t step(std::size_t j, std::size_t limit)
     {
         const double x = m_xy[2 * j];
@@ -342,9 +375,12 @@ public:
                 // The points that follow in the same pixel column, inside
                 // the box, only move the column's extremes: a tight loop.
                 ColumnReducer::Column run = m_reducer.column();
-                j = m_checkDates
-                        ? extendColumn<true>(m_xy, j, limit, m_m, m_box, pixelOf(px), run, m_allMjd, px, py)
-                        : extendColumn<false>(m_xy, j, limit, m_m, m_box, pixelOf(px), run, m_allMjd, px, py);
+                if (m_ascending)
+                    j = extendAscending(j, m_end, pixelOf(px), run, px, py);
+                else
+                    j = m_checkDates
+                            ? extendColumn<true>(m_xy, j, limit, m_m, m_box, pixelOf(px), run, m_allMjd, px, py)
+                            : extendColumn<false>(m_xy, j, limit, m_m, m_box, pixelOf(px), run, m_allMjd, px, py);
                 m_reducer.setColumn(run);
             }
         } else {
@@ -371,17 +407,19 @@ public:
     // Points [begin, end) one by one.
     void walk(std::size_t begin, std::size_t end)
     {
+        m_end = end;
         for (std::size_t j = begin; j < end; ++j)
             j = step(j, end);
     }
 
     // Points [begin, end) with the summary's blocks where they apply.
-    void walk(const CurveSummary& s, std::size_t begin, std::size_t end)
+    void walkWithSummary(std::size_t begin, std::size_t end)
     {
         constexpr std::size_t B = CurveSummary::kFanOut;
+        m_end = end;
         std::size_t j = begin;
         while (j < end) {
-            if (j % B == 0 && takeBlock(s, j, end))
+            if (j % B == 0 && takeBlock(j, end))
                 continue;
             // Point by point to the next block boundary.
             const std::size_t limit = std::min(end, (j / B + 1) * B);
@@ -414,6 +452,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
+
     static long long keyOf(std::size_t j) { return 2 * static_cast<long long>(j) + 1; }
 
     void startRun(double x, double y, long long key)
@@ -436,25 +476,423 @@ private:
     bool usable(std::size_t i) const { return std::isfinite(m_xy[2 * i]) && std::isfinite(m_xy[2 * i + 1]); }
     int rowOf(double y) const { return pixelOf(m_m.pixelY(y)); }
 
+    // Keys looked up when the column ends: where in points [from, to) the
+    // column's top row, its bottom row or its last stretch was reached.
+    enum PendingKind { TopRow, BottomRow, LastStretch };
+    struct Pending {
+        std::size_t from = 0, to = 0;
+        int row = 0;
+    };
+
+    long long pending(PendingKind kind, std::size_t from, std::size_t to, int row)
+    {
+        m_pending[kind] = {from, to, row};
+        return -1 - static_cast<long long>(kind);
+    }
+
+    static long long resolve(const void* context, long long key)
+    {
+        const LineWalker& w = *static_cast<const LineWalker*>(context);
+        const auto kind = static_cast<PendingKind>(-1 - key);
+        const Pending& p = w.m_pending[kind];
+        constexpr int kLowest = std::numeric_limits<int>::min(), kHighest = std::numeric_limits<int>::max();
+        std::size_t found = kNotFound;
+        // No point of the stretch lies above its top row or below its
+        // bottom row.
+        if (kind == LastStretch)
+            w.lastStretch(p.from, p.to, w.rowTest(p.row, p.row), w.m_ranks, found);
+        else if (kind == TopRow)
+            found = w.firstPassing(p.from, p.to, w.rowTest(kLowest, p.row), true, w.m_ranks);
+        else
+            found = w.firstPassing(p.from, p.to, w.rowTest(p.row, kHighest), false, w.m_ranks);
+        return keyOf(found);
+    }
+
+    // The summary's blocks by rank: rank r holds blocks of 64 * 8^r points
+    // (the levels at even ranks, the half levels between them).
+    static std::size_t rankCount(const CurveSummary* s)
+    {
+        std::size_t ranks = 0;
+        while (s && ((ranks & 1) != 0 ? s->halfLevels.size() : s->levels.size()) > (ranks >> 1))
+            ++ranks;
+        return ranks;
+    }
+    static unsigned rankShift(std::size_t rank) { return unsigned(CurveSummary::kLevelShift + 3 * rank); }
+    const std::vector<Block>& rankBlocks(std::size_t rank) const
+    {
+        return (rank & 1) != 0 ? m_s->halfLevels[rank >> 1] : m_s->levels[rank >> 1];
+    }
+    const Block& blockAt(std::size_t rank, std::size_t i) const { return rankBlocks(rank)[i >> rankShift(rank)]; }
+
+    // The rank of the largest whole block below rank `below` that starts
+    // at i and ends by `to`; -1 for none.
+    int blockFrom(std::size_t i, std::size_t to, std::size_t below) const
+    {
+        if (i % CurveSummary::kFanOut != 0)
+            return -1;
+        for (std::size_t rank = std::min(below, m_ranks); rank-- > 0;) {
+            const unsigned shift = rankShift(rank);
+            if ((i & ((std::size_t(1) << shift) - 1)) == 0 && (to - i) >> shift != 0 &&
+                i >> shift < rankBlocks(rank).size())
+                return int(rank);
+        }
+        return -1;
+    }
+
+    // The same for a block that ends at e and starts at from or later.
+    int blockTo(std::size_t e, std::size_t from, std::size_t below) const
+    {
+        if (e % CurveSummary::kFanOut != 0)
+            return -1;
+        for (std::size_t rank = std::min(below, m_ranks); rank-- > 0;) {
+            const unsigned shift = rankShift(rank);
+            if ((e & ((std::size_t(1) << shift) - 1)) == 0 && (e - from) >> shift != 0 &&
+                (e >> shift) - 1 < rankBlocks(rank).size())
+                return int(rank);
+        }
+        return -1;
+    }
+
+    // Which usable points a lookup is after: those whose pixel row lies in
+    // [rowLo, rowHi]. On a linear y axis the same points as a range of y,
+    // [yLo, yHi), found once, so that each point and block costs a
+    // comparison; on a logarithmic one their rows are compared.
+    struct RowTest {
+        int rowLo, rowHi;
+        bool byValue = false;
+        double yLo = 0.0, yHi = 0.0;
+    };
+
+    RowTest rowTest(int rowLo, int rowHi) const
+    {
+        RowTest t{rowLo, rowHi};
+        if (m_m.logY)
+            return t;
+        t.byValue = true;
+        // Rows fall as y grows: rows at most rowHi from yLo on, rows below
+        // rowLo (at most rowLo - 1) from yHi on.
+        t.yLo = rowHi == std::numeric_limits<int>::max() ? -std::numeric_limits<double>::max()
+                                                         : leastYAtMostRow(rowHi);
+        t.yHi = rowLo == std::numeric_limits<int>::min() ? kInf : leastYAtMostRow(rowLo - 1);
+        return t;
+    }
+
+    // Whether a usable point's y passes the test.
+    bool passes(const RowTest& t, double y) const
+    {
+        if (t.byValue)
+            return y >= t.yLo && y < t.yHi;
+        const int row = rowOf(y);
+        return row >= t.rowLo && row <= t.rowHi;
+    }
+
+    bool usableX(std::size_t i) const { return m_s->allXFinite || std::isfinite(m_xy[2 * i]); }
+
+    // The least finite y whose pixel row on the linear y axis is at most
+    // `row`; +inf for none. From the inverse of the mapping, made exact by
+    // bisection over the doubles around it (ordered as integers).
+    double leastYAtMostRow(int row) const
+    {
+        // pixelOf(p) <= row, for the truncation toward zero of pixelOf.
+        auto atMost = [&](double y) {
+            const double p = m_m.pixelY(y);
+            return row >= 0 ? p < double(row) + 1.0 : p <= double(row);
+        };
+        auto keyOf = [](double d) {
+            const auto i = std::bit_cast<std::int64_t>(d);
+            return i >= 0 ? i : -(i & std::numeric_limits<std::int64_t>::max());
+        };
+        const std::int64_t kMin = keyOf(-std::numeric_limits<double>::max());
+        const std::int64_t kMax = keyOf(std::numeric_limits<double>::max());
+        // Offsets from kMin: the finite doubles in order.
+        auto value = [&](std::uint64_t u) {
+            const auto k = static_cast<std::int64_t>(u + static_cast<std::uint64_t>(kMin));
+            return k >= 0 ? std::bit_cast<double>(k)
+                          : std::bit_cast<double>(static_cast<std::uint64_t>(-k) | (std::uint64_t(1) << 63));
+        };
+        auto at = [&](std::uint64_t u) { return atMost(value(u)); };
+        const std::uint64_t last = static_cast<std::uint64_t>(kMax) - static_cast<std::uint64_t>(kMin);
+        double guess = m_m.ymin + (m_m.bottom - m_m.shiftY - (row >= 0 ? double(row) + 1.0 : double(row))) / m_m.yScale;
+        if (!std::isfinite(guess))
+            guess = 0.0;
+        const std::uint64_t start =
+            static_cast<std::uint64_t>(std::clamp(keyOf(guess), kMin, kMax)) - static_cast<std::uint64_t>(kMin);
+        // Widen [lo, hi] around the guess until at(lo) fails and at(hi)
+        // holds, then halve it.
+        std::uint64_t lo = 0, hi = 0, step = 1;
+        auto grow = [](std::uint64_t s) { return s < (std::uint64_t(1) << 62) ? 2 * s : s; };
+        if (at(start)) {
+            for (hi = start;; step = grow(step)) {
+                if (hi == 0)
+                    return value(0);
+                const std::uint64_t next = hi - std::min(step, hi);
+                if (!at(next)) {
+                    lo = next;
+                    break;
+                }
+                hi = next;
+            }
+        } else {
+            for (lo = start;; step = grow(step)) {
+                if (lo == last)
+                    return kInf;
+                const std::uint64_t next = lo + std::min(step, last - lo);
+                if (at(next)) {
+                    hi = next;
+                    break;
+                }
+                lo = next;
+            }
+        }
+        while (hi - lo > 1) {
+            const std::uint64_t mid = lo + (hi - lo) / 2;
+            (at(mid) ? hi : lo) = mid;
+        }
+        return value(hi);
+    }
+
+    // The first usable point of [from, to) that passes the test, which
+    // takes every row from some row on upward (top) or downward: down
+    // through the first block that reaches those rows (up to the block's
+    // extreme, which passes). Blocks of rank `below` and up are not used.
+    std::size_t firstPassing(std::size_t from, std::size_t to, const RowTest& t, bool top, std::size_t below) const
+    {
+        constexpr std::size_t B = CurveSummary::kFanOut;
+        for (std::size_t i = from; i < to;) {
+            const int rank = blockFrom(i, to, below);
+            if (rank < 0) {
+                const std::size_t stop = std::min(to, (i / B + 1) * B);
+                for (; i < stop; ++i) {
+                    const double y = m_xy[2 * i + 1];
+                    if (std::isfinite(y) && passes(t, y) && usableX(i))
+                        return i;
+                }
+                continue;
+            }
+            const Block& k = blockAt(std::size_t(rank), i);
+            if (k.firstUsable != CurveSummary::kNone && passes(t, top ? k.yMax : k.yMin)) {
+                const std::size_t found = firstPassing(i, i + (top ? k.yMaxAt : k.yMinAt) + 1, t, top, std::size_t(rank));
+                if (found != kNotFound)
+                    return found;
+            }
+            i += std::size_t(1) << rankShift(std::size_t(rank));
+        }
+        return kNotFound;
+    }
+
+    // Walks [from, to) backwards over the usable points that pass the
+    // test, moving first to each; true once a usable point that does not
+    // ends the stretch.
+    bool lastStretch(std::size_t from, std::size_t to, const RowTest& t, std::size_t below, std::size_t& first) const
+    {
+        constexpr std::size_t B = CurveSummary::kFanOut;
+        for (std::size_t e = to; e > from;) {
+            const int rank = blockTo(e, from, below);
+            if (rank < 0) {
+                const std::size_t stop = std::max(from, (e - 1) / B * B);
+                for (; e > stop; --e) {
+                    const double y = m_xy[2 * e - 1];
+                    if (!std::isfinite(y) || !usableX(e - 1))
+                        continue;
+                    if (!passes(t, y))
+                        return true;
+                    first = e - 1;
+                }
+                continue;
+            }
+            const std::size_t size = std::size_t(1) << rankShift(std::size_t(rank));
+            e -= size;
+            const Block& k = blockAt(std::size_t(rank), e);
+            if (k.firstUsable == CurveSummary::kNone)
+                continue;
+            if (passes(t, k.yMax) && passes(t, k.yMin)) {
+                first = e + k.firstUsable;
+                continue;
+            }
+            if (lastStretch(e, e + size, t, std::size_t(rank), first))
+                return true;
+        }
+        return false;
+    }
+
+    // Points i, i + 1, ... before limit that lie in the given pixel column
+    // inside the box, one by one into the column run, up to the first that
+    // does not. Points without a pixel are passed over as the walk passes
+    // over them.
+    void takePoints(std::size_t i, std::size_t limit, int column, ColumnReducer::Column& run, std::size_t& taken,
+                    double& px, double& py) const
+    {
+        const double xmin = m_m.xmin, xScale = m_m.xScale, left = m_m.left, shiftX = m_m.shiftX;
+        const double ymin = m_m.ymin, yScale = m_m.yScale, bottom = m_m.bottom, shiftY = m_m.shiftY;
+        const Box b = m_box;
+        ColumnReducer::Column c = run;
+        for (std::size_t k = i; k < limit; ++k) {
+            const double qx = offsetPixels(m_xy[2 * k], xmin, xScale) + left + shiftX;
+            if (!(qx >= b.x0 && qx <= b.x1) || pixelOf(qx) != column)
+                break;
+            const double qy = bottom - offsetPixels(m_xy[2 * k + 1], ymin, yScale) - shiftY;
+            if (!std::isfinite(qy))
+                continue;
+            if (!(qy >= b.y0 && qy <= b.y1))
+                break;
+            c.add(pixelOf(qy), keyOf(k));
+            taken = k;
+            px = qx;
+            py = qy;
+        }
+        run = c;
+    }
+
+    // The end of the points from i on, before limit, that lie in the given
+    // pixel column inside the box, x only increasing: the first that does
+    // not, found by bisection (the pixel columns of x never decrease).
+    std::size_t columnEnd(std::size_t i, std::size_t limit, int column) const
+    {
+        auto inColumn = [&](std::size_t k) {
+            const double qx = m_m.pixelX(m_xy[2 * k]);
+            return qx >= m_box.x0 && qx <= m_box.x1 && pixelOf(qx) == column;
+        };
+        if (i >= limit || inColumn(limit - 1))
+            return limit;
+        std::size_t lo = i, hi = limit - 1; // [lo, hi) undecided, hi not in the column
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (inColumn(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    // A stretch of points inside one pixel column and the box, taken in as
+    // a whole: the extremes of their y and their first and last usable
+    // point.
+    struct ColumnStretch {
+        std::size_t from;
+        double top = -kInf, bottom = kInf;
+        std::size_t first = kNotFound, last = kNotFound;
+
+        void add(double hi, double lo, std::size_t firstUsable, std::size_t lastUsable)
+        {
+            top = std::max(top, hi);
+            bottom = std::min(bottom, lo);
+            if (first == kNotFound)
+                first = firstUsable;
+            last = lastUsable;
+        }
+        // Whether y extremes of hi and lo keep the stretch inside the box.
+        bool fits(double hi, double lo, const Mapping& m, const Box& b) const
+        {
+            return (hi <= top || m.pixelY(hi) >= b.y0) && (lo >= bottom || m.pixelY(lo) <= b.y1);
+        }
+    };
+
+    // The stretch [s.from, to) into the column run: its extremes, its last
+    // pixel, and where in it they were reached (looked up when needed).
+    void applyStretch(const ColumnStretch& s, std::size_t to, ColumnReducer::Column& c, std::size_t& taken,
+                      double& px, double& py)
+    {
+        if (s.first == kNotFound)
+            return;
+        const int topRow = rowOf(s.top), bottomRow = rowOf(s.bottom);
+        if (topRow < c.lowY) {
+            c.lowY = topRow;
+            c.lowN = pending(TopRow, s.from, to, topRow);
+        }
+        if (bottomRow > c.highY) {
+            c.highY = bottomRow;
+            c.highN = pending(BottomRow, s.from, to, bottomRow);
+        }
+        px = m_m.pixelX(m_xy[2 * s.last]);
+        py = m_m.pixelY(m_xy[2 * s.last + 1]);
+        const int lastRow = pixelOf(py);
+        if (topRow != bottomRow)
+            c.lastN = pending(LastStretch, s.from, to, lastRow);
+        else if (topRow != c.lastY)
+            c.lastN = keyOf(s.first);
+        c.lastY = lastRow;
+        taken = s.last;
+    }
+
+    // With x only increasing: the points after j, before end, in pixel
+    // column `column` inside the box, as extendColumn takes them; whole
+    // blocks of them from the summary, the others by their y alone. Returns
+    // the last point taken.
+    std::size_t extendAscending(std::size_t j, std::size_t end, int column, ColumnReducer::Column& c, double& px,
+                                double& py)
+    {
+        constexpr std::size_t B = CurveSummary::kFanOut;
+        std::size_t taken = j;
+        std::size_t i = j + 1;
+        ColumnStretch s{i};
+        while (i < end) {
+            int rank = blockFrom(i, end, m_ranks);
+            for (; rank >= 0; --rank) {
+                const Block& k = blockAt(std::size_t(rank), i);
+                if (k.firstUsable == CurveSummary::kNone)
+                    break; // nothing in it draws
+                const double right = m_m.pixelX(k.xMax);
+                if (!(right >= m_box.x0 && right <= m_box.x1) || pixelOf(right) != column ||
+                    !s.fits(k.yMax, k.yMin, m_m, m_box))
+                    continue;
+                s.add(k.yMax, k.yMin, i + k.firstUsable, i + k.lastUsable);
+                break;
+            }
+            if (rank >= 0) {
+                i += std::size_t(1) << rankShift(std::size_t(rank));
+                continue;
+            }
+            // Points to the next block boundary, as far as they lie in
+            // the column.
+            const std::size_t limit = std::min(end, (i / B + 1) * B);
+            const std::size_t stop = columnEnd(i, limit, column);
+            double hi = -kInf, lo = kInf;
+            std::size_t first = kNotFound, last = kNotFound;
+            for (std::size_t k = i; k < stop; ++k) {
+                const double y = m_xy[2 * k + 1];
+                hi = y > hi ? y : hi; // undefined values change nothing
+                lo = y < lo ? y : lo;
+            }
+            if (hi >= lo) {
+                if (!s.fits(hi, lo, m_m, m_box) || !std::isfinite(hi) || !std::isfinite(lo)) {
+                    // Leaves the box (or has infinite values) in these
+                    // points: the column ends at the first that does.
+                    applyStretch(s, i, c, taken, px, py);
+                    takePoints(i, stop, column, c, taken, px, py);
+                    return taken;
+                }
+                for (first = i; !(m_xy[2 * first + 1] == m_xy[2 * first + 1]); ++first) {
+                }
+                for (last = stop - 1; !(m_xy[2 * last + 1] == m_xy[2 * last + 1]); --last) {
+                }
+                s.add(hi, lo, first, last);
+            }
+            i = stop;
+            if (stop < limit)
+                break; // the next point lies in another column
+        }
+        applyStretch(s, i, c, taken, px, py);
+        return taken;
+    }
+
     // The largest block aligned at j that ends by end and stands in for
     // its points; false when none does (the points are taken one by one).
-    bool takeBlock(const CurveSummary& s, std::size_t& j, std::size_t end)
+    bool takeBlock(std::size_t& j, std::size_t end)
     {
-        for (std::size_t level = s.levels.size(); level-- > 0;) {
-            const std::size_t size = CurveSummary::blockPoints(level);
-            if (j % size != 0 || j + size > end || j / size >= s.levels[level].size())
-                continue;
-            if (applyBlock(s, level, j / size)) {
-                j += size;
+        for (int rank = blockFrom(j, end, m_ranks); rank >= 0; --rank) {
+            if (applyBlock(std::size_t(rank), j)) {
+                j += std::size_t(1) << rankShift(std::size_t(rank));
                 return true;
             }
         }
         return false;
     }
 
-    bool applyBlock(const CurveSummary& s, std::size_t level, std::size_t b)
+    // The block of the rank that starts at point start.
+    bool applyBlock(std::size_t rank, std::size_t start)
     {
-        const Block& k = s.levels[level][b];
+        const Block& k = blockAt(rank, start);
         if (k.firstUsable == CurveSummary::kNone)
             return true; // nothing in it draws
         // On a logarithmic axis every usable point must have a place.
@@ -467,7 +905,7 @@ private:
         const double top = m_m.pixelY(k.yMax), bottom = m_m.pixelY(k.yMin);
         if (!(std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)))
             return false;
-        const std::size_t start = b * CurveSummary::blockPoints(level);
+        const std::size_t size = std::size_t(1) << rankShift(rank);
         if (right < m_box.x0 || left > m_box.x1 || bottom < m_box.y0 || top > m_box.y1) {
             // Every point on one side outside the box: only the segment
             // into the block can show; the walk goes on from its last
@@ -492,83 +930,20 @@ private:
         const double lastY = m_m.pixelY(m_xy[2 * last + 1]);
         if (topRow < c.lowY) {
             c.lowY = topRow;
-            c.lowN = keyOf(firstWithRow(s, level, b, topRow, true));
+            c.lowN = pending(TopRow, start, start + size, topRow);
         }
         if (bottomRow > c.highY) {
             c.highY = bottomRow;
-            c.highN = keyOf(firstWithRow(s, level, b, bottomRow, false));
+            c.highN = pending(BottomRow, start, start + size, bottomRow);
         }
-        if (topRow != bottomRow) {
-            std::size_t first = last;
-            lastStretch(s, level, b, pixelOf(lastY), first);
-            c.lastN = keyOf(first);
-        } else if (topRow != c.lastY) {
+        if (topRow != bottomRow)
+            c.lastN = pending(LastStretch, start, start + size, pixelOf(lastY));
+        else if (topRow != c.lastY)
             c.lastN = keyOf(start + k.firstUsable);
-        }
         c.lastY = pixelOf(lastY);
         m_reducer.setColumn(c);
         setPrevious(last, m_m.pixelX(m_xy[2 * last]), lastY, true);
         return true;
-    }
-
-    // The first usable point of a block whose pixel row is the block's
-    // top (or bottom) row: down through the first sub-block that reaches
-    // that row.
-    std::size_t firstWithRow(const CurveSummary& s, std::size_t level, std::size_t b, int row, bool top) const
-    {
-        constexpr std::size_t F = CurveSummary::kFanOut;
-        for (; level > 0; --level) {
-            const std::vector<Block>& below = s.levels[level - 1];
-            std::size_t child = b * F;
-            for (; child < b * F + F; ++child) {
-                const Block& k = below[child];
-                if (k.firstUsable != CurveSummary::kNone && rowOf(top ? k.yMax : k.yMin) == row)
-                    break;
-            }
-            if (child == b * F + F) {
-                // Not met (cannot happen): the extreme value's own point.
-                const Block& k = s.levels[level][b];
-                return b * CurveSummary::blockPoints(level) + (top ? k.yMaxAt : k.yMinAt);
-            }
-            b = child;
-        }
-        for (std::size_t i = b * F; i < b * F + F; ++i)
-            if (usable(i) && rowOf(m_xy[2 * i + 1]) == row)
-                return i;
-        const Block& k = s.levels[0][b];
-        return b * F + (top ? k.yMaxAt : k.yMinAt);
-    }
-
-    // Walks a block backwards over the usable points in pixel row `row`,
-    // moving first to each; true once a point of another row ends the
-    // stretch.
-    bool lastStretch(const CurveSummary& s, std::size_t level, std::size_t b, int row, std::size_t& first) const
-    {
-        constexpr std::size_t F = CurveSummary::kFanOut;
-        if (level == 0) {
-            for (std::size_t i = b * F + F; i-- > b * F;) {
-                if (!usable(i))
-                    continue;
-                if (rowOf(m_xy[2 * i + 1]) != row)
-                    return true;
-                first = i;
-            }
-            return false;
-        }
-        const std::vector<Block>& below = s.levels[level - 1];
-        const std::size_t size = CurveSummary::blockPoints(level - 1);
-        for (std::size_t child = b * F + F; child-- > b * F;) {
-            const Block& k = below[child];
-            if (k.firstUsable == CurveSummary::kNone)
-                continue;
-            if (rowOf(k.yMax) == row && rowOf(k.yMin) == row) {
-                first = child * size + k.firstUsable;
-                continue;
-            }
-            if (lastStretch(s, level - 1, child, row, first))
-                return true;
-        }
-        return false;
     }
 
     const double* m_xy;
@@ -579,6 +954,11 @@ private:
     const bool m_columnRuns;
     const bool m_checkDates;
     bool m_allMjd;
+    const CurveSummary* const m_s;
+    const std::size_t m_ranks; // ranks of blocks in the summary
+    const bool m_ascending; // column runs read from the summary, x only increasing
+    std::size_t m_end = 0;  // end of the walk
+    Pending m_pending[3];
     bool m_haveRun = false;  // a run is open and its last point is the previous valid point
     bool m_havePrev = false; // the previous valid point
     bool m_prevInside = false;
@@ -603,7 +983,7 @@ void linePaths(const double* xy, std::size_t n, const Mapping& m, const Options&
         return;
     }
     passInfoFromSummary(*summary, info);
-    LineWalker w(xy, m, o, out, false, true);
+    LineWalker w(xy, m, o, out, false, true, summary);
     std::size_t begin = 0, end = n;
     if (summary->xAscending) {
         // Before the first point in the box's columns everything lies to
@@ -627,10 +1007,7 @@ void linePaths(const double* xy, std::size_t n, const Mapping& m, const Options&
         }
         end = std::min(n, end + 1);
     }
-    if (summary->levels.empty())
-        w.walk(begin, end);
-    else
-        w.walk(*summary, begin, end);
+    w.walkWithSummary(begin, end);
     w.finish();
 }
 

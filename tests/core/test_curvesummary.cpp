@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,22 +121,34 @@ TEST(CurveSummary, BlocksOfEveryLevelHoldTheirPointsExtremesAndWhereTheyLie)
     const std::vector<double> v = randomData(n, 3, false);
     const CurveSummary s = CurveSummary::of(v.data(), n);
     ASSERT_EQ(s.levels.size(), 3u);
-    for (std::size_t level = 0; level < s.levels.size(); ++level) {
-        const std::size_t size = CurveSummary::blockPoints(level);
-        ASSERT_EQ(s.levels[level].size(), n / size) << "level " << level;
-        for (std::size_t b = 0; b < s.levels[level].size(); ++b) {
-            const CurveSummary::Block want = plainBlock(v, b * size, size);
-            const CurveSummary::Block& got = s.levels[level][b];
-            ASSERT_EQ(got.firstUsable, want.firstUsable) << "level " << level << " block " << b;
-            if (want.firstUsable == CurveSummary::kNone)
-                continue;
-            ASSERT_EQ(got.lastUsable, want.lastUsable) << "level " << level << " block " << b;
-            ASSERT_EQ(got.xMin, want.xMin);
-            ASSERT_EQ(got.xMax, want.xMax);
-            ASSERT_EQ(got.yMin, want.yMin);
-            ASSERT_EQ(got.yMax, want.yMax);
-            ASSERT_EQ(got.yMinAt, want.yMinAt) << "level " << level << " block " << b;
-            ASSERT_EQ(got.yMaxAt, want.yMaxAt) << "level " << level << " block " << b;
+    // The half levels: blocks of 512 and of 32768 points.
+    ASSERT_EQ(s.halfLevels.size(), 2u);
+    struct Kind {
+        const char* name;
+        const std::vector<std::vector<CurveSummary::Block>>& levels;
+        std::size_t (*points)(std::size_t);
+    };
+    for (const Kind& kind : {Kind{"level", s.levels, [](std::size_t l) { return CurveSummary::blockPoints(l); }},
+                             Kind{"half level", s.halfLevels,
+                                  [](std::size_t l) { return CurveSummary::halfBlockPoints(l); }}}) {
+        for (std::size_t level = 0; level < kind.levels.size(); ++level) {
+            const std::size_t size = kind.points(level);
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(level));
+            ASSERT_EQ(kind.levels[level].size(), n / size);
+            for (std::size_t b = 0; b < kind.levels[level].size(); ++b) {
+                const CurveSummary::Block want = plainBlock(v, b * size, size);
+                const CurveSummary::Block& got = kind.levels[level][b];
+                ASSERT_EQ(got.firstUsable, want.firstUsable) << "level " << level << " block " << b;
+                if (want.firstUsable == CurveSummary::kNone)
+                    continue;
+                ASSERT_EQ(got.lastUsable, want.lastUsable) << "level " << level << " block " << b;
+                ASSERT_EQ(got.xMin, want.xMin);
+                ASSERT_EQ(got.xMax, want.xMax);
+                ASSERT_EQ(got.yMin, want.yMin);
+                ASSERT_EQ(got.yMax, want.yMax);
+                ASSERT_EQ(got.yMinAt, want.yMinAt) << "level " << level << " block " << b;
+                ASSERT_EQ(got.yMaxAt, want.yMaxAt) << "level " << level << " block " << b;
+            }
         }
     }
     // Small curves have no levels.

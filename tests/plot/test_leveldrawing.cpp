@@ -25,6 +25,7 @@ constexpr std::size_t kPoints = 300000; // three levels of blocks
 struct DataKind {
     const char* name;
     std::function<void(std::size_t i, QRandomGenerator& rng, double& x, double& y)> point;
+    double yShift = 0; // added to the linear y ranges of the views
 };
 
 const std::vector<DataKind>& dataKinds()
@@ -71,6 +72,11 @@ const std::vector<DataKind>& dataKinds()
              x = 1000.0 - 1000.0 * double(i) / kPoints;
              y = std::sin(x / 30.0) + 0.1 * r.generateDouble();
          }},
+        // Far from zero: pixel rows a few units in the last place apart.
+        {"far from zero", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = 1000.0 * double(i) / kPoints;
+             y = 1e9 + std::sin(x / 50.0) + 0.01 * r.generateDouble() + 2.0;
+         }, 1e9},
         // Increasing x with repeated values and one far-off spike.
         {"repeated x", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
              x = std::floor(1000.0 * double(i) / kPoints);
@@ -96,7 +102,8 @@ struct View {
     const char* name;
     double x0, x1, y0, y1;
     bool logX = false, logY = false;
-    double shift = 0; // 3-D shift in pixels
+    double shift = 0;    // 3-D shift in pixels
+    bool corner = false; // the plot area at the widget's corner: the margin lies at negative pixels
 };
 
 const std::vector<View>& views()
@@ -113,21 +120,25 @@ const std::vector<View>& views()
         {"log both zoomed", 2.5, 2.7, -0.2, 0.7, true, true},
         {"shifted", -10, 1010, -1, 4, false, false, 37.5},
         {"nothing in view", 2000, 3000, -1, 4},
+        {"corner, top cut off", -10, 1010, -1, 3.2, false, false, 0, true},
+        {"corner, zoom 1%", 600, 610, -1, 3.2, false, false, 0, true},
     };
     return v;
 }
 
-// The mapping and options of a 900 x 600 plot area at (60, 20).
-Mapping mappingOf(const View& v, int signX = 1, int signY = 1)
+// The mapping and options of a 900 x 600 plot area at (60, 20), or at
+// (0, 0) for a view in the corner.
+Mapping mappingOf(const View& v, int signX = 1, int signY = 1, double yShift = 0)
 {
     Mapping m;
     const int W = 900, H = 600;
+    const double y0 = v.y0 + (v.logY ? 0.0 : yShift), y1 = v.y1 + (v.logY ? 0.0 : yShift);
     m.xmin = v.x0;
-    m.ymin = v.y0;
+    m.ymin = y0;
     m.xScale = curveraster::pixelsPerUnit(W - 1, v.x0, v.x1);
-    m.yScale = curveraster::pixelsPerUnit(H - 1, v.y0, v.y1);
-    m.left = 60;
-    m.bottom = 20 + H - 1;
+    m.yScale = curveraster::pixelsPerUnit(H - 1, y0, y1);
+    m.left = v.corner ? 0 : 60;
+    m.bottom = (v.corner ? 0 : 20) + H - 1;
     m.logX = v.logX;
     m.logY = v.logY;
     m.signX = signX;
@@ -136,10 +147,11 @@ Mapping mappingOf(const View& v, int signX = 1, int signY = 1)
     return m;
 }
 
-curveraster::Options optionsOf(int margin)
+curveraster::Options optionsOf(int margin, bool corner = false)
 {
     curveraster::Options o;
-    o.visible = QRect(QPoint(61, 21), QPoint(60 + 900 - 2, 20 + 600 - 2));
+    const int left = corner ? 0 : 60, top = corner ? 0 : 20;
+    o.visible = QRect(QPoint(left + 1, top + 1), QPoint(left + 900 - 2, top + 600 - 2));
     o.margin = margin;
     return o;
 }
@@ -154,8 +166,8 @@ TEST_P(LevelDrawing, LinePathsAreThoseOfEveryPoint)
     ASSERT_EQ(summary.levels.size(), 3u);
     for (const View& view : views()) {
         for (int margin : {2, 5}) {
-            const Mapping m = mappingOf(view);
-            const curveraster::Options o = optionsOf(margin);
+            const Mapping m = mappingOf(view, 1, 1, kind.yShift);
+            const curveraster::Options o = optionsOf(margin, view.corner);
             curveraster::Polylines plain, fromSummary;
             curveraster::PassInfo plainInfo, summaryInfo;
             curveraster::linePaths(values.data(), kPoints, m, o, plain, &plainInfo);
@@ -174,8 +186,8 @@ TEST_P(LevelDrawing, SymbolPixelsAreThoseOfEveryPoint)
     const DataKind& kind = dataKinds()[GetParam()];
     const CurveValues values = makeData(kind);
     for (const View& view : views()) {
-        const Mapping m = mappingOf(view);
-        const curveraster::Options o = optionsOf(9);
+        const Mapping m = mappingOf(view, 1, 1, kind.yShift);
+        const curveraster::Options o = optionsOf(9, view.corner);
         std::vector<QPoint> plain, fromSummary;
         curveraster::symbolPixels(values.data(), kPoints, m, o, plain);
         curveraster::symbolPixels(values.data(), kPoints, m, o, fromSummary, nullptr, &values.summary());
@@ -183,13 +195,47 @@ TEST_P(LevelDrawing, SymbolPixelsAreThoseOfEveryPoint)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Data, LevelDrawing, ::testing::Range<std::size_t>(0, 7), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Data, LevelDrawing, ::testing::Range<std::size_t>(0, 8), [](const auto& info) {
     std::string s = dataKinds()[info.param].name;
     for (char& ch : s)
         if (!std::isalnum(static_cast<unsigned char>(ch)))
             ch = '_';
     return s;
 });
+
+TEST(LevelDrawingRowEdges, ValuesAtTheEdgesOfPixelRowsFallInTheirRows)
+{
+    // Every y lies within a few units in the last place of the edge
+    // between two pixel rows, so that a point counted in the wrong row
+    // changes the paths: the rows of blocks and points must be exactly
+    // those of the plain drawing.
+    const View view{"whole", -10, 1010, -1, 4};
+    for (int margin : {2, 5}) {
+        for (const bool corner : {false, true}) {
+            View v = view;
+            v.corner = corner;
+            const Mapping m = mappingOf(v);
+            QRandomGenerator rng(17);
+            std::vector<double> xy(2 * kPoints);
+            for (std::size_t i = 0; i < kPoints; ++i) {
+                const int row = int(300 + 250 * std::sin(double(i) / 2e4)) + int(rng.bounded(3));
+                // The pixel edge above the row, back to a value of y.
+                double y = m.ymin + (m.bottom - m.shiftY - double(row)) / m.yScale;
+                for (int step = int(rng.bounded(7)) - 3; step != 0; step += step > 0 ? -1 : 1)
+                    y = std::nextafter(y, step > 0 ? INFINITY : -INFINITY);
+                xy[2 * i] = 1000.0 * double(i) / kPoints;
+                xy[2 * i + 1] = y;
+            }
+            const CurveValues values(std::move(xy));
+            const curveraster::Options o = optionsOf(margin, corner);
+            curveraster::Polylines plain, fromSummary;
+            curveraster::linePaths(values.data(), kPoints, m, o, plain);
+            curveraster::linePaths(values.data(), kPoints, m, o, fromSummary, nullptr, &values.summary());
+            EXPECT_EQ(fromSummary.points, plain.points) << "margin " << margin << (corner ? ", corner" : "");
+            EXPECT_EQ(fromSummary.starts, plain.starts);
+        }
+    }
+}
 
 TEST(LevelDrawingSigns, NegativeLogAxesAndUnsignedOnes)
 {
