@@ -2,12 +2,14 @@
 // plot-area background with its optional image, and point annotations.
 #include <QFileInfo>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <exception>
 
 #include "core/linecolors.h"
@@ -48,6 +50,46 @@ void freshPixmap(QPixmap& pm, const QWidget* w, const QColor& fill)
         pm.setDevicePixelRatio(dpr);
     }
     pm.fill(fill);
+}
+
+// The pixmap's pixels of a region copied over the painter's device, row by
+// row, where that gives what drawPixmap gives: an opaque pixmap onto a
+// plain 32-bit image that the painter only shifts, with no clip but the
+// region. (The painter spreads a large drawPixmap over its thread pool;
+// waking those threads costs more than the copy.) False where it does not
+// apply, having done nothing.
+bool copyOpaquePixels(QPainter& p, const QPixmap& source, const QRegion& region)
+{
+    QPaintEngine* engine = p.paintEngine();
+    const QTransform& t = p.deviceTransform();
+    if (!engine || source.devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || p.hasClipping())
+        return false;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    if (QPointF(offset) != QPointF(t.dx(), t.dy()))
+        return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    QImage& target = *static_cast<QImage*>(device);
+    if (!target.isDetached() ||
+        (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QImage image = source.toImage(); // shares the pixmap's pixels
+    if (image.format() != QImage::Format_RGB32 || engine->systemClip() != region.translated(offset))
+        return false;
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (const QRect& r : region) {
+        const QRect to = (r & image.rect()).translated(offset) & target.rect();
+        if (to.isEmpty())
+            continue;
+        const QPoint from = to.topLeft() - offset;
+        for (int row = 0; row < to.height(); ++row)
+            std::memcpy(bits + (to.y() + row) * stride + to.x() * 4,
+                        image.constScanLine(from.y() + row) + from.x() * 4, std::size_t(to.width()) * 4);
+    }
+    return true;
 }
 
 void beginLikeWidget(QPainter& p, const QWidget* w)
@@ -148,8 +190,10 @@ void Plotter::paintEvent(QPaintEvent* event)
         p.fillRect(rect(), m_outsideColor);
     } else {
         const qreal dpr = source.devicePixelRatio();
-        for (const QRect& r : event->region())
-            p.drawPixmap(QRectF(r), source, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+        if (!copyOpaquePixels(p, source, event->region())) {
+            for (const QRect& r : event->region())
+                p.drawPixmap(QRectF(r), source, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+        }
     }
     if (m_rubberBandShown) {
         p.setPen(QPen(m_gridColor, 0));

@@ -266,6 +266,57 @@ TEST(Redraw, SizeHintsFollowTheMargins)
     EXPECT_FALSE(p.sizeHint().isValid());
 }
 
+// What the plot shows is its picture, wherever it is painted: into 32-bit
+// images (copied row by row) as into a pixmap (drawn), at an offset, around
+// child widgets that cover parts of it.
+TEST(Redraw, TheScreenShowsThePlotsPicture)
+{
+    auto p = framedPlot(300, 200);
+    QWidget cover(p.get());
+    cover.setGeometry(40, 30, 50, 20);
+    cover.setAutoFillBackground(true);
+    QPalette red = cover.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    cover.setPalette(red);
+    cover.show();
+    QApplication::processEvents();
+    p->refreshPixmap();
+    const QImage picture = image(*p);
+    ASSERT_EQ(picture.size(), QSize(300, 200));
+    QRegion children;
+    for (const QWidget* child : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            children += child->geometry();
+    const QPoint offset(17, 9);
+    QPixmap drawn(340, 230);
+    drawn.fill(Qt::green);
+    p->render(&drawn, offset);
+    const QImage reference = drawn.toImage().convertToFormat(QImage::Format_RGB32);
+    int checked = 0, wrong = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+        for (int x = 0; x < reference.width(); ++x) {
+            const QPoint at = QPoint(x, y) - offset;
+            QRgb want = qRgb(0, 255, 0);
+            if (cover.geometry().contains(at))
+                want = qRgb(255, 0, 0);
+            else if (children.contains(at))
+                continue;
+            else if (picture.rect().contains(at))
+                want = picture.pixel(at);
+            ++checked;
+            wrong += reference.pixel(x, y) != want;
+        }
+    }
+    EXPECT_GT(checked, 300 * 200 / 2);
+    EXPECT_EQ(wrong, 0);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage shown(reference.size(), format);
+        shown.fill(Qt::green);
+        p->render(&shown, offset);
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), reference) << "format " << format;
+    }
+}
+
 TEST(Redraw, LightRedrawLeavesTheLegendColour)
 {
     auto p = framedPlot();
