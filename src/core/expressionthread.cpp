@@ -1,20 +1,22 @@
 #include "core/expressionthread.h"
 
 #include "core/curvesummary.h"
+#include "core/expressioncrew.h"
 #include "core/usablecores.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -26,6 +28,24 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::size_t kTaskPoints = 8192;
 // Fewer points than this run on the calling thread alone.
 constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
+
+// Room for a result of `values` values. A large one is advised into huge
+// pages first: its first touch then costs a few faults instead of one per
+// page.
+std::vector<double> resultBuffer(std::size_t values)
+{
+    std::vector<double> v;
+    v.reserve(values);
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const auto end = reinterpret_cast<std::uintptr_t>(v.data() + values);
+    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = end & ~(huge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    v.resize(values);
+    return v;
+}
 
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
@@ -169,7 +189,7 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             tasks.push_back({t, std::min(end, t + kTaskPoints), p});
     }
 
-    std::vector<double> out(2 * m);
+    std::vector<double> out = resultBuffer(2 * m);
     std::optional<CurveSummary::Builder> summary;
     if (summarize)
         summary.emplace(out.data(), m);
@@ -177,7 +197,7 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::atomic<bool> stop{false}, differs{false}, nonZero{false};
     std::mutex failureMutex;
     std::string failure;
-    auto work = [&] {
+    const std::function<void()> work = [&] {
         try {
             ExpressionEvaluator evaluator;
             std::vector<const double*> columns;
@@ -212,17 +232,7 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     };
     const std::size_t helpers =
         m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < helpers; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the others take the tasks
-        }
-    }
-    work();
-    for (std::thread& w : workers)
-        w.join();
+    expressioncrew::runTogether(int(helpers), work);
     if (!failure.empty())
         throw std::runtime_error(failure);
     if (differs.load()) {
