@@ -522,15 +522,6 @@ namespace {
 
 using Operand = ExpressionOperand;
 
-// The block kernel once for baseline processors and once for AVX2 (without
-// fused multiply-add: the values stay those of the baseline build).
-#if defined(__x86_64__) && (!defined(__clang__) || __clang_major__ >= 14)
-#define KRO_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KRO_KERNEL_CLONES
-#endif
-// The loops of the kernel, inlined into each build of it.
-#define KRO_INLINE [[gnu::always_inline]] inline
 
 // f applied to the valid values of a block (all of them when k is null).
 template <typename F>

@@ -50,6 +50,47 @@ std::vector<double> resultBuffer(std::size_t values)
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
 
+// Writes the n points (x[2j], values[j]) whose value is usable (ok, where
+// given, and finite) to out; returns the number of values written, counts
+// the other points in bad and notes a valid value other than 0 in nonZero.
+KRO_KERNEL_CLONES
+std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
+                        int& bad, bool& nonZero)
+{
+    // Mostly every point is usable: checked first, then copied straight.
+    bool usable = true, nz = false;
+    if (!ok) {
+        for (std::size_t j = 0; j < n; ++j) {
+            usable &= std::fabs(values[j]) < kInf;
+            nz |= values[j] != 0;
+        }
+    } else {
+        for (std::size_t j = 0; j < n; ++j) {
+            usable &= ok[j] && std::fabs(values[j]) < kInf;
+            nz |= ok[j] && values[j] != 0;
+        }
+    }
+    nonZero = nonZero || nz;
+    if (usable) {
+        for (std::size_t j = 0; j < n; ++j) {
+            out[2 * j] = x[2 * j];
+            out[2 * j + 1] = values[j];
+        }
+        return 2 * n;
+    }
+    // Every point is written; only a usable one moves the end on. A value
+    // without ok (the scan stopped early) is no data point.
+    std::size_t written = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const bool good = (!ok || ok[j]) && std::fabs(values[j]) < kInf;
+        out[written] = x[2 * j];
+        out[written + 1] = values[j];
+        written += good ? 2 : 0;
+        bad += good ? 0 : 1;
+    }
+    return written;
+}
+
 // Evaluates points [from, from + count) of the cursors (counted from their
 // current points), writing (x of the first cursor, value) for every valid,
 // finite value to out, which has room for 2 * count values. Returns the
@@ -62,8 +103,6 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
     constexpr std::size_t kBlock = CompiledExpression::kBlock;
     columns.assign(2 * inputs, nullptr);
     std::size_t written = 0;
-    int bad = 0;
-    bool nz = false;
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(kBlock, count - done);
         for (std::size_t i = 0; i < inputs; ++i) {
@@ -72,34 +111,9 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
         }
         const unsigned char* ok = nullptr;
         const double* values = expression.runBlock(columns.data(), 2, n, &ok, evaluator);
-        const double* x = columns[0];
-        // Every point is written; only a usable one moves the end on.
-        if (!ok) {
-            for (std::size_t j = 0; j < n; ++j) {
-                const double value = values[j];
-                const bool good = std::fabs(value) < kInf;
-                out[written] = x[2 * j];
-                out[written + 1] = value;
-                written += good ? 2 : 0;
-                bad += good ? 0 : 1;
-                nz = nz || value != 0;
-            }
-        } else {
-            for (std::size_t j = 0; j < n; ++j) {
-                const double value = values[j];
-                // A value without ok (the scan stopped early) is no data point.
-                const bool good = ok[j] && std::fabs(value) < kInf;
-                out[written] = x[2 * j];
-                out[written + 1] = value;
-                written += good ? 2 : 0;
-                bad += good ? 0 : 1;
-                nz = nz || (ok[j] && value != 0);
-            }
-        }
+        written += storePoints(columns[0], values, ok, n, out + written, errors, nonZero);
         done += n;
     }
-    errors += bad;
-    nonZero = nonZero || nz;
     return written;
 }
 
