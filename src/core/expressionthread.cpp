@@ -2,16 +2,14 @@
 
 #include "core/curvesummary.h"
 #include "core/expressioncrew.h"
+#include "core/recycledvalues.h"
 #include "core/usablecores.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -28,24 +26,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::size_t kTaskPoints = 8192;
 // Fewer points than this run on the calling thread alone.
 constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
-
-// Room for a result of `values` values. A large one is advised into huge
-// pages first: its first touch then costs a few faults instead of one per
-// page.
-std::vector<double> resultBuffer(std::size_t values)
-{
-    std::vector<double> v;
-    v.reserve(values);
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-    const auto end = reinterpret_cast<std::uintptr_t>(v.data() + values);
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = end & ~(huge - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    v.resize(values);
-    return v;
-}
 
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
@@ -203,7 +183,8 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             tasks.push_back({t, std::min(end, t + kTaskPoints), p});
     }
 
-    std::vector<double> out = resultBuffer(2 * m);
+    // Every value is written before it is read: no fill needed.
+    std::vector<double> out = kro::takeValues(2 * m);
     std::optional<CurveSummary::Builder> summary;
     if (summarize)
         summary.emplace(out.data(), m);
@@ -250,6 +231,8 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     if (!failure.empty())
         throw std::runtime_error(failure);
     if (differs.load()) {
+        // The run over the aligned curves may have this memory again.
+        kro::recycleValues(std::move(out));
         o.xDiffers = true;
         return o;
     }
