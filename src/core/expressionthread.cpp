@@ -260,6 +260,8 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
         o.result.values = CurveValues(std::move(out));
         if (summarize)
             o.result.values.summary();
+    } else {
+        kro::recycleValues(std::move(out));
     }
     return o;
 }
