@@ -522,6 +522,7 @@ namespace {
 
 using Operand = ExpressionOperand;
 
+
 // f applied to the valid values of a block (all of them when k is null).
 template <typename F>
 void mapValid(double* v, const unsigned char* k, std::size_t n, F f)
@@ -583,21 +584,21 @@ struct PowConstOp {
 
 // a = a op right, in place.
 template <typename Op, typename R>
-void inPlace(double* __restrict a, R right, std::size_t n)
+KRO_INLINE void inPlace(double* __restrict a, R right, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         a[i] = Op::f(a[i], right(i));
 }
 // out = left op right, left read where it lies.
 template <typename Op, typename L, typename R>
-void into(double* __restrict out, L left, R right, std::size_t n)
+KRO_INLINE void into(double* __restrict out, L left, R right, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = Op::f(left(i), right(i));
 }
 
 // An operand as a block of values v (validity bytes k).
-void materialize(Operand& o, double* v, unsigned char* k, bool masked, std::size_t n)
+KRO_INLINE void materialize(Operand& o, double* v, unsigned char* k, bool masked, std::size_t n)
 {
     if (o.kind == Operand::Values)
         return;
@@ -616,7 +617,7 @@ void materialize(Operand& o, double* v, unsigned char* k, bool masked, std::size
 // a = left op right over a block, the left operand at a (as a block or
 // not), the right one as given.
 template <typename Op, typename R>
-void binaryWith(Operand& left, double* a, R right, std::size_t n)
+KRO_INLINE void binaryWith(Operand& left, double* a, R right, std::size_t n)
 {
     switch (left.kind) {
     case Operand::Values:
@@ -633,7 +634,7 @@ void binaryWith(Operand& left, double* a, R right, std::size_t n)
 }
 
 template <typename Op>
-void binary(Operand& left, double* a, const Operand& right, const double* b, std::size_t n)
+KRO_INLINE void binary(Operand& left, double* a, const Operand& right, const double* b, std::size_t n)
 {
     switch (right.kind) {
     case Operand::Values:
@@ -651,13 +652,13 @@ void binary(Operand& left, double* a, const Operand& right, const double* b, std
 // Validity of left op right: both valid, and for a division a divisor
 // other than 0.
 template <typename R>
-void andNonZero(unsigned char* __restrict k, R right, std::size_t n)
+KRO_INLINE void andNonZero(unsigned char* __restrict k, R right, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         k[i] &= static_cast<unsigned char>(right(i) != 0);
 }
 
-void binaryValidity(const Operand& left, unsigned char* ka, const Operand& right, const double* b,
+KRO_INLINE void binaryValidity(const Operand& left, unsigned char* ka, const Operand& right, const double* b,
                     const unsigned char* kb, bool division, std::size_t n)
 {
     if (left.kind != Operand::Values)
@@ -681,50 +682,45 @@ void binaryValidity(const Operand& left, unsigned char* ka, const Operand& right
     }
 }
 
-} // namespace
-
-const double* CompiledExpression::runBlock(const double* const* columns, std::size_t stride, std::size_t n,
-                                           const unsigned char** valid, ExpressionEvaluator& ev) const
+// The program over one block (see CompiledExpression::runBlock) with the
+// stack's values, validity bytes and operands given. Built a second time
+// for processors with AVX2, whose wider registers the block loops use.
+KRO_KERNEL_CLONES
+const double* runProgram(const CompiledExpression::Instr* code, const CompiledExpression::Instr* end, bool masked,
+                         double* values, unsigned char* validity, Operand* operand, const double* const* columns,
+                         std::size_t stride, std::size_t n, const unsigned char** valid)
 {
-    n = std::min(n, kBlock);
-    const std::size_t levels = static_cast<std::size_t>(std::max(m_depth, 1));
-    if (ev.m_blockValues.size() < levels * kBlock) {
-        ev.m_blockValues.resize(levels * kBlock);
-        ev.m_blockValid.resize(levels * kBlock);
-    }
-    if (ev.m_operands.size() < levels)
-        ev.m_operands.resize(levels);
+    constexpr std::size_t kBlock = CompiledExpression::kBlock;
     // Level l of the stack is the block at l * kBlock.
-    auto val = [&ev](std::ptrdiff_t level) { return ev.m_blockValues.data() + level * std::ptrdiff_t(kBlock); };
-    auto val_ok = [&ev](std::ptrdiff_t level) { return ev.m_blockValid.data() + level * std::ptrdiff_t(kBlock); };
-    Operand* operand = ev.m_operands.data();
-    const bool masked = m_masked;
+    auto val = [values](std::ptrdiff_t level) { return values + level * std::ptrdiff_t(kBlock); };
+    auto val_ok = [validity](std::ptrdiff_t level) { return validity + level * std::ptrdiff_t(kBlock); };
     auto asBlock = [&](std::ptrdiff_t level) { materialize(operand[level], val(level), val_ok(level), masked, n); };
     std::ptrdiff_t sp = -1;
-    for (const Instr& in : m_code) {
+    for (const CompiledExpression::Instr* at = code; at != end; ++at) {
+        const CompiledExpression::Instr& in = *at;
         switch (in.op) {
-        case PushConst:
+        case CompiledExpression::PushConst:
             ++sp;
             operand[sp] = {Operand::Constant, nullptr, in.value};
             break;
-        case PushInvalid:
+        case CompiledExpression::PushInvalid:
             ++sp;
             operand[sp] = {};
             std::fill_n(val(sp), n, 0.0);
             std::fill_n(val_ok(sp), n, static_cast<unsigned char>(0));
             break;
-        case PushSlot:
-        case PushNegSlot: {
+        case CompiledExpression::PushSlot:
+        case CompiledExpression::PushNegSlot: {
             ++sp;
             const double* src = columns[in.arg];
-            if (in.op == PushSlot && stride == 2) {
+            if (in.op == CompiledExpression::PushSlot && stride == 2) {
                 // Read in place by the operation that uses it.
                 operand[sp] = {Operand::Column, src, 0};
                 break;
             }
             operand[sp] = {};
             double* v = val(sp);
-            if (in.op == PushSlot)
+            if (in.op == CompiledExpression::PushSlot)
                 for (std::size_t i = 0; i < n; ++i)
                     v[i] = src[i * stride];
             else
@@ -734,7 +730,7 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
                 std::fill_n(val_ok(sp), n, static_cast<unsigned char>(1));
             break;
         }
-        case Neg: {
+        case CompiledExpression::Neg: {
             if (operand[sp].kind == Operand::Constant) {
                 operand[sp].constant = -operand[sp].constant;
                 break;
@@ -745,15 +741,15 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
                 v[i] = -v[i];
             break;
         }
-        case Func:
+        case CompiledExpression::Func:
             asBlock(sp);
             applyFunctionBlock(in.arg, val(sp), masked ? val_ok(sp) : nullptr, n);
             break;
-        case Mul:
-        case Div:
-        case Pow:
-        case Add:
-        case Sub: {
+        case CompiledExpression::Mul:
+        case CompiledExpression::Div:
+        case CompiledExpression::Pow:
+        case CompiledExpression::Add:
+        case CompiledExpression::Sub: {
             --sp;
             Operand& left = operand[sp];
             const Operand& right = operand[sp + 1];
@@ -762,15 +758,15 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
             double* a = val(sp);
             const double* b = val(sp + 1);
             if (masked)
-                binaryValidity(left, val_ok(sp), right, b, val_ok(sp + 1), in.op == Div, n);
+                binaryValidity(left, val_ok(sp), right, b, val_ok(sp + 1), in.op == CompiledExpression::Div, n);
             switch (in.op) {
-            case Mul:
+            case CompiledExpression::Mul:
                 binary<MulOp>(left, a, right, b, n);
                 break;
-            case Div:
+            case CompiledExpression::Div:
                 binary<DivOp>(left, a, right, b, n);
                 break;
-            case Pow:
+            case CompiledExpression::Pow:
                 if (right.kind == Operand::Constant && right.constant == 2.0)
                     binary<SquareOp>(left, a, right, b, n);
                 else if (right.kind == Operand::Constant && right.constant == 0.5)
@@ -780,7 +776,7 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
                 else
                     binary<PowOp>(left, a, right, b, n);
                 break;
-            case Add:
+            case CompiledExpression::Add:
                 binary<AddOp>(left, a, right, b, n);
                 break;
             default:
@@ -789,9 +785,9 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
             }
             break;
         }
-        case MulExp:
-        case DivExp:
-        case PowExp: {
+        case CompiledExpression::MulExp:
+        case CompiledExpression::DivExp:
+        case CompiledExpression::PowExp: {
             sp -= 2;
             for (std::ptrdiff_t l = sp; l <= sp + 2; ++l)
                 asBlock(l);
@@ -804,7 +800,7 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
             if (!masked) {
                 for (std::size_t i = 0; i < n; ++i) {
                     const double right = power(base[i], exponent[i]);
-                    if (in.op == MulExp)
+                    if (in.op == CompiledExpression::MulExp)
                         a[i] *= right;
                     else
                         a[i] = power(a[i], right);
@@ -815,9 +811,9 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
                 const unsigned char ok = ka[i] & kb[i] & kc[i];
                 const double right = ok ? power(base[i], exponent[i]) : 0.0;
                 ka[i] = ok;
-                if (in.op == MulExp) {
+                if (in.op == CompiledExpression::MulExp) {
                     a[i] *= right;
-                } else if (in.op == DivExp) {
+                } else if (in.op == CompiledExpression::DivExp) {
                     ka[i] &= (right != 0);
                     a[i] /= right;
                 } else {
@@ -837,6 +833,23 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
     asBlock(0);
     *valid = masked ? val_ok(0) : nullptr;
     return val(0);
+}
+
+} // namespace
+
+const double* CompiledExpression::runBlock(const double* const* columns, std::size_t stride, std::size_t n,
+                                           const unsigned char** valid, ExpressionEvaluator& ev) const
+{
+    n = std::min(n, kBlock);
+    const std::size_t levels = static_cast<std::size_t>(std::max(m_depth, 1));
+    if (ev.m_blockValues.size() < levels * kBlock) {
+        ev.m_blockValues.resize(levels * kBlock);
+        ev.m_blockValid.resize(levels * kBlock);
+    }
+    if (ev.m_operands.size() < levels)
+        ev.m_operands.resize(levels);
+    return runProgram(m_code.data(), m_code.data() + m_code.size(), m_masked, ev.m_blockValues.data(),
+                      ev.m_blockValid.data(), ev.m_operands.data(), columns, stride, n, valid);
 }
 
 void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t stride, std::size_t n,

@@ -48,6 +48,16 @@ struct ExpressionProblem {
 // The deepest nesting of parentheses an expression may have.
 inline constexpr int kMaxExpressionNesting = 2000;
 
+// The loops over blocks of points are built once for baseline processors
+// and once for AVX2 (without fused multiply-add: the values stay those of
+// the baseline build); the helpers they call are inlined into each build.
+#if defined(__x86_64__) && (!defined(__clang__) || __clang_major__ >= 14)
+#define KRO_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KRO_KERNEL_CLONES
+#endif
+#define KRO_INLINE [[gnu::always_inline]] inline
+
 // What a level of the block stack holds: a block of values, or, until an
 // operation needs it as a block, a column of the inputs read in place
 // (points two values apart) or one constant.

@@ -1,6 +1,8 @@
 #include "core/expressionthread.h"
 
 #include "core/curvesummary.h"
+#include "core/expressioncrew.h"
+#include "core/recycledvalues.h"
 #include "core/usablecores.h"
 
 #include <QCoreApplication>
@@ -13,8 +15,6 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -30,6 +30,47 @@ constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
 
+// Writes the n points (x[2j], values[j]) whose value is usable (ok, where
+// given, and finite) to out; returns the number of values written, counts
+// the other points in bad and notes a valid value other than 0 in nonZero.
+KRO_KERNEL_CLONES
+std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
+                        int& bad, bool& nonZero)
+{
+    // Mostly every point is usable: checked first, then copied straight.
+    bool usable = true, nz = false;
+    if (!ok) {
+        for (std::size_t j = 0; j < n; ++j) {
+            usable &= std::fabs(values[j]) < kInf;
+            nz |= values[j] != 0;
+        }
+    } else {
+        for (std::size_t j = 0; j < n; ++j) {
+            usable &= ok[j] && std::fabs(values[j]) < kInf;
+            nz |= ok[j] && values[j] != 0;
+        }
+    }
+    nonZero = nonZero || nz;
+    if (usable) {
+        for (std::size_t j = 0; j < n; ++j) {
+            out[2 * j] = x[2 * j];
+            out[2 * j + 1] = values[j];
+        }
+        return 2 * n;
+    }
+    // Every point is written; only a usable one moves the end on. A value
+    // without ok (the scan stopped early) is no data point.
+    std::size_t written = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const bool good = (!ok || ok[j]) && std::fabs(values[j]) < kInf;
+        out[written] = x[2 * j];
+        out[written + 1] = values[j];
+        written += good ? 2 : 0;
+        bad += good ? 0 : 1;
+    }
+    return written;
+}
+
 // Evaluates points [from, from + count) of the cursors (counted from their
 // current points), writing (x of the first cursor, value) for every valid,
 // finite value to out, which has room for 2 * count values. Returns the
@@ -42,8 +83,6 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
     constexpr std::size_t kBlock = CompiledExpression::kBlock;
     columns.assign(2 * inputs, nullptr);
     std::size_t written = 0;
-    int bad = 0;
-    bool nz = false;
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(kBlock, count - done);
         for (std::size_t i = 0; i < inputs; ++i) {
@@ -52,34 +91,9 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
         }
         const unsigned char* ok = nullptr;
         const double* values = expression.runBlock(columns.data(), 2, n, &ok, evaluator);
-        const double* x = columns[0];
-        // Every point is written; only a usable one moves the end on.
-        if (!ok) {
-            for (std::size_t j = 0; j < n; ++j) {
-                const double value = values[j];
-                const bool good = std::fabs(value) < kInf;
-                out[written] = x[2 * j];
-                out[written + 1] = value;
-                written += good ? 2 : 0;
-                bad += good ? 0 : 1;
-                nz = nz || value != 0;
-            }
-        } else {
-            for (std::size_t j = 0; j < n; ++j) {
-                const double value = values[j];
-                // A value without ok (the scan stopped early) is no data point.
-                const bool good = ok[j] && std::fabs(value) < kInf;
-                out[written] = x[2 * j];
-                out[written + 1] = value;
-                written += good ? 2 : 0;
-                bad += good ? 0 : 1;
-                nz = nz || (ok[j] && value != 0);
-            }
-        }
+        written += storePoints(columns[0], values, ok, n, out + written, errors, nonZero);
         done += n;
     }
-    errors += bad;
-    nonZero = nonZero || nz;
     return written;
 }
 
@@ -169,7 +183,8 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             tasks.push_back({t, std::min(end, t + kTaskPoints), p});
     }
 
-    std::vector<double> out(2 * m);
+    // Every value is written before it is read: no fill needed.
+    std::vector<double> out = kro::takeValues(2 * m);
     std::optional<CurveSummary::Builder> summary;
     if (summarize)
         summary.emplace(out.data(), m);
@@ -177,7 +192,7 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::atomic<bool> stop{false}, differs{false}, nonZero{false};
     std::mutex failureMutex;
     std::string failure;
-    auto work = [&] {
+    const std::function<void()> work = [&] {
         try {
             ExpressionEvaluator evaluator;
             std::vector<const double*> columns;
@@ -212,20 +227,12 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     };
     const std::size_t helpers =
         m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < helpers; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the others take the tasks
-        }
-    }
-    work();
-    for (std::thread& w : workers)
-        w.join();
+    expressioncrew::runTogether(int(helpers), work);
     if (!failure.empty())
         throw std::runtime_error(failure);
     if (differs.load()) {
+        // The run over the aligned curves may have this memory again.
+        kro::recycleValues(std::move(out));
         o.xDiffers = true;
         return o;
     }
@@ -253,6 +260,8 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
         o.result.values = CurveValues(std::move(out));
         if (summarize)
             o.result.values.summary();
+    } else {
+        kro::recycleValues(std::move(out));
     }
     return o;
 }

@@ -1,0 +1,116 @@
+#include "core/expressioncrew.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace expressioncrew {
+
+namespace {
+
+// The kept threads wait for a run; each run numbers a new round, and the
+// first `wanted` threads of the crew take part in it.
+class Crew {
+public:
+    // Never destroyed: its threads wait until the process ends.
+    static Crew& instance()
+    {
+        static Crew* const crew = new Crew;
+        return *crew;
+    }
+
+    // Runs work on the caller and up to helpers kept threads; false when
+    // the crew is busy with another run.
+    bool run(int helpers, const std::function<void()>& work)
+    {
+        std::unique_lock<std::mutex> busy(m_runMutex, std::try_to_lock);
+        if (!busy.owns_lock())
+            return false;
+        const int have = grow(helpers);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_work = &work;
+            m_wanted = have;
+            m_running = have;
+            ++m_round;
+        }
+        m_start.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_running == 0; });
+        m_work = nullptr;
+        return true;
+    }
+
+private:
+    // Starts kept threads until there are `helpers` of them (or no more
+    // can be had); returns how many there are.
+    int grow(int helpers)
+    {
+        while (int(m_threads.size()) < helpers) {
+            const int index = int(m_threads.size());
+            try {
+                m_threads.emplace_back([this, index] { serve(index); });
+                m_threads.back().detach();
+            } catch (const std::system_error&) {
+                m_threads.pop_back();
+                break;
+            }
+        }
+        return std::min(helpers, int(m_threads.size()));
+    }
+
+    void serve(int index)
+    {
+        unsigned long long seen = 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_start.wait(lock, [&] { return m_round != seen; });
+            seen = m_round;
+            if (index >= m_wanted)
+                continue;
+            const std::function<void()>* work = m_work;
+            lock.unlock();
+            (*work)();
+            lock.lock();
+            if (--m_running == 0)
+                m_done.notify_one();
+        }
+    }
+
+    std::mutex m_runMutex; // held for a whole run
+    std::mutex m_mutex;    // guards the round
+    std::condition_variable m_start, m_done;
+    std::vector<std::thread> m_threads;
+    const std::function<void()>* m_work = nullptr;
+    unsigned long long m_round = 0;
+    int m_wanted = 0;
+    int m_running = 0;
+};
+
+} // namespace
+
+void runTogether(int helpers, const std::function<void()>& work)
+{
+    if (helpers <= 0) {
+        work();
+        return;
+    }
+    if (Crew::instance().run(helpers, work))
+        return;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the others do the work
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+} // namespace expressioncrew

@@ -1,0 +1,15 @@
+#pragma once
+// Threads kept for the expression kernel, so that a run over a long curve
+// starts its helpers without creating threads (and without the memory work
+// of their stacks coming and going each time).
+#include <functional>
+
+namespace expressioncrew {
+
+// Runs work on the calling thread and on up to `helpers` kept threads at
+// once, and returns when every call of it has returned. work is called at
+// most helpers + 1 times and must not throw. When another run holds the
+// kept threads, this one starts threads of its own instead.
+void runTogether(int helpers, const std::function<void()>& work);
+
+} // namespace expressioncrew
