@@ -97,33 +97,67 @@ inline bool scanFinitePoints(const double* xy, std::size_t first, std::size_t co
                              double& previousX)
 {
     const double* p = xy + 2 * first;
-    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
     const __m128d inf = _mm_set1_pd(kInf);
-    const __m128d zero = _mm_setzero_pd();
-    __m128d lo = inf, hi = _mm_set1_pd(-kInf), absLo = inf;
-    __m128d undefined = zero, back = zero;
+    // Two of each running value, one for the even and one for the odd
+    // points, so that a step need not wait for the one before.
+    __m128d lo0 = inf, lo1 = inf, hi0 = -inf, hi1 = -inf;
+    __m128d undefined = _mm_setzero_pd(), back = _mm_setzero_pd();
     __m128d before = _mm_set_pd(0.0, previousX);
-    for (std::size_t k = 0; k < count; ++k) {
+    std::size_t k = 0;
+    for (; k + 2 <= count; k += 2) {
+        const __m128d v0 = _mm_loadu_pd(p + 2 * k);
+        const __m128d v1 = _mm_loadu_pd(p + 2 * k + 2);
+        undefined = _mm_or_pd(undefined, _mm_or_pd(_mm_cmpunord_pd(v0, v0), _mm_cmpunord_pd(v1, v1)));
+        lo0 = _mm_min_pd(lo0, v0);
+        lo1 = _mm_min_pd(lo1, v1);
+        hi0 = _mm_max_pd(hi0, v0);
+        hi1 = _mm_max_pd(hi1, v1);
+        back = _mm_or_pd(back, _mm_or_pd(_mm_cmplt_pd(v0, before), _mm_cmplt_pd(v1, v0)));
+        before = v1;
+    }
+    if (k < count) {
         const __m128d v = _mm_loadu_pd(p + 2 * k);
         undefined = _mm_or_pd(undefined, _mm_cmpunord_pd(v, v));
-        lo = _mm_min_pd(lo, v);
-        hi = _mm_max_pd(hi, v);
-        const __m128d a = _mm_and_pd(v, signless);
-        const __m128d nonzero = _mm_cmpgt_pd(a, zero);
-        absLo = _mm_min_pd(absLo, _mm_or_pd(_mm_and_pd(nonzero, a), _mm_andnot_pd(nonzero, inf)));
+        lo0 = _mm_min_pd(lo0, v);
+        hi0 = _mm_max_pd(hi0, v);
         back = _mm_or_pd(back, _mm_cmplt_pd(v, before));
-        before = v;
     }
-    alignas(16) double l[2], h[2], al[2];
-    _mm_store_pd(l, lo);
-    _mm_store_pd(h, hi);
-    _mm_store_pd(al, absLo);
+    alignas(16) double l[2], h[2];
+    _mm_store_pd(l, _mm_min_pd(lo0, lo1));
+    _mm_store_pd(h, _mm_max_pd(hi0, hi1));
     // Non-numbers and infinities (an infinity is an extreme), and zeros
     // (which of -0 and +0 came first) need the reading point by point.
     if (_mm_movemask_pd(undefined) != 0 || !(std::fabs(l[0]) < kInf) || !(std::fabs(l[1]) < kInf)
         || !(std::fabs(h[0]) < kInf) || !(std::fabs(h[1]) < kInf) || l[0] == 0.0 || l[1] == 0.0 || h[0] == 0.0
         || h[1] == 0.0)
         return false;
+    // The smallest magnitude other than zero: an end of the range unless
+    // the range holds zero, then read for both axes at once.
+    alignas(16) double al[2];
+    const bool xAcross = l[0] < 0.0 && h[0] > 0.0;
+    const bool yAcross = l[1] < 0.0 && h[1] > 0.0;
+    if (xAcross || yAcross) {
+        const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+        const __m128d zero = _mm_setzero_pd();
+        __m128d m0 = inf, m1 = inf;
+        auto nonzero = [&](__m128d v) {
+            const __m128d a = _mm_and_pd(v, signless);
+            const __m128d some = _mm_cmpgt_pd(a, zero);
+            return _mm_or_pd(_mm_and_pd(some, a), _mm_andnot_pd(some, inf));
+        };
+        std::size_t j = 0;
+        for (; j + 2 <= count; j += 2) {
+            m0 = _mm_min_pd(m0, nonzero(_mm_loadu_pd(p + 2 * j)));
+            m1 = _mm_min_pd(m1, nonzero(_mm_loadu_pd(p + 2 * j + 2)));
+        }
+        if (j < count)
+            m0 = _mm_min_pd(m0, nonzero(_mm_loadu_pd(p + 2 * j)));
+        _mm_store_pd(al, _mm_min_pd(m0, m1));
+    }
+    if (!xAcross)
+        al[0] = std::min(std::fabs(l[0]), std::fabs(h[0]));
+    if (!yAcross)
+        al[1] = std::min(std::fabs(l[1]), std::fabs(h[1]));
     std::uint32_t loAt = 0, hiAt = 0;
     while (p[2 * loAt + 1] != l[1])
         ++loAt;
