@@ -37,7 +37,10 @@ double yAt(std::size_t k)
     }
 }
 
-bool sameBits(const double* a, const double* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(double)) == 0; }
+bool sameBits(const double* a, const double* b, std::size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
 
 TEST(Written, EveryPointOnceForAnyThreadCountAndSize)
 {
