@@ -41,14 +41,33 @@ ActionLabel::~ActionLabel() = default;
 
 QString ActionLabel::richTextDocument(const QString& text, QSize* size) const
 {
+    // The plot lays its labels out on every redraw: the last document made
+    // and its size are kept.
+    const int align = int(alignment() & (Qt::AlignRight | Qt::AlignHCenter));
+    DocumentCache& cache = m_documentCache;
+    if (cache.align != align || cache.text != text || cache.font != font()) {
+        cache = {text, font(), align, makeDocument(text, align), QSize(), false};
+    }
+    if (size) {
+        if (!cache.sized) {
+            cache.size = RichTextDocument(toWString(cache.doc)).boundingSize();
+            if (text.isEmpty())
+                cache.size.setHeight(0);
+            cache.sized = true;
+        }
+        *size = cache.size;
+    }
+    return cache.doc;
+}
+
+QString ActionLabel::makeDocument(const QString& text, int align) const
+{
     QString doc;
     const QString source = stripDoctype(text);
-    if (source.startsWith(QLatin1String("<html"))) {
+    if (source.startsWith(QLatin1String("<html")))
         doc = source;
-    } else {
-        const int align = int(alignment() & (Qt::AlignRight | Qt::AlignHCenter));
+    else
         doc = fromWString(wrapRichText(toWString(source), font(), align));
-    }
     if (font().weight() > QFont::Normal) {
         const int tag = doc.indexOf(QLatin1String("<body style"));
         if (tag >= 0) {
@@ -56,11 +75,6 @@ QString ActionLabel::richTextDocument(const QString& text, QSize* size) const
             if (end >= tag + 1)
                 doc.insert(end - 1, QStringLiteral(";font-weight:600"));
         }
-    }
-    if (size) {
-        *size = RichTextDocument(toWString(doc)).boundingSize();
-        if (text.isEmpty())
-            size->setHeight(0);
     }
     return doc;
 }

@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QBitmap>
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -89,6 +91,20 @@ protected:
 
     QString m_text;
     QColor m_color;
+
+private:
+    QString makeDocument(const QString& text, int align) const;
+    struct DocumentCache {
+        QString text;
+        QFont font;
+        int align = -1;
+        QString doc;
+        QSize size;
+        bool sized = false;
+    };
+    mutable DocumentCache m_documentCache;
+
+protected:
     int m_id = INT_MAX;
     bool m_embedded = true;
     bool m_movable = false;

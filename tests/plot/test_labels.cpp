@@ -91,6 +91,32 @@ TEST(ActionLabelText, FontSizeAndColourChange)
     EXPECT_EQ(label.storedText().count("#008000"), 2);
 }
 
+// A label measured again after a change of its text, font or alignment
+// measures as a new label made that way.
+TEST(ActionLabelText, MeasuresFollowTextFontAndAlignment)
+{
+    QWidget home;
+    ActionLabel label("short", &home);
+    auto same = [&](const char* what, const QString& text, int points, Qt::Alignment align) {
+        ActionLabel fresh("", &home);
+        fresh.fontPointSize(points);
+        fresh.setAlignment(align);
+        fresh.setText(text);
+        EXPECT_EQ(label.textWidth(), fresh.textWidth()) << what;
+        EXPECT_EQ(label.textHeight(), fresh.textHeight()) << what;
+        EXPECT_EQ(label.richTextDocument(label.storedText()), fresh.richTextDocument(fresh.storedText())) << what;
+    };
+    const int points = label.fontPointSize(0);
+    const int before = label.textWidth();
+    label.setText("a much longer label\nof two lines");
+    EXPECT_GT(label.textWidth(), before);
+    same("text", "a much longer label\nof two lines", points, label.alignment());
+    label.fontPointSize(points + 8);
+    same("font", "a much longer label\nof two lines", points + 8, label.alignment());
+    label.setAlignment(Qt::AlignRight);
+    same("alignment", "a much longer label\nof two lines", points + 8, Qt::AlignRight);
+}
+
 TEST(ActionLabelMouse, ClickOpensTheDesignerLaterDoubleClickDetaches)
 {
     QWidget home;
