@@ -95,7 +95,7 @@ void inStretches(std::size_t count, std::size_t grain, std::size_t perThread, Wo
 
 // Points per stretch: whole blocks of the summary, small enough that a
 // stretch just written is still in the core's cache when it is summed up.
-inline constexpr std::size_t kStretchPoints = 8 * CurveSummary::kFanOut * CurveSummary::kFanOut;
+inline constexpr std::size_t kStretchPoints = 2 * CurveSummary::kFanOut * CurveSummary::kFanOut;
 // Fewer points than this per thread are not worth one more thread.
 inline constexpr std::size_t kPointsPerThread = std::size_t(1) << 16;
 } // namespace detail
