@@ -524,33 +524,30 @@ private:
     }
     const Block& blockAt(std::size_t rank, std::size_t i) const { return rankBlocks(rank)[i >> rankShift(rank)]; }
 
-    // The rank of the largest whole block below rank `below` that starts
-    // at i and ends by `to`; -1 for none.
-    int blockFrom(std::size_t i, std::size_t to, std::size_t below) const
+    // The rank of the largest whole block below rank `below` that has one
+    // end at the block bound `at` and lies within `room` points from it
+    // (after it, or before it when `ending`); -1 for none.
+    int largestBlock(std::size_t at, std::size_t room, std::size_t below, bool ending) const
     {
-        if (i % CurveSummary::kFanOut != 0)
+        if (at % CurveSummary::kFanOut != 0)
             return -1;
         for (std::size_t rank = std::min(below, m_ranks); rank-- > 0;) {
             const unsigned shift = rankShift(rank);
-            if ((i & ((std::size_t(1) << shift) - 1)) == 0 && (to - i) >> shift != 0 &&
-                i >> shift < rankBlocks(rank).size())
+            if ((at & ((std::size_t(1) << shift) - 1)) == 0 && room >> shift != 0 &&
+                (at >> shift) - (ending ? 1 : 0) < rankBlocks(rank).size())
                 return int(rank);
         }
         return -1;
     }
-
-    // The same for a block that ends at e and starts at from or later.
+    // The block that starts at i and ends by `to`.
+    int blockFrom(std::size_t i, std::size_t to, std::size_t below) const
+    {
+        return largestBlock(i, to - i, below, false);
+    }
+    // The block that ends at e and starts at from or later.
     int blockTo(std::size_t e, std::size_t from, std::size_t below) const
     {
-        if (e % CurveSummary::kFanOut != 0)
-            return -1;
-        for (std::size_t rank = std::min(below, m_ranks); rank-- > 0;) {
-            const unsigned shift = rankShift(rank);
-            if ((e & ((std::size_t(1) << shift) - 1)) == 0 && (e - from) >> shift != 0 &&
-                (e >> shift) - 1 < rankBlocks(rank).size())
-                return int(rank);
-        }
-        return -1;
+        return largestBlock(e, e - from, below, true);
     }
 
     // Which usable points a lookup is after: those whose pixel row lies in
@@ -671,7 +668,8 @@ private:
             }
             const Block& k = blockAt(std::size_t(rank), i);
             if (k.firstUsable != CurveSummary::kNone && passes(t, top ? k.yMax : k.yMin)) {
-                const std::size_t found = firstPassing(i, i + (top ? k.yMaxAt : k.yMinAt) + 1, t, top, std::size_t(rank));
+                const std::size_t extreme = i + (top ? k.yMaxAt : k.yMinAt);
+                const std::size_t found = firstPassing(i, extreme + 1, t, top, std::size_t(rank));
                 if (found != kNotFound)
                     return found;
             }
