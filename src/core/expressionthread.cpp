@@ -99,18 +99,20 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
 
 // True when every cursor has the same x as the first at points [first,
 // last) and no x after the first point lies above top.
-bool sameXOver(const std::vector<ExpressionInput>& cursors, std::size_t first, std::size_t last, double top)
+KRO_KERNEL_CLONES
+bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t first, std::size_t last, double top)
 {
-    const double* x0 = cursors.front().x;
-    bool same = true;
-    for (const ExpressionInput& c : cursors) {
-        const double* x = c.x;
+    const double* x0 = cursors[0].x;
+    // Counts rather than flags: loops the compiler can vectorise.
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < inputs; ++k) {
+        const double* x = cursors[k].x;
         for (std::size_t i = first; i < last; ++i)
-            same &= x[2 * i] == x0[2 * i];
+            differ += !(x[2 * i] == x0[2 * i]);
     }
     for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i)
-        same &= !(x0[2 * i] > top);
-    return same;
+        differ += x0[2 * i] > top;
+    return differ == 0;
 }
 
 } // namespace
@@ -202,7 +204,7 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                 if (i >= tasks.size() || stop.load(std::memory_order_relaxed))
                     break;
                 Task& t = tasks[i];
-                if (sharedX && !sameXOver(cursors, t.first, t.last, top)) {
+                if (sharedX && !sameXOver(cursors.data(), cursors.size(), t.first, t.last, top)) {
                     differs.store(true);
                     stop.store(true);
                     break;

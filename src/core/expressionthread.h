@@ -78,7 +78,8 @@ private:
 class ExpressionThread : public QThread {
     Q_OBJECT
 public:
-    // The number of points from which the work is split into six parts.
+    // The number of points from which the result's points are counted in
+    // six parts (partPoints); the threads share the work in smaller stretches.
     static constexpr long long kSplitThreshold = 10000;
     static constexpr int kParts = 6;
 
