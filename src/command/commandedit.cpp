@@ -49,6 +49,11 @@ CommandEdit::CommandEdit(const QString& banner, QWidget* parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(false);
+    // Each echoed line moves the scroll bar. Its container fills its own
+    // background, so that repaints the bar alone rather than the frame, the
+    // dock and the window behind it.
+    verticalScrollBar()->parentWidget()->setAutoFillBackground(true);
+    horizontalScrollBar()->parentWidget()->setAutoFillBackground(true);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
     setFont(font);
@@ -143,9 +148,9 @@ void CommandEdit::transcript(const QString& text)
         out.chop(1);
     out.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
 
+    // One edit for the line and the new prompt: one layout of the document.
     QTextCursor c = cursorAt(m_promptBlock, kPromptLength);
-    c.insertText(out);
-    c.insertText(QStringLiteral("\n") + kPrompt);
+    c.insertText(out + QLatin1Char('\n') + kPrompt);
     setTextCursor(c);
     recordPromptPosition();
     scrollToLeft();
@@ -155,8 +160,7 @@ void CommandEdit::transcript(const QString& text)
 void CommandEdit::command(const QString& text, bool addToHistory)
 {
     QTextCursor c = cursorAt(m_promptBlock, kPromptLength);
-    c.insertText(text);
-    c.insertText(QStringLiteral("\n") + kPrompt);
+    c.insertText(text + QLatin1Char('\n') + kPrompt);
     setTextCursor(c);
     if (addToHistory)
         m_history.add(text);

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QScrollBar>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
@@ -204,6 +207,55 @@ TEST_F(Console, CommandFromCodeEchoesAndRespectsTheHistoryFlag)
     EXPECT_EQ(lines(), (QStringList{"Banner line", "> title Scripted", "> half typed"}));
     probe.run("rescale", true);
     EXPECT_EQ(console.history().entries(), QStringList{"rescale"});
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted << watched;
+        return false;
+    }
+    QList<QObject*> painted;
+};
+
+TEST(ConsoleInADock, EchoedLinesRepaintOnlyTheConsoleAndScrollToThePrompt)
+{
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    auto* dock = new QDockWidget(QStringLiteral("Command Window"));
+    auto* console = new CommandEdit(QStringLiteral("Banner line\n"));
+    dock->setWidget(console);
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Enough lines for the console to scroll.
+    for (int i = 0; i < 40; ++i)
+        console->transcript(QStringLiteral("line %1").arg(i));
+    QApplication::processEvents();
+    QScrollBar* bar = console->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    PaintCounter counter;
+    for (QObject* w : {static_cast<QObject*>(&window), static_cast<QObject*>(dock), static_cast<QObject*>(console),
+                       static_cast<QObject*>(console->viewport()), static_cast<QObject*>(bar)})
+        w->installEventFilter(&counter);
+    const int maximum = bar->maximum();
+    console->command(QStringLiteral("1+1"), true);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(console->toPlainText().endsWith(QStringLiteral("> 1+1\n> 1+1 = 2\n> ")));
+    EXPECT_EQ(bar->maximum(), maximum + 2);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(counter.painted.contains(console->viewport()));
+    EXPECT_TRUE(counter.painted.contains(bar));
+    // What lies behind the scroll bar did not change.
+    EXPECT_FALSE(counter.painted.contains(&window));
+    EXPECT_FALSE(counter.painted.contains(dock));
+    EXPECT_FALSE(counter.painted.contains(console));
 }
 
 TEST_F(Console, UpAndDownRecallTheHistory)
