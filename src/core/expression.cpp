@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <numbers>
 #include <locale.h>
 
 namespace {
@@ -78,6 +79,39 @@ double guarded(F f)
         // Domain, pole and overflow errors of the special functions.
         return kInf;
     }
+}
+
+// Far out on the negative axis the gamma function has a pole at every
+// integer and between them a magnitude below the smallest double (|x| > 200
+// is far enough), so the result is a zero with the sign of the stretch it
+// falls in. Boost's version overflows there, and below -2^31 it even casts
+// its argument to int; neither is asked.
+constexpr double kGammaUnderflow = -200.0;
+constexpr double kGammaIntCast = -2147483648.0;
+
+double gammaOf(double v)
+{
+    if (!(v < kGammaUnderflow))
+        return guarded([v] { return boost::math::tgamma(v); });
+    const double n = std::floor(-v);
+    if (n == -v)
+        return kInf; // a pole
+    // Between -n-1 and -n the sign is (-1)^(n+1).
+    return std::fmod(n, 2.0) == 0.0 ? -0.0 : 0.0;
+}
+
+double logGammaOf(double v)
+{
+    if (!(v < kGammaIntCast))
+        return guarded([v] { return boost::math::lgamma(v); });
+    const double r = v - std::floor(v); // exact
+    if (r == 0.0)
+        return kInf; // a pole
+    // Reflection: |Gamma(v)| = pi / (|sin(pi v)| Gamma(1 - v)); |sin(pi v)|
+    // from the distance to the nearer integer, which is exact.
+    const double d = std::min(r, 1.0 - r);
+    return std::log(std::numbers::pi / std::sin(std::numbers::pi * d))
+           - guarded([v] { return boost::math::lgamma(1.0 - v); });
 }
 
 class Compiler {
@@ -347,9 +381,9 @@ double applyExpressionFunction(int f, double v)
     case 19:
         return guarded([v] { return boost::math::erfc(v); });
     case 20:
-        return guarded([v] { return boost::math::tgamma(v); });
+        return gammaOf(v);
     case 21:
-        return guarded([v] { return boost::math::lgamma(v); });
+        return logGammaOf(v);
     default:
         return std::numeric_limits<double>::quiet_NaN();
     }

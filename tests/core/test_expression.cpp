@@ -118,6 +118,42 @@ TEST(Expression, SpecialFunctionErrorsBecomeInfinity)
     }
 }
 
+TEST(Expression, GammaFarOutOnTheNegativeAxisIsAPoleOrASignedZero)
+{
+    // The C library's tgamma and lgamma give the expected values: a zero
+    // with the sign of its stretch between the poles, and the logarithm.
+    struct Far {
+        const char* text;
+        double expected;
+    };
+    const Far cases[] = {
+        {"gamma(-1000000.5)", std::tgamma(-1000000.5)},
+        {"gamma(-2147483647.5)", std::tgamma(-2147483647.5)},
+        {"gamma(-3000000000.5)", std::tgamma(-3000000000.5)},
+        {"gamma(-3000000001.25)", std::tgamma(-3000000001.25)},
+        {"gamma(-3000000000)", kInf},
+        {"gamma(-1e300)", kInf},
+        {"gammaln(-3000000000.5)", std::lgamma(-3000000000.5)},
+        {"gammaln(-3000000000.9375)", std::lgamma(-3000000000.9375)},
+        {"gammaln(-1000000000000000.5)", std::lgamma(-1000000000000000.5)},
+        {"gammaln(-4e9)", kInf},
+        {"gammaln(-1e300)", kInf},
+    };
+    for (const Far& c : cases) {
+        bool ok = false;
+        const double v = evaluateExpression(c.text, &ok);
+        EXPECT_TRUE(ok) << c.text;
+        if (c.expected == 0.0) {
+            EXPECT_EQ(v, 0.0) << c.text;
+            EXPECT_EQ(std::signbit(v), std::signbit(c.expected)) << c.text;
+        } else if (std::isinf(c.expected)) {
+            EXPECT_EQ(v, c.expected) << c.text;
+        } else {
+            EXPECT_NEAR(v, c.expected, 1e-14 * std::fabs(c.expected)) << c.text;
+        }
+    }
+}
+
 TEST(Expression, PiRewriteTakesTheWholeNumber)
 {
     const Case cases[] = {
