@@ -13,10 +13,16 @@ double robustSpacingOf(ForEach forEach)
 {
     std::size_t n = 0;
     double sum = 0.0, first = 0.0;
+    // The smallest and largest spacing ride along with the sum at no cost:
+    // when the band below holds both, it holds every spacing, and the sum
+    // of those kept is the sum already made (same spacings, same order).
+    double least = std::numeric_limits<double>::infinity(), most = -least;
     forEach([&](double d) {
         if (n == 0)
             first = d;
         sum += d;
+        least = d < least ? d : least;
+        most = d > most ? d : most;
         ++n;
     });
     if (n == 0)
@@ -27,10 +33,17 @@ double robustSpacingOf(ForEach forEach)
         return first;
     const double count = double(n);
     const double mean = sum / count;
+    // Equal spacings give their mean whether or not the band holds them
+    // (see the end).
+    if (least == most)
+        return mean;
     double ss = 0.0;
     forEach([&](double d) { ss += (d - mean) * (d - mean); });
     const double s = std::sqrt(ss / (count - 1));
     const double lo = mean - 3.0 * s, hi = mean + 3.0 * s;
+    // (A spacing that is not a number makes the mean one, and lo and hi.)
+    if (least >= lo && most <= hi)
+        return sum / count;
     double kept = 0.0;
     std::size_t keptCount = 0;
     forEach([&](double d) {

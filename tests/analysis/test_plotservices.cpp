@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "analysis/rotation.h"
@@ -80,6 +82,62 @@ TEST(SampleSpacing, EqualSpacingsThatRoundOffStillCount)
     // band of width 0 around the mean holds none of the spacings.
     const std::vector<double> d(11, 0.1);
     EXPECT_NEAR(robustSpacing(d), 0.1, 1e-15);
+}
+
+// The robust spacing by its definition: the mean of the spacings within
+// three sample deviations of their mean, summed in their order (the mean
+// when none is within).
+double threePassSpacing(const std::vector<double>& d)
+{
+    if (d.empty())
+        return std::nan("");
+    if (d.size() == 1)
+        return d[0];
+    double sum = 0;
+    for (double v : d)
+        sum += v;
+    const double mean = sum / double(d.size());
+    double ss = 0;
+    for (double v : d)
+        ss += (v - mean) * (v - mean);
+    const double s = std::sqrt(ss / double(d.size() - 1));
+    double kept = 0;
+    std::size_t count = 0;
+    for (double v : d) {
+        if (v >= mean - 3 * s && v <= mean + 3 * s) {
+            kept += v;
+            ++count;
+        }
+    }
+    return count ? kept / double(count) : mean;
+}
+
+TEST(SampleSpacing, GivesTheDefinitionsBitsHoweverTheSpacingsLie)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> jitter(-1e-9, 1e-9);
+    std::vector<double> jittered, steps, withGap, withNan, withInf, zeros, tenths(11, 0.1);
+    for (int i = 0; i < 5000; ++i) {
+        jittered.push_back(0.001 + jitter(rng));
+        steps.push_back(double(i + 1) * 0.001 - double(i) * 0.001); // rounding differs from step to step
+        withGap.push_back(1.0 + jitter(rng));
+        withNan.push_back(2.0);
+        withInf.push_back(2.0);
+        zeros.push_back(i % 2 ? 0.0 : -0.0);
+    }
+    withGap[2500] = 40.0;
+    withNan[17] = std::nan("");
+    withInf[4000] = std::numeric_limits<double>::infinity();
+    const std::vector<double> all[] = {jittered, steps, withGap, withNan, withInf, zeros, tenths, {1e-300, 1e-300},
+                                       {5, 5, 5, 6}};
+    for (const auto& d : all) {
+        const double want = threePassSpacing(d);
+        const double got = robustSpacing(d);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << d.size();
+        else
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << want << " vs " << got << " over " << d.size();
+    }
 }
 
 std::vector<double> pointsOf(const std::vector<double>& y)
