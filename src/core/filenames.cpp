@@ -143,6 +143,8 @@ RegularFileOpen openRegularFile(QFile& file, const QString& path, QString* reaso
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        if (reason)
+            *reason = notRegularFileText(path);
         return RegularFileOpen::NotRegular;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

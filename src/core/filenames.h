@@ -31,8 +31,9 @@ int openForReading(const QString& path);
 enum class RegularFileOpen { Opened, NotRegular, Failed };
 // Opens the path into file (read-only) only when it is a regular file, and
 // never waits: a FIFO, whose opening would wait for a writer, a device,
-// which may never end, and a folder are NotRegular. On Failed, *reason
-// holds the system's reason. Code on the GUI thread reads files this way.
+// which may never end, and a folder are NotRegular; *reason then holds
+// notRegularFileText(path), on Failed the system's reason. Code on the GUI
+// thread reads files this way.
 RegularFileOpen openRegularFile(QFile& file, const QString& path, QString* reason = nullptr);
 // "<path> is not a regular file (a pipe, a device or a folder)."
 QString notRegularFileText(const QString& path);

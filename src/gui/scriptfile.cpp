@@ -124,8 +124,6 @@ ScriptLoad loadScript(const QString& call, QStringList tokens, const QString& sc
     case kro::RegularFileOpen::Opened:
         break;
     case kro::RegularFileOpen::NotRegular:
-        reason = kro::notRegularFileText(name);
-        [[fallthrough]];
     case kro::RegularFileOpen::Failed:
         load.status = ScriptLoad::Unreadable;
         load.message = QStringLiteral("Could not open file for reading: %1").arg(reason);

@@ -108,7 +108,7 @@ bool DeviceConfigFiler::load()
                         case kro::RegularFileOpen::Opened:
                             break;
                         case kro::RegularFileOpen::NotRegular:
-                            throw kroexception(kro::notRegularFileText(m_path));
+                            throw kroexception(reason);
                         case kro::RegularFileOpen::Failed:
                             throw kroexception(QCoreApplication::translate("DeviceConfigFiler", "%1: %2")
                                                    .arg(m_path, reason));
