@@ -3,16 +3,29 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/fft.h"
 #include "core/linearfilter.h"
+#include "core/onepass.h"
+#include "core/recycledvalues.h"
+#include "core/usablecores.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// Window values and bins per stretch of work on the cores.
+constexpr std::size_t kWindowStretch = std::size_t(1) << 16;
+constexpr std::size_t kBinStretch = std::size_t(1) << 15;
+constexpr std::size_t kFiniteStretch = std::size_t(1) << 17;
 
 [[noreturn]] void refuse(const char* text) { throw std::invalid_argument(text); }
 } // namespace
@@ -38,17 +51,28 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     if (settings.type == SPECTRUM_PHASE_NOISE && !std::isfinite(settings.carrier))
         refuse("The carrier frequency must be a number of Hz.");
     const int n = settings.pointsPerSlice;
-    d->plan = std::make_unique<RealFftPlan>(n);
+    if (n < 1)
+        d->plan = std::make_unique<RealFftPlan>(n); // throws the size error
 
-    d->window.assign(static_cast<std::size_t>(n), 1.0);
-    applyWindow(settings.window, d->window, n);
+    // The planner computes its twiddle factors while the cores fill in the
+    // window.
+    auto planned = std::async(std::launch::async, [n] { return std::make_unique<RealFftPlan>(n); });
+    const std::size_t count = static_cast<std::size_t>(n);
+    d->window = kro::takeValues(count);
+    double* w = d->window.data();
+    const int type = settings.window;
+    onepass::detail::inStretches(count, kWindowStretch, kWindowStretch, [w, type, n](std::size_t i0, std::size_t i1) {
+        for (std::size_t i = i0; i < i1; ++i)
+            w[i] = windowAt(type, static_cast<int>(i), n);
+    });
     double sumSquares = 0.0;
-    for (double w : d->window)
-        sumSquares += w * w;
+    for (double v : d->window)
+        sumSquares += v * v;
+    d->plan = planned.get();
 
     d->first = settings.type == SPECTRUM_OSCILLATION_POWER ? 1 : 0;
     d->bins = std::max(0, n / 2 - d->first);
-    d->power.assign(static_cast<std::size_t>(d->bins), 0.0);
+    d->power = kro::takeValues(static_cast<std::size_t>(d->bins));
 
     double factor = 1.0;
     if (settings.type == SPECTRUM_PHASE_NOISE) {
@@ -61,7 +85,12 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     guard.release();
 }
 
-SpectrumEstimator::~SpectrumEstimator() { delete d; }
+SpectrumEstimator::~SpectrumEstimator()
+{
+    kro::recycleValues(std::move(d->window));
+    kro::recycleValues(std::move(d->power));
+    delete d;
+}
 
 int SpectrumEstimator::binCount() const { return d->bins; }
 
@@ -72,70 +101,134 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     if (count / static_cast<std::size_t>(s.slices) < n)
         refuse("The curve has fewer points than the slices times the points per slice.");
 
-    // One transform after the other on the same buffers: the memory of
-    // fresh buffers for threads costs more than the transforms gain.
+    // The slices are transformed on the usable cores, each worker on its own
+    // buffers, taking the next slice as it finishes one. The power of slice k
+    // is added to the sums only after that of slice k - 1, so each sum is
+    // made in the order of the slices whatever the threads do.
+    const std::size_t slices = static_cast<std::size_t>(s.slices);
     const std::size_t bins = static_cast<std::size_t>(d->bins);
     const std::size_t first = static_cast<std::size_t>(d->first);
-    std::fill(d->power.begin(), d->power.end(), 0.0);
-    RealFftPlan::Buffers buffers(static_cast<int>(n));
-    double* in = buffers.in();
-    const double* out = buffers.out();
-    const double* w = d->window.data();
-    for (int slice = 0; slice < s.slices; ++slice) {
-        const double* from = values + static_cast<std::size_t>(slice) * n * stride;
-        for (std::size_t i = 0; i < n; ++i)
-            in[i] = from[i * stride] * w[i];
-        d->plan->execute(buffers);
-        for (std::size_t b = 0; b < bins; ++b) {
-            const std::size_t j = b + first;
-            d->power[b] += out[2 * j] * out[2 * j] + out[2 * j + 1] * out[2 * j + 1];
-        }
-    }
+    const std::size_t workers = std::min<std::size_t>(slices, static_cast<std::size_t>(kro::usableCores()));
+    // The workers' buffers in one recycled block: a spectrum taken again
+    // soon finds their pages ready instead of having them cleared anew.
+    constexpr std::size_t align = RealFftPlan::kAlignment / sizeof(double);
+    const auto aligned = [](std::size_t v) { return (v + align - 1) / align * align; };
+    const std::size_t inLength = aligned(n), perWorker = inLength + aligned(n + 2);
+    std::vector<double> scratch = kro::takeValues(workers * perWorker + align);
+    double* const base = scratch.data() + (align - reinterpret_cast<std::uintptr_t>(scratch.data()) / sizeof(double) % align) % align;
+    double* const power = d->power.data();
+    const double* const w = d->window.data();
+    const RealFftPlan& plan = *d->plan;
+    std::atomic<std::size_t> nextSlice{0};
+    std::mutex turnMutex;
+    std::condition_variable turnChanged;
+    std::size_t added = 0; // slices whose power is in the sums
+    bool failed = false;
+    onepass::detail::inStretches(
+        workers, 1, 1,
+        [&](std::size_t worker, std::size_t) {
+            double* const in = base + worker * perWorker;
+            double* const out = in + inLength;
+            try {
+                for (std::size_t slice = nextSlice++; slice < slices; slice = nextSlice++) {
+                    const double* from = values + slice * n * stride;
+                    for (std::size_t i = 0; i < n; ++i)
+                        in[i] = from[i * stride] * w[i];
+                    plan.execute(in, out);
+                    {
+                        std::unique_lock<std::mutex> lock(turnMutex);
+                        turnChanged.wait(lock, [&] { return added == slice || failed; });
+                        if (failed)
+                            return;
+                    }
+                    // (The first slice adds to zero, as the sums always began.)
+                    const bool fresh = slice == 0;
+                    for (std::size_t b = 0; b < bins; ++b) {
+                        const std::size_t j = b + first;
+                        power[b] = (fresh ? 0.0 : power[b]) + (out[2 * j] * out[2 * j] + out[2 * j + 1] * out[2 * j + 1]);
+                    }
+                    {
+                        const std::lock_guard<std::mutex> lock(turnMutex);
+                        ++added;
+                    }
+                    turnChanged.notify_all();
+                }
+            } catch (...) {
+                {
+                    const std::lock_guard<std::mutex> lock(turnMutex);
+                    failed = true;
+                }
+                turnChanged.notify_all();
+                throw;
+            }
+        },
+        workers);
+    kro::recycleValues(std::move(scratch));
 
+    // Powers scaled and in decibels, on the cores in stretches of bins; the
+    // smallest logarithm found on the way sets the floor of the zero bins.
     SpectrumResult r;
-    r.points.resize(2 * static_cast<std::size_t>(d->bins));
-    double smallest = std::numeric_limits<double>::infinity();
-    for (int b = 0; b < d->bins; ++b) {
-        const int j = b + d->first;
-        // The zero-frequency bin has no mirror image in the negative half.
-        double p = d->power[static_cast<std::size_t>(b)] * (j == 0 ? d->scale / 2.0 : d->scale);
-        d->power[static_cast<std::size_t>(b)] = p;
-        if (p != 0.0) {
-            const double l = std::log10(p);
-            if (std::isfinite(l) && l < smallest)
-                smallest = l;
-        }
-    }
-    r.floorLog10 = std::isfinite(smallest) ? smallest : 0.0;
-
+    r.points = kro::takeValues(2 * bins);
+    double* const xy = r.points.data();
     const double fs = s.sampleRate;
     const double nd = static_cast<double>(n);
-    for (int b = 0; b < d->bins; ++b) {
-        const int j = b + d->first;
-        const double p = d->power[static_cast<std::size_t>(b)];
-        double db;
-        if (p == 0.0) {
-            db = 10.0 * r.floorLog10;
-            ++r.zeroCount;
-        } else {
-            db = 10.0 * std::log10(p);
+    const bool periods = s.type == SPECTRUM_OSCILLATION_POWER;
+    const double scale = d->scale;
+    double smallest = std::numeric_limits<double>::infinity();
+    std::size_t zeros = 0;
+    std::mutex foundMutex;
+    onepass::detail::inStretches(bins, kBinStretch, kBinStretch, [&](std::size_t b0, std::size_t b1) {
+        double least = std::numeric_limits<double>::infinity();
+        std::size_t none = 0;
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t j = b + first;
+            // The zero-frequency bin has no mirror image in the negative half.
+            const double p = power[b] * (j == 0 ? scale / 2.0 : scale);
+            power[b] = p;
+            // The periods fall as j rises: the oscillation power is written
+            // from the last bin back, so its periods ascend.
+            const std::size_t at = periods ? bins - 1 - b : b;
+            xy[2 * at] = periods ? nd / (fs * static_cast<double>(j)) : fs / nd * static_cast<double>(j);
+            if (p == 0.0) {
+                xy[2 * at + 1] = 0.0; // the floor, once it is known
+                ++none;
+                continue;
+            }
+            const double l = std::log10(p);
+            if (std::isfinite(l) && l < least)
+                least = l;
+            xy[2 * at + 1] = 10.0 * l;
         }
-        // The periods fall as j rises: the oscillation power is written from
-        // the last bin back, so its periods ascend.
-        const std::size_t at = s.type == SPECTRUM_OSCILLATION_POWER ? static_cast<std::size_t>(d->bins - 1 - b)
-                                                                     : static_cast<std::size_t>(b);
-        r.points[2 * at] = s.type == SPECTRUM_OSCILLATION_POWER ? nd / (fs * j) : fs / nd * j;
-        r.points[2 * at + 1] = db;
+        const std::lock_guard<std::mutex> lock(foundMutex);
+        smallest = std::min(smallest, least);
+        zeros += none;
+    });
+    r.floorLog10 = std::isfinite(smallest) ? smallest : 0.0;
+    r.zeroCount = static_cast<int>(zeros);
+    if (zeros > 0) {
+        const double floorDb = 10.0 * r.floorLog10;
+        for (std::size_t b = 0; b < bins; ++b)
+            if (power[b] == 0.0)
+                xy[2 * (periods ? bins - 1 - b : b) + 1] = floorDb;
     }
     return r;
 }
 
 bool allFinite(const double* values, std::size_t count, std::size_t stride)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i * stride]))
-            return false;
-    return true;
+    // A yes or no on the usable cores; the first value that is no finite
+    // number ends the search.
+    std::atomic<bool> finite{true};
+    onepass::detail::inStretches(count, kFiniteStretch, kFiniteStretch, [&](std::size_t a, std::size_t b) {
+        if (!finite.load(std::memory_order_relaxed))
+            return;
+        bool ok = true;
+        for (std::size_t i = a; i < b; ++i)
+            ok &= std::isfinite(values[i * stride]);
+        if (!ok)
+            finite.store(false, std::memory_order_relaxed);
+    });
+    return finite.load();
 }
 
 std::vector<double> inverseTransformPoints(const std::vector<double>& points)

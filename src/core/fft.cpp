@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -171,6 +172,16 @@ RealFftPlan::~RealFftPlan()
 void RealFftPlan::execute(Buffers& b) const
 {
     fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), b.m_in, reinterpret_cast<fftw_complex*>(b.m_out));
+}
+
+void RealFftPlan::execute(double* in, double* out) const
+{
+    // Aligned for every instruction set the plan may use, as FFTW's own
+    // buffers are: the plan runs on them as on those it was made for.
+    const auto misaligned = [](const double* p) { return reinterpret_cast<std::uintptr_t>(p) % kAlignment != 0; };
+    if (misaligned(in) || misaligned(out) || fftw_alignment_of(in) != 0 || fftw_alignment_of(out) != 0)
+        throw std::invalid_argument("A transform's buffers must be aligned.");
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), in, reinterpret_cast<fftw_complex*>(out));
 }
 
 void autocorrelation(const std::vector<double>& x, std::vector<double>& out)

@@ -1,6 +1,7 @@
 #pragma once
 // The program's one gateway to FFTW, and the circular correlation and
 // convolution measures built on it.
+#include <cstddef>
 #include <vector>
 
 // Transforms n complex values (interleaved re, im) from data into out
@@ -64,6 +65,11 @@ public:
     // Transforms b.in() into b.out(); b.in() may be overwritten. Safe to
     // call from several threads at once, each with its own buffers.
     void execute(Buffers& b) const;
+    // The same on memory of the caller's: n values at in, n / 2 + 1 complex
+    // values at out, both starting on a multiple of kAlignment bytes (else
+    // std::invalid_argument).
+    void execute(double* in, double* out) const;
+    static constexpr std::size_t kAlignment = 64;
 
 private:
     int m_n;

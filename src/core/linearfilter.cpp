@@ -26,37 +26,34 @@ int windowFromName(const char* name)
     return BOXCAR;
 }
 
+double windowAt(int type, int i, int N)
+{
+    const double n1 = N - 1;
+    switch (type) {
+    case BARTLETT:
+        return i < N / 2 ? 2.0 * i / n1 : 2.0 - 2.0 * i / n1;
+    case BLACKMAN:
+        return 0.42 - 0.5 * std::cos(i * kTwoPi / n1) + 0.08 * std::cos(i * kFourPi / n1);
+    case HAMMING:
+        return 0.54 - 0.46 * std::cos(i * kTwoPi / n1);
+    case HANNING:
+        return (1.0 - std::cos(i * kTwoPi / n1)) * 0.5;
+    case WELCH: {
+        const double r = (2.0 * i - N + 1) / (N + 1.0);
+        return 1.0 - r * r;
+    }
+    default:
+        return 1.0;
+    }
+}
+
 void applyWindow(int type, std::vector<double>& data, int N)
 {
     N = std::min<long long>(N, static_cast<long long>(data.size()));
-    if (N <= 0)
+    if (N <= 0 || type < BARTLETT || type > WELCH || type == BOXCAR)
         return;
-    const double n1 = N - 1;
-    for (int i = 0; i < N; ++i) {
-        double w = 1.0;
-        switch (type) {
-        case BARTLETT:
-            w = i < N / 2 ? 2.0 * i / n1 : 2.0 - 2.0 * i / n1;
-            break;
-        case BLACKMAN:
-            w = 0.42 - 0.5 * std::cos(i * kTwoPi / n1) + 0.08 * std::cos(i * kFourPi / n1);
-            break;
-        case HAMMING:
-            w = 0.54 - 0.46 * std::cos(i * kTwoPi / n1);
-            break;
-        case HANNING:
-            w = (1.0 - std::cos(i * kTwoPi / n1)) * 0.5;
-            break;
-        case WELCH: {
-            const double r = (2.0 * i - N + 1) / (N + 1.0);
-            w = 1.0 - r * r;
-            break;
-        }
-        default:
-            return;
-        }
-        data[static_cast<std::size_t>(i)] *= w;
-    }
+    for (int i = 0; i < N; ++i)
+        data[static_cast<std::size_t>(i)] *= windowAt(type, i, N);
 }
 
 double dotProduct(const double* p, const double* q, int n)

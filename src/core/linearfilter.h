@@ -14,6 +14,8 @@ enum WindowType {
 
 // "BARTLETT" ... "WELCH", exact and case-sensitive; any other text BOXCAR.
 int windowFromName(const char* name);
+// Value i of the window of length N (1 for BOXCAR and unknown types).
+double windowAt(int type, int i, int N);
 // Multiplies the first N values of data by the window of length N. N is
 // clamped to the length of data; N <= 0 and BOXCAR change nothing.
 void applyWindow(int type, std::vector<double>& data, int N);

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "analysis/spectrum.h"
+#include "core/fft.h"
 #include "core/linearfilter.h"
 #include "support/textbook.h"
 
@@ -67,6 +69,51 @@ SpectrumResult spectrum(const V& y, int type, int L, int N, int window, double f
 }
 
 const int kWindows[] = {BARTLETT, BLACKMAN, BOXCAR, HAMMING, HANNING, WELCH};
+
+// The spectrum as one transform after the other on one thread, every sum
+// made in the order of the values and of the slices: the numbers the
+// estimator has always given, to the bit.
+V oneSliceAfterTheOther(const double* y, std::size_t stride, int type, int L, int N, int window, double fs, double f0)
+{
+    RealFftPlan plan(N);
+    RealFftPlan::Buffers b(N);
+    V w(static_cast<std::size_t>(N), 1.0);
+    applyWindow(window, w, N);
+    double w2 = 0;
+    for (double v : w)
+        w2 += v * v;
+    const int j0 = type == SPECTRUM_OSCILLATION_POWER ? 1 : 0;
+    const int bins = N / 2 - j0;
+    V power(static_cast<std::size_t>(bins), 0.0);
+    for (int s = 0; s < L; ++s) {
+        for (int i = 0; i < N; ++i)
+            b.in()[i] = y[static_cast<std::size_t>(s * N + i) * stride] * w[static_cast<std::size_t>(i)];
+        plan.execute(b);
+        for (int k = 0; k < bins; ++k) {
+            const double* X = b.out() + 2 * (k + j0);
+            power[static_cast<std::size_t>(k)] += X[0] * X[0] + X[1] * X[1];
+        }
+    }
+    const double w0 = 2 * kPi * f0;
+    const double factor = type == SPECTRUM_PHASE_NOISE ? w0 * w0 / 2.0 : 1.0;
+    const double scale = w2 > 0 ? 2.0 * factor / (L * fs * w2) : 0.0;
+    double least = INFINITY;
+    for (int k = 0; k < bins; ++k) {
+        double& p = power[static_cast<std::size_t>(k)];
+        p *= k + j0 == 0 ? scale / 2.0 : scale;
+        if (p != 0 && std::isfinite(std::log10(p)))
+            least = std::min(least, std::log10(p));
+    }
+    V out(2 * static_cast<std::size_t>(bins));
+    for (int k = 0; k < bins; ++k) {
+        const int j = k + j0;
+        const double p = power[static_cast<std::size_t>(k)];
+        const std::size_t at = static_cast<std::size_t>(type == SPECTRUM_OSCILLATION_POWER ? bins - 1 - k : k);
+        out[2 * at] = type == SPECTRUM_OSCILLATION_POWER ? N / (fs * j) : fs / N * j;
+        out[2 * at + 1] = 10.0 * (p == 0 ? (std::isfinite(least) ? least : 0.0) : std::log10(p));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -167,6 +214,47 @@ TEST(Spectrum, UnitSinePeaksInItsBinWithTheWindowsCoherentGain)
     ASSERT_EQ(r.points.size(), 100u);
     EXPECT_NEAR(r.points[2 * 10], 0.1, 1e-15);
     EXPECT_NEAR(r.points[2 * 10 + 1], 10 * std::log10(50.0), 1e-9);
+}
+
+TEST(Spectrum, SlicesOnSeveralCoresGiveTheBitsOfOneAfterTheOther)
+{
+    // More slices than cores, so that workers overtake each other; curve
+    // points (x, y) read with stride 2; values over many magnitudes, where
+    // the order of the sums shows in the last bits; stretches of zeros, so
+    // some bins of some slices are empty.
+    V y = noise(2 * 41 * 1000 + 2, 5);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] *= std::pow(10.0, static_cast<double>(i % 23) - 11.0);
+    std::fill(y.begin() + 6000, y.begin() + 14000, 0.0);
+    struct Case {
+        int type, slices, n, window;
+        double fs, f0;
+    } cases[] = {
+        {SPECTRUM_PSD, 41, 1000, HAMMING, 1e4, 0},
+        {SPECTRUM_PSD, 13, 3001, BLACKMAN, 0.3, 0},
+        {SPECTRUM_OSCILLATION_POWER, 20, 2048, HANNING, 50, 0},
+        {SPECTRUM_PHASE_NOISE, 9, 4097, WELCH, 1e6, 1e7},
+        {SPECTRUM_PSD, 40, 1, BOXCAR, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SpectrumSettings s;
+        s.type = c.type;
+        s.sampleRate = c.fs;
+        s.carrier = c.f0;
+        s.slices = c.slices;
+        s.pointsPerSlice = c.n;
+        s.window = c.window;
+        SpectrumEstimator e(s);
+        const SpectrumResult r = e.run(y.data() + 1, y.size() / 2, 2);
+        const V want = oneSliceAfterTheOther(y.data() + 1, 2, c.type, c.slices, c.n, c.window, c.fs, c.f0);
+        ASSERT_EQ(r.points.size(), want.size()) << "type " << c.type << " N " << c.n;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            differ += std::memcmp(&r.points[i], &want[i], sizeof(double)) != 0;
+        EXPECT_EQ(differ, 0u) << "type " << c.type << " N " << c.n;
+        // The same estimator once more: nothing of the first run stays in it.
+        EXPECT_EQ(e.run(y.data() + 1, y.size() / 2, 2).points, r.points) << "type " << c.type;
+    }
 }
 
 TEST(Spectrum, ZeroPowerBinsGoToTheFloorAndAreReported)
