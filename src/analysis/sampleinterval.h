@@ -11,3 +11,7 @@ double robustSpacing(const std::vector<double>& spacings);
 // The same over the x spacings of one curve, or of every curve for
 // ALL_CURVES (never across two curves), without storing them.
 double robustSpacing(const CurveMap& curves, int index);
+// True when every x spacing of the curve lies within 0.1 % of the mean
+// spacing (x_last - x_0) / (n - 1), which must be a non-zero number. Curves
+// of fewer than 3 points count as evenly spaced.
+bool evenlySpaced(const CurveData& c);

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "analysis/filterdesigner.h"
+#include "analysis/sampleinterval.h"
 #include "analysis/smoothing.h"
 #include "analysis/spectrum.h"
 #include "analysis/timeunits.h"
@@ -71,14 +72,7 @@ bool Plotter::usableForAnalysis(int minPoints, bool finiteY, const std::vector<i
 void Plotter::warnUnevenSpacing()
 {
     for (const auto& [id, c] : m_curves) {
-        const std::size_t n = c.pointCount();
-        if (n < 3)
-            continue;
-        const double mean = (c.x(n - 1) - c.x(0)) / static_cast<double>(n - 1);
-        bool even = std::isfinite(mean) && mean != 0;
-        for (std::size_t i = 1; even && i < n; ++i)
-            even = std::fabs(c.x(i) - c.x(i - 1) - mean) <= 1e-3 * std::fabs(mean);
-        if (!even)
+        if (!evenlySpaced(c))
             Q_EMIT transcript(tr("Warning: Curve C%1 is not evenly spaced in x; its points are taken as samples at "
                                  "equal intervals.")
                                   .arg(id + 1));

@@ -140,6 +140,100 @@ TEST(SampleSpacing, GivesTheDefinitionsBitsHoweverTheSpacingsLie)
     }
 }
 
+// A curve of n points with x = x(i) and y = 0.
+template <typename X>
+CurveData curveOf(std::size_t n, X x)
+{
+    std::vector<double> v(2 * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        v[2 * i] = x(i);
+    return CurveData(std::move(v));
+}
+
+// The x spacings of one curve or of all, in the order the plot keeps them.
+std::vector<double> spacingsOf(const CurveMap& curves, int index)
+{
+    std::vector<double> d;
+    for (const auto& [id, c] : curves)
+        if (index == ALL_CURVES || id == index)
+            for (std::size_t i = 1; i < c.pointCount(); ++i)
+                d.push_back(c.x(i) - c.x(i - 1));
+    return d;
+}
+
+TEST(SampleSpacing, LongCurvesGiveTheDefinitionsBits)
+{
+    // Long enough to be read on several cores; x values whose differences
+    // and sums are exact and others where they round, spacings that all
+    // count and spacings with outliers, several curves whose spacings are
+    // summed one after the other.
+    const std::size_t n = 300'000;
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> jitter(-1e-7, 1e-7);
+    std::vector<double> jittered(n);
+    for (std::size_t i = 1; i < n; ++i)
+        jittered[i] = 1e-3 * double(i) + jitter(rng);
+    const auto division = [n](std::size_t i) { return 1000.0 * double(i) / double(n); };
+    const auto integers = [](std::size_t i) { return double(i); };
+    const struct {
+        const char* name;
+        CurveMap curves;
+        int index;
+    } cases[] = {
+        {"x = 1000 i / n", {{0, curveOf(n, division)}}, ALL_CURVES},
+        {"x from 1000 by 0.001", {{0, curveOf(n, [](std::size_t i) { return 1000.0 + 0.001 * double(i); })}}, ALL_CURVES},
+        {"x from 0.1 by 0.37", {{0, curveOf(n, [](std::size_t i) { return 0.1 + 0.37 * double(i); })}}, ALL_CURVES},
+        {"jittered", {{0, curveOf(n, [&](std::size_t i) { return jittered[i]; })}}, ALL_CURVES},
+        {"falling x", {{0, curveOf(n, [](std::size_t i) { return -0.5 * double(i) + 1e-6 * double(i % 3); })}},
+         ALL_CURVES},
+        {"equal spacings", {{0, curveOf(n, [](std::size_t i) { return 0.25 * double(i); })}}, ALL_CURVES},
+        {"integers with a gap", {{0, curveOf(n, [n](std::size_t i) { return double(i) + (i > n / 2 ? 1e4 : 0.0); })}},
+         ALL_CURVES},
+        {"x not a number once", {{0, curveOf(n, [n](std::size_t i) { return i == n - 2 ? std::nan("") : double(i); })}},
+         ALL_CURVES},
+        {"two curves of integers",
+         {{0, curveOf(n, integers)}, {1, curveOf(n, [](std::size_t i) { return 5.0 + 3.0 * double(i); })}},
+         ALL_CURVES},
+        {"two curves whose running sum rounds", {{0, curveOf(n, division)}, {3, curveOf(n, division)}}, ALL_CURVES},
+        {"a point alone between them",
+         {{0, curveOf(n, division)}, {1, curveOf(1, integers)}, {2, curveOf(n, integers)}},
+         ALL_CURVES},
+        {"one curve of several", {{0, curveOf(n, integers)}, {1, curveOf(n, division)}}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> d = spacingsOf(c.curves, c.index);
+        const double want = threePassSpacing(d);
+        const double got = robustSpacing(c.curves, c.index);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << c.name;
+        else
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c.name << ": " << want << " vs " << got;
+    }
+}
+
+TEST(SampleSpacing, EvenSpacingIsWithinATenthOfAPercentOfTheMean)
+{
+    const std::size_t n = 500'000;
+    const struct {
+        const char* name;
+        std::size_t at;   // the point moved, or n for none
+        double by;        // in units of the spacing
+        bool even;
+    } cases[] = {
+        {"regular", n, 0, true},
+        {"moved within the bound", n / 3, 4e-4, true},
+        {"moved past it near the start", 1, 2e-3, false},
+        {"moved past it at the last point", n - 1, -2e-3, false},
+        {"x not a number", n / 2, std::nan(""), false},
+    };
+    for (const auto& c : cases) {
+        const CurveData curve = curveOf(n, [&](std::size_t i) { return 2.0 * double(i) + (i == c.at ? 2.0 * c.by : 0); });
+        EXPECT_EQ(evenlySpaced(curve), c.even) << c.name;
+    }
+    EXPECT_FALSE(evenlySpaced(curveOf(n, [](std::size_t i) { return i % 2 ? 1.0 : 0.0; }))) << "first and last x equal";
+    EXPECT_TRUE(evenlySpaced(curveOf(2, [](std::size_t i) { return i ? 1.0 : 5.0; }))) << "two points";
+}
+
 std::vector<double> pointsOf(const std::vector<double>& y)
 {
     std::vector<double> v;
