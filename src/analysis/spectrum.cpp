@@ -7,10 +7,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <stdexcept>
 
 #include "core/fft.h"
@@ -26,6 +27,8 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr std::size_t kWindowStretch = std::size_t(1) << 16;
 constexpr std::size_t kBinStretch = std::size_t(1) << 15;
 constexpr std::size_t kFiniteStretch = std::size_t(1) << 17;
+// Workers that transform slices at once.
+constexpr std::size_t kMostWorkers = 4;
 
 [[noreturn]] void refuse(const char* text) { throw std::invalid_argument(text); }
 } // namespace
@@ -33,8 +36,14 @@ constexpr std::size_t kFiniteStretch = std::size_t(1) << 17;
 struct SpectrumEstimator::Impl {
     SpectrumSettings s;
     std::unique_ptr<RealFftPlan> plan;
-    std::vector<double> window;   // w(i), i < N
-    std::vector<double> power;    // accumulated |X_j|^2 per bin
+    // The memory of a run, in one recycled block: the window w(i), i < N,
+    // the accumulated |X_j|^2 per bin, and the workers' buffers (worker k
+    // transforms from base + k perWorker into inLength values further on).
+    std::vector<double> scratch;
+    double* window = nullptr;
+    double* power = nullptr;
+    double* base = nullptr;
+    std::size_t workers = 0, inLength = 0, perWorker = 0;
     int first = 0;                // j0
     int bins = 0;                 // floor(N/2) - j0
     double scale = 0.0;           // factor on the accumulated power of a bin other than 0
@@ -54,25 +63,62 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     if (n < 1)
         d->plan = std::make_unique<RealFftPlan>(n); // throws the size error
 
-    // The planner computes its twiddle factors while the cores fill in the
-    // window.
-    auto planned = std::async(std::launch::async, [n] { return std::make_unique<RealFftPlan>(n); });
+    // One block holds all the memory of a run: a spectrum taken again soon
+    // finds its pages ready instead of having them cleared anew. (A
+    // transform runs at the speed of the memory: more than a few workers
+    // gain little and cost their buffers' pages.)
     const std::size_t count = static_cast<std::size_t>(n);
-    d->window = kro::takeValues(count);
-    double* w = d->window.data();
-    const int type = settings.window;
-    onepass::detail::inStretches(count, kWindowStretch, kWindowStretch, [w, type, n](std::size_t i0, std::size_t i1) {
-        for (std::size_t i = i0; i < i1; ++i)
-            w[i] = windowAt(type, static_cast<int>(i), n);
-    });
-    double sumSquares = 0.0;
-    for (double v : d->window)
-        sumSquares += v * v;
-    d->plan = planned.get();
-
     d->first = settings.type == SPECTRUM_OSCILLATION_POWER ? 1 : 0;
     d->bins = std::max(0, n / 2 - d->first);
-    d->power = kro::takeValues(static_cast<std::size_t>(d->bins));
+    d->workers = std::min({static_cast<std::size_t>(settings.slices), kMostWorkers,
+                           static_cast<std::size_t>(kro::usableCores())});
+    constexpr std::size_t align = RealFftPlan::kAlignment / sizeof(double);
+    const auto aligned = [](std::size_t v) { return (v + align - 1) / align * align; };
+    d->inLength = aligned(count);
+    d->perWorker = d->inLength + aligned(count + 2);
+    const std::size_t ahead = aligned(count) + aligned(static_cast<std::size_t>(d->bins));
+    d->scratch = kro::takeValues(align + ahead + d->workers * d->perWorker);
+    const std::size_t offset = reinterpret_cast<std::uintptr_t>(d->scratch.data()) / sizeof(double) % align;
+    d->window = d->scratch.data() + (align - offset) % align;
+    d->power = d->window + aligned(count);
+    d->base = d->window + ahead;
+
+    // The window is filled in on the other cores while this thread plans the
+    // transform on the first worker's buffers (memory in use: the planner
+    // is quicker on it, and its own memory comes from this thread's heap).
+    double* const w = d->window;
+    const int type = settings.window;
+    std::exception_ptr windowFailed;
+    const auto fillWindow = [&] {
+        try {
+            onepass::detail::inStretches(count, kWindowStretch, kWindowStretch, [&](std::size_t i0, std::size_t i1) {
+                for (std::size_t i = i0; i < i1; ++i)
+                    w[i] = windowAt(type, static_cast<int>(i), n);
+            });
+        } catch (...) {
+            windowFailed = std::current_exception();
+        }
+    };
+    std::thread filler;
+    try {
+        filler = std::thread(fillWindow);
+    } catch (const std::system_error&) {
+        fillWindow();
+    }
+    try {
+        d->plan = std::make_unique<RealFftPlan>(n, d->base, d->base + d->inLength);
+    } catch (...) {
+        if (filler.joinable())
+            filler.join();
+        throw;
+    }
+    if (filler.joinable())
+        filler.join();
+    if (windowFailed)
+        std::rethrow_exception(windowFailed);
+    double sumSquares = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        sumSquares += w[i] * w[i];
 
     double factor = 1.0;
     if (settings.type == SPECTRUM_PHASE_NOISE) {
@@ -87,8 +133,7 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
 
 SpectrumEstimator::~SpectrumEstimator()
 {
-    kro::recycleValues(std::move(d->window));
-    kro::recycleValues(std::move(d->power));
+    kro::recycleValues(std::move(d->scratch));
     delete d;
 }
 
@@ -108,16 +153,10 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     const std::size_t slices = static_cast<std::size_t>(s.slices);
     const std::size_t bins = static_cast<std::size_t>(d->bins);
     const std::size_t first = static_cast<std::size_t>(d->first);
-    const std::size_t workers = std::min<std::size_t>(slices, static_cast<std::size_t>(kro::usableCores()));
-    // The workers' buffers in one recycled block: a spectrum taken again
-    // soon finds their pages ready instead of having them cleared anew.
-    constexpr std::size_t align = RealFftPlan::kAlignment / sizeof(double);
-    const auto aligned = [](std::size_t v) { return (v + align - 1) / align * align; };
-    const std::size_t inLength = aligned(n), perWorker = inLength + aligned(n + 2);
-    std::vector<double> scratch = kro::takeValues(workers * perWorker + align);
-    double* const base = scratch.data() + (align - reinterpret_cast<std::uintptr_t>(scratch.data()) / sizeof(double) % align) % align;
-    double* const power = d->power.data();
-    const double* const w = d->window.data();
+    const std::size_t workers = d->workers, perWorker = d->perWorker, inLength = d->inLength;
+    double* const base = d->base;
+    double* const power = d->power;
+    const double* const w = d->window;
     const RealFftPlan& plan = *d->plan;
     std::atomic<std::size_t> nextSlice{0};
     std::mutex turnMutex;
@@ -163,7 +202,6 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
             }
         },
         workers);
-    kro::recycleValues(std::move(scratch));
 
     // Powers scaled and in decibels, on the cores in stretches of bins; the
     // smallest logarithm found on the way sets the floor of the zero bins.
@@ -177,6 +215,7 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     double smallest = std::numeric_limits<double>::infinity();
     std::size_t zeros = 0;
     std::mutex foundMutex;
+    CurveSummary::Builder summary(xy, bins);
     onepass::detail::inStretches(bins, kBinStretch, kBinStretch, [&](std::size_t b0, std::size_t b1) {
         double least = std::numeric_limits<double>::infinity();
         std::size_t none = 0;
@@ -199,6 +238,10 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
                 least = l;
             xy[2 * at + 1] = 10.0 * l;
         }
+        if (periods)
+            summary.scan(bins - b1, bins - b0);
+        else
+            summary.scan(b0, b1);
         const std::lock_guard<std::mutex> lock(foundMutex);
         smallest = std::min(smallest, least);
         zeros += none;
@@ -210,6 +253,8 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
         for (std::size_t b = 0; b < bins; ++b)
             if (power[b] == 0.0)
                 xy[2 * (periods ? bins - 1 - b : b) + 1] = floorDb;
+    } else {
+        r.summary = summary.finish();
     }
     return r;
 }

@@ -16,7 +16,10 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
+
+#include "core/curvesummary.h"
 
 enum SpectrumType {
     SPECTRUM_PSD = 0,
@@ -37,6 +40,9 @@ struct SpectrumResult {
     // Points (x, dB) interleaved: frequencies ascending, or for the
     // oscillation power the periods ascending.
     std::vector<double> points;
+    // The summary of the points, made as they were written (none when some
+    // bins were zero).
+    std::optional<CurveSummary> summary;
     // Bins whose power was zero, shown at the floor 10 K dB, where K is the
     // smallest log10 of the non-zero powers (0 when every power is zero).
     int zeroCount = 0;

@@ -155,12 +155,36 @@ RealFftPlan::Buffers::~Buffers()
 RealFftPlan::RealFftPlan(int n) : m_n(n)
 {
     Buffers b(n); // only for planning: FFTW_ESTIMATE never touches them
+    plan(b.m_in, b.m_out);
+}
+
+RealFftPlan::RealFftPlan(int n, double* in, double* out) : m_n(n)
+{
+    if (n < 1)
+        throwInvalidSize();
+    checkAligned(in, out);
+    plan(in, out);
+}
+
+void RealFftPlan::plan(double* in, double* out)
+{
     {
         std::lock_guard<std::mutex> lock(plannerMutex());
-        m_plan = fftw_plan_dft_r2c_1d(n, b.m_in, reinterpret_cast<fftw_complex*>(b.m_out), FFTW_ESTIMATE);
+        m_plan = fftw_plan_dft_r2c_1d(m_n, in, reinterpret_cast<fftw_complex*>(out), FFTW_ESTIMATE);
     }
     if (!m_plan)
         throwInvalidSize();
+}
+
+void RealFftPlan::checkAligned(const double* in, const double* out)
+{
+    // Aligned for every instruction set the plan may use, as FFTW's own
+    // buffers are: the plan runs on them as on those it was made for.
+    const auto misaligned = [](const double* p) {
+        return reinterpret_cast<std::uintptr_t>(p) % kAlignment != 0 || fftw_alignment_of(const_cast<double*>(p)) != 0;
+    };
+    if (misaligned(in) || misaligned(out))
+        throw std::invalid_argument("A transform's buffers must be aligned.");
 }
 
 RealFftPlan::~RealFftPlan()
@@ -176,11 +200,7 @@ void RealFftPlan::execute(Buffers& b) const
 
 void RealFftPlan::execute(double* in, double* out) const
 {
-    // Aligned for every instruction set the plan may use, as FFTW's own
-    // buffers are: the plan runs on them as on those it was made for.
-    const auto misaligned = [](const double* p) { return reinterpret_cast<std::uintptr_t>(p) % kAlignment != 0; };
-    if (misaligned(in) || misaligned(out) || fftw_alignment_of(in) != 0 || fftw_alignment_of(out) != 0)
-        throw std::invalid_argument("A transform's buffers must be aligned.");
+    checkAligned(in, out);
     fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), in, reinterpret_cast<fftw_complex*>(out));
 }
 

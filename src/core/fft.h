@@ -57,6 +57,11 @@ public:
 
     // Throws as fft() does for n < 1.
     explicit RealFftPlan(int n);
+    // Planned on buffers of the caller's, aligned as execute(in, out) needs
+    // them (FFTW_ESTIMATE only looks at their addresses). Memory that is
+    // already in use plans quicker than fresh memory, whose pages the
+    // planner's own allocations then have to fault in.
+    RealFftPlan(int n, double* in, double* out);
     ~RealFftPlan();
     RealFftPlan(const RealFftPlan&) = delete;
     RealFftPlan& operator=(const RealFftPlan&) = delete;
@@ -72,6 +77,9 @@ public:
     static constexpr std::size_t kAlignment = 64;
 
 private:
+    void plan(double* in, double* out);
+    static void checkAligned(const double* in, const double* out);
+
     int m_n;
     void* m_plan = nullptr;
 };

@@ -71,7 +71,10 @@ void Plotter::plotfft(int type)
             for (const auto& [id, c] : m_curves) {
                 SpectrumResult r = estimator.run(c.values.data() + 1, c.pointCount(), 2);
                 const QString note = zeroPowerMessage(id, r);
-                result.setCurveData(id, CurveData(std::move(r.points)), false);
+                CurveData curve(std::move(r.points));
+                if (r.summary)
+                    curve.values.adoptSummary(std::move(*r.summary));
+                result.setCurveData(id, std::move(curve), false);
                 if (!note.isEmpty()) {
                     if (kro::isVerbose())
                         Q_EMIT verbose(ZEVOVE::WARNING, note);

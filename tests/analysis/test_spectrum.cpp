@@ -222,7 +222,7 @@ TEST(Spectrum, SlicesOnSeveralCoresGiveTheBitsOfOneAfterTheOther)
     // points (x, y) read with stride 2; values over many magnitudes, where
     // the order of the sums shows in the last bits; stretches of zeros, so
     // some bins of some slices are empty.
-    V y = noise(2 * 41 * 1000 + 2, 5);
+    V y = noise(2 * 80000 + 2, 5);
     for (std::size_t i = 0; i < y.size(); ++i)
         y[i] *= std::pow(10.0, static_cast<double>(i % 23) - 11.0);
     std::fill(y.begin() + 6000, y.begin() + 14000, 0.0);
@@ -235,6 +235,9 @@ TEST(Spectrum, SlicesOnSeveralCoresGiveTheBitsOfOneAfterTheOther)
         {SPECTRUM_OSCILLATION_POWER, 20, 2048, HANNING, 50, 0},
         {SPECTRUM_PHASE_NOISE, 9, 4097, WELCH, 1e6, 1e7},
         {SPECTRUM_PSD, 40, 1, BOXCAR, 1, 0},
+        // Results long enough for the summary's levels.
+        {SPECTRUM_PSD, 2, 20000, HAMMING, 1e3, 0},
+        {SPECTRUM_OSCILLATION_POWER, 1, 80000, BARTLETT, 2, 0},
     };
     for (const Case& c : cases) {
         SpectrumSettings s;
@@ -252,6 +255,9 @@ TEST(Spectrum, SlicesOnSeveralCoresGiveTheBitsOfOneAfterTheOther)
         for (std::size_t i = 0; i < want.size(); ++i)
             differ += std::memcmp(&r.points[i], &want[i], sizeof(double)) != 0;
         EXPECT_EQ(differ, 0u) << "type " << c.type << " N " << c.n;
+        // The summary made on the way is the one the points give.
+        ASSERT_TRUE(r.summary.has_value()) << "type " << c.type;
+        EXPECT_TRUE(*r.summary == CurveSummary::of(r.points.data(), r.points.size() / 2)) << "type " << c.type;
         // The same estimator once more: nothing of the first run stays in it.
         EXPECT_EQ(e.run(y.data() + 1, y.size() / 2, 2).points, r.points) << "type " << c.type;
     }
