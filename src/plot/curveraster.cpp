@@ -1,10 +1,15 @@
 #include "plot/curveraster.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/curvesummary.h"
 #include "plot/ticklabels.h"
@@ -272,6 +277,71 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using Block = CurveSummary::Block;
 
+// The extremes of the finite y among points [i, stop) into hi and lo.
+void finiteYExtremes(const double* xy, std::size_t i, std::size_t stop, double& hi, double& lo)
+{
+    const std::size_t from = i;
+    double h = hi, l = lo;
+#ifdef __SSE2__
+    // Values that are not numbers are passed over by the order of the
+    // operands (the second is kept where either is one); infinities are
+    // rare and make the points be read again.
+    __m128d h0 = _mm_set1_pd(hi), h1 = h0, l0 = _mm_set1_pd(lo), l1 = l0;
+    for (; i + 4 <= stop; i += 4) {
+        const __m128d a = _mm_unpackhi_pd(_mm_loadu_pd(xy + 2 * i), _mm_loadu_pd(xy + 2 * i + 2));
+        const __m128d b = _mm_unpackhi_pd(_mm_loadu_pd(xy + 2 * i + 4), _mm_loadu_pd(xy + 2 * i + 6));
+        h0 = _mm_max_pd(a, h0);
+        l0 = _mm_min_pd(a, l0);
+        h1 = _mm_max_pd(b, h1);
+        l1 = _mm_min_pd(b, l1);
+    }
+    alignas(16) double hs[2], ls[2];
+    _mm_store_pd(hs, _mm_max_pd(h0, h1));
+    _mm_store_pd(ls, _mm_min_pd(l0, l1));
+    h = std::max(hs[0], hs[1]);
+    l = std::min(ls[0], ls[1]);
+#endif
+    for (; i < stop; ++i) {
+        const double y = xy[2 * i + 1];
+        h = y > h ? y : h;
+        l = y < l ? y : l;
+    }
+    if (h < kInf && l > -kInf) {
+        hi = h;
+        lo = l;
+        return;
+    }
+    for (i = from; i < stop; ++i) {
+        const double y = xy[2 * i + 1];
+        const bool finite = std::fabs(y) < kInf;
+        hi = finite && y > hi ? y : hi;
+        lo = finite && y < lo ? y : lo;
+    }
+}
+
+// The first of points [i, stop) whose y lies in [lo, hi) (never a value
+// that is not a number); stop for none.
+std::size_t firstYIn(const double* xy, std::size_t i, std::size_t stop, double lo, double hi)
+{
+#ifdef __SSE2__
+    const __m128d low = _mm_set1_pd(lo), high = _mm_set1_pd(hi);
+    for (; i + 4 <= stop; i += 4) {
+        const __m128d a = _mm_unpackhi_pd(_mm_loadu_pd(xy + 2 * i), _mm_loadu_pd(xy + 2 * i + 2));
+        const __m128d b = _mm_unpackhi_pd(_mm_loadu_pd(xy + 2 * i + 4), _mm_loadu_pd(xy + 2 * i + 6));
+        const int inA = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, low), _mm_cmplt_pd(a, high)));
+        const int inB = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(b, low), _mm_cmplt_pd(b, high)));
+        if ((inA | inB) != 0)
+            return i + std::size_t(std::countr_zero(unsigned(inA | inB << 2)));
+    }
+#endif
+    for (; i < stop; ++i) {
+        const double y = xy[2 * i + 1];
+        if (y >= lo && y < hi)
+            return i;
+    }
+    return stop;
+}
+
 // The points whose pixel column lies in [x0, x1] of a curve whose x only
 // increases: [first, last). Points without a place on a logarithmic x axis
 // lie before (positive axis) or after (negative axis) all others.
@@ -338,12 +408,17 @@ public:
                bool allMjd, const CurveSummary* summary = nullptr)
         : m_xy(xy), m_m(m), m_box(extendedBox(o)), m_out(out), m_reducer(out.points, o.reduce),
           m_columnRuns(o.reduce && !m.logX && !m.logY), m_checkDates(checkDates), m_allMjd(allMjd), m_s(summary),
-          m_ranks(rankCount(summary)),
+          m_ranks(std::min(rankCount(summary), kMostRanks)), m_rank(ranksOf(summary, m_ranks)),
           m_ascending(m_columnRuns && !checkDates && summary && summary->xAscending && m.xScale > 0.0 &&
                      m.yScale > 0.0)
     {
         if (m_s)
             m_reducer.setResolver(&LineWalker::resolve, this);
+        if (m_s && !m.logY) {
+            m_firstRow = std::int64_t(pixelOf(m_box.y0)) - 2;
+            m_rowLimits.assign(std::size_t(std::int64_t(pixelOf(m_box.y1)) + 3 - m_firstRow),
+                               std::numeric_limits<double>::quiet_NaN());
+        }
     }
     LineWalker(const LineWalker&) = delete;
     LineWalker& operator=(const LineWalker&) = delete;
@@ -502,9 +577,9 @@ private:
         if (kind == LastStretch)
             w.lastStretch(p.from, p.to, w.rowTest(p.row, p.row), w.m_ranks, found);
         else if (kind == TopRow)
-            found = w.firstPassing(p.from, p.to, w.rowTest(kLowest, p.row), true, w.m_ranks);
+            found = w.firstPassingIn(p.from, p.to, w.rowTest(kLowest, p.row), true);
         else
-            found = w.firstPassing(p.from, p.to, w.rowTest(p.row, kHighest), false, w.m_ranks);
+            found = w.firstPassingIn(p.from, p.to, w.rowTest(p.row, kHighest), false);
         return keyOf(found);
     }
 
@@ -518,23 +593,38 @@ private:
         return ranks;
     }
     static unsigned rankShift(std::size_t rank) { return unsigned(CurveSummary::kLevelShift + 3 * rank); }
-    const std::vector<Block>& rankBlocks(std::size_t rank) const
+    struct Rank {
+        const Block* blocks = nullptr;
+        std::size_t count = 0;
+    };
+    // Enough for blocks of any size an index can count.
+    static constexpr std::size_t kMostRanks = 20;
+    static std::array<Rank, kMostRanks> ranksOf(const CurveSummary* s, std::size_t count)
     {
-        return (rank & 1) != 0 ? m_s->halfLevels[rank >> 1] : m_s->levels[rank >> 1];
+        std::array<Rank, kMostRanks> r{};
+        for (std::size_t rank = 0; rank < count && rank < kMostRanks; ++rank) {
+            const std::vector<Block>& b = (rank & 1) != 0 ? s->halfLevels[rank >> 1] : s->levels[rank >> 1];
+            r[rank] = {b.data(), b.size()};
+        }
+        return r;
     }
-    const Block& blockAt(std::size_t rank, std::size_t i) const { return rankBlocks(rank)[i >> rankShift(rank)]; }
+    const Block& blockAt(std::size_t rank, std::size_t i) const { return m_rank[rank].blocks[i >> rankShift(rank)]; }
 
     // The rank of the largest whole block below rank `below` that has one
     // end at the block bound `at` and lies within `room` points from it
     // (after it, or before it when `ending`); -1 for none.
     int largestBlock(std::size_t at, std::size_t room, std::size_t below, bool ending) const
     {
-        if (at % CurveSummary::kFanOut != 0)
+        constexpr unsigned kBase = CurveSummary::kLevelShift;
+        if (at % CurveSummary::kFanOut != 0 || room < CurveSummary::kFanOut)
             return -1;
-        for (std::size_t rank = std::min(below, m_ranks); rank-- > 0;) {
-            const unsigned shift = rankShift(rank);
-            if ((at & ((std::size_t(1) << shift) - 1)) == 0 && room >> shift != 0 &&
-                (at >> shift) - (ending ? 1 : 0) < rankBlocks(rank).size())
+        // Sizes grow by three bits a rank: the alignment of `at` and the
+        // room bound the rank at once.
+        const unsigned aligned = at == 0 ? 63u : unsigned(std::countr_zero(at));
+        const unsigned fits = unsigned(std::bit_width(room)) - 1;
+        std::size_t rank = std::min<std::size_t>(std::min(below, m_ranks), (std::min(aligned, fits) - kBase) / 3 + 1);
+        while (rank-- > 0) {
+            if ((at >> rankShift(rank)) - (ending ? 1 : 0) < m_rank[rank].count)
                 return int(rank);
         }
         return -1;
@@ -586,9 +676,22 @@ private:
     bool usableX(std::size_t i) const { return m_s->allXFinite || std::isfinite(m_xy[2 * i]); }
 
     // The least finite y whose pixel row on the linear y axis is at most
-    // `row`; +inf for none. From the inverse of the mapping, made exact by
-    // bisection over the doubles around it (ordered as integers).
+    // `row`; +inf for none. The rows of the box are asked for again and
+    // again (once or twice a pixel column): each is found once.
     double leastYAtMostRow(int row) const
+    {
+        const std::size_t at = std::size_t(std::int64_t(row) - m_firstRow);
+        if (at >= m_rowLimits.size())
+            return findLeastYAtMostRow(row);
+        double& y = m_rowLimits[at];
+        if (std::isnan(y))
+            y = findLeastYAtMostRow(row);
+        return y;
+    }
+
+    // From the inverse of the mapping, made exact by bisection over the
+    // doubles around it (ordered as integers).
+    double findLeastYAtMostRow(int row) const
     {
         // pixelOf(p) <= row, for the truncation toward zero of pixelOf.
         auto atMost = [&](double y) {
@@ -658,12 +761,34 @@ private:
         for (std::size_t i = from; i < to;) {
             const int rank = blockFrom(i, to, below);
             if (rank < 0) {
-                const std::size_t stop = std::min(to, (i / B + 1) * B);
+                std::size_t stop = std::min(to, (i / B + 1) * B);
+                const std::size_t next = stop;
+                if (m_ranks > 0 && i / B < m_rank[0].count) {
+                    // The smallest block around these points bounds them:
+                    // none passes unless its extreme does, and its extreme,
+                    // if among them, passes.
+                    const Block& k = blockAt(0, i);
+                    if (k.firstUsable == CurveSummary::kNone || !passes(t, top ? k.yMax : k.yMin)) {
+                        i = next;
+                        continue;
+                    }
+                    const std::size_t extreme = i / B * B + (top ? k.yMaxAt : k.yMinAt);
+                    if (extreme >= i && extreme < stop)
+                        stop = extreme + 1;
+                }
+                if (t.byValue && m_s->allXFinite) {
+                    const std::size_t found = firstYIn(m_xy, i, stop, t.yLo, t.yHi);
+                    if (found < stop)
+                        return found;
+                    i = next;
+                    continue;
+                }
                 for (; i < stop; ++i) {
                     const double y = m_xy[2 * i + 1];
                     if (std::isfinite(y) && passes(t, y) && usableX(i))
                         return i;
                 }
+                i = next;
                 continue;
             }
             const Block& k = blockAt(std::size_t(rank), i);
@@ -676,6 +801,23 @@ private:
             i += std::size_t(1) << rankShift(std::size_t(rank));
         }
         return kNotFound;
+    }
+
+    // firstPassing over a stretch, along the blocks extremesOver took when
+    // it was that stretch.
+    std::size_t firstPassingIn(std::size_t from, std::size_t to, const RowTest& t, bool top) const
+    {
+        const Layout& l = m_layout;
+        if (from != l.from || to != l.to)
+            return firstPassing(from, to, t, top, m_ranks);
+        std::size_t found = firstPassing(from, l.headEnd, t, top, 0);
+        for (std::size_t b = 0; b < l.blocks.size() && found == kNotFound; ++b) {
+            const auto [start, rank] = l.blocks[b];
+            const Block& k = blockAt(std::size_t(rank), start);
+            if (k.firstUsable != CurveSummary::kNone && passes(t, top ? k.yMax : k.yMin))
+                found = firstPassing(start, start + (top ? k.yMaxAt : k.yMinAt) + 1, t, top, std::size_t(rank));
+        }
+        return found != kNotFound ? found : firstPassing(l.tailBegin, to, t, top, 0);
     }
 
     // Walks [from, to) backwards over the usable points that pass the
@@ -813,12 +955,146 @@ private:
         taken = s.last;
     }
 
+    // The end of the points from i on, before limit, that lie in the given
+    // pixel column inside the box, x only increasing: the first that does
+    // not. Looked for from as many points on as the column before held
+    // (evenly spaced x give columns of about equal counts), in steps that
+    // double, then by bisection: a few reads of x a column.
+    std::size_t columnEndNear(std::size_t i, std::size_t limit, int column)
+    {
+        auto inColumn = [&](std::size_t k) {
+            const double qx = m_m.pixelX(m_xy[2 * k]);
+            return qx >= m_box.x0 && qx <= m_box.x1 && pixelOf(qx) == column;
+        };
+        // [i, lo) lie in the column, [hi, limit) do not.
+        std::size_t lo = i, hi = limit;
+        const std::size_t guess = std::min(limit, i + m_columnPoints);
+        if (guess < limit && inColumn(guess)) {
+            lo = guess + 1;
+            for (std::size_t step = 1; lo < limit; step *= 2) {
+                const std::size_t k = std::min(limit - 1, lo - 1 + step);
+                if (!inColumn(k)) {
+                    hi = k;
+                    break;
+                }
+                lo = k + 1;
+            }
+        } else {
+            hi = guess;
+            for (std::size_t step = 1; hi > i; step *= 2) {
+                const std::size_t k = hi - std::min(step, hi - i);
+                if (inColumn(k)) {
+                    lo = k + 1;
+                    break;
+                }
+                hi = k;
+            }
+        }
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (inColumn(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        m_columnPoints = lo - i;
+        return lo;
+    }
+
+    // The extremes of the finite y of points [from, to) and the first and
+    // last point with one (the others never draw): the largest whole blocks
+    // from the summary, the loose points at either end one by one where
+    // the block around them may hold a new extreme. The blocks are kept
+    // (m_layout) for finding where the extremes were reached.
+    struct Extremes {
+        double top = -kInf, bottom = kInf;
+        std::size_t first = kNotFound, last = kNotFound;
+    };
+    Extremes extremesOver(std::size_t from, std::size_t to)
+    {
+        constexpr std::size_t B = CurveSummary::kFanOut;
+        Extremes x;
+        Layout& l = m_layout;
+        l.from = from;
+        l.to = to;
+        l.headEnd = std::min(to, (from + B - 1) / B * B);
+        l.blocks.clear();
+        std::size_t i = l.headEnd, blocksFirst = kNotFound, blocksLast = kNotFound;
+        while (i < to) {
+            const int rank = blockFrom(i, to, m_ranks);
+            if (rank < 0)
+                break;
+            l.blocks.push_back({i, rank});
+            const Block& k = blockAt(std::size_t(rank), i);
+            if (k.firstUsable != CurveSummary::kNone) {
+                x.top = std::max(x.top, k.yMax);
+                x.bottom = std::min(x.bottom, k.yMin);
+                if (blocksFirst == kNotFound)
+                    blocksFirst = i + k.firstUsable;
+                blocksLast = i + k.lastUsable;
+            }
+            i += std::size_t(1) << rankShift(std::size_t(rank));
+        }
+        l.tailBegin = i;
+        looseExtremes(from, l.headEnd, x);
+        looseExtremes(l.tailBegin, to, x);
+        auto finite = [&](std::size_t k) { return std::fabs(m_xy[2 * k + 1]) < kInf; };
+        for (std::size_t k = from; k < l.headEnd && x.first == kNotFound; ++k)
+            x.first = finite(k) ? k : kNotFound;
+        if (x.first == kNotFound)
+            x.first = blocksFirst;
+        for (std::size_t k = l.tailBegin; k < to && x.first == kNotFound; ++k)
+            x.first = finite(k) ? k : kNotFound;
+        for (std::size_t k = to; k > l.tailBegin && x.last == kNotFound; --k)
+            x.last = finite(k - 1) ? k - 1 : kNotFound;
+        if (x.last == kNotFound)
+            x.last = blocksLast;
+        for (std::size_t k = l.headEnd; k > from && x.last == kNotFound; --k)
+            x.last = finite(k - 1) ? k - 1 : kNotFound;
+        return x;
+    }
+
+    // Points [from, to), outside whole blocks, into the extremes.
+    void looseExtremes(std::size_t from, std::size_t to, Extremes& x) const
+    {
+        constexpr std::size_t B = CurveSummary::kFanOut;
+        if (from >= to)
+            return;
+        if (m_ranks > 0 && from / B == (to - 1) / B && from / B < m_rank[0].count) {
+            // Within one block: it bounds them.
+            const Block& k = blockAt(0, from);
+            if (k.firstUsable == CurveSummary::kNone || (k.yMax <= x.top && k.yMin >= x.bottom))
+                return;
+        }
+        finiteYExtremes(m_xy, from, to, x.top, x.bottom);
+    }
+
     // With x only increasing: the points after j, before end, in pixel
-    // column `column` inside the box, as extendColumn takes them; whole
-    // blocks of them from the summary, the others by their y alone. Returns
-    // the last point taken.
+    // column `column` inside the box, as extendColumn takes them. The
+    // column's points are found by bisection on x and their extremes read
+    // from the summary's blocks; a column that leaves the box is taken in
+    // parts.
     std::size_t extendAscending(std::size_t j, std::size_t end, int column, ColumnReducer::Column& c, double& px,
                                 double& py)
+    {
+        const std::size_t e = columnEndNear(j + 1, end, column);
+        const Extremes x = extremesOver(j + 1, e);
+        if (x.first == kNotFound)
+            return j;
+        ColumnStretch s{j + 1};
+        if (!s.fits(x.top, x.bottom, m_m, m_box))
+            return extendAscendingInParts(j, end, column, c, px, py);
+        s.add(x.top, x.bottom, x.first, x.last);
+        std::size_t taken = j;
+        applyStretch(s, e, c, taken, px, py);
+        return taken;
+    }
+
+    // extendAscending for a column that leaves the box: whole blocks of its
+    // points from the summary, the others by their y alone, up to the first
+    // point outside.
+    std::size_t extendAscendingInParts(std::size_t j, std::size_t end, int column, ColumnReducer::Column& c,
+                                       double& px, double& py)
     {
         constexpr std::size_t B = CurveSummary::kFanOut;
         std::size_t taken = j;
@@ -954,9 +1230,25 @@ private:
     bool m_allMjd;
     const CurveSummary* const m_s;
     const std::size_t m_ranks; // ranks of blocks in the summary
+    const std::array<Rank, kMostRanks> m_rank;
     const bool m_ascending; // column runs read from the summary, x only increasing
     std::size_t m_end = 0;  // end of the walk
+    std::size_t m_columnPoints = 0; // points of the last column found by columnEndNear
+    // How extremesOver took points [from, to): loose points up to
+    // headEnd, whole blocks, loose points from tailBegin on.
+    struct Layout {
+        struct Piece {
+            std::size_t start;
+            int rank;
+        };
+        std::size_t from = 0, to = 0, headEnd = 0, tailBegin = 0;
+        std::vector<Piece> blocks;
+    };
+    Layout m_layout;
     Pending m_pending[3];
+    // leastYAtMostRow of the rows from m_firstRow on, NaN where not found yet.
+    mutable std::vector<double> m_rowLimits;
+    std::int64_t m_firstRow = 0;
     bool m_haveRun = false;  // a run is open and its last point is the previous valid point
     bool m_havePrev = false; // the previous valid point
     bool m_prevInside = false;

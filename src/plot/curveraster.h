@@ -17,6 +17,9 @@
 // lie on one side outside the visible area, or inside it within the pixel
 // column being drawn, are taken from the summary, and a curve whose x only
 // increases is read only over the points in view (found by bisection).
+// There each pixel column's points are found by bisection too and their
+// extremes read from the summary's blocks: a redraw reads a few blocks and
+// the points at the column's ends, however many points the column holds.
 // The paths are the same as those read from every point.
 #include <QPoint>
 #include <QRect>

@@ -787,6 +787,14 @@ public:
     // The line paths of the curve being drawn, kept so that the many
     // redraws of a live plot reuse their memory.
     curveraster::Polylines m_linePaths;
+    // The line paths of a redraw's long curves, by place, found on several
+    // threads before the painter draws them one after the other.
+    struct PreparedLine {
+        curveraster::Polylines paths;
+        curveraster::PassInfo info;
+        bool ready = false;
+    };
+    std::vector<PreparedLine> m_preparedLines;
     // The date-range check of the x values runs until it fails once in a redraw.
     bool m_mjdRangeTestOn = true;
 
@@ -827,6 +835,8 @@ private:
     QColor curveColor(const CurveData& c, int place, int curveCount) const;
     void drawOneCurve(QPainter& painter, const CurveData& c, int place, int curveCount, int barSlot,
                       const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen);
+    QRect curveClip() const;
+    void prepareLinePaths();
     void composeInto(QPainter& painter);
     // The redraw of refreshPixmap(), also for a plot that is not shown.
     void drawPixmapNow();

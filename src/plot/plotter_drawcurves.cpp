@@ -4,10 +4,14 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <new>
 
 #include "core/curvesummary.h"
+#include "core/expressioncrew.h"
+#include "core/usablecores.h"
 #include "plot/curveraster.h"
 #include "plot/plotter.h"
 
@@ -17,6 +21,9 @@ constexpr double kPi = 3.14159265358979323846;
 // Line paths up to this many points keep their memory between redraws (a
 // reduced drawing needs a few per pixel column).
 constexpr std::size_t kKeptPathPoints = 1 << 16;
+// Curves of this many points and more have their line paths found on
+// several threads when a redraw has more than one of them.
+constexpr std::size_t kPreparedFrom = 200000;
 
 int roundHalfAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
@@ -166,8 +173,7 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
     // as many values as the plot has pixel columns.
     const CurveSummary* summary = &c.values.summary();
     const Zavozi::CurveAttributes& a = c.attributes;
-    const QRect clip(QPoint(m_marginLeft + 1, m_marginTop + 1),
-                     QPoint(width() - 2 - m_marginRight, height() - 2 - m_marginBottom));
+    const QRect clip = curveClip();
     const bool lineShown = highlight ? (a.showLine || oddPhase) : a.showLine;
     const bool symbolsShown = highlight ? (count < 1000000 && (m_barMode || oddPhase || a.showPoints)) : a.showPoints;
 
@@ -283,9 +289,16 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
         bool counted = false;
         if (lineShown) {
             o.margin = m_lineWidth + 2;
-            curveraster::Polylines& paths = m_linePaths;
-            paths.clear();
-            curveraster::linePaths(xy, count, m, o, paths, infoPtr, summary);
+            const bool prepared =
+                !highlight && std::size_t(k) < m_preparedLines.size() && m_preparedLines[std::size_t(k)].ready;
+            curveraster::Polylines& paths = prepared ? m_preparedLines[std::size_t(k)].paths : m_linePaths;
+            if (prepared) {
+                if (infoPtr)
+                    *infoPtr = m_preparedLines[std::size_t(k)].info;
+            } else {
+                paths.clear();
+                curveraster::linePaths(xy, count, m, o, paths, infoPtr, summary);
+            }
             counted = true;
             p.setPen(linePen);
             for (std::size_t r = 0; r < paths.runCount(); ++r) {
@@ -295,7 +308,7 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
                 else
                     p.drawPolyline(paths.points.data() + b, int(e - b));
             }
-            if (paths.points.capacity() > kKeptPathPoints)
+            if (!prepared && paths.points.capacity() > kKeptPathPoints)
                 paths = curveraster::Polylines();
         }
         if (symbolsShown) {
@@ -333,6 +346,56 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
     }
 }
 
+QRect Plotter::curveClip() const
+{
+    return QRect(QPoint(m_marginLeft + 1, m_marginTop + 1),
+                 QPoint(width() - 2 - m_marginRight, height() - 2 - m_marginBottom));
+}
+
+void Plotter::prepareLinePaths()
+{
+    m_preparedLines.clear();
+    if (m_barMode)
+        return;
+    struct Job {
+        const CurveData* curve;
+        std::size_t place;
+        curveraster::Mapping mapping;
+        const CurveSummary* summary;
+    };
+    std::vector<Job> jobs;
+    const int n = int(m_curves.size());
+    int k = 0;
+    for (const auto& [id, c] : m_curves) {
+        curveraster::Mapping m;
+        if (drawable(c, false) && c.attributes.showLine && c.values.size() / 2 >= kPreparedFrom && curveMapping(m, k, n))
+            jobs.push_back({&c, std::size_t(k), m, &c.values.summary()}); // (the summary is made here if need be)
+        ++k;
+    }
+    if (jobs.size() < 2)
+        return;
+    m_preparedLines.resize(std::size_t(n));
+    curveraster::Options o;
+    o.visible = curveClip();
+    o.reduce = m_reduceDrawing;
+    o.margin = m_lineWidth + 2;
+    std::atomic<std::size_t> next{0};
+    const int threads = std::min(int(jobs.size()), kro::usableCores());
+    expressioncrew::runTogether(threads - 1, [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            const Job& j = jobs[i];
+            PreparedLine& out = m_preparedLines[j.place];
+            try {
+                curveraster::linePaths(j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, out.paths,
+                                       &out.info, j.summary);
+                out.ready = true;
+            } catch (const std::bad_alloc&) {
+                out = PreparedLine(); // drawn the usual way
+            }
+        }
+    });
+}
+
 void Plotter::drawCurves(QPainter& p)
 {
     const int L = m_marginLeft, T = m_marginTop;
@@ -343,6 +406,7 @@ void Plotter::drawCurves(QPainter& p)
     int barSlot = -(n / 2);
     m_mjdRangeTestOn = true;
     bool seen = false;
+    prepareLinePaths();
     for (const auto& [id, c] : m_curves) {
         if (drawable(c, m_barMode && m_barSpan > 0.0)) {
             drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
@@ -351,6 +415,7 @@ void Plotter::drawCurves(QPainter& p)
         }
         ++k;
     }
+    m_preparedLines.clear();
     if (!m_liveData)
         Q_EMIT mjdInRange(m_mjdInRange);
 }

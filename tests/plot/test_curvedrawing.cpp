@@ -466,6 +466,46 @@ TEST(CurveDrawing, ThreeDWithDegenerateDepthsAndTicks)
     p->refreshPixmap();
 }
 
+TEST(CurveDrawing, LongCurvesDrawnTogetherGiveThePixelsOfEachDrawnAlone)
+{
+    // Several long curves have their line paths found at once; each must
+    // still be drawn with its own paths, at its own place and in its order.
+    auto p = makePlot(900, 600);
+    const std::size_t n = 250000;
+    CurveData rising = noisy(n, 3, true, false);
+    CurveData backwards = noisy(n, 4, true, false);
+    for (std::size_t i = 0; i < n; ++i)
+        backwards.values.mut()[2 * i] = 10.0 - backwards.values.vec()[2 * i];
+    CurveData gaps = noisy(n, 5, true, false, 8.0);
+    for (std::size_t i = 0; i < n; i += 997)
+        gaps.values.mut()[2 * i + 1] = std::nan("");
+    p->setCurveData(0, std::move(rising), false);
+    p->setCurveData(1, std::move(backwards), false);
+    p->setCurveData(2, std::move(gaps), false);
+    p->setCurveData(3, noisy(1000, 6, true, false), false); // short: drawn the usual way among them
+    for (const bool threeD : {false, true}) {
+        p->m_threeD = threeD;
+        p->rescale();
+        const QImage together = curvesOnWhite(*p);
+        // Each curve alone over the ones before it.
+        QImage expected = together;
+        expected.fill(Qt::white);
+        for (int shown = 0; shown < 4; ++shown) {
+            for (int k = 0; k < 4; ++k)
+                p->m_curves.at(k).attributes.showLine = k == shown;
+            const QImage alone = curvesOnWhite(*p);
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x)
+                    if (alone.pixel(x, y) != qRgb(255, 255, 255))
+                        expected.setPixel(x, y, alone.pixel(x, y));
+        }
+        for (int k = 0; k < 4; ++k)
+            p->m_curves.at(k).attributes.showLine = true;
+        EXPECT_GT(differingPixels(together, QImage(together.size(), together.format())), 1000);
+        EXPECT_EQ(differingPixels(together, expected), 0) << (threeD ? "3-D" : "flat");
+    }
+}
+
 TEST(CurveDrawing, HighlightBlinksFiveFramesThenEnds)
 {
     auto p = makePlot(400, 300);

@@ -203,6 +203,111 @@ INSTANTIATE_TEST_SUITE_P(Data, LevelDrawing, ::testing::Range<std::size_t>(0, 8)
     return s;
 });
 
+// Increasing x placed against the pixel columns: in the views below one x
+// unit is one pixel column (or 256 or 768 of them), and x = i / 256 is
+// exact, so whole columns begin and end exactly on points.
+struct ColumnCase {
+    const char* name;
+    std::function<void(std::size_t i, QRandomGenerator& rng, double& x, double& y)> point;
+    View view;
+};
+
+double noisyY(std::size_t i, QRandomGenerator& r) { return std::sin(double(i) / 3e3) + 0.4 * r.generateDouble() + 2.0; }
+
+const std::vector<ColumnCase>& columnCases()
+{
+    // One x unit a column, the edges on whole x (on the points i % 256 == 0)
+    // or halfway between them.
+    const View unitColumns{"one unit a column", 100, 999, -1, 4};
+    const View halfwayEdges{"edges halfway", 99.5, 998.5, -1, 4};
+    static const std::vector<ColumnCase> cases = {
+        {"edges on points", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = noisyY(i, r);
+         }, unitColumns},
+        {"edges on points, halfway view", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = noisyY(i, r);
+         }, halfwayEdges},
+        // Runs of 100 equal x, every fourth run on a column edge.
+        {"equal x at the edges", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = std::floor(double(i) / 100.0) / 4.0;
+             y = noisyY(i, r);
+         }, unitColumns},
+        // The first and the last point of every column undefined, and
+        // in some columns the first or last few.
+        {"undefined at the column ends", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = noisyY(i, r);
+             const std::size_t k = i % 256, column = i / 256;
+             if (k == 0 || k == 255 || (column % 5 == 1 && k < 70) || (column % 7 == 2 && k > 190))
+                 y = std::nan("");
+         }, unitColumns},
+        // A column of undefined points only now and then, and infinities.
+        {"undefined columns", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = noisyY(i, r);
+             if ((i / 256) % 9 == 4)
+                 y = std::nan("");
+             if (i % 1009 == 0)
+                 y = -INFINITY;
+         }, unitColumns},
+        // One point a column, each on the column's left edge.
+        {"one point a column", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = noisyY(i, r);
+         }, View{"256 units a column", 500, 500 + 899.0 / 256.0, -1, 4}},
+        // A point every third column, two columns between without one.
+        {"columns without a point", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = noisyY(i, r);
+         }, View{"768 units a column", 700, 700 + 899.0 / 768.0, -1, 4}},
+        // A trend within each column: the extremes lie at its ends.
+        {"trend within columns", [](std::size_t i, QRandomGenerator&, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = std::sin(double(i) / 500.0) + 2.0;
+         }, unitColumns},
+    };
+    return cases;
+}
+
+class LevelDrawingColumns : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LevelDrawingColumns, PathsAreThoseOfEveryPoint)
+{
+    const ColumnCase& c = columnCases()[GetParam()];
+    QRandomGenerator rng(23);
+    std::vector<double> xy(2 * kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i)
+        c.point(i, rng, xy[2 * i], xy[2 * i + 1]);
+    const CurveValues values(std::move(xy));
+    ASSERT_TRUE(values.summary().xAscending);
+    for (int margin : {2, 5}) {
+        const Mapping m = mappingOf(c.view);
+        const curveraster::Options o = optionsOf(margin);
+        curveraster::Polylines plain, fromSummary;
+        curveraster::linePaths(values.data(), kPoints, m, o, plain);
+        curveraster::linePaths(values.data(), kPoints, m, o, fromSummary, nullptr, &values.summary());
+        ASSERT_GT(plain.points.size(), 100u) << c.name;
+        EXPECT_EQ(fromSummary.points, plain.points) << c.name << ", margin " << margin;
+        EXPECT_EQ(fromSummary.starts, plain.starts) << c.name << ", margin " << margin;
+    }
+    const Mapping m = mappingOf(c.view);
+    std::vector<QPoint> plain, fromSummary;
+    curveraster::symbolPixels(values.data(), kPoints, m, optionsOf(9), plain);
+    curveraster::symbolPixels(values.data(), kPoints, m, optionsOf(9), fromSummary, nullptr, &values.summary());
+    EXPECT_EQ(fromSummary, plain) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelDrawingColumns, ::testing::Range<std::size_t>(0, columnCases().size()),
+                         [](const auto& info) {
+                             std::string s = columnCases()[info.param].name;
+                             for (char& ch : s)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return s;
+                         });
+
 TEST(LevelDrawingRowEdges, ValuesAtTheEdgesOfPixelRowsFallInTheirRows)
 {
     // Every y lies within a few units in the last place of the edge
