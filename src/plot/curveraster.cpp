@@ -888,16 +888,25 @@ private:
     // not, found by bisection (the pixel columns of x never decrease).
     std::size_t columnEnd(std::size_t i, std::size_t limit, int column) const
     {
-        auto inColumn = [&](std::size_t k) {
-            const double qx = m_m.pixelX(m_xy[2 * k]);
-            return qx >= m_box.x0 && qx <= m_box.x1 && pixelOf(qx) == column;
-        };
-        if (i >= limit || inColumn(limit - 1))
+        if (i >= limit || inColumn(limit - 1, column))
             return limit;
-        std::size_t lo = i, hi = limit - 1; // [lo, hi) undecided, hi not in the column
+        return columnEdge(i, limit - 1, column); // limit - 1 is not in the column
+    }
+
+    // Whether point k lies in the given pixel column inside the box.
+    bool inColumn(std::size_t k, int column) const
+    {
+        const double qx = m_m.pixelX(m_xy[2 * k]);
+        return qx >= m_box.x0 && qx <= m_box.x1 && pixelOf(qx) == column;
+    }
+
+    // The first point of [lo, hi) outside the given pixel column, hi when
+    // none is, where those in the column come first.
+    std::size_t columnEdge(std::size_t lo, std::size_t hi, int column) const
+    {
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            if (inColumn(mid))
+            if (inColumn(mid, column))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -962,18 +971,14 @@ private:
     // double, then by bisection: a few reads of x a column.
     std::size_t columnEndNear(std::size_t i, std::size_t limit, int column)
     {
-        auto inColumn = [&](std::size_t k) {
-            const double qx = m_m.pixelX(m_xy[2 * k]);
-            return qx >= m_box.x0 && qx <= m_box.x1 && pixelOf(qx) == column;
-        };
         // [i, lo) lie in the column, [hi, limit) do not.
         std::size_t lo = i, hi = limit;
         const std::size_t guess = std::min(limit, i + m_columnPoints);
-        if (guess < limit && inColumn(guess)) {
+        if (guess < limit && inColumn(guess, column)) {
             lo = guess + 1;
             for (std::size_t step = 1; lo < limit; step *= 2) {
                 const std::size_t k = std::min(limit - 1, lo - 1 + step);
-                if (!inColumn(k)) {
+                if (!inColumn(k, column)) {
                     hi = k;
                     break;
                 }
@@ -983,20 +988,14 @@ private:
             hi = guess;
             for (std::size_t step = 1; hi > i; step *= 2) {
                 const std::size_t k = hi - std::min(step, hi - i);
-                if (inColumn(k)) {
+                if (inColumn(k, column)) {
                     lo = k + 1;
                     break;
                 }
                 hi = k;
             }
         }
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (inColumn(mid))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+        lo = columnEdge(lo, hi, column);
         m_columnPoints = lo - i;
         return lo;
     }

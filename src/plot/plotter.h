@@ -57,6 +57,7 @@
 
 #include <QElapsedTimer>
 #include <functional>
+#include <future>
 #include <optional>
 
 class ActionLabel;
@@ -787,12 +788,13 @@ public:
     // The line paths of the curve being drawn, kept so that the many
     // redraws of a live plot reuse their memory.
     curveraster::Polylines m_linePaths;
-    // The line paths of a redraw's long curves, by place, found on several
-    // threads before the painter draws them one after the other.
+    // The line paths of a redraw's long curves after the first, by place,
+    // found on other threads while the painter draws the curves before
+    // them; `found` holds whether they are there (no job: drawn as usual).
     struct PreparedLine {
         curveraster::Polylines paths;
         curveraster::PassInfo info;
-        bool ready = false;
+        std::future<bool> found;
     };
     std::vector<PreparedLine> m_preparedLines;
     // The date-range check of the x values runs until it fails once in a redraw.

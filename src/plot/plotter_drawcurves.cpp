@@ -2,15 +2,13 @@
 // the blinking highlight of one curve.
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <new>
 
 #include "core/curvesummary.h"
-#include "core/expressioncrew.h"
 #include "core/usablecores.h"
 #include "plot/curveraster.h"
 #include "plot/plotter.h"
@@ -289,8 +287,9 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
         bool counted = false;
         if (lineShown) {
             o.margin = m_lineWidth + 2;
-            const bool prepared =
-                !highlight && std::size_t(k) < m_preparedLines.size() && m_preparedLines[std::size_t(k)].ready;
+            const bool prepared = !highlight && std::size_t(k) < m_preparedLines.size()
+                                  && m_preparedLines[std::size_t(k)].found.valid()
+                                  && m_preparedLines[std::size_t(k)].found.get();
             curveraster::Polylines& paths = prepared ? m_preparedLines[std::size_t(k)].paths : m_linePaths;
             if (prepared) {
                 if (infoPtr)
@@ -379,21 +378,29 @@ void Plotter::prepareLinePaths()
     o.visible = curveClip();
     o.reduce = m_reduceDrawing;
     o.margin = m_lineWidth + 2;
-    std::atomic<std::size_t> next{0};
-    const int threads = std::min(int(jobs.size()), kro::usableCores());
-    expressioncrew::runTogether(threads - 1, [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            const Job& j = jobs[i];
-            PreparedLine& out = m_preparedLines[j.place];
+    // Kept threads, one fewer than the cores: the painter's thread finds
+    // the first curve's paths itself. (Never destroyed: its idle threads
+    // end on their own.)
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, kro::usableCores() - 1));
+        return p;
+    }();
+    for (std::size_t i = 1; i < jobs.size(); ++i) {
+        const Job j = jobs[i];
+        PreparedLine* out = &m_preparedLines[j.place];
+        auto promise = std::make_shared<std::promise<bool>>();
+        out->found = promise->get_future();
+        pool->start([j, out, o, promise] {
             try {
-                curveraster::linePaths(j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, out.paths,
-                                       &out.info, j.summary);
-                out.ready = true;
-            } catch (const std::bad_alloc&) {
-                out = PreparedLine(); // drawn the usual way
+                curveraster::linePaths(j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, out->paths,
+                                       &out->info, j.summary);
+                promise->set_value(true);
+            } catch (...) {
+                promise->set_value(false); // drawn the usual way
             }
-        }
-    });
+        });
+    }
 }
 
 void Plotter::drawCurves(QPainter& p)
@@ -407,6 +414,17 @@ void Plotter::drawCurves(QPainter& p)
     m_mjdRangeTestOn = true;
     bool seen = false;
     prepareLinePaths();
+    // Nothing leaves before the paths being found elsewhere are done.
+    struct Waiter {
+        std::vector<PreparedLine>& lines;
+        ~Waiter()
+        {
+            for (PreparedLine& l : lines)
+                if (l.found.valid())
+                    l.found.wait();
+            lines.clear();
+        }
+    } waiter{m_preparedLines};
     for (const auto& [id, c] : m_curves) {
         if (drawable(c, m_barMode && m_barSpan > 0.0)) {
             drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
@@ -415,7 +433,6 @@ void Plotter::drawCurves(QPainter& p)
         }
         ++k;
     }
-    m_preparedLines.clear();
     if (!m_liveData)
         Q_EMIT mjdInRange(m_mjdInRange);
 }
