@@ -1,5 +1,6 @@
 #include "analysis/sampleinterval.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -88,12 +89,27 @@ inline bool exactDifference(double a, double b, double r)
     return (a - av) + (nb - bv) == 0.0;
 }
 
-// The x values of one curve read as spacings, and the running sum of all
-// spacings before them when they are summed in their order.
-struct Stretch {
+// True when the spacings ending at points first .. last - 1 (first >= 1)
+// lie within the tolerance of the mean.
+bool evenOver(const double* xy, std::size_t first, std::size_t last, double mean, double tolerance)
+{
+    bool ok = true;
+    for (std::size_t i = first; i < last; ++i)
+        ok &= std::fabs(xy[2 * i] - xy[2 * i - 2] - mean) <= tolerance;
+    return ok;
+}
+
+// One curve as the survey below reads it: its points, the running sum of
+// all spacings before its own when they are summed in their order, and the
+// mean spacing its evenness is measured against.
+struct Part {
     const double* xy;
     std::size_t points;
     double sumBefore;
+    double evenMean, tolerance;
+    // What the survey finds.
+    bool exact = true, even = true;
+    std::size_t firstNonFiniteY = 0;
 };
 
 // The extremes of the spacings and their squared deviations from the mean.
@@ -103,13 +119,16 @@ struct Survey {
     double squares = 0.0; // in no particular order
 };
 
-// Spacings a + 1 .. b of one curve (x_0 = x0, the running sum before it
-// `before`): true when no difference rounds. Four spacings at a time, each
-// into its own extremes and squares, so that no chain of additions waits.
-// From the origin (x0 and before zero) x_i - x_0 and the sum are x_i itself.
+// Points a .. b - 1 of a curve (the spacings ending at them): true when no
+// difference rounds; even and finite clear on an uneven spacing or a y that
+// is no finite number. Four spacings at a time, each into its own extremes
+// and squares, so that no chain of additions waits. From the origin (x_0 and
+// the sum before zero) x_i - x_0 and the running sum are x_i itself.
 template <bool FromOrigin>
-bool surveyStretch(const double* xy, std::size_t a, std::size_t b, double x0, double before, double mean, Survey& out)
+bool surveyStretch(const Part& p, std::size_t a, std::size_t b, double mean, Survey& out, bool& even, bool& finite)
 {
+    const double* const xy = p.xy;
+    const double x0 = xy[0], before = p.sumBefore, evenMean = p.evenMean, tolerance = p.tolerance;
     constexpr std::size_t lanes = 4;
     double least[lanes], most[lanes], squares[lanes];
     for (std::size_t l = 0; l < lanes; ++l) {
@@ -117,7 +136,7 @@ bool surveyStretch(const double* xy, std::size_t a, std::size_t b, double x0, do
         most[l] = out.most;
         squares[l] = 0.0;
     }
-    bool ok = true;
+    bool ok = true, level = true, defined = a > 0 || std::isfinite(xy[1]);
     const auto step = [&](std::size_t i, std::size_t l) {
         const double x = xy[2 * i], prev = xy[2 * i - 2];
         const double d = x - prev;
@@ -127,22 +146,26 @@ bool surveyStretch(const double* xy, std::size_t a, std::size_t b, double x0, do
             good = good & exactDifference(x, x0, t) & exactDifference(before, -t, u);
         }
         ok = ok & good;
+        level = level & (std::fabs(d - evenMean) <= tolerance);
+        defined = defined & std::isfinite(xy[2 * i + 1]);
         least[l] = d < least[l] ? d : least[l];
         most[l] = d > most[l] ? d : most[l];
         const double e = d - mean;
         squares[l] += e * e;
     };
-    std::size_t i = a + 1;
-    for (; i + lanes - 1 <= b; i += lanes)
+    std::size_t i = std::max<std::size_t>(a, 1);
+    for (; i + lanes <= b; i += lanes)
         for (std::size_t l = 0; l < lanes; ++l)
             step(i + l, l);
-    for (; i <= b; ++i)
+    for (; i < b; ++i)
         step(i, 0);
     for (std::size_t l = 0; l < lanes; ++l) {
         out.least = least[l] < out.least ? least[l] : out.least;
         out.most = most[l] > out.most ? most[l] : out.most;
         out.squares += squares[l];
     }
+    even = level;
+    finite = defined;
     return ok;
 }
 
@@ -152,82 +175,93 @@ bool surveyStretch(const double* xy, std::size_t a, std::size_t b, double x0, do
 // before the curve plus x_i - x_0 come out exact, the chain holds after
 // spacing i exactly that last value (by induction over i), so its end is
 // known from the last point beforehand. This reads the points on the usable
-// cores to check that, and, the mean being known then, gathers the survey
-// on the way. False when some difference rounds (the survey is then void).
-bool surveyExact(const std::vector<Stretch>& parts, double mean, Survey& out)
+// cores to check that for each part, and, the mean being known then,
+// gathers the survey on the way (void unless every part is exact), and
+// each part's evenness and first y that is no finite number.
+void surveyParts(std::vector<Part>& parts, double mean, Survey& out)
 {
-    std::atomic<bool> exact{true};
     std::mutex merge;
-    for (const Stretch& p : parts) {
-        const double* const xy = p.xy;
-        const double x0 = xy[0], before = p.sumBefore;
-        onepass::detail::inStretches(p.points - 1, kSurveyStretch, kSurveyStretch, [&](std::size_t a, std::size_t b) {
-            if (!exact.load(std::memory_order_relaxed))
-                return;
+    for (Part& p : parts) {
+        p.firstNonFiniteY = p.points;
+        onepass::detail::inStretches(p.points, kSurveyStretch, kSurveyStretch, [&](std::size_t a, std::size_t b) {
             Survey s;
-            const bool ok = x0 == 0.0 && before == 0.0 ? surveyStretch<true>(xy, a, b, x0, before, mean, s)
-                                                       : surveyStretch<false>(xy, a, b, x0, before, mean, s);
-            if (!ok) {
-                exact.store(false, std::memory_order_relaxed);
-                return;
-            }
+            bool even = true, finite = true;
+            const bool exact = p.xy[0] == 0.0 && p.sumBefore == 0.0
+                                   ? surveyStretch<true>(p, a, b, mean, s, even, finite)
+                                   : surveyStretch<false>(p, a, b, mean, s, even, finite);
+            std::size_t bad = b;
+            for (std::size_t i = a; !finite && i < b; ++i)
+                if (!std::isfinite(p.xy[2 * i + 1]))
+                    bad = i, finite = true;
             const std::lock_guard<std::mutex> lock(merge);
+            p.exact = p.exact && exact;
+            p.even = p.even && even;
+            p.firstNonFiniteY = std::min(p.firstNonFiniteY, bad < b ? bad : p.points);
             out.least = s.least < out.least ? s.least : out.least;
             out.most = s.most > out.most ? s.most : out.most;
             out.squares += s.squares;
         });
-        if (!exact.load())
-            return false;
     }
-    return true;
 }
 
-} // namespace
-
-double robustSpacing(const CurveMap& curves, int index)
+// The robust spacing of the curves' spacings in their order (the curves
+// given by forEachCurve), with the survey's evenness and finiteness of each
+// curve in `parts` when that is not null.
+template <typename ForEachCurve>
+double spacingOf(ForEachCurve forEachCurve, std::vector<Part>* checked)
 {
     auto inOrder = [&](auto f) {
-        auto spacingsOf = [&](const CurveData& c) {
+        forEachCurve([&](const CurveData& c) {
             const std::size_t n = c.pointCount();
             const double* v = c.values.data();
             for (std::size_t i = 1; i < n; ++i)
                 f(v[2 * i] - v[2 * i - 2]);
-        };
-        if (index == ALL_CURVES) {
-            for (const auto& [id, c] : curves)
-                spacingsOf(c);
-        } else if (const auto it = curves.find(index); it != curves.end()) {
-            spacingsOf(it->second);
-        }
+        });
     };
 
     // The sum each curve would leave if no difference rounds.
-    std::vector<Stretch> parts;
-    std::size_t count = 0;
+    std::vector<Part> parts;
+    std::size_t count = 0, points = 0;
     double sum = 0.0;
-    auto add = [&](const CurveData& c) {
+    forEachCurve([&](const CurveData& c) {
         const std::size_t n = c.pointCount();
+        const double evenMean = n > 2 ? (c.x(n - 1) - c.x(0)) / static_cast<double>(n - 1) : 0.0;
+        Part& p = parts.emplace_back();
+        p.xy = c.values.data();
+        p.points = n;
+        p.sumBefore = sum;
+        p.evenMean = evenMean;
+        p.tolerance = 1e-3 * std::fabs(evenMean);
+        points += n;
         if (n < 2)
             return;
-        parts.push_back({c.values.data(), n, sum});
         sum += c.x(n - 1) - c.x(0);
         count += n - 1;
-    };
-    if (index == ALL_CURVES) {
-        for (const auto& [id, c] : curves)
-            add(c);
-    } else if (const auto it = curves.find(index); it != curves.end()) {
-        add(it->second);
-    }
-    // Few spacings: the plain passes are as quick.
-    if (count < kSurveyFrom)
+    });
+    // Few points: the plain passes are as quick.
+    if (points < kSurveyFrom) {
+        if (checked) {
+            for (Part& p : parts) {
+                p.firstNonFiniteY = p.points;
+                for (std::size_t i = 0; i < p.points && p.firstNonFiniteY == p.points; ++i)
+                    if (!std::isfinite(p.xy[2 * i + 1]))
+                        p.firstNonFiniteY = i;
+                p.even = evenOver(p.xy, 1, p.points, p.evenMean, p.tolerance);
+            }
+            *checked = std::move(parts);
+        }
         return robustSpacingOf(inOrder);
+    }
     // (The chain, begun at +0, never holds -0.)
     sum += 0.0;
     const double n = double(count);
     const double mean = sum / n;
     Survey survey;
-    if (!surveyExact(parts, mean, survey))
+    surveyParts(parts, mean, survey);
+    const bool exact = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.exact; });
+    if (checked)
+        *checked = std::move(parts);
+    if (!exact || count < 2)
         return robustSpacingOf(inOrder);
     if (survey.least == survey.most)
         return mean;
@@ -249,6 +283,49 @@ double robustSpacing(const CurveMap& curves, int index)
     return robustSpacingOf(inOrder);
 }
 
+// Evenness as the survey measures it: a mean spacing that is a number other
+// than zero, and every spacing within the tolerance of it.
+bool evenPart(const Part& p)
+{
+    return p.points < 3 || (std::isfinite(p.evenMean) && p.evenMean != 0 && p.even);
+}
+
+} // namespace
+
+double robustSpacing(const CurveMap& curves, int index)
+{
+    return spacingOf(
+        [&](auto f) {
+            if (index == ALL_CURVES) {
+                for (const auto& [id, c] : curves)
+                    f(c);
+            } else if (const auto it = curves.find(index); it != curves.end()) {
+                f(it->second);
+            }
+        },
+        nullptr);
+}
+
+CurvesSurvey surveyCurves(const CurveMap& curves)
+{
+    std::vector<Part> parts;
+    CurvesSurvey r;
+    r.spacing = spacingOf(
+        [&](auto f) {
+            for (const auto& [id, c] : curves)
+                f(c);
+        },
+        &parts);
+    std::size_t k = 0;
+    for (const auto& [id, c] : curves) {
+        const Part& p = parts[k++];
+        if (!evenPart(p))
+            r.uneven.push_back(id);
+        r.firstNonFiniteY[id] = p.firstNonFiniteY;
+    }
+    return r;
+}
+
 bool evenlySpaced(const CurveData& c)
 {
     const std::size_t n = c.pointCount();
@@ -265,10 +342,7 @@ bool evenlySpaced(const CurveData& c)
     onepass::detail::inStretches(n - 1, kSurveyStretch, kSurveyStretch, [&](std::size_t a, std::size_t b) {
         if (!even.load(std::memory_order_relaxed))
             return;
-        bool ok = true;
-        for (std::size_t i = a + 1; i <= b; ++i)
-            ok &= std::fabs(xy[2 * i] - xy[2 * i - 2] - mean) <= tolerance;
-        if (!ok)
+        if (!evenOver(xy, a + 1, b + 1, mean, tolerance))
             even.store(false, std::memory_order_relaxed);
     });
     return even.load();

@@ -1,5 +1,7 @@
 #pragma once
 // The nominal spacing of samples from their x differences.
+#include <cstddef>
+#include <map>
 #include <vector>
 
 #include "core/curvedata.h"
@@ -15,3 +17,14 @@ double robustSpacing(const CurveMap& curves, int index);
 // spacing (x_last - x_0) / (n - 1), which must be a non-zero number. Curves
 // of fewer than 3 points count as evenly spaced.
 bool evenlySpaced(const CurveData& c);
+
+// What an analysis of evenly sampled values asks of all the plot's curves
+// before it starts, from one reading of their points on the usable cores.
+struct CurvesSurvey {
+    double spacing = 0.0;   // robustSpacing(curves, ALL_CURVES), to the bit
+    std::vector<int> uneven;  // ids of the curves that are not evenlySpaced
+    // Per curve id: the index of its first y that is no finite number, or
+    // its point count.
+    std::map<int, std::size_t> firstNonFiniteY;
+};
+CurvesSurvey surveyCurves(const CurveMap& curves);

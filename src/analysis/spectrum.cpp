@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -37,11 +36,13 @@ struct SpectrumEstimator::Impl {
     SpectrumSettings s;
     std::unique_ptr<RealFftPlan> plan;
     // The memory of a run, in one recycled block: the window w(i), i < N,
-    // the accumulated |X_j|^2 per bin, and the workers' buffers (worker k
+    // the accumulated |X_j|^2 per bin, the rows of each slice's |X_j|^2,
+    // and the workers' buffers (worker k
     // transforms from base + k perWorker into inLength values further on).
     std::vector<double> scratch;
     double* window = nullptr;
     double* power = nullptr;
+    double* rows = nullptr;  // the power of each slice per bin, a row per slice
     double* base = nullptr;
     std::size_t workers = 0, inLength = 0, perWorker = 0;
     int first = 0;                // j0
@@ -76,11 +77,13 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     const auto aligned = [](std::size_t v) { return (v + align - 1) / align * align; };
     d->inLength = aligned(count);
     d->perWorker = d->inLength + aligned(count + 2);
-    const std::size_t ahead = aligned(count) + aligned(static_cast<std::size_t>(d->bins));
+    const std::size_t bins = static_cast<std::size_t>(d->bins);
+    const std::size_t ahead = aligned(count) + aligned(bins) + aligned(bins * static_cast<std::size_t>(settings.slices));
     d->scratch = kro::takeValues(align + ahead + d->workers * d->perWorker);
     const std::size_t offset = reinterpret_cast<std::uintptr_t>(d->scratch.data()) / sizeof(double) % align;
     d->window = d->scratch.data() + (align - offset) % align;
     d->power = d->window + aligned(count);
+    d->rows = d->power + aligned(bins);
     d->base = d->window + ahead;
 
     // The window is filled in on the other cores while this thread plans the
@@ -147,64 +150,42 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
         refuse("The curve has fewer points than the slices times the points per slice.");
 
     // The slices are transformed on the usable cores, each worker on its own
-    // buffers, taking the next slice as it finishes one. The power of slice k
-    // is added to the sums only after that of slice k - 1, so each sum is
-    // made in the order of the slices whatever the threads do.
+    // buffers, taking the next slice as it finishes one, and keeping the
+    // power of slice k in row k. No worker waits for another: the rows are
+    // summed below, in the order of the slices.
     const std::size_t slices = static_cast<std::size_t>(s.slices);
     const std::size_t bins = static_cast<std::size_t>(d->bins);
     const std::size_t first = static_cast<std::size_t>(d->first);
-    const std::size_t workers = d->workers, perWorker = d->perWorker, inLength = d->inLength;
+    const std::size_t perWorker = d->perWorker, inLength = d->inLength;
     double* const base = d->base;
     double* const power = d->power;
+    double* const rows = d->rows;
     const double* const w = d->window;
     const RealFftPlan& plan = *d->plan;
     std::atomic<std::size_t> nextSlice{0};
-    std::mutex turnMutex;
-    std::condition_variable turnChanged;
-    std::size_t added = 0; // slices whose power is in the sums
-    bool failed = false;
     onepass::detail::inStretches(
-        workers, 1, 1,
+        d->workers, 1, 1,
         [&](std::size_t worker, std::size_t) {
             double* const in = base + worker * perWorker;
             double* const out = in + inLength;
-            try {
-                for (std::size_t slice = nextSlice++; slice < slices; slice = nextSlice++) {
-                    const double* from = values + slice * n * stride;
-                    for (std::size_t i = 0; i < n; ++i)
-                        in[i] = from[i * stride] * w[i];
-                    plan.execute(in, out);
-                    {
-                        std::unique_lock<std::mutex> lock(turnMutex);
-                        turnChanged.wait(lock, [&] { return added == slice || failed; });
-                        if (failed)
-                            return;
-                    }
-                    // (The first slice adds to zero, as the sums always began.)
-                    const bool fresh = slice == 0;
-                    for (std::size_t b = 0; b < bins; ++b) {
-                        const std::size_t j = b + first;
-                        power[b] = (fresh ? 0.0 : power[b]) + (out[2 * j] * out[2 * j] + out[2 * j + 1] * out[2 * j + 1]);
-                    }
-                    {
-                        const std::lock_guard<std::mutex> lock(turnMutex);
-                        ++added;
-                    }
-                    turnChanged.notify_all();
+            for (std::size_t slice = nextSlice++; slice < slices; slice = nextSlice++) {
+                const double* from = values + slice * n * stride;
+                for (std::size_t i = 0; i < n; ++i)
+                    in[i] = from[i * stride] * w[i];
+                plan.execute(in, out);
+                double* const row = rows + slice * bins;
+                for (std::size_t b = 0; b < bins; ++b) {
+                    const std::size_t j = b + first;
+                    row[b] = out[2 * j] * out[2 * j] + out[2 * j + 1] * out[2 * j + 1];
                 }
-            } catch (...) {
-                {
-                    const std::lock_guard<std::mutex> lock(turnMutex);
-                    failed = true;
-                }
-                turnChanged.notify_all();
-                throw;
             }
         },
-        workers);
+        d->workers);
 
-    // Powers scaled and in decibels, on the cores in stretches of bins; the
-    // smallest logarithm found on the way sets the floor of the zero bins.
+    // The powers summed over the slices (from zero, in slice order, as they
+    // always were), scaled and in decibels, on the cores in stretches of
+    // bins; the smallest logarithm found on the way sets the floor of the
+    // zero bins.
     SpectrumResult r;
     r.points = kro::takeValues(2 * bins);
     double* const xy = r.points.data();
@@ -217,6 +198,13 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     std::mutex foundMutex;
     CurveSummary::Builder summary(xy, bins);
     onepass::detail::inStretches(bins, kBinStretch, kBinStretch, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b)
+            power[b] = 0.0 + rows[b];
+        for (std::size_t slice = 1; slice < slices; ++slice) {
+            const double* const row = rows + slice * bins;
+            for (std::size_t b = b0; b < b1; ++b)
+                power[b] += row[b];
+        }
         double least = std::numeric_limits<double>::infinity();
         std::size_t none = 0;
         for (std::size_t b = b0; b < b1; ++b) {

@@ -173,6 +173,9 @@ public:
     // x spacing without outliers beyond three standard deviations, times
     // the seconds of the x-axis label's unit. NaN without any spacing.
     double sampleInterval(int index) const;
+    // A spacing of x values in seconds (times the seconds of the x-axis
+    // label's unit).
+    double secondsOfSpacing(double spacing) const;
 
     // --- views (plotter_view.cpp) ---
     void setBaseView(const ViewRect& source, bool redraw);
@@ -906,8 +909,10 @@ private:
     // curves or one of them (of ids, when given) has fewer than minPoints
     // points or, with finiteY, a y value that is not a finite number.
     bool usableForAnalysis(int minPoints, bool finiteY = false, const std::vector<int>& ids = {});
-    // A warning for each curve whose x values are not evenly spaced.
+    // A warning for each curve whose x values are not evenly spaced (for
+    // each of the curves `uneven` names).
     void warnUnevenSpacing();
+    void warnUnevenSpacing(const std::vector<int>& uneven);
     void correlateTwoCurves(bool convolve);
     void smoothCurves(int n, const IdArray* ids, bool overlay);
     // The averaging frame: the curve choice, the undo copy, one result per

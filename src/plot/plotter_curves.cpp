@@ -486,7 +486,12 @@ int Plotter::curveIdOf(const CurveValues& values) const
 
 double Plotter::sampleInterval(int index) const
 {
-    return robustSpacing(m_curves, index) * timeUnitSeconds(m_xLabel->plainText());
+    return secondsOfSpacing(robustSpacing(m_curves, index));
+}
+
+double Plotter::secondsOfSpacing(double spacing) const
+{
+    return spacing * timeUnitSeconds(m_xLabel->plainText());
 }
 
 int Plotter::nextFreeCurveId() const

@@ -71,12 +71,19 @@ bool Plotter::usableForAnalysis(int minPoints, bool finiteY, const std::vector<i
 
 void Plotter::warnUnevenSpacing()
 {
-    for (const auto& [id, c] : m_curves) {
+    std::vector<int> uneven;
+    for (const auto& [id, c] : m_curves)
         if (!evenlySpaced(c))
-            Q_EMIT transcript(tr("Warning: Curve C%1 is not evenly spaced in x; its points are taken as samples at "
-                                 "equal intervals.")
-                                  .arg(id + 1));
-    }
+            uneven.push_back(id);
+    warnUnevenSpacing(uneven);
+}
+
+void Plotter::warnUnevenSpacing(const std::vector<int>& uneven)
+{
+    for (int id : uneven)
+        Q_EMIT transcript(tr("Warning: Curve C%1 is not evenly spaced in x; its points are taken as samples at equal "
+                             "intervals.")
+                              .arg(id + 1));
 }
 
 void Plotter::fir() { filterCurves(FIR); }

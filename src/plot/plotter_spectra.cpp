@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/fftdialog.h"
+#include "analysis/sampleinterval.h"
 #include "analysis/spectrum.h"
 #include "plot/plotter.h"
 
@@ -37,10 +38,13 @@ void Plotter::plotfft(int type)
         int fewest = std::numeric_limits<int>::max();
         for (const auto& [id, c] : m_curves)
             fewest = std::min<long long>(fewest, static_cast<long long>(c.pointCount()));
-        warnUnevenSpacing();
+        // The sample interval, the evenness of each curve and where its
+        // values stop being numbers, from one reading of the points.
+        const CurvesSurvey survey = surveyCurves(m_curves);
+        warnUnevenSpacing(survey.uneven);
         bool ok = false;
-        const FftSettings s = promptFftSettings(fewest, sampleInterval(ALL_CURVES), type == SPECTRUM_PHASE_NOISE, &ok,
-                                                this);
+        const FftSettings s = promptFftSettings(fewest, secondsOfSpacing(survey.spacing),
+                                                type == SPECTRUM_PHASE_NOISE, &ok, this);
         if (!ok)
             return;
         SpectrumSettings settings;
@@ -54,7 +58,7 @@ void Plotter::plotfft(int type)
         SpectrumEstimator estimator(settings);
         const std::size_t used = static_cast<std::size_t>(s.slices) * static_cast<std::size_t>(s.pointsPerSlice);
         for (const auto& [id, c] : m_curves) {
-            if (!allFinite(c.values.data() + 1, std::min(used, c.pointCount()), 2)) {
+            if (survey.firstNonFiniteY.at(id) < std::min(used, c.pointCount())) {
                 Q_EMIT transcript(tr("Error: Curve C%1 holds values that are not finite numbers; no spectrum was "
                                      "computed.")
                                       .arg(id + 1));

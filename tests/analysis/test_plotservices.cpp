@@ -234,6 +234,61 @@ TEST(SampleSpacing, EvenSpacingIsWithinATenthOfAPercentOfTheMean)
     EXPECT_TRUE(evenlySpaced(curveOf(2, [](std::size_t i) { return i ? 1.0 : 5.0; }))) << "two points";
 }
 
+// Evenness by its definition: a mean spacing (x_last - x_0) / (n - 1) that
+// is a number other than zero, and each spacing within 0.1 % of it.
+bool evenByDefinition(const CurveData& c)
+{
+    const std::size_t n = c.pointCount();
+    if (n < 3)
+        return true;
+    const double mean = (c.x(n - 1) - c.x(0)) / double(n - 1);
+    if (!std::isfinite(mean) || mean == 0)
+        return false;
+    for (std::size_t i = 1; i < n; ++i)
+        if (!(std::fabs(c.x(i) - c.x(i - 1) - mean) <= 1e-3 * std::fabs(mean)))
+            return false;
+    return true;
+}
+
+TEST(SampleSpacing, OneSurveyOfAllCurvesAgreesWithEachDefinition)
+{
+    const std::size_t n = 300'000;
+    const auto division = [n](std::size_t i) { return 1000.0 * double(i) / double(n); };
+    auto withY = [](CurveData c, std::initializer_list<std::pair<std::size_t, double>> ys) {
+        std::vector<double>& v = c.values.mut();
+        for (const auto& [at, y] : ys)
+            v[2 * at + 1] = y;
+        return c;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const CurveMap small = {
+        {0, withY(curveOf(10, division), {{0, std::nan("")}})},
+        {2, curveOf(12, [](std::size_t i) { return double(i * i); })},
+        {5, withY(curveOf(1, division), {{0, inf}})},
+        {6, curveOf(2, division)},
+    };
+    CurveMap large = small;
+    large[1] = withY(curveOf(n, division), {{270'000, inf}, {200'000, std::nan("")}});
+    large[3] = curveOf(n, [n](std::size_t i) { return double(i) + (i == n - 5 ? 0.01 : 0.0); });
+    large[4] = withY(curveOf(n, [](std::size_t) { return 3.0; }), {{n - 1, -inf}});
+    large[7] = withY(curveOf(n, division), {{70'000, 1e308}});
+    for (const CurveMap* curves : {&small, static_cast<const CurveMap*>(&large)}) {
+        const CurvesSurvey got = surveyCurves(*curves);
+        const double want = threePassSpacing(spacingsOf(*curves, ALL_CURVES));
+        EXPECT_EQ(std::memcmp(&want, &got.spacing, sizeof want), 0) << want << " vs " << got.spacing;
+        std::vector<int> uneven;
+        for (const auto& [id, c] : *curves) {
+            if (!evenByDefinition(c))
+                uneven.push_back(id);
+            std::size_t first = 0;
+            while (first < c.pointCount() && std::isfinite(c.y(first)))
+                ++first;
+            EXPECT_EQ(got.firstNonFiniteY.at(id), first) << "C" << id + 1;
+        }
+        EXPECT_EQ(got.uneven, uneven);
+    }
+}
+
 std::vector<double> pointsOf(const std::vector<double>& y)
 {
     std::vector<double> v;
