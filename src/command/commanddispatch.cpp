@@ -26,11 +26,11 @@ constexpr auto kCaseInsensitive = QRegularExpression::CaseInsensitiveOption;
 
 // A command pattern as written, anchored at the start of the line whatever
 // alternation it holds: "title my gridh on" is a title, never a grid command.
+// It is compiled when a line first gets past its leading letters, so a run
+// pays only for the commands it uses.
 QRegularExpression anchored(const QString& pattern)
 {
-    QRegularExpression re(QStringLiteral("\\A(?:%1)").arg(pattern), kCaseInsensitive);
-    re.optimize();
-    return re;
+    return QRegularExpression(QStringLiteral("\\A(?:%1)").arg(pattern), kCaseInsensitive);
 }
 
 QRegularExpression caseSensitive(const QString& pattern)
@@ -221,7 +221,7 @@ bool CommandEdit::fallback(const QString& line)
     }
 
     const QString first = parts.first().toLower();
-    if (findCommandHelp(m_help, first.toStdString()))
+    if (findCommandHelp(programCommandHelp(), first.toStdString()))
         transcript(tr("Invalid use of command \"%1\". Try \"help %1\" for proper usage.").arg(first));
     else
         transcript(tr("Command not found."));
@@ -944,11 +944,11 @@ bool CommandEdit::onHelp(const QString& line, const QRegularExpressionMatch& m)
     return false;
 }
 
-void CommandEdit::showHelpList() { transcript(commandHelpList(m_help)); }
+void CommandEdit::showHelpList() { transcript(commandHelpList(programCommandHelp())); }
 
 void CommandEdit::showCommandHelp(const std::string& word)
 {
-    if (const CommandHelp* entry = findCommandHelp(m_help, word))
+    if (const CommandHelp* entry = findCommandHelp(programCommandHelp(), word))
         transcript(entry->text);
     else
         transcript(tr("No help available - command is invalid."));

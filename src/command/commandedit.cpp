@@ -45,7 +45,7 @@ QStringList entryNames(const QString& directory)
 } // namespace
 
 CommandEdit::CommandEdit(const QString& banner, QWidget* parent)
-    : QPlainTextEdit(parent), m_help(buildCommandHelp()), m_history(readSettingInt(QStringLiteral("history"), 30) + 1)
+    : QPlainTextEdit(parent), m_history(readSettingInt(QStringLiteral("history"), 30) + 1)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(false);

@@ -45,7 +45,7 @@ public:
     QString historyFilePath() const;
 
     const CommandLog& commandLog() const { return m_log; }
-    const std::vector<CommandHelp>& helpTable() const { return m_help; }
+    const std::vector<CommandHelp>& helpTable() const { return programCommandHelp(); }
 
     // Recognises one command line. True when a signal call has been
     // prepared (run it with runPendingCall()); false when the line was
@@ -264,7 +264,6 @@ private:
     QString selectionWithoutPrompts() const;
 
     std::function<void()> m_pendingCall;
-    std::vector<CommandHelp> m_help;
     CommandHistory m_history;
     CommandLog m_log;
     int m_kind = PlainConsole;

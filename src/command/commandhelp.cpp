@@ -585,6 +585,12 @@ std::vector<CommandHelp> buildCommandHelp()
     return buildCommandHelp(symbols);
 }
 
+const std::vector<CommandHelp>& programCommandHelp()
+{
+    static const std::vector<CommandHelp> table = buildCommandHelp();
+    return table;
+}
+
 const CommandHelp* findCommandHelp(const std::vector<CommandHelp>& table, const std::string& word)
 {
     for (const CommandHelp& entry : table)

@@ -26,6 +26,8 @@ struct HelpSymbol {
 std::vector<CommandHelp> buildCommandHelp(const std::vector<HelpSymbol>& symbols);
 // The same with the program's special-symbol table.
 std::vector<CommandHelp> buildCommandHelp();
+// That table, built on its first use and shared by every console.
+const std::vector<CommandHelp>& programCommandHelp();
 
 // The first entry that matches the word, or null.
 const CommandHelp* findCommandHelp(const std::vector<CommandHelp>& table, const std::string& word);

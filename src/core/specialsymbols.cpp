@@ -1,5 +1,7 @@
 #include "core/specialsymbols.h"
 
+#include <cstring>
+
 namespace {
 
 enum class Case { Exact, Any };
@@ -86,11 +88,23 @@ std::vector<SpecialSymbol> buildTable()
         QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
         if (row.caseRule == Case::Any)
             options |= QRegularExpression::CaseInsensitiveOption;
-        QRegularExpression pattern(QString::fromLatin1(row.pattern), options);
-        pattern.optimize();
-        table.push_back({QString::fromLatin1(row.name), pattern, QChar(row.character)});
+        // Compiled on its first match: most texts hold few codes or none.
+        table.push_back({QString::fromLatin1(row.name), QRegularExpression(QString::fromLatin1(row.pattern), options),
+                         QChar(row.character)});
     }
     return table;
+}
+
+// The plain text every match of a row begins with: its pattern up to the
+// first special character, less a character that a quantifier makes optional.
+QLatin1StringView literalLead(const char* pattern)
+{
+    std::size_t n = 0;
+    while (pattern[n] && !std::strchr("?*+{([.\\|", pattern[n]))
+        ++n;
+    if (pattern[n] && std::strchr("?*{", pattern[n]) && n > 0)
+        --n;
+    return QLatin1StringView(pattern, qsizetype(n));
 }
 
 } // namespace
@@ -112,10 +126,15 @@ QString replaceSpecialSymbols(const QString& text)
     if (!text.contains(QLatin1Char('/')))
         return text;
     QString result = text;
-    for (const SpecialSymbol& row : specialSymbols()) {
+    const std::vector<SpecialSymbol>& table = specialSymbols();
+    for (std::size_t i = 0; i < table.size(); ++i) {
         if (!result.contains(QLatin1Char('/')))
             break;
-        result.replace(row.pattern, QString(row.character));
+        const Row& row = kRows[i];
+        if (!result.contains(literalLead(row.pattern),
+                             row.caseRule == Case::Any ? Qt::CaseInsensitive : Qt::CaseSensitive))
+            continue;
+        result.replace(table[i].pattern, QString(table[i].character));
     }
     return result;
 }
