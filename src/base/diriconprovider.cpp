@@ -74,9 +74,17 @@ ShellIconProvider::ShellIconProvider(std::unique_ptr<FileIconSource> source, QOb
     m_executable = m_source->executable(m_size);
     if (m_executable.isNull())
         m_executable = m_file;
-    const QImage script = findEmbeddedImage(QStringLiteral("kro.png"));
-    if (!script.isNull())
-        m_script = QPixmap::fromImage(script.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QPixmap ShellIconProvider::scriptPicture() const
+{
+    if (!m_scriptMade) {
+        m_scriptMade = true;
+        const QImage script = scaledEmbeddedImage(QStringLiteral("kro.png"), m_size);
+        if (!script.isNull())
+            m_script = QPixmap::fromImage(script);
+    }
+    return m_script;
 }
 
 ShellIconProvider::~ShellIconProvider()
@@ -112,7 +120,7 @@ QPixmap ShellIconProvider::byKind(const QString& path, const QString& name, bool
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString key = dot < 0 ? QString() : name.mid(dot + 1).toUpper();
-    if (key == QLatin1String("KRS") && !m_script.isNull())
+    if (key == QLatin1String("KRS") && !scriptPicture().isNull())
         return m_script;
     if (isDir)
         return m_folder;

@@ -62,7 +62,8 @@ public:
     QPixmap defaultFolder() const { return m_folder; }
     QPixmap defaultFile() const { return m_file; }
     QPixmap defaultExecutable() const { return m_executable; }
-    QPixmap scriptPicture() const { return m_script; }
+    // Made when first asked for: most folders hold no script.
+    QPixmap scriptPicture() const;
     // Extensions (upper case, without the dot) looked up so far.
     int cachedTypes() const { return static_cast<int>(m_cache.size()); }
 
@@ -75,7 +76,9 @@ private:
 
     std::unique_ptr<FileIconSource> m_source;
     QSize m_size;
-    QPixmap m_folder, m_file, m_executable, m_script;
+    QPixmap m_folder, m_file, m_executable;
+    mutable QPixmap m_script;
+    mutable bool m_scriptMade = false;
     QHash<QString, QPixmap> m_cache;
 };
 

@@ -24,6 +24,12 @@ QIcon embeddedIcon(const QString& name);
 // on a platform without window decorations.
 QIcon embeddedIconWhenShown(const QString& name);
 
+// The image of that name scaled smoothly to the size, aspect ratio ignored:
+// the same pixels as QImage::scaled with Qt::SmoothTransformation. The
+// program icon "kro.png" at 16 x 16 pixels (the small icon size) is stored
+// ready-made, so a list that shows it need not decode the large picture.
+QImage scaledEmbeddedImage(const QString& name, const QSize& size);
+
 // The resource folder that holds the collection (":/images"), for rich-text
 // views that resolve image names through search paths.
 QString embeddedImageFolder();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <string>
 #include <utility>
 
 #include "platform/embeddedimages.h"
@@ -69,6 +70,25 @@ TEST(EmbeddedImages, EachImageIsDecodedOnce)
     // Unknown names decode nothing.
     findEmbeddedImage("Kill.png");
     EXPECT_EQ(embeddedImageDecodeCount(), all);
+}
+
+// A scaled image has the pixels of QImage's smooth scaling, whether it is
+// computed or stored ready-made (the program icon at 16 x 16): a stored
+// picture that no longer matches its source image fails here.
+TEST(EmbeddedImages, ScaledImagesHaveTheSmoothScalingsPixels)
+{
+    for (const char* name : {"kro.png", "zoomin.png"}) {
+        for (const QSize size : {QSize(16, 16), QSize(24, 24), QSize(16, 32)}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            const QImage expected =
+                findEmbeddedImage(QString::fromLatin1(name)).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QImage scaled = scaledEmbeddedImage(QString::fromLatin1(name), size);
+            ASSERT_EQ(scaled.size(), size);
+            EXPECT_EQ(scaled.format(), expected.format());
+            EXPECT_EQ(scaled, expected);
+        }
+    }
+    EXPECT_TRUE(scaledEmbeddedImage("nothing.png", QSize(16, 16)).isNull());
 }
 
 // An icon decoded when first shown draws the same picture as the one decoded
