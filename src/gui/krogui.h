@@ -78,7 +78,8 @@ public:
     CommandEdit* debugConsole() const { return m_debugConsole; }
     PlotterCtrl* plotterCtrl() const { return m_plotterCtrl; }
     QToolBar* toolbar() const { return m_toolbar; }
-    QToolBox* toolbox() const { return m_toolbox; }
+    // The toolbox with every page filled (pages are filled when first raised).
+    QToolBox* toolbox();
     QStackedWidget* centralStack() const { return m_centralStack; }
     // The default-settings page (built on first use).
     KROSettingsGUI* settingsPage();
@@ -92,7 +93,8 @@ public:
     QLabel* rightLabel() const { return m_rightLabel; }
     QMenu* viewMenu() const { return m_viewMenu; }
     TabWidgetEx* consoleTabs() const { return m_consoleTabs; }
-    MutexBtnGroupHandler& buttonGroups() { return m_btnGroups; }
+    // The toggle groups with the buttons of every page.
+    MutexBtnGroupHandler& buttonGroups();
     QDockWidget* toolsetsDock() const { return m_toolsetsDock; }
     QDockWidget* dirBrowserDock() const { return m_dirBrowserDock; }
     // The directory browser in the "Directory Browser" dock; it follows the
@@ -332,6 +334,7 @@ private:
     // One toolbox page of a category: its buttons in a column.
     QWidget* buildToolbox(CategoryInterface* category);
     void buildToolboxPages();
+    void fillToolboxPage(int index);
     // Creates the script editor (on a file, or with a new tab) and connects it.
     KRSEditor* makeScriptEditor(const QString& file);
 
@@ -353,6 +356,8 @@ private:
     bool callTargetsThenPlot(const char* signature, Args... args);
     // Switches the toggle of a group's button with that exclusive index.
     void setGroupButton(BTNGRPCAT group, int exclusiveIndex, bool on);
+    // The toolbox toggles that follow the plot's state, set without a signal.
+    void showPlotToggles(Plotter* plot);
     void setButtonQuietly(QAbstractButton* button, bool on);
     // Shows or hides a toolbar button (through its toolbar action).
     void setToolVisible(QWidget* button, bool visible);
@@ -362,6 +367,8 @@ private:
     // Parts of the window.
     QToolBar* m_toolbar = nullptr;
     QToolBox* m_toolbox = nullptr;
+    // Whether "MJD -> Date/Time" shows: once the current plot holds MJD values.
+    bool m_dateTimeButtonShown = false;
     QMenu* m_viewMenu = nullptr;
     PlotterCtrl* m_plotterCtrl = nullptr;
     QStackedWidget* m_centralStack = nullptr;

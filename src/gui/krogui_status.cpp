@@ -111,7 +111,7 @@ void KROGui::setGroupButton(BTNGRPCAT group, int exclusiveIndex, bool on)
     setButtonQuietly(m_btnGroups.button(group, exclusiveIndex), on);
 }
 
-void KROGui::on_plotterShown(Plotter* plot)
+void KROGui::showPlotToggles(Plotter* plot)
 {
     if (!plot)
         return;
@@ -127,6 +127,13 @@ void KROGui::on_plotterShown(Plotter* plot)
     setGroupButton(BAR_PLOT, 5, plot->m_barMode);
     setGroupButton(DATA_POINTS, 5, anyCurve && plot->allPointsShown());
     setGroupButton(MJD_DATETIME, 5, plot->m_dateTimeAxis);
+}
+
+void KROGui::on_plotterShown(Plotter* plot)
+{
+    if (!plot)
+        return;
+    showPlotToggles(plot);
 
     setButtonQuietly(m_snapToBtn, plot->m_snapToCurve);
     setButtonQuietly(m_cropBtn, plot->m_mouseMode == 1);
@@ -196,6 +203,7 @@ void KROGui::on_showZoomBtns(ZOOM state)
 
 void KROGui::on_enableDateTimeAxisBtn(bool on)
 {
+    m_dateTimeButtonShown = on;
     if (CategoryButton* mjd = m_btnGroups.button(MJD_DATETIME, 5))
         mjd->setVisible(on);
 }

@@ -25,12 +25,43 @@ void KROGui::buildToolboxPages()
         area->setFrameShape(QFrame::NoFrame);
         area->setWidgetResizable(true);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setWidget(buildToolbox(category.get()));
         m_toolbox->addItem(area, category->icon(), category->title());
         connect(category.get(), &CategoryInterface::signal, this, &KROGui::emitfuntion);
     }
+    // The page shown gets its buttons now, every other page when it is
+    // first raised: most runs never raise most of them.
+    fillToolboxPage(m_toolbox->currentIndex());
+    connect(m_toolbox, &QToolBox::currentChanged, this, &KROGui::fillToolboxPage);
     // Runs the dispatch once with no slot (no button has been toggled yet).
     m_categories.front()->setCurrentCategory(0);
+}
+
+void KROGui::fillToolboxPage(int index)
+{
+    auto* area = qobject_cast<QScrollArea*>(m_toolbox->widget(index));
+    if (!area || area->widget() || index >= int(m_categories.size()))
+        return;
+    QWidget* page = buildToolbox(m_categories[std::size_t(index)].get());
+    area->setWidget(page);
+    // A page added to a shown area is not shown with it.
+    if (area->isVisible())
+        page->show();
+    // Its toggles show the state of the plot shown, as those built at start do.
+    showPlotToggles(activePlotter());
+    on_enableDateTimeAxisBtn(m_dateTimeButtonShown);
+}
+
+QToolBox* KROGui::toolbox()
+{
+    for (int i = 0; i < m_toolbox->count(); ++i)
+        fillToolboxPage(i);
+    return m_toolbox;
+}
+
+MutexBtnGroupHandler& KROGui::buttonGroups()
+{
+    toolbox();
+    return m_btnGroups;
 }
 
 QWidget* KROGui::buildToolbox(CategoryInterface* category)
@@ -60,9 +91,6 @@ QWidget* KROGui::buildToolbox(CategoryInterface* category)
     }
     column->addStretch();
     connect(group, &QButtonGroup::idClicked, category, &CategoryInterface::setCurrentCategory);
-    // "MJD -> Date/Time" shows once the current plot holds MJD values.
-    if (CategoryButton* mjd = m_btnGroups.button(MJD_DATETIME, 5))
-        mjd->hide();
     return page;
 }
 

@@ -281,6 +281,42 @@ TEST_F(Toolbox, PagesHoldTheCategoriesButtons)
     EXPECT_TRUE(button(3, QStringLiteral("MJD -> Date/Time"))->isHidden());
 }
 
+// A page gets its buttons at the latest when the user raises it, and then
+// shows the plot's toggles as they stand (the grid is on in a new plot; the
+// plot holds no MJD values, so "MJD -> Date/Time" stays hidden).
+TEST_F(Toolbox, ARaisedPageShowsItsButtonsWithThePlotsState)
+{
+    // The box as the user meets it, not through toolbox(), which fills
+    // every page for inspection.
+    auto* box = m_window->findChild<QToolBox*>();
+    ASSERT_NE(box, nullptr);
+    m_window->show();
+    const auto shownButtons = [&](int page) {
+        std::vector<QAbstractButton*> shown;
+        if (auto* area = qobject_cast<QScrollArea*>(box->widget(page)); area && area->widget())
+            for (auto* b : area->widget()->findChildren<QAbstractButton*>())
+                if (b->isVisible())
+                    shown.push_back(b);
+        return shown;
+    };
+    for (const int page : {3, 5}) {
+        SCOPED_TRACE(page);
+        box->setCurrentIndex(page);
+        std::size_t rows = 0;
+        for (const ButtonRow& b : kButtons)
+            rows += b.page == page && std::strcmp(b.label, "MJD -> Date/Time") != 0;
+        EXPECT_EQ(shownButtons(page).size(), rows);
+    }
+    box->setCurrentIndex(3);
+    QAbstractButton* grid = button(3, QStringLiteral("Toggle Grid (On/Off)"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->isChecked());
+    EXPECT_TRUE(button(3, QStringLiteral("MJD -> Date/Time"))->isHidden());
+    // Clicking a button of a page raised late works as on any other page.
+    grid->click();
+    EXPECT_FALSE(m_window->activePlotter()->m_gridHorizontal);
+}
+
 TEST_F(Toolbox, PageTogglesShowTheirPagesExclusively)
 {
     QAbstractButton* save = button(0, QStringLiteral("Save Data"));
