@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "analysis/spectrum.h"
 #include "core/onepass.h"
 
 namespace {
@@ -321,9 +322,18 @@ CurvesSurvey surveyCurves(const CurveMap& curves)
         const Part& p = parts[k++];
         if (!evenPart(p))
             r.uneven.push_back(id);
-        r.firstNonFiniteY[id] = p.firstNonFiniteY;
+        r.curves[id] = {p.xy, p.points, p.firstNonFiniteY};
     }
     return r;
+}
+
+bool CurvesSurvey::finiteY(int id, const CurveData& c, std::size_t count) const
+{
+    const std::size_t n = std::min(count, c.pointCount());
+    const auto it = curves.find(id);
+    if (it != curves.end() && it->second.values == c.values.data() && it->second.points == c.pointCount())
+        return it->second.firstNonFiniteY >= n;
+    return allFinite(c.values.data() + 1, n, 2);
 }
 
 bool evenlySpaced(const CurveData& c)

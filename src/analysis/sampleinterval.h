@@ -23,8 +23,15 @@ bool evenlySpaced(const CurveData& c);
 struct CurvesSurvey {
     double spacing = 0.0;   // robustSpacing(curves, ALL_CURVES), to the bit
     std::vector<int> uneven;  // ids of the curves that are not evenlySpaced
-    // Per curve id: the index of its first y that is no finite number, or
-    // its point count.
-    std::map<int, std::size_t> firstNonFiniteY;
+    struct Curve {
+        const double* values;         // the values read, and their points
+        std::size_t points;
+        std::size_t firstNonFiniteY;  // index of the first y that is no finite number, or points
+    };
+    std::map<int, Curve> curves;
+    // True when the first `count` y values of curve id are finite numbers:
+    // from the survey while the curve holds the values it read, else by
+    // reading them.
+    bool finiteY(int id, const CurveData& c, std::size_t count) const;
 };
 CurvesSurvey surveyCurves(const CurveMap& curves);

@@ -58,7 +58,7 @@ void Plotter::plotfft(int type)
         SpectrumEstimator estimator(settings);
         const std::size_t used = static_cast<std::size_t>(s.slices) * static_cast<std::size_t>(s.pointsPerSlice);
         for (const auto& [id, c] : m_curves) {
-            if (survey.firstNonFiniteY.at(id) < std::min(used, c.pointCount())) {
+            if (!survey.finiteY(id, c, used)) {
                 Q_EMIT transcript(tr("Error: Curve C%1 holds values that are not finite numbers; no spectrum was "
                                      "computed.")
                                       .arg(id + 1));

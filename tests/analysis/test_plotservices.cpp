@@ -283,10 +283,20 @@ TEST(SampleSpacing, OneSurveyOfAllCurvesAgreesWithEachDefinition)
             std::size_t first = 0;
             while (first < c.pointCount() && std::isfinite(c.y(first)))
                 ++first;
-            EXPECT_EQ(got.firstNonFiniteY.at(id), first) << "C" << id + 1;
+            EXPECT_EQ(got.curves.at(id).firstNonFiniteY, first) << "C" << id + 1;
+            EXPECT_EQ(got.finiteY(id, c, first), true) << "C" << id + 1;
+            EXPECT_EQ(got.finiteY(id, c, first + 1), first == c.pointCount()) << "C" << id + 1;
         }
         EXPECT_EQ(got.uneven, uneven);
     }
+    // Curves that changed or came after the survey are read again.
+    CurveMap later = large;
+    const CurvesSurvey before = surveyCurves(later);
+    later[7] = withY(curveOf(n, division), {{5, std::nan("")}});
+    later[9] = withY(curveOf(3, division), {{1, inf}});
+    EXPECT_FALSE(before.finiteY(7, later.at(7), n));
+    EXPECT_FALSE(before.finiteY(9, later.at(9), 3));
+    EXPECT_TRUE(before.finiteY(9, later.at(9), 1));
 }
 
 std::vector<double> pointsOf(const std::vector<double>& y)
