@@ -27,10 +27,24 @@ void ProgressBar::customEvent(QEvent* event)
         m_total = update->value();
         setWindowTitle(update->text());
         setFormat(update->text().isEmpty() ? QStringLiteral("%p%") : update->text() + QStringLiteral(" - %p%"));
-        setValue(0);
+        showValue(0);
     } else if (event->type() == QEvent::Type(ProgressBarUpdate::PROGRESS)) {
         if (m_total == 0)
             return;
-        setValue(std::min(1000, static_cast<int>(double(update->value()) / double(m_total) * 1000.0)));
+        showValue(std::min(1000, static_cast<int>(double(update->value()) / double(m_total) * 1000.0)));
     }
+}
+
+void ProgressBar::showValue(int value)
+{
+    // QProgressBar draws itself at once whenever its text changes: a burst
+    // of steps (a small file reports every line) is drawn once instead, with
+    // the window's next paint.
+    if (!updatesEnabled()) {
+        setValue(value);
+        return;
+    }
+    setUpdatesEnabled(false);
+    setValue(value);
+    setUpdatesEnabled(true);
 }

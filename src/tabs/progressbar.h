@@ -26,6 +26,9 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    // Sets the value; the bar is drawn at the next paint, not at once.
+    void showValue(int value);
+
     bool m_armed = false;
     qint64 m_total = 0;
 };

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -568,6 +569,41 @@ TEST(ProgressBarTest, PerMilleProgressOnlyWhileArmed)
     window.hide();
     window.show();
     EXPECT_FALSE(bar.isVisible());
+}
+
+// A burst of steps (a small file reports every line) takes each value at
+// once but draws the bar once, with the window's next paint.
+TEST(ProgressBarTest, ABurstOfStepsIsDrawnOnce)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    QWidget window;
+    window.resize(300, 40);
+    ProgressBar bar(&window);
+    bar.resize(300, 30);
+    window.show();
+    bar.arm();
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    bar.installEventFilter(&counter);
+    ProgressBarUpdate name(ProgressBarUpdate::FILE_NAME, 10, QStringLiteral("ten.dat"));
+    QApplication::sendEvent(&bar, &name);
+    for (int row = 1; row <= 10; ++row) {
+        ProgressBarUpdate step(ProgressBarUpdate::PROGRESS, row);
+        QApplication::sendEvent(&bar, &step);
+        EXPECT_EQ(bar.value(), row * 100);
+    }
+    EXPECT_EQ(counter.paints, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(bar.text(), QStringLiteral("ten.dat - 100%"));
 }
 
 TEST_F(PlotCommand, CallsThePlotsAnalysisAndMarkerSlots)
