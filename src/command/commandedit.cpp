@@ -18,9 +18,15 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 const QString kPrompt = QStringLiteral("> ");
@@ -42,6 +48,139 @@ QStringList entryNames(const QString& directory)
     }
     return names;
 }
+
+// A scroll bar that repaints on a change of its range or value only when
+// that changes what it shows. Each echoed line grows the console's range by
+// one and moves the value to the end, while the slider, held at its least
+// length, moves by a pixel only every few lines; painting the bar in the
+// style costs more than the rest of the echo. The steps of one edit (the
+// range grows, then the value follows) are held and weighed together.
+class ConsoleScrollBar : public QScrollBar {
+public:
+    explicit ConsoleScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+    void hold() { ++m_held; }
+    void release()
+    {
+        if (--m_held == 0 && m_changed) {
+            m_changed = false;
+            if (!lookShown())
+                update();
+        }
+    }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderOrientationChange) {
+            if (m_held > 0) {
+                m_changed = true;
+                return;
+            }
+            if (lookShown())
+                return;
+        }
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        // What the whole bar shows after this paint; a part painted over a
+        // different look leaves the bar mixed, so nothing is known.
+        const Look now = look();
+        if ((QRegion(rect()) - event->region()).isEmpty())
+            m_shown = now;
+        else if (m_shown && !(*m_shown == now))
+            m_shown.reset();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    // Everything the style draws the bar from: its option with the range
+    // and value replaced by the places of its parts, and whether the value
+    // stands at an end (a style may grey the arrow there).
+    struct Look {
+        QRect rect;
+        QStyle::State state;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        QStyle::SubControls subControls;
+        QStyle::SubControls activeSubControls;
+        bool upsideDown = false;
+        bool empty = false;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        QRect parts[6];
+        const QStyle* style = nullptr;
+        bool transient = false;
+
+        bool operator==(const Look& o) const
+        {
+            return rect == o.rect && state == o.state && direction == o.direction && palette == o.palette &&
+                   subControls == o.subControls && activeSubControls == o.activeSubControls &&
+                   upsideDown == o.upsideDown && empty == o.empty && atMinimum == o.atMinimum &&
+                   atMaximum == o.atMaximum && std::equal(parts, parts + 6, o.parts) && style == o.style &&
+                   !transient && !o.transient;
+        }
+    };
+
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        QStyle* s = style();
+        Look l;
+        l.rect = option.rect;
+        l.state = option.state;
+        l.direction = option.direction;
+        l.palette = option.palette.cacheKey();
+        l.subControls = option.subControls;
+        l.activeSubControls = option.activeSubControls;
+        l.upsideDown = option.upsideDown;
+        l.empty = option.minimum == option.maximum;
+        l.atMinimum = option.sliderPosition <= option.minimum;
+        l.atMaximum = option.sliderPosition >= option.maximum;
+        const QStyle::SubControl parts[6] = {QStyle::SC_ScrollBarSlider,  QStyle::SC_ScrollBarGroove,
+                                             QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine,
+                                             QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage};
+        for (int i = 0; i < 6; ++i)
+            l.parts[i] = s->subControlRect(QStyle::CC_ScrollBar, &option, parts[i], this);
+        l.style = s;
+        // A bar that fades in and out paints differently over time.
+        l.transient = s->styleHint(QStyle::SH_ScrollBar_Transient, &option, this) != 0;
+        return l;
+    }
+
+    bool lookShown() const { return m_shown && look() == *m_shown; }
+
+    std::optional<Look> m_shown;
+    int m_held = 0;
+    bool m_changed = false;
+};
+
+// Holds both scroll bars of a console for the span of one edit.
+class ScrollBarsHeld {
+public:
+    explicit ScrollBarsHeld(const QPlainTextEdit* edit)
+        : m_bars{dynamic_cast<ConsoleScrollBar*>(edit->verticalScrollBar()),
+                 dynamic_cast<ConsoleScrollBar*>(edit->horizontalScrollBar())}
+    {
+        for (ConsoleScrollBar* bar : m_bars)
+            if (bar)
+                bar->hold();
+    }
+    ~ScrollBarsHeld()
+    {
+        for (ConsoleScrollBar* bar : m_bars)
+            if (bar)
+                bar->release();
+    }
+    ScrollBarsHeld(const ScrollBarsHeld&) = delete;
+    ScrollBarsHeld& operator=(const ScrollBarsHeld&) = delete;
+
+private:
+    ConsoleScrollBar* m_bars[2];
+};
 } // namespace
 
 CommandEdit::CommandEdit(const QString& banner, QWidget* parent)
@@ -49,6 +188,8 @@ CommandEdit::CommandEdit(const QString& banner, QWidget* parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(false);
+    setVerticalScrollBar(new ConsoleScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new ConsoleScrollBar(Qt::Horizontal));
     // Each echoed line moves the scroll bar. Its container fills its own
     // background, so that repaints the bar alone rather than the frame, the
     // dock and the window behind it.
@@ -148,24 +289,27 @@ void CommandEdit::transcript(const QString& text)
         out.chop(1);
     out.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
 
-    // One edit for the line and the new prompt: one layout of the document.
+    insertAboveTypedLine(out);
+    logCommand(out);
+}
+
+void CommandEdit::insertAboveTypedLine(const QString& line)
+{
+    // One edit for the line and the new prompt: one layout of the document,
+    // one change of the scroll bars.
+    const ScrollBarsHeld held(this);
     QTextCursor c = cursorAt(m_promptBlock, kPromptLength);
-    c.insertText(out + QLatin1Char('\n') + kPrompt);
+    c.insertText(line + QLatin1Char('\n') + kPrompt);
     setTextCursor(c);
     recordPromptPosition();
     scrollToLeft();
-    logCommand(out);
 }
 
 void CommandEdit::command(const QString& text, bool addToHistory)
 {
-    QTextCursor c = cursorAt(m_promptBlock, kPromptLength);
-    c.insertText(text + QLatin1Char('\n') + kPrompt);
-    setTextCursor(c);
+    insertAboveTypedLine(text);
     if (addToHistory)
         m_history.add(text);
-    recordPromptPosition();
-    scrollToLeft();
     logCommand(text);
     if (dispatch(text))
         runPendingCall();
@@ -173,16 +317,24 @@ void CommandEdit::command(const QString& text, bool addToHistory)
 
 void CommandEdit::on_returnPressed()
 {
-    // The key handler has split the prompt line at its end: the line typed
-    // is the previous block, the cursor stands at the start of the new one.
-    const QString line = document()->findBlockByNumber(m_promptBlock).text().mid(kPromptLength);
-    m_history.add(line);
-    logCommand(line);
-    QTextCursor c = textCursor();
-    c.insertText(kPrompt);
-    setTextCursor(c);
-    recordPromptPosition();
-    scrollToLeft();
+    QString line;
+    {
+        const ScrollBarsHeld held(this);
+        // The prompt line split at its end: the line typed is the previous
+        // block, the cursor stands at the start of the new one.
+        QTextCursor c = cursorAt(m_promptBlock, 0);
+        c.movePosition(QTextCursor::EndOfBlock);
+        c.insertText(QStringLiteral("\n"));
+        setTextCursor(c);
+        line = document()->findBlockByNumber(m_promptBlock).text().mid(kPromptLength);
+        m_history.add(line);
+        logCommand(line);
+        c = textCursor();
+        c.insertText(kPrompt);
+        setTextCursor(c);
+        recordPromptPosition();
+        scrollToLeft();
+    }
     if (dispatch(line))
         runPendingCall();
 }
@@ -199,6 +351,7 @@ void CommandEdit::runPendingCall()
 
 void CommandEdit::insertBreak()
 {
+    const ScrollBarsHeld held(this);
     QTextCursor c = cursorAt(m_promptBlock, 0);
     c.movePosition(QTextCursor::EndOfBlock);
     c.insertText(QStringLiteral("\n") + kPrompt);
@@ -361,15 +514,9 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
         }
         break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        c.clearSelection();
-        c = cursorAt(m_promptBlock, 0);
-        c.movePosition(QTextCursor::EndOfBlock);
-        c.insertText(QStringLiteral("\n"));
-        setTextCursor(c);
+    case Qt::Key_Enter:
         on_returnPressed();
         return;
-    }
     case Qt::Key_Up:
         if (!m_history.isEmpty())
             recallHistory(true);
@@ -614,3 +761,4 @@ void CommandEdit::contextMenuEvent(QContextMenuEvent* event)
     else if (chosen == selectAllAction)
         selectAll();
 }
+

@@ -252,6 +252,9 @@ private:
     void logCommand(const QString& text);
     QTextCursor cursorAt(int block, int index) const;
     void recordPromptPosition();
+    // Puts a line after the prompt, the typed text going on to a new prompt
+    // below it, and scrolls to that prompt.
+    void insertAboveTypedLine(const QString& line);
     void scrollToLeft();
     bool cursorOnPromptLine() const;
     void restrictSelectionToInput();

@@ -53,6 +53,8 @@
 #include "command/optstates.h"
 #include "plot/curvelistbox.h"
 #include "plot/curveraster.h"
+#include "plot/fastlines.h"
+#include "plot/ticklabels.h"
 #include "plot/plottypes.h"
 
 #include <QElapsedTimer>
@@ -215,7 +217,10 @@ public:
     // The corners of that polygon: corner 0 straight above the centre, the
     // others clockwise on the screen; the last repeats the first.
     static QPolygon regularPolygon(const QPoint& centre, int corners, double radius);
-    void drawBackground(QPainter& painter);
+    // The plot area's colour or image; with fillOutside also the rest of
+    // the painter's device in the outside colour (a fresh pixmap that
+    // was left unfilled).
+    void drawBackground(QPainter& painter, bool fillOutside = false);
     void drawAnnotations(QPainter& painter);
     void loadBackgroundImage(const QString& fileName);
     void setBackgroundImageStyle(int style);
@@ -800,6 +805,12 @@ public:
         std::future<bool> found;
     };
     std::vector<PreparedLine> m_preparedLines;
+    // The two wide outlines of the frame around a filled plot area.
+    fastlines::WideOutline m_frameOutlines[2];
+    // What the tick labels' layout measured last time.
+    mutable ticklabels::YFormatMemo m_yFormats;
+    ticklabels::TextWidths m_tickLabelWidths;          // drawn on the pixmap
+    mutable ticklabels::TextWidths m_marginLabelWidths; // for the margins
     // The date-range check of the x values runs until it fails once in a redraw.
     bool m_mjdRangeTestOn = true;
 
@@ -842,7 +853,7 @@ private:
                       const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen);
     QRect curveClip() const;
     void prepareLinePaths();
-    void composeInto(QPainter& painter);
+    void composeInto(QPainter& painter, bool fillOutside);
     // The redraw of refreshPixmap(), also for a plot that is not shown.
     void drawPixmapNow();
     void widenFor3D();

@@ -9,14 +9,6 @@
 
 namespace {
 
-int widestLine(const QFontMetrics& fm, const QString& text)
-{
-    int w = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        w = std::max(w, fm.horizontalAdvance(line));
-    return w;
-}
-
 int roundHalfAway(double v)
 {
     v = std::clamp(v, -double(1 << 24), double(1 << 24));
@@ -105,13 +97,13 @@ void Plotter::drawAxes(QPainter& p)
 
             p.setPen(markerPen);
             const QString& text = labels[i];
-            int w = widestLine(p.fontMetrics(), text);
+            int w = m_tickLabelWidths.widestLine(p.fontMetrics(), p.font(), p.device()->logicalDpiY(), text);
             if (i == firstDrawn) {
                 auto box = [&](int centre) { return corners(centre - w / 2, B + 5, centre - w / 2 + w + 1, B + 4 + labelHeight); };
                 while (box(px).intersects(box(px2)) && m_tickFont.pointSize() > 4) {
                     m_tickFont.setPointSize(m_tickFont.pointSize() - 1);
                     p.setFont(m_tickFont);
-                    w = widestLine(p.fontMetrics(), text);
+                    w = m_tickLabelWidths.widestLine(p.fontMetrics(), p.font(), p.device()->logicalDpiY(), text);
                 }
             }
             p.drawText(corners(px - w / 2, B + 5, px - w / 2 + w + 1, B + 4 + labelHeight),
@@ -217,11 +209,12 @@ void Plotter::drawAxes(QPainter& p)
     if (m_fillPlotArea) {
         p.setPen(QPen(Qt::black, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(frame);
+        m_frameOutlines[0].draw(p, frame);
         p.setPen(QPen(QColor(192, 192, 192), 3));
-        frame = corners(L - 3, T - 3, R + 2, B + 2);
+        // QPainter strokes a rectangle one pixel wider and taller than its size.
+        m_frameOutlines[1].draw(p, corners(L - 3, T - 3, R + 2, B + 2).adjusted(0, 0, -1, -1));
+        return;
     }
     p.setBrush(Qt::NoBrush);
-    // QPainter strokes a rectangle one pixel wider and taller than its size.
     fastlines::outline(p, fastlines::thinPenFillable(p), frame.adjusted(0, 0, -1, -1));
 }

@@ -14,6 +14,7 @@
 
 #include "core/linecolors.h"
 #include "plot/arrowtable.h"
+#include "plot/fastlines.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 
@@ -30,18 +31,21 @@ void Plotter::widenFor3D()
     computeAxisTicks(base, 1);
 }
 
-void Plotter::composeInto(QPainter& p)
+void Plotter::composeInto(QPainter& p, bool fillOutside)
 {
-    drawBackground(p);
+    drawBackground(p, fillOutside);
     drawAxes(p);
     drawCurves(p);
     drawAnnotations(p);
 }
 
 namespace {
-// The pixmap filled for a new drawing; one of the widget's size is reused
-// (live plots redraw many times a second).
-void freshPixmap(QPixmap& pm, const QWidget* w, const QColor& fill)
+// The pixmap for a new drawing; one of the widget's size is reused (live
+// plots redraw many times a second). It is filled here unless the drawing
+// fills it: an opaque colour at one pixel per unit, where the background
+// leaves the plot area out rather than filling it twice. Returns whether
+// the drawing must fill it.
+bool freshPixmap(QPixmap& pm, const QWidget* w, const QColor& fill)
 {
     const qreal dpr = w->devicePixelRatioF();
     const QSize size = QSize(std::max(w->width(), 1), std::max(w->height(), 1)) * dpr;
@@ -49,7 +53,10 @@ void freshPixmap(QPixmap& pm, const QWidget* w, const QColor& fill)
         pm = QPixmap(size);
         pm.setDevicePixelRatio(dpr);
     }
+    if (dpr == 1.0 && fill.alpha() == 255)
+        return true;
     pm.fill(fill);
+    return false;
 }
 
 // The pixmap's pixels of a region copied over the painter's device, row by
@@ -144,7 +151,7 @@ void Plotter::drawPixmapNow()
         }
         m_highlightedCurve = -1;
 
-        freshPixmap(m_pixmap, this, m_outsideColor);
+        const bool fillOutside = freshPixmap(m_pixmap, this, m_outsideColor);
         QPainter p(&m_pixmap);
         beginLikeWidget(p, this);
         updateMarkerTable();
@@ -156,7 +163,7 @@ void Plotter::drawPixmapNow()
         }
         refreshCurveIdPanel();
         widenFor3D();
-        composeInto(p);
+        composeInto(p, fillOutside);
         p.end();
         m_snapIndex.reset();
         placeMarkers();
@@ -169,10 +176,10 @@ void Plotter::drawPixmapNow()
 void Plotter::redrawCurves()
 {
     try {
-        freshPixmap(m_pixmap, this, m_outsideColor);
+        const bool fillOutside = freshPixmap(m_pixmap, this, m_outsideColor);
         QPainter p(&m_pixmap);
         beginLikeWidget(p, this);
-        composeInto(p);
+        composeInto(p, fillOutside);
         m_snapIndex.reset();
     } catch (const std::exception& e) {
         Q_EMIT verbose(ZEVOVE::BUG, tr("A bug was discovered in %1!\n%2").arg("Plotter::redrawCurves", e.what()));
@@ -247,15 +254,39 @@ void Plotter::loadBackgroundImage(const QString& fileName)
 
 void Plotter::setBackgroundImageStyle(int style) { m_backgroundImageStyle = style; }
 
-void Plotter::drawBackground(QPainter& p)
+void Plotter::drawBackground(QPainter& p, bool fillOutside)
 {
-    if (!m_fillPlotArea)
-        return;
     const int L = m_marginLeft, T = m_marginTop;
     const int R = width() - 1 - m_marginRight, B = height() - 1 - m_marginBottom;
     const int w = R - L + 1, h = B - T + 1;
-    if (w < 2 || h < 2)
+    const bool filled = m_fillPlotArea && w >= 2 && h >= 2;
+    // A plain area of opaque colours covers every pixel of its rectangle
+    // with the same colours whatever lay below: it is filled once, as the
+    // painter's outline and fill would leave it.
+    const bool plain = filled && w >= 3 && h >= 3 && m_backgroundImage.width() < 3 && m_insideColor.alpha() == 255 &&
+                       p.pen().color().alpha() == 255 && p.brush().style() == Qt::NoBrush &&
+                       fastlines::thinPenFillable(p);
+    if (fillOutside) {
+        const QRect whole(0, 0, width(), height());
+        if (!plain) {
+            p.fillRect(whole, m_outsideColor);
+        } else {
+            const QRect around[] = {QRect(QPoint(0, 0), QPoint(whole.right(), T - 1)),
+                                    QRect(QPoint(0, B + 1), whole.bottomRight()),
+                                    QRect(QPoint(0, T), QPoint(L - 1, B)),
+                                    QRect(QPoint(R + 1, T), QPoint(whole.right(), B))};
+            for (const QRect& r : around)
+                if (const QRect in = r & whole; !in.isEmpty())
+                    p.fillRect(in, m_outsideColor);
+        }
+    }
+    if (!filled)
         return;
+    if (plain) {
+        p.fillRect(QRect(L + 1, T + 1, w - 2, h - 2), m_insideColor);
+        fastlines::outline(p, true, QRect(L, T, w - 1, h - 1));
+        return;
+    }
     const QBrush oldBrush = p.brush();
     if (m_backgroundImage.width() < 3) {
         p.setBrush(m_insideColor);

@@ -110,7 +110,7 @@ QString Plotter::tickLabel(char& format, int& precision) const
                 longest = s;
         return longest;
     }
-    const ticklabels::YFormat f = ticklabels::chooseYFormat(v.yTicks);
+    const ticklabels::YFormat& f = m_yFormats.of(v.yTicks);
     format = f.format;
     precision = f.precision;
     return f.longest;
@@ -131,7 +131,7 @@ int Plotter::yTickLabelWidth() const
         return fm.horizontalAdvance(ticklabels::decadeBase(m_logYSign)) + logYExponentWidth(fm);
     char format;
     int precision;
-    return fm.horizontalAdvance(tickLabel(format, precision));
+    return m_marginLabelWidths.widestLine(fm, m_tickFont, 0, tickLabel(format, precision));
 }
 
 QStringList Plotter::xTickLabels(int* decimals) const

@@ -1,5 +1,7 @@
 #include "plot/ticklabels.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/mjd.h"
@@ -88,6 +90,35 @@ YFormat chooseYFormat(const AxisTicks& t)
         out.longest = longestE;
     }
     return out;
+}
+
+const YFormat& YFormatMemo::of(const AxisTicks& t)
+{
+    // The labels follow first + i * step for i up to count: the same bits
+    // (a zero's sign shows in its label) give the same format.
+    auto same = [](double a, double b) { return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b); };
+    if (!m_last || !same(m_last->first.first, t.first) || !same(m_last->first.step, t.step) ||
+        m_last->first.count != t.count)
+        m_last.emplace(t, chooseYFormat(t));
+    return m_last->second;
+}
+
+int TextWidths::widestLine(const QFontMetrics& fm, const QFont& font, int dpi, const QString& text)
+{
+    if (dpi != m_dpi || !(font == m_font)) {
+        m_font = font;
+        m_dpi = dpi;
+        m_widths.clear();
+    }
+    if (const auto found = m_widths.constFind(text); found != m_widths.constEnd())
+        return *found;
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = std::max(w, fm.horizontalAdvance(line));
+    if (m_widths.size() >= 1024)
+        m_widths.clear();
+    m_widths.insert(text, w);
+    return w;
 }
 
 QString decadeBase(int sign) { return sign < 0 ? QStringLiteral("-10") : QStringLiteral("10"); }

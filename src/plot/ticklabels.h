@@ -3,9 +3,14 @@
 // to tell neighbours apart, one shared fixed or exponent format for the y
 // labels, decade labels of logarithmic axes and calendar labels of Modified
 // Julian Dates. No widget code.
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/viewrect.h"
@@ -25,6 +30,30 @@ struct YFormat {
     QString longest;
 };
 YFormat chooseYFormat(const AxisTicks& ticks);
+
+// chooseYFormat() of the ticks last asked for, kept: a redraw asks for the
+// same ticks twice, and a zoom along x leaves them as they were.
+class YFormatMemo {
+public:
+    const YFormat& of(const AxisTicks& ticks);
+
+private:
+    std::optional<std::pair<AxisTicks, YFormat>> m_last;
+};
+
+// The advance of the widest line of a label text, as the font metrics give
+// it, kept for the texts of one font at one resolution: each redraw
+// measures the same few labels again.
+class TextWidths {
+public:
+    // fm measures font on a device of dpi dots per inch (0: no device).
+    int widestLine(const QFontMetrics& fm, const QFont& font, int dpi, const QString& text);
+
+private:
+    QFont m_font;
+    int m_dpi = -1;
+    QHash<QString, int> m_widths;
+};
 
 // One number in the chosen format.
 QString formatNumber(double v, char format, int precision);

@@ -5,6 +5,7 @@
 #include "support/files.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -221,17 +222,26 @@ public:
     QList<QObject*> painted;
 };
 
-TEST(ConsoleInADock, EchoedLinesRepaintOnlyTheConsoleAndScrollToThePrompt)
-{
+// A console docked at the bottom of a shown main window.
+class ConsoleInADock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setCentralWidget(new QWidget);
+        dock->setWidget(console);
+        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        window.resize(600, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
     QMainWindow window;
-    window.setCentralWidget(new QWidget);
-    auto* dock = new QDockWidget(QStringLiteral("Command Window"));
-    auto* console = new CommandEdit(QStringLiteral("Banner line\n"));
-    dock->setWidget(console);
-    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
-    window.resize(600, 400);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDockWidget* dock = new QDockWidget(QStringLiteral("Command Window"), &window);
+    CommandEdit* console = new CommandEdit(QStringLiteral("Banner line\n"), dock);
+};
+
+TEST_F(ConsoleInADock, EchoedLinesRepaintOnlyTheConsoleAndScrollToThePrompt)
+{
     // Enough lines for the console to scroll.
     for (int i = 0; i < 40; ++i)
         console->transcript(QStringLiteral("line %1").arg(i));
@@ -256,6 +266,50 @@ TEST(ConsoleInADock, EchoedLinesRepaintOnlyTheConsoleAndScrollToThePrompt)
     EXPECT_FALSE(counter.painted.contains(&window));
     EXPECT_FALSE(counter.painted.contains(dock));
     EXPECT_FALSE(counter.painted.contains(console));
+}
+
+// Most echoes move the slider, held at its least length, by less than a
+// pixel: the bar is then not repainted. What the screen shows of it stays
+// what painting it afresh gives, and it stays at the prompt, whether the
+// line came from a message, a command or the Return key.
+TEST_F(ConsoleInADock, ScrollBarShowsItsRangeAfterEchoesThatDoNotRepaintIt)
+{
+    QScrollBar* bar = console->verticalScrollBar();
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+
+    // The bar as the screen shows it: its part of the window's backing store.
+    auto shown = [&] {
+        QPaintDevice* device = window.backingStore()->paintDevice();
+        if (!device || device->devType() != QInternal::Image)
+            return QImage();
+        const QRect place(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        return static_cast<QImage*>(device)->copy(place).convertToFormat(QImage::Format_RGB32);
+    };
+    const int echoes = 150;
+    for (int i = 0; i < echoes; ++i) {
+        if (i % 3 == 0) {
+            console->transcript(QStringLiteral("line %1").arg(i));
+        } else if (i % 3 == 1) {
+            console->command(QStringLiteral("rem %1").arg(i), false);
+        } else {
+            QTest::keyClicks(console, QStringLiteral("rem typed"));
+            QTest::keyClick(console, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(bar->value(), bar->maximum()) << "after echo " << i;
+        if (!bar->isVisible())
+            continue; // until the lines fill the console
+        const QImage screen = shown();
+        ASSERT_FALSE(screen.isNull());
+        const qsizetype counted = counter.painted.size();
+        ASSERT_EQ(screen, bar->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "after echo " << i;
+        counter.painted.resize(counted); // the fresh painting is not the screen's
+    }
+    EXPECT_GT(bar->maximum(), 100);
+    const qsizetype paints = counter.painted.count(bar);
+    EXPECT_GT(paints, 10);
+    EXPECT_LT(paints, echoes / 2) << "most echoes leave the bar as it is";
 }
 
 TEST_F(Console, UpAndDownRecallTheHistory)

@@ -118,6 +118,46 @@ TEST(TickLabels, YFormatIsTheShorterOfFixedAndExponent)
     EXPECT_EQ(units.precision, 0);
 }
 
+// The kept format is the one chosen afresh for every ticks asked for in
+// turn, also for ticks that differ only in the sign of a zero or in their
+// count, and on going back to earlier ticks.
+TEST(TickLabels, KeptYFormatFollowsTheTicks)
+{
+    const AxisTicks sequence[] = {ticks(0, 2e-7, 2), ticks(0, 2e-7, 2), ticks(0, 1, 2),   ticks(-0.0, 1, 2),
+                                  ticks(0.0, 1, 2),  ticks(0, 1, 3),    ticks(1e6, 0.25, 4), ticks(0, 2e-7, 2),
+                                  ticks(5, 0, 0),    ticks(0, 5, 1),    ticks(0, 5, 2)};
+    ticklabels::YFormatMemo memo;
+    for (const AxisTicks& t : sequence) {
+        const ticklabels::YFormat fresh = ticklabels::chooseYFormat(t);
+        const ticklabels::YFormat& kept = memo.of(t);
+        EXPECT_EQ(kept.format, fresh.format) << t.first << " " << t.step << " " << t.count;
+        EXPECT_EQ(kept.precision, fresh.precision) << t.first << " " << t.step << " " << t.count;
+        EXPECT_EQ(kept.longest, fresh.longest) << t.first << " " << t.step << " " << t.count;
+    }
+}
+
+// Kept widths are the widest line as measured, for each font in turn.
+TEST(TickLabels, KeptTextWidthsFollowTheFont)
+{
+    QFont small = QApplication::font();
+    small.setPointSize(8);
+    QFont large = small;
+    large.setPointSize(20);
+    const QString texts[] = {"12.5", "-0.001", "Feb 25, 2023\n12:00:00.000", "12.5", ""};
+    ticklabels::TextWidths widths;
+    for (const QFont& f : {small, large, small}) {
+        const QFontMetrics fm(f);
+        for (const QString& t : texts) {
+            int widest = 0;
+            for (const QString& line : t.split('\n'))
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            EXPECT_EQ(widths.widestLine(fm, f, 0, t), widest) << f.pointSize() << " " << t.toStdString();
+        }
+    }
+    const QFontMetrics fm(large);
+    EXPECT_EQ(widths.widestLine(fm, large, 0, "12.5"), fm.horizontalAdvance("12.5"));
+}
+
 TEST(TickLabels, DecadeLabels)
 {
     EXPECT_EQ(ticklabels::decadeLabels({-2.5, 1.2}, 1), QStringList({"10-2", "10-1", "100", "101"}));

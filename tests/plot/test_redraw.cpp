@@ -96,6 +96,90 @@ TEST(Redraw, FilledStraightLinesEqualDrawnOnes)
     EXPECT_FALSE(fastlines::thinPenFillable(p));
 }
 
+// Outlines of wide pens filled from the pixels kept for their rectangle and
+// pen equal the painter's stroke, also when one outline object goes from
+// one rectangle or pen to the next and back.
+TEST(Redraw, WideOutlinesEqualDrawnOnes)
+{
+    const QRect rects[] = {{5, 5, 60, 40}, {12, 9, 2, 2},  {20, 20, 3, 30}, {8, 50, 50, 3},
+                           {9, 14, 7, 9},  {0, 0, 79, 79}, {-4, 30, 90, 20}, {5, 5, 60, 40}};
+    const QPen pens[] = {QPen(Qt::black, 2),
+                         QPen(QColor(192, 192, 192), 3),
+                         QPen(QColor(10, 20, 200), 2.5),
+                         QPen(QColor(0, 128, 0), 5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin),
+                         QPen(QColor(200, 0, 0), 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin),
+                         QPen(QColor(255, 0, 0, 100), 3),
+                         QPen(Qt::black, 1)};
+    auto paint = [](const QPen& pen, auto&& draw) {
+        QImage img(80, 80, QImage::Format_RGB32);
+        img.fill(QColor(250, 240, 230));
+        QPainter p(&img);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        draw(p);
+        return img;
+    };
+    fastlines::WideOutline outline;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QPen& pen : pens) {
+            for (const QRect& r : rects) {
+                const QImage drawn = paint(pen, [&](QPainter& p) { p.drawRect(r); });
+                EXPECT_EQ(paint(pen, [&](QPainter& p) { outline.draw(p, r); }), drawn)
+                    << pen.widthF() << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+                EXPECT_EQ(paint(pen, [&](QPainter& p) { outline.draw(p, r); }), drawn) << "again";
+            }
+        }
+    }
+}
+
+// The plot area, its frame and what lies around them are the pixels the
+// painter gives for the same rectangles drawn over a pixmap filled with the
+// outside colour, at sizes where the margins and edges fall differently.
+TEST(Redraw, BackgroundAndFrameAsThePainterDrawsThem)
+{
+    struct Case {
+        QSize size;
+        QColor inside, outside;
+    };
+    const Case cases[] = {{{600, 400}, QColor(250, 250, 210), QColor(230, 240, 250)},
+                          {{601, 333}, QColor(Qt::white), QColor(Qt::white)},
+                          {{180, 150}, QColor(20, 30, 40), QColor(200, 100, 50)},
+                          {{420, 300}, QColor(0, 0, 255, 90), QColor(240, 240, 240)}};
+    for (const Case& c : cases) {
+        auto p = makePlot(c.size.width(), c.size.height());
+        p->m_fillPlotArea = true;
+        p->m_gridVertical = p->m_gridHorizontal = false;
+        p->m_insideColor = c.inside;
+        p->outsideColor(c.outside, SET);
+        // Tick marks and labels vanish in the outside colour; the frame
+        // covers them where they meet it.
+        p->m_gridColor = c.outside;
+        p->m_axesMarkersColor = c.outside;
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            p->refreshPixmap();
+            const QImage img = image(*p);
+            const QRect a = p->plotArea();
+            QImage expected(img.size(), QImage::Format_RGB32);
+            expected.fill(c.outside);
+            {
+                QPainter q(&expected);
+                q.setPen(p->palette().color(QPalette::WindowText));
+                q.setBrush(c.inside);
+                q.drawRect(a.left(), a.top(), a.width() - 1, a.height() - 1);
+                q.setBrush(Qt::NoBrush);
+                q.setPen(QPen(Qt::black, 2));
+                q.drawRect(a);
+                q.setPen(QPen(QColor(192, 192, 192), 3));
+                q.drawRect(a.adjusted(-3, -3, 1, 1));
+            }
+            // Clear of the tick labels left of and below the area.
+            const QRect compared = QRect(QPoint(a.left() - 5, 0), QPoint(img.width() - 1, a.bottom() + 4));
+            ASSERT_GT(a.width(), 20);
+            EXPECT_EQ(img.copy(compared), expected.copy(compared)) << c.size.width() << "x" << c.size.height();
+        }
+    }
+}
+
 TEST(Redraw, TickLabelsShrinkOnlyForThisRedraw)
 {
     // The height of the tick labels drawn below the x axis and left of the
