@@ -12,6 +12,7 @@
 #include "core/usablecores.h"
 #include "plot/curveraster.h"
 #include "plot/plotter.h"
+#include "plot/polylinedraw.h"
 
 namespace {
 
@@ -300,12 +301,10 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
             }
             counted = true;
             p.setPen(linePen);
+            PolylineDrawer drawer(p);
             for (std::size_t r = 0; r < paths.runCount(); ++r) {
                 const std::size_t b = paths.runBegin(r), e = paths.runEnd(r);
-                if (e - b == 1)
-                    p.drawPoint(paths.points[b]);
-                else
-                    p.drawPolyline(paths.points.data() + b, int(e - b));
+                drawer.drawRun(paths.points.data() + b, e - b);
             }
             if (!prepared && paths.points.capacity() > kKeptPathPoints)
                 paths = curveraster::Polylines();

@@ -1,0 +1,181 @@
+#include "plot/polylinedraw.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Stretches shorter than this stay with the painter: splitting the run
+// around them costs more than stepping their pixels.
+constexpr int kLongStretch = 12;
+// Rows of a vertical stretch that go with the slanted neighbour to the
+// painter, so the joint between them is drawn in its context.
+constexpr int kStub = 2;
+
+bool plainImageFormat(QImage::Format f)
+{
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// The pixel value the painter writes for an opaque colour into an image of
+// that format, found by letting it draw one (colours given other than as
+// 8-bit RGB round on the way).
+std::uint32_t pixelValue(const QColor& colour, QImage::Format format)
+{
+    thread_local QRgba64 lastColour = QRgba64::fromRgba64(0);
+    thread_local QImage::Format lastFormat = QImage::Format_Invalid;
+    thread_local std::uint32_t lastPixel = 0;
+    const QRgba64 c = colour.rgba64();
+    if (c != lastColour || format != lastFormat) {
+        QImage one(1, 1, format);
+        one.fill(0u);
+        {
+            QPainter q(&one);
+            q.setPen(QPen(colour, 0));
+            q.drawPoint(0, 0);
+        }
+        lastPixel = *reinterpret_cast<const std::uint32_t*>(one.constScanLine(0));
+        lastColour = c;
+        lastFormat = format;
+    }
+    return lastPixel;
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+} // namespace
+
+PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
+{
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return;
+    const QPen pen = p.pen();
+    if (p.testRenderHint(QPainter::Antialiasing) || p.deviceTransform().type() != QTransform::TxNone
+        || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver
+        || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap || (pen.widthF() != 0.0 && pen.widthF() != 1.0)
+        || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        return;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    QImage& image = *static_cast<QImage*>(device);
+    if (!image.isDetached() || !plainImageFormat(image.format()))
+        return;
+    QRegion region(image.rect());
+    if (p.hasClipping())
+        region &= p.clipRegion();
+    if (!engine->systemClip().isEmpty())
+        region &= engine->systemClip();
+    if (region.rectCount() != 1)
+        return;
+    m_clip = region.boundingRect();
+    m_pixel = pixelValue(pen.color(), image.format());
+    m_stride = image.bytesPerLine();
+    m_bits = image.bits();
+}
+
+void PolylineDrawer::fillColumn(int x, int y0, int y1) const
+{
+    if (y0 > y1)
+        std::swap(y0, y1);
+    unsigned char* at = m_bits + std::ptrdiff_t(y0) * m_stride + std::ptrdiff_t(x) * 4;
+    for (int y = y0; y <= y1; ++y, at += m_stride)
+        *reinterpret_cast<std::uint32_t*>(at) = m_pixel;
+}
+
+void PolylineDrawer::flushPiece()
+{
+    if (m_piece.size() >= 2)
+        m_p.drawPolyline(m_piece.data(), int(m_piece.size()));
+    m_piece.clear();
+}
+
+void PolylineDrawer::drawRun(const QPoint* pts, std::size_t n)
+{
+    if (n == 0)
+        return;
+    if (n == 1) {
+        m_p.drawPoint(pts[0]);
+        return;
+    }
+    // A run that ends where it began is closed by the painter: a joint
+    // there instead of two ends.
+    if (!m_bits || pts[0] == pts[n - 1]) {
+        m_p.drawPolyline(pts, int(n));
+        return;
+    }
+    // The painter gets the run piece by piece: the points between two long
+    // vertical stretches, each with the stubs of its stretches. The first
+    // and the last segment of the run stay with the painter (its end pixel
+    // depends on the segment before).
+    m_piece.clear();
+    m_piece.push_back(pts[0]);
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        const int x = pts[i].x();
+        if (pts[i + 1].x() != x || (i == 0 && (n < 3 || pts[2].x() != x))) {
+            m_piece.push_back(pts[++i]);
+            continue;
+        }
+        if (i == 0)
+            m_piece.push_back(pts[++i]);
+        std::size_t j = i + 1;
+        while (j + 2 < n && pts[j + 1].x() == x)
+            ++j;
+        // The stubs are cut from segments longer than a stub: the painter
+        // draws a segment that ends a polyline one row short in some
+        // directions. Shorter segments at the ends stay with the painter.
+        std::size_t a = i, b = j;
+        while (a < b && std::abs(pts[a + 1].y() - pts[a].y()) <= kStub)
+            ++a;
+        while (b > a && std::abs(pts[b].y() - pts[b - 1].y()) <= kStub)
+            --b;
+        int lo = pts[a].y(), hi = lo;
+        for (std::size_t k = a + 1; k <= b; ++k) {
+            lo = std::min(lo, pts[k].y());
+            hi = std::max(hi, pts[k].y());
+        }
+        const bool inside = x > m_clip.left() && x < m_clip.right() && lo > m_clip.top() && hi < m_clip.bottom();
+        if (j + 1 >= n || b == a || hi - lo < kLongStretch || !inside) {
+            for (std::size_t k = i + 1; k <= j; ++k)
+                m_piece.push_back(pts[k]);
+            i = j;
+            continue;
+        }
+        for (std::size_t k = i + 1; k <= a; ++k)
+            m_piece.push_back(pts[k]);
+        i = a;
+        j = b;
+        const int firstStep = pts[i + 1].y() - pts[i].y();
+        const int lastStep = pts[j].y() - pts[j - 1].y();
+        const QPoint head(x, pts[i].y() + sign(firstStep) * kStub);
+        const QPoint tail(x, pts[j].y() - sign(lastStep) * kStub);
+        // The rows of the stretch's segments with the stubs taken off: the
+        // segments join end to end, so their rows are one interval.
+        int from = std::min(head.y(), tail.y()), to = std::max(head.y(), tail.y());
+        for (std::size_t k = i + 1; k < j; ++k) {
+            from = std::min(from, pts[k].y());
+            to = std::max(to, pts[k].y());
+        }
+        // Nor may a piece start where it ends.
+        if (head == m_piece.front() || tail == pts[n - 1]) {
+            for (std::size_t k = i + 1; k <= j; ++k)
+                m_piece.push_back(pts[k]);
+            i = j;
+            continue;
+        }
+        m_piece.push_back(head);
+        flushPiece();
+        fillColumn(x, from, to);
+        m_piece.push_back(tail);
+        m_piece.push_back(pts[j]);
+        i = j;
+    }
+    flushPiece();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Drawing a curve's line runs (integer polylines) with the painter's pen.
+//
+// The reduced line of a long curve is mostly vertical stretches, one per
+// pixel column, and the painter steps through every pixel of them. Where
+// the outcome is known exactly, those stretches are written straight into
+// the image: a plain 32-bit image as the device (also the image behind a
+// pixmap), an aliased solid pen of width 0 or 1 with square caps and an
+// opaque colour, no transform, source-over at full opacity, and a clip that
+// is one rectangle. Everything else, and every segment that is not
+// vertical, is drawn by the painter.
+//
+// The pixels are those of QPainter::drawPolyline over the same points:
+// - consecutive vertical segments in one column cover every row between
+//   their points, both ends included;
+// - where such a stretch meets a slanted segment, the painter decides the
+//   pixels about the joint (at a turn it may leave the joint out or add the
+//   row beyond it), so it is handed the slanted segments together with two
+//   rows of each vertical neighbour, which keeps the joint as it was;
+// - a stretch that is not wholly inside the clip is left to the painter
+//   (at the clip edge its joints come out differently).
+#include <QPoint>
+#include <QRect>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+class PolylineDrawer {
+public:
+    // Reads the painter's state once: set the pen and clip first, and keep
+    // them while this drawer draws.
+    explicit PolylineDrawer(QPainter& p);
+
+    // One run: a point alone is drawn as a point, longer runs as one
+    // polyline. Consecutive points should differ.
+    void drawRun(const QPoint* points, std::size_t count);
+
+    // Whether vertical stretches are written directly.
+    bool direct() const { return m_bits != nullptr; }
+
+private:
+    void fillColumn(int x, int y0, int y1) const;
+    void flushPiece();
+
+    QPainter& m_p;
+    unsigned char* m_bits = nullptr;
+    std::ptrdiff_t m_stride = 0;
+    QRect m_clip;
+    std::uint32_t m_pixel = 0;
+    std::vector<QPoint> m_piece;
+};
