@@ -42,7 +42,7 @@ struct Totals {
 
 // Points [first, first + count) into the totals and one block. Selects
 // instead of branches: the data decide nothing about the flow.
-inline void scanEveryPoint(const double* xy, std::size_t first, std::size_t count, Totals& t, Block& b, double& previousX)
+inline void scanEveryPoint(const double* p, std::size_t count, Totals& t, Block& b, double& previousX)
 {
     double xLo = t.xLo, xHi = t.xHi, yLo = t.yLo, yHi = t.yHi;
     double axLo = t.axLo, axHi = t.axHi, ayLo = t.ayLo, ayHi = t.ayHi;
@@ -50,7 +50,6 @@ inline void scanEveryPoint(const double* xy, std::size_t first, std::size_t coun
     double prev = previousX;
     double bxLo = kInf, bxHi = -kInf, byLo = kInf, byHi = -kInf;
     std::uint32_t loAt = kNone, hiAt = kNone, firstUsable = kNone, lastUsable = kNone;
-    const double* p = xy + 2 * first;
     for (std::uint32_t k = 0; k < count; ++k) {
         const double x = p[2 * k], y = p[2 * k + 1];
         const double ax = std::fabs(x), ay = std::fabs(y);
@@ -93,10 +92,8 @@ inline void scanEveryPoint(const double* xy, std::size_t first, std::size_t coun
 // pass without selects; where the smallest and the largest y lie is then
 // looked up (the first point equal to each: no two different values of a
 // block's extremes compare equal once zero, -0 and +0, is left out).
-inline bool scanFinitePoints(const double* xy, std::size_t first, std::size_t count, Totals& t, Block& b,
-                             double& previousX)
+inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX)
 {
-    const double* p = xy + 2 * first;
     const __m128d inf = _mm_set1_pd(kInf);
     // Two of each running value, one for the even and one for the odd
     // points, so that a step need not wait for the one before.
@@ -180,30 +177,38 @@ inline bool scanFinitePoints(const double* xy, std::size_t first, std::size_t co
 }
 #endif
 
-inline void scanPoints(const double* xy, std::size_t first, std::size_t count, Totals& t, Block& b, double& previousX)
+// The count points at p (x0, y0, x1, ...) into the totals and one block.
+inline void scanPoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX)
 {
 #ifdef __SSE2__
-    if (scanFinitePoints(xy, first, count, t, b, previousX))
+    if (scanFinitePoints(p, count, t, b, previousX))
         return;
 #endif
-    scanEveryPoint(xy, first, count, t, b, previousX);
+    scanEveryPoint(p, count, t, b, previousX);
 }
 
-// Points [first, last) of a curve whose blocks of level 0 from first on
-// go to blocks (first is a multiple of the block size); the points after
-// the last whole block count for the totals only.
-Totals scanStretch(const double* xy, std::size_t first, std::size_t last, Block* blocks)
+// The count points at p, which go on a stretch whose last x so far is
+// previousX, into its totals; their whole blocks of level 0 go to blocks
+// (p starts a block), the points after the last whole block count for the
+// totals only.
+void scanPiece(const double* p, std::size_t count, Totals& t, Block* blocks, double& previousX)
 {
     constexpr std::size_t B = CurveSummary::kFanOut;
+    std::size_t i = 0;
+    for (; i + B <= count; i += B)
+        scanPoints(p + 2 * i, B, t, *blocks++, previousX);
+    if (i < count) {
+        Block tail;
+        scanPoints(p + 2 * i, count - i, t, tail, previousX);
+    }
+}
+
+// Points [first, last) of a curve (first is a multiple of the block size).
+Totals scanStretch(const double* xy, std::size_t first, std::size_t last, Block* blocks)
+{
     Totals t;
     double previousX = -kInf;
-    std::size_t i = first;
-    for (; i + B <= last; i += B)
-        scanPoints(xy, i, B, t, *blocks++, previousX);
-    if (i < last) {
-        Block tail;
-        scanPoints(xy, i, last - i, t, tail, previousX);
-    }
+    scanPiece(xy + 2 * first, last - first, t, blocks, previousX);
     return t;
 }
 
@@ -246,6 +251,7 @@ CurveSummary::Extent extentOf(double lo, double hi)
 struct CurveSummary::Builder::Stretch {
     std::size_t first, last;
     Totals totals;
+    double lastX = -kInf; // while a run reads it
 };
 
 CurveSummary::Builder::Builder(const double* xy, std::size_t points)
@@ -266,6 +272,35 @@ void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
     Stretch s{first, last, scanStretch(m_xy, first, last, m_blocks.data() + first / kFanOut)};
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_stretches.push_back(s);
+}
+
+CurveSummary::Builder::Run::Run(Builder& builder) : m_builder(builder), m_open(new Stretch{0, 0, {}}) {}
+
+CurveSummary::Builder::Run::~Run() { close(); }
+
+void CurveSummary::Builder::Run::close()
+{
+    if (m_open->last > m_open->first) {
+        const std::lock_guard<std::mutex> lock(m_builder.m_mutex);
+        m_builder.m_stretches.push_back(*m_open);
+    }
+    *m_open = Stretch{0, 0, {}};
+}
+
+void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, std::size_t last)
+{
+    const std::size_t end = std::min(last, m_builder.m_points);
+    std::size_t from = (first + kFanOut - 1) / kFanOut * kFanOut;
+    const std::size_t to = end < m_builder.m_points ? end / kFanOut * kFanOut : end;
+    if (from >= to)
+        return;
+    if (from != m_open->last)
+        close();
+    Stretch& s = *m_open;
+    if (s.last == s.first)
+        s.first = s.last = from;
+    scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut, s.lastX);
+    s.last = to;
 }
 
 CurveSummary CurveSummary::Builder::finish()

@@ -9,6 +9,7 @@
 // change is never read again for its extremes or its drawing.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -89,6 +90,7 @@ public:
     CurveSummary finish();
 
     struct Stretch;
+    class Run;
 
 private:
     const double* m_xy;
@@ -96,4 +98,27 @@ private:
     std::vector<Block> m_blocks;
     std::mutex m_mutex;
     std::vector<Stretch> m_stretches;
+};
+
+// One thread's reading of points as it writes them, piece by piece (each
+// piece read while it is still in the core's cache, or before it leaves
+// for memory): scan(piece, first, last) reads the whole blocks inside
+// points [first, last), and the points after the last whole block when
+// last is the end, from piece, where point first lies (x at piece[0], y
+// at piece[1]). Pieces that go on where the one before ended make one
+// stretch; what was read goes to the builder by close() or at the end of
+// the run. Pieces must not overlap those of other runs or scan().
+class CurveSummary::Builder::Run {
+public:
+    explicit Run(Builder& builder);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void scan(const double* piece, std::size_t first, std::size_t last);
+    void close();
+
+private:
+    Builder& m_builder;
+    std::unique_ptr<Stretch> m_open;
 };

@@ -33,12 +33,17 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_work = &work;
             m_wanted = have;
-            m_running = have;
+            m_running = 0;
+            m_open = true;
             ++m_round;
         }
         m_start.notify_all();
         work();
+        // A helper that has not joined by now (other programs keep its
+        // core busy) stays out: the caller's work has left nothing to take,
+        // and the run waits only for the helpers still at theirs.
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_open = false;
         m_done.wait(lock, [this] { return m_running == 0; });
         m_work = nullptr;
         return true;
@@ -69,8 +74,9 @@ private:
         for (;;) {
             m_start.wait(lock, [&] { return m_round != seen; });
             seen = m_round;
-            if (index >= m_wanted)
+            if (index >= m_wanted || !m_open)
                 continue;
+            ++m_running;
             const std::function<void()>* work = m_work;
             lock.unlock();
             (*work)();
@@ -87,7 +93,8 @@ private:
     const std::function<void()>* m_work = nullptr;
     unsigned long long m_round = 0;
     int m_wanted = 0;
-    int m_running = 0;
+    int m_running = 0;   // helpers at the round's work
+    bool m_open = false; // helpers may still join the round
 };
 
 } // namespace

@@ -8,8 +8,11 @@ namespace expressioncrew {
 
 // Runs work on the calling thread and on up to `helpers` kept threads at
 // once, and returns when every call of it has returned. work is called at
-// most helpers + 1 times and must not throw. When another run holds the
-// kept threads, this one starts threads of its own instead.
+// most helpers + 1 times and must not throw; it must leave nothing undone
+// when it returns on the calling thread (work handed out from a shared
+// queue), since helpers that start later than that are not called. When
+// another run holds the kept threads, this one starts threads of its own
+// instead.
 void runTogether(int helpers, const std::function<void()>& work);
 
 } // namespace expressioncrew

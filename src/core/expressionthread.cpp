@@ -71,32 +71,6 @@ std::size_t storePoints(const double* x, const double* values, const unsigned ch
     return written;
 }
 
-// Evaluates points [from, from + count) of the cursors (counted from their
-// current points), writing (x of the first cursor, value) for every valid,
-// finite value to out, which has room for 2 * count values. Returns the
-// number of values written; counts the other points in errors and notes a
-// valid value other than 0 in nonZero.
-std::size_t evaluatePoints(const CompiledExpression& expression, const ExpressionInput* cursors, std::size_t inputs,
-                           std::size_t from, std::size_t count, double* out, int& errors, bool& nonZero,
-                           ExpressionEvaluator& evaluator, std::vector<const double*>& columns)
-{
-    constexpr std::size_t kBlock = CompiledExpression::kBlock;
-    columns.assign(2 * inputs, nullptr);
-    std::size_t written = 0;
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min(kBlock, count - done);
-        for (std::size_t i = 0; i < inputs; ++i) {
-            columns[2 * i] = cursors[i].x + 2 * (from + done);
-            columns[2 * i + 1] = columns[2 * i] + 1;
-        }
-        const unsigned char* ok = nullptr;
-        const double* values = expression.runBlock(columns.data(), 2, n, &ok, evaluator);
-        written += storePoints(columns[0], values, ok, n, out + written, errors, nonZero);
-        done += n;
-    }
-    return written;
-}
-
 // True when every cursor has the same x as the first at points [first,
 // last) and no x after the first point lies above top.
 KRO_KERNEL_CLONES
@@ -115,6 +89,66 @@ bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t f
     return differ == 0;
 }
 
+// How a stretch of points is evaluated besides the values themselves.
+struct PassOptions {
+    // When set: every cursor must have the first one's x at each point and
+    // no x above top after the first point; the pass stops at the first
+    // block where this fails and sets xDiffers.
+    bool checkX = false;
+    double top = kInf;
+    // When set: the points are read for it as they are written, while no
+    // point of the stretch was left out.
+    CurveSummary::Builder::Run* summary = nullptr;
+};
+
+// Scratch space of one thread for evaluatePoints.
+struct PassScratch {
+    ExpressionEvaluator evaluator;
+    std::vector<const double*> columns;
+};
+
+// Evaluates points [from, from + count) of the cursors (counted from their
+// current points), writing (x of the first cursor, value) for every valid,
+// finite value to out, which has room for 2 * count values. Returns the
+// number of values written; counts the other points in errors and notes a
+// valid value other than 0 in nonZero. The blocks end on multiples of the
+// block size counted from the cursors' current points.
+std::size_t evaluatePoints(const CompiledExpression& expression, const ExpressionInput* cursors, std::size_t inputs,
+                           std::size_t from, std::size_t count, double* out, int& errors, bool& nonZero,
+                           PassScratch& scratch, const PassOptions& options, bool& xDiffers)
+{
+    constexpr std::size_t kBlock = CompiledExpression::kBlock;
+    std::vector<const double*>& columns = scratch.columns;
+    columns.assign(2 * inputs, nullptr);
+    std::size_t written = 0;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t at = from + done;
+        const std::size_t n = std::min(kBlock - at % kBlock, count - done);
+        // Read here, the x values are still in the cache for the program.
+        if (options.checkX && !sameXOver(cursors, inputs, at, at + n, options.top)) {
+            xDiffers = true;
+            break;
+        }
+        for (std::size_t i = 0; i < inputs; ++i) {
+            columns[2 * i] = cursors[i].x + 2 * at;
+            columns[2 * i + 1] = columns[2 * i] + 1;
+        }
+        const unsigned char* ok = nullptr;
+        const double* values = expression.runBlock(columns.data(), 2, n, &ok, scratch.evaluator);
+        double* const to = out + written;
+        const std::size_t made = storePoints(columns[0], values, ok, n, to, errors, nonZero);
+        if (options.summary) {
+            if (errors == 0)
+                options.summary->scan(to, at, at + n);
+            else
+                options.summary->close();
+        }
+        written += made;
+        done += n;
+    }
+    return written;
+}
+
 } // namespace
 
 std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::vector<ExpressionInput> cursors,
@@ -128,11 +162,10 @@ std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::ve
     for (const ExpressionInput& c : cursors)
         points = std::min(points, pointsLeft(c));
     points = std::min(points, capacity / 2);
-    ExpressionEvaluator evaluator;
-    std::vector<const double*> columns;
-    bool nonZero = false;
-    const std::size_t written =
-        evaluatePoints(expression, cursors.data(), cursors.size(), 0, points, out, errors, nonZero, evaluator, columns);
+    PassScratch scratch;
+    bool nonZero = false, differs = false;
+    const std::size_t written = evaluatePoints(expression, cursors.data(), cursors.size(), 0, points, out, errors,
+                                               nonZero, scratch, PassOptions(), differs);
     if (nonZero)
         allZero.store(false, std::memory_order_relaxed);
     return written;
@@ -196,24 +229,28 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::string failure;
     const std::function<void()> work = [&] {
         try {
-            ExpressionEvaluator evaluator;
-            std::vector<const double*> columns;
-            bool nz = false;
+            PassScratch scratch;
+            std::optional<CurveSummary::Builder::Run> run;
+            PassOptions options;
+            options.checkX = sharedX;
+            options.top = top;
+            if (summary)
+                options.summary = &run.emplace(*summary);
+            bool nz = false, xDiffers = false;
             for (;;) {
                 const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= tasks.size() || stop.load(std::memory_order_relaxed))
                     break;
                 Task& t = tasks[i];
-                if (sharedX && !sameXOver(cursors.data(), cursors.size(), t.first, t.last, top)) {
+                // A stretch without gaps is where it stays: it is summed
+                // up block by block as it is written.
+                t.written = evaluatePoints(expression, cursors.data(), cursors.size(), t.first, t.last - t.first,
+                                           out.data() + 2 * t.first, t.errors, nz, scratch, options, xDiffers);
+                if (xDiffers) {
                     differs.store(true);
                     stop.store(true);
                     break;
                 }
-                t.written = evaluatePoints(expression, cursors.data(), cursors.size(), t.first, t.last - t.first,
-                                           out.data() + 2 * t.first, t.errors, nz, evaluator, columns);
-                // A stretch without gaps is where it stays: sum it up now.
-                if (summary && t.errors == 0)
-                    summary->scan(t.first, t.last);
             }
             if (nz)
                 nonZero.store(true, std::memory_order_relaxed);

@@ -233,6 +233,55 @@ TEST(CurveSummaryBuilder, StretchesInAnyOrderGiveTheSummaryOfTheWhole)
     EXPECT_TRUE(small.finish() == CurveSummary::of(clean.data(), 100));
 }
 
+// Runs that read the points piece by piece as they are written (from a
+// copy: each piece from where it was handed, here a scratch buffer) give
+// the summary of the whole: pieces off the block bounds, a gap in a run,
+// x going back where one piece of a run ends and the next begins, and the
+// last piece ending at the end.
+TEST(CurveSummaryBuilder, RunsOfPiecesGiveTheSummaryOfTheWhole)
+{
+    const std::size_t n = 70001;
+    std::vector<double> xy(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xy[2 * i] = double(i) * 0.25;
+        xy[2 * i + 1] = std::sin(double(i) * 0.01) * 4;
+    }
+    // Where a piece of a run ends and the next begins, on a block bound.
+    std::vector<double> back = xy;
+    back[2 * 10240] = back[2 * 10239] - 1;
+    using Pieces = std::vector<std::pair<std::size_t, std::size_t>>;
+    const struct {
+        const char* name;
+        std::vector<Pieces> runs;
+    } layouts[] = {
+        {"one run in blocks of 512", {[&] {
+             Pieces p;
+             for (std::size_t f = 0; f < n; f += 512)
+                 p.push_back({f, std::min(n, f + 512)});
+             return p;
+         }()}},
+        {"pieces off the bounds", {{{0, 10240}, {10240, 20500}, {20500, 20510}}, {{20510, 40000}, {40000, n}}}},
+        {"a gap inside a run", {{{100, 5000}, {9000, 30000}, {30000, 30001}}, {{60000, n}}}},
+        {"runs in any order", {{{35000, n}}, {{0, 35000}}}},
+    };
+    for (const std::vector<double>* d : {&xy, &back}) {
+        const CurveSummary whole = CurveSummary::of(d->data(), n);
+        for (const auto& layout : layouts) {
+            CurveSummary::Builder b(d->data(), n);
+            for (const Pieces& pieces : layout.runs) {
+                CurveSummary::Builder::Run run(b);
+                for (const auto& [first, last] : pieces) {
+                    const std::vector<double> piece(d->begin() + std::ptrdiff_t(2 * first),
+                                                    d->begin() + std::ptrdiff_t(2 * last));
+                    run.scan(piece.data(), first, last);
+                }
+            }
+            EXPECT_TRUE(b.finish() == whole) << layout.name << (d == &back ? ", x back" : "");
+        }
+    }
+    EXPECT_FALSE(CurveSummary::of(back.data(), n).xAscending);
+}
+
 TEST(CurveValuesSummary, BuiltOnceSharedByCopiesDroppedByAChange)
 {
     CurveValues a(std::vector<double>{0, 1, 1, 5, 2, 3});

@@ -1,5 +1,6 @@
 #include "core/expressionthread.h"
 #include "core/curvesummary.h"
+#include "core/recycledvalues.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -281,4 +283,103 @@ TEST(ExpressionThread, AlignsOnlyCurvesOffTheSameX)
         ASSERT_EQ(t.result().pointCount(), c.calls ? 10u : 60000u) << c.shift;
         EXPECT_EQ(t.result().y(9), 8.0);
     }
+}
+
+TEST(ExpressionThread, AnXOffTheFirstCurveLateInAStretchStopsTheSharedXRun)
+{
+    // Curves that differ at one point only, deep inside a stretch of the
+    // work (the last point of a stretch, the last of a block inside one, a
+    // point in the middle of a block), or hold an x above the last one
+    // there, or a non-number, are not taken as sharing their x, on one
+    // thread or several; the same curves without the change are.
+    constexpr std::size_t n = 40000;
+    std::vector<double> a(2 * n), b(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        a[2 * i] = b[2 * i] = double(i);
+        a[2 * i + 1] = double(i % 11);
+        b[2 * i + 1] = 1.5;
+    }
+    const CompiledExpression e = CompiledExpression::compile(QStringLiteral("C1*C2"), {"C1", "C2"});
+    const struct {
+        const char* name;
+        std::size_t at;
+        bool first; // changed in the first curve, else in the second
+        double x;
+    } cases[] = {
+        {"second curve, last point of a stretch", 8191, false, 8191.5},
+        {"second curve, end of a block in a stretch", 16384 + 1023, false, 17407.25},
+        {"first curve, middle of a block", 30000 + 77, true, 30077.5},
+        {"both, x above the last", 25000, true, 1e9},
+        {"first curve, not a number", 39998, true, std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const int threads : {1, 8}) {
+        const ExpressionOutcome same =
+            evaluateExpressionOver(e, {ExpressionInput::over(a), ExpressionInput::over(b)}, true, threads);
+        EXPECT_FALSE(same.xDiffers) << threads;
+        EXPECT_EQ(same.result.pointCount(), n) << threads;
+        for (const auto& c : cases) {
+            std::vector<double> a2 = a, b2 = b;
+            (c.first ? a2 : b2)[2 * c.at] = c.x;
+            if (std::string(c.name).rfind("both", 0) == 0)
+                b2[2 * c.at] = c.x;
+            const ExpressionOutcome o =
+                evaluateExpressionOver(e, {ExpressionInput::over(a2), ExpressionInput::over(b2)}, true, threads);
+            EXPECT_TRUE(o.xDiffers) << c.name << " on " << threads << " threads";
+            EXPECT_TRUE(o.result.empty()) << c.name;
+        }
+    }
+}
+
+TEST(ExpressionThread, ResultsInRecycledAndFreshMemoryAreTheSame)
+{
+    // A result large enough for recycled memory is written into a kept
+    // vector full of other values, then into fresh memory: both times the
+    // plain loop's points, and the summary made while writing is the one
+    // read afterwards; with an undefined point the points close up and the
+    // old values past them are gone.
+    constexpr std::size_t n = (std::size_t(1) << 19) + 4099;
+    std::vector<double> a(2 * n), b(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        a[2 * i] = b[2 * i] = 1e-3 * double(i);
+        a[2 * i + 1] = std::sin(1e-4 * double(i)) * 3;
+        b[2 * i + 1] = 1.0 + double(i % 13);
+    }
+    const std::size_t zeroAt = n - 700;
+    const struct {
+        const char* text;
+        bool withZero;
+    } cases[] = {{"C1*2+sin(C2)", false}, {"C1/C2", true}};
+    for (const auto& c : cases) {
+        std::vector<double> b2 = b;
+        if (c.withZero)
+            b2[2 * zeroAt + 1] = 0.0;
+        std::vector<double> want;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = c.withZero ? a[2 * i + 1] / b2[2 * i + 1] : a[2 * i + 1] * 2 + std::sin(b2[2 * i + 1]);
+            if (std::isfinite(v))
+                want.insert(want.end(), {a[2 * i], v});
+        }
+        const CompiledExpression e = CompiledExpression::compile(QString::fromLatin1(c.text), {"C1", "C2"});
+        for (const bool recycled : {true, false}) {
+            kro::releaseKeptValues();
+            if (recycled) {
+                kro::recycleValues(std::vector<double>(2 * n, std::numeric_limits<double>::quiet_NaN()));
+                ASSERT_GT(kro::keptValueBytes(), 0u);
+            }
+            const ExpressionOutcome o =
+                evaluateExpressionOver(e, {ExpressionInput::over(a), ExpressionInput::over(b2)}, true, 8);
+            if (recycled) {
+                EXPECT_EQ(kro::keptValueBytes(), 0u) << c.text; // the kept vector was taken
+            }
+            const std::vector<double>& got = o.result.values.vec();
+            ASSERT_EQ(got.size(), want.size()) << c.text << (recycled ? ", recycled" : ", fresh");
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(double)), 0)
+                << c.text << (recycled ? ", recycled" : ", fresh");
+            EXPECT_EQ(o.errors, c.withZero ? 1 : 0);
+            ASSERT_NE(o.result.values.builtSummary(), nullptr);
+            EXPECT_TRUE(*o.result.values.builtSummary() == CurveSummary::of(got.data(), got.size() / 2))
+                << c.text << (recycled ? ", recycled" : ", fresh");
+        }
+    }
+    kro::releaseKeptValues();
 }
