@@ -77,9 +77,11 @@ KRO_KERNEL_CLONES
 bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t first, std::size_t last, double top)
 {
     const double* x0 = cursors[0].x;
-    // Counts rather than flags: loops the compiler can vectorise.
+    // Counts rather than flags: loops the compiler can vectorise. An x of
+    // the first cursor that is not a number equals no other cursor's; with
+    // one cursor it is found by comparing it with itself.
     std::size_t differ = 0;
-    for (std::size_t k = 0; k < inputs; ++k) {
+    for (std::size_t k = inputs > 1 ? 1 : 0; k < inputs; ++k) {
         const double* x = cursors[k].x;
         for (std::size_t i = first; i < last; ++i)
             differ += !(x[2 * i] == x0[2 * i]);
