@@ -47,15 +47,13 @@ void Plotter::plotfft(int type)
                                                 type == SPECTRUM_PHASE_NOISE, &ok, this);
         if (!ok)
             return;
-        SpectrumSettings settings;
-        settings.type = type;
-        settings.sampleRate = s.sampleRate;
-        settings.carrier = s.carrier;
-        settings.slices = s.slices;
-        settings.pointsPerSlice = s.pointsPerSlice;
-        settings.window = s.window;
         // One plan for every slice of every curve.
-        SpectrumEstimator estimator(settings);
+        SpectrumEstimator estimator(SpectrumSettings{.type = type,
+                                                     .sampleRate = s.sampleRate,
+                                                     .carrier = s.carrier,
+                                                     .slices = s.slices,
+                                                     .pointsPerSlice = s.pointsPerSlice,
+                                                     .window = s.window});
         const std::size_t used = static_cast<std::size_t>(s.slices) * static_cast<std::size_t>(s.pointsPerSlice);
         for (const auto& [id, c] : m_curves) {
             if (!survey.finiteY(id, c, used)) {

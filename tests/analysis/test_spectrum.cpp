@@ -57,14 +57,8 @@ V noise(std::size_t n, unsigned seed, double sigma = 1.0)
 
 SpectrumResult spectrum(const V& y, int type, int L, int N, int window, double fs, double carrier = 0)
 {
-    SpectrumSettings s;
-    s.type = type;
-    s.sampleRate = fs;
-    s.carrier = carrier;
-    s.slices = L;
-    s.pointsPerSlice = N;
-    s.window = window;
-    SpectrumEstimator e(s);
+    SpectrumEstimator e(
+        SpectrumSettings{.type = type, .sampleRate = fs, .carrier = carrier, .slices = L, .pointsPerSlice = N, .window = window});
     return e.run(y.data(), y.size());
 }
 
@@ -240,14 +234,8 @@ TEST(Spectrum, SlicesOnSeveralCoresGiveTheBitsOfOneAfterTheOther)
         {SPECTRUM_OSCILLATION_POWER, 1, 80000, BARTLETT, 2, 0},
     };
     for (const Case& c : cases) {
-        SpectrumSettings s;
-        s.type = c.type;
-        s.sampleRate = c.fs;
-        s.carrier = c.f0;
-        s.slices = c.slices;
-        s.pointsPerSlice = c.n;
-        s.window = c.window;
-        SpectrumEstimator e(s);
+        SpectrumEstimator e(SpectrumSettings{
+            .type = c.type, .sampleRate = c.fs, .carrier = c.f0, .slices = c.slices, .pointsPerSlice = c.n, .window = c.window});
         const SpectrumResult r = e.run(y.data() + 1, y.size() / 2, 2);
         const V want = oneSliceAfterTheOther(y.data() + 1, 2, c.type, c.slices, c.n, c.window, c.fs, c.f0);
         ASSERT_EQ(r.points.size(), want.size()) << "type " << c.type << " N " << c.n;
@@ -305,12 +293,8 @@ TEST(Spectrum, SettingsThatGiveNoSpectrumAreRefused)
         {"carrier not a number", 1, 1, 8, nan, SPECTRUM_PHASE_NOISE},
     };
     for (const Case& c : invalid) {
-        SpectrumSettings s;
-        s.type = c.type;
-        s.sampleRate = c.fs;
-        s.slices = c.slices;
-        s.pointsPerSlice = c.n;
-        s.carrier = c.carrier;
+        const SpectrumSettings s{
+            .type = c.type, .sampleRate = c.fs, .carrier = c.carrier, .slices = c.slices, .pointsPerSlice = c.n};
         EXPECT_THROW(SpectrumEstimator{s}, std::invalid_argument) << c.name;
     }
     SpectrumSettings zero;
