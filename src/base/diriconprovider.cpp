@@ -120,8 +120,11 @@ QPixmap ShellIconProvider::byKind(const QString& path, const QString& name, bool
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString key = dot < 0 ? QString() : name.mid(dot + 1).toUpper();
-    if (key == QLatin1String("KRS") && !scriptPicture().isNull())
-        return m_script;
+    if (key == QLatin1String("KRS")) {
+        const QPixmap script = scriptPicture();
+        if (!script.isNull())
+            return script;
+    }
     if (isDir)
         return m_folder;
     // Executables have a picture of their own, looked up each time.

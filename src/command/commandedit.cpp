@@ -761,4 +761,3 @@ void CommandEdit::contextMenuEvent(QContextMenuEvent* event)
     else if (chosen == selectAllAction)
         selectAll();
 }
-

@@ -80,21 +80,6 @@ constexpr Row kRows[] = {
     {"arrowud", "/arrowud", Case::Any, 0x2195},
 };
 
-std::vector<SpecialSymbol> buildTable()
-{
-    std::vector<SpecialSymbol> table;
-    table.reserve(std::size(kRows));
-    for (const Row& row : kRows) {
-        QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
-        if (row.caseRule == Case::Any)
-            options |= QRegularExpression::CaseInsensitiveOption;
-        // Compiled on its first match: most texts hold few codes or none.
-        table.push_back({QString::fromLatin1(row.name), QRegularExpression(QString::fromLatin1(row.pattern), options),
-                         QChar(row.character)});
-    }
-    return table;
-}
-
 // The plain text every match of a row begins with: its pattern up to the
 // first special character, less a character that a quantifier makes optional.
 QLatin1StringView literalLead(const char* pattern)
@@ -105,6 +90,22 @@ QLatin1StringView literalLead(const char* pattern)
     if (pattern[n] && std::strchr("?*{", pattern[n]) && n > 0)
         --n;
     return QLatin1StringView(pattern, qsizetype(n));
+}
+
+std::vector<SpecialSymbol> buildTable()
+{
+    std::vector<SpecialSymbol> table;
+    table.reserve(std::size(kRows));
+    for (const Row& row : kRows) {
+        QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
+        if (row.caseRule == Case::Any)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        // Compiled on its first match: most texts hold few codes or none.
+        table.push_back({QString::fromLatin1(row.name), QRegularExpression(QString::fromLatin1(row.pattern), options),
+                         QChar(row.character), QString(literalLead(row.pattern)),
+                         row.caseRule == Case::Any ? Qt::CaseInsensitive : Qt::CaseSensitive});
+    }
+    return table;
 }
 
 } // namespace
@@ -126,15 +127,12 @@ QString replaceSpecialSymbols(const QString& text)
     if (!text.contains(QLatin1Char('/')))
         return text;
     QString result = text;
-    const std::vector<SpecialSymbol>& table = specialSymbols();
-    for (std::size_t i = 0; i < table.size(); ++i) {
+    for (const SpecialSymbol& row : specialSymbols()) {
         if (!result.contains(QLatin1Char('/')))
             break;
-        const Row& row = kRows[i];
-        if (!result.contains(literalLead(row.pattern),
-                             row.caseRule == Case::Any ? Qt::CaseInsensitive : Qt::CaseSensitive))
+        if (!result.contains(row.lead, row.leadCase))
             continue;
-        result.replace(table[i].pattern, QString(table[i].character));
+        result.replace(row.pattern, QString(row.character));
     }
     return result;
 }

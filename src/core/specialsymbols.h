@@ -12,6 +12,8 @@ struct SpecialSymbol {
     QString name;               // the code without its slash, as the help lists it
     QRegularExpression pattern; // the text that is replaced
     QChar character;            // the replacement
+    QString lead;               // the plain text every match begins with
+    Qt::CaseSensitivity leadCase = Qt::CaseSensitive;
 };
 
 // The rows in table order (the order decides where one code begins with
