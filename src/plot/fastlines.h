@@ -73,7 +73,7 @@ public:
             return;
         }
         if (r != m_rect || pen.widthF() != m_width || pen.capStyle() != m_cap || pen.joinStyle() != m_join ||
-            pen.miterLimit() != m_miter || pen.isCosmetic() != m_cosmetic || !m_valid) {
+            pen.miterLimit() != m_miter || pen.isCosmetic() != m_cosmetic) {
             m_rect = r;
             m_width = pen.widthF();
             m_cap = pen.capStyle();
@@ -82,7 +82,6 @@ public:
             m_cosmetic = pen.isCosmetic();
             m_fills.clear();
             collect(pen);
-            m_valid = true;
         }
         const QColor c = pen.color();
         for (const QRect& f : m_fills)
@@ -163,12 +162,11 @@ private:
     }
 
     QRect m_rect;
-    qreal m_width = -1.0;
+    qreal m_width = -1.0; // no pen's: nothing collected yet
     Qt::PenCapStyle m_cap = Qt::SquareCap;
     Qt::PenJoinStyle m_join = Qt::BevelJoin;
     qreal m_miter = 0.0;
     bool m_cosmetic = false;
-    bool m_valid = false;
     std::vector<QRect> m_fills;
 };
 

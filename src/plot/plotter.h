@@ -851,7 +851,9 @@ private:
     QColor curveColor(const CurveData& c, int place, int curveCount) const;
     void drawOneCurve(QPainter& painter, const CurveData& c, int place, int curveCount, int barSlot,
                       const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen);
-    QRect curveClip() const;
+    // The options of a curve's drawing: the plot area inside the frame,
+    // extended by margin pixels.
+    curveraster::Options curveOptions(int margin) const;
     void prepareLinePaths();
     void composeInto(QPainter& painter, bool fillOutside);
     // The redraw of refreshPixmap(), also for a plot that is not shown.

@@ -172,7 +172,6 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
     // as many values as the plot has pixel columns.
     const CurveSummary* summary = &c.values.summary();
     const Zavozi::CurveAttributes& a = c.attributes;
-    const QRect clip = curveClip();
     const bool lineShown = highlight ? (a.showLine || oddPhase) : a.showLine;
     const bool symbolsShown = highlight ? (count < 1000000 && (m_barMode || oddPhase || a.showPoints)) : a.showPoints;
 
@@ -282,12 +281,9 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
             p.setBrush(oldBrush);
         }
     } else {
-        curveraster::Options o;
-        o.visible = clip;
-        o.reduce = m_reduceDrawing;
+        curveraster::Options o = curveOptions(m_lineWidth + 2);
         bool counted = false;
         if (lineShown) {
-            o.margin = m_lineWidth + 2;
             const bool prepared = !highlight && std::size_t(k) < m_preparedLines.size()
                                   && m_preparedLines[std::size_t(k)].found.valid()
                                   && m_preparedLines[std::size_t(k)].found.get();
@@ -344,10 +340,14 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
     }
 }
 
-QRect Plotter::curveClip() const
+curveraster::Options Plotter::curveOptions(int margin) const
 {
-    return QRect(QPoint(m_marginLeft + 1, m_marginTop + 1),
-                 QPoint(width() - 2 - m_marginRight, height() - 2 - m_marginBottom));
+    curveraster::Options o;
+    o.visible = QRect(QPoint(m_marginLeft + 1, m_marginTop + 1),
+                      QPoint(width() - 2 - m_marginRight, height() - 2 - m_marginBottom));
+    o.margin = margin;
+    o.reduce = m_reduceDrawing;
+    return o;
 }
 
 void Plotter::prepareLinePaths()
@@ -373,10 +373,8 @@ void Plotter::prepareLinePaths()
     if (jobs.size() < 2)
         return;
     m_preparedLines.resize(std::size_t(n));
-    curveraster::Options o;
-    o.visible = curveClip();
-    o.reduce = m_reduceDrawing;
-    o.margin = m_lineWidth + 2;
+    // The options drawOneCurve draws the line with: the paths are the same.
+    const curveraster::Options o = curveOptions(m_lineWidth + 2);
     // Kept threads, one fewer than the cores: the painter's thread finds
     // the first curve's paths itself. (Never destroyed: its idle threads
     // end on their own.)
