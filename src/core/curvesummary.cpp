@@ -251,7 +251,6 @@ CurveSummary::Extent extentOf(double lo, double hi)
 struct CurveSummary::Builder::Stretch {
     std::size_t first, last;
     Totals totals;
-    double lastX = -kInf; // while a run reads it
 };
 
 CurveSummary::Builder::Builder(const double* xy, std::size_t points)
@@ -274,7 +273,10 @@ void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
     m_stretches.push_back(s);
 }
 
-CurveSummary::Builder::Run::Run(Builder& builder) : m_builder(builder), m_open(new Stretch{0, 0, {}}) {}
+CurveSummary::Builder::Run::Run(Builder& builder)
+    : m_builder(builder), m_open(new Stretch{0, 0, {}}), m_lastX(-kInf)
+{
+}
 
 CurveSummary::Builder::Run::~Run() { close(); }
 
@@ -285,6 +287,7 @@ void CurveSummary::Builder::Run::close()
         m_builder.m_stretches.push_back(*m_open);
     }
     *m_open = Stretch{0, 0, {}};
+    m_lastX = -kInf;
 }
 
 void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, std::size_t last)
@@ -299,7 +302,7 @@ void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, st
     Stretch& s = *m_open;
     if (s.last == s.first)
         s.first = s.last = from;
-    scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut, s.lastX);
+    scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut, m_lastX);
     s.last = to;
 }
 

@@ -121,4 +121,5 @@ public:
 private:
     Builder& m_builder;
     std::unique_ptr<Stretch> m_open;
+    double m_lastX; // the open stretch's last x so far
 };

@@ -556,7 +556,6 @@ namespace {
 
 using Operand = ExpressionOperand;
 
-
 // f applied to the valid values of a block (all of them when k is null).
 template <typename F>
 void mapValid(double* v, const unsigned char* k, std::size_t n, F f)

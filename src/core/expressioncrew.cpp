@@ -54,17 +54,16 @@ private:
     // can be had); returns how many there are.
     int grow(int helpers)
     {
-        while (int(m_threads.size()) < helpers) {
-            const int index = int(m_threads.size());
+        while (m_threads < helpers) {
+            const int index = m_threads;
             try {
-                m_threads.emplace_back([this, index] { serve(index); });
-                m_threads.back().detach();
+                std::thread([this, index] { serve(index); }).detach();
             } catch (const std::system_error&) {
-                m_threads.pop_back();
                 break;
             }
+            ++m_threads;
         }
-        return std::min(helpers, int(m_threads.size()));
+        return std::min(helpers, m_threads);
     }
 
     void serve(int index)
@@ -89,7 +88,7 @@ private:
     std::mutex m_runMutex; // held for a whole run
     std::mutex m_mutex;    // guards the round
     std::condition_variable m_start, m_done;
-    std::vector<std::thread> m_threads;
+    int m_threads = 0; // kept threads started, each waiting for rounds
     const std::function<void()>* m_work = nullptr;
     unsigned long long m_round = 0;
     int m_wanted = 0;
