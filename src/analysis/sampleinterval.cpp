@@ -54,7 +54,7 @@ double robustSpacingOf(ForEach forEach)
     const double lo = mean - 3.0 * s, hi = mean + 3.0 * s;
     // (A spacing that is not a number makes the mean one, and lo and hi.)
     if (least >= lo && most <= hi)
-        return sum / count;
+        return mean;
     double kept = 0.0;
     std::size_t keptCount = 0;
     forEach([&](double d) {
@@ -280,7 +280,7 @@ double spacingOf(ForEachCurve forEachCurve, std::vector<Part>* checked)
     const double lowered = survey.squares * (1.0 - 4.0 * (n + 2.0) * u);
     const double s = std::sqrt(lowered / (n - 1));
     if (survey.least >= mean - 3.0 * s && survey.most <= mean + 3.0 * s)
-        return sum / n;
+        return mean;
     return robustSpacingOf(inOrder);
 }
 
