@@ -1,7 +1,6 @@
 #include "analysis/sampleinterval.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -90,13 +89,30 @@ inline bool exactDifference(double a, double b, double r)
     return (a - av) + (nb - bv) == 0.0;
 }
 
+// What a curve's evenness is measured against: the mean spacing its ends
+// give, and how far each spacing may lie from it. A curve of fewer than
+// three points is even; otherwise the mean must be a number other than zero.
+struct EvenRule {
+    double mean = 0.0, tolerance = 0.0;
+
+    explicit EvenRule(const CurveData& c)
+    {
+        const std::size_t n = c.pointCount();
+        if (n > 2) {
+            mean = (c.x(n - 1) - c.x(0)) / static_cast<double>(n - 1);
+            tolerance = 1e-3 * std::fabs(mean);
+        }
+    }
+    bool usable() const { return std::isfinite(mean) && mean != 0; }
+};
+
 // True when the spacings ending at points first .. last - 1 (first >= 1)
-// lie within the tolerance of the mean.
-bool evenOver(const double* xy, std::size_t first, std::size_t last, double mean, double tolerance)
+// lie within the rule's tolerance of its mean.
+bool evenOver(const double* xy, std::size_t first, std::size_t last, const EvenRule& rule)
 {
     bool ok = true;
     for (std::size_t i = first; i < last; ++i)
-        ok &= std::fabs(xy[2 * i] - xy[2 * i - 2] - mean) <= tolerance;
+        ok &= std::fabs(xy[2 * i] - xy[2 * i - 2] - rule.mean) <= rule.tolerance;
     return ok;
 }
 
@@ -107,9 +123,9 @@ struct Part {
     const double* xy;
     std::size_t points;
     double sumBefore;
-    double evenMean, tolerance;
+    EvenRule even;
     // What the survey finds.
-    bool exact = true, even = true;
+    bool exact = true, evenSpacings = true;
     std::size_t firstNonFiniteY = 0;
 };
 
@@ -129,7 +145,7 @@ template <bool FromOrigin>
 bool surveyStretch(const Part& p, std::size_t a, std::size_t b, double mean, Survey& out, bool& even, bool& finite)
 {
     const double* const xy = p.xy;
-    const double x0 = xy[0], before = p.sumBefore, evenMean = p.evenMean, tolerance = p.tolerance;
+    const double x0 = xy[0], before = p.sumBefore, evenMean = p.even.mean, tolerance = p.even.tolerance;
     constexpr std::size_t lanes = 4;
     double least[lanes], most[lanes], squares[lanes];
     for (std::size_t l = 0; l < lanes; ++l) {
@@ -196,7 +212,7 @@ void surveyParts(std::vector<Part>& parts, double mean, Survey& out)
                     bad = i, finite = true;
             const std::lock_guard<std::mutex> lock(merge);
             p.exact = p.exact && exact;
-            p.even = p.even && even;
+            p.evenSpacings = p.evenSpacings && even;
             p.firstNonFiniteY = std::min(p.firstNonFiniteY, bad < b ? bad : p.points);
             out.least = s.least < out.least ? s.least : out.least;
             out.most = s.most > out.most ? s.most : out.most;
@@ -226,13 +242,7 @@ double spacingOf(ForEachCurve forEachCurve, std::vector<Part>* checked)
     double sum = 0.0;
     forEachCurve([&](const CurveData& c) {
         const std::size_t n = c.pointCount();
-        const double evenMean = n > 2 ? (c.x(n - 1) - c.x(0)) / static_cast<double>(n - 1) : 0.0;
-        Part& p = parts.emplace_back();
-        p.xy = c.values.data();
-        p.points = n;
-        p.sumBefore = sum;
-        p.evenMean = evenMean;
-        p.tolerance = 1e-3 * std::fabs(evenMean);
+        parts.push_back(Part{c.values.data(), n, sum, EvenRule(c)});
         points += n;
         if (n < 2)
             return;
@@ -247,7 +257,7 @@ double spacingOf(ForEachCurve forEachCurve, std::vector<Part>* checked)
                 for (std::size_t i = 0; i < p.points && p.firstNonFiniteY == p.points; ++i)
                     if (!std::isfinite(p.xy[2 * i + 1]))
                         p.firstNonFiniteY = i;
-                p.even = evenOver(p.xy, 1, p.points, p.evenMean, p.tolerance);
+                p.evenSpacings = evenOver(p.xy, 1, p.points, p.even);
             }
             *checked = std::move(parts);
         }
@@ -288,7 +298,7 @@ double spacingOf(ForEachCurve forEachCurve, std::vector<Part>* checked)
 // than zero, and every spacing within the tolerance of it.
 bool evenPart(const Part& p)
 {
-    return p.points < 3 || (std::isfinite(p.evenMean) && p.evenMean != 0 && p.even);
+    return p.points < 3 || (p.even.usable() && p.evenSpacings);
 }
 
 } // namespace
@@ -341,19 +351,11 @@ bool evenlySpaced(const CurveData& c)
     const std::size_t n = c.pointCount();
     if (n < 3)
         return true;
-    const double mean = (c.x(n - 1) - c.x(0)) / static_cast<double>(n - 1);
-    if (!std::isfinite(mean) || mean == 0)
+    const EvenRule rule(c);
+    if (!rule.usable())
         return false;
-    const double tolerance = 1e-3 * std::fabs(mean);
     const double* const xy = c.values.data();
-    std::atomic<bool> even{true};
-    // A yes or no: any order of the points gives it, and the first uneven
-    // spacing ends the search.
-    onepass::detail::inStretches(n - 1, kSurveyStretch, kSurveyStretch, [&](std::size_t a, std::size_t b) {
-        if (!even.load(std::memory_order_relaxed))
-            return;
-        if (!evenOver(xy, a + 1, b + 1, mean, tolerance))
-            even.store(false, std::memory_order_relaxed);
+    return onepass::detail::everyStretch(n - 1, kSurveyStretch, [&](std::size_t a, std::size_t b) {
+        return evenOver(xy, a + 1, b + 1, rule);
     });
-    return even.load();
 }

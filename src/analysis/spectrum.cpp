@@ -249,19 +249,12 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
 
 bool allFinite(const double* values, std::size_t count, std::size_t stride)
 {
-    // A yes or no on the usable cores; the first value that is no finite
-    // number ends the search.
-    std::atomic<bool> finite{true};
-    onepass::detail::inStretches(count, kFiniteStretch, kFiniteStretch, [&](std::size_t a, std::size_t b) {
-        if (!finite.load(std::memory_order_relaxed))
-            return;
+    return onepass::detail::everyStretch(count, kFiniteStretch, [&](std::size_t a, std::size_t b) {
         bool ok = true;
         for (std::size_t i = a; i < b; ++i)
             ok &= std::isfinite(values[i * stride]);
-        if (!ok)
-            finite.store(false, std::memory_order_relaxed);
+        return ok;
     });
-    return finite.load();
 }
 
 std::vector<double> inverseTransformPoints(const std::vector<double>& points)

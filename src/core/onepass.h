@@ -13,6 +13,7 @@
 #include "core/curvesummary.h"
 #include "core/recycledvalues.h"
 
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <type_traits>
@@ -91,6 +92,21 @@ void inStretches(std::size_t count, std::size_t grain, std::size_t perThread, Wo
 {
     runStretches(count, grain, perThread, threads,
                  [](void* c, std::size_t first, std::size_t last) { (*static_cast<Work*>(c))(first, last); }, &work);
+}
+
+// Whether test(first, last) holds for every stretch of [0, count) (split
+// as inStretches splits it, `grain` items per thread and stretch). A yes or
+// no that any order of the stretches gives: once one stretch fails, those
+// not yet begun are skipped.
+template <typename Test>
+bool everyStretch(std::size_t count, std::size_t grain, Test test)
+{
+    std::atomic<bool> holds{true};
+    inStretches(count, grain, grain, [&](std::size_t first, std::size_t last) {
+        if (holds.load(std::memory_order_relaxed) && !test(first, last))
+            holds.store(false, std::memory_order_relaxed);
+    });
+    return holds.load();
 }
 
 // Points per stretch: whole blocks of the summary, small enough that a

@@ -89,6 +89,33 @@ TEST(Written, AFailingStretchFailsTheWholeResult)
         EXPECT_THROW(onepass::written<CurveValues>(4 * S, write, threads), std::runtime_error) << threads;
 }
 
+TEST(EveryStretch, HoldsOnlyWhenEveryStretchHolds)
+{
+    // Stretches of 1000 items over a count that gives several threads a
+    // share; the failing item anywhere, in the first or the last stretch.
+    const std::size_t grain = 1000, n = 64 * grain + 7;
+    const struct {
+        std::size_t count, bad; // bad == count: no failing item
+        bool holds;
+    } cases[] = {
+        {0, 0, true}, {1, 1, true}, {n, n, true}, {n, 0, false}, {n, grain, false}, {n, n / 2, false}, {n, n - 1, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char> seen(c.count, 0);
+        const bool holds = onepass::detail::everyStretch(c.count, grain, [&](std::size_t a, std::size_t b) {
+            bool ok = true;
+            for (std::size_t i = a; i < b; ++i)
+                ok &= (++seen[i], i != c.bad);
+            return ok;
+        });
+        EXPECT_EQ(holds, c.holds) << c.count << " items, failing at " << c.bad;
+        if (c.holds) { // every item looked at once
+            for (std::size_t i = 0; i < c.count; ++i)
+                ASSERT_EQ(seen[i], 1) << i;
+        }
+    }
+}
+
 // The keeper is shared by the whole program: each case starts from nothing
 // kept and keeps what it gives back for as long as it runs.
 class RecycledValues : public ::testing::Test {
