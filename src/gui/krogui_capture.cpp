@@ -5,6 +5,7 @@
 #include "core/mjd.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "platform/pngwriter.h"
 #include "platform/prompter.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
@@ -179,24 +180,23 @@ void KROGui::on_screenShot()
     if (type.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0)
         format = "JPEG";
     const bool whiteBorder = !readSettingBool(QStringLiteral("imgborder"), false);
-    int quality = (2 - readSettingInt(QStringLiteral("imgqual"), 0)) * 50;
-    // PNG is lossless: its writer reads the quality as the inverse of the
-    // compression effort, so "high" would write an uncompressed file. Every
-    // step gets the same picture and the library's usual effort: the
-    // greatest makes a plot's file about 5 % smaller and takes ten times as
-    // long, most of the time to a first saved picture.
-    if (format == "PNG")
-        quality = -1;
+    const int quality = (2 - readSettingInt(QStringLiteral("imgqual"), 0)) * 50;
     const QPixmap pixmap = grabPlotPixmap(whiteBorder);
 
     // Written to a temporary file and renamed at the end: a failed write
-    // leaves nothing behind.
+    // leaves nothing behind. PNG is lossless: every quality step gets the
+    // same picture, written the quick way.
     QSaveFile file(name);
     bool ok = !pixmap.isNull() && file.open(QIODevice::WriteOnly);
     if (ok) {
-        QImageWriter writer(&file, format);
-        writer.setQuality(quality);
-        ok = writer.write(pixmap.toImage()) && file.commit();
+        if (format == "PNG") {
+            ok = kro::platform::writePng(pixmap.toImage(), file);
+        } else {
+            QImageWriter writer(&file, format);
+            writer.setQuality(quality);
+            ok = writer.write(pixmap.toImage());
+        }
+        ok = ok && file.commit();
     }
     if (!ok) {
         file.cancelWriting();

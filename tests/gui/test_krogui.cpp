@@ -830,7 +830,9 @@ TEST_F(MainWindow, CaptureNamesTheFileByTimeStampAndNeverOverwrites)
         const QFileInfo png(QDir(images).filePath(QStringLiteral("png%1_kroCapture.png").arg(step)));
         ASSERT_TRUE(png.isFile()) << step;
         EXPECT_LT(png.size(), image.width() * image.height() / 4) << step;
-        EXPECT_EQ(QImage(png.filePath()).size(), image.size());
+        // The file holds the plot's very pixels.
+        const QImage grabbed = w->grabPlotPixmap(true).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(QImage(png.filePath()).convertToFormat(QImage::Format_ARGB32) == grabbed) << step;
     }
 }
 
