@@ -1,11 +1,12 @@
 // ParsingThread: the data lines of one large file read on several cores.
 //
 // The lines after the header and skipped lines are cut into chunks at line
-// ends. Each chunk is first counted, so every chunk knows the line number
-// it starts at; then each is parsed by its own worker straight into the
-// curves, chunk k's points of a column from the place of its first line
-// on. Lines that give a column no point leave holes, which are closed in
-// line order at the end. The result is the one the reading in order gives:
+// ends, several for every thread; each thread takes the next chunk nobody
+// has taken. Each chunk is first counted, so every chunk knows the line
+// number it starts at; then each is parsed straight into the curves, chunk
+// k's points of a column from the place of its first line on. Lines that
+// give a column no point leave holes, which are closed in line order at
+// the end. The result is the one the reading in order gives:
 // the same points in the same order, the same curves made in the same
 // order.
 //
@@ -14,9 +15,10 @@
 // merging). A line that would need a message (a bad line, an overlong one)
 // sends the whole file back to the reading in order, which says it.
 //
-// The work that follows a load is done here too, on every core: each worker
-// first touches the memory of its own part of the columns, and sums up the
-// points it wrote (extremes, level of detail) for the plot's first draw.
+// No pass over all points is left for one thread: the room for the points
+// is made while the workers count, and the workers sum up the points they
+// write (extremes, level of detail, for the plot's first draw) while these
+// are still in the core's cache.
 #include "core/curvesummary.h"
 #include "core/filenames.h"
 #include "core/usablecores.h"
@@ -34,6 +36,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +45,11 @@ namespace {
 
 // Lines between looks at the stop request and updates of the progress.
 constexpr long long kCheckLines = 1 << 14;
+// Chunks per thread (see runTasks).
+constexpr int kChunksPerThread = 8;
+// Points summed up at a time: whole blocks of the summary, few enough that
+// the points just written are still in the core's cache.
+constexpr long long kPiecePoints = 2 * CurveSummary::kFanOut * CurveSummary::kFanOut;
 
 struct Chunk {
     std::int64_t begin = 0, end = 0; // bytes of the file
@@ -72,45 +80,122 @@ std::int64_t lineStartFrom(int fd, std::int64_t at, std::int64_t fileEnd)
     return -1;
 }
 
-// Runs one job per chunk on its own thread and waits for all of them,
-// calling `tick` every few milliseconds meanwhile. Every job catches
-// everything: a failed job only marks its chunk.
-template <typename Job, typename Tick>
-void runOnThreads(std::vector<Chunk>& chunks, Job job, Tick tick)
+// Runs job(k) for every task k < tasks on at most `threads` threads, each
+// taking the next task nobody has taken yet (in the order of k), so that a
+// thread slowed down by other work on its core holds up the others by one
+// small task at most. Meanwhile the calling thread runs `alongside`, then
+// calls `tick` every few milliseconds until every task is done. Jobs must
+// not throw. False when no thread could be started (no task ran).
+template <typename Job, typename Alongside, typename Tick>
+bool runTasks(std::size_t tasks, int threads, Job job, Alongside alongside, Tick tick)
 {
+    std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable done;
     std::size_t finished = 0;
-    std::vector<std::thread> threads;
-    threads.reserve(chunks.size());
-    for (Chunk& c : chunks) {
+    auto work = [&] {
+        for (std::size_t k = next++; k < tasks; k = next++)
+            job(k);
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++finished;
+        done.notify_one();
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(std::size_t(threads));
+    for (int t = 0; t < threads; ++t) {
         try {
-            threads.emplace_back([&, chunk = &c] {
-                try {
-                    job(*chunk);
-                } catch (...) {
-                    chunk->needsOrder = true;
-                }
-                const std::lock_guard<std::mutex> lock(mutex);
-                ++finished;
-                done.notify_one();
-            });
+            pool.emplace_back(work);
         } catch (...) {
-            // No thread for this chunk: the file goes to the reading in order.
-            c.needsOrder = true;
+            break; // the threads there are take every task
         }
+    }
+    if (pool.empty())
+        return false;
+    std::exception_ptr failed;
+    try {
+        alongside();
+    } catch (...) {
+        failed = std::current_exception();
     }
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!done.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished == threads.size(); })) {
+        while (!done.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished == pool.size(); })) {
             lock.unlock();
             tick();
             lock.lock();
         }
     }
-    for (std::thread& t : threads)
+    for (std::thread& t : pool)
         t.join();
+    if (failed)
+        std::rethrow_exception(failed);
+    return true;
 }
+
+// A job on a chunk that catches everything: a failed job only marks its
+// chunk for the reading in order.
+template <typename Job>
+auto chunkJob(std::vector<Chunk>& chunks, Job& job)
+{
+    return [&chunks, &job](std::size_t k) {
+        try {
+            job(chunks[k]);
+        } catch (...) {
+            chunks[k].needsOrder = true;
+        }
+    };
+}
+
+// Room for values in the columns, made on several threads at once: the
+// room is reserved and advised huge pages here, its memory faulted in by
+// the workers stretch by stretch (the system clears pages on every core at
+// once), and the values cleared by the thread that owns the columns, right
+// behind the workers.
+class ColumnRoom {
+public:
+    ColumnRoom(std::vector<std::vector<double>>& columns, std::size_t values) : m_columns(columns), m_values(values)
+    {
+        for (std::vector<double>& v : columns) {
+            v.reserve(values);
+            kro::import::adviseHugePages(v);
+        }
+        m_stretches = (values + kStretch - 1) / kStretch;
+        m_faulted = std::make_unique<std::atomic<bool>[]>(tasks());
+    }
+    // Faulting in one stretch of one column: stretch by stretch, each of
+    // every column in turn.
+    std::size_t tasks() const { return m_stretches * m_columns.size(); }
+    void fault(std::size_t task)
+    {
+        const std::size_t first = task / m_columns.size() * kStretch;
+        double* const base = m_columns[task % m_columns.size()].data();
+        kro::import::faultIn(base + first, std::min(kStretch, m_values - first));
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_faulted[task] = true;
+        m_ready.notify_one();
+    }
+    // On the owner's thread: clears the values as their stretches come in.
+    void clear()
+    {
+        for (std::size_t task = 0; task < tasks(); ++task) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [&] { return m_faulted[task].load(); });
+            }
+            const std::size_t end = std::min(m_values, (task / m_columns.size() + 1) * kStretch);
+            m_columns[task % m_columns.size()].resize(end);
+        }
+    }
+
+private:
+    static constexpr std::size_t kStretch = std::size_t(1) << 20; // values: 8 MiB
+    std::vector<std::vector<double>>& m_columns;
+    std::size_t m_values;
+    std::size_t m_stretches = 0;
+    std::unique_ptr<std::atomic<bool>[]> m_faulted;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+};
 
 } // namespace
 
@@ -126,9 +211,13 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     if (!plain || dataBytes < m_partsFrom || cores < 2)
         return false;
 
-    // Chunks of about equal size, cut at line ends; a quarter of the least
-    // size at least.
-    const int wanted = int(std::min<std::int64_t>(cores, dataBytes / std::max<std::int64_t>(m_partsFrom / 4, 1)));
+    // Chunks of about equal size, cut at line ends: several for every
+    // thread, so that the threads end at about the same time however the
+    // cores are shared with other work; none smaller than a 32nd of the
+    // least size that is read in parts.
+    const int threadCount = cores;
+    const int wanted = int(std::min<std::int64_t>(std::int64_t(cores) * kChunksPerThread,
+                                                  dataBytes / std::max<std::int64_t>(m_partsFrom / 32, 1)));
     std::vector<Chunk> chunks;
     {
         const int fd = kro::openForReading(fo.m_file);
@@ -179,22 +268,45 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         return true;
     };
 
-    // 1. Count the lines of every chunk.
-    runOnThreads(
-        chunks,
-        [&](Chunk& c) {
-            kro::import::LineReader reader;
-            if (!openChunk(reader, c))
-                return;
-            const char* b = nullptr;
-            const char* e = nullptr;
-            while (reader.next(b, e))
-                ++c.lines;
-            // An overlong line, a read error or a file cut short: the reading
-            // in order says so.
-            c.needsOrder = reader.lineTooLong() || !reader.error().isEmpty() || reader.position() < c.end;
-        },
-        [] {});
+    // 1. Count the lines of every chunk. Meanwhile the room for the points
+    // of the lines the first buffer's mean line length promises is made
+    // (see ColumnRoom): the workers fault its memory in first, and this
+    // thread clears it, and makes the room for the summaries, while they
+    // count.
+    std::vector<std::vector<double>> columns(r.ny);
+    std::vector<std::unique_ptr<CurveSummary::Builder>> summaries(r.ny);
+    auto makeSummaries = [&](std::size_t points) {
+        for (std::size_t i = 0; i < r.ny; ++i)
+            summaries[i] = std::make_unique<CurveSummary::Builder>(columns[i].data(), points);
+    };
+    const double lineLength = r.reader.sampleLineLength();
+    const std::size_t guessed = lineLength > 0 ? 2 * (std::size_t(double(dataBytes) / lineLength * 1.02) + 64) : 0;
+    auto count = [&](Chunk& c) {
+        kro::import::LineReader reader;
+        if (!openChunk(reader, c))
+            return;
+        const char* b = nullptr;
+        const char* e = nullptr;
+        while (reader.next(b, e))
+            ++c.lines;
+        // An overlong line, a read error or a file cut short: the reading
+        // in order says so.
+        c.needsOrder = reader.lineTooLong() || !reader.error().isEmpty() || reader.position() < c.end;
+    };
+    {
+        ColumnRoom room(columns, guessed);
+        const auto counted = chunkJob(chunks, count);
+        const std::size_t faults = room.tasks();
+        if (!runTasks(
+                faults + chunks.size(), threadCount,
+                [&](std::size_t k) { k < faults ? room.fault(k) : counted(k - faults); },
+                [&] {
+                    room.clear();
+                    makeSummaries(guessed / 2);
+                },
+                [] {}))
+            return false;
+    }
     if (m_stop.load())
         return true; // the load ends; nothing of this file is kept
     long long totalLines = 0;
@@ -205,81 +317,93 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         totalLines += c.lines;
     }
 
-    // 2. Room for a point of every column on every line. Each worker faults
-    // in the pages of its own part first, so the kernel clears them on all
-    // cores at once and the values stay near the core that wrote them.
+    // 2. A point of every column on every line, in place: more lines than
+    // promised, or far fewer, get new room of their own size.
     const std::size_t lineValues = 2 * std::size_t(totalLines);
-    std::vector<std::vector<double>> columns(r.ny);
-    for (std::vector<double>& v : columns) {
-        v.reserve(lineValues);
-        kro::import::adviseHugePages(v);
+    if (lineValues > guessed || guessed - lineValues > lineValues / 4) {
+        for (std::vector<double>& v : columns)
+            std::vector<double>().swap(v);
+        ColumnRoom room(columns, lineValues);
+        if (!runTasks(
+                room.tasks(), threadCount, [&](std::size_t k) { room.fault(k); }, [&] { room.clear(); }, [] {}))
+            return false;
+        makeSummaries(std::size_t(totalLines));
     }
-    runOnThreads(
-        chunks,
-        [&](Chunk& c) {
-            for (std::vector<double>& v : columns)
-                kro::import::faultIn(v.data() + 2 * std::size_t(c.firstLine), 2 * std::size_t(c.lines));
-        },
-        [] {});
-    std::vector<std::unique_ptr<CurveSummary::Builder>> summaries(r.ny);
     for (std::size_t i = 0; i < r.ny; ++i) {
         columns[i].resize(lineValues);
-        summaries[i] = std::make_unique<CurveSummary::Builder>(columns[i].data(), std::size_t(totalLines));
+        summaries[i]->keepPoints(std::size_t(totalLines));
     }
-    runOnThreads(
-        chunks,
-        [&](Chunk& c) {
-            kro::import::LineReader reader;
-            if (!openChunk(reader, c))
-                return;
-            LineParser lp(fo);
-            std::vector<double*> at(r.ny);
+    auto parse = [&](Chunk& c) {
+        kro::import::LineReader reader;
+        if (!openChunk(reader, c))
+            return;
+        LineParser lp(fo);
+        std::vector<double*> at(r.ny);
+        for (std::size_t i = 0; i < r.ny; ++i)
+            at[i] = columns[i].data() + 2 * std::size_t(c.firstLine);
+        // A column with a point on every line so far has its points where
+        // they stay: they are summed up piece by piece while they are
+        // still in the core's cache. (A column that misses a point gets
+        // no summary from here: its later points move.)
+        std::vector<std::optional<CurveSummary::Builder::Run>> runs(r.ny);
+        for (std::size_t i = 0; i < r.ny; ++i)
+            runs[i].emplace(*summaries[i]);
+        long long summedTo = 0; // lines of the chunk summed up
+        auto sumUp = [&](long long to) {
             for (std::size_t i = 0; i < r.ny; ++i)
-                at[i] = columns[i].data() + 2 * std::size_t(c.firstLine);
-            const char* b = nullptr;
-            const char* e = nullptr;
-            std::int64_t bytes = 0;
-            long long line = 0;
-            while (line < c.lines && reader.next(b, e)) {
-                bytes += e - b;
-                if (lp.parseData(b, e) != 0) {
-                    c.needsOrder = true;
-                    return;
-                }
-                if (lp.lineComplete()) {
-                    const bool noZ = kro::import::zMissing(fo, lp);
-                    for (std::size_t i = 0; i < r.ny; ++i) {
-                        double x = lp.m_x, y = 0.0;
-                        if (!kro::import::columnPoint(fo, lp, i, noZ, x, y))
-                            continue;
-                        if (c.firstPoint[i] < 0)
-                            c.firstPoint[i] = line;
-                        *at[i]++ = x;
-                        *at[i]++ = y;
-                        ++c.written[i];
-                    }
-                }
-                ++line;
-                if ((line & (kCheckLines - 1)) == 0) {
-                    parsedBytes += bytes;
-                    bytes = 0;
-                    if (m_stop.load())
-                        break;
+                if (c.written[i] == std::size_t(to))
+                    runs[i]->scan(columns[i].data() + 2 * std::size_t(c.firstLine + summedTo),
+                                  std::size_t(c.firstLine + summedTo), std::size_t(c.firstLine + to));
+            summedTo = to;
+        };
+        // The first piece ends on a piece bound of the whole column.
+        long long pieceEnd = std::min<long long>(
+            c.lines, (c.firstLine / kPiecePoints + 1) * kPiecePoints - c.firstLine);
+        const char* b = nullptr;
+        const char* e = nullptr;
+        std::int64_t bytes = 0;
+        long long line = 0;
+        while (line < c.lines && reader.next(b, e)) {
+            bytes += e - b;
+            if (lp.parseData(b, e) != 0) {
+                c.needsOrder = true;
+                return;
+            }
+            if (lp.lineComplete()) {
+                const bool noZ = kro::import::zMissing(fo, lp);
+                for (std::size_t i = 0; i < r.ny; ++i) {
+                    double x = lp.m_x, y = 0.0;
+                    if (!kro::import::columnPoint(fo, lp, i, noZ, x, y))
+                        continue;
+                    if (c.firstPoint[i] < 0)
+                        c.firstPoint[i] = line;
+                    *at[i]++ = x;
+                    *at[i]++ = y;
+                    ++c.written[i];
                 }
             }
-            parsedBytes += bytes;
-            c.linesDone = line;
-            c.complete = line == c.lines;
-            c.needsOrder = c.needsOrder || reader.lineTooLong() || !reader.error().isEmpty();
-            c.cut = c.cut || (!c.complete && !reader.stopped());
-            // A column with a point on every line of the chunk has its
-            // points where they stay: sum them up while they are at hand.
-            if (c.complete && !c.needsOrder)
-                for (std::size_t i = 0; i < r.ny; ++i)
-                    if (c.written[i] == std::size_t(c.lines))
-                        summaries[i]->scan(std::size_t(c.firstLine), std::size_t(c.firstLine + c.lines));
-        },
-        reportProgress);
+            ++line;
+            if (line == pieceEnd) {
+                sumUp(line);
+                pieceEnd = std::min<long long>(c.lines, line + kPiecePoints);
+            }
+            if ((line & (kCheckLines - 1)) == 0) {
+                parsedBytes += bytes;
+                bytes = 0;
+                if (m_stop.load())
+                    break;
+            }
+        }
+        parsedBytes += bytes;
+        c.linesDone = line;
+        c.complete = line == c.lines;
+        c.needsOrder = c.needsOrder || reader.lineTooLong() || !reader.error().isEmpty();
+        // A stop leaves the chunk unfinished too; only an end of the file
+        // before the chunk's end means the file was cut.
+        c.cut = c.cut || (!c.complete && !reader.stopped() && !m_stop.load());
+    };
+    if (!runTasks(chunks.size(), threadCount, chunkJob(chunks, parse), [] {}, reportProgress))
+        return false;
     for (const Chunk& c : chunks)
         if (c.needsOrder)
             return false;

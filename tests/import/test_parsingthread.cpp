@@ -794,6 +794,48 @@ TEST_F(Loader, TheCpuMaskDecidesTheThreadsButNotTheResult)
         EXPECT_TRUE(c.values.vec() == parts->curves().at(id).values.vec()) << "curve " << id;
 }
 
+// Reading in parts makes room for the lines the first buffer's mean line
+// length promises while it counts them: a file whose lines are much
+// shorter or much longer further on still gives the result of reading in
+// order, summed up for the first draw.
+TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    auto longLine = [](int i) { return std::to_string(i) + ".000000000001,-12345.678901234567," +
+                                       std::to_string(i % 97) + ".25000000000000000000000\n"; };
+    auto shortLine = [](int i) { return std::to_string(i % 1000) + " " + std::to_string(i % 7) + " 1\n"; };
+    const struct {
+        const char* name;
+        bool longFirst;
+    } shapes[] = {{"short lines after long ones", true}, {"long lines after short ones", false}};
+    for (const auto& shape : shapes) {
+        std::string text;
+        int i = 0;
+        while (text.size() < (std::size_t(3) << 19))
+            text += shape.longFirst ? longLine(i++) : shortLine(i++);
+        while (text.size() < (std::size_t(4) << 20))
+            text += shape.longFirst ? shortLine(i++) : longLine(i++);
+        write("unlike.dat", QByteArray::fromStdString(text));
+        const QString command = QStringLiteral("kro -f %d/unlike.dat -x 1 -y 2 3");
+        const Flags flags{.verbose = true, .partsFrom = std::int64_t(1) << 20};
+
+        auto parts = load(command, flags);
+        EXPECT_FALSE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty()) << shape.name;
+        auto inOrder = load(command + QStringLiteral(" -get 2000000000"), flags);
+        EXPECT_TRUE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty()) << shape.name;
+        ASSERT_EQ(parts->curves().size(), 2u) << shape.name;
+        for (const auto& [id, c] : parts->curves()) {
+            ASSERT_EQ(c.pointCount(), std::size_t(i)) << shape.name;
+            EXPECT_TRUE(c.values.vec() == inOrder->curves().at(id).values.vec()) << shape.name << ", curve " << id;
+            EXPECT_LE(c.values.vec().capacity(), c.values.size() + c.values.size() / 4 + 1024) << shape.name;
+            const CurveSummary* made = c.values.builtSummary();
+            ASSERT_NE(made, nullptr) << shape.name << ", curve " << id;
+            EXPECT_TRUE(*made == CurveSummary::of(c.values.data(), c.pointCount())) << shape.name << ", curve " << id;
+        }
+    }
+}
+
 // A FIFO that something holds open for writing: reading it waits for data
 // until the writer goes or a stop ends the wait.
 struct HeldFifo {
