@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +41,10 @@
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -78,6 +83,29 @@ std::int64_t lineStartFrom(int fd, std::int64_t at, std::int64_t fileEnd)
         pos += n;
     }
     return -1;
+}
+
+// The line feeds among n bytes.
+std::size_t lineFeeds(const char* p, std::size_t n)
+{
+    std::size_t count = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (n - i >= 16) {
+        // Up to 255 blocks of 16 bytes counted in bytes, then summed up.
+        const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+        __m128i sums = zero;
+        for (std::size_t b = 0; b < blocks; ++b, i += 16)
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
+        const __m128i wide = _mm_sad_epu8(sums, zero);
+        count += std::size_t(_mm_cvtsi128_si32(wide)) + std::size_t(_mm_extract_epi16(wide, 4));
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
 }
 
 // Runs job(k) for every task k < tasks on at most `threads` threads, each
@@ -147,54 +175,104 @@ auto chunkJob(std::vector<Chunk>& chunks, Job& job)
 }
 
 // Room for values in the columns, made on several threads at once: the
-// room is reserved and advised huge pages here, its memory faulted in by
+// room is reserved and advised huge pages here; its memory is faulted in by
 // the workers stretch by stretch (the system clears pages on every core at
-// once), and the values cleared by the thread that owns the columns, right
-// behind the workers.
+// once), and the values are made (cleared, as a vector's new values are) by
+// one thread of clear(), right behind the workers. Writers of values wait
+// for them with waitCleared().
 class ColumnRoom {
 public:
-    ColumnRoom(std::vector<std::vector<double>>& columns, std::size_t values) : m_columns(columns), m_values(values)
+    ColumnRoom(std::vector<std::vector<double>>& columns, std::size_t values)
+        : m_columns(columns), m_values(values), m_stretches((values + kStretch - 1) / kStretch)
     {
         for (std::vector<double>& v : columns) {
             v.reserve(values);
             kro::import::adviseHugePages(v);
+            m_bases.push_back(v.data());
         }
-        m_stretches = (values + kStretch - 1) / kStretch;
-        m_faulted = std::make_unique<std::atomic<bool>[]>(tasks());
+        m_state = std::make_unique<std::atomic<int>[]>(tasks());
     }
-    // Faulting in one stretch of one column: stretch by stretch, each of
-    // every column in turn.
+    // Where the values of column i are.
+    double* base(std::size_t i) const { return m_bases[i]; }
+    // A task faults in one stretch of one column: each stretch of every
+    // column in turn.
     std::size_t tasks() const { return m_stretches * m_columns.size(); }
+    // Faults in the stretch of a task, unless another thread has taken it.
     void fault(std::size_t task)
     {
+        int free = kFree;
+        if (!m_state[task].compare_exchange_strong(free, kTaken))
+            return;
         const std::size_t first = task / m_columns.size() * kStretch;
-        double* const base = m_columns[task % m_columns.size()].data();
-        kro::import::faultIn(base + first, std::min(kStretch, m_values - first));
+        kro::import::faultIn(m_bases[task % m_columns.size()] + first, std::min(kStretch, m_values - first));
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_faulted[task] = true;
-        m_ready.notify_one();
+        m_state[task] = kFaulted;
+        m_changed.notify_all();
     }
-    // On the owner's thread: clears the values as their stretches come in.
+    // Makes the values of every column, stretch by stretch as they are
+    // faulted in (a stretch no worker has taken yet is faulted in here).
+    // On one thread; nothing else may use the columns meanwhile.
     void clear()
     {
         for (std::size_t task = 0; task < tasks(); ++task) {
+            fault(task);
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_ready.wait(lock, [&] { return m_faulted[task].load(); });
+                m_changed.wait(lock, [&] { return m_state[task].load() == kFaulted; });
             }
             const std::size_t end = std::min(m_values, (task / m_columns.size() + 1) * kStretch);
             m_columns[task % m_columns.size()].resize(end);
+            if (task % m_columns.size() == m_columns.size() - 1) {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_cleared = end;
+                m_changed.notify_all();
+            }
         }
+    }
+    // Waits until the first `values` of every column are made.
+    void waitCleared(std::size_t values)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_cleared >= std::min(values, m_values); });
     }
 
 private:
     static constexpr std::size_t kStretch = std::size_t(1) << 20; // values: 8 MiB
+    enum { kFree, kTaken, kFaulted };
     std::vector<std::vector<double>>& m_columns;
-    std::size_t m_values;
-    std::size_t m_stretches = 0;
-    std::unique_ptr<std::atomic<bool>[]> m_faulted;
+    std::vector<double*> m_bases;
+    const std::size_t m_values;
+    const std::size_t m_stretches;
+    std::unique_ptr<std::atomic<int>[]> m_state;
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable m_changed;
+    std::size_t m_cleared = 0;
+};
+
+// Runs a room's clear() on a thread of its own, to be waited for by
+// finish() or at the end of the scope (or at once on the calling thread
+// when no thread can be started).
+class RoomClearer {
+public:
+    explicit RoomClearer(ColumnRoom& room)
+    {
+        try {
+            m_thread = std::thread([&room] { room.clear(); });
+        } catch (...) {
+            room.clear();
+        }
+    }
+    ~RoomClearer() { finish(); }
+    RoomClearer(const RoomClearer&) = delete;
+    RoomClearer& operator=(const RoomClearer&) = delete;
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
 };
 
 } // namespace
@@ -270,41 +348,66 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
 
     // 1. Count the lines of every chunk. Meanwhile the room for the points
     // of the lines the first buffer's mean line length promises is made
-    // (see ColumnRoom): the workers fault its memory in first, and this
-    // thread clears it, and makes the room for the summaries, while they
-    // count.
+    // (see ColumnRoom): the workers fault its memory in first, one thread
+    // makes its values from then on until the workers write them, and this
+    // thread makes the room for the summaries.
     std::vector<std::vector<double>> columns(r.ny);
+    std::unique_ptr<ColumnRoom> room;
     std::vector<std::unique_ptr<CurveSummary::Builder>> summaries(r.ny);
     auto makeSummaries = [&](std::size_t points) {
         for (std::size_t i = 0; i < r.ny; ++i)
-            summaries[i] = std::make_unique<CurveSummary::Builder>(columns[i].data(), points);
+            summaries[i] = std::make_unique<CurveSummary::Builder>(room->base(i), points);
     };
     const double lineLength = r.reader.sampleLineLength();
     const std::size_t guessed = lineLength > 0 ? 2 * (std::size_t(double(dataBytes) / lineLength * 1.02) + 64) : 0;
+    // The lines of a chunk as the reading in order hands them out: its line
+    // feeds, and an unfinished last line at the end of the file. A line
+    // that may be too long, a read error or a file cut short: the reading in
+    // order says so.
     auto count = [&](Chunk& c) {
-        kro::import::LineReader reader;
-        if (!openChunk(reader, c))
+        constexpr std::size_t kBytes = std::size_t(1) << 17; // far fewer than a longest line
+        const int fd = kro::openForReading(fo.m_file);
+        if (fd < 0) {
+            c.needsOrder = true;
             return;
-        const char* b = nullptr;
-        const char* e = nullptr;
-        while (reader.next(b, e))
+        }
+        const std::unique_ptr<char[]> buffer(new char[kBytes]);
+        const char* const b = buffer.get();
+        std::int64_t at = c.begin;
+        std::size_t unfinished = 0; // bytes after the last line feed
+        bool tooLong = false;
+        while (at < c.end && !m_stop.load()) {
+            const ssize_t n = ::pread(fd, buffer.get(), std::size_t(std::min<std::int64_t>(kBytes, c.end - at)), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            const std::size_t feeds = lineFeeds(b, std::size_t(n));
+            if (feeds == 0) {
+                unfinished += std::size_t(n);
+            } else {
+                const auto first = static_cast<const char*>(std::memchr(b, '\n', std::size_t(n)));
+                tooLong = tooLong || unfinished + std::size_t(first - b) + 1 >= kro::import::kMaxLineLength;
+                unfinished = std::size_t(b + n - (static_cast<const char*>(::memrchr(b, '\n', std::size_t(n))) + 1));
+            }
+            tooLong = tooLong || unfinished >= kro::import::kMaxLineLength;
+            c.lines += (long long)feeds;
+            at += n;
+        }
+        ::close(fd);
+        if (unfinished > 0)
             ++c.lines;
-        // An overlong line, a read error or a file cut short: the reading
-        // in order says so.
-        c.needsOrder = reader.lineTooLong() || !reader.error().isEmpty() || reader.position() < c.end;
+        c.needsOrder = tooLong || at < c.end;
     };
+    room = std::make_unique<ColumnRoom>(columns, guessed);
+    RoomClearer clearer(*room);
     {
-        ColumnRoom room(columns, guessed);
         const auto counted = chunkJob(chunks, count);
-        const std::size_t faults = room.tasks();
+        const std::size_t faults = room->tasks();
         if (!runTasks(
                 faults + chunks.size(), threadCount,
-                [&](std::size_t k) { k < faults ? room.fault(k) : counted(k - faults); },
-                [&] {
-                    room.clear();
-                    makeSummaries(guessed / 2);
-                },
-                [] {}))
+                [&](std::size_t k) { k < faults ? room->fault(k) : counted(k - faults); },
+                [&] { makeSummaries(guessed / 2); }, [] {}))
             return false;
     }
     if (m_stop.load())
@@ -317,30 +420,33 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         totalLines += c.lines;
     }
 
-    // 2. A point of every column on every line, in place: more lines than
-    // promised, or far fewer, get new room of their own size.
+    // 2. A point of every column on every line, in place, while the values
+    // are still being made: more lines than promised, or far fewer, get new
+    // room of their own size first.
     const std::size_t lineValues = 2 * std::size_t(totalLines);
     if (lineValues > guessed || guessed - lineValues > lineValues / 4) {
+        clearer.finish();
         for (std::vector<double>& v : columns)
             std::vector<double>().swap(v);
-        ColumnRoom room(columns, lineValues);
+        room = std::make_unique<ColumnRoom>(columns, lineValues);
         if (!runTasks(
-                room.tasks(), threadCount, [&](std::size_t k) { room.fault(k); }, [&] { room.clear(); }, [] {}))
+                room->tasks(), threadCount, [&](std::size_t k) { room->fault(k); }, [&] { room->clear(); }, [] {}))
             return false;
         makeSummaries(std::size_t(totalLines));
     }
-    for (std::size_t i = 0; i < r.ny; ++i) {
-        columns[i].resize(lineValues);
+    for (std::size_t i = 0; i < r.ny; ++i)
         summaries[i]->keepPoints(std::size_t(totalLines));
-    }
     auto parse = [&](Chunk& c) {
+        room->waitCleared(2 * std::size_t(c.firstLine + c.lines));
+        if (m_stop.load())
+            return;
         kro::import::LineReader reader;
         if (!openChunk(reader, c))
             return;
         LineParser lp(fo);
         std::vector<double*> at(r.ny);
         for (std::size_t i = 0; i < r.ny; ++i)
-            at[i] = columns[i].data() + 2 * std::size_t(c.firstLine);
+            at[i] = room->base(i) + 2 * std::size_t(c.firstLine);
         // A column with a point on every line so far has its points where
         // they stay: they are summed up piece by piece while they are
         // still in the core's cache. (A column that misses a point gets
@@ -352,7 +458,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         auto sumUp = [&](long long to) {
             for (std::size_t i = 0; i < r.ny; ++i)
                 if (c.written[i] == std::size_t(to))
-                    runs[i]->scan(columns[i].data() + 2 * std::size_t(c.firstLine + summedTo),
+                    runs[i]->scan(room->base(i) + 2 * std::size_t(c.firstLine + summedTo),
                                   std::size_t(c.firstLine + summedTo), std::size_t(c.firstLine + to));
             summedTo = to;
         };
@@ -404,6 +510,9 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     };
     if (!runTasks(chunks.size(), threadCount, chunkJob(chunks, parse), [] {}, reportProgress))
         return false;
+    clearer.finish();
+    for (std::vector<double>& v : columns)
+        v.resize(lineValues);
     for (const Chunk& c : chunks)
         if (c.needsOrder)
             return false;
