@@ -796,8 +796,8 @@ TEST_F(Loader, TheCpuMaskDecidesTheThreadsButNotTheResult)
 
 // Reading in parts makes room for the lines the first buffer's mean line
 // length promises while it counts them: a file whose lines are much
-// shorter or much longer further on still gives the result of reading in
-// order, summed up for the first draw.
+// shorter or much longer further on, or whose last line has no line feed,
+// still gives the result of reading in order, summed up for the first draw.
 TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
 {
     if (kro::usableCores() < 2)
@@ -808,7 +808,10 @@ TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
     const struct {
         const char* name;
         bool longFirst;
-    } shapes[] = {{"short lines after long ones", true}, {"long lines after short ones", false}};
+        bool lastLineFeed;
+    } shapes[] = {{"short lines after long ones", true, true},
+                  {"long lines after short ones", false, true},
+                  {"no line feed after the last line", false, false}};
     for (const auto& shape : shapes) {
         std::string text;
         int i = 0;
@@ -816,6 +819,8 @@ TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
             text += shape.longFirst ? longLine(i++) : shortLine(i++);
         while (text.size() < (std::size_t(4) << 20))
             text += shape.longFirst ? shortLine(i++) : longLine(i++);
+        if (!shape.lastLineFeed)
+            text.pop_back();
         write("unlike.dat", QByteArray::fromStdString(text));
         const QString command = QStringLiteral("kro -f %d/unlike.dat -x 1 -y 2 3");
         const Flags flags{.verbose = true, .partsFrom = std::int64_t(1) << 20};
