@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sys/mman.h>
 #include <thread>
@@ -541,6 +542,22 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     }
     r.bytesRead = dataStart + parsedBytes.load();
 
+    // The summaries of the columns with a point on every line (nothing moved
+    // since the workers summed up their parts), finished at once. One that
+    // finds no memory is left to be made when it is first asked for.
+    std::vector<std::optional<CurveSummary>> finished(r.ny);
+    const auto finish = [&](std::size_t i) {
+        try {
+            if (points[i] == std::size_t(totalLines) && totalLines > 0)
+                finished[i] = summaries[i]->finish();
+        } catch (const std::bad_alloc&) {
+            finished[i].reset();
+        }
+    };
+    if (!runTasks(r.ny, int(std::min<std::size_t>(r.ny, std::size_t(threadCount))), finish, [] {}, [] {}))
+        for (std::size_t i = 0; i < r.ny; ++i)
+            finish(i);
+
     // 4. The curves, made in the order of their first points (within one
     // line, in column order), as the reading in order makes them.
     for (std::size_t i = 0; i < r.ny; ++i)
@@ -555,10 +572,8 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         v.resize(2 * points[column]);
         CurveData& curve = m_curves[index];
         curve.values = CurveValues(std::move(v));
-        // Every line gave this column a point: nothing moved since the
-        // workers summed up their parts.
-        if (points[column] == std::size_t(totalLines))
-            curve.values.adoptSummary(summaries[column]->finish());
+        if (finished[column])
+            curve.values.adoptSummary(std::move(*finished[column]));
         r.yCurves[column] = &curve;
         m_meanMap[index] = fo.m_mean;
         m_firstPoint = false;
