@@ -2,6 +2,8 @@
 // a settings folder of its own, driven by its arguments and a script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/qtprinters.h"
 #include "support/files.h"
 #include "support/peers.h"
@@ -147,10 +149,15 @@ TEST_F(Program, RunsWithLargeBuffersOnHugePagesHoweverStarted)
             return file.open(QIODevice::ReadOnly) ? file.readAll().split('\0') : QList<QByteArray>();
         };
         // The start that carries the setting also carries its marker, which
-        // keeps it from starting again.
+        // keeps it from starting again. (The C library, once it has read the
+        // tunables, may leave only the first of them in the text it shows.)
         const bool set = kro::test::waitUntil([&] {
             const QList<QByteArray> seen = environment();
-            return seen.contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") && seen.contains("KRO_HUGE_PAGES_SET=1");
+            const bool tunables = std::any_of(seen.begin(), seen.end(), [](const QByteArray& entry) {
+                return entry == "GLIBC_TUNABLES=glibc.malloc.hugetlb=1" ||
+                       entry.startsWith("GLIBC_TUNABLES=glibc.malloc.hugetlb=1:");
+            });
+            return tunables && seen.contains("KRO_HUGE_PAGES_SET=1");
         });
         const bool running = p.state() == QProcess::Running;
         stop(p);

@@ -112,11 +112,19 @@ TEST(PlatformPaths, LeadingTildeIsTheHomeFolder)
 
 TEST(HugePages, TunablesGainTheSettingOnlyWhereNoneIsMade)
 {
+    // The heap grows in steps of 8 MiB; blocks below 32 MiB come from the
+    // heap, which is trimmed above 64 MiB.
+    const QByteArray heap =
+        "glibc.malloc.top_pad=8388608:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864";
     const struct {
         QByteArray current, expected;
     } cases[] = {
-        {"", "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1:" + heap},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:" + heap},
+        // Heap settings of the user's own stay as they are.
+        {"glibc.malloc.top_pad=65536", "glibc.malloc.top_pad=65536:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.mmap_threshold=1048576", "glibc.malloc.mmap_threshold=1048576:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.trim_threshold=0", "glibc.malloc.trim_threshold=0:glibc.malloc.hugetlb=1"},
         {"glibc.malloc.hugetlb=0", ""},
         {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", ""},
     };
