@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QThreadPool>
 
 #include "core/linecolors.h"
 #include "core/messages.h"
@@ -26,6 +27,14 @@ int main(int argc, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     kro::platform::setUpApplication();
+    // The painter hands the rows of every long line, rectangle or image it
+    // draws on to the toolkit's global pool, one task per 64 rows and a
+    // thread per core, and waits for them. On the program's small pictures
+    // the hand-overs cost more than the drawing (a scripted start made two
+    // thirds of its thread switches there and started eight threads for
+    // them): one thread takes them all. The program's own long work runs on
+    // a pool of its own (platform/backgroundpool.h).
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     loadLineColors();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette = QApplication::palette();

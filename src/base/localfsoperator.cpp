@@ -1,6 +1,7 @@
 #include "base/localfsoperator.h"
 
 #include "core/filenames.h"
+#include "platform/backgroundpool.h"
 #include "platform/ftpclient.h"
 
 #include <QCoreApplication>
@@ -309,7 +310,8 @@ FsOperation* LocalFsOperator::listChildren()
             }
             finish(guard);
         });
-        watcher->setFuture(QtConcurrent::run([dir, filters] { return listDirectory(dir, filters); }));
+        watcher->setFuture(
+            QtConcurrent::run(kro::platform::backgroundPool(), [dir, filters] { return listDirectory(dir, filters); }));
     });
     return op;
 }

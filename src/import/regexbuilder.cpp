@@ -5,6 +5,7 @@
 #include "import/previewreader.h"
 #include "import/textcodec.h"
 #include "platform/prompter.h"
+#include "platform/backgroundpool.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -276,7 +277,7 @@ void RxbView::findMatches()
     showStatus(tr("Searching..."));
     // The search and the coloured text are made on a worker; the result
     // document moves to this thread before it is handed back.
-    m_watcher->setFuture(QtConcurrent::run([regex = searchRegex.regex(), lineRegex, text = plainText().toStdString(),
+    m_watcher->setFuture(QtConcurrent::run(kro::platform::backgroundPool(), [regex = searchRegex.regex(), lineRegex, text = plainText().toStdString(),
                                             cancel = m_cancel, font = m_text->font(), home = thread()] {
         RxbSearchResult result;
         result.outcome = kro::import::runRegexSearch(regex, lineRegex, text, cancel.get());

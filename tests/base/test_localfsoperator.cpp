@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 #include <map>
@@ -123,6 +125,27 @@ TEST_F(FsOperatorTest, ListingDescribesEveryEntry)
     for (const auto& [name, e] : m_children)
         names << name;
     EXPECT_EQ(names, QStringList({"..", "Sub dir", "a.txt", "alpha", "link-to-alpha", kro::test::oddName()}));
+}
+
+// The program keeps the toolkit's global pool to one thread, which the
+// painter waits on: a listing taken there would wait behind whatever runs
+// on it, and a slow folder would hold up the drawing.
+TEST_F(FsOperatorTest, ListingEndsWhileTheToolkitsPoolIsBusy)
+{
+    writeFile(path("a.txt"), "abc");
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int threads = global->maxThreadCount();
+    global->setMaxThreadCount(1);
+    QSemaphore busy;
+    global->start([&busy] { busy.acquire(); });
+    m_op.listChildren();
+    const Report r = waitFinished();
+    busy.release();
+    global->waitForDone();
+    global->setMaxThreadCount(threads);
+    EXPECT_EQ(r.kind, FsOperation::ListChildren);
+    EXPECT_EQ(r.state, FsOperation::Done);
+    EXPECT_EQ(m_children.count("a.txt"), 1u);
 }
 
 TEST_F(FsOperatorTest, FoldersThatCannotBeListedFailWithTheReason)

@@ -27,6 +27,7 @@
 #include "support/files.h"
 #include "support/prompts.h"
 #include "support/qtprinters.h"
+#include "platform/backgroundpool.h"
 
 namespace {
 
@@ -393,7 +394,7 @@ TEST_F(Tool, LargeSearchesRunOnAWorkerNameTheSearchedPatternAndResetDropsThem)
     EXPECT_FALSE(view->isSearching());
     EXPECT_TRUE(view->isPlain());
     EXPECT_FALSE(view->textView()->isReadOnly());
-    QThreadPool::globalInstance()->waitForDone();
+    kro::platform::backgroundPool()->waitForDone();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->isPlain());
