@@ -15,6 +15,13 @@ std::unique_ptr<QSettings>& shared()
     return object;
 }
 
+// Settings sessions alive (GUI thread only, as the shared object).
+int& sessions()
+{
+    static int count = 0;
+    return count;
+}
+
 // Reads one key through the shared object, opening it first and closing it
 // afterwards unless keepOpen. A missing key yields nothing.
 template <typename Convert>
@@ -80,7 +87,19 @@ void openSettings()
         shared() = kro::platform::openProgramSettings();
 }
 
-void closeSettings() { shared().reset(); }
+void closeSettings()
+{
+    if (sessions() == 0)
+        shared().reset();
+}
+
+SettingsSession::SettingsSession() { ++sessions(); }
+
+SettingsSession::~SettingsSession()
+{
+    if (--sessions() == 0)
+        shared().reset();
+}
 
 QSettings* sharedSettings() { return shared().get(); }
 

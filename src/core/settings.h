@@ -27,6 +27,21 @@ void closeSettings();
 // The shared object while open, nullptr while closed.
 QSettings* sharedSettings();
 
+// While one of these lives, the shared object, once open, stays open:
+// closeSettings() leaves it for the last of them to close. A stretch of
+// code that reads many settings (building the main window reads some two
+// hundred) then opens the store once instead of once per read, each open
+// looking up and checking four files. Values written meanwhile by
+// writeSetting are read back at once: settings objects of one process
+// share what they hold.
+class SettingsSession {
+public:
+    SettingsSession();
+    ~SettingsSession();
+    SettingsSession(const SettingsSession&) = delete;
+    SettingsSession& operator=(const SettingsSession&) = delete;
+};
+
 // The program's folder in the common application-data folder, UTF-8, ending
 // in '/' (~/.local/share/KRO/). Created when missing.
 std::string commonDataDirectory();

@@ -45,6 +45,8 @@
 
 KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(parent)
 {
+    // The many settings the window's parts read come from one open store.
+    const SettingsSession settingsRead;
     // The first command: relative time stamps, parsed options, working folder.
     QStringList args = arguments;
     kro::expandNowArguments(args, currentMjdHighRes());

@@ -148,6 +148,31 @@ TEST_F(SettingsStore, KeepOpenLeavesTheSharedObjectOpenUntilAGetterCloses)
     EXPECT_EQ(sharedSettings(), nullptr);
 }
 
+TEST_F(SettingsStore, ASessionKeepsTheStoreOpenAcrossReadsAndReadsWhatIsWrittenMeanwhile)
+{
+    {
+        const SettingsSession outer;
+        EXPECT_EQ(readSettingInt("pntrad", 5), 5);
+        QSettings* held = sharedSettings();
+        ASSERT_NE(held, nullptr) << "a read in a session leaves the store open";
+        // A key that did not exist when the store was opened.
+        EXPECT_TRUE(writeSetting("pntrad", QVariant(9)));
+        EXPECT_EQ(readSettingInt("pntrad", 5), 9);
+        EXPECT_TRUE(writeSetting("title", QStringLiteral("Drift")));
+        EXPECT_EQ(getTitle(), QStringLiteral("Drift"));
+        {
+            const SettingsSession inner;
+            getXlbl();
+            closeSettings();
+            EXPECT_EQ(sharedSettings(), held);
+        }
+        EXPECT_EQ(sharedSettings(), held) << "only the last session closes the store";
+    }
+    EXPECT_EQ(sharedSettings(), nullptr);
+    EXPECT_EQ(readSettingInt("pntrad", 5), 9);
+    EXPECT_EQ(sharedSettings(), nullptr) << "outside a session a read closes the store again";
+}
+
 TEST_F(SettingsStore, WriteSettingRoundTripsWithoutTouchingTheSharedObject)
 {
     getTitle(true);
