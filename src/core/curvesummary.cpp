@@ -15,7 +15,10 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using Block = CurveSummary::Block;
+using Group = CurveSummary::Group;
 constexpr std::uint32_t kNone = CurveSummary::kNone;
+constexpr std::size_t kGroupPoints = CurveSummary::kGroupPoints;
+constexpr std::size_t kGroupsPerBlock = CurveSummary::kGroupsPerBlock;
 
 // The curve-wide part of a summary over a stretch of points, as plain
 // values a loop keeps in registers.
@@ -40,9 +43,27 @@ struct Totals {
     }
 };
 
-// Points [first, first + count) into the totals and one block. Selects
-// instead of branches: the data decide nothing about the flow.
-inline void scanEveryPoint(const double* p, std::size_t count, Totals& t, Block& b, double& previousX)
+// The groups of the whole block at p, point by point.
+void groupsOf(const double* p, Group* groups)
+{
+    for (std::size_t g = 0; g < kGroupsPerBlock; ++g) {
+        Group group{kInf, -kInf};
+        bool finite = true;
+        for (std::size_t k = g * kGroupPoints; k < (g + 1) * kGroupPoints; ++k) {
+            const double x = p[2 * k], y = p[2 * k + 1];
+            finite = finite && std::fabs(x) < kInf && std::fabs(y) < kInf;
+            group.yMin = y < group.yMin ? y : group.yMin;
+            group.yMax = y > group.yMax ? y : group.yMax;
+        }
+        groups[g] = finite ? group : Group{kInf, -kInf};
+    }
+}
+
+// Points [first, first + count) into the totals and one block (and, for a
+// whole block, its groups). Selects instead of branches: the data decide
+// nothing about the flow.
+inline void scanEveryPoint(const double* p, std::size_t count, Totals& t, Block& b, double& previousX,
+                           Group* groups)
 {
     double xLo = t.xLo, xHi = t.xHi, yLo = t.yLo, yHi = t.yHi;
     double axLo = t.axLo, axHi = t.axHi, ayLo = t.ayLo, ayHi = t.ayHi;
@@ -83,16 +104,20 @@ inline void scanEveryPoint(const double* p, std::size_t count, Totals& t, Block&
     t.ascending = ascending;
     previousX = prev;
     b = Block{bxLo, bxHi, byLo, byHi, loAt, hiAt, firstUsable, lastUsable};
+    if (groups)
+        groupsOf(p, groups);
 }
 
 #ifdef __SSE2__
 // The same for a block whose points are all finite and whose extremes are
-// not zero (the usual case), else false with nothing changed. One point,
+// not zero (the usual case), else false with nothing changed but the
+// groups (which the reading point by point then makes anew). One point,
 // x and y, fills one register: the extremes of both axes come out of one
 // pass without selects; where the smallest and the largest y lie is then
 // looked up (the first point equal to each: no two different values of a
 // block's extremes compare equal once zero, -0 and +0, is left out).
-inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX)
+inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX,
+                             Group* groups)
 {
     const __m128d inf = _mm_set1_pd(kInf);
     // Two of each running value, one for the even and one for the odd
@@ -101,17 +126,33 @@ inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Bloc
     __m128d undefined = _mm_setzero_pd(), back = _mm_setzero_pd();
     __m128d before = _mm_set_pd(0.0, previousX);
     std::size_t k = 0;
-    for (; k + 2 <= count; k += 2) {
+    auto step = [&](__m128d& l0, __m128d& l1, __m128d& h0, __m128d& h1) {
         const __m128d v0 = _mm_loadu_pd(p + 2 * k);
         const __m128d v1 = _mm_loadu_pd(p + 2 * k + 2);
         undefined = _mm_or_pd(undefined, _mm_or_pd(_mm_cmpunord_pd(v0, v0), _mm_cmpunord_pd(v1, v1)));
-        lo0 = _mm_min_pd(lo0, v0);
-        lo1 = _mm_min_pd(lo1, v1);
-        hi0 = _mm_max_pd(hi0, v0);
-        hi1 = _mm_max_pd(hi1, v1);
+        l0 = _mm_min_pd(l0, v0);
+        l1 = _mm_min_pd(l1, v1);
+        h0 = _mm_max_pd(h0, v0);
+        h1 = _mm_max_pd(h1, v1);
         back = _mm_or_pd(back, _mm_or_pd(_mm_cmplt_pd(v0, before), _mm_cmplt_pd(v1, v0)));
         before = v1;
+    };
+    if (groups) {
+        // A whole block: the extremes of each group on the way (they hold
+        // only if the block turns out finite).
+        for (std::size_t g = 0; g < kGroupsPerBlock; ++g) {
+            __m128d gl0 = inf, gl1 = inf, gh0 = -inf, gh1 = -inf;
+            for (const std::size_t end = k + kGroupPoints; k < end; k += 2)
+                step(gl0, gl1, gh0, gh1);
+            const __m128d gl = _mm_min_pd(gl0, gl1), gh = _mm_max_pd(gh0, gh1);
+            _mm_storeh_pd(&groups[g].yMin, gl);
+            _mm_storeh_pd(&groups[g].yMax, gh);
+            lo0 = _mm_min_pd(lo0, gl);
+            hi0 = _mm_max_pd(hi0, gh);
+        }
     }
+    for (; k + 2 <= count; k += 2)
+        step(lo0, lo1, hi0, hi1);
     if (k < count) {
         const __m128d v = _mm_loadu_pd(p + 2 * k);
         undefined = _mm_or_pd(undefined, _mm_cmpunord_pd(v, v));
@@ -177,38 +218,41 @@ inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Bloc
 }
 #endif
 
-// The count points at p (x0, y0, x1, ...) into the totals and one block.
-inline void scanPoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX)
+// The count points at p (x0, y0, x1, ...) into the totals and one block;
+// a whole block also into its groups, unless they are null.
+inline void scanPoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX, Group* groups)
 {
 #ifdef __SSE2__
-    if (scanFinitePoints(p, count, t, b, previousX))
+    if (scanFinitePoints(p, count, t, b, previousX, groups))
         return;
 #endif
-    scanEveryPoint(p, count, t, b, previousX);
+    scanEveryPoint(p, count, t, b, previousX, groups);
 }
 
 // The count points at p, which go on a stretch whose last x so far is
 // previousX, into its totals; their whole blocks of level 0 go to blocks
-// (p starts a block), the points after the last whole block count for the
-// totals only.
-void scanPiece(const double* p, std::size_t count, Totals& t, Block* blocks, double& previousX)
+// and their groups to groups (p starts a block), the points after the last
+// whole block count for the totals only.
+void scanPiece(const double* p, std::size_t count, Totals& t, Block* blocks, Group* groups, double& previousX)
 {
     constexpr std::size_t B = CurveSummary::kFanOut;
     std::size_t i = 0;
-    for (; i + B <= count; i += B)
-        scanPoints(p + 2 * i, B, t, *blocks++, previousX);
+    for (; i + B <= count; i += B, groups += kGroupsPerBlock)
+        scanPoints(p + 2 * i, B, t, *blocks++, previousX, groups);
     if (i < count) {
         Block tail;
-        scanPoints(p + 2 * i, count - i, t, tail, previousX);
+        scanPoints(p + 2 * i, count - i, t, tail, previousX, nullptr);
     }
 }
 
-// Points [first, last) of a curve (first is a multiple of the block size).
-Totals scanStretch(const double* xy, std::size_t first, std::size_t last, Block* blocks)
+// Points [first, last) of a curve (first is a multiple of the block size)
+// into the blocks and groups of the whole curve.
+Totals scanStretch(const double* xy, std::size_t first, std::size_t last, Block* blocks, Group* groups)
 {
     Totals t;
     double previousX = -kInf;
-    scanPiece(xy + 2 * first, last - first, t, blocks, previousX);
+    scanPiece(xy + 2 * first, last - first, t, blocks + first / CurveSummary::kFanOut,
+              groups + first / kGroupPoints, previousX);
     return t;
 }
 
@@ -254,7 +298,7 @@ struct CurveSummary::Builder::Stretch {
 };
 
 CurveSummary::Builder::Builder(const double* xy, std::size_t points)
-    : m_xy(xy), m_points(points), m_blocks(points / kFanOut)
+    : m_xy(xy), m_points(points), m_blocks(points / kFanOut), m_groups(points / kFanOut * kGroupsPerBlock)
 {
 }
 
@@ -264,6 +308,7 @@ void CurveSummary::Builder::keepPoints(std::size_t points)
 {
     m_points = std::min(m_points, points);
     m_blocks.resize(m_points / kFanOut);
+    m_groups.resize(m_points / kFanOut * kGroupsPerBlock);
 }
 
 void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
@@ -274,7 +319,7 @@ void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
         last = last / kFanOut * kFanOut;
     if (first >= last)
         return;
-    Stretch s{first, last, scanStretch(m_xy, first, last, m_blocks.data() + first / kFanOut)};
+    Stretch s{first, last, scanStretch(m_xy, first, last, m_blocks.data(), m_groups.data())};
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_stretches.push_back(s);
 }
@@ -308,7 +353,8 @@ void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, st
     Stretch& s = *m_open;
     if (s.last == s.first)
         s.first = s.last = from;
-    scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut, m_lastX);
+    scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut,
+              m_builder.m_groups.data() + from / kGroupPoints, m_lastX);
     s.last = to;
 }
 
@@ -326,12 +372,12 @@ CurveSummary CurveSummary::Builder::finish()
     std::size_t at = 0;
     for (const Stretch& t : m_stretches) {
         if (t.first > at)
-            all.push_back({at, t.first, scanStretch(m_xy, at, t.first, m_blocks.data() + at / kFanOut)});
+            all.push_back({at, t.first, scanStretch(m_xy, at, t.first, m_blocks.data(), m_groups.data())});
         all.push_back(t);
         at = t.last;
     }
     if (at < m_points)
-        all.push_back({at, m_points, scanStretch(m_xy, at, m_points, m_blocks.data() + at / kFanOut)});
+        all.push_back({at, m_points, scanStretch(m_xy, at, m_points, m_blocks.data(), m_groups.data())});
     Totals total = all.front().totals;
     for (std::size_t k = 1; k < all.size(); ++k) {
         total.merge(all[k].totals);
@@ -349,6 +395,7 @@ CurveSummary CurveSummary::Builder::finish()
 
     // Small curves get no levels (their blocks only served the scan).
     if (m_points >= kLevelsFrom) {
+        s.groups = std::move(m_groups);
         s.levels.push_back(std::move(m_blocks));
         for (std::size_t level = 1; m_points / blockPoints(level) > 0; ++level) {
             const std::vector<Block>& below = s.levels.back();

@@ -56,6 +56,21 @@ struct CurveSummary {
     // eightfold from one size to the next, so that a stretch of points is
     // covered by few blocks.
     std::vector<std::vector<Block>> halfLevels;
+    // Below the levels, groups of 16 consecutive points with only the
+    // extremes of their y: a stretch shorter than a block (the points of a
+    // pixel column when zoomed in) is read a group at a time. groups[g]
+    // covers points [16 g, 16 g + 16) of the whole blocks of level 0. A
+    // group with a value that is not finite, in x or in y, holds
+    // yMin = +inf, yMax = -inf: its points are read one by one.
+    struct Group {
+        double yMin, yMax;
+        bool allFinite() const { return yMin <= yMax; }
+        bool operator==(const Group&) const = default;
+    };
+    static constexpr int kGroupShift = 4;
+    static constexpr std::size_t kGroupPoints = std::size_t(1) << kGroupShift;
+    static constexpr std::size_t kGroupsPerBlock = kFanOut / kGroupPoints;
+    std::vector<Group> groups;
 
     bool operator==(const CurveSummary&) const = default;
 
@@ -100,6 +115,7 @@ private:
     const double* m_xy;
     std::size_t m_points;
     std::vector<Block> m_blocks;
+    std::vector<Group> m_groups;
     std::mutex m_mutex;
     std::vector<Stretch> m_stretches;
 };

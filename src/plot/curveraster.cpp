@@ -276,6 +276,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using Block = CurveSummary::Block;
+using Group = CurveSummary::Group;
 
 // The extremes of the finite y among points [i, stop) into hi and lo.
 void finiteYExtremes(const double* xy, std::size_t i, std::size_t stop, double& hi, double& lo)
@@ -410,7 +411,8 @@ public:
           m_columnRuns(o.reduce && !m.logX && !m.logY), m_checkDates(checkDates), m_allMjd(allMjd), m_s(summary),
           m_ranks(std::min(rankCount(summary), kMostRanks)), m_rank(ranksOf(summary, m_ranks)),
           m_ascending(m_columnRuns && !checkDates && summary && summary->xAscending && m.xScale > 0.0 &&
-                     m.yScale > 0.0)
+                     m.yScale > 0.0),
+          m_groups(summary ? summary->groups.data() : nullptr), m_groupCount(summary ? summary->groups.size() : 0)
     {
         if (m_s)
             m_reducer.setResolver(&LineWalker::resolve, this);
@@ -610,6 +612,32 @@ private:
     }
     const Block& blockAt(std::size_t rank, std::size_t i) const { return m_rank[rank].blocks[i >> rankShift(rank)]; }
 
+    // The group of points [i, i + 16) for an i that starts one, where the
+    // summary has it and its points are all finite; null otherwise.
+    const Group* finiteGroup(std::size_t i) const
+    {
+        const std::size_t g = i >> CurveSummary::kGroupShift;
+        return g < m_groupCount && m_groups[g].allFinite() ? &m_groups[g] : nullptr;
+    }
+
+    // The first of points [i, stop) whose y lies in [lo, hi), as firstYIn,
+    // passing over the groups whose y all lie outside.
+    std::size_t firstYInGroups(std::size_t i, std::size_t stop, double lo, double hi) const
+    {
+        constexpr std::size_t G = CurveSummary::kGroupPoints;
+        while (i < stop) {
+            const std::size_t end = std::min(stop, (i / G + 1) * G);
+            const Group* g = end - i == G ? finiteGroup(i) : nullptr;
+            if (!g || (g->yMax >= lo && g->yMin < hi)) {
+                const std::size_t found = firstYIn(m_xy, i, end, lo, hi);
+                if (found < end)
+                    return found;
+            }
+            i = end;
+        }
+        return stop;
+    }
+
     // The rank of the largest whole block below rank `below` that has one
     // end at the block bound `at` and lies within `room` points from it
     // (after it, or before it when `ending`); -1 for none.
@@ -777,7 +805,7 @@ private:
                         stop = extreme + 1;
                 }
                 if (t.byValue && m_s->allXFinite) {
-                    const std::size_t found = firstYIn(m_xy, i, stop, t.yLo, t.yHi);
+                    const std::size_t found = firstYInGroups(i, stop, t.yLo, t.yHi);
                     if (found < stop)
                         return found;
                     i = next;
@@ -829,8 +857,18 @@ private:
         for (std::size_t e = to; e > from;) {
             const int rank = blockTo(e, from, below);
             if (rank < 0) {
+                constexpr std::size_t G = CurveSummary::kGroupPoints;
                 const std::size_t stop = std::max(from, (e - 1) / B * B);
                 for (; e > stop; --e) {
+                    if (t.byValue && e % G == 0 && e - G >= stop) {
+                        // A group whose extremes pass passes as a whole.
+                        const Group* g = finiteGroup(e - G);
+                        if (g && passes(t, g->yMax) && passes(t, g->yMin)) {
+                            first = e - G;
+                            e -= G - 1;
+                            continue;
+                        }
+                    }
                     const double y = m_xy[2 * e - 1];
                     if (!std::isfinite(y) || !usableX(e - 1))
                         continue;
@@ -1053,10 +1091,11 @@ private:
         return x;
     }
 
-    // Points [from, to), outside whole blocks, into the extremes.
+    // Points [from, to), outside whole blocks, into the extremes: whole
+    // groups of them from the summary, the others one by one.
     void looseExtremes(std::size_t from, std::size_t to, Extremes& x) const
     {
-        constexpr std::size_t B = CurveSummary::kFanOut;
+        constexpr std::size_t B = CurveSummary::kFanOut, G = CurveSummary::kGroupPoints;
         if (from >= to)
             return;
         if (m_ranks > 0 && from / B == (to - 1) / B && from / B < m_rank[0].count) {
@@ -1065,7 +1104,19 @@ private:
             if (k.firstUsable == CurveSummary::kNone || (k.yMax <= x.top && k.yMin >= x.bottom))
                 return;
         }
-        finiteYExtremes(m_xy, from, to, x.top, x.bottom);
+        std::size_t i = std::min(to, (from + G - 1) / G * G);
+        if (from < i)
+            finiteYExtremes(m_xy, from, i, x.top, x.bottom);
+        for (; i + G <= to; i += G) {
+            if (const Group* g = finiteGroup(i)) {
+                x.top = std::max(x.top, g->yMax);
+                x.bottom = std::min(x.bottom, g->yMin);
+            } else {
+                finiteYExtremes(m_xy, i, i + G, x.top, x.bottom);
+            }
+        }
+        if (i < to)
+            finiteYExtremes(m_xy, i, to, x.top, x.bottom);
     }
 
     // With x only increasing: the points after j, before end, in pixel
@@ -1231,6 +1282,8 @@ private:
     const std::size_t m_ranks; // ranks of blocks in the summary
     const std::array<Rank, kMostRanks> m_rank;
     const bool m_ascending; // column runs read from the summary, x only increasing
+    const Group* const m_groups;
+    const std::size_t m_groupCount;
     std::size_t m_end = 0;  // end of the walk
     std::size_t m_columnPoints = 0; // points of the last column found by columnEndNear
     // How extremesOver took points [from, to): loose points up to

@@ -18,8 +18,9 @@
 // column being drawn, are taken from the summary, and a curve whose x only
 // increases is read only over the points in view (found by bisection).
 // There each pixel column's points are found by bisection too and their
-// extremes read from the summary's blocks: a redraw reads a few blocks and
-// the points at the column's ends, however many points the column holds.
+// extremes read from the summary's blocks, and at the column's ends from
+// its groups of 16 points: a redraw reads a few blocks, a few groups and
+// at most 15 points at either end of a column, however many it holds.
 // The paths are the same as those read from every point.
 #include <QPoint>
 #include <QRect>

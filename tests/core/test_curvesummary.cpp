@@ -155,6 +155,62 @@ TEST(CurveSummary, BlocksOfEveryLevelHoldTheirPointsExtremesAndWhereTheyLie)
     EXPECT_TRUE(CurveSummary::of(v.data(), CurveSummary::kLevelsFrom - 1).levels.empty());
 }
 
+TEST(CurveSummary, GroupsHoldTheExtremesOfTheirYOrMarkAValueThatIsNotFinite)
+{
+    // Groups of 16 points over the whole blocks of level 0: their y
+    // extremes where every x and y of the group is finite, else marked to
+    // be read point by point. Blocks read in one pass (finite, extremes
+    // not zero) and point by point (a zero extreme, values not finite).
+    struct Case {
+        const char* name;
+        double (*x)(std::size_t);
+        double (*y)(std::size_t);
+    };
+    const Case cases[] = {
+        {"finite", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return std::sin(double(k) * 0.37) * 3.0 + double(k % 5); }},
+        {"zero extremes of groups, not of blocks", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return k % 64 == 7 ? -5.0 : k % 64 == 60 ? 5.0 : k % 16 == 3 ? -0.0 : double(k % 4); }},
+        {"zero extremes of blocks", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return k % 16 == 9 ? 0.0 : 1.0 + double(k % 7); }},
+        {"undefined and infinite y", [](std::size_t k) { return double(k); },
+         [](std::size_t k) {
+             return k % 101 == 50 ? kNaN : k % 233 == 17 ? -kInf : k % 311 == 2 ? kInf : double(k % 13) - 6.5;
+         }},
+        {"undefined and infinite x",
+         [](std::size_t k) { return k % 89 == 4 ? kNaN : k % 157 == 30 ? kInf : 0.5 * double(k); },
+         [](std::size_t k) { return double(k % 11) + 0.25; }},
+    };
+    const std::size_t n = CurveSummary::kLevelsFrom + 37; // a partial block at the end
+    for (const Case& c : cases) {
+        std::vector<double> v(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            v[2 * k] = c.x(k);
+            v[2 * k + 1] = c.y(k);
+        }
+        const CurveSummary s = CurveSummary::of(v.data(), n);
+        ASSERT_EQ(s.groups.size(), n / 64 * 4) << c.name;
+        for (std::size_t g = 0; g < s.groups.size(); ++g) {
+            double lo = kInf, hi = -kInf;
+            bool finite = true;
+            for (std::size_t k = 16 * g; k < 16 * g + 16; ++k) {
+                finite = finite && std::isfinite(v[2 * k]) && std::isfinite(v[2 * k + 1]);
+                lo = std::min(lo, v[2 * k + 1]);
+                hi = std::max(hi, v[2 * k + 1]);
+            }
+            const CurveSummary::Group& got = s.groups[g];
+            ASSERT_EQ(got.allFinite(), finite) << c.name << ", group " << g;
+            if (finite) {
+                EXPECT_EQ(got.yMin, lo) << c.name << ", group " << g;
+                EXPECT_EQ(got.yMax, hi) << c.name << ", group " << g;
+            }
+        }
+    }
+    // Small curves have no groups.
+    const std::vector<double> small(2 * 100, 1.0);
+    EXPECT_TRUE(CurveSummary::of(small.data(), 100).groups.empty());
+}
+
 TEST(CurveSummary, ReadOnSeveralThreadsGivesWhatOneLoopGives)
 {
     // Large enough to be shared among threads; the order of x breaks

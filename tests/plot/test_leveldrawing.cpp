@@ -220,6 +220,7 @@ const std::vector<ColumnCase>& columnCases()
     // or halfway between them.
     const View unitColumns{"one unit a column", 100, 999, -1, 4};
     const View halfwayEdges{"edges halfway", 99.5, 998.5, -1, 4};
+    const View unalignedColumns{"137 points a column", 100.3, 100.3 + 899.0 * 137.0 / 256.0, -1, 4};
     static const std::vector<ColumnCase> cases = {
         {"edges on points", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
              x = double(i) / 256.0;
@@ -267,6 +268,32 @@ const std::vector<ColumnCase>& columnCases()
              x = double(i) / 256.0;
              y = std::sin(double(i) / 500.0) + 2.0;
          }, unitColumns},
+        // About 137 points a column, its edges anywhere between blocks of
+        // points: the points at either end of a column are read in groups.
+        {"unaligned columns, noisy", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = noisyY(i, r);
+         }, unalignedColumns},
+        {"unaligned columns, slow trend", [](std::size_t i, QRandomGenerator&, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = std::sin(double(i) / 4e4) + 2.0;
+         }, unalignedColumns},
+        // Steps with one-point spikes: where a column first reaches its
+        // extremes lies inside a group.
+        {"unaligned columns, spikes", [](std::size_t i, QRandomGenerator&, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = 1.0 + double((i / 3000) % 3) + (i % 997 == 3 ? 1.5 : 0.0) - (i % 1201 == 600 ? 0.7 : 0.0);
+         }, unalignedColumns},
+        // Undefined and infinite values scattered: groups that hold one are
+        // read point by point.
+        {"unaligned columns, undefined points", [](std::size_t i, QRandomGenerator& r, double& x, double& y) {
+             x = double(i) / 256.0;
+             y = std::sin(double(i) / 4e4) + 2.0 + 0.01 * r.generateDouble();
+             if (i % 37 == 5)
+                 y = std::nan("");
+             if (i % 211 == 7)
+                 y = i % 2 ? INFINITY : -INFINITY;
+         }, unalignedColumns},
     };
     return cases;
 }
