@@ -576,6 +576,8 @@ private:
         std::size_t found = kNotFound;
         // No point of the stretch lies above its top row or below its
         // bottom row.
+        if (kind != LastStretch)
+            w.m_searchedRows = true;
         if (kind == LastStretch)
             w.lastStretch(p.from, p.to, w.rowTest(p.row, p.row), w.m_ranks, found);
         else if (kind == TopRow)
@@ -613,11 +615,12 @@ private:
     const Block& blockAt(std::size_t rank, std::size_t i) const { return m_rank[rank].blocks[i >> rankShift(rank)]; }
 
     // The group of points [i, i + 16) for an i that starts one, where the
-    // summary has it and its points are all finite; null otherwise.
+    // summary has it, its points are all finite and groups are read for
+    // this column; null otherwise.
     const Group* finiteGroup(std::size_t i) const
     {
         const std::size_t g = i >> CurveSummary::kGroupShift;
-        return g < m_groupCount && m_groups[g].allFinite() ? &m_groups[g] : nullptr;
+        return m_readGroups && g < m_groupCount && m_groups[g].allFinite() ? &m_groups[g] : nullptr;
     }
 
     // The first of points [i, stop) whose y lies in [lo, hi), as firstYIn,
@@ -625,6 +628,8 @@ private:
     std::size_t firstYInGroups(std::size_t i, std::size_t stop, double lo, double hi) const
     {
         constexpr std::size_t G = CurveSummary::kGroupPoints;
+        if (!m_readGroups)
+            return firstYIn(m_xy, i, stop, lo, hi);
         while (i < stop) {
             const std::size_t end = std::min(stop, (i / G + 1) * G);
             const Group* g = end - i == G ? finiteGroup(i) : nullptr;
@@ -860,7 +865,7 @@ private:
                 constexpr std::size_t G = CurveSummary::kGroupPoints;
                 const std::size_t stop = std::max(from, (e - 1) / B * B);
                 for (; e > stop; --e) {
-                    if (t.byValue && e % G == 0 && e - G >= stop) {
+                    if (m_readGroups && t.byValue && e % G == 0 && e - G >= stop) {
                         // A group whose extremes pass passes as a whole.
                         const Group* g = finiteGroup(e - G);
                         if (g && passes(t, g->yMax) && passes(t, g->yMin)) {
@@ -1104,6 +1109,10 @@ private:
             if (k.firstUsable == CurveSummary::kNone || (k.yMax <= x.top && k.yMin >= x.bottom))
                 return;
         }
+        if (!m_readGroups) {
+            finiteYExtremes(m_xy, from, to, x.top, x.bottom);
+            return;
+        }
         std::size_t i = std::min(to, (from + G - 1) / G * G);
         if (from < i)
             finiteYExtremes(m_xy, from, i, x.top, x.bottom);
@@ -1127,6 +1136,12 @@ private:
     std::size_t extendAscending(std::size_t j, std::size_t end, int column, ColumnReducer::Column& c, double& px,
                                 double& py)
     {
+        // Where the column before had its extremes looked up among its
+        // points (data that spread over many rows within a column: noise),
+        // those lookups read the points at the column's ends anyway, and
+        // reading them at once costs less than reading their groups first.
+        m_readGroups = !m_searchedRows;
+        m_searchedRows = false;
         const std::size_t e = columnEndNear(j + 1, end, column);
         const Extremes x = extremesOver(j + 1, e);
         if (x.first == kNotFound)
@@ -1284,6 +1299,8 @@ private:
     const bool m_ascending; // column runs read from the summary, x only increasing
     const Group* const m_groups;
     const std::size_t m_groupCount;
+    bool m_readGroups = true;           // finiteGroup gives the groups
+    mutable bool m_searchedRows = false; // a column's top or bottom row was looked up among its points
     std::size_t m_end = 0;  // end of the walk
     std::size_t m_columnPoints = 0; // points of the last column found by columnEndNear
     // How extremesOver took points [from, to): loose points up to
