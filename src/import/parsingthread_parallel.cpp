@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -141,7 +142,13 @@ void runTasks(std::size_t tasks, int threads, Job job, Alongside alongside, Tick
             break; // the threads there are take every task
         }
     }
-    alongside();
+    // What `alongside` throws waits until the helpers are done.
+    std::exception_ptr failed;
+    try {
+        alongside();
+    } catch (...) {
+        failed = std::current_exception();
+    }
     auto lastTick = std::chrono::steady_clock::now();
     for (std::size_t k = next++; k < tasks; k = next++) {
         job(k);
@@ -160,6 +167,8 @@ void runTasks(std::size_t tasks, int threads, Job job, Alongside alongside, Tick
     }
     for (std::thread& t : helpers)
         t.join();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 // A job on a chunk that catches everything: a failed job only marks its
