@@ -36,6 +36,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -383,18 +384,30 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     }
 
     // 2. Room for a point of every column on every line (see ColumnRoom):
-    // the helpers first fault its memory in, then parse the chunks, each
-    // chunk's points written in place once its values are made; meanwhile
-    // this thread makes the summaries' room, and then the values right
+    // the helpers first make the summaries' room and fault the columns'
+    // memory in, then parse the chunks, each chunk's points written in place
+    // once its values are made; meanwhile this thread makes the values right
     // behind the faults, before it parses chunks too.
     const std::size_t lineValues = 2 * std::size_t(totalLines);
     std::vector<std::vector<double>> columns(r.ny);
     ColumnRoom room(columns, lineValues);
     std::vector<std::unique_ptr<CurveSummary::Builder>> summaries(r.ny);
+    std::promise<void> summariesMade;
+    const std::shared_future<void> summariesThere = summariesMade.get_future().share();
+    auto makeSummaries = [&] {
+        // (A summary that finds no memory is made when it is first asked for.)
+        try {
+            for (std::size_t i = 0; i < r.ny; ++i)
+                summaries[i] = std::make_unique<CurveSummary::Builder>(room.base(i), std::size_t(totalLines));
+        } catch (const std::bad_alloc&) {
+        }
+        summariesMade.set_value();
+    };
     auto parse = [&](Chunk& c) {
         if (m_stop.load())
             return;
         room.waitCleared(2 * std::size_t(c.firstLine + c.lines));
+        summariesThere.wait();
         if (m_stop.load())
             return;
         kro::import::LineReader reader;
@@ -467,23 +480,20 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         c.cut = c.cut || (!c.complete && !reader.stopped() && !m_stop.load());
     };
     {
+        // Tasks: the summaries' room, the faults, the chunks.
         const auto parsed = chunkJob(chunks, parse);
         const std::size_t faults = room.tasks();
         runTasks(
-            faults + chunks.size(), threadCount,
-            [&](std::size_t k) { k < faults ? room.fault(k) : parsed(k - faults); },
-            [&] {
-                // (A summary that finds no memory is made when it is first
-                // asked for.)
-                try {
-                    for (std::size_t i = 0; i < r.ny; ++i)
-                        summaries[i] =
-                            std::make_unique<CurveSummary::Builder>(room.base(i), std::size_t(totalLines));
-                } catch (const std::bad_alloc&) {
-                }
-                room.clear();
+            1 + faults + chunks.size(), threadCount,
+            [&](std::size_t k) {
+                if (k == 0)
+                    makeSummaries();
+                else if (k <= faults)
+                    room.fault(k - 1);
+                else
+                    parsed(k - 1 - faults);
             },
-            reportProgress);
+            [&] { room.clear(); }, reportProgress);
     }
     for (const Chunk& c : chunks)
         if (c.needsOrder)
