@@ -304,13 +304,6 @@ CurveSummary::Builder::Builder(const double* xy, std::size_t points)
 
 CurveSummary::Builder::~Builder() = default;
 
-void CurveSummary::Builder::keepPoints(std::size_t points)
-{
-    m_points = std::min(m_points, points);
-    m_blocks.resize(m_points / kFanOut);
-    m_groups.resize(m_points / kFanOut * kGroupsPerBlock);
-}
-
 void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
 {
     last = std::min(last, m_points);

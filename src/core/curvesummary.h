@@ -103,10 +103,6 @@ public:
     // several calls must not overlap; calls from several threads are safe.
     void scan(std::size_t first, std::size_t last);
     CurveSummary finish();
-    // Only the first `points` of the points the builder was made for are
-    // summed up (a loader makes its builders, and the room for their blocks,
-    // while it still counts the points). Before any scan.
-    void keepPoints(std::size_t points);
 
     struct Stretch;
     class Run;

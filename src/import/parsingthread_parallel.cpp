@@ -6,19 +6,19 @@
 // number it starts at; then each is parsed straight into the curves, chunk
 // k's points of a column from the place of its first line on. Lines that
 // give a column no point leave holes, which are closed in line order at
-// the end. The result is the one the reading in order gives:
-// the same points in the same order, the same curves made in the same
-// order.
+// the end. The result is the one the reading in order gives: the same
+// points in the same order, the same curves made in the same order.
 //
 // Only sources whose points depend on nothing but their own line take this
 // way (an x column, no key, dates, expression, labels, row limit, offsets or
 // merging). A line that would need a message (a bad line, an overlong one)
 // sends the whole file back to the reading in order, which says it.
 //
-// No pass over all points is left for one thread: the room for the points
-// is made while the workers count, and the workers sum up the points they
-// write (extremes, level of detail, for the plot's first draw) while these
-// are still in the core's cache.
+// No pass over all points is left for one thread: the workers fault in the
+// memory for the points on every core, one of them makes the values right
+// behind them while the others already parse, and the workers sum up the
+// points they write (extremes, level of detail, for the plot's first draw)
+// while these are still in the core's cache.
 #include "core/curvesummary.h"
 #include "core/filenames.h"
 #include "core/usablecores.h"
@@ -34,11 +34,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -109,14 +112,16 @@ std::size_t lineFeeds(const char* p, std::size_t n)
     return count;
 }
 
-// Runs job(k) for every task k < tasks on at most `threads` threads, each
-// taking the next task nobody has taken yet (in the order of k), so that a
-// thread slowed down by other work on its core holds up the others by one
-// small task at most. Meanwhile the calling thread runs `alongside`, then
-// calls `tick` every few milliseconds until every task is done. Jobs must
-// not throw. False when no thread could be started (no task ran).
+// Runs job(k) for every task k < tasks on `threads` threads: the calling
+// thread and threads - 1 helpers, each taking the next task nobody has
+// taken yet (in the order of k), so that a thread slowed down by other work
+// on its core holds up the others by one small task at most. The calling
+// thread first runs `alongside`, then takes tasks too, calling `tick` now
+// and then (between its tasks, and every few milliseconds while it waits
+// for the helpers at the end). Jobs must not throw; without any helper,
+// the calling thread runs every task.
 template <typename Job, typename Alongside, typename Tick>
-bool runTasks(std::size_t tasks, int threads, Job job, Alongside alongside, Tick tick)
+void runTasks(std::size_t tasks, int threads, Job job, Alongside alongside, Tick tick)
 {
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
@@ -129,36 +134,42 @@ bool runTasks(std::size_t tasks, int threads, Job job, Alongside alongside, Tick
         ++finished;
         done.notify_one();
     };
-    std::vector<std::thread> pool;
-    pool.reserve(std::size_t(threads));
-    for (int t = 0; t < threads; ++t) {
+    std::vector<std::thread> helpers;
+    helpers.reserve(std::size_t(std::max(threads - 1, 0)));
+    for (int t = 1; t < threads; ++t) {
         try {
-            pool.emplace_back(work);
-        } catch (...) {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
             break; // the threads there are take every task
         }
     }
-    if (pool.empty())
-        return false;
+    // What `alongside` throws waits until the helpers are done.
     std::exception_ptr failed;
     try {
         alongside();
     } catch (...) {
         failed = std::current_exception();
     }
+    auto lastTick = std::chrono::steady_clock::now();
+    for (std::size_t k = next++; k < tasks; k = next++) {
+        job(k);
+        if (std::chrono::steady_clock::now() - lastTick >= std::chrono::milliseconds(50)) {
+            tick();
+            lastTick = std::chrono::steady_clock::now();
+        }
+    }
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!done.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished == pool.size(); })) {
+        while (!done.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished == helpers.size(); })) {
             lock.unlock();
             tick();
             lock.lock();
         }
     }
-    for (std::thread& t : pool)
+    for (std::thread& t : helpers)
         t.join();
     if (failed)
         std::rethrow_exception(failed);
-    return true;
 }
 
 // A job on a chunk that catches everything: a failed job only marks its
@@ -250,32 +261,6 @@ private:
     std::size_t m_cleared = 0;
 };
 
-// Runs a room's clear() on a thread of its own, to be waited for by
-// finish() or at the end of the scope (or at once on the calling thread
-// when no thread can be started).
-class RoomClearer {
-public:
-    explicit RoomClearer(ColumnRoom& room)
-    {
-        try {
-            m_thread = std::thread([&room] { room.clear(); });
-        } catch (...) {
-            room.clear();
-        }
-    }
-    ~RoomClearer() { finish(); }
-    RoomClearer(const RoomClearer&) = delete;
-    RoomClearer& operator=(const RoomClearer&) = delete;
-    void finish()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-};
-
 } // namespace
 
 bool ParsingThread::readLinesInParallel(FileRun& r)
@@ -347,20 +332,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         return true;
     };
 
-    // 1. Count the lines of every chunk. Meanwhile the room for the points
-    // of the lines the first buffer's mean line length promises is made
-    // (see ColumnRoom): the workers fault its memory in first, one thread
-    // makes its values from then on until the workers write them, and this
-    // thread makes the room for the summaries.
-    std::vector<std::vector<double>> columns(r.ny);
-    std::unique_ptr<ColumnRoom> room;
-    std::vector<std::unique_ptr<CurveSummary::Builder>> summaries(r.ny);
-    auto makeSummaries = [&](std::size_t points) {
-        for (std::size_t i = 0; i < r.ny; ++i)
-            summaries[i] = std::make_unique<CurveSummary::Builder>(room->base(i), points);
-    };
-    const double lineLength = r.reader.sampleLineLength();
-    const std::size_t guessed = lineLength > 0 ? 2 * (std::size_t(double(dataBytes) / lineLength * 1.02) + 64) : 0;
+    // 1. Count the lines of every chunk.
     // The lines of a chunk as the reading in order hands them out: its line
     // feeds, and an unfinished last line at the end of the file. A line
     // that may be too long, a read error or a file cut short: the reading in
@@ -400,17 +372,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
             ++c.lines;
         c.needsOrder = tooLong || at < c.end;
     };
-    room = std::make_unique<ColumnRoom>(columns, guessed);
-    RoomClearer clearer(*room);
-    {
-        const auto counted = chunkJob(chunks, count);
-        const std::size_t faults = room->tasks();
-        if (!runTasks(
-                faults + chunks.size(), threadCount,
-                [&](std::size_t k) { k < faults ? room->fault(k) : counted(k - faults); },
-                [&] { makeSummaries(guessed / 2); }, [] {}))
-            return false;
-    }
+    runTasks(chunks.size(), threadCount, chunkJob(chunks, count), [] {}, [] {});
     if (m_stop.load())
         return true; // the load ends; nothing of this file is kept
     long long totalLines = 0;
@@ -421,24 +383,31 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         totalLines += c.lines;
     }
 
-    // 2. A point of every column on every line, in place, while the values
-    // are still being made: more lines than promised, or far fewer, get new
-    // room of their own size first.
+    // 2. Room for a point of every column on every line (see ColumnRoom):
+    // the helpers first make the summaries' room and fault the columns'
+    // memory in, then parse the chunks, each chunk's points written in place
+    // once its values are made; meanwhile this thread makes the values right
+    // behind the faults, before it parses chunks too.
     const std::size_t lineValues = 2 * std::size_t(totalLines);
-    if (lineValues > guessed || guessed - lineValues > lineValues / 4) {
-        clearer.finish();
-        for (std::vector<double>& v : columns)
-            std::vector<double>().swap(v);
-        room = std::make_unique<ColumnRoom>(columns, lineValues);
-        if (!runTasks(
-                room->tasks(), threadCount, [&](std::size_t k) { room->fault(k); }, [&] { room->clear(); }, [] {}))
-            return false;
-        makeSummaries(std::size_t(totalLines));
-    }
-    for (std::size_t i = 0; i < r.ny; ++i)
-        summaries[i]->keepPoints(std::size_t(totalLines));
+    std::vector<std::vector<double>> columns(r.ny);
+    ColumnRoom room(columns, lineValues);
+    std::vector<std::unique_ptr<CurveSummary::Builder>> summaries(r.ny);
+    std::promise<void> summariesMade;
+    const std::shared_future<void> summariesThere = summariesMade.get_future().share();
+    auto makeSummaries = [&] {
+        // (A summary that finds no memory is made when it is first asked for.)
+        try {
+            for (std::size_t i = 0; i < r.ny; ++i)
+                summaries[i] = std::make_unique<CurveSummary::Builder>(room.base(i), std::size_t(totalLines));
+        } catch (const std::bad_alloc&) {
+        }
+        summariesMade.set_value();
+    };
     auto parse = [&](Chunk& c) {
-        room->waitCleared(2 * std::size_t(c.firstLine + c.lines));
+        if (m_stop.load())
+            return;
+        room.waitCleared(2 * std::size_t(c.firstLine + c.lines));
+        summariesThere.wait();
         if (m_stop.load())
             return;
         kro::import::LineReader reader;
@@ -447,19 +416,20 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         LineParser lp(fo);
         std::vector<double*> at(r.ny);
         for (std::size_t i = 0; i < r.ny; ++i)
-            at[i] = room->base(i) + 2 * std::size_t(c.firstLine);
+            at[i] = room.base(i) + 2 * std::size_t(c.firstLine);
         // A column with a point on every line so far has its points where
         // they stay: they are summed up piece by piece while they are
         // still in the core's cache. (A column that misses a point gets
         // no summary from here: its later points move.)
         std::vector<std::optional<CurveSummary::Builder::Run>> runs(r.ny);
         for (std::size_t i = 0; i < r.ny; ++i)
-            runs[i].emplace(*summaries[i]);
+            if (summaries[i])
+                runs[i].emplace(*summaries[i]);
         long long summedTo = 0; // lines of the chunk summed up
         auto sumUp = [&](long long to) {
             for (std::size_t i = 0; i < r.ny; ++i)
-                if (c.written[i] == std::size_t(to))
-                    runs[i]->scan(room->base(i) + 2 * std::size_t(c.firstLine + summedTo),
+                if (runs[i] && c.written[i] == std::size_t(to))
+                    runs[i]->scan(room.base(i) + 2 * std::size_t(c.firstLine + summedTo),
                                   std::size_t(c.firstLine + summedTo), std::size_t(c.firstLine + to));
             summedTo = to;
         };
@@ -509,11 +479,22 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         // before the chunk's end means the file was cut.
         c.cut = c.cut || (!c.complete && !reader.stopped() && !m_stop.load());
     };
-    if (!runTasks(chunks.size(), threadCount, chunkJob(chunks, parse), [] {}, reportProgress))
-        return false;
-    clearer.finish();
-    for (std::vector<double>& v : columns)
-        v.resize(lineValues);
+    {
+        // Tasks: the summaries' room, the faults, the chunks.
+        const auto parsed = chunkJob(chunks, parse);
+        const std::size_t faults = room.tasks();
+        runTasks(
+            1 + faults + chunks.size(), threadCount,
+            [&](std::size_t k) {
+                if (k == 0)
+                    makeSummaries();
+                else if (k <= faults)
+                    room.fault(k - 1);
+                else
+                    parsed(k - 1 - faults);
+            },
+            [&] { room.clear(); }, reportProgress);
+    }
     for (const Chunk& c : chunks)
         if (c.needsOrder)
             return false;
@@ -548,15 +529,13 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     std::vector<std::optional<CurveSummary>> finished(r.ny);
     const auto finish = [&](std::size_t i) {
         try {
-            if (points[i] == std::size_t(totalLines) && totalLines > 0)
+            if (summaries[i] && points[i] == std::size_t(totalLines) && totalLines > 0)
                 finished[i] = summaries[i]->finish();
         } catch (const std::bad_alloc&) {
             finished[i].reset();
         }
     };
-    if (!runTasks(r.ny, int(std::min<std::size_t>(r.ny, std::size_t(threadCount))), finish, [] {}, [] {}))
-        for (std::size_t i = 0; i < r.ny; ++i)
-            finish(i);
+    runTasks(r.ny, int(std::min<std::size_t>(r.ny, std::size_t(threadCount))), finish, [] {}, [] {});
 
     // 4. The curves, made in the order of their first points (within one
     // line, in column order), as the reading in order makes them.

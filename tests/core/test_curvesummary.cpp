@@ -287,16 +287,6 @@ TEST(CurveSummaryBuilder, StretchesInAnyOrderGiveTheSummaryOfTheWhole)
     CurveSummary::Builder small(clean.data(), 100);
     small.scan(30, 100);
     EXPECT_TRUE(small.finish() == CurveSummary::of(clean.data(), 100));
-
-    // A builder made for more points than there turn out to be: the
-    // summary of the points kept, cut off inside a block.
-    for (const std::size_t kept : {std::size_t(200001), std::size_t(4000), std::size_t(0)}) {
-        CurveSummary::Builder fewer(clean.data(), n);
-        fewer.keepPoints(kept);
-        fewer.scan(0, kept / 2);
-        fewer.scan(kept / 2, n);
-        EXPECT_TRUE(fewer.finish() == CurveSummary::of(clean.data(), kept)) << kept << " points kept";
-    }
 }
 
 // Runs that read the points piece by piece as they are written (from a

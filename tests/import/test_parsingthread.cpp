@@ -794,10 +794,10 @@ TEST_F(Loader, TheCpuMaskDecidesTheThreadsButNotTheResult)
         EXPECT_TRUE(c.values.vec() == parts->curves().at(id).values.vec()) << "curve " << id;
 }
 
-// Reading in parts makes room for the lines the first buffer's mean line
-// length promises while it counts them: a file whose lines are much
-// shorter or much longer further on, or whose last line has no line feed,
-// still gives the result of reading in order, summed up for the first draw.
+// A file whose lines are much shorter or much longer further on than at
+// its start, or whose last line has no line feed: reading it in parts
+// gives the result of reading in order, in room of its own size, summed up
+// for the first draw.
 TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
 {
     if (kro::usableCores() < 2)
