@@ -57,8 +57,10 @@ std::vector<Reference> curveReferences(const QString& prepared)
 QString expressionTitle(const QString& prepared)
 {
     QString title = prepared;
-    title.replace(QRegularExpression(QStringLiteral("[*]?") + QRegularExpression::escape(piText())),
-                  QString(QChar(0x03C0)));
+    // Most texts have no pi: no pattern is built for them.
+    if (title.contains(piText()))
+        title.replace(QRegularExpression(QStringLiteral("[*]?") + QRegularExpression::escape(piText())),
+                      QString(QChar(0x03C0)));
     return title;
 }
 

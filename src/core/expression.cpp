@@ -910,6 +910,8 @@ void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t
 QString describeExpressionProblem(const CompiledExpression& compiled, QString (*show)(const QString&))
 {
     const ExpressionProblem& p = compiled.problem();
+    if (p.kind == ExpressionProblem::None)
+        return {};
     const QString& text = compiled.text();
     auto shown = [show](const QString& piece) { return show ? show(piece) : piece; };
     const QString head = shown(text.left(p.at).trimmed());
