@@ -142,3 +142,35 @@ static void BM_EvaluateText(benchmark::State& state)
         benchmark::DoNotOptimize(evaluateExpression("20*log10(sqrt(3.5^2 + 1.25^2))", nullptr, &ev));
 }
 BENCHMARK(BM_EvaluateText);
+
+// What the expr command evaluates: C1*sin(C2)+C1^2 over two curves of
+// 2 x 10^6 points on the same x, checked for the shared x and summed up
+// for drawing, on the given number of threads.
+static void BM_ExpressionSharedX(benchmark::State& state)
+{
+    constexpr std::size_t m = 2'000'000;
+    static const std::pair<CurveData, CurveData> curves = [] {
+        std::vector<double> a(2 * m), b(2 * m);
+        for (std::size_t i = 0; i < m; ++i) {
+            a[2 * i] = b[2 * i] = double(i);
+            a[2 * i + 1] = std::sin(double(i) * 1e-3) + double(i % 7) * 0.01;
+            b[2 * i + 1] = std::cos(double(i) * 1e-3);
+        }
+        CurveData c1, c2;
+        c1.values = CurveValues(std::move(a));
+        c2.values = CurveValues(std::move(b));
+        return std::make_pair(std::move(c1), std::move(c2));
+    }();
+    const CompiledExpression e = CompiledExpression::compile("C1*sin(C2)+C1^2", {"C1", "C2"});
+    const std::vector<ExpressionInput> inputs = {ExpressionInput::over(curves.first),
+                                                 ExpressionInput::over(curves.second)};
+    const int threads = int(state.range(0));
+    for (auto _ : state) {
+        ExpressionOutcome o = evaluateExpressionOver(e, inputs, true, threads, true);
+        if (o.result.pointCount() != m)
+            state.SkipWithError("points lost");
+        benchmark::DoNotOptimize(o.result.values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+}
+BENCHMARK(BM_ExpressionSharedX)->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,12 +3,16 @@
 #include "core/usablecores.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -108,10 +112,44 @@ inline void scanEveryPoint(const double* p, std::size_t count, Totals& t, Block&
         groupsOf(p, groups);
 }
 
+// Totals and block of a block of count finite points (see
+// scanFinitePoints) from what one pass found: the smallest (l) and largest
+// (h) x and y, the smallest magnitudes of x and y other than zero (al),
+// where the smallest and the largest y lie, and whether x goes back.
+inline void finishFiniteBlock(const double* p, std::size_t count, const double* l, const double* h,
+                              const double* al, std::uint32_t loAt, std::uint32_t hiAt, bool xBack, Totals& t,
+                              Block& b, double& previousX)
+{
+    t.xLo = l[0] < t.xLo ? l[0] : t.xLo;
+    t.xHi = h[0] > t.xHi ? h[0] : t.xHi;
+    t.yLo = l[1] < t.yLo ? l[1] : t.yLo;
+    t.yHi = h[1] > t.yHi ? h[1] : t.yHi;
+    const double axHi = std::max(std::fabs(l[0]), std::fabs(h[0]));
+    const double ayHi = std::max(std::fabs(l[1]), std::fabs(h[1]));
+    t.axLo = al[0] < t.axLo ? al[0] : t.axLo;
+    t.axHi = axHi > t.axHi ? axHi : t.axHi;
+    t.ayLo = al[1] < t.ayLo ? al[1] : t.ayLo;
+    t.ayHi = ayHi > t.ayHi ? ayHi : t.ayHi;
+    t.ascending = t.ascending && !xBack;
+    previousX = p[2 * (count - 1)];
+    b = Block{l[0], h[0], l[1], h[1], loAt, hiAt, 0, std::uint32_t(count - 1)};
+}
+
+// False for extremes that make a block need the reading point by point:
+// non-numbers and infinities (an infinity is an extreme), and zeros (which
+// of -0 and +0 came first).
+inline bool plainExtremes(const double* l, const double* h)
+{
+    for (int a = 0; a < 2; ++a)
+        if (!(std::fabs(l[a]) < kInf) || !(std::fabs(h[a]) < kInf) || l[a] == 0.0 || h[a] == 0.0)
+            return false;
+    return true;
+}
+
 #ifdef __SSE2__
-// The same for a block whose points are all finite and whose extremes are
-// not zero (the usual case), else false with nothing changed but the
-// groups (which the reading point by point then makes anew). One point,
+// scanEveryPoint's work for a block whose points are all finite and whose
+// extremes are not zero (the usual case), else false with nothing changed
+// but the groups (which the reading point by point then makes anew). One point,
 // x and y, fills one register: the extremes of both axes come out of one
 // pass without selects; where the smallest and the largest y lie is then
 // looked up (the first point equal to each: no two different values of a
@@ -165,9 +203,7 @@ inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Bloc
     _mm_store_pd(h, _mm_max_pd(hi0, hi1));
     // Non-numbers and infinities (an infinity is an extreme), and zeros
     // (which of -0 and +0 came first) need the reading point by point.
-    if (_mm_movemask_pd(undefined) != 0 || !(std::fabs(l[0]) < kInf) || !(std::fabs(l[1]) < kInf)
-        || !(std::fabs(h[0]) < kInf) || !(std::fabs(h[1]) < kInf) || l[0] == 0.0 || l[1] == 0.0 || h[0] == 0.0
-        || h[1] == 0.0)
+    if (_mm_movemask_pd(undefined) != 0 || !plainExtremes(l, h))
         return false;
     // The smallest magnitude other than zero: an end of the range unless
     // the range holds zero, then read for both axes at once.
@@ -201,20 +237,158 @@ inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Bloc
         ++loAt;
     while (p[2 * hiAt + 1] != h[1])
         ++hiAt;
-    t.xLo = l[0] < t.xLo ? l[0] : t.xLo;
-    t.xHi = h[0] > t.xHi ? h[0] : t.xHi;
-    t.yLo = l[1] < t.yLo ? l[1] : t.yLo;
-    t.yHi = h[1] > t.yHi ? h[1] : t.yHi;
-    const double axHi = std::max(std::fabs(l[0]), std::fabs(h[0]));
-    const double ayHi = std::max(std::fabs(l[1]), std::fabs(h[1]));
-    t.axLo = al[0] < t.axLo ? al[0] : t.axLo;
-    t.axHi = axHi > t.axHi ? axHi : t.axHi;
-    t.ayLo = al[1] < t.ayLo ? al[1] : t.ayLo;
-    t.ayHi = ayHi > t.ayHi ? ayHi : t.ayHi;
-    t.ascending = t.ascending && (_mm_movemask_pd(back) & 1) == 0;
-    previousX = p[2 * (count - 1)];
-    b = Block{l[0], h[0], l[1], h[1], loAt, hiAt, 0, std::uint32_t(count - 1)};
+    finishFiniteBlock(p, count, l, h, al, loAt, hiAt, (_mm_movemask_pd(back) & 1) != 0, t, b, previousX);
     return true;
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KRO_SUMMARY_AVX512 1
+#define KRO_AVX512 __attribute__((target("avx512f")))
+// GCC 12 takes the undefined lanes the AVX-512 intrinsics start from for
+// uninitialised values.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+// The smallest (or largest) x and y of the four points in v, as one (x, y)
+// pair; the order does not matter for finite extremes other than zero.
+KRO_AVX512 inline __m128d pairOf(__m512d v, bool lowest)
+{
+    const __m256d a = _mm512_castpd512_pd256(v), b = _mm512_extractf64x4_pd(v, 1);
+    const __m256d q = lowest ? _mm256_min_pd(a, b) : _mm256_max_pd(a, b);
+    const __m128d c = _mm256_castpd256_pd128(q), d = _mm256_extractf128_pd(q, 1);
+    return lowest ? _mm_min_pd(c, d) : _mm_max_pd(c, d);
+}
+
+// scanFinitePoints with four points to a register, for processors with
+// AVX-512. The positions of the extremes and the magnitudes across zero
+// are found four points at a time too. Gives what scanFinitePoints gives.
+KRO_AVX512 bool scanFinitePointsWide(const double* p, std::size_t count, Totals& t, Block& b, double& previousX,
+                                     Group* groups)
+{
+    const __m512d inf = _mm512_set1_pd(kInf);
+    // Lanes 6 and 7 of the first operand, then lanes 0 to 5 of the second:
+    // the point before each point of the second.
+    const __m512i before = _mm512_set_epi64(13, 12, 11, 10, 9, 8, 7, 6);
+    constexpr __mmask8 xLanes = 0x55, yLanes = 0xAA;
+    // The lanes of the points at k on, up to count.
+    auto lanesFrom = [count](std::size_t k) {
+        return count - k >= 4 ? __mmask8(0xFF) : __mmask8((1u << (2 * (count - k))) - 1);
+    };
+    const __m512d zero = _mm512_setzero_pd();
+    __m512d lo0 = inf, lo1 = inf, hi0 = -inf, hi1 = -inf;
+    __m512d last = _mm512_set1_pd(previousX);
+    // Whole registers: a lane of `unknown` turns into a non-number (v * 0
+    // + ...) once a non-number or an infinity passes, one of `step` below
+    // zero when x goes back (the difference of two different finite values
+    // is never zero; a non-number as the x before counts for nothing).
+    __m512d unknown0 = zero, unknown1 = zero, step0 = inf, step1 = inf;
+    std::size_t k = 0;
+    if (groups) {
+        // A whole block: the extremes of each group on the way (they hold
+        // only if the block turns out finite).
+        static_assert(kGroupPoints == 16);
+        for (std::size_t g = 0; g < kGroupsPerBlock; ++g, k += kGroupPoints) {
+            const __m512d v0 = _mm512_loadu_pd(p + 2 * k), v1 = _mm512_loadu_pd(p + 2 * k + 8);
+            const __m512d v2 = _mm512_loadu_pd(p + 2 * k + 16), v3 = _mm512_loadu_pd(p + 2 * k + 24);
+            unknown0 = _mm512_fmadd_pd(v0, zero, _mm512_fmadd_pd(v2, zero, unknown0));
+            unknown1 = _mm512_fmadd_pd(v1, zero, _mm512_fmadd_pd(v3, zero, unknown1));
+            step0 = _mm512_min_pd(_mm512_sub_pd(v0, _mm512_permutex2var_pd(last, before, v0)), step0);
+            step1 = _mm512_min_pd(_mm512_sub_pd(v1, _mm512_permutex2var_pd(v0, before, v1)), step1);
+            step0 = _mm512_min_pd(_mm512_sub_pd(v2, _mm512_permutex2var_pd(v1, before, v2)), step0);
+            step1 = _mm512_min_pd(_mm512_sub_pd(v3, _mm512_permutex2var_pd(v2, before, v3)), step1);
+            last = v3;
+            const __m512d gl = _mm512_min_pd(_mm512_min_pd(v0, v1), _mm512_min_pd(v2, v3));
+            const __m512d gh = _mm512_max_pd(_mm512_max_pd(v0, v1), _mm512_max_pd(v2, v3));
+            groups[g].yMin = _mm512_mask_reduce_min_pd(yLanes, gl);
+            groups[g].yMax = _mm512_mask_reduce_max_pd(yLanes, gh);
+            lo0 = _mm512_min_pd(lo0, gl);
+            hi0 = _mm512_max_pd(hi0, gh);
+        }
+    }
+    for (; k + 8 <= count; k += 8) {
+        const __m512d v0 = _mm512_loadu_pd(p + 2 * k);
+        const __m512d v1 = _mm512_loadu_pd(p + 2 * k + 8);
+        unknown0 = _mm512_fmadd_pd(v0, zero, unknown0);
+        unknown1 = _mm512_fmadd_pd(v1, zero, unknown1);
+        lo0 = _mm512_min_pd(lo0, v0);
+        lo1 = _mm512_min_pd(lo1, v1);
+        hi0 = _mm512_max_pd(hi0, v0);
+        hi1 = _mm512_max_pd(hi1, v1);
+        step0 = _mm512_min_pd(_mm512_sub_pd(v0, _mm512_permutex2var_pd(last, before, v0)), step0);
+        step1 = _mm512_min_pd(_mm512_sub_pd(v1, _mm512_permutex2var_pd(v0, before, v1)), step1);
+        last = v1;
+    }
+    __mmask8 undefined = _mm512_cmp_pd_mask(unknown0, unknown1, _CMP_UNORD_Q);
+    __mmask8 back = _mm512_cmp_pd_mask(_mm512_min_pd(step0, step1), zero, _CMP_LT_OQ);
+    for (; k < count; k += 4) {
+        const __mmask8 in = lanesFrom(k);
+        const __m512d v = _mm512_maskz_loadu_pd(in, p + 2 * k);
+        undefined |= _mm512_mask_cmp_pd_mask(in, v, v, _CMP_UNORD_Q);
+        lo0 = _mm512_mask_min_pd(lo0, in, lo0, v);
+        hi0 = _mm512_mask_max_pd(hi0, in, hi0, v);
+        back |= _mm512_mask_cmp_pd_mask(in, v, _mm512_permutex2var_pd(last, before, v), _CMP_LT_OQ);
+        last = v;
+    }
+    if (undefined != 0)
+        return false;
+    alignas(16) double l[2], h[2];
+    _mm_store_pd(l, pairOf(_mm512_min_pd(lo0, lo1), true));
+    _mm_store_pd(h, pairOf(_mm512_max_pd(hi0, hi1), false));
+    if (!plainExtremes(l, h))
+        return false;
+    alignas(16) double al[2];
+    const bool xAcross = l[0] < 0.0 && h[0] > 0.0;
+    const bool yAcross = l[1] < 0.0 && h[1] > 0.0;
+    if (xAcross || yAcross) {
+        const __m512d zero = _mm512_setzero_pd();
+        __m512d m = inf;
+        for (std::size_t j = 0; j < count; j += 4) {
+            const __m512d a = _mm512_abs_pd(_mm512_maskz_loadu_pd(lanesFrom(j), p + 2 * j));
+            m = _mm512_mask_min_pd(m, _mm512_cmp_pd_mask(a, zero, _CMP_GT_OQ), m, a);
+        }
+        _mm_store_pd(al, pairOf(m, true));
+    }
+    if (!xAcross)
+        al[0] = std::min(std::fabs(l[0]), std::fabs(h[0]));
+    if (!yAcross)
+        al[1] = std::min(std::fabs(l[1]), std::fabs(h[1]));
+    // The first point holding each y extreme (one is there), sixteen
+    // points at a time.
+    const __m512d yLo = _mm512_set1_pd(l[1]), yHi = _mm512_set1_pd(h[1]);
+    std::uint32_t loAt = kNone, hiAt = kNone;
+    for (std::size_t j = 0; loAt == kNone || hiAt == kNone; j += 16) {
+        std::uint32_t atLo = 0, atHi = 0;
+        for (unsigned q = 0; q < 4 && j + 4 * q < count; ++q) {
+            const __mmask8 in = lanesFrom(j + 4 * q) & yLanes;
+            const __m512d v = _mm512_maskz_loadu_pd(in, p + 2 * (j + 4 * q));
+            atLo |= std::uint32_t(_mm512_mask_cmp_pd_mask(in, v, yLo, _CMP_EQ_OQ)) << (8 * q);
+            atHi |= std::uint32_t(_mm512_mask_cmp_pd_mask(in, v, yHi, _CMP_EQ_OQ)) << (8 * q);
+        }
+        if (loAt == kNone && atLo != 0)
+            loAt = std::uint32_t(j + unsigned(__builtin_ctz(atLo)) / 2);
+        if (hiAt == kNone && atHi != 0)
+            hiAt = std::uint32_t(j + unsigned(__builtin_ctz(atHi)) / 2);
+    }
+    finishFiniteBlock(p, count, l, h, al, loAt, hiAt, (back & xLanes) != 0, t, b, previousX);
+    return true;
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+std::atomic<bool> wideAllowed{true};
+
+bool wideScan()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f");
+    }();
+    return yes && wideAllowed.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -222,6 +396,13 @@ inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Bloc
 // a whole block also into its groups, unless they are null.
 inline void scanPoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX, Group* groups)
 {
+#ifdef KRO_SUMMARY_AVX512
+    if (wideScan()) {
+        if (!scanFinitePointsWide(p, count, t, b, previousX, groups))
+            scanEveryPoint(p, count, t, b, previousX, groups);
+        return;
+    }
+#endif
 #ifdef __SSE2__
     if (scanFinitePoints(p, count, t, b, previousX, groups))
         return;
@@ -300,6 +481,28 @@ struct CurveSummary::Builder::Stretch {
 CurveSummary::Builder::Builder(const double* xy, std::size_t points)
     : m_xy(xy), m_points(points), m_blocks(points / kFanOut), m_groups(points / kFanOut * kGroupsPerBlock)
 {
+    if (points >= kLevelsFrom) {
+        m_above.resize(points / blockPoints(1));
+        m_aboveMade.resize(m_above.size());
+        m_half.resize(points / halfBlockPoints(0));
+        m_halfMade.resize(m_half.size());
+    }
+}
+
+void CurveSummary::Builder::makeAbove(std::size_t first, std::size_t last, std::size_t from)
+{
+    if (m_above.empty() && m_half.empty())
+        return;
+    const std::size_t firstBlock = first / kFanOut, lastBlock = last / kFanOut, fromBlock = from / kFanOut;
+    auto make = [&](std::vector<Block>& out, std::vector<unsigned char>& made, std::size_t group) {
+        const std::size_t begin = std::max((firstBlock + group - 1) / group, fromBlock / group);
+        for (std::size_t g = begin; g < lastBlock / group && g < out.size(); ++g) {
+            out[g] = combine(m_blocks.data() + g * group, group, kFanOut);
+            made[g] = 1;
+        }
+    };
+    make(m_above, m_aboveMade, kFanOut);
+    make(m_half, m_halfMade, 8);
 }
 
 CurveSummary::Builder::~Builder() = default;
@@ -313,6 +516,7 @@ void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
     if (first >= last)
         return;
     Stretch s{first, last, scanStretch(m_xy, first, last, m_blocks.data(), m_groups.data())};
+    makeAbove(first, last, first);
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_stretches.push_back(s);
 }
@@ -349,6 +553,7 @@ void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, st
     scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut,
               m_builder.m_groups.data() + from / kGroupPoints, m_lastX);
     s.last = to;
+    m_builder.makeAbove(s.first, s.last, from);
 }
 
 CurveSummary CurveSummary::Builder::finish()
@@ -389,15 +594,28 @@ CurveSummary CurveSummary::Builder::finish()
     // Small curves get no levels (their blocks only served the scan).
     if (m_points >= kLevelsFrom) {
         s.groups = std::move(m_groups);
+        // The blocks of level 1 and of half level 0 that no stretch held
+        // whole are made here; the others were made by their stretch.
+        for (std::size_t b = 0; b < m_above.size(); ++b)
+            if (!m_aboveMade[b])
+                m_above[b] = combine(m_blocks.data() + b * kFanOut, kFanOut, kFanOut);
+        for (std::size_t b = 0; b < m_half.size(); ++b)
+            if (!m_halfMade[b])
+                m_half[b] = combine(m_blocks.data() + b * 8, 8, kFanOut);
         s.levels.push_back(std::move(m_blocks));
         for (std::size_t level = 1; m_points / blockPoints(level) > 0; ++level) {
+            if (level == 1) {
+                s.levels.push_back(std::move(m_above));
+                continue;
+            }
             const std::vector<Block>& below = s.levels.back();
             std::vector<Block> next(m_points / blockPoints(level));
             for (std::size_t b = 0; b < next.size(); ++b)
                 next[b] = combine(below.data() + b * kFanOut, kFanOut, blockPoints(level - 1));
             s.levels.push_back(std::move(next));
         }
-        for (std::size_t level = 0; level < s.levels.size() && m_points / halfBlockPoints(level) > 0; ++level) {
+        s.halfLevels.push_back(std::move(m_half));
+        for (std::size_t level = 1; level < s.levels.size() && m_points / halfBlockPoints(level) > 0; ++level) {
             const std::vector<Block>& below = s.levels[level];
             std::vector<Block> half(m_points / halfBlockPoints(level));
             for (std::size_t b = 0; b < half.size(); ++b)
@@ -408,16 +626,26 @@ CurveSummary CurveSummary::Builder::finish()
     return s;
 }
 
+void CurveSummary::limitScanWidth(int bits)
+{
+#ifdef KRO_SUMMARY_AVX512
+    wideAllowed.store(bits >= 512);
+#else
+    (void)bits;
+#endif
+}
+
 CurveSummary CurveSummary::of(const double* xy, std::size_t points)
 {
     Builder builder(xy, points);
     // About a million points per thread at least; stretches of whole blocks.
     const std::size_t threads =
         std::clamp<std::size_t>(points >> 20, 1, std::size_t(std::min(kro::usableCores(), 16)));
-    const std::size_t blockCount = points / kFanOut;
+    // On bounds of level 1, so that each thread makes the blocks above its own.
+    const std::size_t blockCount = points / blockPoints(1);
     std::vector<std::size_t> starts(threads + 1);
     for (std::size_t t = 0; t < threads; ++t)
-        starts[t] = blockCount * t / threads * kFanOut;
+        starts[t] = blockCount * t / threads * blockPoints(1);
     starts[threads] = points;
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t) {

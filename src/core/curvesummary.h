@@ -27,6 +27,16 @@ struct CurveSummary {
     // never draw), positions counted from the block's first point. A block
     // without usable point has firstUsable == kNone and no extremes.
     struct Block {
+        // Unset: the room for a level's blocks is made without clearing
+        // it (whoever makes the level writes every block), so that it is
+        // faulted in by the threads that write it.
+        Block() {}
+        Block(double xLo, double xHi, double yLo, double yHi, std::uint32_t yLoAt, std::uint32_t yHiAt,
+              std::uint32_t first, std::uint32_t last)
+            : xMin(xLo), xMax(xHi), yMin(yLo), yMax(yHi), yMinAt(yLoAt), yMaxAt(yHiAt), firstUsable(first),
+              lastUsable(last)
+        {
+        }
         double xMin, xMax, yMin, yMax;
         std::uint32_t yMinAt, yMaxAt;          // first point of the smallest and of the largest y
         std::uint32_t firstUsable, lastUsable; // first and last usable point
@@ -63,6 +73,8 @@ struct CurveSummary {
     // group with a value that is not finite, in x or in y, holds
     // yMin = +inf, yMax = -inf: its points are read one by one.
     struct Group {
+        Group() {} // unset, as a Block
+        Group(double lo, double hi) : yMin(lo), yMax(hi) {}
         double yMin, yMax;
         bool allFinite() const { return yMin <= yMax; }
         bool operator==(const Group&) const = default;
@@ -83,6 +95,10 @@ struct CurveSummary {
     // The summary of `points` interleaved points (x0, y0, x1, y1, ...).
     // Large curves are read on several threads.
     static CurveSummary of(const double* xy, std::size_t points);
+
+    // The widest registers the scans use: 512 bits (the default, as far as
+    // the processor has them) or 128. The summaries are the same.
+    static void limitScanWidth(int bits);
 
     class Builder;
 };
@@ -108,10 +124,19 @@ public:
     class Run;
 
 private:
+    // Makes the blocks above those of points [first, last), a stretch whose
+    // blocks are all read, that end after point from (read last).
+    void makeAbove(std::size_t first, std::size_t last, std::size_t from);
+
     const double* m_xy;
     std::size_t m_points;
     std::vector<Block> m_blocks;
     std::vector<Group> m_groups;
+    // The blocks of level 1 and of half level 0 (when there are levels),
+    // each made (and marked) by the stretch that holds all its points, the
+    // others by finish().
+    std::vector<Block> m_above, m_half;
+    std::vector<unsigned char> m_aboveMade, m_halfMade;
     std::mutex m_mutex;
     std::vector<Stretch> m_stretches;
 };

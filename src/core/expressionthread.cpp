@@ -24,6 +24,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // task is still in the core's cache when it is summed up, large enough that
 // handing out tasks costs nothing.
 constexpr std::size_t kTaskPoints = 8192;
+static_assert(kTaskPoints % CurveSummary::blockPoints(1) == 0);
 // Fewer points than this run on the calling thread alone.
 constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
 
@@ -40,10 +41,14 @@ std::size_t storePoints(const double* x, const double* values, const unsigned ch
     // Mostly every point is usable: checked first, then copied straight.
     bool usable = true, nz = false;
     if (!ok) {
+        // Counts rather than flags: a loop the compiler vectorises.
+        std::size_t bad = 0, nonZero = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            usable &= std::fabs(values[j]) < kInf;
-            nz |= values[j] != 0;
+            bad += !(std::fabs(values[j]) < kInf);
+            nonZero += values[j] != 0;
         }
+        usable = bad == 0;
+        nz = nonZero != 0;
     } else {
         for (std::size_t j = 0; j < n; ++j) {
             usable &= ok[j] && std::fabs(values[j]) < kInf;
@@ -204,7 +209,9 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     if (m == 0)
         return o;
 
-    // Tasks of consecutive points, none across the end of a part.
+    // Tasks of consecutive points, none across the end of a part, their
+    // other ends on multiples of kTaskPoints: whole blocks of the summary's
+    // upper levels, made by the task that wrote their points.
     struct Task {
         std::size_t first, last;
         int part;
@@ -216,8 +223,11 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     for (int p = 0; p < parts; ++p) {
         const std::size_t begin = std::min(m, std::size_t(p) * d);
         const std::size_t end = std::min(m, p + 1 < parts ? begin + d : n);
-        for (std::size_t t = begin; t < end; t += kTaskPoints)
-            tasks.push_back({t, std::min(end, t + kTaskPoints), p});
+        for (std::size_t t = begin; t < end;) {
+            const std::size_t stop = std::min(end, (t / kTaskPoints + 1) * kTaskPoints);
+            tasks.push_back({t, stop, p});
+            t = stop;
+        }
     }
 
     // Every value is written before it is read: no fill needed.

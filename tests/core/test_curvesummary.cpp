@@ -182,7 +182,14 @@ TEST(CurveSummary, GroupsHoldTheExtremesOfTheirYOrMarkAValueThatIsNotFinite)
          [](std::size_t k) { return double(k % 11) + 0.25; }},
     };
     const std::size_t n = CurveSummary::kLevelsFrom + 37; // a partial block at the end
+    // Scans four points to a register and two: the same groups.
+    struct WidthGuard {
+        ~WidthGuard() { CurveSummary::limitScanWidth(512); }
+    } restore;
+    for (const int bits : {512, 128})
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        CurveSummary::limitScanWidth(bits);
         std::vector<double> v(2 * n);
         for (std::size_t k = 0; k < n; ++k) {
             v[2 * k] = c.x(k);
@@ -425,8 +432,17 @@ TEST(CurveSummary, FiniteBlocksGiveWhatThePointByPointDefinitionGives)
         {"magnitudes around zero", [](std::size_t k) { return double(k) - 100.0; },
          [](std::size_t k) { return k % 2 ? -1e-300 * double(k) : 3.0; }},
     };
-    const std::size_t n = 5 * 64 + 9;
+    // Scans four points to a register where the processor allows, two
+    // otherwise: the same summaries. Partial blocks at the end of each
+    // length: 9, 6 and 3 points.
+    struct WidthGuard {
+        ~WidthGuard() { CurveSummary::limitScanWidth(512); }
+    } restore;
+    for (const int bits : {512, 128})
+    for (const std::size_t n : {5 * 64 + 9, 3 * 64 + 6, 64 + 3})
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(n) + " points");
+        CurveSummary::limitScanWidth(bits);
         std::vector<double> v(2 * n);
         for (std::size_t k = 0; k < n; ++k) {
             v[2 * k] = c.x(k);
