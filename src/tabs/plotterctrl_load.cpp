@@ -230,7 +230,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
     loader->setMerge(options.merge);
     loader->setXOffsetFlag(options.xoffset);
     loader->setYOffsetFlag(options.yoffset);
-    m_loaders[loader] = {plot};
+    m_loaders[loader].plot = plot;
     m_busy = true;
     if (m_progressBar) {
         m_progressBar->arm();

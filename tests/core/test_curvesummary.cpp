@@ -29,6 +29,13 @@ void expectExtent(const Extent& e, bool any, double lo = 0, double hi = 0, const
     }
 }
 
+// A curve given by its point k's x and y.
+struct CurveCase {
+    const char* name;
+    double (*x)(std::size_t);
+    double (*y)(std::size_t);
+};
+
 struct ExtremesCase {
     const char* name;
     std::vector<double> xy;
@@ -161,12 +168,7 @@ TEST(CurveSummary, GroupsHoldTheExtremesOfTheirYOrMarkAValueThatIsNotFinite)
     // extremes where every x and y of the group is finite, else marked to
     // be read point by point. Blocks read in one pass (finite, extremes
     // not zero) and point by point (a zero extreme, values not finite).
-    struct Case {
-        const char* name;
-        double (*x)(std::size_t);
-        double (*y)(std::size_t);
-    };
-    const Case cases[] = {
+    const CurveCase cases[] = {
         {"finite", [](std::size_t k) { return double(k); },
          [](std::size_t k) { return std::sin(double(k) * 0.37) * 3.0 + double(k % 5); }},
         {"zero extremes of groups, not of blocks", [](std::size_t k) { return double(k); },
@@ -187,7 +189,7 @@ TEST(CurveSummary, GroupsHoldTheExtremesOfTheirYOrMarkAValueThatIsNotFinite)
         ~WidthGuard() { CurveSummary::limitScanWidth(512); }
     } restore;
     for (const int bits : {512, 128})
-    for (const Case& c : cases) {
+    for (const CurveCase& c : cases) {
         SCOPED_TRACE(std::to_string(bits) + " bits");
         CurveSummary::limitScanWidth(bits);
         std::vector<double> v(2 * n);
@@ -411,12 +413,7 @@ TEST(CurveSummary, FiniteBlocksGiveWhatThePointByPointDefinitionGives)
 {
     // Blocks of finite points read in one pass where their extremes are
     // not zero; the first of equal extremes (and of -0 and +0) counts.
-    struct Case {
-        const char* name;
-        double (*x)(std::size_t);
-        double (*y)(std::size_t);
-    };
-    const Case cases[] = {
+    const CurveCase cases[] = {
         {"ties of extremes", [](std::size_t k) { return double(k); },
          [](std::size_t k) { return double(int(k % 5) - 2) * 1.5; }},
         {"zero the smallest y, -0 first", [](std::size_t k) { return double(k); },
@@ -440,7 +437,7 @@ TEST(CurveSummary, FiniteBlocksGiveWhatThePointByPointDefinitionGives)
     } restore;
     for (const int bits : {512, 128})
     for (const std::size_t n : {5 * 64 + 9, 3 * 64 + 6, 64 + 3})
-    for (const Case& c : cases) {
+    for (const CurveCase& c : cases) {
         SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(n) + " points");
         CurveSummary::limitScanWidth(bits);
         std::vector<double> v(2 * n);
