@@ -227,7 +227,8 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
     e.name = decodeRemoteName(line.sliced(blank + 1));
     bool typed = false;
     bool hasPerm = false;
-    QByteArrayView perm;
+    // Kept past the loop: the facts it reads are gone with their list.
+    QByteArray perm;
     for (QByteArrayView fact : QByteArray(facts.data(), facts.size()).split(';')) {
         const qsizetype eq = fact.indexOf('=');
         if (eq <= 0)
@@ -269,7 +270,7 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
             }
         } else if (key == "perm") {
             hasPerm = true;
-            perm = value;
+            perm = value.toByteArray();
         }
     }
     if (!typed)
