@@ -489,6 +489,20 @@ CurveSummary::Builder::Builder(const double* xy, std::size_t points)
     }
 }
 
+namespace {
+
+// Level-0 blocks per block of level 1 and of half level 0.
+constexpr std::size_t kAboveGroup = CurveSummary::blockPoints(1) / CurveSummary::kFanOut;
+constexpr std::size_t kHalfGroup = CurveSummary::halfBlockPoints(0) / CurveSummary::kFanOut;
+
+// Block g of the blocks made of `group` blocks of level 0 each.
+Block upperBlock(const std::vector<Block>& level0, std::size_t group, std::size_t g)
+{
+    return combine(level0.data() + g * group, group, CurveSummary::kFanOut);
+}
+
+} // namespace
+
 void CurveSummary::Builder::makeAbove(std::size_t first, std::size_t last, std::size_t from)
 {
     if (m_above.empty() && m_half.empty())
@@ -497,12 +511,12 @@ void CurveSummary::Builder::makeAbove(std::size_t first, std::size_t last, std::
     auto make = [&](std::vector<Block>& out, std::vector<unsigned char>& made, std::size_t group) {
         const std::size_t begin = std::max((firstBlock + group - 1) / group, fromBlock / group);
         for (std::size_t g = begin; g < lastBlock / group && g < out.size(); ++g) {
-            out[g] = combine(m_blocks.data() + g * group, group, kFanOut);
+            out[g] = upperBlock(m_blocks, group, g);
             made[g] = 1;
         }
     };
-    make(m_above, m_aboveMade, kFanOut);
-    make(m_half, m_halfMade, 8);
+    make(m_above, m_aboveMade, kAboveGroup);
+    make(m_half, m_halfMade, kHalfGroup);
 }
 
 CurveSummary::Builder::~Builder() = default;
@@ -596,12 +610,13 @@ CurveSummary CurveSummary::Builder::finish()
         s.groups = std::move(m_groups);
         // The blocks of level 1 and of half level 0 that no stretch held
         // whole are made here; the others were made by their stretch.
-        for (std::size_t b = 0; b < m_above.size(); ++b)
-            if (!m_aboveMade[b])
-                m_above[b] = combine(m_blocks.data() + b * kFanOut, kFanOut, kFanOut);
-        for (std::size_t b = 0; b < m_half.size(); ++b)
-            if (!m_halfMade[b])
-                m_half[b] = combine(m_blocks.data() + b * 8, 8, kFanOut);
+        auto makeMissing = [&](std::vector<Block>& out, const std::vector<unsigned char>& made, std::size_t group) {
+            for (std::size_t b = 0; b < out.size(); ++b)
+                if (!made[b])
+                    out[b] = upperBlock(m_blocks, group, b);
+        };
+        makeMissing(m_above, m_aboveMade, kAboveGroup);
+        makeMissing(m_half, m_halfMade, kHalfGroup);
         s.levels.push_back(std::move(m_blocks));
         for (std::size_t level = 1; m_points / blockPoints(level) > 0; ++level) {
             if (level == 1) {
