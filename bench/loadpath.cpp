@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "support/benchfiles.h"
+#include "core/recycledvalues.h"
 #include "plot/plotter.h"
 #include "tabs/plotterctrl.h"
 #include "tabs/progressbar.h"
@@ -60,7 +61,9 @@ PathResult runCommand(const QString& command)
         ctrl.resize(1200, 800);
         ctrl.show();
         QApplication::processEvents();
-        const long long before = statusKb("VmRSS:");
+        // Memory kept from an earlier load, which this one may write into,
+        // counts as this load's.
+        const long long before = statusKb("VmRSS:") - (long long)(kro::keptValueBytes() / 1024);
         resetPeak();
         QElapsedTimer t;
         t.start();

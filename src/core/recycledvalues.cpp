@@ -90,7 +90,7 @@ void faultInParallel(std::vector<double>& v)
 
 } // namespace
 
-std::vector<double> takeValues(std::size_t n)
+std::vector<double> takeKeptValues(std::size_t n)
 {
     std::vector<double> v;
     if (n >= kRecycledFrom) {
@@ -109,6 +109,14 @@ std::vector<double> takeValues(std::size_t n)
             k.kept.erase(best);
         }
     }
+    if (v.capacity() != 0)
+        v.resize(n);
+    return v;
+}
+
+std::vector<double> takeValues(std::size_t n)
+{
+    std::vector<double> v = takeKeptValues(n);
     if (v.capacity() == 0) {
         v.reserve(n);
         if (n >= kRecycledFrom)

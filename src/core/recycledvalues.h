@@ -26,6 +26,11 @@ void keepValuesFor(std::chrono::milliseconds time);
 // whose pages were faulted in on several cores.
 std::vector<double> takeValues(std::size_t n);
 
+// A kept vector that holds n values without wasting more than a quarter of
+// its room, resized to n (its values unspecified; none is written where it
+// held at least n), or an empty vector without room when none fits.
+std::vector<double> takeKeptValues(std::size_t n);
+
 // Keeps the memory of a vector no longer needed (or frees it, when it is
 // small, would exceed the bound, or the program is ending).
 void recycleValues(std::vector<double>&& values);

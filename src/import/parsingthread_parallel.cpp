@@ -21,6 +21,7 @@
 // while these are still in the core's cache.
 #include "core/curvesummary.h"
 #include "core/filenames.h"
+#include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/parsingrun.h"
 #include "import/pointrules.h"
@@ -186,23 +187,36 @@ auto chunkJob(std::vector<Chunk>& chunks, Job& job)
     };
 }
 
-// Room for values in the columns, made on several threads at once: the
-// room is reserved and advised huge pages here; its memory is faulted in by
-// the workers stretch by stretch (the system clears pages on every core at
-// once), and the values are made (cleared, as a vector's new values are) by
-// one thread of clear(), right behind the workers. Writers of values wait
-// for them with waitCleared().
+// Room for values in the columns, made on several threads at once. A
+// column takes the memory of an earlier large curve where one of about its
+// size is kept: its pages are there already (new memory costs the system
+// a clearing of every page, and far more on a virtual machine whose host
+// took back the memory freed before), and its old values are written over
+// or cut off. Otherwise the room is reserved and advised huge pages here;
+// its memory is faulted in by the workers stretch by stretch (the system
+// clears pages on every core at once), and the values are made (cleared,
+// as a vector's new values are) by one thread of clear(), right behind the
+// workers. Writers of values wait for them with waitCleared().
 class ColumnRoom {
 public:
     ColumnRoom(std::vector<std::vector<double>>& columns, std::size_t values)
         : m_columns(columns), m_values(values), m_stretches((values + kStretch - 1) / kStretch)
     {
-        for (std::vector<double>& v : columns) {
-            v.reserve(values);
-            kro::import::adviseHugePages(v);
+        m_state = std::make_unique<std::atomic<int>[]>(tasks());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            std::vector<double>& v = columns[i];
+            // The memory of an earlier large curve has its pages already:
+            // its old values are there to be written over.
+            v = kro::takeKeptValues(values);
+            if (v.size() == values) {
+                for (std::size_t task = i; task < tasks(); task += columns.size())
+                    m_state[task] = kMade;
+            } else {
+                v.reserve(values);
+                kro::import::adviseHugePages(v);
+            }
             m_bases.push_back(v.data());
         }
-        m_state = std::make_unique<std::atomic<int>[]>(tasks());
     }
     // Where the values of column i are.
     double* base(std::size_t i) const { return m_bases[i]; }
@@ -227,13 +241,15 @@ public:
     void clear()
     {
         for (std::size_t task = 0; task < tasks(); ++task) {
-            fault(task);
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_state[task].load() == kFaulted; });
-            }
             const std::size_t end = std::min(m_values, (task / m_columns.size() + 1) * kStretch);
-            m_columns[task % m_columns.size()].resize(end);
+            if (m_state[task].load() != kMade) {
+                fault(task);
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_changed.wait(lock, [&] { return m_state[task].load() == kFaulted; });
+                }
+                m_columns[task % m_columns.size()].resize(end);
+            }
             if (task % m_columns.size() == m_columns.size() - 1) {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 m_cleared = end;
@@ -250,7 +266,7 @@ public:
 
 private:
     static constexpr std::size_t kStretch = std::size_t(1) << 20; // values: 8 MiB
-    enum { kFree, kTaken, kFaulted };
+    enum { kFree, kTaken, kFaulted, kMade }; // kMade: values there from the start
     std::vector<std::vector<double>>& m_columns;
     std::vector<double*> m_bases;
     const std::size_t m_values;

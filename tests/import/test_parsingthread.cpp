@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/curvesummary.h"
+#include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/linereader.h"
 
@@ -839,6 +840,100 @@ TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
             EXPECT_TRUE(*made == CurveSummary::of(c.values.data(), c.pointCount())) << shape.name << ", curve " << id;
         }
     }
+}
+
+// A large file read in parts writes its points into the memory of an
+// earlier large curve when one of about the room's size is kept (its old
+// values are there, and must all be written over or cut off), and into
+// new memory otherwise: either way the result is that of reading in order.
+// The sizes put the room's end on either side of a 2 MiB bound (and of the
+// 8 MiB the workers fault in at a time); one column misses points, so the
+// points after a hole move down over values of the earlier curve.
+TEST_F(Loader, ALargeFileReadInPartsIntoKeptOrNewMemoryGivesTheResultOfReadingInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    constexpr std::size_t kPage = (std::size_t(2) << 20) / sizeof(double);
+    constexpr double kOld = -7.5e300; // a value no line of the file gives
+    struct Case {
+        const char* name;
+        long long lines;
+        bool lastLineFeed;
+        std::size_t keptSize, keptRoom; // a kept vector (room 0: none)
+    };
+    const auto even = static_cast<long long>(kro::kRecycledFrom / 2);
+    const Case cases[] = {
+        {"new memory, room of whole 2 MiB pages", even, true, 0, 0},
+        {"new memory, room one point past a 2 MiB bound", even + 1, false, 0, 0},
+        {"kept memory of the very size", even + 1, false, 2 * std::size_t(even + 1), 2 * std::size_t(even + 1)},
+        {"kept memory, larger room, fewer values", static_cast<long long>(5 * kPage / 2 + 3), true, 5 * kPage - 4,
+         5 * kPage + 4096},
+    };
+    kro::keepValuesFor(std::chrono::hours(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        long long holes = 0;
+        char number[32];
+        auto add = [&](double v) {
+            const auto end = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 2);
+            text.append(number, end.ptr);
+        };
+        for (long long i = 0; i < c.lines; ++i) {
+            add(double(i) * 0.25);
+            text += ',';
+            add(double(i % 1009) - 300.5);
+            if (i % 5 != 2) {
+                text += ',';
+                add(double((i * 7919) % 10007));
+            } else {
+                ++holes;
+            }
+            text += '\n';
+        }
+        if (!c.lastLineFeed)
+            text.pop_back();
+        write("kept.dat", QByteArray::fromStdString(text));
+        const QString command = QStringLiteral("kro -f %d/kept.dat -x 1 -y 2 3");
+        const Flags flags{.verbose = true, .partsFrom = std::int64_t(1) << 20};
+
+        kro::releaseKeptValues();
+        for (int k = 0; k < 2 && c.keptRoom > 0; ++k) {
+            std::vector<double> old;
+            old.reserve(c.keptRoom);
+            old.assign(c.keptSize, kOld);
+            kro::recycleValues(std::move(old));
+        }
+        ASSERT_EQ(kro::keptValueBytes() > 0, c.keptRoom > 0);
+        std::vector<std::vector<double>> parts;
+        {
+            auto t = load(command, flags);
+            EXPECT_FALSE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty());
+            EXPECT_EQ(kro::keptValueBytes(), 0u) << "a kept vector that fits is taken";
+            ASSERT_EQ(t->curves().size(), 2u);
+            for (const auto& [id, curve] : t->curves()) {
+                parts.push_back(curve.values.vec());
+                const CurveSummary* made = curve.values.builtSummary();
+                if (id == 0) {
+                    ASSERT_NE(made, nullptr);
+                    EXPECT_TRUE(*made == CurveSummary::of(curve.values.data(), curve.pointCount()));
+                }
+            }
+        }
+        kro::releaseKeptValues();
+        auto inOrder = load(command + QStringLiteral(" -get 2000000000"), flags);
+        EXPECT_TRUE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty());
+        ASSERT_EQ(inOrder->curves().size(), 2u);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[0].size(), 2 * std::size_t(c.lines));
+        EXPECT_EQ(parts[1].size(), 2 * std::size_t(c.lines - holes));
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_TRUE(parts[k] == inOrder->curves().at(int(k)).values.vec()) << "curve " << k;
+            EXPECT_EQ(std::count(parts[k].begin(), parts[k].end(), kOld), 0) << "curve " << k;
+        }
+    }
+    kro::releaseKeptValues();
+    kro::keepValuesFor(kro::kKeptFor);
 }
 
 // A FIFO that something holds open for writing: reading it waits for data
