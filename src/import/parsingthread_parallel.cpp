@@ -430,9 +430,18 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         if (!openChunk(reader, c))
             return;
         LineParser lp(fo);
-        std::vector<double*> at(r.ny);
+        // What the lines change for each column, kept by this thread on
+        // cache lines of its own (the chunks' counters lie side by side,
+        // and the chunks next to this one are read by other threads at the
+        // same time), handed to the chunk at the end.
+        struct alignas(64) Column {
+            double* at;
+            std::size_t written = 0;
+            long long firstPoint = -1;
+        };
+        std::vector<Column> own(r.ny);
         for (std::size_t i = 0; i < r.ny; ++i)
-            at[i] = room.base(i) + 2 * std::size_t(c.firstLine);
+            own[i].at = room.base(i) + 2 * std::size_t(c.firstLine);
         // A column with a point on every line so far has its points where
         // they stay: they are summed up piece by piece while they are
         // still in the core's cache. (A column that misses a point gets
@@ -444,7 +453,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         long long summedTo = 0; // lines of the chunk summed up
         auto sumUp = [&](long long to) {
             for (std::size_t i = 0; i < r.ny; ++i)
-                if (runs[i] && c.written[i] == std::size_t(to))
+                if (runs[i] && own[i].written == std::size_t(to))
                     runs[i]->scan(room.base(i) + 2 * std::size_t(c.firstLine + summedTo),
                                   std::size_t(c.firstLine + summedTo), std::size_t(c.firstLine + to));
             summedTo = to;
@@ -468,11 +477,12 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
                     double x = lp.m_x, y = 0.0;
                     if (!kro::import::columnPoint(fo, lp, i, noZ, x, y))
                         continue;
-                    if (c.firstPoint[i] < 0)
-                        c.firstPoint[i] = line;
-                    *at[i]++ = x;
-                    *at[i]++ = y;
-                    ++c.written[i];
+                    Column& column = own[i];
+                    if (column.firstPoint < 0)
+                        column.firstPoint = line;
+                    *column.at++ = x;
+                    *column.at++ = y;
+                    ++column.written;
                 }
             }
             ++line;
@@ -488,6 +498,10 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
             }
         }
         parsedBytes += bytes;
+        for (std::size_t i = 0; i < r.ny; ++i) {
+            c.written[i] = own[i].written;
+            c.firstPoint[i] = own[i].firstPoint;
+        }
         c.linesDone = line;
         c.complete = line == c.lines;
         c.needsOrder = c.needsOrder || reader.lineTooLong() || !reader.error().isEmpty();
