@@ -13,7 +13,9 @@
 //           -k 3"; goal: a few seconds.
 // Counters: MB/s, ms and peak_MB (growth of the resident size) of ours, the
 // same of pandas (pandas_MB/s, pandas_ms, pandas_peak_MB, pandas_held_MB),
-// and one_core_ms.
+// and one_core_ms. The best of the loads counts; a load after the first
+// writes into the memory the curves of the one before left (as loading a
+// file again does), so first_ms shows the first load, into new memory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -110,10 +112,13 @@ void BM_LoadPathLarge(benchmark::State& state)
     }
     const double megabytes = double(QFileInfo(path).size()) / 1e6;
     double best = 1e300;
+    double first = 0;
     long long peak = 0;
     for (auto _ : state) {
         const PathResult r = runCommand(QStringLiteral("kro -f %1 -x 1 -y 2 3").arg(path));
         state.SetIterationTime(r.seconds);
+        if (first == 0)
+            first = r.seconds;
         best = std::min(best, r.seconds);
         peak = std::max(peak, r.peakKb);
         if (r.curves != 2)
@@ -121,6 +126,7 @@ void BM_LoadPathLarge(benchmark::State& state)
     }
     state.counters["MB/s"] = megabytes / best;
     state.counters["ms"] = best * 1e3;
+    state.counters["first_ms"] = first * 1e3;
     state.counters["peak_MB"] = double(peak) / 1024.0;
     double oneCore = 1e300;
     {
