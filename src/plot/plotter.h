@@ -54,6 +54,7 @@
 #include "plot/curvelistbox.h"
 #include "plot/curveraster.h"
 #include "plot/fastlines.h"
+#include "plot/textstamps.h"
 #include "plot/ticklabels.h"
 #include "plot/plottypes.h"
 
@@ -810,6 +811,7 @@ public:
     // What the tick labels' layout measured last time.
     mutable ticklabels::YFormatMemo m_yFormats;
     ticklabels::TextWidths m_tickLabelWidths;          // drawn on the pixmap
+    TextStamps m_tickLabelStamps;                      // their texts, laid out
     mutable ticklabels::TextWidths m_marginLabelWidths; // for the margins
     // The date-range check of the x values runs until it fails once in a redraw.
     bool m_mjdRangeTestOn = true;

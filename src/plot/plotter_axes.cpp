@@ -106,8 +106,8 @@ void Plotter::drawAxes(QPainter& p)
                     w = m_tickLabelWidths.widestLine(p.fontMetrics(), p.font(), p.device()->logicalDpiY(), text);
                 }
             }
-            p.drawText(corners(px - w / 2, B + 5, px - w / 2 + w + 1, B + 4 + labelHeight),
-                       Qt::AlignHCenter | Qt::AlignTop, text);
+            m_tickLabelStamps.draw(p, corners(px - w / 2, B + 5, px - w / 2 + w + 1, B + 4 + labelHeight),
+                                   Qt::AlignHCenter | Qt::AlignTop, text);
         }
         m_xTickDecimals = decimals;
     } else {
@@ -129,9 +129,11 @@ void Plotter::drawAxes(QPainter& p)
             const QString exponent = ticklabels::decadeExponent(pos.decade, m_logXSign);
             const int we = fm.horizontalAdvance(exponent) + 4;
             int x1 = px - w10 / 2, y1 = B + 5 + labelHeight / 2;
-            p.drawText(corners(x1, y1, x1 + w10 - 1, y1 + labelHeight - 1), Qt::AlignHCenter | Qt::AlignTop, base);
+            m_tickLabelStamps.draw(p, corners(x1, y1, x1 + w10 - 1, y1 + labelHeight - 1),
+                                   Qt::AlignHCenter | Qt::AlignTop, base);
             x1 = px + w10 / 2;
-            p.drawText(corners(x1, B + 5, x1 + we - 1, B + 4 + labelHeight), Qt::AlignLeft | Qt::AlignTop, exponent);
+            m_tickLabelStamps.draw(p, corners(x1, B + 5, x1 + we - 1, B + 4 + labelHeight),
+                                   Qt::AlignLeft | Qt::AlignTop, exponent);
         }
     }
 
@@ -173,8 +175,8 @@ void Plotter::drawAxes(QPainter& p)
             }
             fastlines::line(p, gridFill, L - 5, py, L, py);
             p.setPen(markerPen);
-            p.drawText(corners(0, py - fontHeight / 2, L - 6, py - fontHeight / 2 + fontHeight - 1),
-                       Qt::AlignRight | Qt::AlignVCenter, text);
+            m_tickLabelStamps.draw(p, corners(0, py - fontHeight / 2, L - 6, py - fontHeight / 2 + fontHeight - 1),
+                                   Qt::AlignRight | Qt::AlignVCenter, text);
         }
     } else {
         // The base of each decade label ends r pixels left of the strip's
@@ -196,11 +198,11 @@ void Plotter::drawAxes(QPainter& p)
                 continue;
             const QString exponent = ticklabels::decadeExponent(pos.decade, sign);
             const int we = fm.horizontalAdvance(exponent);
-            p.drawText(corners(-r, py - off - 10, L - r - 6, py - off - 10 + fontHeight - 1),
-                       Qt::AlignRight | Qt::AlignVCenter, base);
-            p.drawText(corners(we - r, py - fontHeight / 2 - 10, L - 6 - r + we,
-                               py - fontHeight / 2 - 10 + fontHeight - 1),
-                       Qt::AlignRight | Qt::AlignVCenter, exponent);
+            m_tickLabelStamps.draw(p, corners(-r, py - off - 10, L - r - 6, py - off - 10 + fontHeight - 1),
+                                   Qt::AlignRight | Qt::AlignVCenter, base);
+            m_tickLabelStamps.draw(
+                p, corners(we - r, py - fontHeight / 2 - 10, L - 6 - r + we, py - fontHeight / 2 - 10 + fontHeight - 1),
+                Qt::AlignRight | Qt::AlignVCenter, exponent);
         }
     }
 

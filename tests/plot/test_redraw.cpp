@@ -440,3 +440,54 @@ TEST(Redraw, DateAxisLabelsReserveTwoLines)
 }
 
 } // namespace
+
+// The tick labels are drawn from layouts kept between redraws: after each
+// change of a series, the picture is the one the same plot draws with
+// every layout made anew.
+TEST(Redraw, KeptLabelLayoutsDrawLikeNewOnes)
+{
+    struct Step {
+        const char* name;
+        std::function<void(Plotter&)> change;
+    };
+    const Step steps[] = {
+        {"whole curve", [](Plotter& p) { p.rescale(); }},
+        {"zoom", [](Plotter& p) { p.setDomain({3.3, 4.1}); }},
+        {"tick font size", [](Plotter& p) { p.tickFontSize(13, SET); }},
+        {"tick font family", [](Plotter& p) { p.tickFontFamily(QStringLiteral("Serif"), SET); }},
+        {"label colour", [](Plotter& p) { p.m_axesMarkersColor = QColor(200, 0, 200); }},
+        {"narrow (labels shrink)", [](Plotter& p) { p.resize(170, 300); }},
+        {"wide again, panned",
+         [](Plotter& p) {
+             p.resize(640, 420);
+             p.setDomain({3.5, 4.3});
+         }},
+        {"back to the first font",
+         [](Plotter& p) {
+             p.tickFontFamily(QStringLiteral("Sans Serif"), SET);
+             p.tickFontSize(8, SET);
+         }},
+        {"logarithmic axes",
+         [](Plotter& p) {
+             p.m_logX = p.m_logY = true;
+             p.rescale();
+             p.setDomain({-1.5, 1.0}); // in decades
+             p.setRange({0.0, 0.6});
+         }},
+    };
+    auto p = makePlot(600, 400);
+    CurveData c;
+    for (int i = 1; i <= 2000; ++i)
+        c.append(0.005 * i, 2.0 + std::sin(0.005 * i));
+    p->setCurveData(0, c, false);
+    for (const Step& s : steps) {
+        s.change(*p);
+        p->refreshPixmap();
+        const QImage kept = image(*p);
+        if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
+            kept.save(QStringLiteral("%1/kept-%2.png").arg(out, QString::fromLatin1(s.name)));
+        p->m_tickLabelStamps.clear();
+        p->refreshPixmap();
+        EXPECT_EQ(kept, image(*p)) << "after " << s.name;
+    }
+}
