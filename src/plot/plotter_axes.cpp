@@ -51,6 +51,13 @@ void Plotter::drawAxes(QPainter& p)
     const AxisRange& yr = v.yRange();
 
     // ---- x axis ----
+    // A label's width as the font metrics give it; one-line labels from
+    // the layout they are drawn from.
+    auto labelWidth = [&](const QString& text) {
+        return TextStamps::keeps(text, 0)
+                   ? m_tickLabelStamps.advance(p, text)
+                   : m_tickLabelWidths.widestLine(p.fontMetrics(), p.font(), p.device()->logicalDpiY(), text);
+    };
     if (!m_logX) {
         const AxisTicks& t = v.xTicks;
         int decimals = 0;
@@ -97,13 +104,13 @@ void Plotter::drawAxes(QPainter& p)
 
             p.setPen(markerPen);
             const QString& text = labels[i];
-            int w = m_tickLabelWidths.widestLine(p.fontMetrics(), p.font(), p.device()->logicalDpiY(), text);
+            int w = labelWidth(text);
             if (i == firstDrawn) {
                 auto box = [&](int centre) { return corners(centre - w / 2, B + 5, centre - w / 2 + w + 1, B + 4 + labelHeight); };
                 while (box(px).intersects(box(px2)) && m_tickFont.pointSize() > 4) {
                     m_tickFont.setPointSize(m_tickFont.pointSize() - 1);
                     p.setFont(m_tickFont);
-                    w = m_tickLabelWidths.widestLine(p.fontMetrics(), p.font(), p.device()->logicalDpiY(), text);
+                    w = labelWidth(text);
                 }
             }
             m_tickLabelStamps.draw(p, corners(px - w / 2, B + 5, px - w / 2 + w + 1, B + 4 + labelHeight),

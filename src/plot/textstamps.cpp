@@ -65,6 +65,11 @@ const TextStamps::Laid& TextStamps::laidOut(QPainter& p, const QString& text)
     return *laid;
 }
 
+int TextStamps::advance(QPainter& p, const QString& text)
+{
+    return qRound(laidOut(p, text).layout.lineAt(0).horizontalAdvance());
+}
+
 void TextStamps::draw(QPainter& p, const QRect& r, int flags, const QString& text)
 {
     if (!keeps(text, flags) || p.deviceTransform().type() != QTransform::TxNone ||

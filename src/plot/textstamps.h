@@ -27,6 +27,10 @@ public:
     // drawText as they are.
     void draw(QPainter& p, const QRect& r, int flags, const QString& text);
 
+    // The advance of a text that keeps(text, 0) with p's font, as
+    // p.fontMetrics().horizontalAdvance(text) gives it, from its layout.
+    int advance(QPainter& p, const QString& text);
+
     // Forgets every layout.
     void clear() { m_laid.clear(); }
 

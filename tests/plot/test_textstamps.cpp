@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <vector>
 
 #include "plot/textstamps.h"
 
@@ -49,6 +50,16 @@ QFont fontOf(const char* family, int pointSize, bool bold, bool italic, int pixe
     return f;
 }
 
+std::vector<QFont> labelFonts()
+{
+    return {fontOf("Sans Serif", 5, false, false), fontOf("Sans Serif", 8, false, false),
+            fontOf("Sans Serif", 10, true, false), fontOf("Serif", 9, false, true),
+            fontOf("Monospace", 11, false, false), fontOf("Sans Serif", 0, false, false, 17)};
+}
+
+const QString kTexts[] = {"0",  "-0.5", "137.25",       "1.5e-07",       "-2.000e+12",
+                          "10", "-10",  "Jan 01, 2020", "Out of bounds", " 12 "};
+
 const int kFlags[] = {Qt::AlignHCenter | Qt::AlignTop,    Qt::AlignRight | Qt::AlignVCenter,
                       Qt::AlignLeft | Qt::AlignTop,       Qt::AlignHCenter | Qt::AlignVCenter,
                       Qt::AlignRight | Qt::AlignBottom,   Qt::AlignLeft | Qt::AlignBottom};
@@ -59,17 +70,13 @@ const int kFlags[] = {Qt::AlignHCenter | Qt::AlignTop,    Qt::AlignRight | Qt::A
 // before are drawn from their kept layouts, across font changes.
 TEST(TextStamps, SamePixelsAsDrawText)
 {
-    const QFont fonts[] = {fontOf("Sans Serif", 5, false, false), fontOf("Sans Serif", 8, false, false),
-                           fontOf("Sans Serif", 10, true, false), fontOf("Serif", 9, false, true),
-                           fontOf("Monospace", 11, false, false), fontOf("Sans Serif", 0, false, false, 17)};
-    const QString texts[] = {"0",     "-0.5",      "137.25",         "1.5e-07",       "-2.000e+12",
-                             "10",    "-10",       "Jan 01, 2020",   "Out of bounds", " 12 "};
+    const std::vector<QFont> fonts = labelFonts();
     QRandomGenerator rng(11);
     TextStamps stamps;
     int clipped = 0;
     for (int round = 0; round < 2; ++round) {
         for (const QFont& font : fonts) {
-            for (const QString& text : texts) {
+            for (const QString& text : kTexts) {
                 for (int flags : kFlags) {
                     const QFontMetrics fm(font);
                     const QRect r(rng.bounded(-8, 10), rng.bounded(-5, 10),
@@ -88,6 +95,24 @@ TEST(TextStamps, SamePixelsAsDrawText)
         }
     }
     EXPECT_GT(clipped, 50) << "the cases include rectangles the text overfills";
+}
+
+// The width the axes place a label by is the font metrics' advance.
+TEST(TextStamps, AdvanceAsTheFontMetricsGiveIt)
+{
+    TextStamps stamps;
+    QImage img(8, 8, QImage::Format_RGB32);
+    for (int dotsPerMeter : {3780, 7559}) {
+        img.setDotsPerMeterX(dotsPerMeter);
+        img.setDotsPerMeterY(dotsPerMeter);
+        QPainter p(&img);
+        for (const QFont& font : labelFonts()) {
+            p.setFont(font);
+            for (const QString& text : kTexts)
+                EXPECT_EQ(stamps.advance(p, text), p.fontMetrics().horizontalAdvance(text))
+                    << text.toStdString() << " " << font.toString().toStdString() << " " << dotsPerMeter;
+        }
+    }
 }
 
 // A text kept for one font, pen, clip or resolution is drawn anew for
