@@ -128,6 +128,10 @@ QPixmap KROGui::grabPlotPixmap(bool whiteBorder)
             p->refreshPixmap();
         }
     }
+    // Redraws owed by a command still running (a script's save) are made
+    // first: the picture shows the plot as it is now.
+    for (auto& [p, colour] : saved)
+        p->drawPending();
     AcceptedCheck* indicator = quad->activeIndicator();
     const bool indicatorShown = indicator && !indicator->isHidden();
     if (indicator)

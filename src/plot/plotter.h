@@ -119,6 +119,21 @@ public:
     explicit Plotter(QWidget* parent = nullptr, const char* name = nullptr);
     ~Plotter() override;
 
+    // A command that sets several things, each of which redraws, draws
+    // once: while a batch is open the redraws are owed, and the end of the
+    // outermost batch makes the one owed redraw. A picture taken inside a
+    // batch draws first (drawPending).
+    class DrawBatch {
+    public:
+        explicit DrawBatch(Plotter* plot);
+        ~DrawBatch();
+        DrawBatch(const DrawBatch&) = delete;
+        DrawBatch& operator=(const DrawBatch&) = delete;
+
+    private:
+        QPointer<Plotter> m_plot;
+    };
+
     // --- state (plotter_state.cpp) ---
     // Restores the per-plot defaults and rebuilds the base view.
     void resetSettings();
@@ -230,6 +245,9 @@ public:
     void highlightCurve(int index);
     // The backing pixmap, drawn for the plot as it is.
     const QPixmap& pixmap() const;
+    // Makes a redraw still owed now (before the plot's picture is taken).
+    void drawPending();
+    bool hasPendingDraw() const { return m_drawWhenShown || m_paintOwed; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -477,8 +495,12 @@ public Q_SLOTS:
     void on_changeYLabel();
     void on_changeFootnote();
     void redrawCurves();
+    // Redraws the plot: at once; inside a draw batch or before its window
+    // is shown, laid out at once and painted when needed; in a tab not
+    // shown, when the tab is shown.
     void refreshPixmap();
     void reshapeLabels();
+
 
     // --- Plot widget II: slots with their bodies ---
     // Asks for the curves to remove.
@@ -740,6 +762,11 @@ public:
     QTimer* m_refreshTimer = nullptr;
     // A redraw asked for while the plot's tab was not shown.
     bool m_drawWhenShown = false;
+    // Laid out but not painted since (see refreshPixmap).
+    bool m_paintOwed = false;
+    // A queued paint of an owed paint is on its way.
+    bool m_paintQueued = false;
+    int m_drawBatchDepth = 0;
 
     // Labels, panels and overlays.
     ActionLabel* m_title = nullptr;
@@ -860,6 +887,15 @@ private:
     void composeInto(QPainter& painter, bool fillOutside);
     // The redraw of refreshPixmap(), also for a plot that is not shown.
     void drawPixmapNow();
+    // The two halves of a redraw: the layout of labels, margins, markers
+    // and panels (false while a highlight blinks, which it drew), and the
+    // painting of the pixmap.
+    bool layOut();
+    void paintNow();
+    void layOutOwingPaint();
+    // Paints an owed paint before the next paint of the window: the
+    // several resizes of one layout pass paint once.
+    void paintBeforeNextPaint();
     void widenFor3D();
     void restoreCache(const CurveMap& source, const std::map<int, QString>& titles);
     bool takeCache(CurveMap& target, std::map<int, QString>& titles);

@@ -115,17 +115,77 @@ void Plotter::refreshPixmap()
         m_drawWhenShown = true;
         return;
     }
+    // Inside a draw batch, and in a window not shown yet, the plot is laid
+    // out at once (margins, labels, markers: what the window's layout and
+    // the next command see) and painted once, when it is needed.
+    if (m_drawBatchDepth > 0 || (!isVisible() && window() != this)) {
+        layOutOwingPaint();
+        return;
+    }
     drawPixmapNow();
+}
+
+void Plotter::drawPending()
+{
+    if (m_drawWhenShown)
+        drawPixmapNow();
+    else if (m_paintOwed)
+        paintNow();
+}
+
+void Plotter::paintBeforeNextPaint()
+{
+    if (m_paintQueued)
+        return;
+    m_paintQueued = true;
+    // Queued behind the events of this pass (a layout's resizes); a paint
+    // that comes first paints the plot itself.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_paintQueued = false;
+            if (m_paintOwed && isVisible())
+                paintNow();
+        },
+        Qt::QueuedConnection);
+}
+
+Plotter::DrawBatch::DrawBatch(Plotter* plot) : m_plot(plot)
+{
+    if (m_plot)
+        ++m_plot->m_drawBatchDepth;
+}
+
+Plotter::DrawBatch::~DrawBatch()
+{
+    if (!m_plot || --m_plot->m_drawBatchDepth > 0 || !m_plot->m_paintOwed)
+        return;
+    // A plot not shown yet keeps owing it.
+    if (m_plot->isVisible() || m_plot->window() == m_plot)
+        m_plot->paintNow();
 }
 
 const QPixmap& Plotter::pixmap() const
 {
-    if (m_drawWhenShown)
-        const_cast<Plotter*>(this)->drawPixmapNow();
+    const_cast<Plotter*>(this)->drawPending();
     return m_pixmap;
 }
 
 void Plotter::drawPixmapNow()
+{
+    if (layOut())
+        paintNow();
+    update();
+}
+
+void Plotter::layOutOwingPaint()
+{
+    if (layOut())
+        m_paintOwed = true;
+    update();
+}
+
+bool Plotter::layOut()
 {
     m_drawWhenShown = false;
     // A redraw runs from timers and signals: nothing may escape from it.
@@ -143,17 +203,12 @@ void Plotter::drawPixmapNow()
                 beginLikeWidget(p, this);
                 drawHighlightedCurve(p);
             }
-            if (m_highlightedCurve != -1 || m_highlightDrawCount != 0) {
-                update();
-                return;
-            }
+            if (m_highlightedCurve != -1 || m_highlightDrawCount != 0)
+                return false;
             // The highlighted curve is gone: fall through to a normal redraw.
         }
         m_highlightedCurve = -1;
 
-        const bool fillOutside = freshPixmap(m_pixmap, this, m_outsideColor);
-        QPainter p(&m_pixmap);
-        beginLikeWidget(p, this);
         updateMarkerTable();
         reshapeLabels();
         if (m_arrowTable) {
@@ -163,10 +218,24 @@ void Plotter::drawPixmapNow()
         }
         refreshCurveIdPanel();
         widenFor3D();
+        m_snapIndex.reset();
+        placeMarkers();
+    } catch (const std::exception& e) {
+        Q_EMIT verbose(ZEVOVE::BUG, tr("A bug was discovered in %1!\n%2").arg("Plotter::refreshPixmap", e.what()));
+    }
+    return true;
+}
+
+void Plotter::paintNow()
+{
+    m_paintOwed = false;
+    try {
+        const bool fillOutside = freshPixmap(m_pixmap, this, m_outsideColor);
+        QPainter p(&m_pixmap);
+        beginLikeWidget(p, this);
         composeInto(p, fillOutside);
         p.end();
         m_snapIndex.reset();
-        placeMarkers();
     } catch (const std::exception& e) {
         Q_EMIT verbose(ZEVOVE::BUG, tr("A bug was discovered in %1!\n%2").arg("Plotter::refreshPixmap", e.what()));
     }
@@ -175,22 +244,12 @@ void Plotter::drawPixmapNow()
 
 void Plotter::redrawCurves()
 {
-    try {
-        const bool fillOutside = freshPixmap(m_pixmap, this, m_outsideColor);
-        QPainter p(&m_pixmap);
-        beginLikeWidget(p, this);
-        composeInto(p, fillOutside);
-        m_snapIndex.reset();
-    } catch (const std::exception& e) {
-        Q_EMIT verbose(ZEVOVE::BUG, tr("A bug was discovered in %1!\n%2").arg("Plotter::redrawCurves", e.what()));
-    }
-    update();
+    paintNow();
 }
 
 void Plotter::paintEvent(QPaintEvent* event)
 {
-    if (m_drawWhenShown)
-        drawPixmapNow();
+    drawPending();
     QPainter p(this);
     const QPixmap& source = (m_highlightedCurve != -1 && !m_highlightPixmap.isNull()) ? m_highlightPixmap : m_pixmap;
     if (source.isNull()) {
@@ -221,7 +280,14 @@ void Plotter::paintEvent(QPaintEvent* event)
 
 void Plotter::resizeEvent(QResizeEvent*)
 {
-    refreshPixmap();
+    // A shown plot is painted after a resize anyway; the several resizes of
+    // one layout pass draw once, before that paint.
+    if (isVisible()) {
+        layOutOwingPaint();
+        paintBeforeNextPaint();
+    } else {
+        refreshPixmap();
+    }
 }
 
 QSize Plotter::sizeHint() const

@@ -437,8 +437,12 @@ void Plotter::showEvent(QShowEvent* event)
         w->installEventFilter(this);
     }
     QWidget::showEvent(event);
+    // The layout of a newly shown window may still resize the plot: it is
+    // painted once, after that.
     if (m_drawWhenShown)
-        drawPixmapNow();
+        layOutOwingPaint();
+    if (m_paintOwed)
+        paintBeforeNextPaint();
 }
 
 bool Plotter::eventFilter(QObject* watched, QEvent* event)

@@ -126,6 +126,8 @@ void PlotterCtrl::on_kroplot(const QString& text)
     Plotter* plot = currentPlotter();
     if (!plot)
         return;
+    // Clearing, the options and the title draw once, at the end.
+    const Plotter::DrawBatch batch(plot);
 
     // Everything is checked before the plot changes: a refused command
     // leaves the plot as it was.
@@ -346,6 +348,7 @@ void PlotterCtrl::applyPlotOptions(PlotOptions options)
 
 void PlotterCtrl::applyPlotOptions(Plotter* plot, PlotOptions o)
 {
+    const Plotter::DrawBatch batch(plot);
     plot->xLabelWidget()->fontPointSize(o.xaxisfontsize);
     plot->yLabelWidget()->fontPointSize(o.yaxisfontsize);
     plot->titleLabel()->fontPointSize(o.titlefontsize);
@@ -502,6 +505,9 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         endLoad(loader);
         return;
     }
+    // The curves, labels, markers and the new view draw once (a requested
+    // picture draws the plot as it is when it is taken).
+    const Plotter::DrawBatch batch(plot);
     const PlotOptions& o = loader->plotOptions();
     // The curves take their ids now: a curve that reached the plot while the
     // load ran (a live link's, another command's) keeps its id, and a loaded

@@ -716,3 +716,23 @@ TEST_F(PlotCommand, VerboseModeDescribesTheSources)
 }
 
 #include "test_plotcommand.moc"
+
+TEST_F(PlotCommand, ACommandPaintsTheShownPlotOnceAndItsLoadOnceMore)
+{
+    write("p.dat", "0.5 1\n1.5 4\n2.5 2\n3.5 3\n");
+    ctrl->show();
+    QApplication::processEvents();
+    Plotter* p = plot();
+    // Each paint of the plot announces whether its x values are dates.
+    QSignalSpy paints(p, &Plotter::mjdInRange);
+    ctrl->on_kroplot(QStringLiteral("kro -f %1 -x 1 -y 2 -title \"My Title\" -xlbl Seconds -ylbl Volts "
+                                    "-footnote Note -titlefontsize 20 -granv 5 -hmarker 2")
+                         .arg(path("p.dat")));
+    EXPECT_EQ(paints.count(), 1) << "clearing, options and title";
+    waitIdle();
+    EXPECT_EQ(paints.count(), 2) << "the curves, labels, marker and view of the load";
+    EXPECT_FALSE(p->hasPendingDraw());
+    const QImage loaded = p->pixmap().toImage();
+    p->refreshPixmap();
+    EXPECT_EQ(loaded, p->pixmap().toImage()) << "the same picture as a redraw made now";
+}
