@@ -55,8 +55,9 @@ namespace {
 
 // Lines between looks at the stop request and updates of the progress.
 constexpr long long kCheckLines = 1 << 14;
-// Chunks per thread (see runTasks).
-constexpr int kChunksPerThread = 8;
+// The smallest chunks: a thread's share of the bytes in this many (see
+// runTasks).
+constexpr std::int64_t kLeastChunksPerThread = 64;
 // Points summed up at a time: whole blocks of the summary, few enough that
 // the points just written are still in the core's cache.
 constexpr long long kPiecePoints = 2 * CurveSummary::kFanOut * CurveSummary::kFanOut;
@@ -217,6 +218,17 @@ public:
             }
             m_bases.push_back(v.data());
         }
+        if (ready())
+            m_cleared = values;
+    }
+    // Every column's values are there from the start: no thread need fault
+    // in or clear anything, nor wait for that.
+    bool ready() const
+    {
+        for (std::size_t task = 0; task < tasks(); ++task)
+            if (m_state[task].load() != kMade)
+                return false;
+        return true;
     }
     // Where the values of column i are.
     double* base(std::size_t i) const { return m_bases[i]; }
@@ -252,7 +264,7 @@ public:
             }
             if (task % m_columns.size() == m_columns.size() - 1) {
                 const std::lock_guard<std::mutex> lock(m_mutex);
-                m_cleared = end;
+                m_cleared = std::max(m_cleared, end);
                 m_changed.notify_all();
             }
         }
@@ -291,33 +303,35 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     if (!plain || dataBytes < m_partsFrom || cores < 2)
         return false;
 
-    // Chunks of about equal size, cut at line ends: several for every
-    // thread, so that the threads end at about the same time however the
-    // cores are shared with other work; none smaller than a 32nd of the
-    // least size that is read in parts.
+    // Chunks cut at line ends, each about a (2 x threads)th of the bytes
+    // left after the chunks before it, down to a least size: the chunks
+    // taken last are small, so that the threads end at about the same
+    // time however the cores are shared with other work. The least size is
+    // a 32nd of the least size that is read in parts, and a 64th of a
+    // thread's share.
     const int threadCount = cores;
-    const int wanted = int(std::min<std::int64_t>(std::int64_t(cores) * kChunksPerThread,
-                                                  dataBytes / std::max<std::int64_t>(m_partsFrom / 32, 1)));
+    const std::int64_t least = std::max({m_partsFrom / 32, dataBytes / (std::int64_t(cores) * kLeastChunksPerThread),
+                                         std::int64_t(1)});
     std::vector<Chunk> chunks;
     {
         const int fd = kro::openForReading(fo.m_file);
         if (fd < 0)
             return false;
         std::int64_t begin = dataStart;
-        for (int k = 1; k <= wanted && begin < r.size; ++k) {
+        while (begin < r.size) {
+            const std::int64_t left = r.size - begin;
+            const std::int64_t size = std::max(least, left / (2 * std::int64_t(cores)));
             std::int64_t end = r.size;
-            if (k < wanted) {
-                end = lineStartFrom(fd, dataStart + dataBytes * k / wanted, r.size);
+            if (left - size >= least / 2) {
+                end = lineStartFrom(fd, begin + size, r.size);
                 if (end < 0)
                     end = r.size;
             }
-            if (end > begin) {
-                Chunk c;
-                c.begin = begin;
-                c.end = end;
-                chunks.push_back(c);
-                begin = end;
-            }
+            Chunk c;
+            c.begin = begin;
+            c.end = end;
+            chunks.push_back(c);
+            begin = end;
         }
         ::close(fd);
     }
@@ -510,18 +524,23 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         c.cut = c.cut || (!c.complete && !reader.stopped() && !m_stop.load());
     };
     {
-        // Tasks: the summaries' room, the faults, the chunks.
+        // Tasks: the summaries' room, the faults, the chunks. Where the
+        // room is there already, this thread makes the summaries' room at
+        // once, and the threads start on the chunks.
         const auto parsed = chunkJob(chunks, parse);
-        const std::size_t faults = room.tasks();
+        const bool ready = room.ready();
+        if (ready)
+            makeSummaries();
+        const std::size_t first = ready ? 0 : 1 + room.tasks();
         runTasks(
-            1 + faults + chunks.size(), threadCount,
+            first + chunks.size(), threadCount,
             [&](std::size_t k) {
-                if (k == 0)
+                if (k >= first)
+                    parsed(k - first);
+                else if (k == 0)
                     makeSummaries();
-                else if (k <= faults)
-                    room.fault(k - 1);
                 else
-                    parsed(k - 1 - faults);
+                    room.fault(k - 1);
             },
             [&] { room.clear(); }, reportProgress);
     }
