@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -324,7 +326,45 @@ ExpressionThread::ExpressionThread(QObject* receiver, const QString& expression,
 {
 }
 
-ExpressionThread::~ExpressionThread() { wait(); }
+struct ExpressionThread::KeptRun {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+ExpressionThread::~ExpressionThread() { waitDone(); }
+
+void ExpressionThread::startKept()
+{
+    // Kept threads, as many as runs at once have needed (a new one only
+    // when all are busy). Never destroyed: they wait until the process ends.
+    static QThreadPool* const kept = [] {
+        auto* pool = new QThreadPool;
+        pool->setExpiryTimeout(-1);
+        pool->setMaxThreadCount(std::max(64, 4 * kro::usableCores()));
+        return pool;
+    }();
+    auto run = std::make_shared<KeptRun>();
+    m_keptRun = run;
+    kept->start([this, run] {
+        this->run();
+        // This object may be gone as soon as the run is seen to have ended.
+        {
+            const std::lock_guard<std::mutex> lock(run->mutex);
+            run->done = true;
+        }
+        run->ended.notify_all();
+    });
+}
+
+void ExpressionThread::waitDone()
+{
+    if (m_keptRun) {
+        std::unique_lock<std::mutex> lock(m_keptRun->mutex);
+        m_keptRun->ended.wait(lock, [this] { return m_keptRun->done; });
+    }
+    wait();
+}
 
 void ExpressionThread::addInput(const std::string& key, CurveData curve)
 {

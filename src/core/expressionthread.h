@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ public:
     // Waits for the body when it is still running.
     ~ExpressionThread() override;
 
+    // Runs the body as start() does, but on a thread kept for such runs
+    // (an idle one, or a new one that is kept afterwards): no thread is
+    // made for the run. Wait for it with waitDone(), not wait().
+    void startKept();
+    // Waits until the body has returned, however it was started.
+    void waitDone();
+
     // Brings the inputs onto common x values (by reference text).
     using Aligner = std::function<std::map<std::string, CurveData>(const std::map<std::string, const CurveData*>&)>;
 
@@ -140,4 +148,8 @@ private:
     bool m_notify = true;
     qint64 m_elapsedMs = 0;
     QString m_failure;
+    // The end of a run started by startKept(); shared with the kept thread,
+    // which signals it after its last use of this object.
+    struct KeptRun;
+    std::shared_ptr<KeptRun> m_keptRun;
 };

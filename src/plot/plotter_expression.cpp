@@ -81,7 +81,7 @@ void Plotter::expression(const QString& text, bool wait)
         worker->setAligner(&expressions::alignInputs);
         worker->setNotify(!wait);
         m_expressionThreads.push_back(worker);
-        worker->start();
+        worker->startKept();
         // A script waits here: the message shows at once. Otherwise only a
         // run still going after a moment is announced.
         const QString message = tr("Running expression. Please wait...");
@@ -96,7 +96,7 @@ void Plotter::expression(const QString& text, bool wait)
         }
         if (wait) {
             // A script goes on only once the new curve is there.
-            worker->wait();
+            worker->waitDone();
             expressionFinished(worker);
         }
     } catch (const std::exception& e) {
@@ -110,7 +110,7 @@ void Plotter::expressionFinished(ExpressionThread* worker)
     if (it == m_expressionThreads.end())
         return;
     m_expressionThreads.erase(it);
-    worker->wait();
+    worker->waitDone();
     try {
         const CurveData& result = worker->result();
         if (!worker->failure().isEmpty()) {

@@ -200,7 +200,7 @@ Plotter::~Plotter()
     // An expression worker only computes: let it end, then drop it with its
     // result (its event to this plot goes with the plot).
     for (ExpressionThread* t : m_expressionThreads) {
-        t->wait();
+        t->waitDone();
         delete t;
     }
     m_expressionThreads.clear();

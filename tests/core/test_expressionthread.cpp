@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -382,4 +383,63 @@ TEST(ExpressionThread, ResultsInRecycledAndFreshMemoryAreTheSame)
         }
     }
     kro::releaseKeptValues();
+}
+
+TEST(ExpressionThread, KeptThreadRunsGiveTheOwnThreadsResults)
+{
+    // Several runs on kept threads at once (more than there are idle ones
+    // at first), each posting its event and giving the very points of the
+    // same run on a thread of its own; a second round reuses the threads.
+    Receiver r;
+    const auto y = [](long long i) { return std::cos(static_cast<double>(i) * 1e-3); };
+    const char* texts[] = {"C1*sin(C1)+C1^2", "1/(C1-0.5)", "sqrt(C1)", "C1*2"};
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<ExpressionThread>> kept, own;
+        for (int k = 0; k < 12; ++k) {
+            const char* text = texts[k % 4];
+            for (auto* list : {&kept, &own}) {
+                auto t = std::make_unique<ExpressionThread>(list == &kept ? &r : nullptr, text, text, false);
+                t->addInput("C1", curve(40000 + 977 * k, y));
+                list->push_back(std::move(t));
+            }
+        }
+        for (auto& t : kept)
+            t->startKept();
+        for (auto& t : own) {
+            t->start();
+            t->wait();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done.size() == kept.size(); }, 20000));
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            EXPECT_NE(std::find(r.done.begin(), r.done.end(), kept[k].get()), r.done.end()) << k;
+            kept[k]->waitDone();
+            EXPECT_TRUE(kept[k]->failure().isEmpty()) << k;
+            EXPECT_EQ(kept[k]->errorCount(), own[k]->errorCount()) << k;
+            EXPECT_EQ(kept[k]->result().values.vec(), own[k]->result().values.vec()) << k;
+        }
+        r.done.clear();
+    }
+}
+
+TEST(ExpressionThread, DeletingAKeptRunWaitsForIt)
+{
+    // Gone at once after the start: the body must have ended with every
+    // point by the time the destructor returns, and posted nothing.
+    Receiver r;
+    for (int k = 0; k < 4; ++k) {
+        {
+            ExpressionThread t(&r, "sqrt(C1)*sin(C1)", "x", false);
+            t.addInput("C1", curve(200000 + k, [](long long i) { return static_cast<double>(i); }));
+            t.setNotify(false);
+            t.startKept();
+        }
+        auto t = std::make_unique<ExpressionThread>(&r, "C1", "C1", false);
+        t->addInput("C1", curve(3, [](long long i) { return static_cast<double>(i); }));
+        t->setNotify(false);
+        t->startKept();
+        t->waitDone();
+        EXPECT_EQ(t->result().pointCount(), 3u);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.done.empty());
 }
