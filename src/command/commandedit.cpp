@@ -300,7 +300,11 @@ void CommandEdit::insertAboveTypedLine(const QString& line)
     const ScrollBarsHeld held(this);
     QTextCursor c = cursorAt(m_promptBlock, kPromptLength);
     c.insertText(line + QLatin1Char('\n') + kPrompt);
-    setTextCursor(c);
+    // The edit's own cursor, at the start of an empty input, moved along
+    // with the text put before it; scrollToLeft shows it.
+    const QTextCursor own = textCursor();
+    if (own.position() != c.position() || own.hasSelection())
+        setTextCursor(c);
     recordPromptPosition();
     scrollToLeft();
 }

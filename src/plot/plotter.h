@@ -780,6 +780,7 @@ public:
     PlotDiag* m_markerTable = nullptr;
     // The curve identification panel has no parent widget; the plot owns it.
     CurveIDPanel* m_curveIdPanel = nullptr;
+    std::map<int, Rgb> m_curveIdPanelColours; // the line colours it was filled with
     ActionCircle* m_snapCircle = nullptr;
     std::vector<ActionLabel*> m_customLabels;
     // The annotation tables: top-level windows without parent, created on

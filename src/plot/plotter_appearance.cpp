@@ -456,13 +456,21 @@ void Plotter::refreshCurveIdPanel()
 {
     if (!m_curveIdPanel)
         return;
-    m_curveIdPanel->m_descriptors.clear();
-    m_curveIdPanel->setCurves(lineColorById(m_curves));
+    const std::map<int, Rgb> colours = lineColorById(m_curves);
     // One text per curve, empty for a curve without a legend entry (curves
     // restored without a title, or created by a live batch), so the panel
     // and the curves always match.
     const QStringList descriptors = curveDescriptors();
-    const std::vector<QString> texts(descriptors.begin(), descriptors.end());
+    std::vector<QString> texts(descriptors.begin(), descriptors.end());
+    // A redraw that leaves the curves as the panel shows them (a zoom, a
+    // pan) leaves the panel alone: making its items and laying them out
+    // again costs as much as drawing the plot's labels.
+    if (m_curveIdPanel->count() == int(colours.size()) && colours == m_curveIdPanelColours &&
+        texts == m_curveIdPanel->m_descriptors)
+        return;
+    m_curveIdPanel->m_descriptors.clear();
+    m_curveIdPanel->setCurves(colours);
+    m_curveIdPanelColours = colours;
     m_curveIdPanel->m_descriptors = texts;
     for (int i = 0; i < m_curveIdPanel->count() && i < int(texts.size()); ++i) {
         if (CurveListItem* item = m_curveIdPanel->curveItem(i))

@@ -18,6 +18,8 @@
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 class Console : public ::testing::Test {
@@ -206,6 +208,8 @@ TEST_F(Console, CommandFromCodeEchoesAndRespectsTheHistoryFlag)
     EXPECT_EQ(r.executed, 1);
     EXPECT_TRUE(console.history().isEmpty());
     EXPECT_EQ(lines(), (QStringList{"Banner line", "> title Scripted", "> half typed"}));
+    EXPECT_EQ(console.textCursor().position(), console.toPlainText().size() - int(strlen("half typed")))
+        << "the cursor stands at the start of the input";
     probe.run("rescale", true);
     EXPECT_EQ(console.history().entries(), QStringList{"rescale"});
 }
@@ -260,6 +264,8 @@ TEST_F(ConsoleInADock, EchoedLinesRepaintOnlyTheConsoleAndScrollToThePrompt)
     EXPECT_TRUE(console->toPlainText().endsWith(QStringLiteral("> 1+1\n> 1+1 = 2\n> ")));
     EXPECT_EQ(bar->maximum(), maximum + 2);
     EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(console->textCursor().position(), console->toPlainText().size()) << "at the empty input";
+    EXPECT_FALSE(console->textCursor().hasSelection());
     EXPECT_TRUE(counter.painted.contains(console->viewport()));
     EXPECT_TRUE(counter.painted.contains(bar));
     // What lies behind the scroll bar did not change.

@@ -279,3 +279,54 @@ TEST(PlotAppearance, CurvePanelMatchesTheCurvesTitledOrNot)
     Q_EMIT panel->line_color_selected(4, Rgb(0x00FF00));
     EXPECT_EQ(p->curve(4)->attributes.lineColor.value, 0x00FF00u);
 }
+
+// The panel follows every change of the curves it shows, through redraws
+// that change nothing of them (which leave its items, and the user's
+// choice among them, as they were).
+TEST(PlotAppearance, CurvePanelFollowsTheCurvesThroughRedraws)
+{
+    auto p = makePlot();
+    p->setCurveData(0, curveOf({{0, 0}, {1, 1}}), false);
+    p->setCurveData(1, curveOf({{0, 1}, {1, 0}}), false);
+    p->setCurveData(4, curveOf({{0, 2}, {1, 3}}), false);
+    p->refreshPixmap();
+    CurveIDPanel* panel = p->curveIdPanel();
+
+    // What the panel must show: "C<id + 1>" in the line colour, the title.
+    auto expectMatches = [&](const char* step) {
+        ASSERT_EQ(panel->count(), int(p->m_curves.size())) << step;
+        int i = 0;
+        for (const auto& [id, c] : p->m_curves) {
+            const CurveListItem* item = panel->curveItem(i++);
+            ASSERT_NE(item, nullptr) << step;
+            EXPECT_EQ(item->text(), QStringLiteral("C%1").arg(id + 1)) << step;
+            EXPECT_EQ(item->m_color.rgb() & 0xFFFFFFu, c.attributes.lineColor.value & 0xFFFFFFu) << step;
+            const QString title = p->legend()->itemText(id);
+            EXPECT_EQ(item->m_extraText, title.isEmpty() ? QString() : QStringLiteral(" - ") + title) << step;
+        }
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool keepsChoice;
+    };
+    const Step steps[] = {
+        {"zoom", [&] { p->setDomain({0.2, 0.6}); }, true},
+        {"pan", [&] { p->setDomain({0.4, 0.8}); }, true},
+        {"line colour", [&] { p->setLineColor(4, Rgb(0x00FF00)); }, false},
+        {"title", [&] { p->setCurveTitle(0, "Pressure"); }, false},
+        {"new title", [&] { p->setCurveTitle(0, "Flow"); }, false},
+        {"curve removed", [&] { p->removeCurve(1); }, false},
+        {"curve added", [&] { p->setCurveData(7, curveOf({{0, 5}, {1, 4}}), false); }, false},
+    };
+    expectMatches("first drawing");
+    for (const Step& s : steps) {
+        panel->clearSelection();
+        panel->item(1)->setSelected(true);
+        s.change();
+        p->refreshPixmap();
+        expectMatches(s.name);
+        if (s.keepsChoice)
+            EXPECT_TRUE(panel->item(1)->isSelected()) << s.name;
+    }
+}
