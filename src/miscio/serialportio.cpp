@@ -1,5 +1,7 @@
 #include "miscio/serialportio.h"
 
+#include "platform/linkdevices.h"
+
 #include <QApplication>
 #include <QCollator>
 #include <QCoreApplication>
@@ -7,7 +9,6 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void appendWithoutNuls(QString& text, const char* data, qsizetype size)
 // Applies one setting to the open port; a refused one keeps the port's
 // earlier value and says so on the debug output.
 template <typename Setter>
-void applySetting(QSerialPort& port, const char* what, int value, Setter setter)
+void applySetting(kro::platform::SerialPort& port, const char* what, int value, Setter setter)
 {
     if (!setter()) {
         qWarning("Serial port %s: %s %d refused (%s); the earlier setting stays.", qPrintable(port.portName()),
@@ -155,7 +156,7 @@ void SerialPortIO::post(int type, const QString& text)
     QCoreApplication::postEvent(m_controller, new SerialRcvdEvent(type, text));
 }
 
-bool SerialPortIO::openPort(QSerialPort& port)
+bool SerialPortIO::openPort(kro::platform::SerialPort& port)
 {
     DeviceFrame settings;
     {
@@ -175,7 +176,7 @@ bool SerialPortIO::openPort(QSerialPort& port)
     applySetting(port, "baud rate", settings.m_baud, [&] { return port.setBaudRate(settings.m_baud); });
     applySetting(port, "data bits", settings.m_dataBits, [&] {
         return settings.m_dataBits >= 5 && settings.m_dataBits <= 8 &&
-               port.setDataBits(static_cast<QSerialPort::DataBits>(settings.m_dataBits));
+               port.setDataBits(settings.m_dataBits);
     });
     applySetting(port, "flow control", settings.m_flow, [&] { return port.setFlowControl(flowOf(settings.m_flow)); });
     applySetting(port, "stop bits", settings.m_stopBits,
@@ -185,7 +186,7 @@ bool SerialPortIO::openPort(QSerialPort& port)
     return true;
 }
 
-void SerialPortIO::applyLineRequests(QSerialPort& port)
+void SerialPortIO::applyLineRequests(kro::platform::SerialPort& port)
 {
     int rts = -1;
     int dtr = -1;
@@ -205,11 +206,23 @@ void SerialPortIO::run()
 {
     try {
         m_status.store(SERIAL_RUNNING);
-        std::unique_ptr<QSerialPort> port;
+        std::unique_ptr<kro::platform::SerialPort> port;
         const bool opening = m_wantOpen.load();
         if (opening) {
-            port = std::make_unique<QSerialPort>();
-            if (openPort(*port)) {
+            QString why;
+            if (kro::platform::LinkDevices* devices = kro::platform::linkDevices(&why)) {
+                port = devices->newSerialPort();
+            } else {
+                QString name;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    name = m_settings.m_comPort;
+                }
+                post(SERIAL_PORT_NOT_OPEN,
+                     QCoreApplication::translate("SerialPortController", "Serial error: cannot open %1: %2\n")
+                         .arg(name, why));
+            }
+            if (port && openPort(*port)) {
                 m_portOpen.store(true);
             } else {
                 port.reset();
@@ -236,7 +249,7 @@ void SerialPortIO::run()
     m_loopActive = false;
 }
 
-void SerialPortIO::serve(QSerialPort* port)
+void SerialPortIO::serve(kro::platform::SerialPort* port)
 {
     QByteArray buffer(m_bufferSize.load(), '\0');
     QString text;
@@ -279,7 +292,7 @@ void SerialPortIO::serve(QSerialPort* port)
         qint64 n = 0;
         if (port) {
             port->waitForReadyRead(PASS_MS);
-            const QSerialPort::SerialPortError error = port->error();
+            const int error = port->error();
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
                 // The device went away or failed: deliver what came before.
                 const QString reason = port->errorString();
@@ -408,10 +421,8 @@ void SerialPortController::on_lineStatusTimer() { Q_EMIT currentLineStatus(m_wor
 
 QStringList probeComPorts()
 {
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names.append(info.portName());
-    return probeComPorts(names);
+    kro::platform::LinkDevices* devices = kro::platform::linkDevices();
+    return probeComPorts(devices ? devices->serialPortNames() : QStringList());
 }
 
 QStringList probeComPorts(const QStringList& candidates)
@@ -441,11 +452,13 @@ QStringList probeComPorts(const QStringList& candidates)
 
     QStringList available;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        QSerialPort port;
-        port.setPortName(names[i]);
-        const bool ok = port.open(QIODevice::ReadWrite);
+        kro::platform::LinkDevices* devices = kro::platform::linkDevices();
+        const std::unique_ptr<kro::platform::SerialPort> port = devices ? devices->newSerialPort() : nullptr;
+        if (port)
+            port->setPortName(names[i]);
+        const bool ok = port && port->open(QIODevice::ReadWrite);
         if (ok) {
-            port.close();
+            port->close();
             available.append(names[i]);
         }
         lines[i] += ok ? QCoreApplication::translate("SerialPortController", "  Available   ")

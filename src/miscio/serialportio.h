@@ -22,7 +22,9 @@
 #include <atomic>
 #include <memory>
 
-class QSerialPort;
+namespace kro::platform {
+class SerialPort;
+}
 class QTimer;
 class SerialPortController;
 
@@ -94,10 +96,10 @@ protected:
 
 private:
     // The loop's body once the port is open (or not wanted).
-    void serve(QSerialPort* port);
+    void serve(kro::platform::SerialPort* port);
     void post(int type, const QString& text);
-    bool openPort(QSerialPort& port);
-    void applyLineRequests(QSerialPort& port);
+    bool openPort(kro::platform::SerialPort& port);
+    void applyLineRequests(kro::platform::SerialPort& port);
 
     SerialPortController* m_controller;
     std::atomic<bool> m_running{false};

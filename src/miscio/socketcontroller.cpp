@@ -1,29 +1,27 @@
 #include "miscio/socketcontroller.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
+#include "platform/linkdevices.h"
 
 namespace {
 const char* kPortClosed = "Socket Controller: Port closed.\n";
 const char* kControlWriteError = "Socket Controller: Error writing control data.\n";
 } // namespace
 
-SocketController::SocketController(QObject* parent) : DeviceInterface(parent), m_socket(new QTcpSocket(this))
+SocketController::SocketController(QObject* parent) : DeviceInterface(parent)
 {
     m_frame.m_mode = IOMode::TCP;
     m_text.reserve(MAX_PIECE);
-    connect(m_socket, &QTcpSocket::connected, this, &SocketController::portOpened);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &SocketController::onSocketError);
-    connect(m_socket, &QTcpSocket::disconnected, this, &SocketController::onDisconnected);
-    connect(m_socket, &QTcpSocket::readyRead, this, &SocketController::readPort);
+    kro::platform::TcpEvents events;
+    events.connected = [this] { Q_EMIT portOpened(); };
+    events.errorOccurred = [this](int error) { onSocketError(QAbstractSocket::SocketError(error)); };
+    events.disconnected = [this] { onDisconnected(); };
+    events.readyRead = [this] { readPort(); };
+    if (kro::platform::LinkDevices* devices = kro::platform::linkDevices(&m_missingDevices))
+        m_socket = devices->newTcpSocket(this, std::move(events));
 }
 
-SocketController::~SocketController()
-{
-    // No signal of the socket may reach a half-destroyed link.
-    m_socket->disconnect(this);
-    m_socket->abort();
-}
+// The socket's end reports nothing more: nothing reaches a half-destroyed link.
+SocketController::~SocketController() = default;
 
 int SocketController::errorCode(QAbstractSocket::SocketError error)
 {
@@ -37,6 +35,14 @@ int SocketController::errorCode(QAbstractSocket::SocketError error)
 
 void SocketController::openPort(bool open)
 {
+    if (!m_socket) {
+        if (open) {
+            m_text = m_missingDevices.toLatin1() + '\n';
+            deliver();
+            Q_EMIT socketError(READ_FAILED);
+        }
+        return;
+    }
     if (open) {
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->abort();
@@ -57,13 +63,16 @@ void SocketController::openPort(bool open)
     }
 }
 
-bool SocketController::isPortOpen() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+bool SocketController::isPortOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
 bool SocketController::writeAll(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return true;
-    if (m_socket->write(bytes) != bytes.size())
+    if (!m_socket || m_socket->write(bytes) != bytes.size())
         return false;
     m_socket->flush();
     return true;
@@ -101,7 +110,7 @@ void SocketController::onDisconnected()
 
 void SocketController::readPort()
 {
-    const qint64 available = m_socket->bytesAvailable();
+    const qint64 available = m_socket ? m_socket->bytesAvailable() : 0;
     if (available <= 0)
         return;
     const QByteArray bytes = m_socket->read(available);

@@ -12,7 +12,11 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 
-class QTcpSocket;
+#include <memory>
+
+namespace kro::platform {
+class TcpSocket;
+}
 
 class SocketController : public DeviceInterface {
     Q_OBJECT
@@ -36,7 +40,6 @@ public:
     // A lone carriage return goes out as CR LF.
     bool sendAscii(int code) override;
 
-    QTcpSocket* socket() const { return m_socket; }
 
     // The code socketError reports for a socket error: refused 0, host not
     // found 1, anything else 2; -1 for a remote close, which is no error.
@@ -50,11 +53,10 @@ Q_SIGNALS:
     void portClosedRemote();
     void socketError(int code);
 
-private Q_SLOTS:
+private:
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
 
-private:
     enum class Telnet { Data, Iac, Option, Sub, SubIac };
 
     // Feeds received bytes through the telnet state machine.
@@ -65,7 +67,8 @@ private:
     void deliver();
     bool writeAll(const QByteArray& bytes);
 
-    QTcpSocket* m_socket;
+    std::unique_ptr<kro::platform::TcpSocket> m_socket;
+    QString m_missingDevices; // why there is no socket
     Telnet m_telnet = Telnet::Data;
     unsigned char m_verb = 0;
     int m_subLength = 0;

@@ -11,7 +11,9 @@
 #include "miscio/webprotocol.h"
 #include "platform/analogtimer.h"
 #include "platform/labeledwidget.h"
+#include "platform/linkdevices.h"
 
+#include <QAbstractSocket>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,7 +34,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTextStream>
@@ -475,10 +476,7 @@ void WebFetchWidget::abort()
 {
     m_noResponse->stop();
     if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
+        m_socket.reset();
     }
     if (m_ftp) {
         // The worker ends soon after the cancel; it is deleted once it has.
@@ -541,11 +539,19 @@ void WebFetchWidget::startHttp()
     m_bodyCut = m_binary = m_tooLarge = false;
     m_headerView->clear();
     m_response = std::make_unique<HttpResponseReader>([this](const char* d, qsizetype n) { takeBody(d, n); });
-    m_socket = new QTcpSocket;
-    connect(m_socket, &QTcpSocket::connected, this, &WebFetchWidget::on_socketconnected);
-    connect(m_socket, &QTcpSocket::readyRead, this, &WebFetchWidget::on_readyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &WebFetchWidget::on_disconnected);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &WebFetchWidget::on_socketError);
+    QString why;
+    kro::platform::LinkDevices* devices = kro::platform::linkDevices(&why);
+    if (!devices) {
+        Q_EMIT status(why);
+        m_state = TransferState::Failed;
+        return;
+    }
+    kro::platform::TcpEvents events;
+    events.connected = [this] { on_socketconnected(); };
+    events.readyRead = [this] { on_readyRead(); };
+    events.disconnected = [this] { on_disconnected(); };
+    events.errorOccurred = [this](int) { on_socketError(); };
+    m_socket = devices->newTcpSocket(this, std::move(events));
     m_state = TransferState::Requested;
     transferStarted();
     m_socket->connectToHost(m_host, static_cast<quint16>(port));
@@ -686,7 +692,7 @@ void WebFetchWidget::on_socketError()
 {
     if (!m_socket)
         return;
-    const QAbstractSocket::SocketError e = m_socket->error();
+    const auto e = QAbstractSocket::SocketError(m_socket->error());
     if (e == QAbstractSocket::RemoteHostClosedError) {
         on_disconnected();
         return;

@@ -41,7 +41,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTcpSocket;
+namespace kro::platform {
+class TcpSocket;
+}
 class QTemporaryFile;
 class QTextEdit;
 class QTimer;
@@ -216,7 +218,7 @@ private:
     bool m_ready = true; // handed to the receiver; never read back
 
     // The running HTTP transfer.
-    QPointer<QTcpSocket> m_socket;
+    std::unique_ptr<kro::platform::TcpSocket> m_socket;
     std::unique_ptr<HttpResponseReader> m_response;
     QByteArray m_requestBytes;
     QByteArray m_body;                       // kept body (linked, or what the view shows)
