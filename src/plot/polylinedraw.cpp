@@ -50,16 +50,13 @@ int sign(int v) { return (v > 0) - (v < 0); }
 
 } // namespace
 
-PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
+DirectImage::DirectImage(QPainter& p)
 {
     QPaintEngine* engine = p.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster)
         return;
-    const QPen pen = p.pen();
-    if (p.testRenderHint(QPainter::Antialiasing) || p.deviceTransform().type() != QTransform::TxNone
-        || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver
-        || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap || (pen.widthF() != 0.0 && pen.widthF() != 1.0)
-        || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+    if (p.deviceTransform().type() != QTransform::TxNone || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return;
     QPaintDevice* device = engine->paintDevice();
     if (!device || device->devType() != QInternal::Image)
@@ -74,10 +71,46 @@ PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
         region &= engine->systemClip();
     if (region.rectCount() != 1)
         return;
-    m_clip = region.boundingRect();
-    m_pixel = pixelValue(pen.color(), image.format());
-    m_stride = image.bytesPerLine();
-    m_bits = image.bits();
+    clip = region.boundingRect();
+    format = int(image.format());
+    antialiased = p.testRenderHint(QPainter::Antialiasing);
+    stride = image.bytesPerLine();
+    bits = image.bits();
+}
+
+std::uint32_t DirectImage::pixel(const QColor& colour) const
+{
+    return pixelValue(colour, QImage::Format(format));
+}
+
+bool DirectImage::fill(const QRect& r, const QColor& colour) const
+{
+    if (!bits || antialiased || colour.alpha() != 255)
+        return false;
+    const QRect in = r.normalized() & clip;
+    if (in.isEmpty())
+        return true;
+    const std::uint32_t value = pixel(colour);
+    unsigned char* row = bits + std::ptrdiff_t(in.top()) * stride + std::ptrdiff_t(in.left()) * 4;
+    for (int y = in.top(); y <= in.bottom(); ++y, row += stride)
+        std::fill_n(reinterpret_cast<std::uint32_t*>(row), in.width(), value);
+    return true;
+}
+
+PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
+{
+    const QPen pen = p.pen();
+    if (p.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap ||
+        (pen.widthF() != 0.0 && pen.widthF() != 1.0) || pen.brush().style() != Qt::SolidPattern ||
+        pen.color().alpha() != 255)
+        return;
+    const DirectImage image(p);
+    if (!image.bits)
+        return;
+    m_clip = image.clip;
+    m_pixel = image.pixel(pen.color());
+    m_stride = image.stride;
+    m_bits = image.bits;
 }
 
 void PolylineDrawer::fillColumn(int x, int y0, int y1) const
