@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -27,23 +28,29 @@ bool plainImageFormat(QImage::Format f)
 // 8-bit RGB round on the way).
 std::uint32_t pixelValue(const QColor& colour, QImage::Format format)
 {
-    thread_local QRgba64 lastColour = QRgba64::fromRgba64(0);
-    thread_local QImage::Format lastFormat = QImage::Format_Invalid;
-    thread_local std::uint32_t lastPixel = 0;
+    // The last few asked for: a plot's axes use a few colours in turn.
+    struct Known {
+        QRgba64 colour = QRgba64::fromRgba64(0);
+        QImage::Format format = QImage::Format_Invalid;
+        std::uint32_t pixel = 0;
+    };
+    thread_local std::array<Known, 4> known;
+    thread_local std::size_t next = 0;
     const QRgba64 c = colour.rgba64();
-    if (c != lastColour || format != lastFormat) {
-        QImage one(1, 1, format);
-        one.fill(0u);
-        {
-            QPainter q(&one);
-            q.setPen(QPen(colour, 0));
-            q.drawPoint(0, 0);
-        }
-        lastPixel = *reinterpret_cast<const std::uint32_t*>(one.constScanLine(0));
-        lastColour = c;
-        lastFormat = format;
+    for (const Known& k : known)
+        if (k.colour == c && k.format == format)
+            return k.pixel;
+    QImage one(1, 1, format);
+    one.fill(0u);
+    {
+        QPainter q(&one);
+        q.setPen(QPen(colour, 0));
+        q.drawPoint(0, 0);
     }
-    return lastPixel;
+    Known& k = known[next];
+    next = (next + 1) % known.size();
+    k = {c, format, *reinterpret_cast<const std::uint32_t*>(one.constScanLine(0))};
+    return k.pixel;
 }
 
 int sign(int v) { return (v > 0) - (v < 0); }
