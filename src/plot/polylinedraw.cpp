@@ -99,6 +99,11 @@ bool DirectImage::fill(const QRect& r, const QColor& colour) const
         return true;
     const std::uint32_t value = pixel(colour);
     unsigned char* row = bits + std::ptrdiff_t(in.top()) * stride + std::ptrdiff_t(in.left()) * 4;
+    if (in.width() == 1) { // a vertical line
+        for (int y = in.top(); y <= in.bottom(); ++y, row += stride)
+            *reinterpret_cast<std::uint32_t*>(row) = value;
+        return true;
+    }
     for (int y = in.top(); y <= in.bottom(); ++y, row += stride)
         std::fill_n(reinterpret_cast<std::uint32_t*>(row), in.width(), value);
     return true;
