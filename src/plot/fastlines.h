@@ -13,7 +13,17 @@
 #include <cmath>
 #include <vector>
 
+#include "plot/polylinedraw.h"
+
 namespace fastlines {
+
+// p.fillRect(r, colour), written straight into the image where direct
+// allows.
+inline void fill(QPainter& p, const QRect& r, const QColor& colour, const DirectImage* direct)
+{
+    if (!direct || !direct->fill(r, colour))
+        p.fillRect(r, colour);
+}
 
 // Whether the painter draws a line of its pen exactly over the pixels from
 // one end to the other inclusive, one pixel wide, each pixel once: a solid
@@ -28,11 +38,11 @@ inline bool thinPenFillable(const QPainter& p)
 
 // QPainter::drawLine(x1, y1, x2, y2) with the painter's pen; a horizontal or
 // vertical line is filled when fillable says the pixels are the same.
-inline void line(QPainter& p, bool fillable, int x1, int y1, int x2, int y2)
+inline void line(QPainter& p, bool fillable, int x1, int y1, int x2, int y2, const DirectImage* direct = nullptr)
 {
     if (fillable && (x1 == x2 || y1 == y2))
-        p.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))),
-                   p.pen().color());
+        fill(p, QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))),
+             p.pen().color(), direct);
     else
         p.drawLine(x1, y1, x2, y2);
 }
@@ -40,7 +50,7 @@ inline void line(QPainter& p, bool fillable, int x1, int y1, int x2, int y2)
 // QPainter::drawRect(r) with the painter's pen and no brush: the outline
 // from r's top-left corner to r's bottom-right corner plus one. Rectangles
 // narrower than two pixels are drawn (the painter treats them apart).
-inline void outline(QPainter& p, bool fillable, const QRect& r)
+inline void outline(QPainter& p, bool fillable, const QRect& r, const DirectImage* direct = nullptr)
 {
     if (!fillable || p.brush().style() != Qt::NoBrush || r.width() < 2 || r.height() < 2) {
         p.drawRect(r);
@@ -48,10 +58,10 @@ inline void outline(QPainter& p, bool fillable, const QRect& r)
     }
     const QColor c = p.pen().color();
     const int x0 = r.left(), y0 = r.top(), x1 = r.left() + r.width(), y1 = r.top() + r.height();
-    p.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y0)), c);
-    p.fillRect(QRect(QPoint(x0, y1), QPoint(x1, y1)), c);
-    p.fillRect(QRect(QPoint(x0, y0 + 1), QPoint(x0, y1 - 1)), c);
-    p.fillRect(QRect(QPoint(x1, y0 + 1), QPoint(x1, y1 - 1)), c);
+    fill(p, QRect(QPoint(x0, y0), QPoint(x1, y0)), c, direct);
+    fill(p, QRect(QPoint(x0, y1), QPoint(x1, y1)), c, direct);
+    fill(p, QRect(QPoint(x0, y0 + 1), QPoint(x0, y1 - 1)), c, direct);
+    fill(p, QRect(QPoint(x1, y0 + 1), QPoint(x1, y1 - 1)), c, direct);
 }
 
 // QPainter::drawRect(r) with the painter's pen (any width) and no brush,
@@ -62,7 +72,7 @@ inline void outline(QPainter& p, bool fillable, const QRect& r)
 // that transforms, antialiases or composes otherwise, is drawn as it is.
 class WideOutline {
 public:
-    void draw(QPainter& p, const QRect& r)
+    void draw(QPainter& p, const QRect& r, const DirectImage* direct = nullptr)
     {
         const QPen& pen = p.pen();
         if (p.deviceTransform().type() != QTransform::TxNone || p.testRenderHint(QPainter::Antialiasing) ||
@@ -85,7 +95,7 @@ public:
         }
         const QColor c = pen.color();
         for (const QRect& f : m_fills)
-            p.fillRect(f, c);
+            fill(p, f, c, direct);
     }
 
 private:

@@ -38,6 +38,7 @@ void Plotter::drawAxes(QPainter& p)
     // pixels are the same.
     p.setPen(gridPen);
     const bool gridFill = fastlines::thinPenFillable(p);
+    const DirectImage direct(p);
 
     const int L = m_marginLeft;
     const int R = width() - 1 - m_marginRight;
@@ -88,19 +89,19 @@ void Plotter::drawAxes(QPainter& p)
                 }
                 const int spacing = t.count > 0 ? W / t.count : 0;
                 if (depthLine && spacing > 0 && double(px - L) / spacing > 0.4) {
-                    fastlines::line(p, gridFill, px, B, bx, by);
-                    fastlines::line(p, gridFill, bx, by, bx, T);
+                    fastlines::line(p, gridFill, px, B, bx, by, &direct);
+                    fastlines::line(p, gridFill, bx, by, bx, T, &direct);
                 }
                 if (depthLine && i == 1) {
                     const int dx = bx - px;
-                    fastlines::line(p, gridFill, L, B, L + dx, by);
-                    fastlines::line(p, gridFill, L + dx, by, L + dx, T);
-                    fastlines::line(p, gridFill, L + dx, by, R, by);
+                    fastlines::line(p, gridFill, L, B, L + dx, by, &direct);
+                    fastlines::line(p, gridFill, L + dx, by, L + dx, T, &direct);
+                    fastlines::line(p, gridFill, L + dx, by, R, by, &direct);
                 }
             } else if (m_gridVertical) {
-                fastlines::line(p, gridFill, px, T, px, B);
+                fastlines::line(p, gridFill, px, T, px, B, &direct);
             }
-            fastlines::line(p, gridFill, px, B, px, B + 5);
+            fastlines::line(p, gridFill, px, B, px, B + 5, &direct);
 
             p.setPen(markerPen);
             const QString& text = labels[i];
@@ -129,7 +130,7 @@ void Plotter::drawAxes(QPainter& p)
             const int px = roundHalfAway(L + (W - 1) * (pos.coordinate - xr.min) / span);
             p.setPen(gridPen);
             if (m_gridVertical && (m_logXSign >= 0 || double(pos.decade) != xr.min))
-                fastlines::line(p, gridFill, px, T, px, B);
+                fastlines::line(p, gridFill, px, T, px, B, &direct);
             p.setPen(markerPen);
             if (pos.multiple != 1)
                 continue;
@@ -172,15 +173,15 @@ void Plotter::drawAxes(QPainter& p)
                 }
                 const int spacing = t.count > 0 ? H / t.count : 0;
                 if (depthLine && spacing > 0 && double(B - py) / spacing > 0.4) {
-                    fastlines::line(p, gridFill, L, py, bx, by);
-                    fastlines::line(p, gridFill, bx, by, R, by);
+                    fastlines::line(p, gridFill, L, py, bx, by, &direct);
+                    fastlines::line(p, gridFill, bx, by, R, by, &direct);
                 }
                 if (depthLine && i == 1)
-                    fastlines::line(p, gridFill, bx, by, bx, T);
+                    fastlines::line(p, gridFill, bx, by, bx, T, &direct);
             } else if (m_gridHorizontal) {
-                fastlines::line(p, gridFill, L, py, R, py);
+                fastlines::line(p, gridFill, L, py, R, py, &direct);
             }
-            fastlines::line(p, gridFill, L - 5, py, L, py);
+            fastlines::line(p, gridFill, L - 5, py, L, py, &direct);
             p.setPen(markerPen);
             m_tickLabelStamps.draw(p, corners(0, py - fontHeight / 2, L - 6, py - fontHeight / 2 + fontHeight - 1),
                                    Qt::AlignRight | Qt::AlignVCenter, text);
@@ -199,7 +200,7 @@ void Plotter::drawAxes(QPainter& p)
             const int py = roundHalfAway(B - (H - 1) * (pos.coordinate - yr.min) / span);
             p.setPen(gridPen);
             if (m_gridHorizontal && (sign >= 0 || double(pos.decade) != yr.min))
-                fastlines::line(p, gridFill, L, py, R, py);
+                fastlines::line(p, gridFill, L, py, R, py, &direct);
             p.setPen(markerPen);
             if (pos.multiple != 1)
                 continue;
@@ -218,12 +219,12 @@ void Plotter::drawAxes(QPainter& p)
     if (m_fillPlotArea) {
         p.setPen(QPen(Qt::black, 2));
         p.setBrush(Qt::NoBrush);
-        m_frameOutlines[0].draw(p, frame);
+        m_frameOutlines[0].draw(p, frame, &direct);
         p.setPen(QPen(QColor(192, 192, 192), 3));
         // QPainter strokes a rectangle one pixel wider and taller than its size.
-        m_frameOutlines[1].draw(p, corners(L - 3, T - 3, R + 2, B + 2).adjusted(0, 0, -1, -1));
+        m_frameOutlines[1].draw(p, corners(L - 3, T - 3, R + 2, B + 2).adjusted(0, 0, -1, -1), &direct);
         return;
     }
     p.setBrush(Qt::NoBrush);
-    fastlines::outline(p, fastlines::thinPenFillable(p), frame.adjusted(0, 0, -1, -1));
+    fastlines::outline(p, fastlines::thinPenFillable(p), frame.adjusted(0, 0, -1, -1), &direct);
 }

@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -27,39 +28,42 @@ bool plainImageFormat(QImage::Format f)
 // 8-bit RGB round on the way).
 std::uint32_t pixelValue(const QColor& colour, QImage::Format format)
 {
-    thread_local QRgba64 lastColour = QRgba64::fromRgba64(0);
-    thread_local QImage::Format lastFormat = QImage::Format_Invalid;
-    thread_local std::uint32_t lastPixel = 0;
+    // The last few asked for: a plot's axes use a few colours in turn.
+    struct Known {
+        QRgba64 colour = QRgba64::fromRgba64(0);
+        QImage::Format format = QImage::Format_Invalid;
+        std::uint32_t pixel = 0;
+    };
+    thread_local std::array<Known, 4> known;
+    thread_local std::size_t next = 0;
     const QRgba64 c = colour.rgba64();
-    if (c != lastColour || format != lastFormat) {
-        QImage one(1, 1, format);
-        one.fill(0u);
-        {
-            QPainter q(&one);
-            q.setPen(QPen(colour, 0));
-            q.drawPoint(0, 0);
-        }
-        lastPixel = *reinterpret_cast<const std::uint32_t*>(one.constScanLine(0));
-        lastColour = c;
-        lastFormat = format;
+    for (const Known& k : known)
+        if (k.colour == c && k.format == format)
+            return k.pixel;
+    QImage one(1, 1, format);
+    one.fill(0u);
+    {
+        QPainter q(&one);
+        q.setPen(QPen(colour, 0));
+        q.drawPoint(0, 0);
     }
-    return lastPixel;
+    Known& k = known[next];
+    next = (next + 1) % known.size();
+    k = {c, format, *reinterpret_cast<const std::uint32_t*>(one.constScanLine(0))};
+    return k.pixel;
 }
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
 } // namespace
 
-PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
+DirectImage::DirectImage(QPainter& p)
 {
     QPaintEngine* engine = p.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster)
         return;
-    const QPen pen = p.pen();
-    if (p.testRenderHint(QPainter::Antialiasing) || p.deviceTransform().type() != QTransform::TxNone
-        || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver
-        || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap || (pen.widthF() != 0.0 && pen.widthF() != 1.0)
-        || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+    if (p.deviceTransform().type() != QTransform::TxNone || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return;
     QPaintDevice* device = engine->paintDevice();
     if (!device || device->devType() != QInternal::Image)
@@ -74,10 +78,51 @@ PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
         region &= engine->systemClip();
     if (region.rectCount() != 1)
         return;
-    m_clip = region.boundingRect();
-    m_pixel = pixelValue(pen.color(), image.format());
-    m_stride = image.bytesPerLine();
-    m_bits = image.bits();
+    clip = region.boundingRect();
+    format = int(image.format());
+    antialiased = p.testRenderHint(QPainter::Antialiasing);
+    stride = image.bytesPerLine();
+    bits = image.bits();
+}
+
+std::uint32_t DirectImage::pixel(const QColor& colour) const
+{
+    return pixelValue(colour, QImage::Format(format));
+}
+
+bool DirectImage::fill(const QRect& r, const QColor& colour) const
+{
+    if (!bits || antialiased || colour.alpha() != 255)
+        return false;
+    const QRect in = r.normalized() & clip;
+    if (in.isEmpty())
+        return true;
+    const std::uint32_t value = pixel(colour);
+    unsigned char* row = bits + std::ptrdiff_t(in.top()) * stride + std::ptrdiff_t(in.left()) * 4;
+    if (in.width() == 1) { // a vertical line
+        for (int y = in.top(); y <= in.bottom(); ++y, row += stride)
+            *reinterpret_cast<std::uint32_t*>(row) = value;
+        return true;
+    }
+    for (int y = in.top(); y <= in.bottom(); ++y, row += stride)
+        std::fill_n(reinterpret_cast<std::uint32_t*>(row), in.width(), value);
+    return true;
+}
+
+PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
+{
+    const QPen pen = p.pen();
+    if (p.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap ||
+        (pen.widthF() != 0.0 && pen.widthF() != 1.0) || pen.brush().style() != Qt::SolidPattern ||
+        pen.color().alpha() != 255)
+        return;
+    const DirectImage image(p);
+    if (!image.bits)
+        return;
+    m_clip = image.clip;
+    m_pixel = image.pixel(pen.color());
+    m_stride = image.stride;
+    m_bits = image.bits;
 }
 
 void PolylineDrawer::fillColumn(int x, int y0, int y1) const

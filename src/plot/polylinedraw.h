@@ -26,7 +26,29 @@
 #include <cstdint>
 #include <vector>
 
+class QColor;
 class QPainter;
+
+// The 32-bit image a painter draws into, where its pixels can be written
+// straight: the raster engine on a plain 32-bit image of its own (also the
+// image behind a pixmap), no transform, source-over at full opacity, and a
+// clip that is one rectangle. Null bits where that does not hold.
+struct DirectImage {
+    explicit DirectImage(QPainter& p);
+
+    unsigned char* bits = nullptr;
+    std::ptrdiff_t stride = 0;
+    QRect clip;
+    int format = 0; // QImage::Format
+    bool antialiased = false;
+
+    // The pixel value the painter writes for an opaque colour.
+    std::uint32_t pixel(const QColor& colour) const;
+    // QPainter::fillRect(r, colour) for an opaque colour without
+    // antialiasing, written straight; false, having done nothing, where it
+    // does not apply.
+    bool fill(const QRect& r, const QColor& colour) const;
+};
 
 class PolylineDrawer {
 public:

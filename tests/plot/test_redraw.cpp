@@ -7,6 +7,7 @@
 
 #include "plot/fastlines.h"
 #include "plot/plotdiag.h"
+#include "plot/polylinedraw.h"
 #include "plot_fixture.h"
 
 using namespace plottest;
@@ -64,25 +65,43 @@ TEST(Redraw, FilledStraightLinesEqualDrawnOnes)
     const PenCase pens[] = {{0, QColor(192, 192, 192), QImage::Format_RGB32},
                             {1, QColor(10, 20, 200), QImage::Format_RGB32},
                             {0, QColor(255, 0, 0, 100), QImage::Format_ARGB32_Premultiplied},
-                            {1, QColor(0, 128, 0, 200), QImage::Format_RGB32}};
-    auto paint = [](const PenCase& pc, bool fill, auto&& draw) {
+                            {1, QColor(0, 128, 0, 200), QImage::Format_RGB32},
+                            {0, QColor::fromRgbF(0.3f, 0.55f, 0.71f), QImage::Format_ARGB32},
+                            {1, QColor(10, 20, 200), QImage::Format_ARGB32_Premultiplied}};
+    // Drawn by the painter, filled by it, or filled straight into the
+    // image (where that applies), with no clip, a rectangle or a region.
+    enum Mode { DRAWN, FILLED, DIRECT };
+    const QRegion clips[] = {QRegion(), QRegion(8, 12, 50, 45), QRegion(8, 12, 50, 45) + QRegion(0, 70, 80, 5)};
+    auto paint = [](const PenCase& pc, const QRegion& clip, Mode mode, auto&& draw) {
         QImage img(80, 80, pc.format);
         img.fill(QColor(250, 240, 230));
         QPainter p(&img);
         p.setPen(QPen(pc.colour, pc.width, Qt::SolidLine));
         p.setBrush(Qt::NoBrush);
+        if (!clip.isEmpty())
+            p.setClipRegion(clip);
         EXPECT_TRUE(fastlines::thinPenFillable(p));
-        draw(p, fill);
+        const DirectImage direct(p);
+        EXPECT_EQ(direct.bits != nullptr, clip.rectCount() <= 1);
+        draw(p, mode != DRAWN, mode == DIRECT ? &direct : nullptr);
         return img;
     };
-    for (const PenCase& pc : pens) {
-        for (const QLine& l : lines) {
-            auto draw = [&](QPainter& p, bool fill) { fastlines::line(p, fill, l.x1(), l.y1(), l.x2(), l.y2()); };
-            EXPECT_EQ(paint(pc, true, draw), paint(pc, false, draw)) << pc.width << " " << l.x1() << "," << l.y1();
-        }
-        for (const QRect& r : rects) {
-            auto draw = [&](QPainter& p, bool fill) { fastlines::outline(p, fill, r); };
-            EXPECT_EQ(paint(pc, true, draw), paint(pc, false, draw)) << pc.width << " " << r.x() << "," << r.y();
+    for (const QRegion& clip : clips) {
+        for (const PenCase& pc : pens) {
+            for (const QLine& l : lines) {
+                auto draw = [&](QPainter& p, bool fill, const DirectImage* d) {
+                    fastlines::line(p, fill, l.x1(), l.y1(), l.x2(), l.y2(), d);
+                };
+                const QImage drawn = paint(pc, clip, DRAWN, draw);
+                EXPECT_EQ(paint(pc, clip, FILLED, draw), drawn) << pc.width << " " << l.x1() << "," << l.y1();
+                EXPECT_EQ(paint(pc, clip, DIRECT, draw), drawn) << pc.width << " " << l.x1() << "," << l.y1();
+            }
+            for (const QRect& r : rects) {
+                auto draw = [&](QPainter& p, bool fill, const DirectImage* d) { fastlines::outline(p, fill, r, d); };
+                const QImage drawn = paint(pc, clip, DRAWN, draw);
+                EXPECT_EQ(paint(pc, clip, FILLED, draw), drawn) << pc.width << " " << r.x() << "," << r.y();
+                EXPECT_EQ(paint(pc, clip, DIRECT, draw), drawn) << pc.width << " " << r.x() << "," << r.y();
+            }
         }
     }
     QImage img(10, 10, QImage::Format_RGB32);
@@ -126,7 +145,13 @@ TEST(Redraw, WideOutlinesEqualDrawnOnes)
                 const QImage drawn = paint(pen, [&](QPainter& p) { p.drawRect(r); });
                 EXPECT_EQ(paint(pen, [&](QPainter& p) { outline.draw(p, r); }), drawn)
                     << pen.widthF() << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-                EXPECT_EQ(paint(pen, [&](QPainter& p) { outline.draw(p, r); }), drawn) << "again";
+                EXPECT_EQ(paint(pen,
+                                [&](QPainter& p) {
+                                    const DirectImage direct(p);
+                                    outline.draw(p, r, &direct);
+                                }),
+                          drawn)
+                    << "again, written straight";
             }
         }
     }
