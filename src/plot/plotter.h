@@ -825,13 +825,17 @@ public:
     // The line paths of the curve being drawn, kept so that the many
     // redraws of a live plot reuse their memory.
     curveraster::Polylines m_linePaths;
-    // The line paths of a redraw's long curves after the first, by place,
-    // found on other threads while the painter draws the curves before
-    // them; `found` holds whether they are there (no job: drawn as usual).
+    // The line paths of a redraw's long curves, by place, found on other
+    // threads while the painter draws what comes before them; `found` holds
+    // whether they are there (no job: drawn as usual), for the mapping and
+    // visible area given.
     struct PreparedLine {
         curveraster::Polylines paths;
         curveraster::PassInfo info;
         std::future<bool> found;
+        curveraster::Mapping mapping;
+        QRect visible;
+        int margin = 0;
     };
     std::vector<PreparedLine> m_preparedLines;
     // The two wide outlines of the frame around a filled plot area.

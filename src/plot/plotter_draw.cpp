@@ -33,6 +33,19 @@ void Plotter::widenFor3D()
 
 void Plotter::composeInto(QPainter& p, bool fillOutside)
 {
+    // The long curves' line paths are found on other threads while the
+    // background and the axes are drawn; nothing leaves before they are done.
+    prepareLinePaths();
+    struct Waiter {
+        std::vector<PreparedLine>& lines;
+        ~Waiter()
+        {
+            for (PreparedLine& l : lines)
+                if (l.found.valid())
+                    l.found.wait();
+            lines.clear();
+        }
+    } waiter{m_preparedLines};
     drawBackground(p, fillOutside);
     drawAxes(p);
     drawCurves(p);

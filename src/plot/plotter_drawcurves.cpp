@@ -284,9 +284,13 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
         curveraster::Options o = curveOptions(m_lineWidth + 2);
         bool counted = false;
         if (lineShown) {
+            // Paths found for this very mapping and area only.
             const bool prepared = !highlight && std::size_t(k) < m_preparedLines.size()
                                   && m_preparedLines[std::size_t(k)].found.valid()
-                                  && m_preparedLines[std::size_t(k)].found.get();
+                                  && m_preparedLines[std::size_t(k)].found.get()
+                                  && m_preparedLines[std::size_t(k)].mapping == m
+                                  && m_preparedLines[std::size_t(k)].visible == o.visible
+                                  && m_preparedLines[std::size_t(k)].margin == o.margin;
             curveraster::Polylines& paths = prepared ? m_preparedLines[std::size_t(k)].paths : m_linePaths;
             if (prepared) {
                 if (infoPtr)
@@ -370,22 +374,24 @@ void Plotter::prepareLinePaths()
             jobs.push_back({&c, std::size_t(k), m, &c.values.summary()}); // (the summary is made here if need be)
         ++k;
     }
-    if (jobs.size() < 2)
+    if (jobs.empty())
         return;
     m_preparedLines.resize(std::size_t(n));
     // The options drawOneCurve draws the line with: the paths are the same.
     const curveraster::Options o = curveOptions(m_lineWidth + 2);
-    // Kept threads, one fewer than the cores: the painter's thread finds
-    // the first curve's paths itself. (Never destroyed: its idle threads
-    // end on their own.)
+    // Kept threads, one fewer than the cores: the painter's thread draws
+    // the plot's background and axes meanwhile. (Never destroyed: its idle
+    // threads end on their own.)
     static QThreadPool* const pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(1, kro::usableCores() - 1));
         return p;
     }();
-    for (std::size_t i = 1; i < jobs.size(); ++i) {
-        const Job j = jobs[i];
+    for (const Job& j : jobs) {
         PreparedLine* out = &m_preparedLines[j.place];
+        out->mapping = j.mapping;
+        out->visible = o.visible;
+        out->margin = o.margin;
         auto promise = std::make_shared<std::promise<bool>>();
         out->found = promise->get_future();
         pool->start([j, out, o, promise] {
@@ -410,18 +416,6 @@ void Plotter::drawCurves(QPainter& p)
     int barSlot = -(n / 2);
     m_mjdRangeTestOn = true;
     bool seen = false;
-    prepareLinePaths();
-    // Nothing leaves before the paths being found elsewhere are done.
-    struct Waiter {
-        std::vector<PreparedLine>& lines;
-        ~Waiter()
-        {
-            for (PreparedLine& l : lines)
-                if (l.found.valid())
-                    l.found.wait();
-            lines.clear();
-        }
-    } waiter{m_preparedLines};
     for (const auto& [id, c] : m_curves) {
         if (drawable(c, m_barMode && m_barSpan > 0.0)) {
             drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
