@@ -36,8 +36,9 @@ void check(const std::optional<DirEntry>& e, const Expected& c)
     EXPECT_EQ(e->isFile, c.isFile);
     EXPECT_EQ(e->size, c.size);
     EXPECT_EQ(e->timeValid, c.time != 0);
-    if (c.time != 0)
+    if (c.time != 0) {
         EXPECT_EQ(e->lastModified, c.time);
+    }
     EXPECT_EQ(e->readable, c.readable);
     EXPECT_FALSE(e->writable);
 }

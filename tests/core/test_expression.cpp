@@ -328,8 +328,9 @@ TEST(Expression, ProblemsNameWhereTheExpressionStops)
         const CompiledExpression e = CompiledExpression::compile(c.text);
         EXPECT_EQ(e.problem().kind, c.kind) << c.text;
         EXPECT_EQ(e.problem().at, c.at) << c.text;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(describeExpressionProblem(e).toStdString(), c.message) << c.text;
+        }
     }
     const CompiledExpression sinx = CompiledExpression::compile("2*sinx(1)");
     EXPECT_EQ(sinx.problem().length, 4);
