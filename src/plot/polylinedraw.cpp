@@ -109,28 +109,24 @@ bool DirectImage::fill(const QRect& r, const QColor& colour) const
     return true;
 }
 
-PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p)
+PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p), m_image(p)
 {
     const QPen pen = p.pen();
-    if (p.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap ||
+    if (!m_image.bits || m_image.antialiased || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap ||
         (pen.widthF() != 0.0 && pen.widthF() != 1.0) || pen.brush().style() != Qt::SolidPattern ||
-        pen.color().alpha() != 255)
+        pen.color().alpha() != 255) {
+        m_image.bits = nullptr; // everything to the painter
         return;
-    const DirectImage image(p);
-    if (!image.bits)
-        return;
-    m_clip = image.clip;
-    m_pixel = image.pixel(pen.color());
-    m_stride = image.stride;
-    m_bits = image.bits;
+    }
+    m_pixel = m_image.pixel(pen.color());
 }
 
 void PolylineDrawer::fillColumn(int x, int y0, int y1) const
 {
     if (y0 > y1)
         std::swap(y0, y1);
-    unsigned char* at = m_bits + std::ptrdiff_t(y0) * m_stride + std::ptrdiff_t(x) * 4;
-    for (int y = y0; y <= y1; ++y, at += m_stride)
+    unsigned char* at = m_image.bits + std::ptrdiff_t(y0) * m_image.stride + std::ptrdiff_t(x) * 4;
+    for (int y = y0; y <= y1; ++y, at += m_image.stride)
         *reinterpret_cast<std::uint32_t*>(at) = m_pixel;
 }
 
@@ -151,7 +147,7 @@ void PolylineDrawer::drawRun(const QPoint* pts, std::size_t n)
     }
     // A run that ends where it began is closed by the painter: a joint
     // there instead of two ends.
-    if (!m_bits || pts[0] == pts[n - 1]) {
+    if (!m_image.bits || pts[0] == pts[n - 1]) {
         m_p.drawPolyline(pts, int(n));
         return;
     }
@@ -186,7 +182,8 @@ void PolylineDrawer::drawRun(const QPoint* pts, std::size_t n)
             lo = std::min(lo, pts[k].y());
             hi = std::max(hi, pts[k].y());
         }
-        const bool inside = x > m_clip.left() && x < m_clip.right() && lo > m_clip.top() && hi < m_clip.bottom();
+        const QRect& clip = m_image.clip;
+        const bool inside = x > clip.left() && x < clip.right() && lo > clip.top() && hi < clip.bottom();
         if (j + 1 >= n || b == a || hi - lo < kLongStretch || !inside) {
             for (std::size_t k = i + 1; k <= j; ++k)
                 m_piece.push_back(pts[k]);

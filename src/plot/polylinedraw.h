@@ -61,16 +61,14 @@ public:
     void drawRun(const QPoint* points, std::size_t count);
 
     // Whether vertical stretches are written directly.
-    bool direct() const { return m_bits != nullptr; }
+    bool direct() const { return m_image.bits != nullptr; }
 
 private:
     void fillColumn(int x, int y0, int y1) const;
     void flushPiece();
 
     QPainter& m_p;
-    unsigned char* m_bits = nullptr;
-    std::ptrdiff_t m_stride = 0;
-    QRect m_clip;
+    DirectImage m_image; // null bits: everything goes to the painter
     std::uint32_t m_pixel = 0;
     std::vector<QPoint> m_piece;
 };
