@@ -501,7 +501,6 @@ public Q_SLOTS:
     void refreshPixmap();
     void reshapeLabels();
 
-
     // --- Plot widget II: slots with their bodies ---
     // Asks for the curves to remove.
     void removeCurves();
@@ -901,6 +900,9 @@ private:
     // Paints an owed paint before the next paint of the window: the
     // several resizes of one layout pass paint once.
     void paintBeforeNextPaint();
+    // Not shown, in a window of which it is a part (a plot that is a
+    // window of its own draws as if shown).
+    bool hiddenInWindow() const { return !isVisible() && window() != this; }
     void widenFor3D();
     void restoreCache(const CurveMap& source, const std::map<int, QString>& titles);
     bool takeCache(CurveMap& target, std::map<int, QString>& titles);

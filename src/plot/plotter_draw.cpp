@@ -124,14 +124,14 @@ void Plotter::refreshPixmap()
 {
     // A plot in a tab that is not shown draws when it is shown or painted
     // again (a change to a curve in several plots redraws the one in view).
-    if (!isVisible() && window() != this && window()->isVisible()) {
+    if (hiddenInWindow() && window()->isVisible()) {
         m_drawWhenShown = true;
         return;
     }
     // Inside a draw batch, and in a window not shown yet, the plot is laid
     // out at once (margins, labels, markers: what the window's layout and
     // the next command see) and painted once, when it is needed.
-    if (m_drawBatchDepth > 0 || (!isVisible() && window() != this)) {
+    if (m_drawBatchDepth > 0 || hiddenInWindow()) {
         layOutOwingPaint();
         return;
     }
@@ -174,7 +174,7 @@ Plotter::DrawBatch::~DrawBatch()
     if (!m_plot || --m_plot->m_drawBatchDepth > 0 || !m_plot->m_paintOwed)
         return;
     // A plot not shown yet keeps owing it.
-    if (m_plot->isVisible() || m_plot->window() == m_plot)
+    if (!m_plot->hiddenInWindow())
         m_plot->paintNow();
 }
 
