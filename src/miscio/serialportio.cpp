@@ -451,8 +451,8 @@ QStringList probeComPorts(const QStringList& candidates)
     label->show();
 
     QStringList available;
+    kro::platform::LinkDevices* const devices = kro::platform::linkDevices();
     for (qsizetype i = 0; i < names.size(); ++i) {
-        kro::platform::LinkDevices* devices = kro::platform::linkDevices();
         const std::unique_ptr<kro::platform::SerialPort> port = devices ? devices->newSerialPort() : nullptr;
         if (port)
             port->setPortName(names[i]);
