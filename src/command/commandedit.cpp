@@ -295,6 +295,21 @@ void CommandEdit::transcript(const QString& text)
 
 void CommandEdit::insertAboveTypedLine(const QString& line)
 {
+    writeEcho();
+    insertLineAbovePrompt(line);
+}
+
+void CommandEdit::writeEcho()
+{
+    if (!m_echo)
+        return;
+    const QString line = std::move(*m_echo);
+    m_echo.reset();
+    insertLineAbovePrompt(line);
+}
+
+void CommandEdit::insertLineAbovePrompt(const QString& line)
+{
     // One edit for the line and the new prompt: one layout of the document,
     // one change of the scroll bars.
     const ScrollBarsHeld held(this);
@@ -311,16 +326,25 @@ void CommandEdit::insertAboveTypedLine(const QString& line)
 
 void CommandEdit::command(const QString& text, bool addToHistory)
 {
-    insertAboveTypedLine(text);
+    // The command is carried out before its echo is laid out: one that
+    // hands its work to other threads (an expression over long curves) has
+    // them busy meanwhile. Whatever reaches the console first writes the
+    // echo before it, and so does an event loop the command runs (a dialog
+    // it opens), so the console reads as always.
+    writeEcho();
+    m_echo = text;
+    QMetaObject::invokeMethod(this, &CommandEdit::writeEcho, Qt::QueuedConnection);
     if (addToHistory)
         m_history.add(text);
     logCommand(text);
     if (dispatch(text))
         runPendingCall();
+    writeEcho();
 }
 
 void CommandEdit::on_returnPressed()
 {
+    writeEcho();
     QString line;
     {
         const ScrollBarsHeld held(this);
@@ -355,6 +379,7 @@ void CommandEdit::runPendingCall()
 
 void CommandEdit::insertBreak()
 {
+    writeEcho();
     const ScrollBarsHeld held(this);
     QTextCursor c = cursorAt(m_promptBlock, 0);
     c.movePosition(QTextCursor::EndOfBlock);
@@ -366,6 +391,7 @@ void CommandEdit::insertBreak()
 
 void CommandEdit::clear()
 {
+    writeEcho();
     QPlainTextEdit::clear();
     QTextCursor c(document());
     c.insertText(kPrompt);
@@ -426,6 +452,7 @@ void CommandEdit::restrictSelectionToInput()
 
 void CommandEdit::keyPressEvent(QKeyEvent* event)
 {
+    writeEcho();
     const int key = event->key();
     if (key != Qt::Key_Tab)
         endCompletion();
@@ -549,6 +576,7 @@ void CommandEdit::moveToInput()
 
 void CommandEdit::inputMethodEvent(QInputMethodEvent* event)
 {
+    writeEcho();
     // Text composed by an input method (dead keys, compose) arrives here
     // instead of as a key press: it goes to the input line all the same.
     if (!event->commitString().isEmpty() || !event->preeditString().isEmpty()) {
@@ -560,6 +588,7 @@ void CommandEdit::inputMethodEvent(QInputMethodEvent* event)
 
 void CommandEdit::resetPromptLine()
 {
+    writeEcho();
     QTextCursor c = cursorAt(m_promptBlock, 0);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     c.insertText(kPrompt);
@@ -714,6 +743,7 @@ void CommandEdit::dropEvent(QDropEvent* event)
 
 void CommandEdit::pasteText(const QString& text)
 {
+    writeEcho();
     // Every line break (CR LF, CR or LF) ends a piece and stays on it.
     static const QRegularExpression afterBreak(QStringLiteral("(?<=\n)"));
     QString lines = text;

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -253,8 +254,13 @@ private:
     QTextCursor cursorAt(int block, int index) const;
     void recordPromptPosition();
     // Puts a line after the prompt, the typed text going on to a new prompt
-    // below it, and scrolls to that prompt.
+    // below it, and scrolls to that prompt; an echo not written yet goes
+    // first.
     void insertAboveTypedLine(const QString& line);
+    void insertLineAbovePrompt(const QString& line);
+    // Writes the echo of the command being carried out, if it is not
+    // written yet (see command()).
+    void writeEcho();
     void scrollToLeft();
     bool cursorOnPromptLine() const;
     void restrictSelectionToInput();
@@ -267,6 +273,8 @@ private:
     QString selectionWithoutPrompts() const;
 
     std::function<void()> m_pendingCall;
+    // The echo of the command being carried out until it is written.
+    std::optional<QString> m_echo;
     CommandHistory m_history;
     CommandLog m_log;
     int m_kind = PlainConsole;

@@ -16,9 +16,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -212,6 +216,62 @@ TEST_F(Console, CommandFromCodeEchoesAndRespectsTheHistoryFlag)
         << "the cursor stands at the start of the input";
     probe.run("rescale", true);
     EXPECT_EQ(console.history().entries(), QStringList{"rescale"});
+}
+
+// A command is carried out before its echo is written; whatever the command
+// does to the console, the console reads as if the echo had come first.
+TEST_F(Console, TheEchoStandsBeforeWhateverTheCommandPrints)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CommandEdit&)> action;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"does nothing", [](CommandEdit&) {}, {"Banner line", "> title A", "> typed"}},
+        {"prints", [](CommandEdit& c) { c.transcript("printed"); },
+         {"Banner line", "> title A", "> printed", "> typed"}},
+        {"prints twice", [](CommandEdit& c) { c.transcript("one\ntwo"); c.transcript("three"); },
+         {"Banner line", "> title A", "> one", "  two", "> three", "> typed"}},
+        {"submits another command", [](CommandEdit& c) { c.command("rescale", false); },
+         {"Banner line", "> title A", "> rescale", "> typed"}},
+        {"clears the console", [](CommandEdit& c) { c.clear(); }, {"> "}},
+        {"breaks the typed line", [](CommandEdit& c) { c.insertBreak(); },
+         {"Banner line", "> title A", "> typed", "> "}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CommandEdit c(QStringLiteral("Banner line\n"));
+        QTest::keyClicks(&c, "typed");
+        bool echoedBefore = true;
+        const QMetaObject::Connection link = QObject::connect(&c, &CommandEdit::title, [&](const QString&) {
+            echoedBefore = c.toPlainText().contains("title A");
+            k.action(c);
+        });
+        c.command("title A", false);
+        QObject::disconnect(link);
+        EXPECT_FALSE(echoedBefore) << "the command ran after its echo was laid out";
+        EXPECT_EQ(c.toPlainText().split('\n'), k.expected);
+        // Nothing more is written later.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.toPlainText().split('\n'), k.expected);
+    }
+}
+
+// A command that runs an event loop (a dialog it opens) finds its echo written
+// when the loop has run.
+TEST_F(Console, AnEventLoopTheCommandRunsWritesTheEcho)
+{
+    bool echoedInLoop = false;
+    QObject::connect(&console, &CommandEdit::title, [&](const QString&) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        echoedInLoop = console.toPlainText().contains("title B");
+    });
+    console.command("title B", false);
+    EXPECT_TRUE(echoedInLoop);
+    EXPECT_EQ(lines(), (QStringList{"Banner line", "> title B", "> "}));
 }
 
 // Counts the paint events of the widgets it watches.
