@@ -33,6 +33,17 @@ constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
 
+// The number of helpers a run over m points on up to `threads` threads
+// takes besides the calling thread, for tasks of kTaskPoints (a few more
+// where parts end).
+std::size_t helpersFor(std::size_t m, int threads)
+{
+    if (m < kThreadedFrom)
+        return 0;
+    const std::size_t tasks = (m + kTaskPoints - 1) / kTaskPoints;
+    return std::min<std::size_t>(tasks, std::size_t(std::max(threads, 1))) - 1;
+}
+
 // Writes the n points (x[2j], values[j]) whose value is usable (ok, where
 // given, and finite) to out; returns the number of values written, counts
 // the other points in bad and notes a valid value other than 0 in nonZero.
@@ -344,6 +355,11 @@ void ExpressionThread::startKept()
         pool->setMaxThreadCount(std::max(64, 4 * kro::usableCores()));
         return pool;
     }();
+    // Counted before the run may change the inputs (aligning them).
+    std::size_t m = m_inputs.empty() ? 0 : std::numeric_limits<std::size_t>::max();
+    for (const auto& [key, in] : m_inputs)
+        m = std::min(m, pointsLeft(in));
+    const int helpers = int(helpersFor(m, kro::usableCores()));
     auto run = std::make_shared<KeptRun>();
     m_keptRun = run;
     kept->start([this, run] {
@@ -355,6 +371,9 @@ void ExpressionThread::startKept()
         }
         run->ended.notify_all();
     });
+    // The crew's helpers are woken while the run starts, so that they are
+    // up when it hands out the work.
+    expressioncrew::standBy(helpers);
 }
 
 void ExpressionThread::waitDone()
