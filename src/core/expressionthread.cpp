@@ -44,14 +44,12 @@ std::size_t helpersFor(std::size_t m, int threads)
     return std::min<std::size_t>(tasks, std::size_t(std::max(threads, 1))) - 1;
 }
 
-// Writes the n points (x[2j], values[j]) whose value is usable (ok, where
-// given, and finite) to out; returns the number of values written, counts
-// the other points in bad and notes a valid value other than 0 in nonZero.
+// True when every one of the n values is usable (ok, where given, and
+// finite); notes a valid value other than 0 in nonZero (without ok, any
+// value other than 0).
 KRO_KERNEL_CLONES
-std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
-                        int& bad, bool& nonZero)
+bool allUsable(const double* values, const unsigned char* ok, std::size_t n, bool& nonZero)
 {
-    // Mostly every point is usable: checked first, then copied straight.
     bool usable = true, nz = false;
     if (!ok) {
         // Counts rather than flags: a loop the compiler vectorises.
@@ -69,7 +67,30 @@ std::size_t storePoints(const double* x, const double* values, const unsigned ch
         }
     }
     nonZero = nonZero || nz;
-    if (usable) {
+    return usable;
+}
+
+// Writes the n points (x[2j], values[j]) whose value is usable (ok, where
+// given, and finite) to out; returns the number of values written, counts
+// the other points in bad and notes a valid value other than 0 in nonZero.
+KRO_KERNEL_CLONES
+std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
+                        int& bad, bool& nonZero)
+{
+    // Mostly every point is usable: without validity bytes written and
+    // checked in one pass, and left as they are when they all are.
+    if (!ok) {
+        std::size_t odd = 0, nz = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            out[2 * j] = x[2 * j];
+            out[2 * j + 1] = values[j];
+            odd += !(std::fabs(values[j]) < kInf);
+            nz += values[j] != 0;
+        }
+        nonZero = nonZero || nz != 0;
+        if (odd == 0)
+            return 2 * n;
+    } else if (allUsable(values, ok, n, nonZero)) {
         for (std::size_t j = 0; j < n; ++j) {
             out[2 * j] = x[2 * j];
             out[2 * j + 1] = values[j];
@@ -156,14 +177,15 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
         const unsigned char* ok = nullptr;
         const double* values = expression.runBlock(columns.data(), 2, n, &ok, scratch.evaluator);
         double* const to = out + written;
-        const std::size_t made = storePoints(columns[0], values, ok, n, to, errors, nonZero);
-        if (options.summary) {
-            if (errors == 0)
-                options.summary->scan(to, at, at + n);
-            else
+        if (options.summary && errors == 0 && allUsable(values, ok, n, nonZero)) {
+            // Written and summed up in one pass.
+            options.summary->writeAndScan(to, columns[0], 2, values, at, at + n);
+            written += 2 * n;
+        } else {
+            written += storePoints(columns[0], values, ok, n, to, errors, nonZero);
+            if (options.summary)
                 options.summary->close();
         }
-        written += made;
         done += n;
     }
     return written;
