@@ -422,10 +422,13 @@ void ExpressionThread::run()
         m_errorCount = 0;
         if (m_inputs.empty())
             throw std::runtime_error("No curve was given to the expression.");
-        QStringList keys;
-        for (const auto& [key, in] : m_inputs)
-            keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
-        const CompiledExpression compiled = CompiledExpression::compile(m_expression, keys);
+        if (!m_compiled) {
+            QStringList keys;
+            for (const auto& [key, in] : m_inputs)
+                keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+            m_compiled = CompiledExpression::compile(m_expression, keys);
+        }
+        const CompiledExpression& compiled = *m_compiled;
         const int threads = kro::usableCores();
         auto cursors = [this] {
             std::vector<ExpressionInput> c;

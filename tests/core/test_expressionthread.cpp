@@ -438,6 +438,24 @@ TEST(ExpressionThread, SummaryMadeWhileWritingIsTheOneReadAfterwards)
     }
 }
 
+TEST(ExpressionThread, AProgramCompiledByTheCreatorIsTheOneRun)
+{
+    // The creator checked the program it hands over: the run takes it as
+    // it is rather than compiling the text again.
+    const CurveData c1 = curve(20000, [](long long i) { return double(i % 3); });
+    for (const bool given : {false, true}) {
+        ExpressionThread t(nullptr, "C1*2", "C1*2", false);
+        t.addInput("C1", c1);
+        if (given)
+            t.setCompiled(CompiledExpression::compile(QStringLiteral("C1*3"), {"C1"}));
+        t.setNotify(false);
+        t.startKept();
+        t.waitDone();
+        ASSERT_EQ(t.result().pointCount(), 20000u);
+        EXPECT_EQ(t.result().y(2), given ? 6.0 : 4.0);
+    }
+}
+
 TEST(ExpressionThread, KeptThreadRunsGiveTheOwnThreadsResults)
 {
     // Several runs on kept threads at once (more than there are idle ones
