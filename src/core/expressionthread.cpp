@@ -270,7 +270,22 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::optional<CurveSummary::Builder> summary;
     if (summarize)
         summary.emplace(out.data(), m);
-    std::atomic<std::size_t> next{0};
+    const std::size_t helpers =
+        m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
+    // Each thread takes the tasks of a share of its own first, in order, so
+    // that what it writes and sums up is mostly one stretch (and the
+    // summary has few to join), then helps with the others' shares.
+    struct alignas(64) Share {
+        std::atomic<std::size_t> next{0};
+        std::size_t end = 0;
+    };
+    const std::size_t crew = helpers + 1;
+    std::vector<Share> shares(crew);
+    for (std::size_t k = 0; k < crew; ++k) {
+        shares[k].next.store(tasks.size() * k / crew, std::memory_order_relaxed);
+        shares[k].end = tasks.size() * (k + 1) / crew;
+    }
+    std::atomic<std::size_t> joined{0};
     std::atomic<bool> stop{false}, differs{false}, nonZero{false};
     std::mutex failureMutex;
     std::string failure;
@@ -284,10 +299,14 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             if (summary)
                 options.summary = &run.emplace(*summary);
             bool nz = false, xDiffers = false;
-            for (;;) {
-                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-                if (i >= tasks.size() || stop.load(std::memory_order_relaxed))
-                    break;
+            const std::size_t mine = joined.fetch_add(1, std::memory_order_relaxed);
+            for (std::size_t k = 0; k < crew && !stop.load(std::memory_order_relaxed);) {
+                Share& share = shares[(mine + k) % crew];
+                const std::size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= share.end) {
+                    ++k; // that share is done: on to the next
+                    continue;
+                }
                 Task& t = tasks[i];
                 // A stretch without gaps is where it stays: it is summed
                 // up block by block as it is written.
@@ -311,8 +330,6 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             stop.store(true);
         }
     };
-    const std::size_t helpers =
-        m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
     expressioncrew::runTogether(int(helpers), work);
     if (!failure.empty())
         throw std::runtime_error(failure);
