@@ -90,7 +90,10 @@ public:
         // core busy) stays out: the caller's work has left nothing to take,
         // and the run waits only for the helpers still at theirs, awake at
         // first (they end about together), asleep when they take long.
+        // Helpers woken ahead for this run sleep again as soon as they are
+        // done, rather than wait awake for another.
         m_state.store(round << 1);
+        m_awakeUntil.store(0, std::memory_order_relaxed);
         const std::int64_t until = nowNs() + kAwaitNs;
         for (int spins = 0; m_running.load() != 0; ++spins) {
             if (spins % 64 == 63 && nowNs() > until) {
