@@ -376,6 +376,119 @@ KRO_AVX512 bool scanFinitePointsWide(const double* p, std::size_t count, Totals&
     return true;
 }
 
+// The smallest and the largest lane of each of four registers, in lanes
+// (2g, 2g + 1) of the result for register g (both lanes the same).
+KRO_AVX512 inline __m512d lowestOfFour(__m512d a, __m512d b, __m512d c, __m512d d)
+{
+    const __m512d ab = _mm512_min_pd(_mm512_shuffle_f64x2(a, b, 0x44), _mm512_shuffle_f64x2(a, b, 0xEE));
+    const __m512d cd = _mm512_min_pd(_mm512_shuffle_f64x2(c, d, 0x44), _mm512_shuffle_f64x2(c, d, 0xEE));
+    const __m512d q = _mm512_min_pd(_mm512_shuffle_f64x2(ab, cd, 0x88), _mm512_shuffle_f64x2(ab, cd, 0xDD));
+    return _mm512_min_pd(q, _mm512_shuffle_pd(q, q, 0x55));
+}
+KRO_AVX512 inline __m512d highestOfFour(__m512d a, __m512d b, __m512d c, __m512d d)
+{
+    const __m512d ab = _mm512_max_pd(_mm512_shuffle_f64x2(a, b, 0x44), _mm512_shuffle_f64x2(a, b, 0xEE));
+    const __m512d cd = _mm512_max_pd(_mm512_shuffle_f64x2(c, d, 0x44), _mm512_shuffle_f64x2(c, d, 0xEE));
+    const __m512d q = _mm512_max_pd(_mm512_shuffle_f64x2(ab, cd, 0x88), _mm512_shuffle_f64x2(ab, cd, 0xDD));
+    return _mm512_max_pd(q, _mm512_shuffle_pd(q, q, 0x55));
+}
+
+// Writes the whole block of points (x[k * xStride], y[k]) to p as pairs
+// and, when its points are all finite, its y values none zero and its x
+// extremes not zero, reads it into the totals, the block and its groups as
+// scanFinitePointsWide would, reading the columns rather than the pairs;
+// false otherwise (the pairs are written either way). With those values
+// nothing depends on the order in which the extremes are found.
+template <std::size_t xStride>
+KRO_AVX512 bool writeFiniteColumnsWide(double* p, const double* x, const double* y, Totals& t, Block& b,
+                                      double& previousX, Group* groups)
+{
+    static_assert(CurveSummary::kFanOut == 64 && kGroupPoints == 16);
+    const __m512d inf = _mm512_set1_pd(kInf);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i pairsLow = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i pairsHigh = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+    __m512d xs[8], ys[8];
+    __mmask8 odd = 0; // a value not finite, or a y of zero
+    __mmask8 back = 0;
+    __m512d before = _mm512_set1_pd(previousX);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        if constexpr (xStride == 1)
+            xs[j] = _mm512_loadu_pd(x + 8 * j);
+        else
+            xs[j] = _mm512_permutex2var_pd(_mm512_loadu_pd(x + 16 * j), even, _mm512_loadu_pd(x + 16 * j + 8));
+        ys[j] = _mm512_loadu_pd(y + 8 * j);
+        _mm512_storeu_pd(p + 16 * j, _mm512_permutex2var_pd(xs[j], pairsLow, ys[j]));
+        _mm512_storeu_pd(p + 16 * j + 8, _mm512_permutex2var_pd(xs[j], pairsHigh, ys[j]));
+        odd |= _mm512_cmp_pd_mask(_mm512_abs_pd(xs[j]), inf, _CMP_NLT_UQ);
+        odd |= _mm512_cmp_pd_mask(_mm512_abs_pd(ys[j]), inf, _CMP_NLT_UQ);
+        odd |= _mm512_cmp_pd_mask(ys[j], zero, _CMP_EQ_OQ);
+        // The x before each: the last lane of the register before, then
+        // lanes 0 to 6 of this one.
+        const __m512d previous =
+            _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(xs[j]), _mm512_castpd_si512(before), 7));
+        back |= _mm512_cmp_pd_mask(xs[j], previous, _CMP_LT_OQ);
+        before = xs[j];
+    }
+    if (odd != 0)
+        return false;
+    const __m512d gLo = lowestOfFour(_mm512_min_pd(ys[0], ys[1]), _mm512_min_pd(ys[2], ys[3]),
+                                     _mm512_min_pd(ys[4], ys[5]), _mm512_min_pd(ys[6], ys[7]));
+    const __m512d gHi = highestOfFour(_mm512_max_pd(ys[0], ys[1]), _mm512_max_pd(ys[2], ys[3]),
+                                      _mm512_max_pd(ys[4], ys[5]), _mm512_max_pd(ys[6], ys[7]));
+    const __m512d xLo = _mm512_min_pd(_mm512_min_pd(_mm512_min_pd(xs[0], xs[1]), _mm512_min_pd(xs[2], xs[3])),
+                                      _mm512_min_pd(_mm512_min_pd(xs[4], xs[5]), _mm512_min_pd(xs[6], xs[7])));
+    const __m512d xHi = _mm512_max_pd(_mm512_max_pd(_mm512_max_pd(xs[0], xs[1]), _mm512_max_pd(xs[2], xs[3])),
+                                      _mm512_max_pd(_mm512_max_pd(xs[4], xs[5]), _mm512_max_pd(xs[6], xs[7])));
+    alignas(64) double lo[8], hi[8];
+    _mm512_store_pd(lo, gLo);
+    _mm512_store_pd(hi, gHi);
+    double l[2], h[2];
+    l[0] = _mm512_reduce_min_pd(xLo);
+    h[0] = _mm512_reduce_max_pd(xHi);
+    l[1] = std::min(std::min(lo[0], lo[2]), std::min(lo[4], lo[6]));
+    h[1] = std::max(std::max(hi[0], hi[2]), std::max(hi[4], hi[6]));
+    if (!plainExtremes(l, h))
+        return false;
+    if (groups)
+        for (std::size_t g = 0; g < kGroupsPerBlock; ++g)
+            groups[g] = Group{lo[2 * g], hi[2 * g]};
+    double al[2];
+    if (l[0] < 0.0 && h[0] > 0.0) {
+        __m512d m = inf;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            const __m512d a = _mm512_abs_pd(xs[j]);
+            m = _mm512_mask_min_pd(m, _mm512_cmp_pd_mask(a, zero, _CMP_GT_OQ), m, a);
+        }
+        al[0] = _mm512_reduce_min_pd(m);
+    } else {
+        al[0] = std::min(std::fabs(l[0]), std::fabs(h[0]));
+    }
+    if (l[1] < 0.0 && h[1] > 0.0) {
+        __m512d m = inf;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j)
+            m = _mm512_min_pd(m, _mm512_abs_pd(ys[j]));
+        al[1] = _mm512_reduce_min_pd(m);
+    } else {
+        al[1] = std::min(std::fabs(l[1]), std::fabs(h[1]));
+    }
+    // The first point holding each y extreme (one is there).
+    const __m512d yLo = _mm512_set1_pd(l[1]), yHi = _mm512_set1_pd(h[1]);
+    std::uint64_t atLo = 0, atHi = 0;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        atLo |= std::uint64_t(_mm512_cmp_pd_mask(ys[j], yLo, _CMP_EQ_OQ)) << (8 * j);
+        atHi |= std::uint64_t(_mm512_cmp_pd_mask(ys[j], yHi, _CMP_EQ_OQ)) << (8 * j);
+    }
+    finishFiniteBlock(p, CurveSummary::kFanOut, l, h, al, std::uint32_t(__builtin_ctzll(atLo)),
+                      std::uint32_t(__builtin_ctzll(atHi)), back != 0, t, b, previousX);
+    return true;
+}
+
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -410,6 +523,16 @@ inline void scanPoints(const double* p, std::size_t count, Totals& t, Block& b, 
     scanEveryPoint(p, count, t, b, previousX, groups);
 }
 
+// The count points (x[k * xStride], y[k]) to p as pairs.
+template <std::size_t xStride>
+void writePairs(double* p, const double* x, const double* y, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        p[2 * k] = x[xStride * k];
+        p[2 * k + 1] = y[k];
+    }
+}
+
 // The count points at p, which go on a stretch whose last x so far is
 // previousX, into its totals; their whole blocks of level 0 go to blocks
 // and their groups to groups (p starts a block), the points after the last
@@ -421,6 +544,32 @@ void scanPiece(const double* p, std::size_t count, Totals& t, Block* blocks, Gro
     for (; i + B <= count; i += B, groups += kGroupsPerBlock)
         scanPoints(p + 2 * i, B, t, *blocks++, previousX, groups);
     if (i < count) {
+        Block tail;
+        scanPoints(p + 2 * i, count - i, t, tail, previousX, nullptr);
+    }
+}
+
+// Writes the count points (x[k * xStride], y[k]) to p as pairs and reads
+// them as scanPiece does, a whole block at a time while it is at hand.
+template <std::size_t xStride>
+void writePiece(double* p, const double* x, const double* y, std::size_t count, Totals& t, Block* blocks,
+                Group* groups, double& previousX)
+{
+    constexpr std::size_t B = CurveSummary::kFanOut;
+    std::size_t i = 0;
+    for (; i + B <= count; i += B, groups += kGroupsPerBlock, ++blocks) {
+#ifdef KRO_SUMMARY_AVX512
+        if (wideScan()) {
+            if (!writeFiniteColumnsWide<xStride>(p + 2 * i, x + xStride * i, y + i, t, *blocks, previousX, groups))
+                scanPoints(p + 2 * i, B, t, *blocks, previousX, groups);
+            continue;
+        }
+#endif
+        writePairs<xStride>(p + 2 * i, x + xStride * i, y + i, B);
+        scanPoints(p + 2 * i, B, t, *blocks, previousX, groups);
+    }
+    if (i < count) {
+        writePairs<xStride>(p + 2 * i, x + xStride * i, y + i, count - i);
         Block tail;
         scanPoints(p + 2 * i, count - i, t, tail, previousX, nullptr);
     }
@@ -566,6 +715,40 @@ void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, st
         s.first = s.last = from;
     scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut,
               m_builder.m_groups.data() + from / kGroupPoints, m_lastX);
+    s.last = to;
+    m_builder.makeAbove(s.first, s.last, from);
+}
+
+void CurveSummary::Builder::Run::writeAndScan(double* piece, const double* x, std::size_t xStride, const double* y,
+                                              std::size_t first, std::size_t last)
+{
+    auto write = [&](std::size_t from, std::size_t to) {
+        const std::size_t k = from - first;
+        if (xStride == 1)
+            writePairs<1>(piece + 2 * k, x + k, y + k, to - from);
+        else
+            writePairs<2>(piece + 2 * k, x + 2 * k, y + k, to - from);
+    };
+    const std::size_t end = std::min(last, m_builder.m_points);
+    std::size_t from = std::min((first + kFanOut - 1) / kFanOut * kFanOut, end);
+    const std::size_t to = end < m_builder.m_points ? std::max(from, end / kFanOut * kFanOut) : end;
+    // What is not read is only written.
+    write(first, from);
+    write(to, last);
+    if (from >= to)
+        return;
+    if (from != m_open->last)
+        close();
+    Stretch& s = *m_open;
+    if (s.last == s.first)
+        s.first = s.last = from;
+    const std::size_t k = from - first;
+    Block* const blocks = m_builder.m_blocks.data() + from / kFanOut;
+    Group* const groups = m_builder.m_groups.data() + from / kGroupPoints;
+    if (xStride == 1)
+        writePiece<1>(piece + 2 * k, x + k, y + k, to - from, s.totals, blocks, groups, m_lastX);
+    else
+        writePiece<2>(piece + 2 * k, x + 2 * k, y + k, to - from, s.totals, blocks, groups, m_lastX);
     s.last = to;
     m_builder.makeAbove(s.first, s.last, from);
 }

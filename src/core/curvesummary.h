@@ -157,6 +157,12 @@ public:
     Run& operator=(const Run&) = delete;
 
     void scan(const double* piece, std::size_t first, std::size_t last);
+    // Writes the points [first, last) to piece as pairs, (x[k * xStride],
+    // y[k]) for point first + k (xStride 1 or 2), and reads them as
+    // scan(piece, first, last) does, while they are at hand: the same
+    // summary as writing them first and scanning them afterwards.
+    void writeAndScan(double* piece, const double* x, std::size_t xStride, const double* y, std::size_t first,
+                      std::size_t last);
     void close();
 
 private:

@@ -48,10 +48,13 @@ struct ExpressionProblem {
 // The deepest nesting of parentheses an expression may have.
 inline constexpr int kMaxExpressionNesting = 2000;
 
-// The loops over blocks of points are built once for baseline processors
-// and once for AVX2 (without fused multiply-add: the values stay those of
-// the baseline build); the helpers they call are inlined into each build.
-#if defined(__x86_64__) && (!defined(__clang__) || __clang_major__ >= 14)
+// The loops over blocks of points are built once for baseline processors,
+// once for AVX2 and, with GCC, once for x86-64-v4 (512-bit registers), all
+// without fused multiply-add: the values stay those of the baseline build;
+// the helpers they call are inlined into each build.
+#if defined(__x86_64__) && !defined(__clang__)
+#define KRO_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#elif defined(__x86_64__) && __clang_major__ >= 14
 #define KRO_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KRO_KERNEL_CLONES

@@ -15,4 +15,11 @@ namespace expressioncrew {
 // instead.
 void runTogether(int helpers, const std::function<void()>& work);
 
+// Wakes up to `helpers` kept threads for a run that is about to start, so
+// that they are up when it hands out its work: a sleeping thread takes
+// long to wake (most of all on a virtual machine), a waiting one does not.
+// They wait awake for a millisecond at most, or until the next run ends,
+// then sleep again.
+void standBy(int helpers);
+
 } // namespace expressioncrew

@@ -33,14 +33,23 @@ constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
 
-// Writes the n points (x[2j], values[j]) whose value is usable (ok, where
-// given, and finite) to out; returns the number of values written, counts
-// the other points in bad and notes a valid value other than 0 in nonZero.
-KRO_KERNEL_CLONES
-std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
-                        int& bad, bool& nonZero)
+// The number of helpers a run over m points on up to `threads` threads
+// takes besides the calling thread, for tasks of kTaskPoints (a few more
+// where parts end).
+std::size_t helpersFor(std::size_t m, int threads)
 {
-    // Mostly every point is usable: checked first, then copied straight.
+    if (m < kThreadedFrom)
+        return 0;
+    const std::size_t tasks = (m + kTaskPoints - 1) / kTaskPoints;
+    return std::min<std::size_t>(tasks, std::size_t(std::max(threads, 1))) - 1;
+}
+
+// True when every one of the n values is usable (ok, where given, and
+// finite); notes a valid value other than 0 in nonZero (without ok, any
+// value other than 0).
+KRO_KERNEL_CLONES
+bool allUsable(const double* values, const unsigned char* ok, std::size_t n, bool& nonZero)
+{
     bool usable = true, nz = false;
     if (!ok) {
         // Counts rather than flags: a loop the compiler vectorises.
@@ -58,7 +67,30 @@ std::size_t storePoints(const double* x, const double* values, const unsigned ch
         }
     }
     nonZero = nonZero || nz;
-    if (usable) {
+    return usable;
+}
+
+// Writes the n points (x[2j], values[j]) whose value is usable (ok, where
+// given, and finite) to out; returns the number of values written, counts
+// the other points in bad and notes a valid value other than 0 in nonZero.
+KRO_KERNEL_CLONES
+std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
+                        int& bad, bool& nonZero)
+{
+    // Mostly every point is usable: without validity bytes written and
+    // checked in one pass, and left as they are when they all are.
+    if (!ok) {
+        std::size_t odd = 0, nz = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            out[2 * j] = x[2 * j];
+            out[2 * j + 1] = values[j];
+            odd += !(std::fabs(values[j]) < kInf);
+            nz += values[j] != 0;
+        }
+        nonZero = nonZero || nz != 0;
+        if (odd == 0)
+            return 2 * n;
+    } else if (allUsable(values, ok, n, nonZero)) {
         for (std::size_t j = 0; j < n; ++j) {
             out[2 * j] = x[2 * j];
             out[2 * j + 1] = values[j];
@@ -145,14 +177,15 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
         const unsigned char* ok = nullptr;
         const double* values = expression.runBlock(columns.data(), 2, n, &ok, scratch.evaluator);
         double* const to = out + written;
-        const std::size_t made = storePoints(columns[0], values, ok, n, to, errors, nonZero);
-        if (options.summary) {
-            if (errors == 0)
-                options.summary->scan(to, at, at + n);
-            else
+        if (options.summary && errors == 0 && allUsable(values, ok, n, nonZero)) {
+            // Written and summed up in one pass.
+            options.summary->writeAndScan(to, columns[0], 2, values, at, at + n);
+            written += 2 * n;
+        } else {
+            written += storePoints(columns[0], values, ok, n, to, errors, nonZero);
+            if (options.summary)
                 options.summary->close();
         }
-        written += made;
         done += n;
     }
     return written;
@@ -237,7 +270,22 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::optional<CurveSummary::Builder> summary;
     if (summarize)
         summary.emplace(out.data(), m);
-    std::atomic<std::size_t> next{0};
+    const std::size_t helpers =
+        m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
+    // Each thread takes the tasks of a share of its own first, in order, so
+    // that what it writes and sums up is mostly one stretch (and the
+    // summary has few to join), then helps with the others' shares.
+    struct alignas(64) Share {
+        std::atomic<std::size_t> next{0};
+        std::size_t end = 0;
+    };
+    const std::size_t crew = helpers + 1;
+    std::vector<Share> shares(crew);
+    for (std::size_t k = 0; k < crew; ++k) {
+        shares[k].next.store(tasks.size() * k / crew, std::memory_order_relaxed);
+        shares[k].end = tasks.size() * (k + 1) / crew;
+    }
+    std::atomic<std::size_t> joined{0};
     std::atomic<bool> stop{false}, differs{false}, nonZero{false};
     std::mutex failureMutex;
     std::string failure;
@@ -251,10 +299,14 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             if (summary)
                 options.summary = &run.emplace(*summary);
             bool nz = false, xDiffers = false;
-            for (;;) {
-                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-                if (i >= tasks.size() || stop.load(std::memory_order_relaxed))
-                    break;
+            const std::size_t mine = joined.fetch_add(1, std::memory_order_relaxed);
+            for (std::size_t k = 0; k < crew && !stop.load(std::memory_order_relaxed);) {
+                Share& share = shares[(mine + k) % crew];
+                const std::size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= share.end) {
+                    ++k; // that share is done: on to the next
+                    continue;
+                }
                 Task& t = tasks[i];
                 // A stretch without gaps is where it stays: it is summed
                 // up block by block as it is written.
@@ -278,8 +330,6 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             stop.store(true);
         }
     };
-    const std::size_t helpers =
-        m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
     expressioncrew::runTogether(int(helpers), work);
     if (!failure.empty())
         throw std::runtime_error(failure);
@@ -344,6 +394,11 @@ void ExpressionThread::startKept()
         pool->setMaxThreadCount(std::max(64, 4 * kro::usableCores()));
         return pool;
     }();
+    // Counted before the run may change the inputs (aligning them).
+    std::size_t m = m_inputs.empty() ? 0 : std::numeric_limits<std::size_t>::max();
+    for (const auto& [key, in] : m_inputs)
+        m = std::min(m, pointsLeft(in));
+    const int helpers = int(helpersFor(m, kro::usableCores()));
     auto run = std::make_shared<KeptRun>();
     m_keptRun = run;
     kept->start([this, run] {
@@ -355,6 +410,9 @@ void ExpressionThread::startKept()
         }
         run->ended.notify_all();
     });
+    // The crew's helpers are woken while the run starts, so that they are
+    // up when it hands out the work.
+    expressioncrew::standBy(helpers);
 }
 
 void ExpressionThread::waitDone()
@@ -381,10 +439,13 @@ void ExpressionThread::run()
         m_errorCount = 0;
         if (m_inputs.empty())
             throw std::runtime_error("No curve was given to the expression.");
-        QStringList keys;
-        for (const auto& [key, in] : m_inputs)
-            keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
-        const CompiledExpression compiled = CompiledExpression::compile(m_expression, keys);
+        if (!m_compiled) {
+            QStringList keys;
+            for (const auto& [key, in] : m_inputs)
+                keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+            m_compiled = CompiledExpression::compile(m_expression, keys);
+        }
+        const CompiledExpression& compiled = *m_compiled;
         const int threads = kro::usableCores();
         auto cursors = [this] {
             std::vector<ExpressionInput> c;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ public:
     // already; with one, the thread aligns them unless they share their x.
     void addInput(const std::string& key, CurveData curve);
     void setAligner(Aligner aligner) { m_aligner = std::move(aligner); }
+    // The expression as the thread would compile it (its text with the
+    // input keys in key order, as bound values), already compiled by the
+    // creator, who checked it: the run takes it as it is. Before start() only.
+    void setCompiled(CompiledExpression compiled) { m_compiled = std::move(compiled); }
     // When set (the default), run() posts ExpressionThreadDone at its end.
     void setNotify(bool notify) { m_notify = notify; }
 
@@ -137,6 +142,7 @@ private:
     std::map<std::string, CurveData> m_curves;
     std::map<std::string, ExpressionInput> m_inputs;
     Aligner m_aligner;
+    std::optional<CompiledExpression> m_compiled;
     std::vector<long long> m_partPoints;
     QString m_expression;
     QString m_title;

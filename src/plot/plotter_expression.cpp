@@ -67,8 +67,8 @@ void Plotter::expression(const QString& text, bool wait)
         QStringList keys;
         for (const auto& [key, c] : inputs)
             keys << QString::fromStdString(key);
-        const QString problem =
-            describeExpressionProblem(CompiledExpression::compile(*prepared, keys), &expressions::expressionTitle);
+        CompiledExpression compiled = CompiledExpression::compile(*prepared, keys);
+        const QString problem = describeExpressionProblem(compiled, &expressions::expressionTitle);
         if (!problem.isEmpty()) {
             Q_EMIT transcript(checkYourExpression(tr("Error: %1").arg(problem), entered));
             return;
@@ -79,6 +79,8 @@ void Plotter::expression(const QString& text, bool wait)
         for (const auto& [key, c] : inputs)
             worker->addInput(key, *c);
         worker->setAligner(&expressions::alignInputs);
+        // Compiled once: the worker evaluates the program just checked.
+        worker->setCompiled(std::move(compiled));
         worker->setNotify(!wait);
         m_expressionThreads.push_back(worker);
         worker->startKept();

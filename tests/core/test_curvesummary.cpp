@@ -3,6 +3,7 @@
 // built once per version of the values and shared by their copies.
 #include "core/curvedata.h"
 #include "core/curvesummary.h"
+#include "support/summarybits.h"
 
 #include <gtest/gtest.h>
 
@@ -488,6 +489,78 @@ TEST(CurveSummary, FiniteBlocksGiveWhatThePointByPointDefinitionGives)
             EXPECT_EQ(got.yMaxAt, want.yMaxAt) << c.name << " block " << b;
             EXPECT_EQ(got.firstUsable, want.firstUsable) << c.name << " block " << b;
             EXPECT_EQ(got.lastUsable, want.lastUsable) << c.name << " block " << b;
+        }
+    }
+}
+
+TEST(CurveSummaryBuilder, WritingWhileReadingGivesWhatReadingTheWrittenPointsGives)
+{
+    // Points handed as columns (x every value or every second one, y every
+    // value) are written as pairs and summed up in the same pass: the pairs
+    // and, to the bit, the summary of reading the written pairs, for
+    // blocks the one pass takes (finite, no y of zero, no x extreme of
+    // zero) and the others, in pieces on and off the block bounds.
+    const CurveCase cases[] = {
+        {"plain", [](std::size_t k) { return double(k) * 0.5; },
+         [](std::size_t k) { return std::sin(double(k) * 0.01) * 4 + 5; }},
+        {"y across zero, ties of extremes", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return double(int(k % 5) - 2) * 1.5 + 0.25; }},
+        {"zeros of y, -0 and +0", [](std::size_t k) { return double(k); },
+         [](std::size_t k) { return k % 13 == 2 ? -0.0 : k % 13 == 9 ? 0.0 : 1.0 + double(k % 3); }},
+        {"zeros of y inside the extremes", [](std::size_t k) { return double(k); },
+         [](std::size_t k) {
+             return k % 7 == 2 ? -0.0 : k % 7 == 5 ? 0.0 : k % 64 == 40 ? -5.0 : k % 64 == 41 ? 9.0 : 1.0;
+         }},
+        {"x across zero, zero x extreme", [](std::size_t k) { return k % 64 == 10 ? 0.0 : double(k % 64) - 20.0; },
+         [](std::size_t k) { return double(k % 17) - 8.5; }},
+        {"x back", [](std::size_t k) { return k % 100 == 7 ? 3.0 : k % 128 == 0 ? -1.0 : double(k); },
+         [](std::size_t k) { return 2.0 + double(k % 9); }},
+        {"not finite", [](std::size_t k) { return k % 211 == 5 ? kInf : double(k); },
+         [](std::size_t k) { return k % 97 == 3 ? kNaN : k % 101 == 50 ? -kInf : double(k % 7) + 1.0; }},
+        {"tiny magnitudes", [](std::size_t k) { return double(k) - 100.0; },
+         [](std::size_t k) { return k % 2 ? -1e-300 * double(k + 1) : 3.0; }},
+    };
+    using Pieces = std::vector<std::pair<std::size_t, std::size_t>>;
+    struct WidthGuard {
+        ~WidthGuard() { CurveSummary::limitScanWidth(512); }
+    } restore;
+    for (const int bits : {512, 128})
+    for (const std::size_t n : {CurveSummary::kLevelsFrom + 3 * 64 + 9, std::size_t(64 + 3)})
+    for (const CurveCase& c : cases) {
+        CurveSummary::limitScanWidth(bits);
+        std::vector<double> xs(2 * n), ys(n), xy(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            xy[2 * k] = xs[2 * k] = c.x(k);
+            xs[2 * k + 1] = 1e300; // never read
+            xy[2 * k + 1] = ys[k] = c.y(k);
+        }
+        Pieces blocks, off = {{0, n / 7}, {n / 7, n / 2}, {n / 2, n}};
+        for (std::size_t f = 0; f < n; f += 512)
+            blocks.push_back({f, std::min(n, f + 512)});
+        for (const Pieces& pieces : {blocks, off})
+        for (const std::size_t stride : {std::size_t(1), std::size_t(2)}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits, " + std::to_string(n)
+                         + " points, " + std::to_string(pieces.size()) + " pieces, x stride "
+                         + std::to_string(stride));
+            std::vector<double> x(n);
+            for (std::size_t k = 0; k < n; ++k)
+                x[k] = xs[2 * k];
+            const double* xColumn = stride == 1 ? x.data() : xs.data();
+            std::vector<double> written(2 * n, 7.0), read = xy;
+            CurveSummary::Builder both(written.data(), n), after(read.data(), n);
+            {
+                CurveSummary::Builder::Run runBoth(both), runAfter(after);
+                for (const auto& [first, last] : pieces) {
+                    runBoth.writeAndScan(written.data() + 2 * first, xColumn + stride * first, stride,
+                                         ys.data() + first, first, last);
+                    runAfter.scan(read.data() + 2 * first, first, last);
+                }
+            }
+            for (std::size_t i = 0; i < 2 * n; ++i)
+                ASSERT_TRUE(sameBits(written[i], xy[i])) << "value " << i;
+            const CurveSummary s = both.finish();
+            EXPECT_TRUE(summarybits::sameSummary(s, after.finish()));
+            EXPECT_TRUE(s == CurveSummary::of(xy.data(), n));
         }
     }
 }

@@ -1,9 +1,11 @@
 // The kept threads of the expression kernel: every task of a run is done
 // by the time the run returns, on no more threads than asked for, run after
-// run with changing numbers of helpers, and two runs at once both finish.
+// run with changing numbers of helpers, woken ahead or not, and two runs at
+// once both finish.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -60,6 +62,30 @@ TEST(ExpressionCrew, EveryTaskOnceOnAtMostTheThreadsAskedFor)
         EXPECT_LE(run.calls.load(), helpers + 1) << helpers;
         EXPECT_EQ(run.threads.size(), std::size_t(run.calls.load())) << helpers;
         EXPECT_TRUE(run.threads.count(std::this_thread::get_id())) << helpers;
+    }
+}
+
+TEST(ExpressionCrew, HelpersWokenAheadTakePartAsAskedAndSleepAgain)
+{
+    // Woken ahead for more or fewer helpers than the run then asks for, at
+    // once or long before (they have gone back to sleep), or while another
+    // thread wakes them meanwhile: every task once, on at most the threads
+    // asked for.
+    const struct {
+        int standBy, helpers, pauseMs;
+    } cases[] = {{7, 7, 0}, {7, 3, 0}, {2, 6, 0}, {5, 5, 5}, {7, 0, 0}, {3, 4, 0}};
+    for (const auto& c : cases) {
+        expressioncrew::standBy(c.standBy);
+        if (c.pauseMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        TaskRun run(5000);
+        std::thread other([&] { expressioncrew::standBy(c.standBy); });
+        expressioncrew::runTogether(c.helpers, [&run] { run(); });
+        other.join();
+        EXPECT_TRUE(run.allOnce()) << c.standBy << " " << c.helpers;
+        EXPECT_EQ(run.inside.load(), 0) << c.standBy << " " << c.helpers;
+        EXPECT_LE(run.calls.load(), c.helpers + 1) << c.standBy << " " << c.helpers;
+        EXPECT_EQ(run.threads.size(), std::size_t(run.calls.load())) << c.standBy << " " << c.helpers;
     }
 }
 

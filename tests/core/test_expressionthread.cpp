@@ -1,6 +1,7 @@
 #include "core/expressionthread.h"
 #include "core/curvesummary.h"
 #include "core/recycledvalues.h"
+#include "support/summarybits.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -383,6 +384,76 @@ TEST(ExpressionThread, ResultsInRecycledAndFreshMemoryAreTheSame)
         }
     }
     kro::releaseKeptValues();
+}
+
+TEST(ExpressionThread, SummaryMadeWhileWritingIsTheOneReadAfterwards)
+{
+    // Results summed up while they are written, a block of the summary at
+    // a time where its values allow it and point by point where not
+    // (values of zero, -0 before +0, ties of extremes, x going back, an x
+    // that is not finite, a y of infinity from the curve): the plain loop's
+    // points, and to the bit the summary read from the result afterwards,
+    // with the shared x checked or not, on one thread and several.
+    constexpr std::size_t n = 3 * 8192 + 4096 + 77;
+    const struct {
+        const char* name;
+        double (*x)(std::size_t);
+        double (*y)(std::size_t);
+    } cases[] = {
+        {"plain", [](std::size_t i) { return double(i); }, [](std::size_t i) { return std::sin(double(i) * 1e-3); }},
+        {"zeros and ties", [](std::size_t i) { return double(i); },
+         [](std::size_t i) { return i % 7 == 2 ? -0.0 : i % 7 == 5 ? 0.0 : double(int(i % 5) - 2); }},
+        {"x back, x across zero", [](std::size_t i) { return i % 300 == 1 ? -7.0 : double(i) - 5000.0; },
+         [](std::size_t i) { return 1.0 + double(i % 9); }},
+        {"x not finite", [](std::size_t i) { return i == 9000 ? std::numeric_limits<double>::quiet_NaN() : double(i); },
+         [](std::size_t i) { return 2.0 + double(i % 3); }},
+    };
+    const CompiledExpression e = CompiledExpression::compile(QStringLiteral("C1*C2+C1^2"), {"C1", "C2"});
+    for (const auto& c : cases) {
+        std::vector<double> a(2 * n), b(2 * n), want;
+        for (std::size_t i = 0; i < n; ++i) {
+            a[2 * i] = b[2 * i] = c.x(i);
+            a[2 * i + 1] = c.y(i);
+            b[2 * i + 1] = 0.5;
+            const double v = c.y(i) * 0.5 + c.y(i) * c.y(i);
+            if (std::isfinite(v))
+                want.insert(want.end(), {c.x(i), v});
+        }
+        for (const bool sharedX : {true, false})
+        for (const int threads : {1, 8}) {
+            const ExpressionOutcome o =
+                evaluateExpressionOver(e, {ExpressionInput::over(a), ExpressionInput::over(b)}, sharedX, threads);
+            if (sharedX && c.x == cases[3].x) {
+                EXPECT_TRUE(o.xDiffers) << c.name; // a non-number equals no x
+                continue;
+            }
+            const std::vector<double>& got = o.result.values.vec();
+            ASSERT_EQ(got.size(), want.size()) << c.name;
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(double)), 0) << c.name;
+            ASSERT_NE(o.result.values.builtSummary(), nullptr) << c.name;
+            EXPECT_TRUE(summarybits::sameSummary(*o.result.values.builtSummary(),
+                                                 CurveSummary::of(got.data(), got.size() / 2)))
+                << c.name << (sharedX ? ", shared x" : "") << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(ExpressionThread, AProgramCompiledByTheCreatorIsTheOneRun)
+{
+    // The creator checked the program it hands over: the run takes it as
+    // it is rather than compiling the text again.
+    const CurveData c1 = curve(20000, [](long long i) { return double(i % 3); });
+    for (const bool given : {false, true}) {
+        ExpressionThread t(nullptr, "C1*2", "C1*2", false);
+        t.addInput("C1", c1);
+        if (given)
+            t.setCompiled(CompiledExpression::compile(QStringLiteral("C1*3"), {"C1"}));
+        t.setNotify(false);
+        t.startKept();
+        t.waitDone();
+        ASSERT_EQ(t.result().pointCount(), 20000u);
+        EXPECT_EQ(t.result().y(2), given ? 6.0 : 4.0);
+    }
 }
 
 TEST(ExpressionThread, KeptThreadRunsGiveTheOwnThreadsResults)
