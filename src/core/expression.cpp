@@ -459,6 +459,33 @@ bool CompiledExpression::readsSlot(int slot) const
     });
 }
 
+bool CompiledExpression::runsInVectorForm() const
+{
+    for (std::size_t i = 0; i < m_code.size(); ++i) {
+        const Instr& in = m_code[i];
+        switch (in.op) {
+        case Func:
+            if (!vectormath::hasVectorForm(in.arg))
+                return false;
+            break;
+        case Pow:
+            // Squares and square roots are made in place; other powers
+            // call pow.
+            if (i == 0 || m_code[i - 1].op != PushConst ||
+                (m_code[i - 1].value != 2.0 && m_code[i - 1].value != 0.5))
+                return false;
+            break;
+        case MulExp:
+        case DivExp:
+        case PowExp:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEvaluator* evaluator) const
 {
     ExpressionEvaluator local;

@@ -121,6 +121,9 @@ public:
     const ExpressionProblem& problem() const { return m_problem; }
     // True when a slot of key i is read (x: 2i, y: 2i+1).
     bool readsSlot(int slot) const;
+    // True when every operation runs over a block in vector form: no
+    // function or power of the C library is called point by point.
+    bool runsInVectorForm() const;
 
     enum Op : std::uint8_t {
         PushConst,

@@ -431,6 +431,50 @@ void ExpressionThread::addInput(const std::string& key, CurveData curve)
     m_inputs[key] = ExpressionInput::over(stored);
 }
 
+void ExpressionThread::keep(ExpressionOutcome outcome)
+{
+    m_result = std::move(outcome.result);
+    m_errorCount = outcome.errors;
+    m_allZero.store(outcome.allZero);
+    m_partPoints = std::move(outcome.partPoints);
+}
+
+bool ExpressionThread::runHereIfShort()
+{
+    // Points a short run may have: on every core, some 2 ms for a program
+    // in vector form, about as long for one that calls the C library.
+    constexpr std::size_t kShortVector = std::size_t(1) << 22;
+    constexpr std::size_t kShortScalar = std::size_t(1) << 18;
+    if (!m_aligner || !m_compiled || m_inputs.empty() || m_xDiffers)
+        return false;
+    std::size_t m = std::numeric_limits<std::size_t>::max();
+    for (const auto& [key, in] : m_inputs)
+        m = std::min(m, pointsLeft(in));
+    if (m > (m_compiled->runsInVectorForm() ? kShortVector : kShortScalar))
+        return false;
+    m_timer.start();
+    try {
+        std::vector<ExpressionInput> cursors;
+        for (const auto& [key, in] : m_inputs)
+            cursors.push_back(in);
+        ExpressionOutcome outcome = evaluateExpressionOver(*m_compiled, cursors, true, kro::usableCores());
+        if (outcome.xDiffers) {
+            // Aligned on a thread of the run's own: that may take long.
+            m_xDiffers = true;
+            return false;
+        }
+        keep(std::move(outcome));
+    } catch (const std::exception& e) {
+        m_failure = QString::fromLocal8Bit(e.what());
+        m_result.values.clear();
+    } catch (...) {
+        m_failure = QStringLiteral("Unknown error while evaluating the expression.");
+        m_result.values.clear();
+    }
+    m_elapsedMs = m_timer.elapsed();
+    return true;
+}
+
 void ExpressionThread::run()
 {
     m_timer.start();
@@ -458,8 +502,10 @@ void ExpressionThread::run()
         bool done = false;
         if (m_aligner) {
             // Curves on the same x values need no alignment.
-            outcome = evaluateExpressionOver(compiled, cursors(), true, threads);
-            done = !outcome.xDiffers;
+            if (!m_xDiffers) {
+                outcome = evaluateExpressionOver(compiled, cursors(), true, threads);
+                done = !outcome.xDiffers;
+            }
             if (!done) {
                 std::map<std::string, const CurveData*> given;
                 for (const auto& [key, c] : m_curves)
@@ -471,10 +517,7 @@ void ExpressionThread::run()
         }
         if (!done)
             outcome = evaluateExpressionOver(compiled, cursors(), false, threads);
-        m_result = std::move(outcome.result);
-        m_errorCount = outcome.errors;
-        m_allZero.store(outcome.allZero);
-        m_partPoints = std::move(outcome.partPoints);
+        keep(std::move(outcome));
     } catch (const std::exception& e) {
         m_failure = QString::fromLocal8Bit(e.what());
         m_result.values.clear();

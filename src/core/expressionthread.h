@@ -98,6 +98,13 @@ public:
     void startKept();
     // Waits until the body has returned, however it was started.
     void waitDone();
+    // Carries out a short run here, on the calling thread with the crew's
+    // helpers, instead of on a thread of its own: where the inputs share
+    // their x and their points are few enough for the program that the run
+    // takes a few milliseconds at most. True when it did (the results are
+    // there; nothing is posted); false, having kept nothing, otherwise.
+    // Before any start, with the compiled expression given.
+    bool runHereIfShort();
 
     // Brings the inputs onto common x values (by reference text).
     using Aligner = std::function<std::map<std::string, CurveData>(const std::map<std::string, const CurveData*>&)>;
@@ -138,11 +145,17 @@ protected:
     void run() override;
 
 private:
+    // Takes the outcome of an evaluation as the run's results.
+    void keep(ExpressionOutcome outcome);
+
+private:
     QObject* m_receiver;
     std::map<std::string, CurveData> m_curves;
     std::map<std::string, ExpressionInput> m_inputs;
     Aligner m_aligner;
     std::optional<CompiledExpression> m_compiled;
+    // The inputs were found not to share their x: a run aligns them first.
+    bool m_xDiffers = false;
     std::vector<long long> m_partPoints;
     QString m_expression;
     QString m_title;

@@ -83,6 +83,14 @@ void Plotter::expression(const QString& text, bool wait)
         worker->setCompiled(std::move(compiled));
         worker->setNotify(!wait);
         m_expressionThreads.push_back(worker);
+        // A short run over curves on the same x is carried out here with the
+        // crew's helpers: no thread to hand it to, none to wake at its end.
+        // Not while another run of this plot is on: it would always come
+        // before that one.
+        if (m_expressionThreads.size() == 1 && worker->runHereIfShort()) {
+            expressionFinished(worker);
+            return;
+        }
         worker->startKept();
         // A script waits here: the message shows at once. Otherwise only a
         // run still going after a moment is announced.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <numbers>
 
@@ -263,8 +264,8 @@ TEST(CurveExpression, LongCurvesRunInSixPartsInPointOrder)
     p->setCurveData(1, c2, false);
     EXPECT_EQ(ExpressionThread::partCount(n), 6);
     p->expression(QStringLiteral("C1/C2"), false);
-    ASSERT_EQ(p->expressionWorkers().size(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->expressionWorkers().empty(); }, 20000));
+    // A short run over curves on the same x is done when the call returns.
+    EXPECT_TRUE(p->expressionWorkers().empty());
     const CurveData& r = p->curves().at(2);
     ASSERT_EQ(r.pointCount(), std::size_t(n - 61)); // the divisions by zero are dropped
     std::size_t k = 0;
@@ -290,6 +291,56 @@ TEST(CurveExpression, ClosingThePlotWhileItsWorkerRuns)
     p.reset();
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+// Short runs over curves on the same x are carried out at once; long ones,
+// ones that call the C library point by point over many points and ones
+// whose curves need aligning go to a worker; a short run waits for the
+// runs before it on a worker too, never overtaking them at once.
+TEST(CurveExpression, ShortRunsAtOnceLongOnesOnAWorkerResultsInOrder)
+{
+    struct Case {
+        const char* name;
+        int points;
+        bool shiftC2; // C2 on other x than C1
+        const char* text;
+        bool atOnce;
+    } cases[] = {
+        {"short, same x", 50000, false, "C1*sin(C2)+C1^2", true},
+        {"short, library functions", 50000, false, "gamma(abs(C1)+1)+C2", true},
+        {"many points, library functions", 300000, false, "gamma(abs(C1)+1)+C2", false},
+        {"short, other x", 50000, true, "C1+C2", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CurveData c1, c2;
+        for (int i = 0; i < k.points; ++i) {
+            c1.append(i, std::sin(i * 1e-3));
+            c2.append(i + (k.shiftC2 ? 0.5 : 0.0), 1.0 + (i % 5));
+        }
+        auto p = makePlot();
+        p->setCurveData(0, c1, false);
+        p->setCurveData(1, c2, false);
+        p->expression(QString::fromLatin1(k.text), false);
+        EXPECT_EQ(p->expressionWorkers().empty(), k.atOnce);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->expressionWorkers().empty(); }, 20000));
+        ASSERT_EQ(p->curves().size(), 3u);
+        EXPECT_GT(p->curves().at(2).pointCount(), 0u);
+    }
+
+    // A short run asked for while a long one is on goes to a worker too.
+    CurveData c1;
+    for (int i = 0; i < 300000; ++i)
+        c1.append(i, 1.0 + (i % 9));
+    auto p = makePlot();
+    p->setCurveData(0, c1, false);
+    p->expression(QStringLiteral("gamma(C1)"), false);
+    p->expression(QStringLiteral("C1*2"), false);
+    EXPECT_EQ(p->expressionWorkers().size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->expressionWorkers().empty(); }, 20000));
+    ASSERT_EQ(p->curves().size(), 3u);
+    std::multiset<double> fourth = {p->curves().at(1).y(3), p->curves().at(2).y(3)};
+    EXPECT_EQ(fourth, (std::multiset<double>{std::tgamma(4.0), 8.0}));
 }
 
 TEST(CurveExpression, CurvesOnTheSameXAsAlignedBefore)
