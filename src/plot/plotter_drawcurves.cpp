@@ -2,15 +2,14 @@
 // the blinking highlight of one curve.
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cfloat>
 #include <cmath>
 
 #include "core/curvesummary.h"
-#include "core/usablecores.h"
 #include "plot/curveraster.h"
+#include "plot/linejobs.h"
 #include "plot/plotter.h"
 #include "plot/polylinedraw.h"
 
@@ -285,19 +284,15 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
         bool counted = false;
         if (lineShown) {
             // Paths found for this very mapping and area only.
-            const bool prepared = !highlight && std::size_t(k) < m_preparedLines.size()
-                                  && m_preparedLines[std::size_t(k)].found.valid()
-                                  && m_preparedLines[std::size_t(k)].found.get()
-                                  && m_preparedLines[std::size_t(k)].mapping == m
-                                  && m_preparedLines[std::size_t(k)].visible == o.visible
-                                  && m_preparedLines[std::size_t(k)].margin == o.margin;
-            curveraster::Polylines& paths = prepared ? m_preparedLines[std::size_t(k)].paths : m_linePaths;
+            const LineJobs::Line* line = !highlight && m_lineJobs ? m_lineJobs->line(std::size_t(k), m, o) : nullptr;
+            const bool prepared = line != nullptr;
+            const curveraster::Polylines& paths = prepared ? line->paths : m_linePaths;
             if (prepared) {
                 if (infoPtr)
-                    *infoPtr = m_preparedLines[std::size_t(k)].info;
+                    *infoPtr = line->info;
             } else {
-                paths.clear();
-                curveraster::linePaths(xy, count, m, o, paths, infoPtr, summary);
+                m_linePaths.clear();
+                curveraster::linePaths(xy, count, m, o, m_linePaths, infoPtr, summary);
             }
             counted = true;
             p.setPen(linePen);
@@ -306,8 +301,8 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
                 const std::size_t b = paths.runBegin(r), e = paths.runEnd(r);
                 drawer.drawRun(paths.points.data() + b, e - b);
             }
-            if (!prepared && paths.points.capacity() > kKeptPathPoints)
-                paths = curveraster::Polylines();
+            if (!prepared && m_linePaths.points.capacity() > kKeptPathPoints)
+                m_linePaths = curveraster::Polylines();
         }
         if (symbolsShown) {
             const int d = m_pointDiameter;
@@ -334,6 +329,11 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
             }
         }
     }
+    noteDateRange(info, mjdSeen);
+}
+
+void Plotter::noteDateRange(const curveraster::PassInfo& info, bool* mjdSeen)
+{
     if (mjdSeen && info.examined > 0) {
         if (m_mjdRangeTestOn) {
             m_mjdInRange = info.allMjd;
@@ -354,9 +354,26 @@ curveraster::Options Plotter::curveOptions(int margin) const
     return o;
 }
 
-void Plotter::prepareLinePaths()
+std::optional<QRect> Plotter::bandClip(QPainter& p) const
 {
-    m_preparedLines.clear();
+    if (!m_drawInParallel || m_barMode || m_threeD || (m_lineWidth != 0 && m_lineWidth != 1))
+        return std::nullopt;
+    // Plain lines only (a curve that shows nothing draws nothing).
+    for (const auto& [id, c] : m_curves)
+        if (drawable(c, false) && c.attributes.showPoints)
+            return std::nullopt;
+    const DirectImage image(p);
+    if (!image.bits || image.antialiased)
+        return std::nullopt;
+    const QRect clip = image.clip & curveOptions(0).visible;
+    if (clip.isEmpty())
+        return std::nullopt;
+    return clip;
+}
+
+void Plotter::prepareLinePaths(QPainter& p)
+{
+    m_lineJobs.reset();
     if (m_barMode)
         return;
     struct Job {
@@ -376,34 +393,84 @@ void Plotter::prepareLinePaths()
     }
     if (jobs.empty())
         return;
-    m_preparedLines.resize(std::size_t(n));
     // The options drawOneCurve draws the line with: the paths are the same.
     const curveraster::Options o = curveOptions(m_lineWidth + 2);
-    // Kept threads, one fewer than the cores: the painter's thread draws
-    // the plot's background and axes meanwhile. (Never destroyed: its idle
-    // threads end on their own.)
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, kro::usableCores() - 1));
-        return p;
-    }();
-    for (const Job& j : jobs) {
-        PreparedLine* out = &m_preparedLines[j.place];
-        out->mapping = j.mapping;
-        out->visible = o.visible;
-        out->margin = o.margin;
-        auto promise = std::make_shared<std::promise<bool>>();
-        out->found = promise->get_future();
-        pool->start([j, out, o, promise] {
-            try {
-                curveraster::linePaths(j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, out->paths,
-                                       &out->info, j.summary);
-                promise->set_value(true);
-            } catch (...) {
-                promise->set_value(false); // drawn the usual way
+    auto lines = std::make_shared<LineJobs>();
+    if (const std::optional<QRect> clip = bandClip(p))
+        lines->keepDrawings(*clip);
+    for (const Job& j : jobs)
+        lines->add(j.place, j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, j.summary);
+    lines->start();
+    m_lineJobs = std::move(lines);
+}
+
+bool Plotter::drawCurvesInBands(QPainter& p, bool* mjdSeen)
+{
+    if (!m_lineJobs || !m_lineJobs->drawingClip())
+        return false;
+    const DirectImage image(p);
+    const std::optional<QRect> clip = bandClip(p);
+    if (!clip || *clip != *m_lineJobs->drawingClip() || image.clip != *clip)
+        return false;
+    // Each curve's line as a drawer draws it, in the curves' order, with
+    // the date-range test after each as drawOneCurve makes it.
+    struct Drawn {
+        const LineDrawing* drawing = nullptr;
+        std::unique_ptr<LineDrawing> own; // a line whose paths were not found before
+        QColor colour;
+        std::uint32_t pixel = 0;
+    };
+    std::vector<Drawn> drawn;
+    const int n = int(m_curves.size());
+    int k = 0;
+    for (const auto& [id, c] : m_curves) {
+        curveraster::Mapping m;
+        if (!drawable(c, false) || !c.attributes.showLine || !curveMapping(m, k, n)) {
+            ++k;
+            continue;
+        }
+        const curveraster::Options o = curveOptions(m_lineWidth + 2);
+        curveraster::PassInfo info;
+        Drawn d;
+        if (const LineJobs::Line* line = m_lineJobs->line(std::size_t(k), m, o); line && line->drawing) {
+            info = line->info;
+            d.drawing = &*line->drawing;
+        } else {
+            m_linePaths.clear();
+            curveraster::linePaths(c.values.data(), c.values.size() / 2, m, o, m_linePaths, &info,
+                                   &c.values.summary());
+            d.own = std::make_unique<LineDrawing>(*clip);
+            for (std::size_t r = 0; r < m_linePaths.runCount(); ++r) {
+                const std::size_t b = m_linePaths.runBegin(r), e = m_linePaths.runEnd(r);
+                d.own->addRun(m_linePaths.points.data() + b, e - b);
             }
-        });
+            d.drawing = d.own.get();
+            if (m_linePaths.points.capacity() > kKeptPathPoints)
+                m_linePaths = curveraster::Polylines();
+        }
+        d.colour = curveColor(c, k, n);
+        d.pixel = image.pixel(d.colour);
+        drawn.push_back(std::move(d));
+        noteDateRange(info, mjdSeen);
+        ++k;
     }
+    // A band of pixel columns for each thread, drawn by a painter of its
+    // own on an image of the full size over the same pixels.
+    const QRect area = *clip;
+    const std::size_t bands = std::size_t(std::min(drawjobs::workers(), area.width()));
+    drawjobs::runShared(bands, [&](std::size_t b) {
+        const int left = area.left() + int(std::size_t(area.width()) * b / bands);
+        const int right = area.left() + int(std::size_t(area.width()) * (b + 1) / bands) - 1;
+        QImage band(image.bits, image.width, image.height, image.stride, QImage::Format(image.format));
+        QPainter bp(&band);
+        bp.setClipRect(QRect(QPoint(left, area.top()), QPoint(right, area.bottom())));
+        for (const Drawn& d : drawn) {
+            bp.setPen(QPen(d.colour, m_lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+            d.drawing->drawColumns(bp, image, d.pixel, left, right);
+        }
+    });
+    ++m_drawnInBands;
+    return true;
 }
 
 void Plotter::drawCurves(QPainter& p)
@@ -411,18 +478,20 @@ void Plotter::drawCurves(QPainter& p)
     const int L = m_marginLeft, T = m_marginTop;
     const int R = width() - 1 - m_marginRight, B = height() - 1 - m_marginBottom;
     p.setClipRect(QRect(QPoint(L + 1, T + 1), QPoint(R - 1, B - 1)));
-    const int n = int(m_curves.size());
-    int k = 0;
-    int barSlot = -(n / 2);
     m_mjdRangeTestOn = true;
     bool seen = false;
-    for (const auto& [id, c] : m_curves) {
-        if (drawable(c, m_barMode && m_barSpan > 0.0)) {
-            drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
-            if (m_barMode && c.attributes.showLine)
-                ++barSlot;
+    if (!drawCurvesInBands(p, &seen)) {
+        const int n = int(m_curves.size());
+        int k = 0;
+        int barSlot = -(n / 2);
+        for (const auto& [id, c] : m_curves) {
+            if (drawable(c, m_barMode && m_barSpan > 0.0)) {
+                drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
+                if (m_barMode && c.attributes.showLine)
+                    ++barSlot;
+            }
+            ++k;
         }
-        ++k;
     }
     if (!m_liveData)
         Q_EMIT mjdInRange(m_mjdInRange);

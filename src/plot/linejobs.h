@@ -1,0 +1,83 @@
+#pragma once
+// The line paths of a redraw's long curves, found on a pool of threads
+// while the painter draws what comes before them, each curve by the thread
+// that takes it (which also keeps what its line draws, where the curves are
+// drawn in bands).
+#include <QRect>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "plot/curveraster.h"
+#include "plot/polylinedraw.h"
+
+class QThreadPool;
+struct CurveSummary;
+
+namespace drawjobs {
+
+// The drawing's own threads, one fewer than the cores: the drawing thread
+// works with them. (Never destroyed: its idle threads end on their own.)
+QThreadPool& pool();
+// The threads that work on a drawing: the pool's and the drawing thread.
+int workers();
+// Runs task(i) for i in [0, count) on the pool's threads and the calling
+// thread, each once, and returns when all are done. An exception of a task
+// is thrown again here (as std::runtime_error) once all are done.
+void runShared(std::size_t count, const std::function<void(std::size_t)>& task);
+
+} // namespace drawjobs
+
+class LineJobs : public std::enable_shared_from_this<LineJobs> {
+public:
+    struct Line {
+        // What the paths are for.
+        std::size_t place = 0;
+        curveraster::Mapping mapping;
+        QRect visible;
+        int margin = 0;
+        // Once found.
+        curveraster::Polylines paths;
+        curveraster::PassInfo info;
+        std::optional<LineDrawing> drawing;
+    };
+
+    LineJobs();
+    ~LineJobs();
+    LineJobs(const LineJobs&) = delete;
+    LineJobs& operator=(const LineJobs&) = delete;
+
+    // The curves' lines are drawn in bands with an image clip of `clip`:
+    // each line's drawing is kept (see LineDrawing). Before any add().
+    void keepDrawings(const QRect& clip) { m_drawingClip = clip; }
+    const std::optional<QRect>& drawingClip() const { return m_drawingClip; }
+
+    // The line of the curve at a place. The values and summary must stay
+    // until all is found.
+    void add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
+             const curveraster::Options& o, const CurveSummary* summary);
+    // Sets the pool's threads to work; after the last add().
+    void start();
+
+    // The line at a place found for that mapping and those options, once
+    // found; null where there is none or finding it failed (then the paths
+    // are found as usual).
+    const Line* line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o);
+    // Waits until every line is found or has failed.
+    void waitAll();
+
+private:
+    struct Entry;
+    // Takes lines on the calling thread while any is left.
+    void take();
+    void find(Entry& e);
+    static void wait(const Entry& e);
+
+    std::optional<QRect> m_drawingClip;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::atomic<std::size_t> m_next{0};
+};
