@@ -2,7 +2,13 @@
 
 #include <QThreadPool>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/usablecores.h"
 
@@ -20,48 +26,26 @@ QThreadPool& pool()
 
 int workers() { return pool().maxThreadCount() + 1; }
 
-void runShared(std::size_t count, const std::function<void(std::size_t)>& task)
+} // namespace drawjobs
+
+namespace {
+
+// How long a thread done with the lines looks for the bands before it
+// sleeps: about as long as the drawing thread takes for the plot's
+// background and axes. Waking a sleeping thread costs tens of
+// microseconds, with several of them up to a tenth of a millisecond.
+constexpr auto kBandLookout = std::chrono::microseconds(300);
+
+void relax()
 {
-    if (count == 0)
-        return;
-    // Kept by the pool's takers: one may start after all is done (and then
-    // finds nothing to take).
-    struct Shared {
-        std::function<void(std::size_t)> task;
-        std::size_t count = 0;
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> done{0};
-        std::atomic<bool> failed{false};
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->task = task;
-    shared->count = count;
-    auto take = [](Shared& s) {
-        for (;;) {
-            const std::size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= s.count)
-                return;
-            try {
-                s.task(i);
-            } catch (...) {
-                s.failed.store(true, std::memory_order_relaxed);
-            }
-            if (s.done.fetch_add(1, std::memory_order_acq_rel) + 1 == s.count)
-                s.done.notify_all();
-        }
-    };
-    const std::size_t helpers = std::min<std::size_t>(std::size_t(pool().maxThreadCount()), count - 1);
-    for (std::size_t h = 0; h < helpers; ++h)
-        pool().start([shared, take] { take(*shared); });
-    take(*shared);
-    for (std::size_t d = shared->done.load(std::memory_order_acquire); d < count;
-         d = shared->done.load(std::memory_order_acquire))
-        shared->done.wait(d, std::memory_order_acquire);
-    if (shared->failed.load(std::memory_order_relaxed))
-        throw std::runtime_error("a drawing task failed");
+#ifdef __SSE2__
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
 
-} // namespace drawjobs
+} // namespace
 
 struct LineJobs::Entry {
     Line line;
@@ -92,10 +76,29 @@ void LineJobs::add(std::size_t place, const double* xy, std::size_t count, const
 
 void LineJobs::start()
 {
-    const std::size_t takers = std::min<std::size_t>(std::size_t(drawjobs::pool().maxThreadCount()), m_entries.size());
+    const std::size_t threads = std::size_t(drawjobs::pool().maxThreadCount());
+    const std::size_t workers = m_drawingClip ? threads : std::min(threads, m_entries.size());
     std::shared_ptr<LineJobs> self = shared_from_this();
-    for (std::size_t t = 0; t < takers; ++t)
-        drawjobs::pool().start([self] { self->take(); });
+    for (std::size_t t = 0; t < workers; ++t)
+        drawjobs::pool().start([self] { self->work(); });
+}
+
+void LineJobs::work()
+{
+    take();
+    if (!m_drawingClip)
+        return;
+    const auto until = std::chrono::steady_clock::now() + kBandLookout;
+    for (int i = 1; m_bandState.load(std::memory_order_acquire) == NotYet; ++i) {
+        relax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > until)
+            break;
+    }
+    for (int s = m_bandState.load(std::memory_order_acquire); s == NotYet;
+         s = m_bandState.load(std::memory_order_acquire))
+        m_bandState.wait(s, std::memory_order_acquire);
+    if (m_bandState.load(std::memory_order_acquire) == Posted)
+        takeBands();
 }
 
 void LineJobs::take()
@@ -148,8 +151,46 @@ const LineJobs::Line* LineJobs::line(std::size_t place, const curveraster::Mappi
     return nullptr;
 }
 
+void LineJobs::takeBands()
+{
+    for (;;) {
+        const std::size_t i = m_nextBand.fetch_add(1, std::memory_order_relaxed);
+        if (i >= m_bandCount)
+            return;
+        try {
+            m_band(i);
+        } catch (...) {
+            m_bandFailed.store(true, std::memory_order_relaxed);
+        }
+        if (m_bandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == m_bandCount)
+            m_bandsDone.notify_all();
+    }
+}
+
+void LineJobs::drawBands(std::size_t count, std::function<void(std::size_t)> band)
+{
+    m_band = std::move(band);
+    m_bandCount = count;
+    m_bandState.store(Posted, std::memory_order_release);
+    m_bandState.notify_all();
+    takeBands();
+    for (std::size_t d = m_bandsDone.load(std::memory_order_acquire); d < count;
+         d = m_bandsDone.load(std::memory_order_acquire))
+        m_bandsDone.wait(d, std::memory_order_acquire);
+    if (m_bandFailed.load(std::memory_order_relaxed))
+        throw std::runtime_error("a band of the curves was not drawn");
+}
+
+void LineJobs::noBands()
+{
+    int expected = NotYet;
+    if (m_bandState.compare_exchange_strong(expected, None, std::memory_order_acq_rel))
+        m_bandState.notify_all();
+}
+
 void LineJobs::waitAll()
 {
+    noBands();
     for (const std::unique_ptr<Entry>& e : m_entries)
         wait(*e);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The line paths of a redraw's long curves, found on a pool of threads
 // while the painter draws what comes before them, each curve by the thread
-// that takes it (which also keeps what its line draws, where the curves are
-// drawn in bands).
+// that takes it. Where the curves are drawn in bands of pixel columns, the
+// thread that finds a line also keeps what it draws, and the pool's threads
+// stay on for the bands: they take them as soon as the drawing thread has
+// them, without being woken again.
 #include <QRect>
 
 #include <atomic>
@@ -25,10 +27,6 @@ namespace drawjobs {
 QThreadPool& pool();
 // The threads that work on a drawing: the pool's and the drawing thread.
 int workers();
-// Runs task(i) for i in [0, count) on the pool's threads and the calling
-// thread, each once, and returns when all are done. An exception of a task
-// is thrown again here (as std::runtime_error) once all are done.
-void runShared(std::size_t count, const std::function<void(std::size_t)>& task);
 
 } // namespace drawjobs
 
@@ -52,7 +50,8 @@ public:
     LineJobs& operator=(const LineJobs&) = delete;
 
     // The curves' lines are drawn in bands with an image clip of `clip`:
-    // each line's drawing is kept (see LineDrawing). Before any add().
+    // each line's drawing is kept (see LineDrawing), and every thread of
+    // the pool waits for the bands. Before any add().
     void keepDrawings(const QRect& clip) { m_drawingClip = clip; }
     const std::optional<QRect>& drawingClip() const { return m_drawingClip; }
 
@@ -67,17 +66,37 @@ public:
     // found; null where there is none or finding it failed (then the paths
     // are found as usual).
     const Line* line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o);
-    // Waits until every line is found or has failed.
+
+    // Runs band(i) for i in [0, count) on the pool's threads and the
+    // calling thread, each once, and returns when all are done (an
+    // exception of a band is thrown again here, as std::runtime_error).
+    // Once, where drawings are kept.
+    void drawBands(std::size_t count, std::function<void(std::size_t)> band);
+    // There are no bands to draw: the pool's threads go.
+    void noBands();
+    // Waits until every line is found or has failed; no bands after.
     void waitAll();
 
 private:
     struct Entry;
+    // What a thread of the pool does: lines, then bands.
+    void work();
     // Takes lines on the calling thread while any is left.
     void take();
     void find(Entry& e);
     static void wait(const Entry& e);
+    // Takes bands on the calling thread while any is left.
+    void takeBands();
 
     std::optional<QRect> m_drawingClip;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::atomic<std::size_t> m_next{0};
+
+    enum BandState { NotYet, Posted, None };
+    std::atomic<int> m_bandState{NotYet};
+    std::function<void(std::size_t)> m_band;
+    std::size_t m_bandCount = 0;
+    std::atomic<std::size_t> m_nextBand{0};
+    std::atomic<std::size_t> m_bandsDone{0};
+    std::atomic<bool> m_bandFailed{false};
 };

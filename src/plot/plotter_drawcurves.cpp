@@ -22,6 +22,9 @@ constexpr std::size_t kKeptPathPoints = 1 << 16;
 // Curves of this many points and more have their line paths found on
 // several threads when a redraw has more than one of them.
 constexpr std::size_t kPreparedFrom = 200000;
+// Bands of pixel columns a thread draws in, about: where some threads start
+// late, those that started first take more of them.
+constexpr int kBandsPerWorker = 3;
 
 int roundHalfAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
@@ -454,11 +457,11 @@ bool Plotter::drawCurvesInBands(QPainter& p, bool* mjdSeen)
         noteDateRange(info, mjdSeen);
         ++k;
     }
-    // A band of pixel columns for each thread, drawn by a painter of its
-    // own on an image of the full size over the same pixels.
+    // Bands of pixel columns, a few for each thread, each drawn by a painter
+    // of its own on an image of the full size over the same pixels.
     const QRect area = *clip;
-    const std::size_t bands = std::size_t(std::min(drawjobs::workers(), area.width()));
-    drawjobs::runShared(bands, [&](std::size_t b) {
+    const std::size_t bands = std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), area.width()));
+    m_lineJobs->drawBands(bands, [&](std::size_t b) {
         const int left = area.left() + int(std::size_t(area.width()) * b / bands);
         const int right = area.left() + int(std::size_t(area.width()) * (b + 1) / bands) - 1;
         QImage band(image.bits, image.width, image.height, image.stride, QImage::Format(image.format));
@@ -481,6 +484,8 @@ void Plotter::drawCurves(QPainter& p)
     m_mjdRangeTestOn = true;
     bool seen = false;
     if (!drawCurvesInBands(p, &seen)) {
+        if (m_lineJobs)
+            m_lineJobs->noBands();
         const int n = int(m_curves.size());
         int k = 0;
         int barSlot = -(n / 2);
