@@ -49,10 +49,9 @@ void relax()
 
 struct LineJobs::Entry {
     Line line;
-    const double* xy = nullptr;
-    std::size_t count = 0;
-    curveraster::Options options;
-    const CurveSummary* summary = nullptr;
+    std::unique_ptr<curveraster::LineParts> parts;
+    std::atomic<std::size_t> left{0}; // parts not found yet
+    std::atomic<bool> failed{false};
     std::atomic<int> state{0}; // 0 being found, 1 found, 2 failed
 };
 
@@ -60,24 +59,24 @@ LineJobs::LineJobs() = default;
 LineJobs::~LineJobs() = default;
 
 void LineJobs::add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
-                   const curveraster::Options& o, const CurveSummary* summary)
+                   const curveraster::Options& o, const CurveSummary* summary, std::size_t parts)
 {
     auto e = std::make_unique<Entry>();
     e->line.place = place;
     e->line.mapping = m;
     e->line.visible = o.visible;
     e->line.margin = o.margin;
-    e->xy = xy;
-    e->count = count;
-    e->options = o;
-    e->summary = summary;
+    e->parts = std::make_unique<curveraster::LineParts>(xy, count, m, o, summary, parts);
+    e->left.store(e->parts->count(), std::memory_order_relaxed);
+    for (std::size_t i = 0; i < e->parts->count(); ++i)
+        m_tasks.push_back({e.get(), i});
     m_entries.push_back(std::move(e));
 }
 
 void LineJobs::start()
 {
     const std::size_t threads = std::size_t(drawjobs::pool().maxThreadCount());
-    const std::size_t workers = m_drawingClip ? threads : std::min(threads, m_entries.size());
+    const std::size_t workers = m_drawingClip ? threads : std::min(threads, m_tasks.size());
     std::shared_ptr<LineJobs> self = shared_from_this();
     for (std::size_t t = 0; t < workers; ++t)
         drawjobs::pool().start([self] { self->work(); });
@@ -105,18 +104,32 @@ void LineJobs::take()
 {
     for (;;) {
         const std::size_t t = m_next.fetch_add(1, std::memory_order_relaxed);
-        if (t >= m_entries.size())
+        if (t >= m_tasks.size())
             return;
-        find(*m_entries[t]);
+        run(m_tasks[t]);
     }
 }
 
-void LineJobs::find(Entry& e)
+void LineJobs::run(const Task& t)
+{
+    Entry& e = *t.entry;
+    try {
+        e.parts->find(t.part);
+    } catch (...) {
+        e.failed.store(true, std::memory_order_relaxed);
+    }
+    if (e.left.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        finish(e);
+}
+
+void LineJobs::finish(Entry& e)
 {
     int state = 2;
     try {
+        if (e.failed.load(std::memory_order_relaxed))
+            throw std::runtime_error("a part of a line was not found");
         Line& l = e.line;
-        curveraster::linePaths(e.xy, e.count, l.mapping, e.options, l.paths, &l.info, e.summary);
+        e.parts->join(l.paths, &l.info);
         if (m_drawingClip) {
             l.drawing.emplace(*m_drawingClip);
             for (std::size_t r = 0; r < l.paths.runCount(); ++r) {
@@ -127,6 +140,7 @@ void LineJobs::find(Entry& e)
         state = 1;
     } catch (...) {
     }
+    e.parts.reset();
     e.state.store(state, std::memory_order_release);
     e.state.notify_all();
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The line paths of a redraw's long curves, found on a pool of threads
-// while the painter draws what comes before them, each curve by the thread
-// that takes it. Where the curves are drawn in bands of pixel columns, the
-// thread that finds a line also keeps what it draws, and the pool's threads
-// stay on for the bands: they take them as soon as the drawing thread has
-// them, without being woken again.
+// while the painter draws what comes before them. Each curve's walk is cut
+// into parts (curveraster::LineParts); a thread takes the next part no one
+// has taken yet, and the one that finishes a curve's last part joins the
+// curve's paths. Where the curves are drawn in bands of pixel columns, that
+// thread also keeps what the line draws, and the pool's threads stay on for
+// the bands: they take them as soon as the drawing thread has them, without
+// being woken again.
 #include <QRect>
 
 #include <atomic>
@@ -55,10 +57,10 @@ public:
     void keepDrawings(const QRect& clip) { m_drawingClip = clip; }
     const std::optional<QRect>& drawingClip() const { return m_drawingClip; }
 
-    // The line of the curve at a place. The values and summary must stay
-    // until all is found.
+    // The line of the curve at a place, its walk cut into at most `parts`
+    // parts. The values and summary must stay until all is found.
     void add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
-             const curveraster::Options& o, const CurveSummary* summary);
+             const curveraster::Options& o, const CurveSummary* summary, std::size_t parts);
     // Sets the pool's threads to work; after the last add().
     void start();
 
@@ -79,17 +81,24 @@ public:
 
 private:
     struct Entry;
-    // What a thread of the pool does: lines, then bands.
+    struct Task {
+        Entry* entry;
+        std::size_t part;
+    };
+    // What a thread of the pool does: parts of lines, then bands.
     void work();
-    // Takes lines on the calling thread while any is left.
+    // Takes parts on the calling thread while any is left.
     void take();
-    void find(Entry& e);
+    void run(const Task& t);
+    // Joins a line's parts once all are found.
+    void finish(Entry& e);
     static void wait(const Entry& e);
     // Takes bands on the calling thread while any is left.
     void takeBands();
 
     std::optional<QRect> m_drawingClip;
     std::vector<std::unique_ptr<Entry>> m_entries;
+    std::vector<Task> m_tasks;
     std::atomic<std::size_t> m_next{0};
 
     enum BandState { NotYet, Posted, None };

@@ -827,9 +827,10 @@ public:
     // The line paths of a redraw's long curves, found on other threads
     // while the painter draws what comes before them (see linejobs.h).
     std::shared_ptr<LineJobs> m_lineJobs;
-    // Where that gives the same pixels, long curves are drawn a band of
-    // pixel columns at a time on several threads; false draws the curves
-    // one after the other (for comparisons).
+    // Long curves have their line paths found in parts and, where that
+    // gives the same pixels, are drawn a band of pixel columns at a time on
+    // several threads; false finds each line in one walk and draws the
+    // curves one after the other (for comparisons).
     bool m_drawInParallel = true;
     // Redraws whose curves were drawn in bands.
     int m_drawnInBands = 0;

@@ -401,8 +401,10 @@ void Plotter::prepareLinePaths(QPainter& p)
     auto lines = std::make_shared<LineJobs>();
     if (const std::optional<QRect> clip = bandClip(p))
         lines->keepDrawings(*clip);
+    // Each line in parts, as many as threads work on them.
+    const std::size_t parts = m_drawInParallel ? std::size_t(drawjobs::workers()) : 1;
     for (const Job& j : jobs)
-        lines->add(j.place, j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, j.summary);
+        lines->add(j.place, j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, j.summary, parts);
     lines->start();
     m_lineJobs = std::move(lines);
 }
