@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <memory>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -396,6 +399,37 @@ void passInfoFromSummary(const CurveSummary& s, PassInfo* info)
     info->allMjd = info->allMjd && s.allXFinite && s.x.any && s.x.min >= kFirstDateMjd && s.x.max < kEndDateMjd;
 }
 
+} // namespace
+
+// leastYAtMostRow (see LineWalker) of the rows about the box, NaN where not
+// found yet. The parts of a walk found on several threads share them: a
+// row's limit is the same whoever finds it.
+class RowLimits {
+public:
+    explicit RowLimits(const Options& o)
+    {
+        const Box box = extendedBox(o);
+        m_firstRow = std::int64_t(pixelOf(box.y0)) - 2;
+        m_size = std::size_t(std::int64_t(pixelOf(box.y1)) + 3 - m_firstRow);
+        m_y = std::make_unique<std::atomic<double>[]>(m_size);
+        for (std::size_t i = 0; i < m_size; ++i)
+            m_y[i].store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+    }
+    // The place of a row's limit; null outside.
+    std::atomic<double>* at(int row) const
+    {
+        const std::size_t i = std::size_t(std::int64_t(row) - m_firstRow);
+        return i < m_size ? &m_y[i] : nullptr;
+    }
+
+private:
+    std::int64_t m_firstRow = 0;
+    std::size_t m_size = 0;
+    std::unique_ptr<std::atomic<double>[]> m_y;
+};
+
+namespace {
+
 // The walk along a curve that turns its points into polylines; step()
 // takes one point as the plain drawing does, the summary's blocks take
 // many at once where that gives the same paths.
@@ -407,7 +441,7 @@ void passInfoFromSummary(const CurveSummary& s, PassInfo* info)
 class LineWalker {
 public:
     LineWalker(const double* xy, const Mapping& m, const Options& o, Polylines& out, bool checkDates,
-               bool allMjd, const CurveSummary* summary = nullptr)
+               bool allMjd, const CurveSummary* summary = nullptr, RowLimits* rowLimits = nullptr)
         : m_xy(xy), m_m(m), m_box(extendedBox(o)), m_out(out), m_reducer(out.points, o.reduce),
           m_columnRuns(o.reduce && !m.logX && !m.logY), m_checkDates(checkDates), m_allMjd(allMjd), m_s(summary),
           m_ranks(std::min(rankCount(summary), kMostRanks)), m_rank(ranksOf(summary, m_ranks)),
@@ -418,9 +452,9 @@ public:
         if (m_s)
             m_reducer.setResolver(&LineWalker::resolve, this);
         if (m_s && !m.logY) {
-            m_firstRow = std::int64_t(pixelOf(m_box.y0)) - 2;
-            m_rowLimits.assign(std::size_t(std::int64_t(pixelOf(m_box.y1)) + 3 - m_firstRow),
-                               std::numeric_limits<double>::quiet_NaN());
+            if (!rowLimits)
+                rowLimits = &m_ownRowLimits.emplace(o);
+            m_rowLimits = rowLimits;
         }
     }
     LineWalker(const LineWalker&) = delete;
@@ -724,12 +758,14 @@ private:
     // again (once or twice a pixel column): each is found once.
     double leastYAtMostRow(int row) const
     {
-        const std::size_t at = std::size_t(std::int64_t(row) - m_firstRow);
-        if (at >= m_rowLimits.size())
+        std::atomic<double>* at = m_rowLimits ? m_rowLimits->at(row) : nullptr;
+        if (!at)
             return findLeastYAtMostRow(row);
-        double& y = m_rowLimits[at];
-        if (std::isnan(y))
+        double y = at->load(std::memory_order_relaxed);
+        if (std::isnan(y)) {
             y = findLeastYAtMostRow(row);
+            at->store(y, std::memory_order_relaxed);
+        }
         return y;
     }
 
@@ -1327,9 +1363,9 @@ private:
     };
     Layout m_layout;
     Pending m_pending[3];
-    // leastYAtMostRow of the rows from m_firstRow on, NaN where not found yet.
-    mutable std::vector<double> m_rowLimits;
-    std::int64_t m_firstRow = 0;
+    // leastYAtMostRow of the rows about the box, the walk's own or shared.
+    std::optional<RowLimits> m_ownRowLimits;
+    RowLimits* m_rowLimits = nullptr;
     bool m_haveRun = false;  // a run is open and its last point is the previous valid point
     bool m_havePrev = false; // the previous valid point
     bool m_prevInside = false;
@@ -1478,8 +1514,12 @@ LineParts::LineParts(const double* xy, std::size_t n, const Mapping& m, const Op
     m_end = r.end;
     m_cuts = std::move(cuts);
     m_found.resize(m_cuts.size());
+    if (!m.logY)
+        m_rows = std::make_unique<RowLimits>(o);
     passInfoFromSummary(*summary, &m_info);
 }
+
+LineParts::~LineParts() = default;
 
 void LineParts::find(std::size_t i)
 {
@@ -1490,7 +1530,7 @@ void LineParts::find(std::size_t i)
         linePaths(m_xy, m_n, m_m, m_o, out, &m_info, m_summary);
         return;
     }
-    LineWalker w(m_xy, m_m, m_o, out, false, true, m_summary);
+    LineWalker w(m_xy, m_m, m_o, out, false, true, m_summary, m_rows.get());
     if (i > 0)
         w.continueAfter(m_cuts[i].after);
     else if (m_hasBefore)

@@ -27,11 +27,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 struct CurveSummary;
 
 namespace curveraster {
+
+class RowLimits;
 
 // (v - min) * scale, also where v - min overflows (data near +-1e308): the
 // halved difference is exactly half the difference whenever that is finite,
@@ -149,6 +152,9 @@ public:
     // Up to `parts` parts of about equal numbers of pixel columns.
     LineParts(const double* xy, std::size_t pointCount, const Mapping& m, const Options& o,
               const CurveSummary* summary, std::size_t parts);
+    ~LineParts();
+    LineParts(const LineParts&) = delete;
+    LineParts& operator=(const LineParts&) = delete;
 
     std::size_t count() const { return m_found.size(); }
     // Finds part i. Different parts may be found at once.
@@ -175,6 +181,7 @@ private:
     std::vector<Cut> m_cuts;
     std::vector<Polylines> m_found;
     PassInfo m_info;                    // of the whole walk
+    std::unique_ptr<RowLimits> m_rows;  // shared by the parts' walks
 };
 
 // The pixels at which a curve's symbols are drawn, in drawing order;
