@@ -136,6 +136,7 @@ void LineJobs::finish(Entry& e)
                 const std::size_t b = l.paths.runBegin(r), end = l.paths.runEnd(r);
                 l.drawing->addRun(l.paths.points.data() + b, end - b);
             }
+            l.drawing->order();
         }
         state = 1;
     } catch (...) {

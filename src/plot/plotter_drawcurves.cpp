@@ -449,6 +449,7 @@ bool Plotter::drawCurvesInBands(QPainter& p, bool* mjdSeen)
                 const std::size_t b = m_linePaths.runBegin(r), e = m_linePaths.runEnd(r);
                 d.own->addRun(m_linePaths.points.data() + b, e - b);
             }
+            d.own->order();
             d.drawing = d.own.get();
             if (m_linePaths.points.capacity() > kKeptPathPoints)
                 m_linePaths = curveraster::Polylines();

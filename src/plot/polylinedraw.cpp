@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -260,10 +261,38 @@ void LineDrawing::addRun(const QPoint* pts, std::size_t n)
     cutRun(pts, n, m_clip, m_piece, keep, [&](int x, int y0, int y1) { m_columns.push_back({x, y0, y1}); });
 }
 
+void LineDrawing::order()
+{
+    // (Within one colour the order of the drawing does not matter.)
+    auto byLeft = [](const Piece& a, const Piece& b) { return a.left < b.left; };
+    if (!std::is_sorted(m_pieces.begin(), m_pieces.end(), byLeft))
+        std::sort(m_pieces.begin(), m_pieces.end(), byLeft);
+    auto byX = [](const Column& a, const Column& b) { return a.x < b.x; };
+    if (!std::is_sorted(m_columns.begin(), m_columns.end(), byX))
+        std::sort(m_columns.begin(), m_columns.end(), byX);
+    m_rightmost.resize(m_pieces.size());
+    int rightmost = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < m_pieces.size(); ++i)
+        m_rightmost[i] = rightmost = std::max(rightmost, m_pieces[i].right);
+    m_ordered = true;
+}
+
 void LineDrawing::drawColumns(QPainter& p, const DirectImage& image, std::uint32_t pixel, int left, int right) const
 {
-    for (const Piece& piece : m_pieces) {
-        if (piece.right < left - kReach || piece.left > right + kReach)
+    const int from = left - kReach, to = right + kReach;
+    // Ordered: from the first piece that reaches the band (or one before
+    // it) to the last that starts before its end.
+    std::size_t i = 0;
+    if (m_ordered)
+        i = std::size_t(std::lower_bound(m_rightmost.begin(), m_rightmost.end(), from) - m_rightmost.begin());
+    for (; i < m_pieces.size(); ++i) {
+        const Piece& piece = m_pieces[i];
+        if (piece.left > to) {
+            if (m_ordered)
+                break;
+            continue;
+        }
+        if (piece.right < from)
             continue;
         const std::size_t count = piece.end - piece.begin;
         if (count == 1)
@@ -271,7 +300,17 @@ void LineDrawing::drawColumns(QPainter& p, const DirectImage& image, std::uint32
         else
             p.drawPolyline(m_points.data() + piece.begin, int(count));
     }
-    for (const Column& c : m_columns)
-        if (c.x >= left && c.x <= right)
-            fillRows(image, pixel, c.x, c.from, c.to);
+    auto c = m_columns.begin();
+    if (m_ordered)
+        c = std::lower_bound(m_columns.begin(), m_columns.end(), left,
+                             [](const Column& k, int x) { return k.x < x; });
+    for (; c != m_columns.end(); ++c) {
+        if (c->x > right) {
+            if (m_ordered)
+                break;
+            continue;
+        }
+        if (c->x >= left)
+            fillRows(image, pixel, c->x, c->from, c->to);
+    }
 }

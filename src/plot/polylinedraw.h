@@ -90,6 +90,9 @@ public:
 
     // What drawRun draws.
     void addRun(const QPoint* points, std::size_t count);
+    // Orders what was drawn by pixel columns, so that each band finds its
+    // own pieces and columns at once; after the last addRun().
+    void order();
 
     const QRect& clip() const { return m_clip; }
 
@@ -111,4 +114,8 @@ private:
     std::vector<Piece> m_pieces;
     std::vector<Column> m_columns;
     std::vector<QPoint> m_piece;
+    // Once ordered: the pieces by their left column, with the rightmost
+    // column of each and those before it; the columns by x.
+    bool m_ordered = false;
+    std::vector<int> m_rightmost;
 };

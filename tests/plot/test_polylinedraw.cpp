@@ -352,6 +352,11 @@ TEST(LineDrawing, BandsGiveTheDrawersPixels)
             LineDrawing drawing(image.clip);
             for (const std::vector<QPoint>& run : runs)
                 drawing.addRun(run.data(), run.size());
+            // Ordered, each band finds its pieces and columns at once; not
+            // ordered, it looks at all.
+            const bool ordered = trial / 2 % 2 == 0;
+            if (ordered)
+                drawing.order();
             for (int b = 0; b < bands; ++b) {
                 const int left = clip.left() + clip.width() * b / bands;
                 const int right = clip.left() + clip.width() * (b + 1) / bands - 1;
@@ -362,7 +367,8 @@ TEST(LineDrawing, BandsGiveTheDrawersPixels)
                 drawing.drawColumns(p, image, image.pixel(pen.color()), left, right);
             }
             whole.end();
-            EXPECT_EQ(drawn, expected) << c.name << ", " << bands << " bands, pen width " << trial % 2;
+            EXPECT_EQ(drawn, expected) << c.name << ", " << bands << " bands, pen width " << trial % 2
+                                       << (ordered ? ", ordered" : "");
             if (drawn != expected)
                 break;
         }
