@@ -50,6 +50,7 @@ void relax()
 struct LineJobs::Entry {
     Line line;
     std::unique_ptr<curveraster::LineParts> parts;
+    std::size_t lastTask = 0; // one past its last task
     std::atomic<std::size_t> left{0}; // parts not found yet
     std::atomic<bool> failed{false};
     std::atomic<int> state{0}; // 0 being found, 1 found, 2 failed
@@ -70,6 +71,7 @@ void LineJobs::add(std::size_t place, const double* xy, std::size_t count, const
     e->left.store(e->parts->count(), std::memory_order_relaxed);
     for (std::size_t i = 0; i < e->parts->count(); ++i)
         m_tasks.push_back({e.get(), i});
+    e->lastTask = m_tasks.size();
     m_entries.push_back(std::move(e));
 }
 
@@ -84,7 +86,7 @@ void LineJobs::start()
 
 void LineJobs::work()
 {
-    take();
+    take(m_tasks.size());
     if (!m_drawingClip)
         return;
     const auto until = std::chrono::steady_clock::now() + kBandLookout;
@@ -100,9 +102,9 @@ void LineJobs::work()
         takeBands();
 }
 
-void LineJobs::take()
+void LineJobs::take(std::size_t upTo)
 {
-    for (;;) {
+    while (m_next.load(std::memory_order_relaxed) < upTo) {
         const std::size_t t = m_next.fetch_add(1, std::memory_order_relaxed);
         if (t >= m_tasks.size())
             return;
@@ -160,6 +162,7 @@ const LineJobs::Line* LineJobs::line(std::size_t place, const curveraster::Mappi
             continue;
         if (!(l.mapping == m && l.visible == o.visible && l.margin == o.margin))
             return nullptr;
+        take(e->lastTask);
         wait(*e);
         return e->state.load(std::memory_order_acquire) == 1 ? &l : nullptr;
     }
@@ -206,6 +209,7 @@ void LineJobs::noBands()
 void LineJobs::waitAll()
 {
     noBands();
+    take(m_tasks.size());
     for (const std::unique_ptr<Entry>& e : m_entries)
         wait(*e);
 }

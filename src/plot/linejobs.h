@@ -6,7 +6,8 @@
 // curve's paths. Where the curves are drawn in bands of pixel columns, that
 // thread also keeps what the line draws, and the pool's threads stay on for
 // the bands: they take them as soon as the drawing thread has them, without
-// being woken again.
+// being woken again. The drawing thread takes parts too when it needs a
+// line that is not found yet.
 #include <QRect>
 
 #include <atomic>
@@ -65,8 +66,9 @@ public:
     void start();
 
     // The line at a place found for that mapping and those options, once
-    // found; null where there is none or finding it failed (then the paths
-    // are found as usual).
+    // found, the calling thread taking the parts not taken yet up to the
+    // line's last meanwhile; null where there is none or finding it failed
+    // (then the paths are found as usual).
     const Line* line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o);
 
     // Runs band(i) for i in [0, count) on the pool's threads and the
@@ -87,8 +89,9 @@ private:
     };
     // What a thread of the pool does: parts of lines, then bands.
     void work();
-    // Takes parts on the calling thread while any is left.
-    void take();
+    // Takes parts on the calling thread while any is left before task
+    // `upTo`.
+    void take(std::size_t upTo);
     void run(const Task& t);
     // Joins a line's parts once all are found.
     void finish(Entry& e);
