@@ -1,7 +1,5 @@
 #include "plot/linejobs.h"
 
-#include <QThreadPool>
-
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -14,17 +12,64 @@
 
 namespace drawjobs {
 
-QThreadPool& pool()
+struct Crew::Member {
+    std::atomic<int> generation{0}; // raised to wake the thread
+};
+
+Crew::Crew(int threads) : m_size(std::max(threads, 0)), m_members(std::make_unique<Member[]>(std::size_t(m_size)))
 {
-    static QThreadPool* const threads = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, kro::usableCores() - 1));
-        return p;
-    }();
+    for (int i = 0; i < m_size; ++i)
+        std::thread([this, i] { serve(i); }).detach();
+}
+
+void Crew::wake(int i)
+{
+    m_members[std::size_t(i)].generation.fetch_add(1, std::memory_order_release);
+    m_members[std::size_t(i)].generation.notify_one();
+}
+
+void Crew::serve(int i)
+{
+    std::atomic<int>& generation = m_members[std::size_t(i)].generation;
+    int seen = 0;
+    for (;;) {
+        generation.wait(seen, std::memory_order_acquire);
+        seen = generation.load(std::memory_order_acquire);
+        std::shared_ptr<const std::function<void()>> job;
+        int count = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            job = m_job;
+            count = m_count;
+        }
+        for (const int child : {2 * i + 1, 2 * i + 2})
+            if (child < count)
+                wake(child);
+        if (job)
+            (*job)();
+    }
+}
+
+void Crew::run(std::shared_ptr<const std::function<void()>> job, int count)
+{
+    count = std::min(count, m_size);
+    if (count <= 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_job = std::move(job);
+        m_count = count;
+    }
+    wake(0);
+}
+
+Crew& crew()
+{
+    static Crew* const threads = new Crew(kro::usableCores() - 1);
     return *threads;
 }
 
-int workers() { return pool().maxThreadCount() + 1; }
+int workers() { return crew().size() + 1; }
 
 } // namespace drawjobs
 
@@ -77,11 +122,15 @@ void LineJobs::add(std::size_t place, const double* xy, std::size_t count, const
 
 void LineJobs::start()
 {
-    const std::size_t threads = std::size_t(drawjobs::pool().maxThreadCount());
+    const std::size_t threads = std::size_t(drawjobs::crew().size());
     const std::size_t workers = m_drawingClip ? threads : std::min(threads, m_tasks.size());
-    std::shared_ptr<LineJobs> self = shared_from_this();
-    for (std::size_t t = 0; t < workers; ++t)
-        drawjobs::pool().start([self] { self->work(); });
+    // A thread that comes after the drawing finds nothing left to do.
+    std::weak_ptr<LineJobs> jobs = weak_from_this();
+    drawjobs::crew().run(std::make_shared<const std::function<void()>>([jobs] {
+                             if (const std::shared_ptr<LineJobs> self = jobs.lock())
+                                 self->work();
+                         }),
+                         int(workers));
 }
 
 void LineJobs::work()

@@ -4,7 +4,7 @@
 // into parts (curveraster::LineParts); a thread takes the next part no one
 // has taken yet, and the one that finishes a curve's last part joins the
 // curve's paths. Where the curves are drawn in bands of pixel columns, that
-// thread also keeps what the line draws, and the pool's threads stay on for
+// thread also keeps what the line draws, and the crew's threads stay on for
 // the bands: they take them as soon as the drawing thread has them, without
 // being woken again. The drawing thread takes parts too when it needs a
 // line that is not found yet.
@@ -14,21 +14,48 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "plot/curveraster.h"
 #include "plot/polylinedraw.h"
 
-class QThreadPool;
 struct CurveSummary;
 
 namespace drawjobs {
 
-// The drawing's own threads, one fewer than the cores: the drawing thread
-// works with them. (Never destroyed: its idle threads end on their own.)
-QThreadPool& pool();
-// The threads that work on a drawing: the pool's and the drawing thread.
+// The drawing's own threads, one fewer than the cores (the drawing thread
+// works with them), made on first use and kept, asleep between drawings.
+// Waking a sleeping thread costs its waker tens of microseconds, so the
+// drawing thread wakes one and each woken thread wakes up to two more
+// before it works.
+class Crew {
+public:
+    explicit Crew(int threads);
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    int size() const { return m_size; }
+    // Runs job() on `count` of the threads, once on each. A thread that
+    // wakes after a later run() runs the later job instead.
+    void run(std::shared_ptr<const std::function<void()>> job, int count);
+
+private:
+    struct Member;
+    void wake(int i);
+    void serve(int i);
+
+    int m_size;
+    std::unique_ptr<Member[]> m_members;
+    std::mutex m_mutex;
+    std::shared_ptr<const std::function<void()>> m_job;
+    int m_count = 0;
+};
+
+// The crew of the drawings (never destroyed).
+Crew& crew();
+// The threads that work on a drawing: the crew's and the drawing thread.
 int workers();
 
 } // namespace drawjobs
@@ -54,7 +81,7 @@ public:
 
     // The curves' lines are drawn in bands with an image clip of `clip`:
     // each line's drawing is kept (see LineDrawing), and every thread of
-    // the pool waits for the bands. Before any add().
+    // the crew waits for the bands. Before any add().
     void keepDrawings(const QRect& clip) { m_drawingClip = clip; }
     const std::optional<QRect>& drawingClip() const { return m_drawingClip; }
 
@@ -62,7 +89,7 @@ public:
     // parts. The values and summary must stay until all is found.
     void add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
              const curveraster::Options& o, const CurveSummary* summary, std::size_t parts);
-    // Sets the pool's threads to work; after the last add().
+    // Sets the crew's threads to work; after the last add().
     void start();
 
     // The line at a place found for that mapping and those options, once
@@ -71,12 +98,12 @@ public:
     // (then the paths are found as usual).
     const Line* line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o);
 
-    // Runs band(i) for i in [0, count) on the pool's threads and the
+    // Runs band(i) for i in [0, count) on the crew's threads and the
     // calling thread, each once, and returns when all are done (an
     // exception of a band is thrown again here, as std::runtime_error).
     // Once, where drawings are kept.
     void drawBands(std::size_t count, std::function<void(std::size_t)> band);
-    // There are no bands to draw: the pool's threads go.
+    // There are no bands to draw: the crew's threads go.
     void noBands();
     // Waits until every line is found or has failed; no bands after.
     void waitAll();
@@ -87,7 +114,7 @@ private:
         Entry* entry;
         std::size_t part;
     };
-    // What a thread of the pool does: parts of lines, then bands.
+    // What a thread of the crew does: parts of lines, then bands.
     void work();
     // Takes parts on the calling thread while any is left before task
     // `upTo`.
