@@ -1,5 +1,8 @@
 #include "plot/linejobs.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -94,6 +97,8 @@ void relax()
 
 struct LineJobs::Entry {
     Line line;
+    QColor colour;
+    std::uint32_t pixel = 0; // the colour's in the image
     std::unique_ptr<curveraster::LineParts> parts;
     std::size_t lastTask = 0; // one past its last task
     std::atomic<std::size_t> left{0}; // parts not found yet
@@ -104,10 +109,22 @@ struct LineJobs::Entry {
 LineJobs::LineJobs() = default;
 LineJobs::~LineJobs() = default;
 
+void LineJobs::drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands)
+{
+    m_image = image;
+    m_bandClip = clip;
+    m_penWidth = penWidth;
+    m_bandCount = bands;
+}
+
 void LineJobs::add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
-                   const curveraster::Options& o, const CurveSummary* summary, std::size_t parts)
+                   const curveraster::Options& o, const CurveSummary* summary, std::size_t parts,
+                   const QColor& colour)
 {
     auto e = std::make_unique<Entry>();
+    e->colour = colour;
+    if (m_image)
+        e->pixel = m_image->pixel(colour);
     e->line.place = place;
     e->line.mapping = m;
     e->line.visible = o.visible;
@@ -123,7 +140,7 @@ void LineJobs::add(std::size_t place, const double* xy, std::size_t count, const
 void LineJobs::start()
 {
     const std::size_t threads = std::size_t(drawjobs::crew().size());
-    const std::size_t workers = m_drawingClip ? threads : std::min(threads, m_tasks.size());
+    const std::size_t workers = m_bandClip ? threads : std::min(threads, m_tasks.size());
     // A thread that comes after the drawing finds nothing left to do.
     std::weak_ptr<LineJobs> jobs = weak_from_this();
     drawjobs::crew().run(std::make_shared<const std::function<void()>>([jobs] {
@@ -136,7 +153,7 @@ void LineJobs::start()
 void LineJobs::work()
 {
     take(m_tasks.size());
-    if (!m_drawingClip)
+    if (!m_bandClip)
         return;
     const auto until = std::chrono::steady_clock::now() + kBandLookout;
     for (int i = 1; m_bandState.load(std::memory_order_acquire) == NotYet; ++i) {
@@ -181,8 +198,8 @@ void LineJobs::finish(Entry& e)
             throw std::runtime_error("a part of a line was not found");
         Line& l = e.line;
         e.parts->join(l.paths, &l.info);
-        if (m_drawingClip) {
-            l.drawing.emplace(*m_drawingClip);
+        if (m_bandClip) {
+            l.drawing.emplace(*m_bandClip);
             for (std::size_t r = 0; r < l.paths.runCount(); ++r) {
                 const std::size_t b = l.paths.runBegin(r), end = l.paths.runEnd(r);
                 l.drawing->addRun(l.paths.points.data() + b, end - b);
@@ -218,6 +235,36 @@ const LineJobs::Line* LineJobs::line(std::size_t place, const curveraster::Mappi
     return nullptr;
 }
 
+bool LineJobs::has(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o) const
+{
+    for (const std::unique_ptr<Entry>& e : m_entries) {
+        const Line& l = e->line;
+        if (l.place == place)
+            return l.mapping == m && l.visible == o.visible && l.margin == o.margin;
+    }
+    return false;
+}
+
+void LineJobs::drawBand(std::size_t b)
+{
+    const QRect& area = *m_bandClip;
+    const DirectImage& image = *m_image;
+    const int left = area.left() + int(std::size_t(area.width()) * b / m_bandCount);
+    const int right = area.left() + int(std::size_t(area.width()) * (b + 1) / m_bandCount) - 1;
+    // A painter of its own on an image of the full size over the same
+    // pixels, clipped to the band's columns.
+    QImage band(image.bits, image.width, image.height, image.stride, QImage::Format(image.format));
+    QPainter p(&band);
+    p.setClipRect(QRect(QPoint(left, area.top()), QPoint(right, area.bottom())));
+    for (const std::unique_ptr<Entry>& e : m_entries) {
+        wait(*e);
+        if (e->state.load(std::memory_order_acquire) != 1)
+            throw std::runtime_error("a line of the curves was not found");
+        p.setPen(QPen(e->colour, m_penWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        e->line.drawing->drawColumns(p, image, e->pixel, left, right);
+    }
+}
+
 void LineJobs::takeBands()
 {
     for (;;) {
@@ -225,7 +272,7 @@ void LineJobs::takeBands()
         if (i >= m_bandCount)
             return;
         try {
-            m_band(i);
+            drawBand(i);
         } catch (...) {
             m_bandFailed.store(true, std::memory_order_relaxed);
         }
@@ -234,14 +281,13 @@ void LineJobs::takeBands()
     }
 }
 
-void LineJobs::drawBands(std::size_t count, std::function<void(std::size_t)> band)
+void LineJobs::drawBands()
 {
-    m_band = std::move(band);
-    m_bandCount = count;
     m_bandState.store(Posted, std::memory_order_release);
     m_bandState.notify_all();
+    take(m_tasks.size());
     takeBands();
-    for (std::size_t d = m_bandsDone.load(std::memory_order_acquire); d < count;
+    for (std::size_t d = m_bandsDone.load(std::memory_order_acquire); d < m_bandCount;
          d = m_bandsDone.load(std::memory_order_acquire))
         m_bandsDone.wait(d, std::memory_order_acquire);
     if (m_bandFailed.load(std::memory_order_relaxed))

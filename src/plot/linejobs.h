@@ -3,11 +3,15 @@
 // while the painter draws what comes before them. Each curve's walk is cut
 // into parts (curveraster::LineParts); a thread takes the next part no one
 // has taken yet, and the one that finishes a curve's last part joins the
-// curve's paths. Where the curves are drawn in bands of pixel columns, that
-// thread also keeps what the line draws, and the crew's threads stay on for
-// the bands: they take them as soon as the drawing thread has them, without
-// being woken again. The drawing thread takes parts too when it needs a
-// line that is not found yet.
+// curve's paths. The drawing thread takes parts too when it needs a line
+// that is not found yet.
+//
+// Where the curves are drawn in bands of pixel columns, every curve to draw
+// has a line here, in the order of drawing, the thread that joins a line
+// also keeps what it draws, and the crew's threads stay on for the bands:
+// once the drawing thread has drawn what lies under the curves, each band
+// draws the lines in order, each as soon as it is found.
+#include <QColor>
 #include <QRect>
 
 #include <atomic>
@@ -79,16 +83,23 @@ public:
     LineJobs(const LineJobs&) = delete;
     LineJobs& operator=(const LineJobs&) = delete;
 
-    // The curves' lines are drawn in bands with an image clip of `clip`:
-    // each line's drawing is kept (see LineDrawing), and every thread of
-    // the crew waits for the bands. Before any add().
-    void keepDrawings(const QRect& clip) { m_drawingClip = clip; }
-    const std::optional<QRect>& drawingClip() const { return m_drawingClip; }
+    // The lines are drawn into `image` in `bands` bands of the pixel columns
+    // of `clip` (its image clip where the curves are drawn), with pens of
+    // that width: each line's drawing is kept (see LineDrawing), and every
+    // thread of the crew stays on for the bands. Before any add().
+    void drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands);
+    // The image clip of the bands; none where the lines are not drawn so.
+    const std::optional<QRect>& bandClip() const { return m_bandClip; }
 
     // The line of the curve at a place, its walk cut into at most `parts`
-    // parts. The values and summary must stay until all is found.
+    // parts, drawn with that colour in bands. The values and summary must
+    // stay until all is found.
     void add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
-             const curveraster::Options& o, const CurveSummary* summary, std::size_t parts);
+             const curveraster::Options& o, const CurveSummary* summary, std::size_t parts,
+             const QColor& colour = QColor());
+    // Whether the line at a place is (to be) found for that mapping and
+    // those options.
+    bool has(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o) const;
     // Sets the crew's threads to work; after the last add().
     void start();
 
@@ -98,11 +109,12 @@ public:
     // (then the paths are found as usual).
     const Line* line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o);
 
-    // Runs band(i) for i in [0, count) on the crew's threads and the
-    // calling thread, each once, and returns when all are done (an
-    // exception of a band is thrown again here, as std::runtime_error).
-    // Once, where drawings are kept.
-    void drawBands(std::size_t count, std::function<void(std::size_t)> band);
+    // Draws the lines in bands on the crew's threads and the calling
+    // thread, which takes parts of lines and bands too, and returns when all
+    // are drawn; throws std::runtime_error, once all bands are done, where
+    // a line was not found or a band not drawn. Once, after what lies
+    // under the curves is drawn.
+    void drawBands();
     // There are no bands to draw: the crew's threads go.
     void noBands();
     // Waits until every line is found or has failed; no bands after.
@@ -125,15 +137,17 @@ private:
     static void wait(const Entry& e);
     // Takes bands on the calling thread while any is left.
     void takeBands();
+    void drawBand(std::size_t band);
 
-    std::optional<QRect> m_drawingClip;
+    std::optional<QRect> m_bandClip;
+    std::optional<DirectImage> m_image;
+    int m_penWidth = 0;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::vector<Task> m_tasks;
     std::atomic<std::size_t> m_next{0};
 
     enum BandState { NotYet, Posted, None };
     std::atomic<int> m_bandState{NotYet};
-    std::function<void(std::size_t)> m_band;
     std::size_t m_bandCount = 0;
     std::atomic<std::size_t> m_nextBand{0};
     std::atomic<std::size_t> m_bandsDone{0};

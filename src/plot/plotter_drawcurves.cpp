@@ -19,8 +19,9 @@ constexpr double kPi = 3.14159265358979323846;
 // Line paths up to this many points keep their memory between redraws (a
 // reduced drawing needs a few per pixel column).
 constexpr std::size_t kKeptPathPoints = 1 << 16;
-// Curves of this many points and more have their line paths found on
-// several threads when a redraw has more than one of them.
+// Curves of this many points and more have their line paths found on the
+// drawing's threads while the painter draws what lies under the curves;
+// with one of them, the curves may be drawn in bands on those threads.
 constexpr std::size_t kPreparedFrom = 200000;
 // Bands of pixel columns a thread draws in, about: where some threads start
 // late, those that started first take more of them.
@@ -383,98 +384,71 @@ void Plotter::prepareLinePaths(QPainter& p)
         const CurveData* curve;
         std::size_t place;
         curveraster::Mapping mapping;
-        const CurveSummary* summary;
+        bool prepared; // a long curve: found meanwhile anyway
     };
     std::vector<Job> jobs;
+    bool anyPrepared = false;
     const int n = int(m_curves.size());
     int k = 0;
     for (const auto& [id, c] : m_curves) {
         curveraster::Mapping m;
-        if (drawable(c, false) && c.attributes.showLine && c.values.size() / 2 >= kPreparedFrom && curveMapping(m, k, n))
-            jobs.push_back({&c, std::size_t(k), m, &c.values.summary()}); // (the summary is made here if need be)
+        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n)) {
+            const bool prepared = c.values.size() / 2 >= kPreparedFrom;
+            jobs.push_back({&c, std::size_t(k), m, prepared});
+            anyPrepared = anyPrepared || prepared;
+        }
         ++k;
     }
-    if (jobs.empty())
+    if (!anyPrepared)
         return;
     // The options drawOneCurve draws the line with: the paths are the same.
     const curveraster::Options o = curveOptions(m_lineWidth + 2);
     auto lines = std::make_shared<LineJobs>();
-    if (const std::optional<QRect> clip = bandClip(p))
-        lines->keepDrawings(*clip);
-    // Each line in parts, as many as threads work on them.
+    // Drawn in bands: every line found here, a few bands for each thread.
+    const std::optional<QRect> clip = bandClip(p);
+    if (clip)
+        lines->drawInBands(DirectImage(p), *clip, m_lineWidth,
+                           std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), clip->width())));
+    // Each long line in parts, as many as threads work on them.
     const std::size_t parts = m_drawInParallel ? std::size_t(drawjobs::workers()) : 1;
-    for (const Job& j : jobs)
-        lines->add(j.place, j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, j.summary, parts);
+    for (const Job& j : jobs) {
+        if (!j.prepared && !clip)
+            continue;
+        const CurveData& c = *j.curve;
+        // (The summary is made here if need be.)
+        lines->add(j.place, c.values.data(), c.values.size() / 2, j.mapping, o, &c.values.summary(),
+                   j.prepared ? parts : 1, curveColor(c, int(j.place), n));
+    }
     lines->start();
     m_lineJobs = std::move(lines);
 }
 
 bool Plotter::drawCurvesInBands(QPainter& p, bool* mjdSeen)
 {
-    if (!m_lineJobs || !m_lineJobs->drawingClip())
+    if (!m_lineJobs || !m_lineJobs->bandClip())
         return false;
     const DirectImage image(p);
     const std::optional<QRect> clip = bandClip(p);
-    if (!clip || *clip != *m_lineJobs->drawingClip() || image.clip != *clip)
+    if (!clip || *clip != *m_lineJobs->bandClip() || image.clip != *clip)
         return false;
-    // Each curve's line as a drawer draws it, in the curves' order, with
-    // the date-range test after each as drawOneCurve makes it.
-    struct Drawn {
-        const LineDrawing* drawing = nullptr;
-        std::unique_ptr<LineDrawing> own; // a line whose paths were not found before
-        QColor colour;
-        std::uint32_t pixel = 0;
-    };
-    std::vector<Drawn> drawn;
+    // Every curve to draw has its line among the jobs, in the curves' order.
+    const curveraster::Options o = curveOptions(m_lineWidth + 2);
     const int n = int(m_curves.size());
+    std::vector<std::pair<std::size_t, curveraster::Mapping>> drawn;
     int k = 0;
     for (const auto& [id, c] : m_curves) {
         curveraster::Mapping m;
-        if (!drawable(c, false) || !c.attributes.showLine || !curveMapping(m, k, n)) {
-            ++k;
-            continue;
+        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n)) {
+            if (!m_lineJobs->has(std::size_t(k), m, o))
+                return false;
+            drawn.emplace_back(std::size_t(k), m);
         }
-        const curveraster::Options o = curveOptions(m_lineWidth + 2);
-        curveraster::PassInfo info;
-        Drawn d;
-        if (const LineJobs::Line* line = m_lineJobs->line(std::size_t(k), m, o); line && line->drawing) {
-            info = line->info;
-            d.drawing = &*line->drawing;
-        } else {
-            m_linePaths.clear();
-            curveraster::linePaths(c.values.data(), c.values.size() / 2, m, o, m_linePaths, &info,
-                                   &c.values.summary());
-            d.own = std::make_unique<LineDrawing>(*clip);
-            for (std::size_t r = 0; r < m_linePaths.runCount(); ++r) {
-                const std::size_t b = m_linePaths.runBegin(r), e = m_linePaths.runEnd(r);
-                d.own->addRun(m_linePaths.points.data() + b, e - b);
-            }
-            d.own->order();
-            d.drawing = d.own.get();
-            if (m_linePaths.points.capacity() > kKeptPathPoints)
-                m_linePaths = curveraster::Polylines();
-        }
-        d.colour = curveColor(c, k, n);
-        d.pixel = image.pixel(d.colour);
-        drawn.push_back(std::move(d));
-        noteDateRange(info, mjdSeen);
         ++k;
     }
-    // Bands of pixel columns, a few for each thread, each drawn by a painter
-    // of its own on an image of the full size over the same pixels.
-    const QRect area = *clip;
-    const std::size_t bands = std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), area.width()));
-    m_lineJobs->drawBands(bands, [&](std::size_t b) {
-        const int left = area.left() + int(std::size_t(area.width()) * b / bands);
-        const int right = area.left() + int(std::size_t(area.width()) * (b + 1) / bands) - 1;
-        QImage band(image.bits, image.width, image.height, image.stride, QImage::Format(image.format));
-        QPainter bp(&band);
-        bp.setClipRect(QRect(QPoint(left, area.top()), QPoint(right, area.bottom())));
-        for (const Drawn& d : drawn) {
-            bp.setPen(QPen(d.colour, m_lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
-            d.drawing->drawColumns(bp, image, d.pixel, left, right);
-        }
-    });
+    m_lineJobs->drawBands();
+    // The date-range test after each curve, as drawOneCurve makes it.
+    for (const auto& [place, m] : drawn)
+        noteDateRange(m_lineJobs->line(place, m, o)->info, mjdSeen);
     ++m_drawnInBands;
     return true;
 }
