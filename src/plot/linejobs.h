@@ -1,6 +1,6 @@
 #pragma once
-// The line paths of a redraw's long curves, found on a pool of threads
-// while the painter draws what comes before them. Each curve's walk is cut
+// The line paths of a redraw's long curves, found on the drawing's own
+// threads while the painter draws what comes before them. Each curve's walk is cut
 // into parts (curveraster::LineParts); a thread takes the next part no one
 // has taken yet, and the one that finishes a curve's last part joins the
 // curve's paths. The drawing thread takes parts too when it needs a line
