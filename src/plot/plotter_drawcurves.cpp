@@ -25,7 +25,7 @@ constexpr std::size_t kKeptPathPoints = 1 << 16;
 constexpr std::size_t kPreparedFrom = 200000;
 // Bands of pixel columns a thread draws in, about: where some threads start
 // late, those that started first take more of them.
-constexpr int kBandsPerWorker = 3;
+constexpr int kBandsPerWorker = 2;
 
 int roundHalfAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
