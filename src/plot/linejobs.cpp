@@ -109,8 +109,10 @@ struct LineJobs::Entry {
 LineJobs::LineJobs() = default;
 LineJobs::~LineJobs() = default;
 
-void LineJobs::drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands)
+void LineJobs::drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands,
+                           double limit)
 {
+    m_limit = limit;
     m_image = image;
     m_bandClip = clip;
     m_penWidth = penWidth;
@@ -281,17 +283,37 @@ void LineJobs::takeBands()
     }
 }
 
-void LineJobs::drawBands()
+bool LineJobs::drawLines(QPainter& painter)
 {
+    take(m_tasks.size());
+    std::size_t whole = 0, banded = 0;
+    for (const std::unique_ptr<Entry>& e : m_entries) {
+        wait(*e);
+        if (e->state.load(std::memory_order_acquire) != 1) {
+            noBands();
+            throw std::runtime_error("a line of the curves was not found");
+        }
+        whole += e->line.drawing->painterPoints();
+        banded += e->line.drawing->painterPointsInBands(m_bandCount);
+    }
+    if (double(banded) > m_limit * double(whole)) {
+        noBands();
+        const QRect& clip = *m_bandClip;
+        for (const std::unique_ptr<Entry>& e : m_entries) {
+            painter.setPen(QPen(e->colour, m_penWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+            e->line.drawing->drawColumns(painter, *m_image, e->pixel, clip.left(), clip.right());
+        }
+        return false;
+    }
     m_bandState.store(Posted, std::memory_order_release);
     m_bandState.notify_all();
-    take(m_tasks.size());
     takeBands();
     for (std::size_t d = m_bandsDone.load(std::memory_order_acquire); d < m_bandCount;
          d = m_bandsDone.load(std::memory_order_acquire))
         m_bandsDone.wait(d, std::memory_order_acquire);
     if (m_bandFailed.load(std::memory_order_relaxed))
         throw std::runtime_error("a band of the curves was not drawn");
+    return true;
 }
 
 void LineJobs::noBands()

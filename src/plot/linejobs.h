@@ -85,9 +85,11 @@ public:
 
     // The lines are drawn into `image` in `bands` bands of the pixel columns
     // of `clip` (its image clip where the curves are drawn), with pens of
-    // that width: each line's drawing is kept (see LineDrawing), and every
-    // thread of the crew stays on for the bands. Before any add().
-    void drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands);
+    // that width, where the bands' painters get at most `limit` times the
+    // points of the whole drawing: each line's drawing is kept (see
+    // LineDrawing), and every thread of the crew stays on for the bands.
+    // Before any add().
+    void drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands, double limit);
     // The image clip of the bands; none where the lines are not drawn so.
     const std::optional<QRect>& bandClip() const { return m_bandClip; }
 
@@ -109,12 +111,15 @@ public:
     // (then the paths are found as usual).
     const Line* line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o);
 
-    // Draws the lines in bands on the crew's threads and the calling
-    // thread, which takes parts of lines and bands too, and returns when all
-    // are drawn; throws std::runtime_error, once all bands are done, where
-    // a line was not found or a band not drawn. Once, after what lies
-    // under the curves is drawn.
-    void drawBands();
+    // Draws the lines in order once all are found, the calling thread
+    // taking parts meanwhile: in bands on the crew's threads and the calling
+    // thread, or, where the bands would give the painters more than the
+    // limit (lines of long pieces, which every band they cross draws),
+    // whole with `painter` (the calling thread's, clipped to the band
+    // clip). Returns whether in bands; throws
+    // std::runtime_error, once all bands are done, where a line was not
+    // found or a band not drawn. Once, after what lies under the curves.
+    bool drawLines(QPainter& painter);
     // There are no bands to draw: the crew's threads go.
     void noBands();
     // Waits until every line is found or has failed; no bands after.
@@ -142,6 +147,7 @@ private:
     std::optional<QRect> m_bandClip;
     std::optional<DirectImage> m_image;
     int m_penWidth = 0;
+    double m_limit = 0.0;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::vector<Task> m_tasks;
     std::atomic<std::size_t> m_next{0};

@@ -832,6 +832,11 @@ public:
     // several threads; false finds each line in one walk and draws the
     // curves one after the other (for comparisons).
     bool m_drawInParallel = true;
+    // Curves are drawn in bands where the bands' painters get at most this
+    // many times the points the whole drawing gives the painter (a long
+    // piece of a line goes to every band it crosses); a large value draws
+    // in bands always (for tests).
+    double m_bandPainterLimit = 2.0;
     // Redraws whose curves were drawn in bands.
     int m_drawnInBands = 0;
     // The two wide outlines of the frame around a filled plot area.
@@ -888,9 +893,10 @@ private:
     // The image clip with which the curves are drawn in bands by painter;
     // none where they are drawn one after the other.
     std::optional<QRect> bandClip(QPainter& painter) const;
-    // The curves drawn in bands; false, having done nothing, where they
-    // are drawn one after the other.
-    bool drawCurvesInBands(QPainter& painter, bool* mjdSeen);
+    // The curves drawn from the lines found while the painter drew what
+    // lies under them, in bands where that pays; false, having done
+    // nothing, where the curves are drawn one after the other.
+    bool drawFoundLines(QPainter& painter, bool* mjdSeen);
     // The date-range test after a curve's drawing looked at its x values.
     void noteDateRange(const curveraster::PassInfo& info, bool* mjdSeen);
     void composeInto(QPainter& painter, bool fillOutside);

@@ -408,7 +408,8 @@ void Plotter::prepareLinePaths(QPainter& p)
     const std::optional<QRect> clip = bandClip(p);
     if (clip)
         lines->drawInBands(DirectImage(p), *clip, m_lineWidth,
-                           std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), clip->width())));
+                           std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), clip->width())),
+                           m_bandPainterLimit);
     // Each long line in parts, as many as threads work on them.
     const std::size_t parts = m_drawInParallel ? std::size_t(drawjobs::workers()) : 1;
     for (const Job& j : jobs) {
@@ -423,7 +424,7 @@ void Plotter::prepareLinePaths(QPainter& p)
     m_lineJobs = std::move(lines);
 }
 
-bool Plotter::drawCurvesInBands(QPainter& p, bool* mjdSeen)
+bool Plotter::drawFoundLines(QPainter& p, bool* mjdSeen)
 {
     if (!m_lineJobs || !m_lineJobs->bandClip())
         return false;
@@ -445,11 +446,11 @@ bool Plotter::drawCurvesInBands(QPainter& p, bool* mjdSeen)
         }
         ++k;
     }
-    m_lineJobs->drawBands();
+    if (m_lineJobs->drawLines(p))
+        ++m_drawnInBands;
     // The date-range test after each curve, as drawOneCurve makes it.
     for (const auto& [place, m] : drawn)
         noteDateRange(m_lineJobs->line(place, m, o)->info, mjdSeen);
-    ++m_drawnInBands;
     return true;
 }
 
@@ -460,7 +461,7 @@ void Plotter::drawCurves(QPainter& p)
     p.setClipRect(QRect(QPoint(L + 1, T + 1), QPoint(R - 1, B - 1)));
     m_mjdRangeTestOn = true;
     bool seen = false;
-    if (!drawCurvesInBands(p, &seen)) {
+    if (!drawFoundLines(p, &seen)) {
         if (m_lineJobs)
             m_lineJobs->noBands();
         const int n = int(m_curves.size());

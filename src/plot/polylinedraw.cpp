@@ -277,6 +277,24 @@ void LineDrawing::order()
     m_ordered = true;
 }
 
+std::size_t LineDrawing::painterPoints() const { return m_points.size(); }
+
+std::size_t LineDrawing::painterPointsInBands(std::size_t bands) const
+{
+    const long long width = m_clip.width();
+    if (width <= 0 || bands == 0)
+        return 0;
+    auto bandOf = [&](int x) {
+        const long long at = std::clamp<long long>(x - m_clip.left(), 0, width - 1);
+        return at * (long long)bands / width;
+    };
+    std::size_t points = 0;
+    for (const Piece& piece : m_pieces)
+        points += (piece.end - piece.begin) *
+                  std::size_t(bandOf(piece.right + kReach) - bandOf(piece.left - kReach) + 1);
+    return points;
+}
+
 void LineDrawing::drawColumns(QPainter& p, const DirectImage& image, std::uint32_t pixel, int left, int right) const
 {
     const int from = left - kReach, to = right + kReach;

@@ -96,6 +96,12 @@ public:
 
     const QRect& clip() const { return m_clip; }
 
+    // The points the painter gets for the whole drawing, and for the
+    // drawing in `bands` even bands of the clip's columns (a piece goes to
+    // the painter of every band it can reach).
+    std::size_t painterPoints() const;
+    std::size_t painterPointsInBands(std::size_t bands) const;
+
     // The drawing in pixel columns [left, right] of the clip. The painter
     // is clipped to those columns of the clip and has the drawer's pen;
     // `image` holds its pixels, `pixel` the pen colour's value there.

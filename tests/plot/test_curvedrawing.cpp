@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct BandCase {
     const char* name;
     std::function<void(Plotter&)> setUp;
-    bool inBands = true;
+    bool inBands = true;    // where bands pay
+    bool plainLines = true; // where bands give the same pixels
     QSize size = {900, 600};
 };
 
@@ -220,9 +221,10 @@ const std::vector<BandCase>& bandCases()
     constexpr std::size_t n = 300000;
     static const std::vector<BandCase> cases = {
         {"noisy", [](Plotter& p) { addCurves(p, {longCurve(n, noisyWave)}); }},
+        // Short columns, long pieces: drawn whole.
         {"smooth", [](Plotter& p) {
              addCurves(p, {longCurve(n, [](double x, QRandomGenerator&) { return std::sin(3 * x) + 1.5; })});
-         }},
+         }, false},
         {"three overlapping in order", [](Plotter& p) {
              addCurves(p, {longCurve(n, [](double x, QRandomGenerator& r) { return noisyWave(x - 0.3, r); }, 0, 10, 1),
                            longCurve(n, noisyWave, 0, 10, 2),
@@ -263,11 +265,18 @@ const std::vector<BandCase>& bandCases()
         {"sparse, long segments", [](Plotter& p) {
              addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 9)});
              p.setDomain({5.0, 5.001});
-         }},
+         }, false},
         // No column long enough to be written straight: the whole line goes
-        // to each band's painter.
+        // to the painter, whole (every band would draw it).
         {"one long piece", [](Plotter& p) {
              addCurves(p, {longCurve(n, [](double x, QRandomGenerator&) { return x; })});
+         }, false},
+        // ... and to the painter of each band it crosses, where the other
+        // lines pay for bands.
+        {"one long piece among noisy lines", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave, 0, 10, 2),
+                           longCurve(n, [](double x, QRandomGenerator&) { return x / 4; }, 4, 6),
+                           longCurve(n, noisyWave, 0, 10, 3)});
          }},
         {"x back and forth", [](Plotter& p) {
              CurveData c = longCurve(n, noisyWave);
@@ -285,22 +294,22 @@ const std::vector<BandCase>& bandCases()
          }},
         {"bands of one or two columns", [](Plotter& p) {
              addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 7)});
-         }, true, {0, 300}},
+         }, false, true, {0, 300}},
         // Drawn one after the other.
         {"symbols", [](Plotter& p) {
              CurveData c = longCurve(n, noisyWave);
              c.attributes.showPoints = true;
              addCurves(p, {longCurve(n, noisyWave, 0, 10, 2), std::move(c)});
-         }, false},
+         }, false, false},
         {"thick pen", [](Plotter& p) {
              p.m_lineWidth = 2;
              addCurves(p, {longCurve(40000, noisyWave), longCurve(n, noisyWave, 3, 4)});
-         }, false},
+         }, false, false},
         {"3-D", [](Plotter& p) {
              addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 3)});
              p.m_threeD = true;
              p.rescale();
-         }, false},
+         }, false, false},
     };
     return cases;
 }
@@ -327,19 +336,24 @@ TEST_P(BandDrawing, GivesThePixelsOfDrawingOneCurveAfterTheOther)
     p->refreshPixmap();
     const QImage serial = image(*p);
     const bool serialInRange = p->m_mjdInRange, serialTestOn = p->m_mjdRangeTestOn;
+    // As it comes, and in bands whatever they cost.
     p->m_drawInParallel = true;
-    const int before = p->m_drawnInBands;
-    p->refreshPixmap();
-    const QImage bands = image(*p);
-    EXPECT_EQ(p->m_drawnInBands - before, c.inBands ? 1 : 0);
-    if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
-        bands.save(QStringLiteral("%1/bands-%2.png").arg(out, QString::fromLatin1(c.name)));
-    // Curves are coloured; the background, grid and frame are grey.
-    const QRect drawn = boundsWhere(bands, p->plotArea(), [](QColor k) { return k.saturation() > 0; });
-    EXPECT_GT(drawn.width(), p->plotArea().width() / 5);
-    EXPECT_EQ(differingPixels(bands, serial), 0);
-    EXPECT_EQ(p->m_mjdInRange, serialInRange);
-    EXPECT_EQ(p->m_mjdRangeTestOn, serialTestOn);
+    for (const bool always : {false, true}) {
+        p->m_bandPainterLimit = always ? 1e9 : 2.0;
+        const int before = p->m_drawnInBands;
+        p->refreshPixmap();
+        const QImage drawn = image(*p);
+        const char* how = always ? "always in bands" : "as it comes";
+        EXPECT_EQ(p->m_drawnInBands - before, (always ? c.plainLines : c.inBands) ? 1 : 0) << how;
+        if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty() && always)
+            drawn.save(QStringLiteral("%1/bands-%2.png").arg(out, QString::fromLatin1(c.name)));
+        // Curves are coloured; the background, grid and frame are grey.
+        const QRect curves = boundsWhere(drawn, p->plotArea(), [](QColor k) { return k.saturation() > 0; });
+        EXPECT_GT(curves.width(), p->plotArea().width() / 5) << how;
+        EXPECT_EQ(differingPixels(drawn, serial), 0) << how;
+        EXPECT_EQ(p->m_mjdInRange, serialInRange) << how;
+        EXPECT_EQ(p->m_mjdRangeTestOn, serialTestOn) << how;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BandDrawing, ::testing::Range<std::size_t>(0, bandCases().size()),
