@@ -15,6 +15,7 @@
 #include "core/linecolors.h"
 #include "plot/arrowtable.h"
 #include "plot/fastlines.h"
+#include "plot/linejobs.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 
@@ -35,17 +36,16 @@ void Plotter::composeInto(QPainter& p, bool fillOutside)
 {
     // The long curves' line paths are found on other threads while the
     // background and the axes are drawn; nothing leaves before they are done.
-    prepareLinePaths();
+    prepareLinePaths(p);
     struct Waiter {
-        std::vector<PreparedLine>& lines;
+        std::shared_ptr<LineJobs>& lines;
         ~Waiter()
         {
-            for (PreparedLine& l : lines)
-                if (l.found.valid())
-                    l.found.wait();
-            lines.clear();
+            if (lines)
+                lines->waitAll();
+            lines.reset();
         }
-    } waiter{m_preparedLines};
+    } waiter{m_lineJobs};
     drawBackground(p, fillOutside);
     drawAxes(p);
     drawCurves(p);

@@ -2,15 +2,14 @@
 // the blinking highlight of one curve.
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cfloat>
 #include <cmath>
 
 #include "core/curvesummary.h"
-#include "core/usablecores.h"
 #include "plot/curveraster.h"
+#include "plot/linejobs.h"
 #include "plot/plotter.h"
 #include "plot/polylinedraw.h"
 
@@ -20,9 +19,13 @@ constexpr double kPi = 3.14159265358979323846;
 // Line paths up to this many points keep their memory between redraws (a
 // reduced drawing needs a few per pixel column).
 constexpr std::size_t kKeptPathPoints = 1 << 16;
-// Curves of this many points and more have their line paths found on
-// several threads when a redraw has more than one of them.
+// Curves of this many points and more have their line paths found on the
+// drawing's threads while the painter draws what lies under the curves;
+// with one of them, the curves may be drawn in bands on those threads.
 constexpr std::size_t kPreparedFrom = 200000;
+// Bands of pixel columns a thread draws in, about: where some threads start
+// late, those that started first take more of them.
+constexpr int kBandsPerWorker = 2;
 
 int roundHalfAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
@@ -285,19 +288,15 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
         bool counted = false;
         if (lineShown) {
             // Paths found for this very mapping and area only.
-            const bool prepared = !highlight && std::size_t(k) < m_preparedLines.size()
-                                  && m_preparedLines[std::size_t(k)].found.valid()
-                                  && m_preparedLines[std::size_t(k)].found.get()
-                                  && m_preparedLines[std::size_t(k)].mapping == m
-                                  && m_preparedLines[std::size_t(k)].visible == o.visible
-                                  && m_preparedLines[std::size_t(k)].margin == o.margin;
-            curveraster::Polylines& paths = prepared ? m_preparedLines[std::size_t(k)].paths : m_linePaths;
+            const LineJobs::Line* line = !highlight && m_lineJobs ? m_lineJobs->line(std::size_t(k), m, o) : nullptr;
+            const bool prepared = line != nullptr;
+            const curveraster::Polylines& paths = prepared ? line->paths : m_linePaths;
             if (prepared) {
                 if (infoPtr)
-                    *infoPtr = m_preparedLines[std::size_t(k)].info;
+                    *infoPtr = line->info;
             } else {
-                paths.clear();
-                curveraster::linePaths(xy, count, m, o, paths, infoPtr, summary);
+                m_linePaths.clear();
+                curveraster::linePaths(xy, count, m, o, m_linePaths, infoPtr, summary);
             }
             counted = true;
             p.setPen(linePen);
@@ -306,8 +305,8 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
                 const std::size_t b = paths.runBegin(r), e = paths.runEnd(r);
                 drawer.drawRun(paths.points.data() + b, e - b);
             }
-            if (!prepared && paths.points.capacity() > kKeptPathPoints)
-                paths = curveraster::Polylines();
+            if (!prepared && m_linePaths.points.capacity() > kKeptPathPoints)
+                m_linePaths = curveraster::Polylines();
         }
         if (symbolsShown) {
             const int d = m_pointDiameter;
@@ -334,6 +333,11 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
             }
         }
     }
+    noteDateRange(info, mjdSeen);
+}
+
+void Plotter::noteDateRange(const curveraster::PassInfo& info, bool* mjdSeen)
+{
     if (mjdSeen && info.examined > 0) {
         if (m_mjdRangeTestOn) {
             m_mjdInRange = info.allMjd;
@@ -354,56 +358,100 @@ curveraster::Options Plotter::curveOptions(int margin) const
     return o;
 }
 
-void Plotter::prepareLinePaths()
+std::optional<QRect> Plotter::bandClip(QPainter& p) const
 {
-    m_preparedLines.clear();
+    if (!m_drawInParallel || m_barMode || m_threeD || (m_lineWidth != 0 && m_lineWidth != 1))
+        return std::nullopt;
+    // Plain lines only (a curve that shows nothing draws nothing).
+    for (const auto& [id, c] : m_curves)
+        if (drawable(c, false) && c.attributes.showPoints)
+            return std::nullopt;
+    const DirectImage image(p);
+    if (!image.bits || image.antialiased)
+        return std::nullopt;
+    const QRect clip = image.clip & curveOptions(0).visible;
+    if (clip.isEmpty())
+        return std::nullopt;
+    return clip;
+}
+
+void Plotter::prepareLinePaths(QPainter& p)
+{
+    m_lineJobs.reset();
     if (m_barMode)
         return;
     struct Job {
         const CurveData* curve;
         std::size_t place;
         curveraster::Mapping mapping;
-        const CurveSummary* summary;
+        bool prepared; // a long curve: found meanwhile anyway
     };
     std::vector<Job> jobs;
+    bool anyPrepared = false;
     const int n = int(m_curves.size());
     int k = 0;
     for (const auto& [id, c] : m_curves) {
         curveraster::Mapping m;
-        if (drawable(c, false) && c.attributes.showLine && c.values.size() / 2 >= kPreparedFrom && curveMapping(m, k, n))
-            jobs.push_back({&c, std::size_t(k), m, &c.values.summary()}); // (the summary is made here if need be)
+        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n)) {
+            const bool prepared = c.values.size() / 2 >= kPreparedFrom;
+            jobs.push_back({&c, std::size_t(k), m, prepared});
+            anyPrepared = anyPrepared || prepared;
+        }
         ++k;
     }
-    if (jobs.empty())
+    if (!anyPrepared)
         return;
-    m_preparedLines.resize(std::size_t(n));
     // The options drawOneCurve draws the line with: the paths are the same.
     const curveraster::Options o = curveOptions(m_lineWidth + 2);
-    // Kept threads, one fewer than the cores: the painter's thread draws
-    // the plot's background and axes meanwhile. (Never destroyed: its idle
-    // threads end on their own.)
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, kro::usableCores() - 1));
-        return p;
-    }();
+    auto lines = std::make_shared<LineJobs>();
+    // Drawn in bands: every line found here, a few bands for each thread.
+    const std::optional<QRect> clip = bandClip(p);
+    if (clip)
+        lines->drawInBands(DirectImage(p), *clip, m_lineWidth,
+                           std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), clip->width())),
+                           m_bandPainterLimit);
+    // Each long line in parts, as many as threads work on them.
+    const std::size_t parts = m_drawInParallel ? std::size_t(drawjobs::workers()) : 1;
     for (const Job& j : jobs) {
-        PreparedLine* out = &m_preparedLines[j.place];
-        out->mapping = j.mapping;
-        out->visible = o.visible;
-        out->margin = o.margin;
-        auto promise = std::make_shared<std::promise<bool>>();
-        out->found = promise->get_future();
-        pool->start([j, out, o, promise] {
-            try {
-                curveraster::linePaths(j.curve->values.data(), j.curve->values.size() / 2, j.mapping, o, out->paths,
-                                       &out->info, j.summary);
-                promise->set_value(true);
-            } catch (...) {
-                promise->set_value(false); // drawn the usual way
-            }
-        });
+        if (!j.prepared && !clip)
+            continue;
+        const CurveData& c = *j.curve;
+        // (The summary is made here if need be.)
+        lines->add(j.place, c.values.data(), c.values.size() / 2, j.mapping, o, &c.values.summary(),
+                   j.prepared ? parts : 1, curveColor(c, int(j.place), n));
     }
+    lines->start();
+    m_lineJobs = std::move(lines);
+}
+
+bool Plotter::drawFoundLines(QPainter& p, bool* mjdSeen)
+{
+    if (!m_lineJobs || !m_lineJobs->bandClip())
+        return false;
+    const DirectImage image(p);
+    const std::optional<QRect> clip = bandClip(p);
+    if (!clip || *clip != *m_lineJobs->bandClip() || image.clip != *clip)
+        return false;
+    // Every curve to draw has its line among the jobs, in the curves' order.
+    const curveraster::Options o = curveOptions(m_lineWidth + 2);
+    const int n = int(m_curves.size());
+    std::vector<std::pair<std::size_t, curveraster::Mapping>> drawn;
+    int k = 0;
+    for (const auto& [id, c] : m_curves) {
+        curveraster::Mapping m;
+        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n)) {
+            if (!m_lineJobs->has(std::size_t(k), m, o))
+                return false;
+            drawn.emplace_back(std::size_t(k), m);
+        }
+        ++k;
+    }
+    if (m_lineJobs->drawLines(p))
+        ++m_drawnInBands;
+    // The date-range test after each curve, as drawOneCurve makes it.
+    for (const auto& [place, m] : drawn)
+        noteDateRange(m_lineJobs->line(place, m, o)->info, mjdSeen);
+    return true;
 }
 
 void Plotter::drawCurves(QPainter& p)
@@ -411,18 +459,22 @@ void Plotter::drawCurves(QPainter& p)
     const int L = m_marginLeft, T = m_marginTop;
     const int R = width() - 1 - m_marginRight, B = height() - 1 - m_marginBottom;
     p.setClipRect(QRect(QPoint(L + 1, T + 1), QPoint(R - 1, B - 1)));
-    const int n = int(m_curves.size());
-    int k = 0;
-    int barSlot = -(n / 2);
     m_mjdRangeTestOn = true;
     bool seen = false;
-    for (const auto& [id, c] : m_curves) {
-        if (drawable(c, m_barMode && m_barSpan > 0.0)) {
-            drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
-            if (m_barMode && c.attributes.showLine)
-                ++barSlot;
+    if (!drawFoundLines(p, &seen)) {
+        if (m_lineJobs)
+            m_lineJobs->noBands();
+        const int n = int(m_curves.size());
+        int k = 0;
+        int barSlot = -(n / 2);
+        for (const auto& [id, c] : m_curves) {
+            if (drawable(c, m_barMode && m_barSpan > 0.0)) {
+                drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
+                if (m_barMode && c.attributes.showLine)
+                    ++barSlot;
+            }
+            ++k;
         }
-        ++k;
     }
     if (!m_liveData)
         Q_EMIT mjdInRange(m_mjdInRange);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -55,7 +56,105 @@ std::uint32_t pixelValue(const QColor& colour, QImage::Format format)
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
+// Pieces of a run closer than this many columns to a band can reach it.
+constexpr int kReach = 2;
+
+// Cuts a run of at least two points that does not end where it began into
+// the pieces the painter gets, piece(points, count) for each, and the
+// vertical stretches written straight, column(x, from, to) for each, as
+// the drawer does with a direct image of that clip. `piece` is room for
+// the points of a piece.
+template <typename DrawPiece, typename FillColumn>
+void cutRun(const QPoint* pts, std::size_t n, const QRect& clip, std::vector<QPoint>& piece, DrawPiece&& drawPiece,
+            FillColumn&& fillColumn)
+{
+    auto flushPiece = [&] {
+        if (piece.size() >= 2)
+            drawPiece(piece.data(), piece.size());
+        piece.clear();
+    };
+    // The painter gets the run piece by piece: the points between two long
+    // vertical stretches, each with the stubs of its stretches. The first
+    // and the last segment of the run stay with the painter (its end pixel
+    // depends on the segment before).
+    piece.clear();
+    piece.push_back(pts[0]);
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        const int x = pts[i].x();
+        if (pts[i + 1].x() != x || (i == 0 && (n < 3 || pts[2].x() != x))) {
+            piece.push_back(pts[++i]);
+            continue;
+        }
+        if (i == 0)
+            piece.push_back(pts[++i]);
+        std::size_t j = i + 1;
+        while (j + 2 < n && pts[j + 1].x() == x)
+            ++j;
+        // The stubs are cut from segments longer than a stub: the painter
+        // draws a segment that ends a polyline one row short in some
+        // directions. Shorter segments at the ends stay with the painter.
+        std::size_t a = i, b = j;
+        while (a < b && std::abs(pts[a + 1].y() - pts[a].y()) <= kStub)
+            ++a;
+        while (b > a && std::abs(pts[b].y() - pts[b - 1].y()) <= kStub)
+            --b;
+        int lo = pts[a].y(), hi = lo;
+        for (std::size_t k = a + 1; k <= b; ++k) {
+            lo = std::min(lo, pts[k].y());
+            hi = std::max(hi, pts[k].y());
+        }
+        const bool inside = x > clip.left() && x < clip.right() && lo > clip.top() && hi < clip.bottom();
+        if (j + 1 >= n || b == a || hi - lo < kLongStretch || !inside) {
+            for (std::size_t k = i + 1; k <= j; ++k)
+                piece.push_back(pts[k]);
+            i = j;
+            continue;
+        }
+        for (std::size_t k = i + 1; k <= a; ++k)
+            piece.push_back(pts[k]);
+        i = a;
+        j = b;
+        const int firstStep = pts[i + 1].y() - pts[i].y();
+        const int lastStep = pts[j].y() - pts[j - 1].y();
+        const QPoint head(x, pts[i].y() + sign(firstStep) * kStub);
+        const QPoint tail(x, pts[j].y() - sign(lastStep) * kStub);
+        // The rows of the stretch's segments with the stubs taken off: the
+        // segments join end to end, so their rows are one interval.
+        int from = std::min(head.y(), tail.y()), to = std::max(head.y(), tail.y());
+        for (std::size_t k = i + 1; k < j; ++k) {
+            from = std::min(from, pts[k].y());
+            to = std::max(to, pts[k].y());
+        }
+        // Nor may a piece start where it ends.
+        if (head == piece.front() || tail == pts[n - 1]) {
+            for (std::size_t k = i + 1; k <= j; ++k)
+                piece.push_back(pts[k]);
+            i = j;
+            continue;
+        }
+        piece.push_back(head);
+        flushPiece();
+        fillColumn(x, from, to);
+        piece.push_back(tail);
+        piece.push_back(pts[j]);
+        i = j;
+    }
+    flushPiece();
+}
+
+// Writes rows [y0, y1] (in either order) of column x.
+void fillRows(const DirectImage& image, std::uint32_t pixel, int x, int y0, int y1)
+{
+    if (y0 > y1)
+        std::swap(y0, y1);
+    unsigned char* at = image.bits + std::ptrdiff_t(y0) * image.stride + std::ptrdiff_t(x) * 4;
+    for (int y = y0; y <= y1; ++y, at += image.stride)
+        *reinterpret_cast<std::uint32_t*>(at) = pixel;
+}
+
 } // namespace
+
 
 DirectImage::DirectImage(QPainter& p)
 {
@@ -82,6 +181,8 @@ DirectImage::DirectImage(QPainter& p)
     format = int(image.format());
     antialiased = p.testRenderHint(QPainter::Antialiasing);
     stride = image.bytesPerLine();
+    width = image.width();
+    height = image.height();
     bits = image.bits();
 }
 
@@ -121,22 +222,6 @@ PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p), m_image(p)
     m_pixel = m_image.pixel(pen.color());
 }
 
-void PolylineDrawer::fillColumn(int x, int y0, int y1) const
-{
-    if (y0 > y1)
-        std::swap(y0, y1);
-    unsigned char* at = m_image.bits + std::ptrdiff_t(y0) * m_image.stride + std::ptrdiff_t(x) * 4;
-    for (int y = y0; y <= y1; ++y, at += m_image.stride)
-        *reinterpret_cast<std::uint32_t*>(at) = m_pixel;
-}
-
-void PolylineDrawer::flushPiece()
-{
-    if (m_piece.size() >= 2)
-        m_p.drawPolyline(m_piece.data(), int(m_piece.size()));
-    m_piece.clear();
-}
-
 void PolylineDrawer::drawRun(const QPoint* pts, std::size_t n)
 {
     if (n == 0)
@@ -151,73 +236,99 @@ void PolylineDrawer::drawRun(const QPoint* pts, std::size_t n)
         m_p.drawPolyline(pts, int(n));
         return;
     }
-    // The painter gets the run piece by piece: the points between two long
-    // vertical stretches, each with the stubs of its stretches. The first
-    // and the last segment of the run stay with the painter (its end pixel
-    // depends on the segment before).
-    m_piece.clear();
-    m_piece.push_back(pts[0]);
-    std::size_t i = 0;
-    while (i + 1 < n) {
-        const int x = pts[i].x();
-        if (pts[i + 1].x() != x || (i == 0 && (n < 3 || pts[2].x() != x))) {
-            m_piece.push_back(pts[++i]);
-            continue;
+    cutRun(
+        pts, n, m_image.clip, m_piece, [&](const QPoint* q, std::size_t k) { m_p.drawPolyline(q, int(k)); },
+        [&](int x, int y0, int y1) { fillRows(m_image, m_pixel, x, y0, y1); });
+}
+
+void LineDrawing::addRun(const QPoint* pts, std::size_t n)
+{
+    auto keep = [&](const QPoint* q, std::size_t k) {
+        Piece piece{q[0].x(), q[0].x(), m_points.size(), m_points.size() + k};
+        for (std::size_t i = 0; i < k; ++i) {
+            piece.left = std::min(piece.left, q[i].x());
+            piece.right = std::max(piece.right, q[i].x());
         }
-        if (i == 0)
-            m_piece.push_back(pts[++i]);
-        std::size_t j = i + 1;
-        while (j + 2 < n && pts[j + 1].x() == x)
-            ++j;
-        // The stubs are cut from segments longer than a stub: the painter
-        // draws a segment that ends a polyline one row short in some
-        // directions. Shorter segments at the ends stay with the painter.
-        std::size_t a = i, b = j;
-        while (a < b && std::abs(pts[a + 1].y() - pts[a].y()) <= kStub)
-            ++a;
-        while (b > a && std::abs(pts[b].y() - pts[b - 1].y()) <= kStub)
-            --b;
-        int lo = pts[a].y(), hi = lo;
-        for (std::size_t k = a + 1; k <= b; ++k) {
-            lo = std::min(lo, pts[k].y());
-            hi = std::max(hi, pts[k].y());
-        }
-        const QRect& clip = m_image.clip;
-        const bool inside = x > clip.left() && x < clip.right() && lo > clip.top() && hi < clip.bottom();
-        if (j + 1 >= n || b == a || hi - lo < kLongStretch || !inside) {
-            for (std::size_t k = i + 1; k <= j; ++k)
-                m_piece.push_back(pts[k]);
-            i = j;
-            continue;
-        }
-        for (std::size_t k = i + 1; k <= a; ++k)
-            m_piece.push_back(pts[k]);
-        i = a;
-        j = b;
-        const int firstStep = pts[i + 1].y() - pts[i].y();
-        const int lastStep = pts[j].y() - pts[j - 1].y();
-        const QPoint head(x, pts[i].y() + sign(firstStep) * kStub);
-        const QPoint tail(x, pts[j].y() - sign(lastStep) * kStub);
-        // The rows of the stretch's segments with the stubs taken off: the
-        // segments join end to end, so their rows are one interval.
-        int from = std::min(head.y(), tail.y()), to = std::max(head.y(), tail.y());
-        for (std::size_t k = i + 1; k < j; ++k) {
-            from = std::min(from, pts[k].y());
-            to = std::max(to, pts[k].y());
-        }
-        // Nor may a piece start where it ends.
-        if (head == m_piece.front() || tail == pts[n - 1]) {
-            for (std::size_t k = i + 1; k <= j; ++k)
-                m_piece.push_back(pts[k]);
-            i = j;
-            continue;
-        }
-        m_piece.push_back(head);
-        flushPiece();
-        fillColumn(x, from, to);
-        m_piece.push_back(tail);
-        m_piece.push_back(pts[j]);
-        i = j;
+        m_points.insert(m_points.end(), q, q + k);
+        m_pieces.push_back(piece);
+    };
+    if (n == 0)
+        return;
+    if (n == 1 || pts[0] == pts[n - 1]) {
+        keep(pts, n);
+        return;
     }
-    flushPiece();
+    cutRun(pts, n, m_clip, m_piece, keep, [&](int x, int y0, int y1) { m_columns.push_back({x, y0, y1}); });
+}
+
+void LineDrawing::order()
+{
+    // (Within one colour the order of the drawing does not matter.)
+    auto byLeft = [](const Piece& a, const Piece& b) { return a.left < b.left; };
+    if (!std::is_sorted(m_pieces.begin(), m_pieces.end(), byLeft))
+        std::sort(m_pieces.begin(), m_pieces.end(), byLeft);
+    auto byX = [](const Column& a, const Column& b) { return a.x < b.x; };
+    if (!std::is_sorted(m_columns.begin(), m_columns.end(), byX))
+        std::sort(m_columns.begin(), m_columns.end(), byX);
+    m_rightmost.resize(m_pieces.size());
+    int rightmost = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < m_pieces.size(); ++i)
+        m_rightmost[i] = rightmost = std::max(rightmost, m_pieces[i].right);
+    m_ordered = true;
+}
+
+std::size_t LineDrawing::painterPoints() const { return m_points.size(); }
+
+std::size_t LineDrawing::painterPointsInBands(std::size_t bands) const
+{
+    const long long width = m_clip.width();
+    if (width <= 0 || bands == 0)
+        return 0;
+    auto bandOf = [&](int x) {
+        const long long at = std::clamp<long long>(x - m_clip.left(), 0, width - 1);
+        return at * (long long)bands / width;
+    };
+    std::size_t points = 0;
+    for (const Piece& piece : m_pieces)
+        points += (piece.end - piece.begin) *
+                  std::size_t(bandOf(piece.right + kReach) - bandOf(piece.left - kReach) + 1);
+    return points;
+}
+
+void LineDrawing::drawColumns(QPainter& p, const DirectImage& image, std::uint32_t pixel, int left, int right) const
+{
+    const int from = left - kReach, to = right + kReach;
+    // Ordered: from the first piece that reaches the band (or one before
+    // it) to the last that starts before its end.
+    std::size_t i = 0;
+    if (m_ordered)
+        i = std::size_t(std::lower_bound(m_rightmost.begin(), m_rightmost.end(), from) - m_rightmost.begin());
+    for (; i < m_pieces.size(); ++i) {
+        const Piece& piece = m_pieces[i];
+        if (piece.left > to) {
+            if (m_ordered)
+                break;
+            continue;
+        }
+        if (piece.right < from)
+            continue;
+        const std::size_t count = piece.end - piece.begin;
+        if (count == 1)
+            p.drawPoint(m_points[piece.begin]);
+        else
+            p.drawPolyline(m_points.data() + piece.begin, int(count));
+    }
+    auto c = m_columns.begin();
+    if (m_ordered)
+        c = std::lower_bound(m_columns.begin(), m_columns.end(), left,
+                             [](const Column& k, int x) { return k.x < x; });
+    for (; c != m_columns.end(); ++c) {
+        if (c->x > right) {
+            if (m_ordered)
+                break;
+            continue;
+        }
+        if (c->x >= left)
+            fillRows(image, pixel, c->x, c->from, c->to);
+    }
 }

@@ -38,6 +38,7 @@ struct DirectImage {
 
     unsigned char* bits = nullptr;
     std::ptrdiff_t stride = 0;
+    int width = 0, height = 0;
     QRect clip;
     int format = 0; // QImage::Format
     bool antialiased = false;
@@ -64,11 +65,63 @@ public:
     bool direct() const { return m_image.bits != nullptr; }
 
 private:
-    void fillColumn(int x, int y0, int y1) const;
-    void flushPiece();
-
     QPainter& m_p;
     DirectImage m_image; // null bits: everything goes to the painter
     std::uint32_t m_pixel = 0;
     std::vector<QPoint> m_piece;
+};
+
+// What a PolylineDrawer that writes stretches straight draws for a set of
+// runs, kept, so that it can be drawn a band of pixel columns at a time
+// (the bands on different threads): the pieces the painter gets with the
+// pixel columns each spans, and the columns written straight. Within one
+// colour the order of these does not matter (every pixel they cover gets
+// the pen's colour).
+//
+// A band is drawn with a painter clipped to the band's columns of the
+// recorded clip, on an image of the full size over the same pixels: the
+// painter's pixels of a piece so clipped are those of the piece drawn with
+// the whole clip, in the band's columns. Pieces that lie more than a
+// couple of columns outside a band cannot reach it and are not drawn there.
+class LineDrawing {
+public:
+    // For a drawer whose image clip is `clip` (see PolylineDrawer).
+    explicit LineDrawing(const QRect& clip) : m_clip(clip) {}
+
+    // What drawRun draws.
+    void addRun(const QPoint* points, std::size_t count);
+    // Orders what was drawn by pixel columns, so that each band finds its
+    // own pieces and columns at once; after the last addRun().
+    void order();
+
+    const QRect& clip() const { return m_clip; }
+
+    // The points the painter gets for the whole drawing, and for the
+    // drawing in `bands` even bands of the clip's columns (a piece goes to
+    // the painter of every band it can reach).
+    std::size_t painterPoints() const;
+    std::size_t painterPointsInBands(std::size_t bands) const;
+
+    // The drawing in pixel columns [left, right] of the clip. The painter
+    // is clipped to those columns of the clip and has the drawer's pen;
+    // `image` holds its pixels, `pixel` the pen colour's value there.
+    void drawColumns(QPainter& p, const DirectImage& image, std::uint32_t pixel, int left, int right) const;
+
+private:
+    struct Piece {
+        int left, right;         // pixel columns of its points
+        std::size_t begin, end;  // its points in m_points
+    };
+    struct Column {
+        int x, from, to;
+    };
+    QRect m_clip;
+    std::vector<QPoint> m_points;
+    std::vector<Piece> m_pieces;
+    std::vector<Column> m_columns;
+    std::vector<QPoint> m_piece;
+    // Once ordered: the pieces by their left column, with the rightmost
+    // column of each and those before it; the columns by x.
+    bool m_ordered = false;
+    std::vector<int> m_rightmost;
 };

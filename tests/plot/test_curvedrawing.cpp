@@ -1,5 +1,6 @@
-// Curve drawing: the reduced drawing gives the pixels of the full one;
-// symbols, bars, 3-D, log axes and bad data.
+// Curve drawing: the reduced drawing gives the pixels of the full one, as
+// does the drawing in bands on several threads; symbols, bars, 3-D, log
+// axes and bad data.
 #include "support/paramnames.h"
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "core/curvesummary.h"
 #include "plot/curveraster.h"
+#include "plot/linejobs.h"
 #include "plot_fixture.h"
 
 using namespace plottest;
@@ -176,6 +178,186 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"wide pen zoomed", ViewCase::NOISY, 3.0, 3.2, false, 3},
                       ViewCase{"wide pen", ViewCase::STEPS, -1, -1, false, 2}),
     [](const auto& info) { return kro::test::caseName(info.param.name); });
+
+// Long curves drawn a band of pixel columns at a time on several threads,
+// their line paths found in parts, give the pixels of the same plot drawn
+// one curve after the other with each line found in one walk, and the same
+// date-range test; curves that are not plain lines keep being drawn one
+// after the other.
+struct BandCase {
+    const char* name;
+    std::function<void(Plotter&)> setUp;
+    bool inBands = true;    // where bands pay
+    bool plainLines = true; // where bands give the same pixels
+    QSize size = {900, 600};
+};
+
+CurveData longCurve(std::size_t n, const std::function<double(double x, QRandomGenerator&)>& y, double x0 = 0.0,
+                    double x1 = 10.0, quint32 seed = 5)
+{
+    QRandomGenerator rng(seed);
+    CurveData c;
+    std::vector<double>& v = c.values.mut();
+    v.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = x0 + (x1 - x0) * double(i) / double(n);
+        v[2 * i] = x;
+        v[2 * i + 1] = y(x, rng);
+    }
+    return c;
+}
+
+double noisyWave(double x, QRandomGenerator& r) { return std::sin(x) + 0.4 * (r.generateDouble() - 0.5) + 1.5; }
+
+void addCurves(Plotter& p, std::vector<CurveData> curves)
+{
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        p.setCurveData(int(i), std::move(curves[i]), false);
+    p.rescale();
+}
+
+const std::vector<BandCase>& bandCases()
+{
+    constexpr std::size_t n = 300000;
+    static const std::vector<BandCase> cases = {
+        {"noisy", [](Plotter& p) { addCurves(p, {longCurve(n, noisyWave)}); }},
+        // Short columns, long pieces: drawn whole.
+        {"smooth", [](Plotter& p) {
+             addCurves(p, {longCurve(n, [](double x, QRandomGenerator&) { return std::sin(3 * x) + 1.5; })});
+         }, false},
+        {"three overlapping in order", [](Plotter& p) {
+             addCurves(p, {longCurve(n, [](double x, QRandomGenerator& r) { return noisyWave(x - 0.3, r); }, 0, 10, 1),
+                           longCurve(n, noisyWave, 0, 10, 2),
+                           longCurve(n, [](double x, QRandomGenerator& r) { return noisyWave(x + 0.3, r); }, 0, 10, 3)});
+         }},
+        {"long and short curves", [](Plotter& p) {
+             addCurves(p, {longCurve(1000, noisyWave, 0, 10, 1), longCurve(n, noisyWave, 0, 10, 2),
+                           longCurve(5000, noisyWave, 2, 6, 3)});
+         }},
+        {"leaving the plot area", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave), longCurve(n, [](double x, QRandomGenerator& r) {
+                                                           return 3 * std::sin(2 * x) + r.generateDouble();
+                                                       })});
+             p.setRange({0.8, 2.2});
+         }},
+        {"gaps", [](Plotter& p) {
+             CurveData c = longCurve(n, noisyWave);
+             std::vector<double>& v = c.values.mut();
+             for (std::size_t i = 0; i < n; ++i)
+                 if ((i / 4000) % 6 == 2 || i % 7919 == 11)
+                     v[2 * i + 1] = std::nan("");
+             addCurves(p, {std::move(c)});
+         }},
+        {"log axes", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave, 0.01, 10)});
+             p.m_logX = p.m_logY = true;
+             p.rescale();
+         }},
+        {"zoomed to 1 percent", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 8)});
+             p.setDomain({4.0, 4.1});
+         }},
+        {"panned before the start", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave)});
+             p.setDomain({-1.5, 0.5});
+         }},
+        // About 30 points in view: long slanted segments across the bands.
+        {"sparse, long segments", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 9)});
+             p.setDomain({5.0, 5.001});
+         }, false},
+        // No column long enough to be written straight: the whole line goes
+        // to the painter, whole (every band would draw it).
+        {"one long piece", [](Plotter& p) {
+             addCurves(p, {longCurve(n, [](double x, QRandomGenerator&) { return x; })});
+         }, false},
+        // ... and to the painter of each band it crosses, where the other
+        // lines pay for bands.
+        {"one long piece among noisy lines", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave, 0, 10, 2),
+                           longCurve(n, [](double x, QRandomGenerator&) { return x / 4; }, 4, 6),
+                           longCurve(n, noisyWave, 0, 10, 3)});
+         }},
+        {"x back and forth", [](Plotter& p) {
+             CurveData c = longCurve(n, noisyWave);
+             std::vector<double>& v = c.values.mut();
+             for (std::size_t i = 0; i < n; ++i)
+                 v[2 * i] = 5 + 4 * std::sin(double(i) * 1e-4);
+             addCurves(p, {std::move(c)});
+         }},
+        {"dates on x", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave, 60000, 60010), longCurve(n, noisyWave, 0, 10, 4)});
+         }},
+        {"one-pixel pen", [](Plotter& p) {
+             p.m_lineWidth = 1;
+             addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 6)});
+         }},
+        {"bands of one or two columns", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 7)});
+         }, false, true, {0, 300}},
+        // Drawn one after the other.
+        {"symbols", [](Plotter& p) {
+             CurveData c = longCurve(n, noisyWave);
+             c.attributes.showPoints = true;
+             addCurves(p, {longCurve(n, noisyWave, 0, 10, 2), std::move(c)});
+         }, false, false},
+        {"thick pen", [](Plotter& p) {
+             p.m_lineWidth = 2;
+             addCurves(p, {longCurve(40000, noisyWave), longCurve(n, noisyWave, 3, 4)});
+         }, false, false},
+        {"3-D", [](Plotter& p) {
+             addCurves(p, {longCurve(n, noisyWave), longCurve(n, noisyWave, 0, 10, 3)});
+             p.m_threeD = true;
+             p.rescale();
+         }, false, false},
+    };
+    return cases;
+}
+
+class BandDrawing : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BandDrawing, GivesThePixelsOfDrawingOneCurveAfterTheOther)
+{
+    const BandCase& c = bandCases()[GetParam()];
+    auto p = makePlot(900, 600);
+    for (int k = 0; k < 3; ++k)
+        p->m_curves.erase(k);
+    c.setUp(*p);
+    if (c.size.width() == 0) {
+        // A plot area of about twice as many columns as threads draw it.
+        const int margins = p->m_marginLeft + p->m_marginRight;
+        p->resize(margins + 2 + 2 * drawjobs::workers(), c.size.height());
+        QApplication::processEvents();
+        ASSERT_LE(p->plotArea().width(), 4 * drawjobs::workers());
+    } else {
+        p->resize(c.size);
+    }
+    p->m_drawInParallel = false;
+    p->refreshPixmap();
+    const QImage serial = image(*p);
+    const bool serialInRange = p->m_mjdInRange, serialTestOn = p->m_mjdRangeTestOn;
+    // As it comes, and in bands whatever they cost.
+    p->m_drawInParallel = true;
+    for (const bool always : {false, true}) {
+        p->m_bandPainterLimit = always ? 1e9 : 2.0;
+        const int before = p->m_drawnInBands;
+        p->refreshPixmap();
+        const QImage drawn = image(*p);
+        const char* how = always ? "always in bands" : "as it comes";
+        EXPECT_EQ(p->m_drawnInBands - before, (always ? c.plainLines : c.inBands) ? 1 : 0) << how;
+        if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty() && always)
+            drawn.save(QStringLiteral("%1/bands-%2.png").arg(out, QString::fromLatin1(c.name)));
+        // Curves are coloured; the background, grid and frame are grey.
+        const QRect curves = boundsWhere(drawn, p->plotArea(), [](QColor k) { return k.saturation() > 0; });
+        EXPECT_GT(curves.width(), p->plotArea().width() / 5) << how;
+        EXPECT_EQ(differingPixels(drawn, serial), 0) << how;
+        EXPECT_EQ(p->m_mjdInRange, serialInRange) << how;
+        EXPECT_EQ(p->m_mjdRangeTestOn, serialTestOn) << how;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BandDrawing, ::testing::Range<std::size_t>(0, bandCases().size()),
+                         [](const auto& info) { return kro::test::caseName(bandCases()[info.param].name); });
 
 // The reduced drawing against the plainest reference: every point mapped
 // by the definition (value minus range start, times pixels per unit, from
