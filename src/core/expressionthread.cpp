@@ -452,30 +452,12 @@ bool ExpressionThread::runHereIfShort()
         m = std::min(m, pointsLeft(in));
     if (m > (m_compiled->runsInVectorForm() ? kShortVector : kShortScalar))
         return false;
-    m_timer.start();
-    try {
-        std::vector<ExpressionInput> cursors;
-        for (const auto& [key, in] : m_inputs)
-            cursors.push_back(in);
-        ExpressionOutcome outcome = evaluateExpressionOver(*m_compiled, cursors, true, kro::usableCores());
-        if (outcome.xDiffers) {
-            // Aligned on a thread of the run's own: that may take long.
-            m_xDiffers = true;
-            return false;
-        }
-        keep(std::move(outcome));
-    } catch (const std::exception& e) {
-        m_failure = QString::fromLocal8Bit(e.what());
-        m_result.values.clear();
-    } catch (...) {
-        m_failure = QStringLiteral("Unknown error while evaluating the expression.");
-        m_result.values.clear();
-    }
-    m_elapsedMs = m_timer.elapsed();
-    return true;
+    // Curves to align are aligned on a thread of the run's own: that may
+    // take long.
+    return evaluate(true);
 }
 
-void ExpressionThread::run()
+bool ExpressionThread::evaluate(bool sharedXOnly)
 {
     m_timer.start();
     try {
@@ -505,7 +487,10 @@ void ExpressionThread::run()
             if (!m_xDiffers) {
                 outcome = evaluateExpressionOver(compiled, cursors(), true, threads);
                 done = !outcome.xDiffers;
+                m_xDiffers = outcome.xDiffers;
             }
+            if (!done && sharedXOnly)
+                return false;
             if (!done) {
                 std::map<std::string, const CurveData*> given;
                 for (const auto& [key, c] : m_curves)
@@ -526,6 +511,12 @@ void ExpressionThread::run()
         m_result.values.clear();
     }
     m_elapsedMs = m_timer.elapsed();
+    return true;
+}
+
+void ExpressionThread::run()
+{
+    evaluate(false);
     if (m_notify && m_receiver)
         QCoreApplication::postEvent(m_receiver, new ExpressionThreadDone(this));
 }

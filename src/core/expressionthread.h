@@ -145,6 +145,10 @@ protected:
     void run() override;
 
 private:
+    // The run's body: evaluates the expression over the inputs, aligning
+    // them first unless they share their x. With sharedXOnly, inputs that
+    // do not are left to a later run: false, with nothing kept but that.
+    bool evaluate(bool sharedXOnly);
     // Takes the outcome of an evaluation as the run's results.
     void keep(ExpressionOutcome outcome);
 
