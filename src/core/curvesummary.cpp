@@ -701,6 +701,16 @@ void CurveSummary::Builder::Run::close()
     m_lastX = -kInf;
 }
 
+CurveSummary::Builder::Stretch& CurveSummary::Builder::Run::stretchFrom(std::size_t from)
+{
+    if (from != m_open->last)
+        close();
+    Stretch& s = *m_open;
+    if (s.last == s.first)
+        s.first = s.last = from;
+    return s;
+}
+
 void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, std::size_t last)
 {
     const std::size_t end = std::min(last, m_builder.m_points);
@@ -708,11 +718,7 @@ void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, st
     const std::size_t to = end < m_builder.m_points ? end / kFanOut * kFanOut : end;
     if (from >= to)
         return;
-    if (from != m_open->last)
-        close();
-    Stretch& s = *m_open;
-    if (s.last == s.first)
-        s.first = s.last = from;
+    Stretch& s = stretchFrom(from);
     scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut,
               m_builder.m_groups.data() + from / kGroupPoints, m_lastX);
     s.last = to;
@@ -737,11 +743,7 @@ void CurveSummary::Builder::Run::writeAndScan(double* piece, const double* x, st
     write(to, last);
     if (from >= to)
         return;
-    if (from != m_open->last)
-        close();
-    Stretch& s = *m_open;
-    if (s.last == s.first)
-        s.first = s.last = from;
+    Stretch& s = stretchFrom(from);
     const std::size_t k = from - first;
     Block* const blocks = m_builder.m_blocks.data() + from / kFanOut;
     Group* const groups = m_builder.m_groups.data() + from / kGroupPoints;

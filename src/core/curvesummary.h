@@ -166,6 +166,10 @@ public:
     void close();
 
 private:
+    // The open stretch, for points read from `from` on: a new one unless
+    // they go on where it ended.
+    Stretch& stretchFrom(std::size_t from);
+
     Builder& m_builder;
     std::unique_ptr<Stretch> m_open;
     double m_lastX; // the open stretch's last x so far

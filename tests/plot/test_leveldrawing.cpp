@@ -214,10 +214,11 @@ TEST_P(LevelDrawing, LinePathsFoundInPartsAreThoseOfOneWalk)
             curveraster::LineParts cut(values.data(), kPoints, m, o, &summary, parts);
             const std::string where =
                 std::string(kind.name) + ", " + view.name + ", " + std::to_string(parts) + " parts";
-            if (!summary.xAscending)
+            if (!summary.xAscending) {
                 EXPECT_EQ(cut.count(), 1u) << where;
-            else if (std::string(view.name) == "full" && parts == 8)
+            } else if (std::string(view.name) == "full" && parts == 8) {
                 EXPECT_GE(cut.count(), 4u) << where;
+            }
             // Found in an order other than the walk's.
             for (std::size_t i = cut.count(); i-- > 0;)
                 cut.find(i);
@@ -247,6 +248,16 @@ struct ColumnCase {
     const char* name;
     std::function<void(std::size_t i, QRandomGenerator& rng, double& x, double& y)> point;
     View view;
+
+    // The curve of kPoints points, the same every time.
+    CurveValues values() const
+    {
+        QRandomGenerator rng(23);
+        std::vector<double> xy(2 * kPoints);
+        for (std::size_t i = 0; i < kPoints; ++i)
+            point(i, rng, xy[2 * i], xy[2 * i + 1]);
+        return CurveValues(std::move(xy));
+    }
 };
 
 double noisyY(std::size_t i, QRandomGenerator& r) { return std::sin(double(i) / 3e3) + 0.4 * r.generateDouble() + 2.0; }
@@ -347,11 +358,7 @@ class LevelDrawingColumns : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(LevelDrawingColumns, PathsAreThoseOfEveryPoint)
 {
     const ColumnCase& c = columnCases()[GetParam()];
-    QRandomGenerator rng(23);
-    std::vector<double> xy(2 * kPoints);
-    for (std::size_t i = 0; i < kPoints; ++i)
-        c.point(i, rng, xy[2 * i], xy[2 * i + 1]);
-    const CurveValues values(std::move(xy));
+    const CurveValues values = c.values();
     ASSERT_TRUE(values.summary().xAscending);
     for (int margin : {2, 5}) {
         const Mapping m = mappingOf(c.view);
@@ -373,11 +380,7 @@ TEST_P(LevelDrawingColumns, PathsAreThoseOfEveryPoint)
 TEST_P(LevelDrawingColumns, PathsFoundInPartsAreThoseOfOneWalk)
 {
     const ColumnCase& c = columnCases()[GetParam()];
-    QRandomGenerator rng(23);
-    std::vector<double> xy(2 * kPoints);
-    for (std::size_t i = 0; i < kPoints; ++i)
-        c.point(i, rng, xy[2 * i], xy[2 * i + 1]);
-    const CurveValues values(std::move(xy));
+    const CurveValues values = c.values();
     const Mapping m = mappingOf(c.view);
     for (int margin : {2, 5}) {
         const curveraster::Options o = optionsOf(margin, c.view.corner);

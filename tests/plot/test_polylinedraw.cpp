@@ -21,6 +21,24 @@ namespace {
 
 QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32};
 
+// A reduced line as the plot draws it, from row y: a column a pixel from
+// `from` to `to`, each a tall vertical stretch to a row in `highs` and back
+// to one in `lows`, left by a slanted step to a row in between.
+std::vector<QPoint> tallColumns(QRandomGenerator& r, int from, int to, int y, std::pair<int, int> lows,
+                                std::pair<int, int> highs)
+{
+    std::vector<QPoint> run;
+    for (int x = from; x < to; ++x) {
+        const int lo = r.bounded(lows.first, lows.second), hi = r.bounded(highs.first, highs.second);
+        run.emplace_back(x, y);
+        run.emplace_back(x, hi);
+        run.emplace_back(x, lo);
+        y = r.bounded(std::min(lo, hi), std::max(lo, hi) + 1);
+        run.emplace_back(x, y);
+    }
+    return run;
+}
+
 // Random runs of three shapes: a few long jumps in any direction; many
 // short steps with repeated points and one-row steps; and curve-like runs
 // (x rising a column at a time, several vertical segments per column, often
@@ -162,16 +180,7 @@ TEST(PolylineDrawer, UnusualJointsAndEndsGiveThePaintersPixels)
 TEST(PolylineDrawer, LongLineOnAPixmapGivesThePaintersPixels)
 {
     QRandomGenerator rng(7);
-    std::vector<QPoint> run;
-    int y = 100;
-    for (int x = -3; x < 420; ++x) {
-        const int lo = rng.bounded(-20, 120), hi = rng.bounded(80, 230);
-        run.emplace_back(x, y);
-        run.emplace_back(x, hi);
-        run.emplace_back(x, lo);
-        y = rng.bounded(std::min(lo, hi), std::max(lo, hi) + 1);
-        run.emplace_back(x, y);
-    }
+    const std::vector<QPoint> run = tallColumns(rng, -3, 420, 100, {-20, 120}, {80, 230});
     const QRect clip(5, 4, 400, 190);
     for (int width : {0, 1}) {
         const QPen pen(QColor(200, 30, 90), width, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
@@ -196,9 +205,11 @@ TEST(PolylineDrawer, LongLineOnAPixmapGivesThePaintersPixels)
         EXPECT_EQ(a, b) << "pen width " << width;
         // Nothing outside the clip.
         for (int row = 0; row < b.height(); ++row)
-            for (int col = 0; col < b.width(); ++col)
-                if (!clip.contains(col, row))
+            for (int col = 0; col < b.width(); ++col) {
+                if (!clip.contains(col, row)) {
                     ASSERT_EQ(b.pixel(col, row), qRgb(255, 255, 255)) << col << "," << row;
+                }
+            }
     }
 }
 
@@ -241,8 +252,9 @@ TEST(PolylineDrawer, LeavesUnknownDrawingToThePainter)
             p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
             c.setUp(p);
             PolylineDrawer drawer(p);
-            if (image == &drawn)
+            if (image == &drawn) {
                 EXPECT_EQ(drawer.direct(), c.direct) << c.name;
+            }
             for (const std::vector<QPoint>& run : runs) {
                 if (image == &drawn)
                     drawer.drawRun(run.data(), run.size());
@@ -276,17 +288,8 @@ TEST(LineDrawing, BandsGiveTheDrawersPixels)
     const QRect clip(6, 4, 146, 80);
     // A reduced line: tall columns joined by slanted steps.
     auto columns = [](QRandomGenerator& r, int from, int to) {
-        std::vector<QPoint> run;
-        int y = r.bounded(0, kHeight);
-        for (int x = from; x < to; ++x) {
-            const int lo = r.bounded(-10, 60), hi = r.bounded(30, 100);
-            run.emplace_back(x, y);
-            run.emplace_back(x, hi);
-            run.emplace_back(x, lo);
-            y = r.bounded(std::min(lo, hi), std::max(lo, hi) + 1);
-            run.emplace_back(x, y);
-        }
-        return run;
+        const int y = r.bounded(0, kHeight);
+        return tallColumns(r, from, to, y, {-10, 60}, {30, 100});
     };
     const std::vector<Case> cases = {
         {"columns over the whole width", [&](QRandomGenerator& r) { return Runs{columns(r, -3, kWidth + 3)}; }},
