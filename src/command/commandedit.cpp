@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "core/fileutils.h"
 #include "core/settings.h"
+#include "core/waitchore.h"
 #include "platform/prompter.h"
 
 #include <QApplication>
@@ -326,14 +327,16 @@ void CommandEdit::insertLineAbovePrompt(const QString& line)
 
 void CommandEdit::command(const QString& text, bool addToHistory)
 {
-    // The command is carried out before its echo is laid out: one that
-    // hands its work to other threads (an expression over long curves) has
-    // them busy meanwhile. Whatever reaches the console first writes the
-    // echo before it, and so does an event loop the command runs (a dialog
-    // it opens), so the console reads as always.
+    // The command is carried out before its echo is laid out: an expression
+    // over long curves has its threads at work meanwhile (or lays it out
+    // while they start, below). Whatever reaches the console first writes
+    // the echo before it, and so does an event loop the command runs (a
+    // dialog it opens), so the console reads as always.
     writeEcho();
     m_echo = text;
     QMetaObject::invokeMethod(this, &CommandEdit::writeEcho, Qt::QueuedConnection);
+    // So does this thread where it waits for other threads' work.
+    const kro::WaitChore echoMeanwhile([this] { writeEcho(); });
     if (addToHistory)
         m_history.add(text);
     logCommand(text);

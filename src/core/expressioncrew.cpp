@@ -1,5 +1,7 @@
 #include "core/expressioncrew.h"
 
+#include "core/waitchore.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -85,6 +87,8 @@ public:
         m_state.store(round << 1 | 1); // open
         for (int i = 0; i < have; ++i)
             wake(*m_seats[std::size_t(i)]);
+        // The helpers take a while to wake: the caller's chore goes first.
+        kro::runWaitChore();
         work();
         // A helper that has not joined by now (other programs keep its
         // core busy) stays out: the caller's work has left nothing to take,
