@@ -33,14 +33,12 @@ constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
 
-// The number of helpers a run over m points on up to `threads` threads
-// takes besides the calling thread, for tasks of kTaskPoints (a few more
-// where parts end).
-std::size_t helpersFor(std::size_t m, int threads)
+// The number of helpers a run over m points in `tasks` tasks on up to
+// `threads` threads takes besides the calling thread.
+std::size_t helpersFor(std::size_t m, std::size_t tasks, int threads)
 {
     if (m < kThreadedFrom)
         return 0;
-    const std::size_t tasks = (m + kTaskPoints - 1) / kTaskPoints;
     return std::min<std::size_t>(tasks, std::size_t(std::max(threads, 1))) - 1;
 }
 
@@ -270,8 +268,7 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::optional<CurveSummary::Builder> summary;
     if (summarize)
         summary.emplace(out.data(), m);
-    const std::size_t helpers =
-        m < kThreadedFrom ? 0 : std::min<std::size_t>(tasks.size(), std::size_t(std::max(threads, 1))) - 1;
+    const std::size_t helpers = helpersFor(m, tasks.size(), threads);
     // Each thread takes the tasks of a share of its own first, in order, so
     // that what it writes and sums up is mostly one stretch (and the
     // summary has few to join), then helps with the others' shares.
@@ -394,11 +391,10 @@ void ExpressionThread::startKept()
         pool->setMaxThreadCount(std::max(64, 4 * kro::usableCores()));
         return pool;
     }();
-    // Counted before the run may change the inputs (aligning them).
-    std::size_t m = m_inputs.empty() ? 0 : std::numeric_limits<std::size_t>::max();
-    for (const auto& [key, in] : m_inputs)
-        m = std::min(m, pointsLeft(in));
-    const int helpers = int(helpersFor(m, kro::usableCores()));
+    // Counted before the run may change the inputs (aligning them), for
+    // tasks of kTaskPoints (a run has a few more where parts end).
+    const std::size_t m = inputPoints();
+    const int helpers = int(helpersFor(m, (m + kTaskPoints - 1) / kTaskPoints, kro::usableCores()));
     auto run = std::make_shared<KeptRun>();
     m_keptRun = run;
     kept->start([this, run] {
@@ -439,6 +435,16 @@ void ExpressionThread::keep(ExpressionOutcome outcome)
     m_partPoints = std::move(outcome.partPoints);
 }
 
+std::size_t ExpressionThread::inputPoints() const
+{
+    if (m_inputs.empty())
+        return 0;
+    std::size_t m = std::numeric_limits<std::size_t>::max();
+    for (const auto& [key, in] : m_inputs)
+        m = std::min(m, pointsLeft(in));
+    return m;
+}
+
 bool ExpressionThread::runHereIfShort()
 {
     // Points a short run may have: on every core, some 2 ms for a program
@@ -447,10 +453,7 @@ bool ExpressionThread::runHereIfShort()
     constexpr std::size_t kShortScalar = std::size_t(1) << 18;
     if (!m_aligner || !m_compiled || m_inputs.empty() || m_xDiffers)
         return false;
-    std::size_t m = std::numeric_limits<std::size_t>::max();
-    for (const auto& [key, in] : m_inputs)
-        m = std::min(m, pointsLeft(in));
-    if (m > (m_compiled->runsInVectorForm() ? kShortVector : kShortScalar))
+    if (inputPoints() > (m_compiled->runsInVectorForm() ? kShortVector : kShortScalar))
         return false;
     // Curves to align are aligned on a thread of the run's own: that may
     // take long.

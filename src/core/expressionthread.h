@@ -151,6 +151,8 @@ private:
     bool evaluate(bool sharedXOnly);
     // Takes the outcome of an evaluation as the run's results.
     void keep(ExpressionOutcome outcome);
+    // The points the inputs have from their cursors on (the fewest of any).
+    std::size_t inputPoints() const;
 
 private:
     QObject* m_receiver;
