@@ -97,8 +97,8 @@ void relax()
 
 struct LineJobs::Entry {
     Line line;
-    QColor colour;
-    std::uint32_t pixel = 0; // the colour's in the image
+    QPen pen;
+    std::uint32_t pixel = 0; // the pen colour's in the image
     std::unique_ptr<curveraster::LineParts> parts;
     std::size_t lastTask = 0; // one past its last task
     std::atomic<std::size_t> left{0}; // parts not found yet
@@ -109,24 +109,21 @@ struct LineJobs::Entry {
 LineJobs::LineJobs() = default;
 LineJobs::~LineJobs() = default;
 
-void LineJobs::drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands,
-                           double limit)
+void LineJobs::drawInBands(const DirectImage& image, const QRect& clip, std::size_t bands, double limit)
 {
     m_limit = limit;
     m_image = image;
     m_bandClip = clip;
-    m_penWidth = penWidth;
     m_bandCount = bands;
 }
 
 void LineJobs::add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
-                   const curveraster::Options& o, const CurveSummary* summary, std::size_t parts,
-                   const QColor& colour)
+                   const curveraster::Options& o, const CurveSummary* summary, std::size_t parts, const QPen& pen)
 {
     auto e = std::make_unique<Entry>();
-    e->colour = colour;
+    e->pen = pen;
     if (m_image)
-        e->pixel = m_image->pixel(colour);
+        e->pixel = m_image->pixel(pen.color());
     e->line.place = place;
     e->line.mapping = m;
     e->line.visible = o.visible;
@@ -222,29 +219,30 @@ void LineJobs::wait(const Entry& e)
         e.state.wait(s, std::memory_order_acquire);
 }
 
-const LineJobs::Line* LineJobs::line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o)
-{
-    for (const std::unique_ptr<Entry>& e : m_entries) {
-        const Line& l = e->line;
-        if (l.place != place)
-            continue;
-        if (!(l.mapping == m && l.visible == o.visible && l.margin == o.margin))
-            return nullptr;
-        take(e->lastTask);
-        wait(*e);
-        return e->state.load(std::memory_order_acquire) == 1 ? &l : nullptr;
-    }
-    return nullptr;
-}
-
-bool LineJobs::has(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o) const
+LineJobs::Entry* LineJobs::entry(std::size_t place, const curveraster::Mapping& m,
+                                 const curveraster::Options& o) const
 {
     for (const std::unique_ptr<Entry>& e : m_entries) {
         const Line& l = e->line;
         if (l.place == place)
-            return l.mapping == m && l.visible == o.visible && l.margin == o.margin;
+            return l.mapping == m && l.visible == o.visible && l.margin == o.margin ? e.get() : nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+const LineJobs::Line* LineJobs::line(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o)
+{
+    Entry* const e = entry(place, m, o);
+    if (!e)
+        return nullptr;
+    take(e->lastTask);
+    wait(*e);
+    return e->state.load(std::memory_order_acquire) == 1 ? &e->line : nullptr;
+}
+
+bool LineJobs::has(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o) const
+{
+    return entry(place, m, o) != nullptr;
 }
 
 void LineJobs::drawBand(std::size_t b)
@@ -262,7 +260,7 @@ void LineJobs::drawBand(std::size_t b)
         wait(*e);
         if (e->state.load(std::memory_order_acquire) != 1)
             throw std::runtime_error("a line of the curves was not found");
-        p.setPen(QPen(e->colour, m_penWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        p.setPen(e->pen);
         e->line.drawing->drawColumns(p, image, e->pixel, left, right);
     }
 }
@@ -300,7 +298,7 @@ bool LineJobs::drawLines(QPainter& painter)
         noBands();
         const QRect& clip = *m_bandClip;
         for (const std::unique_ptr<Entry>& e : m_entries) {
-            painter.setPen(QPen(e->colour, m_penWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+            painter.setPen(e->pen);
             e->line.drawing->drawColumns(painter, *m_image, e->pixel, clip.left(), clip.right());
         }
         return false;

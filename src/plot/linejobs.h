@@ -11,7 +11,7 @@
 // also keeps what it draws, and the crew's threads stay on for the bands:
 // once the drawing thread has drawn what lies under the curves, each band
 // draws the lines in order, each as soon as it is found.
-#include <QColor>
+#include <QPen>
 #include <QRect>
 
 #include <atomic>
@@ -84,21 +84,20 @@ public:
     LineJobs& operator=(const LineJobs&) = delete;
 
     // The lines are drawn into `image` in `bands` bands of the pixel columns
-    // of `clip` (its image clip where the curves are drawn), with pens of
-    // that width, where the bands' painters get at most `limit` times the
+    // of `clip` (its image clip where the curves are drawn), where the
+    // bands' painters get at most `limit` times the
     // points of the whole drawing: each line's drawing is kept (see
     // LineDrawing), and every thread of the crew stays on for the bands.
     // Before any add().
-    void drawInBands(const DirectImage& image, const QRect& clip, int penWidth, std::size_t bands, double limit);
+    void drawInBands(const DirectImage& image, const QRect& clip, std::size_t bands, double limit);
     // The image clip of the bands; none where the lines are not drawn so.
     const std::optional<QRect>& bandClip() const { return m_bandClip; }
 
     // The line of the curve at a place, its walk cut into at most `parts`
-    // parts, drawn with that colour in bands. The values and summary must
+    // parts, drawn with that pen in bands. The values and summary must
     // stay until all is found.
     void add(std::size_t place, const double* xy, std::size_t count, const curveraster::Mapping& m,
-             const curveraster::Options& o, const CurveSummary* summary, std::size_t parts,
-             const QColor& colour = QColor());
+             const curveraster::Options& o, const CurveSummary* summary, std::size_t parts, const QPen& pen);
     // Whether the line at a place is (to be) found for that mapping and
     // those options.
     bool has(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o) const;
@@ -131,6 +130,9 @@ private:
         Entry* entry;
         std::size_t part;
     };
+    // The entry of the line at a place if it is for that mapping and those
+    // options.
+    Entry* entry(std::size_t place, const curveraster::Mapping& m, const curveraster::Options& o) const;
     // What a thread of the crew does: parts of lines, then bands.
     void work();
     // Takes parts on the calling thread while any is left before task
@@ -146,7 +148,6 @@ private:
 
     std::optional<QRect> m_bandClip;
     std::optional<DirectImage> m_image;
-    int m_penWidth = 0;
     double m_limit = 0.0;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::vector<Task> m_tasks;

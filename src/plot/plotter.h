@@ -889,6 +889,17 @@ private:
     // The options of a curve's drawing: the plot area inside the frame,
     // extended by margin pixels.
     curveraster::Options curveOptions(int margin) const;
+    // The pen of a curve's line in that colour, for the painter's thread
+    // and for the bands alike.
+    QPen curveLinePen(const QColor& colour) const;
+    // The curves whose lines a redraw outside bar mode draws, in order, at
+    // their places with their mappings.
+    struct ShownLine {
+        const CurveData* curve;
+        std::size_t place;
+        curveraster::Mapping mapping;
+    };
+    std::vector<ShownLine> shownLines() const;
     void prepareLinePaths(QPainter& painter);
     // The image clip with which the curves are drawn in bands by painter;
     // none where they are drawn one after the other.

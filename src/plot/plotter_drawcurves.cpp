@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -178,7 +179,7 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
     const bool lineShown = highlight ? (a.showLine || oddPhase) : a.showLine;
     const bool symbolsShown = highlight ? (count < 1000000 && (m_barMode || oddPhase || a.showPoints)) : a.showPoints;
 
-    QPen linePen(colour, m_lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+    const QPen linePen = curveLinePen(colour);
     curveraster::PassInfo info;
     curveraster::PassInfo* infoPtr = mjdSeen ? &info : nullptr;
 
@@ -358,6 +359,11 @@ curveraster::Options Plotter::curveOptions(int margin) const
     return o;
 }
 
+QPen Plotter::curveLinePen(const QColor& colour) const
+{
+    return QPen(colour, m_lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+}
+
 std::optional<QRect> Plotter::bandClip(QPainter& p) const
 {
     if (!m_drawInParallel || m_barMode || m_threeD || (m_lineWidth != 0 && m_lineWidth != 1))
@@ -375,50 +381,50 @@ std::optional<QRect> Plotter::bandClip(QPainter& p) const
     return clip;
 }
 
+std::vector<Plotter::ShownLine> Plotter::shownLines() const
+{
+    std::vector<ShownLine> shown;
+    const int n = int(m_curves.size());
+    int k = 0;
+    for (const auto& [id, c] : m_curves) {
+        curveraster::Mapping m;
+        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n))
+            shown.push_back({&c, std::size_t(k), m});
+        ++k;
+    }
+    return shown;
+}
+
 void Plotter::prepareLinePaths(QPainter& p)
 {
     m_lineJobs.reset();
     if (m_barMode)
         return;
-    struct Job {
-        const CurveData* curve;
-        std::size_t place;
-        curveraster::Mapping mapping;
-        bool prepared; // a long curve: found meanwhile anyway
-    };
-    std::vector<Job> jobs;
-    bool anyPrepared = false;
-    const int n = int(m_curves.size());
-    int k = 0;
-    for (const auto& [id, c] : m_curves) {
-        curveraster::Mapping m;
-        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n)) {
-            const bool prepared = c.values.size() / 2 >= kPreparedFrom;
-            jobs.push_back({&c, std::size_t(k), m, prepared});
-            anyPrepared = anyPrepared || prepared;
-        }
-        ++k;
-    }
-    if (!anyPrepared)
+    // Long curves' lines are found meanwhile in any case.
+    auto isLong = [](const ShownLine& l) { return l.curve->values.size() / 2 >= kPreparedFrom; };
+    const std::vector<ShownLine> shown = shownLines();
+    if (std::none_of(shown.begin(), shown.end(), isLong))
         return;
+    const int n = int(m_curves.size());
     // The options drawOneCurve draws the line with: the paths are the same.
     const curveraster::Options o = curveOptions(m_lineWidth + 2);
     auto lines = std::make_shared<LineJobs>();
     // Drawn in bands: every line found here, a few bands for each thread.
     const std::optional<QRect> clip = bandClip(p);
     if (clip)
-        lines->drawInBands(DirectImage(p), *clip, m_lineWidth,
+        lines->drawInBands(DirectImage(p), *clip,
                            std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), clip->width())),
                            m_bandPainterLimit);
     // Each long line in parts, as many as threads work on them.
     const std::size_t parts = m_drawInParallel ? std::size_t(drawjobs::workers()) : 1;
-    for (const Job& j : jobs) {
-        if (!j.prepared && !clip)
+    for (const ShownLine& l : shown) {
+        const bool longLine = isLong(l);
+        if (!longLine && !clip)
             continue;
-        const CurveData& c = *j.curve;
+        const CurveData& c = *l.curve;
         // (The summary is made here if need be.)
-        lines->add(j.place, c.values.data(), c.values.size() / 2, j.mapping, o, &c.values.summary(),
-                   j.prepared ? parts : 1, curveColor(c, int(j.place), n));
+        lines->add(l.place, c.values.data(), c.values.size() / 2, l.mapping, o, &c.values.summary(),
+                   longLine ? parts : 1, curveLinePen(curveColor(c, int(l.place), n)));
     }
     lines->start();
     m_lineJobs = std::move(lines);
@@ -434,23 +440,15 @@ bool Plotter::drawFoundLines(QPainter& p, bool* mjdSeen)
         return false;
     // Every curve to draw has its line among the jobs, in the curves' order.
     const curveraster::Options o = curveOptions(m_lineWidth + 2);
-    const int n = int(m_curves.size());
-    std::vector<std::pair<std::size_t, curveraster::Mapping>> drawn;
-    int k = 0;
-    for (const auto& [id, c] : m_curves) {
-        curveraster::Mapping m;
-        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n)) {
-            if (!m_lineJobs->has(std::size_t(k), m, o))
-                return false;
-            drawn.emplace_back(std::size_t(k), m);
-        }
-        ++k;
-    }
+    const std::vector<ShownLine> shown = shownLines();
+    for (const ShownLine& l : shown)
+        if (!m_lineJobs->has(l.place, l.mapping, o))
+            return false;
     if (m_lineJobs->drawLines(p))
         ++m_drawnInBands;
     // The date-range test after each curve, as drawOneCurve makes it.
-    for (const auto& [place, m] : drawn)
-        noteDateRange(m_lineJobs->line(place, m, o)->info, mjdSeen);
+    for (const ShownLine& l : shown)
+        noteDateRange(m_lineJobs->line(l.place, l.mapping, o)->info, mjdSeen);
     return true;
 }
 
