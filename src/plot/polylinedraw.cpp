@@ -155,7 +155,6 @@ void fillRows(const DirectImage& image, std::uint32_t pixel, int x, int y0, int 
 
 } // namespace
 
-
 DirectImage::DirectImage(QPainter& p)
 {
     QPaintEngine* engine = p.paintEngine();
