@@ -22,6 +22,7 @@
 #include "analysis/cropping.h"
 #include "analysis/curvetransforms.h"
 #include "plot/plotter.h"
+#include "support/benchfiles.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void BM_NumpySameExpression(benchmark::State& state)
         QString output;
         for (const QString& interpreter : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
             QProcess python;
+            python.setProcessEnvironment(benchfiles::peerEnvironment());
             python.start(interpreter, {QStringLiteral("-c"), script});
             if (python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0) {
                 output = QString::fromLatin1(python.readAllStandardOutput()).trimmed();

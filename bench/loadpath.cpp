@@ -72,6 +72,9 @@ PathResult runCommand(const QString& command)
         ctrl.on_kroplot(command);
         while (ctrl.m_busy)
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // The first drawing of the loaded curves belongs to the load.
+        if (Plotter* p = ctrl.currentPlotter())
+            p->pixmap();
         r.seconds = double(t.nsecsElapsed()) / 1e9;
         r.peakKb = statusKb("VmHWM:") - before;
         if (Plotter* p = ctrl.currentPlotter())

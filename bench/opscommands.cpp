@@ -1,5 +1,6 @@
 // Data operations on a curve of 10^7 points typed in the command window, from
-// the command line to the redrawn plot (undo copy, result, rescale, drawing),
+// the command line to the redrawn plot (undo copy, result, rescale, drawing,
+// and freeing what the new undo copy replaces),
 // with numpy making the same result as a new array side by side in the same
 // run ("numpy_ms", the best of several runs; "vs_numpy" = our time over
 // numpy's). Goal: "vs_numpy" at most 2 for every operation.
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "command/commandedit.h"
@@ -129,25 +131,31 @@ void numpyCounters(benchmark::State& state, const char* name)
     }
 }
 
-void runCommand(benchmark::State& state, const char* name, const char* line)
+// The command typed again and again on its own result, as a user repeats it:
+// each run makes its undo copy and replaces the result of the run before,
+// and what that frees (the undo copy it replaces) is timed with it.
+// `lineOfRun` gives the command of each run (a crop cuts a point more each
+// time, so that it always changes the curve).
+void runCommand(benchmark::State& state, const char* name, const std::function<QString(int)>& lineOfRun)
 {
-    original(); // made once, outside the timing
     Window w;
     if (!w.plot) {
         state.SkipWithError("no plot");
         return;
     }
-    const QString command = QString::fromLatin1(line);
+    CurveData c;
+    c.values = CurveValues(std::vector<double>(original().begin(), original().end()));
+    w.plot->setCurveData(0, std::move(c), true);
+    QCoreApplication::processEvents();
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CurveData c;
-        c.values = original();
-        w.plot->setCurveData(0, std::move(c), true);
+        const QString command = lineOfRun(run++);
         state.ResumeTiming();
         w.gui->console()->command(command, true);
     }
-    if (!w.plot->curve(0) || w.plot->curve(0)->values.sharesDataWith(original()))
-        state.SkipWithError("the command did not change the curve");
+    if (!w.plot->curve(0) || w.plot->curve(0)->pointCount() == 0)
+        state.SkipWithError("the command left no curve");
     w.plot->removeCurve(0);
     state.SetItemsProcessed(state.iterations() * std::int64_t(kPoints));
     numpyCounters(state, name);
@@ -194,7 +202,10 @@ void BM_CommandExpression(benchmark::State& state)
 BENCHMARK(BM_CommandExpression)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define KRO_OP_BENCH(fn, name, line)                                                                              \
-    void fn(benchmark::State& state) { runCommand(state, name, line); }                                          \
+    void fn(benchmark::State& state)                                                                              \
+    {                                                                                                             \
+        runCommand(state, name, [](int) { return QStringLiteral(line); });                                        \
+    }                                                                                                             \
     BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 KRO_OP_BENCH(BM_CommandMul, "mul", "mul 2.5 C1");
@@ -202,7 +213,11 @@ KRO_OP_BENCH(BM_CommandAdd, "add", "add 2.5 C1");
 KRO_OP_BENCH(BM_CommandCsum, "csum", "csum C1");
 KRO_OP_BENCH(BM_CommandDiff1, "diff1", "diff1 C1");
 KRO_OP_BENCH(BM_CommandDerivative, "diff", "diff C1");
-KRO_OP_BENCH(BM_CommandCrop, "crop", "crop 1e6 9e6 C1");
+void BM_CommandCrop(benchmark::State& state)
+{
+    runCommand(state, "crop", [](int run) { return QStringLiteral("crop %1 %2 C1").arg(1'000'000 + run).arg(9'000'000 - run); });
+}
+BENCHMARK(BM_CommandCrop)->Unit(benchmark::kMillisecond)->UseRealTime();
 KRO_OP_BENCH(BM_CommandNorm, "norm", "norm 0 1 C1");
 KRO_OP_BENCH(BM_CommandMean, "mean", "mean C1");
 

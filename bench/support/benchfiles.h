@@ -157,6 +157,17 @@ private:
 // Runs a Python program with Debian's interpreter (the one python3-pandas
 // and python3-numpy belong to) and returns what it prints; empty when it
 // cannot run (the packages come with scripts/install-deps.sh --bench).
+// The environment a peer program runs in: the user's, without the C-library
+// settings the benchmark's own start gave this process (huge pages, heap
+// step), which a user's python does not get.
+inline QProcessEnvironment peerEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GLIBC_TUNABLES"));
+    env.remove(QStringLiteral("KRO_HUGE_PAGES_SET"));
+    return env;
+}
+
 inline QString runPython(const QString& program, const QStringList& arguments)
 {
     QString python = QStringLiteral("/usr/bin/python3");
@@ -165,6 +176,7 @@ inline QString runPython(const QString& program, const QStringList& arguments)
     if (python.isEmpty())
         return {};
     QProcess p;
+    p.setProcessEnvironment(peerEnvironment());
     p.start(python, QStringList{QStringLiteral("-c"), program} + arguments);
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
