@@ -1,5 +1,7 @@
 #include "analysis/adevengine.h"
 
+#include "core/parallelfor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 QString adevTypeName(int type)
 {
@@ -455,19 +455,19 @@ AdevCurve computeAdevCurve(const std::vector<double>& x, int type, int interval,
         }
         runStarts.push_back(factors.size());
 
-        std::atomic<std::size_t> next{0};
+        // Runs past the furthest one begun were not touched: the result
+        // below reads no further.
+        std::atomic<std::size_t> begun{0};
         std::mutex progressMutex;
         std::size_t finished = 0;
-        std::exception_ptr failure;  // the first error of a thread, raised here
-        std::atomic<bool> failed{false};
-        auto runs = [&]() {
-            for (;;) {
-                if (rule.cancelled() || failed.load())
+        const std::size_t runCount = type == MTIE ? runStarts.size() - 1 : factors.size();
+        kro::parallelFor(
+            runCount,
+            [&](std::size_t run) {
+                if (rule.cancelled())
                     return;
-                const std::size_t run = next.fetch_add(1);
-                const std::size_t runs = type == MTIE ? runStarts.size() - 1 : factors.size();
-                if (run >= runs)
-                    return;
+                for (std::size_t seen = begun.load(); seen < run + 1 && !begun.compare_exchange_weak(seen, run + 1);) {
+                }
                 const std::size_t first = type == MTIE ? runStarts[run] : run;
                 const std::size_t last = type == MTIE ? runStarts[run + 1] : run + 1;
                 std::unique_ptr<MtieWindows> mtie;
@@ -489,33 +489,9 @@ AdevCurve computeAdevCurve(const std::vector<double>& x, int type, int interval,
                     const std::size_t k = finished++;
                     rule.passed(100.0 * double(m * following(k)) / double(n));
                 }
-            }
-        };
-        auto work = [&]() {
-            try {
-                runs();
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(progressMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                failed.store(true);
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int h = 1; h < helpers; ++h) {
-            try {
-                threads.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // fewer helpers: this thread does the rest
-            }
-        }
-        work();
-        for (std::thread& t : threads)
-            t.join();
-        const std::size_t taken = std::min(next.load(), type == MTIE ? runStarts.size() - 1 : factors.size());
-        reach = type == MTIE ? runStarts[taken] : taken;
-        if (failure)
-            std::rethrow_exception(failure);
+            },
+            nullptr, std::size_t(helpers));
+        reach = type == MTIE ? runStarts[begun.load()] : begun.load();
     }
 
     std::size_t done = 0;

@@ -1,5 +1,6 @@
 #include "analysis/adevthread.h"
 
+#include "core/parallelfor.h"
 #include "core/usablecores.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <exception>
 #include <set>
-#include <thread>
 
 namespace {
 QString progressLine(const AdevRequest& job, const QString& percent)
@@ -144,28 +144,14 @@ void AdevThread::run()
         // factors of the jobs with many averaging times.
         m_helpersPerJob = jobs > 0 ? std::max(1, limit / jobs) : 1;
 
-        std::atomic<int> next{0};
-        auto work = [this, &next]() {
-            for (;;) {
-                const int i = next.fetch_add(1);
-                if (i >= int(m_jobs.size()))
-                    return;
-                const AdevRequest& job = m_jobs[std::size_t(i)];
+        kro::parallelFor(
+            m_jobs.size(),
+            [this](std::size_t i) {
+                const AdevRequest& job = m_jobs[i];
                 auto it = m_curves.find(job.curve);
                 computeJob(this, it != m_curves.end() ? it->second : CurveData(), job);
-            }
-        };
-        std::vector<std::thread> pool;
-        for (int w = 1; w < workers; ++w) {
-            try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // the engine thread and the workers started do the rest
-            }
-        }
-        work();
-        for (std::thread& t : pool)
-            t.join();
+            },
+            nullptr, std::size_t(std::max(1, workers)));
     } catch (...) {
         // computeJob catches its own errors; nothing else can throw here
         // but thread bookkeeping, and DONE must follow in any case.

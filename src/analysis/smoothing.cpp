@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "core/linearfilter.h"
-#include "core/usablecores.h"
+#include "core/parallelfor.h"
 
 namespace {
 
@@ -77,23 +75,13 @@ std::vector<double> centredMovingAverage(const std::vector<double>& points, int 
 
     // Long curves are shared out among threads in whole runs.
     const std::size_t runs = (outCount + kRunLength - 1) / kRunLength;
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min(runs, outCount * (w + 4) >> 21), 1, std::size_t(std::min(kro::usableCores(), 16)));
-    std::vector<std::thread> pool;
-    auto share = [&](std::size_t t) {
-        const std::size_t firstRun = runs * t / threads, lastRun = runs * (t + 1) / threads;
-        windowMeans(points.data(), w, firstRun * kRunLength, std::min(outCount, lastRun * kRunLength), out.data());
-    };
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(share, t);
-        } catch (const std::system_error&) {
-            share(t);
-        }
-    }
-    share(0);
-    for (std::thread& t : pool)
-        t.join();
+    const std::size_t threads = std::max<std::size_t>(outCount * (w + 4) >> 21, 1);
+    kro::parallelFor(
+        runs,
+        [&](std::size_t r) {
+            windowMeans(points.data(), w, r * kRunLength, std::min(outCount, (r + 1) * kRunLength), out.data());
+        },
+        nullptr, threads);
     return out;
 }
 

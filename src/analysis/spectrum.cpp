@@ -9,14 +9,13 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <stdexcept>
 
 #include "core/fft.h"
 #include "core/linearfilter.h"
 #include "core/onepass.h"
 #include "core/recycledvalues.h"
+#include "core/parallelfor.h"
 #include "core/usablecores.h"
 
 namespace {
@@ -86,39 +85,21 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     d->rows = d->power + aligned(bins);
     d->base = d->window + ahead;
 
-    // The window is filled in on the other cores while this thread plans the
-    // transform on the first worker's buffers (memory in use: the planner
-    // is quicker on it, and its own memory comes from this thread's heap).
+    // The window is filled in stretches on the other cores while one plans
+    // the transform on the first worker's buffers (memory in use: the
+    // planner is quicker on it).
     double* const w = d->window;
     const int type = settings.window;
-    std::exception_ptr windowFailed;
-    const auto fillWindow = [&] {
-        try {
-            onepass::detail::inStretches(count, kWindowStretch, kWindowStretch, [&](std::size_t i0, std::size_t i1) {
-                for (std::size_t i = i0; i < i1; ++i)
-                    w[i] = windowAt(type, static_cast<int>(i), n);
-            });
-        } catch (...) {
-            windowFailed = std::current_exception();
+    const std::size_t stretches = (count + kWindowStretch - 1) / kWindowStretch;
+    kro::parallelFor(stretches + 1, [&](std::size_t t) {
+        if (t == 0) {
+            d->plan = std::make_unique<RealFftPlan>(n, d->base, d->base + d->inLength);
+            return;
         }
-    };
-    std::thread filler;
-    try {
-        filler = std::thread(fillWindow);
-    } catch (const std::system_error&) {
-        fillWindow();
-    }
-    try {
-        d->plan = std::make_unique<RealFftPlan>(n, d->base, d->base + d->inLength);
-    } catch (...) {
-        if (filler.joinable())
-            filler.join();
-        throw;
-    }
-    if (filler.joinable())
-        filler.join();
-    if (windowFailed)
-        std::rethrow_exception(windowFailed);
+        const std::size_t i1 = std::min(count, t * kWindowStretch);
+        for (std::size_t i = (t - 1) * kWindowStretch; i < i1; ++i)
+            w[i] = windowAt(type, static_cast<int>(i), n);
+    });
     double sumSquares = 0.0;
     for (std::size_t i = 0; i < count; ++i)
         sumSquares += w[i] * w[i];

@@ -1,0 +1,100 @@
+#include "core/parallelfor.h"
+
+#include "core/usablecores.h"
+
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace kro {
+
+namespace {
+
+QThreadPool& pool()
+{
+    // Left to the end of the process: workers may still be leaving when
+    // static objects are destroyed.
+    static QThreadPool* const workers = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, usableCores() - 1));
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *workers;
+}
+
+// What the threads of one loop share. Workers hold it by a shared pointer,
+// so a worker that starts after the loop has ended finds no task left and
+// touches nothing of the caller's.
+struct Loop {
+    Loop(std::size_t count, const std::function<void(std::size_t)>* fn, const std::atomic<bool>* stop)
+        : tasks(count), task(fn), cancel(stop)
+    {
+    }
+
+    // Takes tasks until none is left; each task taken is counted once as
+    // ended, whether it ran, was skipped or threw.
+    void work()
+    {
+        for (std::size_t t = next.fetch_add(1, std::memory_order_relaxed); t < tasks;
+             t = next.fetch_add(1, std::memory_order_relaxed)) {
+            if (!failed.load(std::memory_order_relaxed) && !(cancel && cancel->load(std::memory_order_relaxed))) {
+                try {
+                    (*task)(t);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (!failure)
+                        failure = std::current_exception();
+                    failed.store(true, std::memory_order_relaxed);
+                }
+            }
+            if (ended.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                done.notify_all();
+            }
+        }
+    }
+
+    void waitForAll()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return ended.load(std::memory_order_acquire) == tasks; });
+    }
+
+    const std::size_t tasks;
+    const std::function<void(std::size_t)>* const task;
+    const std::atomic<bool>* const cancel;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> ended{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable done;
+};
+
+} // namespace
+
+std::size_t parallelThreads() { return std::size_t(pool().maxThreadCount()) + 1; }
+
+void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task, const std::atomic<bool>* cancel,
+                 std::size_t threads)
+{
+    if (tasks == 0)
+        return;
+    if (threads == 0)
+        threads = parallelThreads();
+    threads = std::min(threads, tasks);
+    auto loop = std::make_shared<Loop>(tasks, &task, cancel);
+    for (std::size_t w = 1; w < threads; ++w) {
+        pool().start([loop] { loop->work(); });
+    }
+    loop->work();
+    loop->waitForAll();
+    if (loop->failure)
+        std::rethrow_exception(loop->failure);
+}
+
+} // namespace kro
