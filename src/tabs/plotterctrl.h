@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct CurveIndexClaims;
@@ -31,6 +32,9 @@ class PlotOptionParser;
 class Plotter;
 class PlotterQuad;
 class ProgressBar;
+namespace kro::live {
+struct ParsedCommand;
+}
 
 class PlotterCtrl : public TabWidgetEx {
     Q_OBJECT
@@ -203,8 +207,21 @@ private:
     // Gives a link without plot the plot of its label's tab (a new tab
     // when there is none); a refusal is reported.
     void bindLivePlot(LivePlotter* link);
-    // Splits, interprets and plots one text of a link.
+    // Splits, interprets and plots one text of a link, in the steps below.
     void processLiveText(LivePlotter* link, const char* data, std::size_t size);
+    struct LiveText;
+    struct LiveRows;
+    // Stores the points gathered so far in the plot (without redrawing).
+    void storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text);
+    // Drops the points whose x the curve has already, writing their y
+    // over the curve's first point of that x.
+    static void mergeEqualX(Plotter* plot, int id, std::vector<double>& values);
+    // What follows a link command: the next row, the rest of the text read
+    // with a new layout, or nothing more of the text.
+    enum class LiveStep { Next, Restart, Stop };
+    LiveStep runLinkCommand(LivePlotter* link, Plotter* plot, const kro::live::ParsedCommand& command, LiveText& text);
+    void readLiveTitleRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);
+    void readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);
     void stdinEvent(QEvent* event);
     // Stops every pipe reader, tells the hosts, deletes the links.
     void releaseAllLinks();

@@ -57,19 +57,6 @@ private:
     int m_lastId = 0;
 };
 
-// The state of one text while its rows are read.
-struct TextState {
-    LiveBatch batch;
-    // Titles of two or more y columns from a title row.
-    QStringList columnTitles;
-    bool titlesRead = false;
-    // Some rows of the text gave points (also rows stored before a restart).
-    bool anyPoints = false;
-    // A row lacked its fields: no point of the text reaches the plot, and
-    // only its command rows still run.
-    bool abandoned = false;
-};
-
 QString fromBytes(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 // The first format of a date, time or date/time column in use that reads
@@ -85,6 +72,38 @@ QString unreadableFormat(const FileObject& f)
 }
 
 } // namespace
+
+// The state of one text while its rows are read.
+struct PlotterCtrl::LiveText {
+    LiveBatch batch;
+    // Titles of two or more y columns from a title row.
+    QStringList columnTitles;
+    bool titlesRead = false;
+    // Some rows of the text gave points (also rows stored before a restart).
+    bool anyPoints = false;
+    // A row lacked its fields: no point of the text reaches the plot, and
+    // only its command rows still run.
+    bool abandoned = false;
+};
+
+// How the rows of a link are read: its header and skipped rows and its
+// columns, made anew when "cmd: arguments" changes them within a text.
+struct PlotterCtrl::LiveRows {
+    explicit LiveRows(const FileObject& source)
+        : header(std::max(0, source.m_header)), skipped(header + std::max(0, source.m_skip)), titlePending(header > 0),
+          parser(source), yCount(source.m_yColumns.size()), keyed(source.m_keyColumn >= 0),
+          numbered(source.m_xColumn < 0 && !source.hasDateOrTime())
+    {
+    }
+    const int header;
+    const int skipped; // header and skipped rows together
+    bool titlePending;
+    int counter = 0; // data rows seen, the header's and skipped ones among them
+    LineParser parser;
+    const std::size_t yCount;
+    const bool keyed;
+    const bool numbered;
+};
 
 QString PlotterCtrl::liveKey(const QString& label)
 {
@@ -186,237 +205,38 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
     if (!plot)
         return;
     QPointer<LivePlotter> alive(link);
-    TextState text;
-
-    // Stores the gathered points in the plot (without redrawing).
-    auto store = [&] {
-        if (text.batch.empty())
-            return;
-        text.anyPoints = true;
-        auto& curves = text.batch.curves();
-        if (!link->m_source.m_append) {
-            // Replacement: the text's points replace every point of the plot.
-            clearPlot(plot);
-            for (auto& [id, values] : curves)
-                plot->setCurveData(id, CurveData(std::move(values)), false);
-            plot->rescale();
-        } else {
-            if (link->m_source.m_mergeEqualX)
-                for (auto& [id, values] : curves) {
-                    const auto existing = plot->m_curves.find(id);
-                    if (existing == plot->m_curves.end() || existing->second.values.empty())
-                        continue;
-                    // x -> the first point with that x.
-                    const CurveValues& old = existing->second.values;
-                    std::unordered_map<double, std::size_t> firstAt;
-                    for (std::size_t i = 0; i + 1 < old.size(); i += 2)
-                        firstAt.emplace(old[i], i);
-                    std::vector<double>* oldValues = nullptr;
-                    std::size_t kept = 0;
-                    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
-                        const auto hit = firstAt.find(values[i]);
-                        if (hit == firstAt.end()) {
-                            values[kept++] = values[i];
-                            values[kept++] = values[i + 1];
-                            continue;
-                        }
-                        if (!oldValues)
-                            oldValues = &existing->second.values.mut();
-                        (*oldValues)[hit->second + 1] = values[i + 1];
-                    }
-                    values.resize(kept);
-                }
-            const int slide = link->m_options.slide > 0 ? link->m_options.slide : -1;
-            for (auto& [id, values] : curves)
-                if (!values.empty())
-                    plot->appendLiveData(id, values, slide, link->m_rescalePending);
-        }
-        for (const auto& [id, values] : curves)
-            if (!plot->legend()->findItem(id))
-                plot->setCurveTitle(id, QStringLiteral("Live_%1").arg(id + 1));
-        text.batch.clear();
-    };
-
-    std::size_t row = 0;
+    LiveText text;
     const std::vector<std::string_view>& rows = split.rows;
+    std::size_t row = 0;
     bool restarted = false;
     do {
         restarted = false;
-        const FileObject& source = link->m_source;
-        const int H = std::max(0, source.m_header);
-        const int S = std::max(0, source.m_skip);
-        const int N = H + S;
-        bool titlePending = H > 0;
-        int counter = 0;
-        LineParser parser(source);
-        const std::size_t yCount = source.m_yColumns.size();
-        const bool keyed = source.m_keyColumn >= 0;
-        const bool numbered = source.m_xColumn < 0 && !source.hasDateOrTime();
-
+        LiveRows layout(link->m_source);
         for (; row < rows.size(); ++row) {
             const std::string_view r = rows[row];
-            if (r == "\r" && (H == 0 || counter >= H))
+            if (r == "\r" && (layout.header == 0 || layout.counter >= layout.header))
                 continue;
             if (r.substr(0, 4) == "cmd:") {
                 const kro::live::ParsedCommand c = kro::live::parseLinkCommand(r);
                 if (c.command != LinkCommand::None) {
-                    switch (c.command) {
-                    case LinkCommand::AddinDone:
-                        if (link->m_reader) {
-                            link->closeReplyChannel();
-                            link->stopReader();
-                        }
-                        break;
-                    case LinkCommand::Arguments:
-                        if (link->m_reader) {
-                            // The rows so far belong to the old layout; the
-                            // rest of the text is read with the new one.
-                            store();
-                            const kro::live::RowCarry carry = link->m_carry;
-                            startLinkedSession(QStringLiteral("kro -linked ") + fromBytes(c.argument),
-                                               link->m_reader->readFd(), link->m_replyFd, link->m_reader->stopFd());
-                            if (!alive || !plot)
-                                return;
-                            link->m_carry = carry;
-                            ++row;
-                            restarted = true;
-                        }
-                        break;
-                    case LinkCommand::Clear:
-                        clearPlot(plot);
-                        link->forgetKeys();
-                        text.batch.clear();
-                        break;
-                    case LinkCommand::Exit:
-                        // Only the host program on the pipe may end the
-                        // program; a page or an instrument may not.
-                        if (link->m_reader) {
-                            Q_EMIT exit();
-                            return;
-                        }
-                        Q_EMIT transcript(tr("Warning: The command \"cmd: exit\" from \"%1\" was refused: only "
-                                             "the host program of a linked session can end KRO.")
-                                              .arg(link->m_label));
-                        break;
-                    case LinkCommand::Title:
-                        plot->title(fromBytes(c.argument), SET, false, false);
-                        break;
-                    case LinkCommand::TitleQuery:
-                        link->reply(plot->titleLabel()->plainText().toLatin1().toStdString() + '\n');
-                        break;
-                    case LinkCommand::XLabel:
-                        plot->xLabel(fromBytes(c.argument), SET, false, false);
-                        break;
-                    case LinkCommand::YLabel:
-                        plot->yLabel(fromBytes(c.argument), SET, false, false);
-                        break;
-                    case LinkCommand::Domain:
-                    case LinkCommand::Range: {
-                        double a = 0, b = 0;
-                        if (kro::live::readNumberPair(c.argument, a, b)) {
-                            if (c.command == LinkCommand::Domain)
-                                plot->setDomain(AxisRange(a, b));
-                            else
-                                plot->setRange(AxisRange(a, b));
-                        }
+                    const LiveStep step = runLinkCommand(link, plot, c, text);
+                    if (step == LiveStep::Stop || !alive || !plot)
+                        return;
+                    if (step == LiveStep::Restart) {
+                        ++row;
+                        restarted = true;
                         break;
                     }
-                    case LinkCommand::SizeQuery:
-                        link->reply(std::to_string(pointCountOfAllCurves(plot->curves())) + '\n');
-                        break;
-                    case LinkCommand::Message:
-                        plot->showMessage(fromBytes(c.argument), 5);
-                        break;
-                    case LinkCommand::None:
-                        break;
-                    }
-                    if (restarted)
-                        break;
                     continue;
                 }
             }
-
             if (text.abandoned || !link->m_unreadableFormat.isEmpty())
                 continue;
-            ++counter;
-            if (titlePending && counter == H) {
-                parser.parseLine(r.data(), r.data() + r.size(), true);
-                if (!parser.m_xTitle.isNull()) {
-                    plot->xLabelWidget()->setText(toHtmlBreaks(parser.m_xTitle));
-                    plot->xLabelWidget()->update();
-                    plot->refreshPixmap();
-                }
-                if (parser.m_yTitles.size() >= 2) {
-                    text.columnTitles = parser.m_yTitles;
-                    text.titlesRead = true;
-                }
-                titlePending = false;
-                link->m_source.m_header = -1;
-                continue;
-            }
-            if (counter <= N)
-                continue;
-
-            const int rc = parser.parseData(r.data(), r.data() + r.size());
-            bool yMissing = false;
-            for (std::size_t k = 0; rc == 0 && k < yCount; ++k)
-                yMissing = yMissing || !parser.yRead(k);
-            if (rc == LineParserException::OUT_OF_DATA || (rc == 0 && yMissing)) {
-                // A row without its fields: the whole text is abandoned.
-                if (!link->m_parseErrorShown) {
-                    link->m_parseErrorShown = true;
-                    const QString message = rc == 0 ? QStringLiteral("Parsing Error: Out of data while reading y column.")
-                                                    : QString::fromLatin1(parser.errorMessage());
-                    Q_EMIT transcript(tr("Parsing Error: %1\nPlease check your input parameters.").arg(message));
-                }
-                text.abandoned = true;
-                text.batch.clear();
-                continue;
-            }
-            if (parser.m_lineDateError) {
-                // A date or time the format cannot read gives no point.
-                if (!link->m_dateErrorShown) {
-                    link->m_dateErrorShown = true;
-                    Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. Link: %1\n         "
-                                         "Format specifier : %2\n         Input value      : %3\n         Rows "
-                                         "whose date or time cannot be read are not plotted.")
-                                          .arg(link->m_label, kro::import::textFromBytes(parser.m_firstErrorFormat),
-                                               kro::import::textFromBytes(parser.m_firstErrorText)));
-                }
-                continue;
-            }
-            // Rows with NaN or infinite values, rows without numbers and rows
-            // lacking their x or key field are dropped.
-            if (rc != 0 || !parser.lineComplete())
-                continue;
-
-            const std::vector<int>* keyIds = nullptr;
-            if (keyed) {
-                std::vector<int> added;
-                keyIds = &link->keyCurveIds(parser.m_key, yCount, &added);
-                const QString key = QString::fromLatin1(parser.m_key.data(), qsizetype(parser.m_key.size()));
-                for (std::size_t n = 0; n < added.size(); ++n) {
-                    const std::size_t column = keyIds->size() - added.size() + n + 1;
-                    plot->setCurveTitle(added[n], yCount == 1 && column == 1
-                                                      ? key
-                                                      : QStringLiteral("%1(%2)").arg(key).arg(column));
-                }
-            }
-            for (std::size_t k = 0; k < yCount; ++k) {
-                const int id = keyIds ? (*keyIds)[k] : int(k);
-                std::vector<double>& points = text.batch.curve(id);
-                double x = parser.m_x;
-                if (numbered) {
-                    const double c = double(points.size() / 2);
-                    const CurveData* existing = plot->curve(id);
-                    if (!link->m_source.m_append || !existing || existing->values.size() < 2)
-                        x = c;
-                    else
-                        x = existing->values[existing->values.size() - 2] + 1 + c;
-                }
-                points.push_back(x);
-                points.push_back(parser.m_y[k]);
-            }
+            ++layout.counter;
+            if (layout.titlePending && layout.counter == layout.header)
+                readLiveTitleRow(link, plot, layout, r, text);
+            else if (layout.counter > layout.skipped)
+                readLiveDataRow(link, plot, layout, r, text);
         }
     } while (restarted);
 
@@ -427,7 +247,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
                             .arg(link->m_label)
                             .arg(QChar(0x2192))
                             .arg(rows.size()));
-    store();
+    storeLiveText(link, plot, text);
     alignLiveMargins();
     if (text.titlesRead)
         for (int k = 0; k < text.columnTitles.size(); ++k)
@@ -442,6 +262,218 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
     }
     if (link->m_rescalePending && text.anyPoints)
         link->m_rescalePending = false;
+}
+
+void PlotterCtrl::storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text)
+{
+    if (text.batch.empty())
+        return;
+    text.anyPoints = true;
+    auto& curves = text.batch.curves();
+    if (!link->m_source.m_append) {
+        // Replacement: the text's points replace every point of the plot.
+        clearPlot(plot);
+        for (auto& [id, values] : curves)
+            plot->setCurveData(id, CurveData(std::move(values)), false);
+        plot->rescale();
+    } else {
+        if (link->m_source.m_mergeEqualX)
+            for (auto& [id, values] : curves)
+                mergeEqualX(plot, id, values);
+        const int slide = link->m_options.slide > 0 ? link->m_options.slide : -1;
+        for (auto& [id, values] : curves)
+            if (!values.empty())
+                plot->appendLiveData(id, values, slide, link->m_rescalePending);
+    }
+    for (const auto& [id, values] : curves)
+        if (!plot->legend()->findItem(id))
+            plot->setCurveTitle(id, QStringLiteral("Live_%1").arg(id + 1));
+    text.batch.clear();
+}
+
+void PlotterCtrl::mergeEqualX(Plotter* plot, int id, std::vector<double>& values)
+{
+    const auto existing = plot->m_curves.find(id);
+    if (existing == plot->m_curves.end() || existing->second.values.empty())
+        return;
+    // x -> the first point with that x.
+    const CurveValues& old = existing->second.values;
+    std::unordered_map<double, std::size_t> firstAt;
+    for (std::size_t i = 0; i + 1 < old.size(); i += 2)
+        firstAt.emplace(old[i], i);
+    std::vector<double>* oldValues = nullptr;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+        const auto hit = firstAt.find(values[i]);
+        if (hit == firstAt.end()) {
+            values[kept++] = values[i];
+            values[kept++] = values[i + 1];
+            continue;
+        }
+        if (!oldValues)
+            oldValues = &existing->second.values.mut();
+        (*oldValues)[hit->second + 1] = values[i + 1];
+    }
+    values.resize(kept);
+}
+
+PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* plot, const kro::live::ParsedCommand& c,
+                                                   LiveText& text)
+{
+    switch (c.command) {
+    case LinkCommand::AddinDone:
+        if (link->m_reader) {
+            link->closeReplyChannel();
+            link->stopReader();
+        }
+        break;
+    case LinkCommand::Arguments:
+        if (link->m_reader) {
+            // The rows so far belong to the old layout; the rest of the
+            // text is read with the new one.
+            storeLiveText(link, plot, text);
+            const kro::live::RowCarry carry = link->m_carry;
+            QPointer<LivePlotter> alive(link);
+            startLinkedSession(QStringLiteral("kro -linked ") + fromBytes(c.argument), link->m_reader->readFd(),
+                               link->m_replyFd, link->m_reader->stopFd());
+            if (!alive)
+                return LiveStep::Stop;
+            link->m_carry = carry;
+            return LiveStep::Restart;
+        }
+        break;
+    case LinkCommand::Clear:
+        clearPlot(plot);
+        link->forgetKeys();
+        text.batch.clear();
+        break;
+    case LinkCommand::Exit:
+        // Only the host program on the pipe may end the program; a page or
+        // an instrument may not.
+        if (link->m_reader) {
+            Q_EMIT exit();
+            return LiveStep::Stop;
+        }
+        Q_EMIT transcript(tr("Warning: The command \"cmd: exit\" from \"%1\" was refused: only "
+                             "the host program of a linked session can end KRO.")
+                              .arg(link->m_label));
+        break;
+    case LinkCommand::Title:
+        plot->title(fromBytes(c.argument), SET, false, false);
+        break;
+    case LinkCommand::TitleQuery:
+        link->reply(plot->titleLabel()->plainText().toLatin1().toStdString() + '\n');
+        break;
+    case LinkCommand::XLabel:
+        plot->xLabel(fromBytes(c.argument), SET, false, false);
+        break;
+    case LinkCommand::YLabel:
+        plot->yLabel(fromBytes(c.argument), SET, false, false);
+        break;
+    case LinkCommand::Domain:
+    case LinkCommand::Range: {
+        double a = 0, b = 0;
+        if (kro::live::readNumberPair(c.argument, a, b)) {
+            if (c.command == LinkCommand::Domain)
+                plot->setDomain(AxisRange(a, b));
+            else
+                plot->setRange(AxisRange(a, b));
+        }
+        break;
+    }
+    case LinkCommand::SizeQuery:
+        link->reply(std::to_string(pointCountOfAllCurves(plot->curves())) + '\n');
+        break;
+    case LinkCommand::Message:
+        plot->showMessage(fromBytes(c.argument), 5);
+        break;
+    case LinkCommand::None:
+        break;
+    }
+    return LiveStep::Next;
+}
+
+void PlotterCtrl::readLiveTitleRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r,
+                                   LiveText& text)
+{
+    layout.parser.parseLine(r.data(), r.data() + r.size(), true);
+    if (!layout.parser.m_xTitle.isNull()) {
+        plot->xLabelWidget()->setText(toHtmlBreaks(layout.parser.m_xTitle));
+        plot->xLabelWidget()->update();
+        plot->refreshPixmap();
+    }
+    if (layout.parser.m_yTitles.size() >= 2) {
+        text.columnTitles = layout.parser.m_yTitles;
+        text.titlesRead = true;
+    }
+    layout.titlePending = false;
+    link->m_source.m_header = -1;
+}
+
+void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r,
+                                  LiveText& text)
+{
+    LineParser& parser = layout.parser;
+    const int rc = parser.parseData(r.data(), r.data() + r.size());
+    bool yMissing = false;
+    for (std::size_t k = 0; rc == 0 && k < layout.yCount; ++k)
+        yMissing = yMissing || !parser.yRead(k);
+    if (rc == LineParserException::OUT_OF_DATA || (rc == 0 && yMissing)) {
+        // A row without its fields: the whole text is abandoned.
+        if (!link->m_parseErrorShown) {
+            link->m_parseErrorShown = true;
+            const QString message = rc == 0 ? QStringLiteral("Parsing Error: Out of data while reading y column.")
+                                            : QString::fromLatin1(parser.errorMessage());
+            Q_EMIT transcript(tr("Parsing Error: %1\nPlease check your input parameters.").arg(message));
+        }
+        text.abandoned = true;
+        text.batch.clear();
+        return;
+    }
+    if (parser.m_lineDateError) {
+        // A date or time the format cannot read gives no point.
+        if (!link->m_dateErrorShown) {
+            link->m_dateErrorShown = true;
+            Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. Link: %1\n         "
+                                 "Format specifier : %2\n         Input value      : %3\n         Rows "
+                                 "whose date or time cannot be read are not plotted.")
+                                  .arg(link->m_label, kro::import::textFromBytes(parser.m_firstErrorFormat),
+                                       kro::import::textFromBytes(parser.m_firstErrorText)));
+        }
+        return;
+    }
+    // Rows with NaN or infinite values, rows without numbers and rows
+    // lacking their x or key field are dropped.
+    if (rc != 0 || !parser.lineComplete())
+        return;
+
+    const std::vector<int>* keyIds = nullptr;
+    if (layout.keyed) {
+        std::vector<int> added;
+        keyIds = &link->keyCurveIds(parser.m_key, layout.yCount, &added);
+        const QString key = QString::fromLatin1(parser.m_key.data(), qsizetype(parser.m_key.size()));
+        for (std::size_t n = 0; n < added.size(); ++n) {
+            const std::size_t column = keyIds->size() - added.size() + n + 1;
+            plot->setCurveTitle(added[n], layout.yCount == 1 && column == 1
+                                              ? key
+                                              : QStringLiteral("%1(%2)").arg(key).arg(column));
+        }
+    }
+    for (std::size_t k = 0; k < layout.yCount; ++k) {
+        const int id = keyIds ? (*keyIds)[k] : int(k);
+        std::vector<double>& points = text.batch.curve(id);
+        double x = parser.m_x;
+        if (layout.numbered) {
+            const double c = double(points.size() / 2);
+            const CurveData* existing = plot->curve(id);
+            if (!link->m_source.m_append || !existing || existing->values.size() < 2)
+                x = c;
+            else
+                x = existing->values[existing->values.size() - 2] + 1 + c;
+        }
+        points.push_back(x);
+        points.push_back(parser.m_y[k]);
+    }
 }
 
 void PlotterCtrl::alignLiveMargins()
