@@ -392,7 +392,8 @@ TEST_F(MainWindow, AScriptPlottingAFifoWaitsForItsWriterWithoutHoldingTheWindow)
     const QString notice = QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab or a new plot "
                                           "command stops it.")
                                .arg(m_dir.filePath("late.fifo"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return consoleLines(*w).contains(notice); }, 5000)) << consoleText(*w).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consoleLines(*w).contains(notice); }, 5000))
+        << consoleText(*w).toStdString();
     EXPECT_EQ(closed.count(), 0) << "the script waits for the writer";
     EXPECT_TRUE(w->isVisible());
     kro::test::FifoWriter writer(QFile::decodeName(fifo), {"1 2\n3 4\n"});
