@@ -2,7 +2,7 @@
 #include "core/markupbounds.h"
 
 #include "core/exceptions.h"
-#include "core/stringutils.h"
+#include "import/lineparser.h"
 #include "import/previewreader.h"
 #include "import/textcodec.h"
 
@@ -139,7 +139,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             return;
         }
         clearRow(0);
-        const std::vector<std::string> names = SCUtilities::splitQuotedRegex(line, "[,;]");
+        const std::vector<std::string> names = kro::import::headerNames(line);
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (int(k) >= kMaxColumns) {
                 cut = true;

@@ -399,17 +399,7 @@ int LineParser::parseData(const char* p, const char* const end)
 void LineParser::parseHeader(const char* begin, const char* end)
 {
     const FileObject& src = *m_source;
-    // A separator right before an opening quote becomes a blank, so that
-    // every title of a row such as "a","b";"c" is read as one quoted word.
-    std::string line(begin, end);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"' && (i == 0 || line[i - 1] != '\\'))
-            quoted = !quoted;
-        else if (!quoted && (line[i] == ',' || line[i] == ';') && i + 1 < line.size() && line[i + 1] == '"')
-            line[i] = ' ';
-    }
-    const std::vector<std::string> words = SCUtilities::splitQuotedRegex(line, "[,;]");
+    const std::vector<std::string> words = kro::import::headerNames(std::string(begin, end));
     const int n = static_cast<int>(words.size());
     if (src.m_xColumn >= 0 && src.m_xColumn < n)
         m_xTitle = kro::import::textFromBytes(words[std::size_t(src.m_xColumn)]);
@@ -426,3 +416,24 @@ void LineParser::parseHeader(const char* begin, const char* end)
     if (src.hasDateOrTime())
         m_xTitle = QStringLiteral("Time");
 }
+
+namespace kro::import {
+
+std::vector<std::string> headerNames(std::string line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == '#')
+        line.erase(0, std::min(line.find_first_not_of('#', first), line.size()));
+    // A separator right before an opening quote becomes a blank, so that
+    // every title of a row such as "a","b";"c" is read as one quoted word.
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"' && (i == 0 || line[i - 1] != '\\'))
+            quoted = !quoted;
+        else if (!quoted && (line[i] == ',' || line[i] == ';') && i + 1 < line.size() && line[i + 1] == '"')
+            line[i] = ' ';
+    }
+    return SCUtilities::splitQuotedRegex(line, "[,;]");
+}
+
+} // namespace kro::import

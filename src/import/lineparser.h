@@ -159,3 +159,14 @@ private:
     kro::import::DateTimeReader m_reader;
     const char* m_errorMessage = "";
 };
+
+namespace kro::import {
+
+// The column names of a header row, in column order: words between blanks,
+// tabs, commas and semicolons, a name in double quotes kept whole. A comment
+// marker that opens the row ("# time volts", as numpy's savetxt and many
+// loggers write it) names no column. The loader and the import setup
+// window's preview both name the columns this way.
+std::vector<std::string> headerNames(std::string line);
+
+} // namespace kro::import

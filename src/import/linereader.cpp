@@ -97,7 +97,7 @@ bool LineReader::waitForData(bool untilData)
 {
     if (!m_stopFlag)
         return false;
-    for (;;) {
+    for (bool noticed = false;;) {
         if (m_stopFlag->load()) {
             m_stopped = true;
             return false;
@@ -109,6 +109,10 @@ bool LineReader::waitForData(bool untilData)
         if (n < 0 && errno != EINTR) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
+        }
+        if (n == 0 && !noticed && m_waitNotice) {
+            noticed = true;
+            m_waitNotice();
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     // Reads that wait for data give up once *stop is set (the flag must
     // outlive the reading). Without a flag they do not wait at all.
     void setStopFlag(const std::atomic<bool>* stop) { m_stopFlag = stop; }
+    // Called on the reading thread when a read has waited for data for a
+    // moment (one wait slice) and none came; once per wait. A FIFO whose
+    // bytesRead() is still 0 waits for its first writer.
+    void setWaitNotice(std::function<void()> notice) { m_waitNotice = std::move(notice); }
 
     // Opens a file for reading; false with the system's reason on failure.
     bool open(const QString& path, QString* error = nullptr);
@@ -75,6 +80,8 @@ public:
     std::size_t maxLineLength() const { return m_maxLineLength; }
     // The reading ended because a stop was asked for while it waited.
     bool stopped() const { return m_stopped; }
+    // The open file is a FIFO.
+    bool isFifo() const { return m_fifo; }
     // The end of the file was reached, and the file is now shorter than it
     // was when opened: it was cut while it was read.
     bool truncated() const { return m_truncated; }
@@ -131,6 +138,7 @@ private:
     double m_sampleLineLength = 0.0;
     QString m_error;
     const std::atomic<bool>* m_stopFlag = nullptr;
+    std::function<void()> m_waitNotice;
 };
 
 } // namespace kro::import

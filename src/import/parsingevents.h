@@ -33,7 +33,7 @@ public:
         MESSAGE = 1005,       // text 1 (verbose mode only)
         DATE_WARNING = 1008,  // texts: file, first failing format, first failing text
         DATE_TOTAL = 1009,    // value: total date/time failures
-        LINE_ERROR = 1010,    // text 1: the formatted error
+        LINE_ERROR = 1010,    // text 1: the formatted error, or what the load waits for
     };
     ParsingThreadUpdate(Kind kind, ParsingThread* thread, int value = 0, const QString& text1 = QString(),
                         const QString& text2 = QString(), const QString& text3 = QString())

@@ -163,6 +163,18 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     }
     QString reason;
     r.reader.setStopFlag(&m_stop);
+    // A FIFO nobody writes yet holds the load (and a script) at this line:
+    // say once what it waits for and how to stop it.
+    bool waitSaid = false;
+    r.reader.setWaitNotice([this, &r, &waitSaid, &fo] {
+        if (waitSaid || !r.reader.isFifo() || r.reader.bytesRead() > 0)
+            return;
+        waitSaid = true;
+        postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
+                                         QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab "
+                                                        "or a new plot command stops it.")
+                                             .arg(fo.m_file)));
+    });
     if (!r.reader.open(fo.m_file, &reason)) {
         std::fprintf(stderr, "Error opening file %s: %s\n", qPrintable(fo.m_file), qPrintable(reason));
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,

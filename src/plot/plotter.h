@@ -165,6 +165,10 @@ public:
     // Empties the plot: markers, annotations, tables, curves, settings.
     void clearAll();
     void undo();
+    // The automatic undo copy of everything a plot command replaces: the
+    // curves with their titles, the plot's title and axis labels and its
+    // view. Undo brings all of it back.
+    void cacheBeforeReplacing();
     Plotter* clonePlotter(const char* name, int logX, int logY, bool copyLegend);
 
     const CurveMap& curves() const { return m_curves; }
@@ -692,6 +696,17 @@ public:
     // The y label the undo copy goes with, when the operation after it
     // changed the label (a unit conversion): undo restores both.
     std::optional<QString> m_autoCacheYLabel;
+    // The titles and view the undo copy goes with, when the operation after
+    // it replaced them as well (a plot command): undo restores them too.
+    struct UndoLook {
+        QString title, xLabel, yLabel;
+        std::vector<ViewRect> views;
+        int viewIndex = 0;
+        double xGranularity = -1.0, yGranularity = -1.0;
+        bool logX = false, logY = false, dateTimeAxis = false;
+        double xOffset = 0.0;
+    };
+    std::optional<UndoLook> m_autoCacheLook;
     bool m_autoCacheFilled = false;
     // A cache that has been filled at least once may be restored; restoring
     // one never filled would empty the plot.

@@ -317,6 +317,7 @@ void Plotter::cache(int mode)
         m_autoCacheValid = true;
         m_autoCacheFilled = true;
         m_autoCacheYLabel.reset();
+        m_autoCacheLook.reset();
         Q_EMIT autoCacheAvailable();
         Q_EMIT verbose(ZEVOVE::INFO, "Auto data-cache available.");
         break;
@@ -344,7 +345,27 @@ void Plotter::cache(int mode)
         }
         if (m_autoCacheYLabel)
             yLabel(*m_autoCacheYLabel, SET, false, true);
-        restoreCache(m_autoCache, m_autoCacheTitles);
+        if (const std::optional<UndoLook> look = m_autoCacheLook) {
+            const DrawBatch batch(this);
+            title(look->title, SET, false, true);
+            xLabel(look->xLabel, SET, false, true);
+            yLabel(look->yLabel, SET, false, true);
+            m_logX = look->logX;
+            m_logY = look->logY;
+            m_dateTimeAxis = look->dateTimeAxis;
+            m_xOffset = look->xOffset;
+            m_xGranularity = look->xGranularity;
+            m_yGranularity = look->yGranularity;
+            restoreCache(m_autoCache, m_autoCacheTitles);
+            // The zoom history as it was, on the curves it was made for.
+            m_views = look->views;
+            const int last = int(m_views.size()) - 1;
+            m_viewIndex = std::clamp(look->viewIndex, 0, last);
+            emitZoomState((m_viewIndex > 0 ? int(ZOOM_OUT) : 0) | (m_viewIndex < last ? int(ZOOM_IN) : 0));
+            refreshPixmap();
+        } else {
+            restoreCache(m_autoCache, m_autoCacheTitles);
+        }
         m_autoCacheFilled = false;
         Q_EMIT autoCacheEmptied();
         Q_EMIT verbose(ZEVOVE::INFO, "Auto data-cache empty.");
@@ -352,6 +373,24 @@ void Plotter::cache(int mode)
     default:
         break;
     }
+}
+
+void Plotter::cacheBeforeReplacing()
+{
+    cache(0);
+    if (!m_autoCacheValid)
+        return;
+    m_autoCacheLook = UndoLook{title(QString(), GET, false, true),
+                               xLabel(QString(), GET, false, true),
+                               yLabel(QString(), GET, false, true),
+                               m_views,
+                               m_viewIndex,
+                               m_xGranularity,
+                               m_yGranularity,
+                               m_logX,
+                               m_logY,
+                               m_dateTimeAxis,
+                               m_xOffset};
 }
 
 void Plotter::undo()

@@ -231,6 +231,8 @@ private:
     struct LoadTarget {
         QPointer<Plotter> plot;
         bool abandoned = false;
+        // The load replaces the plot's curves (no -append).
+        bool replaces = false;
         // Curve titles of the load by the loader's curve ids, given to the
         // plot with the curves.
         std::vector<std::pair<int, QString>> titles;

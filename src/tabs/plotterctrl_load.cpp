@@ -156,7 +156,17 @@ void PlotterCtrl::on_kroplot(const QString& text)
 
     int firstCurve = 0;
     if (!options.append) {
+        // Undo brings the plot back as it was, also when the load brings
+        // nothing. A load that still runs into the plot cleared it: the copy
+        // taken before that load stays.
+        const bool replacing = std::any_of(m_loaders.begin(), m_loaders.end(), [plot](const auto& l) {
+            return l.second.plot == plot && l.second.replaces;
+        });
+        if (!replacing)
+            plot->cacheBeforeReplacing();
+        const bool undoable = plot->autoCacheFilled();
         clearPlot(plot);
+        plot->m_autoCacheFilled = undoable;
         Q_EMIT plotterCleared(plot);
     } else {
         firstCurve = plot->nextFreeCurveId();
@@ -233,6 +243,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
     loader->setXOffsetFlag(options.xoffset);
     loader->setYOffsetFlag(options.yoffset);
     m_loaders[loader].plot = plot;
+    m_loaders[loader].replaces = !options.append;
     m_busy = true;
     if (m_progressBar) {
         m_progressBar->arm();
@@ -528,11 +539,18 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     for (const auto& [id, title] : target.titles)
         plot->addCurveTitleToBatch(storedId(id), title, target.titlesRedraw);
     plot->finishTitleBatch(false);
-    if (o.merge || o.sort) {
+    // A command that emptied the plot and loaded nothing has nothing to
+    // sort, difference, smooth or compute, and their undo copies would
+    // replace the one of the plot before the command.
+    const bool failed = target.replaces && loadedIds.empty();
+    if (failed && plot->autoCacheFilled() && !plot->m_autoCache.empty())
+        Q_EMIT transcript(tr("Error: No data was loaded, and the plot was emptied. Undo (the Undo button or the "
+                             "command \"undo\") brings back its curves, titles and view."));
+    if ((o.merge || o.sort) && !failed) {
         plot->cache(0);
         sortCurvesByX(plot->m_curves, ALL_CURVES);
     }
-    if (o.firstDiff)
+    if (o.firstDiff && !failed)
         callPlot(plot, "ndiff(int,IdArray)", "ndiff", Q_ARG(int, 1), Q_ARG(IdArray, IdArray::all()));
     std::vector<int> meanIds;
     for (const auto& [id, mean] : loader->meanMap())
@@ -551,7 +569,7 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     }
     plot->setXTickGranularity(o.granv);
     plot->setYTickGranularity(o.granh);
-    if (o.smooth > 2)
+    if (o.smooth > 2 && !failed)
         callPlot(plot, "smoothData(int,IdArray,bool)", "smoothData", Q_ARG(int, o.smooth),
                  Q_ARG(IdArray, IdArray::all()), Q_ARG(bool, !o.nooverlay));
     for (double v : o.hmarkers)
@@ -571,7 +589,7 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         m_progressBar->setValue(0);
         m_progressBar->hide();
     }
-    if (!o.expressions.isEmpty()) {
+    if (!o.expressions.isEmpty() && !failed) {
         std::vector<int> loaded;
         for (const auto& [id, c] : plot->curves())
             loaded.push_back(id);

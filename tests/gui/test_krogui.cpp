@@ -42,6 +42,7 @@
 #include "plot/plotdiag.h"
 #include "tabs/savegui.h"
 #include "plot/plotter.h"
+#include "plot/rotlabel.h"
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/prompts.h"
@@ -387,7 +388,12 @@ TEST_F(MainWindow, AScriptPlottingAFifoWaitsForItsWriterWithoutHoldingTheWindow)
     w->show();
     QSignalSpy closed(w.get(), &KROGui::closed);
     run(*w, script);
-    QTest::qWait(300);
+    // The console says what the load waits for, once, while the script waits.
+    const QString notice = QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab or a new plot "
+                                          "command stops it.")
+                               .arg(m_dir.filePath("late.fifo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consoleLines(*w).contains(notice); }, 5000))
+        << consoleText(*w).toStdString();
     EXPECT_EQ(closed.count(), 0) << "the script waits for the writer";
     EXPECT_TRUE(w->isVisible());
     kro::test::FifoWriter writer(QFile::decodeName(fifo), {"1 2\n3 4\n"});
@@ -395,6 +401,7 @@ TEST_F(MainWindow, AScriptPlottingAFifoWaitsForItsWriterWithoutHoldingTheWindow)
     writer.finish();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(consoleLines(*w).count(notice), 1);
 }
 
 TEST(StartupCommand, ArgumentsBecomeThePlotCommandOrAScriptCall)
@@ -662,6 +669,98 @@ TEST_F(MainWindow, CurveOperationsRunThroughThePlot)
         const QStringList out = run(*w, command);
         EXPECT_TRUE(out.filter("cannot carry out").isEmpty()) << command << ": " << out.join('\n').toStdString();
         EXPECT_TRUE(out.filter("not available yet").isEmpty()) << command << ": " << out.join('\n').toStdString();
+    }
+}
+
+// A plot command typed in the Command Window that empties the plot and then
+// loads nothing says that Undo brings the plot back, and the Undo button and
+// the command "undo" bring back its curves, titles and view. A command
+// refused before it changes anything leaves the plot as it was.
+TEST_F(MainWindow, UndoBringsBackThePlotThatAFailedPlotCommandEmptied)
+{
+    const QString data = dataFile();
+    const QString four = writeFile("four.dat", "t a b c\n1 2 3 4\n2 3 4 5\n3 4 5 6\n");
+    const QString words = writeFile("words.dat", "time volts\nnone here\n");
+    QDir(m_dir.path()).mkdir("folder.dat");
+    auto w = make({"-f", data, "-x", "1", "-y", "2", "3"});
+    ASSERT_TRUE(waitLoaded(*w));
+    Plotter* p = w->activePlotter();
+    for (const char* command : {"title Oscillator", "xlbl Seconds", "ylbl Metres", "legend first second", "spanx 5 15"})
+        run(*w, command);
+
+    struct Look {
+        std::map<int, std::vector<double>> ys;
+        std::map<int, QString> curveTitles;
+        QString title, xLabel, yLabel;
+        AxisRange x, y;
+        std::size_t views = 0;
+    };
+    auto lookOf = [](const Plotter* plot) {
+        Look l;
+        for (const auto& [id, c] : plot->curves())
+            for (std::size_t i = 0; i < c.pointCount(); ++i)
+                l.ys[id].push_back(c.y(i));
+        l.curveTitles = plot->curveTitles();
+        l.title = plot->titleLabel()->plainText();
+        l.xLabel = plot->xLabelWidget()->plainText();
+        l.yLabel = plot->yLabelWidget()->plainText();
+        l.x = plot->view().xRange();
+        l.y = plot->view().yRange();
+        l.views = plot->m_views.size();
+        return l;
+    };
+    auto expectLook = [](const Look& got, const Look& want) {
+        EXPECT_EQ(got.ys, want.ys);
+        EXPECT_EQ(got.curveTitles, want.curveTitles);
+        EXPECT_EQ(got.title, want.title);
+        EXPECT_EQ(got.xLabel, want.xLabel);
+        EXPECT_EQ(got.yLabel, want.yLabel);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+        EXPECT_EQ(got.views, want.views);
+    };
+    const Look before = lookOf(p);
+    ASSERT_EQ(before.ys.size(), 2u);
+    ASSERT_EQ(before.title, QStringLiteral("Oscillator"));
+    ASSERT_EQ(before.x, AxisRange(5, 15));
+
+    const QString undoLine = QStringLiteral("Error: No data was loaded, and the plot was emptied. Undo (the Undo button "
+                                            "or the command \"undo\") brings back its curves, titles and view.");
+    const struct {
+        QString command;
+        const char* error;
+        bool emptied;
+    } cases[] = {
+        {"kro -f " + four + " -x 1 -y 9", "Parsing Error: No number read in x or y columns.", true},
+        {"kro -f " + words + " -x 1 -y 2", "Parsing Error: No number read in x or y columns.", true},
+        {"kro -f " + four + " -regex \"([\"", "Error: The regular expression \"([\" is invalid", true},
+        {"kro -f " + m_dir.filePath("folder.dat"), "Error opening file", true},
+        {"kro -f " + m_dir.filePath("missing.dat"), "Error: The file", false},
+        {"kro -f " + four + " -limitxmin", "Parameter error: The -limitxmin", false},
+    };
+    bool byButton = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        const int from = int(consoleLines(*w).size()) - 1;
+        run(*w, c.command);
+        ASSERT_TRUE(waitLoaded(*w));
+        const QStringList out = consoleLines(*w).mid(from);
+        EXPECT_FALSE(out.filter(QLatin1String(c.error)).isEmpty()) << out.join('\n').toStdString();
+        if (!c.emptied) {
+            EXPECT_FALSE(out.contains(undoLine));
+            expectLook(lookOf(p), before);
+            continue;
+        }
+        EXPECT_TRUE(p->curves().empty());
+        EXPECT_TRUE(out.contains(undoLine)) << out.join('\n').toStdString();
+        ASSERT_TRUE(w->undoButton()->isEnabled());
+        if (byButton)
+            w->undoButton()->click();
+        else
+            run(*w, "undo");
+        byButton = !byButton;
+        expectLook(lookOf(p), before);
+        EXPECT_FALSE(w->undoButton()->isEnabled()) << "undone";
     }
 }
 

@@ -249,6 +249,39 @@ TEST_F(Setup, RoleBoxesShowWholeAndDateRolesLeaveTheColumnsInPlace)
     EXPECT_FALSE(p->problemLabel()->isVisibleTo(p));
 }
 
+// A header row that starts with a comment marker, as numpy's savetxt and
+// many loggers write it: with Header set to its row, the preview names the
+// three columns the data has, each with its own name. (A column that the row
+// read as data before added stays, without a name.)
+TEST_F(Setup, ACommentedHeaderRowNamesTheColumnsUnderIt)
+{
+    const struct {
+        const char* name;
+        QByteArray header;
+    } cases[] = {
+        {"savetxt", "# time volts current\n"},
+        {"no blank after the marker, commas", "#time,volts,current\n"},
+        {"blanks before a doubled marker", "  ## time;volts;current\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = open({write("logged.dat", c.header + "0 1 2\n1 3 5\n2 5 8\n")});
+        FileSettingsPage* p = s->filePages()[0];
+        p->headerBox()->setValue(1);
+        ASSERT_EQ(p->headerValue(), 1);
+        const ComboTable* t = p->table();
+        QStringList names;
+        for (int col = 0; col < t->columnCount(); ++col) {
+            const auto* label = qobject_cast<QLabel*>(t->preview()->cellWidget(0, col));
+            names << (label ? label->text() : QString());
+        }
+        while (!names.isEmpty() && names.last().isEmpty())
+            names.removeLast();
+        EXPECT_EQ(names, (QStringList{"time", "volts", "current"})) << "the marker heads no column";
+        EXPECT_EQ(t->preview()->item(1, 0)->text(), QStringLiteral("0")) << "the data rows start under them";
+    }
+}
+
 TEST_F(Setup, SeveralFilesShowTheDefaultPageAndWriteOnlyWhatDiffers)
 {
     const QString a = columns("a.dat", 3);

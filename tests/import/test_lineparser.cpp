@@ -397,6 +397,34 @@ TEST(LineParser, HeaderRowGivesTheColumnTitles)
     }
 }
 
+// A comment marker that opens the header row is no column: the names stay
+// over the columns they head.
+TEST(LineParser, ACommentMarkerOpeningTheHeaderRowNamesNoColumn)
+{
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* row;
+        Names names;
+    } cases[] = {
+        {"# time volts current\n", {"time", "volts", "current"}},
+        {"#time,volts,current\r\n", {"time", "volts", "current"}},
+        {"  ## time;volts;current", {"time", "volts", "current"}},
+        {"#\t\"time (s)\",\"volts\"", {"time (s)", "volts"}},
+        {"#", {}},
+        // A marker inside the row, or a name that merely contains one, stays.
+        {"time #volts current", {"time", "#volts", "current"}},
+        {"t# volts", {"t#", "volts"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kro::import::headerNames(c.row), c.names) << c.row;
+
+    FileObject fo = source(0, {1, 2});
+    LineParser lp(fo);
+    lp.parseLine("# time volts current\n", true);
+    EXPECT_EQ(lp.m_xTitle, QStringLiteral("time"));
+    EXPECT_EQ(lp.m_yTitles, (QStringList{QStringLiteral("volts"), QStringLiteral("current")}));
+}
+
 TEST(MjdDate, DatePartOfTheCivilCalendar)
 {
     EXPECT_EQ(kro::import::mjdDatePart(2000, 1, 1), 51544);

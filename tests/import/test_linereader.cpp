@@ -38,6 +38,27 @@ QList<QByteArray> readAll(LineReader& reader)
     return lines;
 }
 
+// Whether a condition another thread makes true came within five seconds.
+template <typename Condition>
+bool cameWithin5s(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Counts the waits of a reader that have lasted a while with nothing
+// coming: a reader that did not wait never counts one.
+struct WaitCount {
+    std::atomic<int> waits{0};
+    explicit WaitCount(LineReader& reader) { reader.setWaitNotice([this] { ++waits; }); }
+    bool waiting() { return cameWithin5s([this] { return waits.load() > 0; }); }
+};
+
 } // namespace
 
 TEST(LineReader, AFileCutWhileItIsReadIsNoted)
@@ -106,14 +127,16 @@ TEST(LineReader, WithAStopFlagAFifoIsReadFromAWriterThatComesLater)
         std::atomic<bool> stop{false};
         LineReader reader(64);
         reader.setStopFlag(&stop);
+        WaitCount count(reader);
         ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
         QList<QByteArray> lines;
         std::thread consumer([&] { lines = readAll(reader); });
         // The writer comes after the reader has found the FIFO empty.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool waited = count.waiting();
         kro::test::FifoWriter writer(QString::fromLocal8Bit(path), c.writes);
         consumer.join();
         writer.finish();
+        EXPECT_TRUE(waited) << "the reader waits for the writer";
         EXPECT_EQ(lines, c.lines);
         EXPECT_FALSE(reader.stopped());
         EXPECT_TRUE(reader.error().isEmpty());
@@ -126,13 +149,14 @@ TEST(LineReader, WithAStopFlagAFifoIsReadFromAWriterThatComesLater)
     std::atomic<bool> stop{false};
     LineReader reader;
     reader.setStopFlag(&stop);
+    WaitCount count(reader);
     ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
     std::atomic<bool> done{false};
     std::thread consumer([&] {
         EXPECT_TRUE(readAll(reader).isEmpty());
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(count.waiting());
     EXPECT_FALSE(done.load()) << "the reader waits for a writer";
     stop = true;
     consumer.join();
@@ -162,6 +186,7 @@ TEST(LineReader, AFifoNeverBlocksWithoutAStopFlagAndWaitsUntilAStopWithOne)
     // With a stop flag it waits for the next line until the stop.
     std::atomic<bool> stop{false};
     reader.setStopFlag(&stop);
+    WaitCount count(reader);
     ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
     ASSERT_EQ(::write(writer, "3 4\n", 4), 4);
     const char* b = nullptr;
@@ -174,11 +199,39 @@ TEST(LineReader, AFifoNeverBlocksWithoutAStopFlagAndWaitsUntilAStopWithOne)
         more = reader.next(b, e);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(count.waiting());
     EXPECT_FALSE(done.load()) << "the reader waits for the writer";
     stop = true;
     consumer.join();
     ::close(writer);
     EXPECT_FALSE(more);
+    EXPECT_TRUE(reader.stopped());
+}
+
+// A stop that comes while the reader waits for the rest of a row ends the
+// reading after the whole rows: the piece of the row that had come is no
+// row of its own.
+TEST(LineReader, AStopInTheMiddleOfAFifoRowLeavesOnlyTheWholeRows)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("row.fifo"));
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    std::atomic<bool> stop{false};
+    LineReader reader;
+    reader.setStopFlag(&stop);
+    WaitCount count(reader);
+    ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
+    // A writer that has sent one row and the start of the next, and stays.
+    const int writer = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "1 2\n3", 5), 5);
+    QList<QByteArray> lines;
+    std::thread consumer([&] { lines = readAll(reader); });
+    const bool waited = count.waiting();
+    stop = true;
+    consumer.join();
+    ::close(writer);
+    EXPECT_TRUE(waited) << "the reader waits for the rest of the row";
+    EXPECT_EQ(lines, QList<QByteArray>{"1 2\n"});
     EXPECT_TRUE(reader.stopped());
 }

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
 
@@ -498,6 +499,59 @@ TEST_F(PlotCommand, LoadResultsOptions)
     EXPECT_EQ(plot()->legend()->findItem(1)->text(), QStringLiteral("T2"));
 }
 
+// The header numpy's savetxt and many loggers write starts with a comment
+// marker; the names after it head the columns, so the x axis and the curves
+// take the names of their own columns.
+TEST_F(PlotCommand, ACommentedHeaderRowNamesTheAxisAndTheCurves)
+{
+    for (const QByteArray header : {"# time volts current\n", "#time,volts,current\n", "## time\tvolts\tcurrent\n"}) {
+        SCOPED_TRACE(header.toStdString());
+        write("logged.dat", header + "0 1 2\n1 3 5\n");
+        run("kro -f %d/logged.dat -header -x 1 -y 2 3");
+        ASSERT_EQ(ids(plot()), (std::vector<int>{0, 1}));
+        EXPECT_EQ(plot()->xLabelWidget()->plainText(), QStringLiteral("time"));
+        EXPECT_EQ(plot()->legend()->findItem(0)->text(), QStringLiteral("volts"));
+        EXPECT_EQ(plot()->legend()->findItem(1)->text(), QStringLiteral("current"));
+        EXPECT_EQ(ys(plot(), 1), (V{2, 5}));
+
+        run("kro -f %d/logged.dat -header 1 -x 1 -y 3");
+        EXPECT_EQ(plot()->yLabelWidget()->plainText(), QStringLiteral("current")) << "one curve names the y axis";
+    }
+    EXPECT_TRUE(transcripts.isEmpty()) << transcripts.join('|').toStdString();
+}
+
+// Undo after a plot command that loaded nothing brings back the plot before
+// the command: also when the command's own options (sort, smoothing, ...)
+// would take undo copies of the empty plot, and when the command replaced a
+// load still running into the plot.
+TEST_F(PlotCommand, UndoAfterAFailedLoadBringsBackThePlotBeforeTheCommand)
+{
+    write("a.dat", "1 10\n2 20\n");
+    write("words.dat", "no numbers\nat all\n");
+    writeRepeated("big.dat", "3 4\n", 300000);
+    run("kro -f %d/a.dat -title Before");
+    auto expectBefore = [&] {
+        ASSERT_EQ(ids(plot()), std::vector<int>{0});
+        EXPECT_EQ(ys(plot(), 0), (V{10, 20}));
+        EXPECT_EQ(plot()->curveTitles().at(0), path("a.dat") + ":2");
+        EXPECT_EQ(titleText(plot()), QStringLiteral("Before"));
+    };
+
+    run("kro -f %d/words.dat -sort -merge -1stdiff -smooth 3 -expr C1*2");
+    EXPECT_TRUE(plot()->curves().empty());
+    EXPECT_TRUE(undo.isEnabled());
+    plot()->undo();
+    expectBefore();
+
+    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("big.dat")));
+    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("words.dat")));
+    waitIdle();
+    EXPECT_TRUE(plot()->curves().empty());
+    plot()->undo();
+    expectBefore();
+    EXPECT_EQ(transcripts.filter("Undo (the Undo button").size(), 2) << transcripts.join('|').toStdString();
+}
+
 TEST_F(PlotCommand, DateAndTimeDataSetTheDateAxisAndReportBadDates)
 {
     write("d.dat", "2021-08-01 12:00:00 1\n2021-02-30 12:00:00 2\n2021-08-02 00:00:00 3\n");
@@ -672,15 +726,42 @@ TEST_F(PlotCommand, ClosingTheTabsWhileALoadRunsStopsIt)
     ASSERT_GE(writer, 0);
     ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("held.fifo")));
     ASSERT_TRUE(ctrl->m_busy);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transcripts.filter("waits for a writer").isEmpty(); }, 5000));
+    ASSERT_TRUE(ctrl->m_busy) << "the load waits for the writer";
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(ctrl->m_busy) << "the load waits for the writer";
-    t.restart();
     ctrl.reset();
     EXPECT_LT(t.elapsed(), 5000);
     ::close(writer);
+}
+
+// A load that waits for a FIFO's first writer says so once, with the ways
+// to stop it; the writer's rows load when it comes, and a new plot command
+// stops a wait.
+TEST_F(PlotCommand, ALoadWaitingForTheWriterOfAFifoSaysSoOnce)
+{
+    const QString fifo = path("late.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString notice = QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab or a new plot "
+                                          "command stops it.")
+                               .arg(fifo);
+    auto noticed = [&](int times) { return QTest::qWaitFor([&] { return transcripts.count(notice) == times; }, 5000); };
+
+    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(fifo));
+    ASSERT_TRUE(noticed(1)) << transcripts.join('|').toStdString();
+    {
+        kro::test::FifoWriter writer(fifo, {"1 2\n", "3 4\n"});
+        waitIdle();
+    }
+    EXPECT_EQ(ys(plot(), 0), (V{2, 4}));
+    EXPECT_EQ(transcripts, QStringList{notice});
+
+    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(fifo));
+    ASSERT_TRUE(noticed(2));
+    write("small.dat", "5 6\n");
+    run("kro -f %d/small.dat");
+    EXPECT_EQ(ys(plot(), 0), V{6}) << "the new command's data";
+    EXPECT_EQ(transcripts.count(notice), 2);
 }
 
 TEST_F(PlotCommand, LabelTemplates)
