@@ -243,23 +243,23 @@ TEST_F(AdevRun, EmptyResultCurvesAreAlwaysExplained)
         std::vector<double> y;
         int types;
         QStringList lines;  // transcript of the result plot
-        std::size_t points; // of every result curve with points
+        std::map<QString, std::size_t> points; // of every result curve, by title
     };
     const QString zero = "every value is exactly 0 (constant or evenly rising data), which a logarithmic axis "
                          "cannot show.";
     const Case cases[] = {
         {"constant", std::vector<double>(40, 2.0), NORMAL | MTIE,
          {"No Allan deviation points for C1 (Normal): " + zero, "No Allan deviation points for C1 (MTIE): " + zero},
-         0},
+         {{"Curve 1 (Normal)", 0}, {"Curve 1 (MTIE)", 0}}},
         // The MTIE of a ramp of slope 3 is 3u: only the deviations are empty.
         {"ramp", ramp, OVERLAPPING | HADAMARD | MTIE,
          {"No Allan deviation points for C1 (Overlapping): " + zero,
           "No Allan deviation points for C1 (Hadamard): " + zero},
-         6},
+         {{"Curve 1 (Overlapping)", 0}, {"Curve 1 (Hadamard)", 0}, {"Curve 1 (MTIE)", 6}}},
         // Three points: too few for a deviation (4u < N), enough for MTIE.
         {"three points", {1.0, 4.0, 2.0}, NORMAL | MTIE,
          {"No Allan deviation points for C1 (Normal): the curve has 3 point(s); this statistic needs at least 5."},
-         2},
+         {{"Curve 1 (Normal)", 0}, {"Curve 1 (MTIE)", 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,9 +278,12 @@ TEST_F(AdevRun, EmptyResultCurvesAreAlwaysExplained)
         QStringList want = c.lines;
         want.sort();
         EXPECT_EQ(lines, want) << lines.join("|").toStdString();
-        for (const auto& [id, curve] : result->curves())
-            if (!curve.values.empty())
-                EXPECT_EQ(curve.pointCount(), c.points);
+        // Every statistic asked for has its curve: empty where the
+        // transcript explains why, with its points elsewhere.
+        std::map<QString, std::size_t> points;
+        for (const auto& [id, title] : result->curveTitles())
+            points[title] = result->curve(id) ? result->curve(id)->pointCount() : std::size_t(-1);
+        EXPECT_EQ(points, c.points);
     }
     // The MTIE values of the ramp, by definition: the largest range of u + 1
     // samples of slope 3 is 3u.
