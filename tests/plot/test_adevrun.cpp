@@ -58,6 +58,18 @@ double plainAdev(const std::vector<double>& x, std::size_t u, double tau0)
     return std::sqrt(s / (2 * tau * tau * double(m)));
 }
 
+// Overlapping Allan deviation by its definition: every second difference
+// at spacing u.
+double overlappingAdev(const std::vector<double>& x, std::size_t u, double tau0)
+{
+    double s = 0;
+    const std::size_t m = x.size() - 2 * u;
+    for (std::size_t i = 0; i < m; ++i)
+        s += std::pow(x[i + 2 * u] - 2 * x[i + u] + x[i], 2);
+    const double tau = double(u) * tau0;
+    return std::sqrt(s / (2 * tau * tau * double(m)));
+}
+
 // Waits (processing events) until the condition holds, up to 20 s.
 template <typename Cond>
 bool waitFor(Cond cond)
@@ -141,16 +153,29 @@ TEST_F(AdevRun, ResultPlotReceivesEveryCurveScaledByTheYUnit)
     std::map<QString, int> idByTitle;
     for (const auto& [id, title] : result->curveTitles())
         idByTitle[title] = id;
-    ASSERT_TRUE(idByTitle.count("Curve 1 (Normal)"));
-    ASSERT_TRUE(idByTitle.count("Curve 2 (Overlapping)"));
-    const CurveData* normal1 = result->curve(idByTitle["Curve 1 (Normal)"]);
-    EXPECT_TRUE(normal1->attributes.showPoints);
-    ASSERT_EQ(normal1->pointCount(), 6u);  // u = 1 .. 32 while 4u < 200
-    for (std::size_t i = 0; i < 6; ++i) {
-        const std::size_t u = std::size_t(1) << i;
-        EXPECT_DOUBLE_EQ(normal1->x(i), double(u) * 0.0005);
-        const double want = 1e-9 * plainAdev(y1, u, 0.0005);
-        EXPECT_NEAR(normal1->y(i), want, 1e-12 * want);
+    // Every result curve holds its deviations: u = 1 .. 32 while 4u < 200.
+    const struct {
+        const char* title;
+        const std::vector<double>& y;
+        double (*deviation)(const std::vector<double>&, std::size_t, double);
+    } wanted[] = {
+        {"Curve 1 (Normal)", y1, plainAdev},
+        {"Curve 2 (Normal)", y2, plainAdev},
+        {"Curve 1 (Overlapping)", y1, overlappingAdev},
+        {"Curve 2 (Overlapping)", y2, overlappingAdev},
+    };
+    for (const auto& w : wanted) {
+        SCOPED_TRACE(w.title);
+        ASSERT_TRUE(idByTitle.count(w.title));
+        const CurveData* c = result->curve(idByTitle[w.title]);
+        EXPECT_TRUE(c->attributes.showPoints);
+        ASSERT_EQ(c->pointCount(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const std::size_t u = std::size_t(1) << i;
+            EXPECT_DOUBLE_EQ(c->x(i), double(u) * 0.0005);
+            const double want = 1e-9 * w.deviation(w.y, u, 0.0005);
+            EXPECT_NEAR(c->y(i), want, 1e-12 * want);
+        }
     }
     // The finished curves are both the undo copy and the user cache.
     EXPECT_TRUE(result->autoCacheFilled());
