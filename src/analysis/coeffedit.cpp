@@ -154,7 +154,7 @@ QString coefficientFileText(const QTextDocument& doc)
     return out;
 }
 
-CoeffEdit::CoeffEdit(FiltDesign* design, QWidget* parent) : QTextEdit(parent), m_design(design) {}
+CoeffEdit::CoeffEdit(FiltDesign* design, QWidget* parent) : kro::TextPaste<QTextEdit>(parent), m_design(design) {}
 
 void CoeffEdit::contextMenuEvent(QContextMenuEvent* event)
 {

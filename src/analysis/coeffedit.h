@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "analysis/filterdesign.h"
+#include "platform/textpaste.h"
 
 class FiltDesign;
 class QTextDocument;
@@ -33,7 +34,7 @@ QStringList anchoredCells(const QTextDocument& doc, const QString& anchor);
 // The whole export file of the document.
 QString coefficientFileText(const QTextDocument& doc);
 
-class CoeffEdit : public QTextEdit {
+class CoeffEdit : public kro::TextPaste<QTextEdit> {
     Q_OBJECT
 public:
     explicit CoeffEdit(FiltDesign* design, QWidget* parent = nullptr);

@@ -53,7 +53,7 @@ void KRSHighlighter::highlightBlock(const QString& text)
 
 // ------------------------------------------------------------ KRSEdit
 
-KRSEdit::KRSEdit(QWidget* parent) : QPlainTextEdit(parent)
+KRSEdit::KRSEdit(QWidget* parent) : kro::TextPaste<QPlainTextEdit>(parent)
 {
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QSyntaxHighlighter>
 
+#include "platform/textpaste.h"
+
 class QAction;
 class RecentFilesMenu;
 class TabWidgetEx;
@@ -38,7 +40,7 @@ protected:
 };
 
 // One tab: the script as plain text.
-class KRSEdit : public QPlainTextEdit {
+class KRSEdit : public kro::TextPaste<QPlainTextEdit> {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 #include "import/textcodec.h"
 #include "platform/prompter.h"
 #include "platform/backgroundpool.h"
+#include "platform/textpaste.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -92,7 +93,7 @@ std::shared_ptr<QTextDocument> highlightedDocument(const std::string& text,
 // ---------------------------------------------------------------- page
 
 RxbView::RxbView(QWidget* parent, Mode mode, QStringList* history)
-    : QWidget(parent), m_text(new QTextEdit(this)), m_history(history)
+    : QWidget(parent), m_text(new kro::TextPaste<QTextEdit>(this)), m_history(history)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -93,6 +93,10 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The screen shows what the link sends: a middle click or a drop puts
+    // nothing on it.
+    bool canInsertFromMimeData(const QMimeData*) const override { return false; }
+    void insertFromMimeData(const QMimeData*) override {}
 
 private:
     void applyCodes(const std::vector<Vt100Code>& codes);

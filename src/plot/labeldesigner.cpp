@@ -150,7 +150,7 @@ bool decodeTemplate(const QByteArray& raw, QString& text, const char*& error)
 // ---------------------------------------------------------------------------
 // LabelEdit
 
-LabelEdit::LabelEdit(QWidget* parent) : QTextEdit(parent)
+LabelEdit::LabelEdit(QWidget* parent) : kro::TextPaste<QTextEdit>(parent)
 {
     setAcceptRichText(true);
     connect(this, &QTextEdit::currentCharFormatChanged, this,
@@ -187,7 +187,7 @@ LabelDesigner::LabelDesigner(QWidget* label) : QMainWindow(label, Qt::Window), m
 
     m_stack = new QStackedWidget(this);
     m_editor = new LabelEdit(m_stack);
-    m_markupView = new QTextEdit(m_stack);
+    m_markupView = new kro::TextPaste<QTextEdit>(m_stack);
     m_markupView->setAcceptRichText(false);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(10);

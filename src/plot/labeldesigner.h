@@ -17,6 +17,8 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
+#include "platform/textpaste.h"
+
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -25,8 +27,8 @@ class RecentFilesMenu;
 
 // The rich-text editor of the designer: Return and Enter put a line break
 // into the paragraph instead of starting a new one (a label is one
-// paragraph with line breaks).
-class LabelEdit : public QTextEdit {
+// paragraph with line breaks). Pasting inserts text.
+class LabelEdit : public kro::TextPaste<QTextEdit> {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/embeddedimages.h"
 #include "platform/labeledwidget.h"
+#include "platform/textpaste.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -283,7 +284,7 @@ SaveGUI::SaveGUI(QWidget* parent) : QScrollArea(parent)
     connect(m_style2, &QRadioButton::clicked, m_style1, [this] { m_style1->setChecked(!m_style1->isChecked()); });
     auto* third = new QVBoxLayout;
     m_writeHeader = new QCheckBox(tr("Write header info"));
-    m_header = new QPlainTextEdit;
+    m_header = new kro::TextPaste<QPlainTextEdit>;
     m_header->setMinimumWidth(300);
     auto* buttons = new QHBoxLayout;
     m_save = new QPushButton(tr("Save"));

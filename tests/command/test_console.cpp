@@ -3,11 +3,14 @@
 
 #include "console_probe.h"
 #include "core/waitchore.h"
+#include "support/clipboard.h"
 #include "support/files.h"
+#include "support/prompts.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -486,6 +489,57 @@ TEST_F(Console, PasteRunsCompleteLinesAsAScript)
     EXPECT_EQ(lastLine(), "> x<cmdend>y");
     ASSERT_EQ(items.count(), 1);
     EXPECT_EQ(items.at(0).first().toString(), "title a<cmdend>b");
+}
+
+TEST_F(Console, PasteInsertsTheClipboardsTextAndNothingWhenItHoldsNone)
+{
+    QSignalSpy items(&console, &CommandEdit::scriptItem);
+    const auto menu = [this] {
+        const QPoint at = console.viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, console.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(console.viewport(), &event);
+    };
+    for (const auto& clip : kro::test::kClipboardCases) {
+        SCOPED_TRACE(clip.name);
+        console.clear();
+        type("x ");
+        kro::test::fillClipboard(clip.holds);
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(lines(), QStringList{"> x " + clip.pastedText});
+
+        // The context menu offers Paste only when there is text to paste.
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMenu(clip.pastedText.isEmpty() ? QString() : QStringLiteral("Paste"));
+        menu();
+        ASSERT_EQ(prompts->asked().size(), 1u);
+        EXPECT_TRUE(prompts->asked()[0].text.split('\n').contains(clip.pastedText.isEmpty() ? "(Paste)" : "Paste"))
+            << prompts->asked()[0].text.toStdString();
+        EXPECT_EQ(lines(), QStringList{"> x " + clip.pastedText + clip.pastedText});
+    }
+    EXPECT_EQ(items.count(), 0);
+}
+
+TEST_F(Console, ContextMenuCopiesTheSelection)
+{
+    type("title a");
+    place(1, 2, 1, 7);
+    QApplication::clipboard()->setText("before");
+    kro::test::ScriptedPrompts prompts;
+    prompts->answerMenu(QStringLiteral("Copy"));
+    prompts->answerMenu(QString());
+    const auto menu = [this] {
+        const QPoint at = console.viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, console.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(console.viewport(), &event);
+    };
+    menu();
+    EXPECT_EQ(QApplication::clipboard()->text(), "title");
+    EXPECT_EQ(lastLine(), "> title a");
+    // Nothing selected: Copy is not offered.
+    place(1, 4);
+    menu();
+    ASSERT_EQ(prompts->asked().size(), 2u);
+    EXPECT_TRUE(prompts->asked()[1].text.split('\n').contains("(Copy)")) << prompts->asked()[1].text.toStdString();
 }
 
 TEST_F(Console, UndoKeyUndoesOnThePlot)

@@ -4,12 +4,15 @@
 #include "core/settings.h"
 #include "platform/recentfilesmenu.h"
 #include "platform/tabwidgetex.h"
+#include "support/clipboard.h"
 #include "support/files.h"
 #include "support/prompts.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -21,6 +24,8 @@
 #include <QTextLayout>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -397,6 +402,93 @@ TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScripts)
     prompts->answerSaveFile(file("last.krs"));
     e.reset();
     EXPECT_EQ(kro::test::readFile(file("last.krs")), QByteArray("title last"));
+}
+
+// The ways a user pastes, copies and cuts in the script editor: the Edit
+// menu's actions, their toolbar buttons and the keys.
+struct EditWay {
+    const char* name;
+    std::function<void(KRSEditor&)> act;
+};
+
+EditWay byAction(const char* name)
+{
+    return {name, [name](KRSEditor& e) { e.action(QString::fromLatin1(name))->trigger(); }};
+}
+
+EditWay byButton(const char* name)
+{
+    return {name, [name](KRSEditor& e) {
+                for (QToolBar* bar : e.findChildren<QToolBar*>())
+                    if (bar->windowTitle() == "Edit Actions")
+                        QTest::mouseClick(bar->widgetForAction(e.action(QString::fromLatin1(name))), Qt::LeftButton);
+            }};
+}
+
+EditWay byKey(const char* name, Qt::Key key)
+{
+    return {name, [key](KRSEditor& e) { QTest::keyClick(e.currentEdit(), key, Qt::ControlModifier); }};
+}
+
+void showActive(KRSEditor& e)
+{
+    e.show();
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    e.currentEdit()->setFocus();
+}
+
+TEST_F(ScriptEditor, PasteInsertsTheClipboardsTextAndNothingWhenItHoldsNone)
+{
+    const EditWay ways[] = {byAction("editPaste"), byButton("editPaste"), byKey("Ctrl+V", Qt::Key_V)};
+    for (const auto& clip : kro::test::kClipboardCases) {
+        for (const EditWay& way : ways) {
+            SCOPED_TRACE(std::string(clip.name) + ", " + way.name);
+            kro::test::ScriptedPrompts prompts;
+            if (!clip.pastedText.isEmpty())
+                prompts->answerMessage(QMessageBox::No); // the pasted script is not kept
+            KRSEditor e;
+            showActive(e);
+            kro::test::fillClipboard(clip.holds);
+            way.act(e);
+            EXPECT_EQ(e.currentEdit()->toPlainText(), clip.pastedText);
+            // A paste of nothing leaves the script unchanged.
+            EXPECT_EQ(e.isModified(e.currentEdit()), !clip.pastedText.isEmpty());
+        }
+    }
+}
+
+TEST_F(ScriptEditor, CopyAndCutTakeTheSelection)
+{
+    struct Case {
+        EditWay way;
+        QString left;    // in the script
+        QString clipped; // on the clipboard
+    };
+    const Case cases[] = {
+        {byAction("editCopy"), "title a", "title a"}, {byButton("editCopy"), "title a", "title a"},
+        {byKey("Ctrl+C", Qt::Key_C), "title a", "title a"}, {byAction("editCut"), "", "title a"},
+        {byButton("editCut"), "", "title a"},         {byKey("Ctrl+X", Qt::Key_X), "", "title a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way.name);
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::No);
+        KRSEditor e;
+        showActive(e);
+        type(e, "title a");
+        QApplication::clipboard()->setText("before");
+        e.currentEdit()->selectAll();
+        c.way.act(e);
+        EXPECT_EQ(e.currentEdit()->toPlainText(), c.left);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.clipped);
+        // Nothing selected: the clipboard stays.
+        e.currentEdit()->setPlainText("x");
+        QApplication::clipboard()->setText("before");
+        c.way.act(e);
+        EXPECT_EQ(e.currentEdit()->toPlainText(), "x");
+        EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    }
 }
 
 } // namespace

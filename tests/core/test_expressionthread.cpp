@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -494,23 +497,53 @@ TEST(ExpressionThread, KeptThreadRunsGiveTheOwnThreadsResults)
 
 TEST(ExpressionThread, DeletingAKeptRunWaitsForIt)
 {
-    // Gone at once after the start: the body must have ended with every
-    // point by the time the destructor returns, and posted nothing.
     Receiver r;
+    const auto index = [](long long i) { return static_cast<double>(i); };
     for (int k = 0; k < 4; ++k) {
+        // Deleted while its body is inside the aligner: the destructor
+        // returns only once the body has left it. One that did not wait
+        // would return while the aligner still sleeps, the body going on in
+        // the freed run.
+        std::atomic<bool> entered{false}, deleting{false}, left{false};
+        {
+            ExpressionThread t(&r, "C1*C2", "C1*C2", false);
+            t.addInput("C1", curve(20000 + k, index));
+            t.addInput("C2", curve(20000 + k, index, 0.5)); // off C1's x: aligned
+            t.setAligner([&](const std::map<std::string, const CurveData*>& given) {
+                entered = true;
+                while (!deleting)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::map<std::string, CurveData> out;
+                for (const auto& [key, c] : given)
+                    out[key] = *given.at("C1");
+                left = true;
+                return out;
+            });
+            t.setNotify(false);
+            t.startKept();
+            const bool inside = QTest::qWaitFor([&] { return entered.load(); }, 10000);
+            deleting = true;
+            ASSERT_TRUE(inside);
+        }
+        EXPECT_TRUE(left.load()) << k;
+
+        // Gone at once after the start; the next run on a kept thread
+        // gets its own points, whatever memory the deleted one had.
         {
             ExpressionThread t(&r, "sqrt(C1)*sin(C1)", "x", false);
-            t.addInput("C1", curve(200000 + k, [](long long i) { return static_cast<double>(i); }));
+            t.addInput("C1", curve(200000 + k, index));
             t.setNotify(false);
             t.startKept();
         }
         auto t = std::make_unique<ExpressionThread>(&r, "C1", "C1", false);
-        t->addInput("C1", curve(3, [](long long i) { return static_cast<double>(i); }));
+        t->addInput("C1", curve(3, [](long long i) { return 10.0 + static_cast<double>(i); }));
         t->setNotify(false);
         t->startKept();
         t->waitDone();
-        EXPECT_EQ(t->result().pointCount(), 3u);
+        EXPECT_EQ(t->result().values.vec(), (std::vector<double>{0, 10, 1, 11, 2, 12}));
     }
+    // None of the runs posted anything.
     QCoreApplication::processEvents();
     EXPECT_TRUE(r.done.empty());
 }

@@ -48,6 +48,44 @@ TEST(MarkupBounds, OrdinaryTextsPassUnchanged)
     }
 }
 
+TEST(MarkupBounds, TextsRightAtTheBoundsPassAndOneStepBeyondDoNot)
+{
+    const QString deep = "The markup is nested more than 32 levels deep";
+    const QString tooLong = "The text shows more than 10000 characters";
+    struct Case {
+        const char* name;
+        QString text;
+        QString problem; // the start of the reason; empty: passes unchanged
+    };
+    const Case cases[] = {
+        {"32 levels", repeated("<b>", 32) + "x", ""},
+        {"32 levels twice", repeated("<i>", 31) + "<b>x</b><u>y</u>", ""},
+        {"33 levels", repeated("<b>", 33) + "x", deep},
+        {"10000 shown", repeated("y", 10000), ""},
+        {"10000 shown between tags", "<b>" + repeated("y", 9999) + "</b>z", ""},
+        {"10000 shown, entities once", repeated("&lt;", 5000) + "<i>" + repeated("y", 5000) + "</i>", ""},
+        {"10001 shown", repeated("y", 10001), tooLong},
+        {"10001 shown before a tag", repeated("y", 10001) + "<b>x</b>", tooLong},
+        // An unclosed cell ends at the next cell of its row: a long row is
+        // one level deeper than its table, whatever the kind of cell.
+        {"40 td cells", "<table><tr>" + repeated("<td>x", 40) + "</table>", ""},
+        {"40 th cells", "<table><tr>" + repeated("<th>x", 40) + "</table>", ""},
+        {"40 mixed cells", "<table><tr>" + repeated("<td>x<th>y", 20) + "</table>", ""},
+        {"rows of unclosed cells", "<table>" + repeated(("<tr>" + repeated("<td>x", 20)).toLatin1().constData(), 3) +
+                                       "</table>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString problem = kro::richTextProblem(c.text);
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+            EXPECT_EQ(kro::boundedRichText(c.text), c.text);
+        } else {
+            EXPECT_TRUE(problem.startsWith(c.problem)) << problem.toStdString();
+        }
+    }
+}
+
 TEST(MarkupBounds, HostileTextsAreShownWithoutTheirMarkup)
 {
     struct Case {

@@ -58,6 +58,18 @@ double plainAdev(const std::vector<double>& x, std::size_t u, double tau0)
     return std::sqrt(s / (2 * tau * tau * double(m)));
 }
 
+// Overlapping Allan deviation by its definition: every second difference
+// at spacing u.
+double overlappingAdev(const std::vector<double>& x, std::size_t u, double tau0)
+{
+    double s = 0;
+    const std::size_t m = x.size() - 2 * u;
+    for (std::size_t i = 0; i < m; ++i)
+        s += std::pow(x[i + 2 * u] - 2 * x[i + u] + x[i], 2);
+    const double tau = double(u) * tau0;
+    return std::sqrt(s / (2 * tau * tau * double(m)));
+}
+
 // Waits (processing events) until the condition holds, up to 20 s.
 template <typename Cond>
 bool waitFor(Cond cond)
@@ -141,16 +153,29 @@ TEST_F(AdevRun, ResultPlotReceivesEveryCurveScaledByTheYUnit)
     std::map<QString, int> idByTitle;
     for (const auto& [id, title] : result->curveTitles())
         idByTitle[title] = id;
-    ASSERT_TRUE(idByTitle.count("Curve 1 (Normal)"));
-    ASSERT_TRUE(idByTitle.count("Curve 2 (Overlapping)"));
-    const CurveData* normal1 = result->curve(idByTitle["Curve 1 (Normal)"]);
-    EXPECT_TRUE(normal1->attributes.showPoints);
-    ASSERT_EQ(normal1->pointCount(), 6u);  // u = 1 .. 32 while 4u < 200
-    for (std::size_t i = 0; i < 6; ++i) {
-        const std::size_t u = std::size_t(1) << i;
-        EXPECT_DOUBLE_EQ(normal1->x(i), double(u) * 0.0005);
-        const double want = 1e-9 * plainAdev(y1, u, 0.0005);
-        EXPECT_NEAR(normal1->y(i), want, 1e-12 * want);
+    // Every result curve holds its deviations: u = 1 .. 32 while 4u < 200.
+    const struct {
+        const char* title;
+        const std::vector<double>& y;
+        double (*deviation)(const std::vector<double>&, std::size_t, double);
+    } wanted[] = {
+        {"Curve 1 (Normal)", y1, plainAdev},
+        {"Curve 2 (Normal)", y2, plainAdev},
+        {"Curve 1 (Overlapping)", y1, overlappingAdev},
+        {"Curve 2 (Overlapping)", y2, overlappingAdev},
+    };
+    for (const auto& w : wanted) {
+        SCOPED_TRACE(w.title);
+        ASSERT_TRUE(idByTitle.count(w.title));
+        const CurveData* c = result->curve(idByTitle[w.title]);
+        EXPECT_TRUE(c->attributes.showPoints);
+        ASSERT_EQ(c->pointCount(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const std::size_t u = std::size_t(1) << i;
+            EXPECT_DOUBLE_EQ(c->x(i), double(u) * 0.0005);
+            const double want = 1e-9 * w.deviation(w.y, u, 0.0005);
+            EXPECT_NEAR(c->y(i), want, 1e-12 * want);
+        }
     }
     // The finished curves are both the undo copy and the user cache.
     EXPECT_TRUE(result->autoCacheFilled());
@@ -243,23 +268,23 @@ TEST_F(AdevRun, EmptyResultCurvesAreAlwaysExplained)
         std::vector<double> y;
         int types;
         QStringList lines;  // transcript of the result plot
-        std::size_t points; // of every result curve with points
+        std::map<QString, std::size_t> points; // of every result curve, by title
     };
     const QString zero = "every value is exactly 0 (constant or evenly rising data), which a logarithmic axis "
                          "cannot show.";
     const Case cases[] = {
         {"constant", std::vector<double>(40, 2.0), NORMAL | MTIE,
          {"No Allan deviation points for C1 (Normal): " + zero, "No Allan deviation points for C1 (MTIE): " + zero},
-         0},
+         {{"Curve 1 (Normal)", 0}, {"Curve 1 (MTIE)", 0}}},
         // The MTIE of a ramp of slope 3 is 3u: only the deviations are empty.
         {"ramp", ramp, OVERLAPPING | HADAMARD | MTIE,
          {"No Allan deviation points for C1 (Overlapping): " + zero,
           "No Allan deviation points for C1 (Hadamard): " + zero},
-         6},
+         {{"Curve 1 (Overlapping)", 0}, {"Curve 1 (Hadamard)", 0}, {"Curve 1 (MTIE)", 6}}},
         // Three points: too few for a deviation (4u < N), enough for MTIE.
         {"three points", {1.0, 4.0, 2.0}, NORMAL | MTIE,
          {"No Allan deviation points for C1 (Normal): the curve has 3 point(s); this statistic needs at least 5."},
-         2},
+         {{"Curve 1 (Normal)", 0}, {"Curve 1 (MTIE)", 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,9 +303,12 @@ TEST_F(AdevRun, EmptyResultCurvesAreAlwaysExplained)
         QStringList want = c.lines;
         want.sort();
         EXPECT_EQ(lines, want) << lines.join("|").toStdString();
-        for (const auto& [id, curve] : result->curves())
-            if (!curve.values.empty())
-                EXPECT_EQ(curve.pointCount(), c.points);
+        // Every statistic asked for has its curve: empty where the
+        // transcript explains why, with its points elsewhere.
+        std::map<QString, std::size_t> points;
+        for (const auto& [id, title] : result->curveTitles())
+            points[title] = result->curve(id) ? result->curve(id)->pointCount() : std::size_t(-1);
+        EXPECT_EQ(points, c.points);
     }
     // The MTIE values of the ramp, by definition: the largest range of u + 1
     // samples of slope 3 is 3u.

@@ -6,15 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolBar>
 
 #include <sys/stat.h>
 
+#include "../support/clipboard.h"
 #include "../support/filesizelimit.h"
 #include "../support/files.h"
 #include "../support/peers.h"
@@ -670,4 +673,125 @@ TEST(LabelTemplateFiles, ATemplateBeyondTheMarkupBoundsLoadsWithoutItsMarkup)
         << prompts->asked()[0].text.toStdString();
     EXPECT_EQ(f.designer->editor()->toPlainText(), "deep");
     EXPECT_FALSE(f.designer->editor()->grab().isNull());
+}
+
+namespace {
+
+// A plot title's designer, open and active, its editor holding "ab" with
+// the cursor at the end.
+struct OpenTitleDesigner {
+    std::unique_ptr<Plotter> plot = plottest::makePlot(600, 400);
+    LabelDesigner* designer = nullptr;
+
+    OpenTitleDesigner()
+    {
+        plot->m_title->setText("ab");
+        plot->m_title->openDesigner();
+        designer = qobject_cast<LabelDesigner*>(plot->m_title->designer());
+        designer->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(designer));
+        editor()->moveCursor(QTextCursor::End);
+    }
+    LabelEdit* editor() const { return designer->editor(); }
+    int weightBefore(int position) const
+    {
+        QTextCursor c(editor()->document());
+        c.setPosition(position);
+        return c.charFormat().fontWeight();
+    }
+    QAction* action(const char* name) const { return designer->findChild<QAction*>(name); }
+    // The Edit toolbar's button of an action.
+    QWidget* button(const char* name) const
+    {
+        for (QToolBar* bar : designer->findChildren<QToolBar*>())
+            if (bar->windowTitle() == "Edit Actions")
+                return bar->widgetForAction(action(name));
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST(LabelDesignerWindow, PasteInsertsTheClipboardsTextAndNothingWhenItHoldsNone)
+{
+    struct Way {
+        const char* name;
+        std::function<void(OpenTitleDesigner&)> paste;
+    };
+    const Way ways[] = {
+        {"Edit menu", [](OpenTitleDesigner& f) {
+             QMenu* edit = nullptr;
+             for (QAction* a : f.designer->menuBar()->actions())
+                 if (a->text() == "&Edit")
+                     edit = a->menu();
+             ASSERT_TRUE(edit && edit->actions().contains(f.action("editPaste")));
+             f.action("editPaste")->trigger();
+         }},
+        {"toolbar button", [](OpenTitleDesigner& f) {
+             ASSERT_NE(f.button("editPaste"), nullptr);
+             QTest::mouseClick(f.button("editPaste"), Qt::LeftButton);
+         }},
+        {"Ctrl+V", [](OpenTitleDesigner& f) { QTest::keyClick(f.editor(), Qt::Key_V, Qt::ControlModifier); }},
+    };
+    for (const auto& clip : kro::test::kClipboardCases) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(clip.name) + ", " + way.name);
+            OpenTitleDesigner f;
+            kro::test::fillClipboard(clip.holds);
+            way.paste(f);
+            EXPECT_EQ(f.editor()->toPlainText(), "ab" + clip.pastedText);
+            EXPECT_EQ(f.editor()->textCursor().position(), 2 + clip.pastedText.size());
+            // Text only: it takes the format at the cursor, not the
+            // markup of what was copied.
+            EXPECT_EQ(f.weightBefore(f.editor()->toPlainText().size()), f.weightBefore(2));
+        }
+        // The markup page pastes the same way.
+        SCOPED_TRACE(std::string(clip.name) + ", markup page");
+        OpenTitleDesigner f;
+        f.action("viewmarkup")->trigger();
+        QTextEdit* markup = f.designer->markupView();
+        markup->setPlainText("<p>");
+        markup->moveCursor(QTextCursor::End);
+        kro::test::fillClipboard(clip.holds);
+        QTest::keyClick(markup, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(markup->toPlainText(), "<p>" + clip.pastedText);
+    }
+}
+
+TEST(LabelDesignerWindow, CopyAndCutTakeTheSelection)
+{
+    struct Case {
+        const char* name;
+        bool selected;   // "ab" selected, else nothing
+        std::function<void(OpenTitleDesigner&)> act;
+        QString left;    // in the editor
+        QString clipped; // on the clipboard
+    };
+    const auto trigger = [](const char* name) { return [name](OpenTitleDesigner& f) { f.action(name)->trigger(); }; };
+    const auto click = [](const char* name) {
+        return [name](OpenTitleDesigner& f) { QTest::mouseClick(f.button(name), Qt::LeftButton); };
+    };
+    const auto key = [](Qt::Key k) {
+        return [k](OpenTitleDesigner& f) { QTest::keyClick(f.editor(), k, Qt::ControlModifier); };
+    };
+    const Case cases[] = {
+        {"Copy", true, trigger("editCopy"), "ab", "ab"},
+        {"Copy button", true, click("editCopy"), "ab", "ab"},
+        {"Ctrl+C", true, key(Qt::Key_C), "ab", "ab"},
+        {"Cut", true, trigger("editCut"), "", "ab"},
+        {"Cut button", true, click("editCut"), "", "ab"},
+        {"Ctrl+X", true, key(Qt::Key_X), "", "ab"},
+        {"Copy without selection", false, trigger("editCopy"), "ab", "before"},
+        {"Cut without selection", false, trigger("editCut"), "ab", "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenTitleDesigner f;
+        if (c.selected)
+            f.editor()->selectAll();
+        QApplication::clipboard()->setText("before");
+        c.act(f);
+        EXPECT_EQ(f.editor()->toPlainText(), c.left);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.clipped);
+    }
 }
