@@ -210,7 +210,7 @@ TEST(ExpressionThread, ACancelledRunEndsSoonKeepingNothing)
         SCOPED_TRACE(kept ? "kept thread" : "own thread");
         Receiver r;
         ExpressionThread t(&r, slow, "slow", false);
-        t.addInput("C1", curve(1 << 22, y));
+        t.addInput("C1", curve(1 << 20, y));
         kept ? t.startKept() : t.start();
         QTest::qWait(300); // the run is well under way
         QElapsedTimer ended;

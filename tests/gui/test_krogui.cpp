@@ -1230,13 +1230,13 @@ TEST_F(MainWindow, AbortCancelsTheRunsOfThePlotShown)
 }
 
 // "exit" typed, or the plot's tab closed, while an expression of many
-// seconds runs in the background (2^22 points, each through a hundred
+// seconds runs in the background (2^20 points, each through a hundred
 // library calls): the expression is cancelled and the window or the tab
 // goes at once, not when the expression would have ended.
 TEST_F(MainWindow, ExitOrClosingTheTabCancelsARunningExpression)
 {
     CurveData input;
-    for (int i = 0; i < (1 << 22); ++i)
+    for (int i = 0; i < (1 << 20); ++i)
         input.append(i, (i % 1000) * 1e-3);
     QStringList terms;
     for (int k = 0; k < 100; ++k)

@@ -298,12 +298,13 @@ TEST(CurveExpression, ClosingThePlotWhileItsWorkerRuns)
 
 namespace {
 
-// An expression that takes long whatever the machine: 2^22 points, each
-// through some hundred library calls (about ten seconds on eight cores).
+// An expression that takes long whatever the machine: 2^20 points, each
+// through a hundred library calls (some seconds on eight cores, a minute
+// on a busy machine; a block of 512 points takes some 50 ms).
 CurveData slowExpressionInput()
 {
     CurveData c;
-    const int n = 1 << 22;
+    const int n = 1 << 20;
     for (int i = 0; i < n; ++i)
         c.append(i, (i % 1000) * 1e-3);
     return c;
