@@ -138,6 +138,9 @@ struct PassOptions {
     // When set: the points are read for it as they are written, while no
     // point of the stretch was left out.
     CurveSummary::Builder::Run* summary = nullptr;
+    // When set: the pass stops before the next block (the stretch is left
+    // unfinished; a cancelled run keeps nothing).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Scratch space of one thread for evaluatePoints.
@@ -163,6 +166,10 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = from + done;
         const std::size_t n = std::min(kBlock - at % kBlock, count - done);
+        // A block of a costly expression takes some milliseconds, a task
+        // of many blocks may take seconds: a cancel is seen block by block.
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed))
+            break;
         // Read here, the x values are still in the cache for the program.
         if (options.checkX && !sameXOver(cursors, inputs, at, at + n, options.top)) {
             xDiffers = true;
@@ -213,7 +220,7 @@ std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::ve
 
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                                          const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
-                                         bool summarize)
+                                         bool summarize, const std::atomic<bool>* cancel)
 {
     ExpressionOutcome o;
     if (cursors.empty())
@@ -286,6 +293,11 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::atomic<bool> stop{false}, differs{false}, nonZero{false};
     std::mutex failureMutex;
     std::string failure;
+    // Checked between tasks and between the blocks of a task: a cancelled
+    // run ends within one block's time.
+    auto goOn = [&] {
+        return !stop.load(std::memory_order_relaxed) && !(cancel && cancel->load(std::memory_order_relaxed));
+    };
     const std::function<void()> work = [&] {
         try {
             PassScratch scratch;
@@ -293,11 +305,12 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
             PassOptions options;
             options.checkX = sharedX;
             options.top = top;
+            options.cancel = cancel;
             if (summary)
                 options.summary = &run.emplace(*summary);
             bool nz = false, xDiffers = false;
             const std::size_t mine = joined.fetch_add(1, std::memory_order_relaxed);
-            for (std::size_t k = 0; k < crew && !stop.load(std::memory_order_relaxed);) {
+            for (std::size_t k = 0; k < crew && goOn();) {
                 Share& share = shares[(mine + k) % crew];
                 const std::size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= share.end) {
@@ -330,6 +343,11 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     expressioncrew::runTogether(int(helpers), work);
     if (!failure.empty())
         throw std::runtime_error(failure);
+    if (cancel && cancel->load()) {
+        kro::recycleValues(std::move(out));
+        o.cancelled = true;
+        return o;
+    }
     if (differs.load()) {
         // The run over the aligned curves may have this memory again.
         kro::recycleValues(std::move(out));
@@ -464,6 +482,12 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
 {
     m_timer.start();
     try {
+        // A cancelled run ends as a failed one: nothing is kept.
+        const auto stopIfCancelled = [this] {
+            if (m_cancel.load())
+                throw std::runtime_error("The expression was cancelled.");
+        };
+        stopIfCancelled();
         m_result.values.clear();
         m_errorCount = 0;
         if (m_inputs.empty())
@@ -488,13 +512,14 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
         if (m_aligner) {
             // Curves on the same x values need no alignment.
             if (!m_xDiffers) {
-                outcome = evaluateExpressionOver(compiled, cursors(), true, threads);
+                outcome = evaluateExpressionOver(compiled, cursors(), true, threads, true, &m_cancel);
                 done = !outcome.xDiffers;
                 m_xDiffers = outcome.xDiffers;
             }
             if (!done && sharedXOnly)
                 return false;
             if (!done) {
+                stopIfCancelled();
                 std::map<std::string, const CurveData*> given;
                 for (const auto& [key, c] : m_curves)
                     given[key] = &c;
@@ -504,7 +529,8 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
             }
         }
         if (!done)
-            outcome = evaluateExpressionOver(compiled, cursors(), false, threads);
+            outcome = evaluateExpressionOver(compiled, cursors(), false, threads, true, &m_cancel);
+        stopIfCancelled();
         keep(std::move(outcome));
     } catch (const std::exception& e) {
         m_failure = QString::fromLocal8Bit(e.what());

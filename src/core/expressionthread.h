@@ -48,6 +48,8 @@ struct ExpressionOutcome {
     // With sharedX: the inputs are not all on the same x values (nothing
     // was evaluated).
     bool xDiffers = false;
+    // The run was cancelled before its end: nothing was kept.
+    bool cancelled = false;
 };
 
 // Evaluates expression at every point of the cursors (whole inputs, in the
@@ -58,10 +60,12 @@ struct ExpressionOutcome {
 // they stand only when they lie on the very same x values and alignment by
 // x would keep every point of them (from the first point on, no x above the
 // last point's); otherwise xDiffers is set. Without summarize the result
-// gets no summary (it is made on first use). Throws what a worker threw.
+// gets no summary (it is made on first use). When cancel (if given) is set,
+// the threads stop before their next block of points and the outcome says
+// cancelled. Throws what a worker threw.
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                                          const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
-                                         bool summarize = true);
+                                         bool summarize = true, const std::atomic<bool>* cancel = nullptr);
 
 inline constexpr int EXPRESSIONDONE = KroEvent::EXPRESSION_DONE;
 
@@ -121,6 +125,12 @@ public:
     void setCompiled(CompiledExpression compiled) { m_compiled = std::move(compiled); }
     // When set (the default), run() posts ExpressionThreadDone at its end.
     void setNotify(bool notify) { m_notify = notify; }
+    // Asks a run to end soon (from any thread): its threads stop before
+    // their next block of points, and it ends with no result, failure()
+    // saying so.
+    // For a run whose results nobody will read (its plot goes).
+    void cancel() { m_cancel.store(true); }
+    bool cancelled() const { return m_cancel.load(); }
 
     // The cursors of the inputs, in key order.
     const std::map<std::string, ExpressionInput>& inputs() const { return m_inputs; }
@@ -169,6 +179,7 @@ private:
     CurveData m_result;
     int m_errorCount = 0;
     std::atomic<bool> m_allZero{true};
+    std::atomic<bool> m_cancel{false};
     bool m_removeExisting;
     bool m_notify = true;
     qint64 m_elapsedMs = 0;

@@ -1,12 +1,15 @@
 #include "core/messages.h"
 
 #include <atomic>
+#include <cstdio>
+#include <iostream>
 
 namespace kro {
 
 namespace {
 std::atomic<bool> g_verbose{false};
 std::atomic<bool> g_debug{false};
+std::atomic<bool> g_stdoutForHost{false};
 }
 
 QString messagePrefix(int type)
@@ -36,6 +39,18 @@ bool isMessageShown(ZEVOVE::TYPE type)
     if (type == ZEVOVE::INFO || type == ZEVOVE::WARNING)
         return isVerbose();
     return true;
+}
+
+bool isStandardOutputForHost() { return g_stdoutForHost.load(); }
+
+void setStandardOutputForHost(bool on) { g_stdoutForHost.store(on); }
+
+void printProgressWord(const char* text)
+{
+    if (isStandardOutputForHost())
+        std::fputs(text, stderr);
+    else
+        std::cout << text;
 }
 
 } // namespace kro

@@ -36,4 +36,15 @@ void setDebugMode(bool on);
 // verbose mode, every other kind always.
 bool isMessageShown(ZEVOVE::TYPE type);
 
+// Standard output carries a host program's replies (a link with "-linked"
+// or "-piped" answers there): one flag for the whole process, set when such
+// a link starts. The program's own words of progress then go to standard
+// error, so the host reads nothing but its replies.
+bool isStandardOutputForHost();
+void setStandardOutputForHost(bool on);
+// Writes a word of progress ("\nProgram started") to standard output
+// (buffered, as any other text there), or to standard error while standard
+// output is a host's. Safe from any thread.
+void printProgressWord(const char* text);
+
 } // namespace kro

@@ -12,4 +12,10 @@ namespace kro {
 // stays as it was, false comes back and *error (when given) says why.
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Why a file could not be opened at path for writing, in the system's words
+// ("Read-only file system", "Permission denied"): asked of the file, or of
+// its folder when there is no file yet. fallback when the system finds no
+// fault.
+QString whyNotWritable(const QString& path, const QString& fallback);
+
 } // namespace kro

@@ -41,7 +41,6 @@
 #include <QToolBar>
 #include <QToolBox>
 
-#include <iostream>
 
 KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(parent)
 {
@@ -58,7 +57,7 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     else
         m_startupError = start.error;
 
-    std::cout << "\nkrogui";
+    kro::printProgressWord("\nkrogui");
     m_version = getVersion();
     m_buildDate = getBuildDate();
     setObjectName(QStringLiteral("KROGui"));

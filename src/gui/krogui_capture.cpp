@@ -15,10 +15,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -187,24 +185,13 @@ void KROGui::on_screenShot()
     const int quality = (2 - readSettingInt(QStringLiteral("imgqual"), 0)) * 50;
     const QPixmap pixmap = grabPlotPixmap(whiteBorder);
 
-    // Written to a temporary file and renamed at the end: a failed write
-    // leaves nothing behind. PNG is lossless: every quality step gets the
-    // same picture, written the quick way.
-    QSaveFile file(name);
-    bool ok = !pixmap.isNull() && file.open(QIODevice::WriteOnly);
-    if (ok) {
-        if (format == "PNG") {
-            ok = kro::platform::writePng(pixmap.toImage(), file);
-        } else {
-            QImageWriter writer(&file, format);
-            writer.setQuality(quality);
-            ok = writer.write(pixmap.toImage());
-        }
-        ok = ok && file.commit();
-    }
-    if (!ok) {
-        file.cancelWriting();
-        say(tr("Error: Unable to save %1. Save aborted.").arg(name));
+    // Written whole to a temporary file and renamed at the end: a failed
+    // write (a full disk too) leaves nothing behind and an older file of
+    // that name as it was. PNG is lossless: every quality step gets the same
+    // picture, written the quick way.
+    QString why;
+    if (!kro::platform::writeImageFile(pixmap.toImage(), name, format, quality, &why)) {
+        say(tr("Error: Unable to save %1 (%2). Save aborted.").arg(name, why));
         return;
     }
     say(tr("Image saved to %1").arg(name));

@@ -1,5 +1,6 @@
 #include "gui/programrun.h"
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "gui/eula.h"
 #include "gui/krogui.h"
@@ -13,7 +14,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -27,7 +27,10 @@ int runProgram(QApplication& app, const QStringList& arguments)
                                      std::pair{QStringLiteral("builddate"), kro::buildDateString()}})
         if (readSettingText(key, QString()) != value)
             writeSetting(key, value);
-    std::cout << "\nProgram started";
+    // A host reading standard output gets its replies there and nothing else.
+    if (startsHostLink(arguments))
+        setStandardOutputForHost(true);
+    printProgressWord("\nProgram started");
 
     std::unique_ptr<QSplashScreen> splash;
     if (arguments.size() == 1) {

@@ -126,4 +126,10 @@ StartupCommand buildStartupCommand(const QStringList& arguments)
     return start;
 }
 
+bool startsHostLink(const QStringList& arguments)
+{
+    const QStringList options = arguments.mid(1);
+    return options.contains(QStringLiteral("-linked")) || options.contains(QStringLiteral("-piped"));
+}
+
 } // namespace kro

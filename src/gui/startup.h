@@ -36,4 +36,9 @@ struct StartupCommand {
 };
 StartupCommand buildStartupCommand(const QStringList& arguments);
 
+// True when the process arguments (the program path first) link a host
+// program to the standard streams ("-linked" or "-piped" among them, as the
+// plot-option parser finds them): standard output is then the host's.
+bool startsHostLink(const QStringList& arguments);
+
 } // namespace kro

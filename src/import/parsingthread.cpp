@@ -1,6 +1,7 @@
 #include "import/parsingthread.h"
 
 #include "core/filenames.h"
+#include "core/messages.h"
 #include "core/exceptions.h"
 #include "import/linereader.h"
 #include "import/parsingrun.h"
@@ -99,7 +100,7 @@ long long ParsingThread::timer(int id, int command)
 
 void ParsingThread::run()
 {
-    std::fputs("\nprocessthread\n", stderr);
+    kro::printProgressWord("\nprocessthread");
     try {
         m_lineParser.resetDateErrors();
         timer(0, 0);

@@ -1,5 +1,8 @@
 #include "platform/pngwriter.h"
 
+#include "core/savefile.h"
+
+#include <QBuffer>
 #include <QColorSpace>
 #include <QIODevice>
 #include <QImage>
@@ -121,6 +124,31 @@ bool writePng(const QImage& image, QIODevice& device)
     const Texts texts(image);
     Sink sink{&device, false};
     return writeRows(rgb, texts, sink) && !sink.failed;
+}
+
+bool writeImageFile(const QImage& image, const QString& path, const QByteArray& format, int quality, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (image.isNull())
+        return fail(QStringLiteral("There is no picture to save"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format.compare("PNG", Qt::CaseInsensitive) == 0) {
+        if (!writePng(image, buffer))
+            return fail(QStringLiteral("The picture could not be made into a PNG file"));
+    } else {
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(quality);
+        if (!writer.write(image))
+            return fail(writer.errorString());
+    }
+    buffer.close();
+    return kro::writeFileReplacing(path, bytes, error);
 }
 
 } // namespace kro::platform

@@ -1,5 +1,9 @@
 #pragma once
-// Saving pictures as PNG files, quickly.
+// Saving pictures as PNG files, quickly, and image files of any format
+// without ever leaving a damaged one.
+#include <QByteArray>
+#include <QString>
+
 class QImage;
 class QIODevice;
 
@@ -16,5 +20,16 @@ namespace kro::platform {
 // written by the toolkit's own PNG writer. False when the image is null or
 // the device does not take the whole file.
 bool writePng(const QImage& image, QIODevice& device);
+
+// Writes the image to path as an image file in format ("PNG" the quick way
+// above, "JPEG", "BMP" or any format the image library writes; quality as
+// the library takes it, -1 for its default). The file is made whole in
+// memory, then written to a temporary file beside path that replaces path
+// only once every byte reached the disk. On failure (a format that cannot
+// be written, no room, no right to write) nothing is left behind, a file
+// already named path stays as it was, false comes back and *error (when
+// given) says why.
+bool writeImageFile(const QImage& image, const QString& path, const QByteArray& format, int quality = -1,
+                    QString* error = nullptr);
 
 } // namespace kro::platform

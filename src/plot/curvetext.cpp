@@ -2,6 +2,8 @@
 
 #include <QSaveFile>
 
+#include "core/savefile.h"
+
 #include <charconv>
 
 namespace curvetext {
@@ -51,8 +53,22 @@ FileSink::FileSink(const QString& path) : m_file(new QSaveFile(path))
     // A folder where no temporary file can be made (a device, say) is
     // written directly.
     m_file->setDirectWriteFallback(true);
-    m_ok = !path.isEmpty() && m_file->open(QIODevice::WriteOnly);
+    if (path.isEmpty()) {
+        m_ok = false;
+        m_error = QStringLiteral("No file name given");
+    } else if (!m_file->open(QIODevice::WriteOnly)) {
+        m_ok = false;
+        m_error = kro::whyNotWritable(path, m_file->errorString());
+    }
     m_buffer.reserve(kFlushSize + 4096);
+}
+
+void FileSink::fail()
+{
+    if (m_ok) {
+        m_ok = false;
+        m_error = m_file->errorString();
+    }
 }
 
 FileSink::~FileSink()
@@ -69,9 +85,17 @@ void FileSink::flush()
     if (m_buffer.empty())
         return;
     if (m_ok && m_file->isOpen()) {
-        const qint64 n = m_file->write(m_buffer.data(), qint64(m_buffer.size()));
-        if (n != qint64(m_buffer.size()))
-            m_ok = false;
+        // A disk that fills up takes part of a write without an error; the
+        // rest, written again, gets the system's reason.
+        qint64 written = 0;
+        while (written < qint64(m_buffer.size())) {
+            const qint64 n = m_file->write(m_buffer.data() + written, qint64(m_buffer.size()) - written);
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        if (written != qint64(m_buffer.size()))
+            fail();
     }
     m_buffer.clear();
 }
@@ -86,10 +110,14 @@ bool FileSink::close()
 {
     flush();
     if (m_file->isOpen()) {
+        // A full disk often shows only when the last buffered bytes go out,
+        // which commit() would not report.
+        if (m_ok && !m_file->flush())
+            fail();
         if (!m_ok)
             m_file->cancelWriting();
         if (!m_file->commit())
-            m_ok = false;
+            fail();
     }
     return m_ok;
 }

@@ -42,6 +42,9 @@ public:
 
     bool isOpen() const;
     bool ok() const { return m_ok; }
+    // The system's reason for the first failure ("No space left on
+    // device", "Permission denied", ...); empty while ok().
+    QString errorString() const { return m_error; }
     // Appends to the buffer and writes it out once it is large.
     std::string& buffer() { return m_buffer; }
     void flushIfLarge();
@@ -56,10 +59,12 @@ public:
 
 private:
     void flush();
+    void fail();
 
     QSaveFile* m_file;
     std::string m_buffer;
     bool m_ok = true;
+    QString m_error;
 };
 
 } // namespace curvetext

@@ -47,14 +47,21 @@ std::vector<std::pair<QString, std::vector<int>>> groupByFile(const std::map<int
     return groups;
 }
 
-QString notOpenedText(const QString& path, int number)
+// The messages carry the system's reason ("No space left on device").
+QString notOpenedText(const QString& path, int number, const QString& reason)
 {
-    return Plotter::tr("Error: Could not open \"%1\" for output. Curve C%2 will not be saved.").arg(path).arg(number);
+    return Plotter::tr("Error: Could not open \"%1\" for output (%3). Curve C%2 will not be saved.")
+        .arg(path)
+        .arg(number)
+        .arg(reason);
 }
 
-QString notWrittenText(const QString& path, int number)
+QString notWrittenText(const QString& path, int number, const QString& reason)
 {
-    return Plotter::tr("Error: Could not write \"%1\". Curve C%2 was not saved.").arg(path).arg(number);
+    return Plotter::tr("Error: Could not write \"%1\" (%3). Curve C%2 was not saved.")
+        .arg(path)
+        .arg(number)
+        .arg(reason);
 }
 
 } // namespace
@@ -101,6 +108,7 @@ void Plotter::writeCurveFiles(int flags, const std::map<int, QString>& files, co
     // be opened or written keeps what it held.
     enum Outcome { Written, NotOpened, NotWritten };
     std::map<int, Outcome> outcome;
+    std::map<int, QString> reasons;
     auto writeFiles = [&](const std::function<void(FileSink&, const std::vector<int>&)>& body) {
         for (const auto& [path, numbers] : groupByFile(existing)) {
             FileSink sink(path);
@@ -111,8 +119,10 @@ void Plotter::writeCurveFiles(int flags, const std::map<int, QString>& files, co
                 body(sink, numbers);
                 result = sink.close() ? Written : NotWritten;
             }
-            for (int number : numbers)
+            for (int number : numbers) {
                 outcome[number] = result;
+                reasons[number] = sink.errorString();
+            }
         }
         for (const auto& [number, path] : existing) {
             switch (outcome[number]) {
@@ -120,10 +130,10 @@ void Plotter::writeCurveFiles(int flags, const std::map<int, QString>& files, co
                 reportWritten(number, path);
                 break;
             case NotOpened:
-                Q_EMIT transcript(notOpenedText(path, number));
+                Q_EMIT transcript(notOpenedText(path, number, reasons[number]));
                 break;
             case NotWritten:
-                Q_EMIT transcript(notWrittenText(path, number));
+                Q_EMIT transcript(notWrittenText(path, number, reasons[number]));
                 break;
             }
         }
@@ -235,7 +245,7 @@ void Plotter::saveData(const QString& path)
             m_outputPath = name;
             sink = std::make_unique<FileSink>(name);
             if (!sink->isOpen()) {
-                Q_EMIT transcript(notOpenedText(name, id + 1));
+                Q_EMIT transcript(notOpenedText(name, id + 1, sink->errorString()));
                 failed = true;
                 if (single)
                     break;
@@ -249,11 +259,12 @@ void Plotter::saveData(const QString& path)
             if (sink->close())
                 Q_EMIT transcript(tr("Info: C%1 data written to: %2").arg(id + 1).arg(name));
             else
-                Q_EMIT transcript(notWrittenText(name, id + 1));
+                Q_EMIT transcript(notWrittenText(name, id + 1, sink->errorString()));
         }
     }
     if (single && sink && sink->isOpen() && !sink->close()) {
-        Q_EMIT transcript(tr("Error: Could not write \"%1\". The data were not saved.").arg(name));
+        Q_EMIT transcript(
+            tr("Error: Could not write \"%1\" (%2). The data were not saved.").arg(name, sink->errorString()));
         failed = true;
     }
     if (lastCancelled)

@@ -1,8 +1,8 @@
 // Plotter: curve expressions. The expression is prepared and checked here;
 // an ExpressionThread aligns its curves when they do not share their x and
 // evaluates it (on several threads for long curves), and the result becomes
-// a new curve when the worker is done. The
-// plot owns its workers: its destructor waits for them.
+// a new curve when the worker is done. The plot owns its workers: its
+// destructor cancels them and waits for them.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>

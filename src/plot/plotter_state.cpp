@@ -197,8 +197,11 @@ Plotter::~Plotter()
         delete t;
     }
     m_adevThreads.clear();
-    // An expression worker only computes: let it end, then drop it with its
-    // result (its event to this plot goes with the plot).
+    // Nobody will read an expression's result: every run is told to stop
+    // first (its threads end within a stretch of points), then each is
+    // waited for and dropped (its event to this plot goes with the plot).
+    for (ExpressionThread* t : m_expressionThreads)
+        t->cancel();
     for (ExpressionThread* t : m_expressionThreads) {
         t->waitDone();
         delete t;

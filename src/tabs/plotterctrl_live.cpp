@@ -553,6 +553,8 @@ void PlotterCtrl::startLinkedSession(const QString& text, int readFd, int replyF
     if (!plot)
         return;
     link->m_replyFd = replyFd;
+    if (replyFd == 1)
+        kro::setStandardOutputForHost(true);
     link->m_options = options;
     // The options go to the link's plot, also when a restart arrives while
     // another tab is shown.

@@ -4,6 +4,8 @@
 #include "support/summarybits.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,45 @@ TEST(ExpressionThread, DeletingWhileRunningWaits)
     EXPECT_EQ(points, 200000u);
     QCoreApplication::processEvents();
     EXPECT_TRUE(r.done.empty()); // nothing was posted after the end
+}
+
+// A cancelled run, on a thread of its own or a kept one, ends within a
+// stretch of points (not with the whole expression, here many seconds of
+// library calls), keeps nothing and says why; the threads it used serve
+// the next run in full.
+TEST(ExpressionThread, ACancelledRunEndsSoonKeepingNothing)
+{
+    QStringList terms;
+    for (int k = 0; k < 100; ++k)
+        terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
+    const QString slow = terms.join(QLatin1Char('+'));
+    const auto y = [](long long i) { return double(i % 1000) * 1e-3; };
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept thread" : "own thread");
+        Receiver r;
+        ExpressionThread t(&r, slow, "slow", false);
+        t.addInput("C1", curve(1 << 20, y));
+        kept ? t.startKept() : t.start();
+        QTest::qWait(300); // the run is well under way
+        QElapsedTimer ended;
+        ended.start();
+        t.cancel();
+        t.waitDone();
+        EXPECT_LT(ended.elapsed(), 2000);
+        EXPECT_TRUE(t.cancelled());
+        EXPECT_EQ(t.failure(), "The expression was cancelled.");
+        EXPECT_TRUE(t.result().empty());
+        // Its event still comes: the receiver owns the thread.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.done.size() == 1; }, 10000));
+
+        ExpressionThread next(nullptr, "C1*2", "C1*2", false);
+        next.addInput("C1", curve(300000, y));
+        next.setNotify(false);
+        kept ? next.startKept() : next.start();
+        next.waitDone();
+        ASSERT_EQ(next.result().pointCount(), 300000u);
+        EXPECT_EQ(next.result().y(299999), 2 * y(299999));
+    }
 }
 
 TEST(ExpressionThread, ThreadsTasksAndBlocksGiveThePlainLoopsValues)

@@ -141,6 +141,17 @@ public:
     {
         return readUntil([&](const QByteArray& r) { return r.contains(text); });
     }
+    // The next line the host reads (without its line end), as a host that
+    // reads its replies one line at a time; "<none>" when none came in 20 s.
+    QByteArray nextLine()
+    {
+        if (!readUntil([&](const QByteArray& r) { return r.indexOf('\n', m_lineStart) >= 0; }))
+            return "<none>";
+        const qsizetype end = m_replies.indexOf('\n', m_lineStart);
+        const QByteArray line = m_replies.mid(m_lineStart, end - m_lineStart);
+        m_lineStart = end + 1;
+        return line;
+    }
     // The exit code, or -1 when the program is still running after ms.
     int waitExit(int ms = 20000)
     {
@@ -202,6 +213,7 @@ private:
     int m_in = -1;
     int m_out = -1;
     QByteArray m_replies;
+    qsizetype m_lineStart = 0;
 };
 
 class HostLink : public ::testing::Test {
@@ -236,10 +248,33 @@ TEST_F(HostLink, QueriesAreAnsweredInOrderAndExitClosesTheProgram)
     ASSERT_TRUE(m_host.replied("World\n2\n"));
     m_host.write("cmd: exit\n");
     EXPECT_EQ(m_host.waitExit(), 0) << errors().toStdString();
-    // The start-up lines come first; the hosts hears that the program closed.
-    const QByteArray all = m_host.replies();
-    EXPECT_TRUE(all.startsWith("\nProgram started\nkrogui")) << all.toStdString();
-    EXPECT_TRUE(all.endsWith("0\nHello\nWorld\n2\nkro closed\n" + QByteArray(1, '\0'))) << all.toStdString();
+    // Nothing but the replies; the host hears that the program closed.
+    EXPECT_EQ(m_host.replies(), "0\nHello\nWorld\n2\nkro closed\n" + QByteArray(1, '\0'));
+}
+
+// A host that reads its replies line by line reads exactly them: the
+// program's start-up words go to standard error while a host reads its
+// standard output, and to standard output otherwise.
+TEST_F(HostLink, AHostReadingLineByLineGetsOnlyItsReplies)
+{
+    for (const char* option : {"-linked", "-piped"}) {
+        SCOPED_TRACE(option);
+        Host host;
+        ASSERT_TRUE(host.start(m_binary, {option, "-x", "1", "-y", "2", "-title", "Twenty rows"}, m_home.path()));
+        QByteArray rows;
+        for (int i = 1; i <= 20; ++i)
+            rows += QByteArray::number(i) + " " + QByteArray::number(i * i) + "\n";
+        // (The rows of a text are plotted at its end: the size is asked
+        // in the next one.)
+        host.write(rows + "cmd: title?\n");
+        EXPECT_EQ(host.nextLine(), "Twenty rows") << errors().toStdString();
+        host.write("cmd: size?\n");
+        EXPECT_EQ(host.nextLine(), "20");
+        host.write("cmd: exit\n");
+        EXPECT_EQ(host.waitExit(), 0) << errors().toStdString();
+        EXPECT_EQ(host.nextLine(), "kro closed");
+        EXPECT_TRUE(errors().startsWith("\nProgram started\nkrogui")) << errors().toStdString();
+    }
 }
 
 TEST_F(HostLink, AMillionRowsWrittenAsFastAsPossibleAllArrive)
@@ -294,8 +329,7 @@ TEST_F(HostLink, AddinDoneEndsTheRepliesWhileTheProgramRunsOn)
     // The host hears the end of the replies, with no answer and no closing
     // notice after the command ...
     ASSERT_TRUE(m_host.outputEnded());
-    const QByteArray all = m_host.replies();
-    EXPECT_EQ(all.mid(all.indexOf("krogui") + 6), QByteArray("0\n")) << all.toStdString();
+    EXPECT_EQ(m_host.replies(), QByteArray("0\n"));
     EXPECT_FALSE(m_host.replies().contains("kro closed"));
     // ... and the program, whose standard output is gone, keeps running.
     EXPECT_EQ(m_host.waitExit(1500), -1) << errors().toStdString();

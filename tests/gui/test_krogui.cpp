@@ -46,6 +46,7 @@
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/prompts.h"
+#include "support/scratchmount.h"
 #include "support/test_env.h"
 #include "tabs/plotterctrl.h"
 #include "tabs/plotterquad.h"
@@ -1034,6 +1035,58 @@ TEST_F(MainWindow, FailedCapturesLeaveNoFile)
     EXPECT_TRUE(filesIn(images).isEmpty());
 }
 
+// A capture onto a disk with no room, or with 8 KB: asked for by the plot
+// command's "-jpg" or by the capture itself, in each image type. The
+// failure is reported and no file is left, neither the part that fitted nor
+// a temporary one.
+TEST_F(MainWindow, CapturesOntoAFullDiskReportTheFailureAndLeaveNoFile)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    w->resize(900, 700);
+    QTest::qWait(10);
+    for (const char* type : {"png", "jpg", "bmp"}) {
+        // On a roomy disk the picture takes more than 8 KB.
+        const QString roomy = m_dir.filePath(QStringLiteral("roomy_%1").arg(type));
+        QDir().mkpath(roomy);
+        writeSetting(QStringLiteral("imgpath"), roomy);
+        writeSetting(QStringLiteral("imgtype"), QString::fromLatin1(type));
+        w->on_screenShot();
+        ASSERT_EQ(filesIn(roomy).size(), 1) << type;
+        ASSERT_GT(QFileInfo(QDir(roomy).filePath(filesIn(roomy).first())).size(), 8192) << type;
+
+        for (qint64 bytesFree : {qint64(0), qint64(8192)}) {
+            for (bool byPlotCommand : {false, true}) {
+                SCOPED_TRACE(std::string(type) + ", " + std::to_string(bytesFree) + " bytes free" +
+                             (byPlotCommand ? ", -jpg" : ""));
+                kro::test::ScratchMount disk(m_dir.filePath("disk"), QStringLiteral("size=1m"));
+                if (!disk.ok())
+                    GTEST_SKIP() << disk.error().toStdString();
+                ASSERT_TRUE(disk.fillLeaving(bytesFree));
+                writeSetting(QStringLiteral("imgpath"), disk.path());
+                const QRegularExpression failed("^Error: Unable to save " + QRegularExpression::escape(disk.path()) +
+                                                ".*No space left on device.*Save aborted\\.$");
+                const auto count = [&](const QRegularExpression& line) {
+                    return consoleLines(*w).filter(line).size();
+                };
+                const QRegularExpression saved("^Image saved to");
+                const auto failedBefore = count(failed), savedBefore = count(saved);
+                if (byPlotCommand) {
+                    run(*w, "kro -f " + m_dir.filePath("data.dat") + " -x 1 -y 2 -jpg");
+                    ASSERT_TRUE(waitLoaded(*w));
+                } else {
+                    w->on_screenShot();
+                }
+                EXPECT_EQ(count(failed), failedBefore + 1) << consoleText(*w).right(400).toStdString();
+                EXPECT_EQ(count(saved), savedBefore);
+                QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+                left.removeAll(QStringLiteral(".filler"));
+                EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+            }
+        }
+    }
+}
+
 TEST(Printing, PictureKeepsItsProportionsWithinTheMargins)
 {
     struct Row {
@@ -1273,6 +1326,39 @@ TEST_F(MainWindow, AbortCancelsTheRunsOfThePlotShown)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(p->m_adevThreads.empty());
     EXPECT_EQ(p->curves().size(), 1u);
+}
+
+// "exit" typed, or the plot's tab closed, while an expression of many
+// seconds runs in the background (2^20 points, each through a hundred
+// library calls): the expression is cancelled and the window or the tab
+// goes at once, not when the expression would have ended.
+TEST_F(MainWindow, ExitOrClosingTheTabCancelsARunningExpression)
+{
+    CurveData input;
+    for (int i = 0; i < (1 << 20); ++i)
+        input.append(i, (i % 1000) * 1e-3);
+    QStringList terms;
+    for (int k = 0; k < 100; ++k)
+        terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
+    for (const char* how : {"exit", "closetab Slow"}) {
+        SCOPED_TRACE(how);
+        auto w = make();
+        run(*w, "newtab Slow");
+        Plotter* p = w->activePlotter();
+        ASSERT_TRUE(p);
+        p->setCurveData(0, input, false);
+        run(*w, "expr " + terms.join('+'));
+        ASSERT_EQ(p->expressionWorkers().size(), 1u) << consoleText(*w).toStdString();
+        QTest::qWait(300); // the run is well under way
+        QElapsedTimer gone;
+        gone.start();
+        run(*w, how);
+        if (QByteArray(how) == "exit")
+            w.reset();
+        else
+            EXPECT_FALSE(w->plotterCtrl()->findTab("Slow"));
+        EXPECT_LT(gone.elapsed(), 2000);
+    }
 }
 
 TEST_F(MainWindow, ToolbarStateFollowsThePlots)

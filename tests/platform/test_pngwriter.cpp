@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +12,7 @@
 #include <functional>
 
 #include "platform/pngwriter.h"
+#include "support/scratchmount.h"
 
 using kro::platform::writePng;
 
@@ -187,4 +191,102 @@ TEST(PngWriter, FailsOnANullImageOrADeviceThatTakesNotAll)
 
     QBuffer closed;
     EXPECT_FALSE(writePng(image, closed));
+}
+
+// Image files in every format the program saves: whole files in place of an
+// older one, and on a full disk or a read-only one nothing but the older
+// file as it was (no file of the size that fitted, no temporary file).
+namespace {
+
+using kro::platform::writeImageFile;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A picture no format squeezes below some tens of kilobytes: noise.
+QImage noisePicture()
+{
+    QImage image(200, 150, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state >> 8);
+        }
+    return image;
+}
+
+const char* const kFormats[] = {"PNG", "JPEG", "BMP"};
+
+} // namespace
+
+TEST(ImageFiles, ReplaceAnOlderFileWhole)
+{
+    QTemporaryDir dir;
+    const QImage image = noisePicture();
+    for (const char* format : kFormats) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("picture.%1").arg(QString::fromLatin1(format).toLower()));
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older picture");
+        old.close();
+        QString error;
+        ASSERT_TRUE(writeImageFile(image, path, format, 100, &error)) << error.toStdString();
+        QImage back(path);
+        ASSERT_EQ(back.size(), image.size());
+        if (QByteArray(format) != "JPEG")
+            EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == image);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    // A format the image library does not write: the old file stays.
+    const QString kept = dir.filePath(QStringLiteral("picture.png"));
+    const QByteArray before = readAll(kept);
+    QString error;
+    EXPECT_FALSE(writeImageFile(image, kept, "nosuchformat", -1, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(kept), before);
+    EXPECT_FALSE(writeImageFile(QImage(), kept, "PNG", -1, &error));
+    EXPECT_EQ(readAll(kept), before);
+}
+
+TEST(ImageFiles, AFullOrReadOnlyDiskKeepsTheOlderFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QImage image = noisePicture();
+    struct Case {
+        const char* what;
+        qint64 bytesFree; // -1: read-only
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no room at all", 0, "No space left on device"},
+        {"8 KB of room", 8192, "No space left on device"},
+        {"read-only", -1, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        for (const char* format : kFormats) {
+            SCOPED_TRACE(std::string(c.what) + ", " + format);
+            kro::test::ScratchMount disk(dir.filePath(QStringLiteral("disk")), QStringLiteral("size=256k"));
+            if (!disk.ok())
+                GTEST_SKIP() << disk.error().toStdString();
+            const QString path = QDir(disk.path()).filePath(QStringLiteral("picture"));
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an older picture");
+            old.close();
+            ASSERT_TRUE(c.bytesFree < 0 ? disk.makeReadOnly() : disk.fillLeaving(c.bytesFree));
+            QString error;
+            EXPECT_FALSE(writeImageFile(image, path, format, 100, &error));
+            EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+            EXPECT_EQ(readAll(path), "an older picture");
+            QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+            left.removeAll(QStringLiteral(".filler"));
+            EXPECT_EQ(left, QStringList{QStringLiteral("picture")}) << "no temporary file is left";
+        }
+    }
 }

@@ -21,6 +21,7 @@
 #include "plot_signals.h"
 #include "support/filesizelimit.h"
 #include "support/prompts.h"
+#include "support/scratchmount.h"
 
 using namespace plottest;
 
@@ -160,7 +161,9 @@ TEST_F(ExportTest, MissingCurvesAreReportedAndTheirFilesLeftAlone)
 TEST_F(ExportTest, FilesThatCannotBeWrittenReportNoSuccess)
 {
     const QString bad = path("no/such/folder/x.txt");
-    const QString error1 = QString("Error: Could not open \"%1\" for output. Curve C1 will not be saved.").arg(bad);
+    const QString error1 =
+        QString("Error: Could not open \"%1\" for output (No such file or directory). Curve C1 will not be saved.")
+            .arg(bad);
     for (int flags : {2, 4}) {
         reports->clear();
         p->writeCurveFiles(flags, {{1, bad}, {3, path("fine.txt")}}, QString());
@@ -172,7 +175,8 @@ TEST_F(ExportTest, FilesThatCannotBeWrittenReportNoSuccess)
     reports->clear();
     p->saveData(bad);
     EXPECT_TRUE(reports->lines.contains(
-        QString("Error: Could not open \"%1.dat\" for output. Curve C1 will not be saved.").arg(bad)));
+        QString("Error: Could not open \"%1.dat\" for output (No such file or directory). Curve C1 will not be saved.")
+            .arg(bad)));
     EXPECT_FALSE(reports->lines.join('|').contains("Data written"));
     EXPECT_FALSE(p->m_message) << "the overlay is gone";
 }
@@ -266,11 +270,11 @@ TEST_F(ExportTest, AFailedWriteKeepsWhatTheFileHeld)
     };
     const Case cases[] = {
         {"one after another", [&] { p->writeCurveFiles(2, {{1, out}, {3, out}}, QString()); },
-         QString("Error: Could not write \"%1\". Curve C1 was not saved.").arg(out)},
+         QString("Error: Could not write \"%1\" (File too large). Curve C1 was not saved.").arg(out)},
         {"side by side", [&] { p->writeCurveFiles(4, {{1, out}, {3, out}}, QString()); },
-         QString("Error: Could not write \"%1\". Curve C3 was not saved.").arg(out)},
+         QString("Error: Could not write \"%1\" (File too large). Curve C3 was not saved.").arg(out)},
         {"the plot's own save", [&] { p->saveData(out); },
-         QString("Error: Could not write \"%1.dat\". The data were not saved.").arg(out)},
+         QString("Error: Could not write \"%1.dat\" (File too large). The data were not saved.").arg(out)},
     };
     for (const Case& c : cases) {
         write(out, "precious\n");
@@ -328,5 +332,48 @@ TEST_F(ExportTest, AReplacedFileKeepsItsPermissionsAndLinksAndAReadOnlyFileIsNot
     p->writeCurveFiles(2, {{1, locked}}, QString());
     EXPECT_EQ(read(locked), "precious\n");
     EXPECT_TRUE(reports->lines.contains(
-        QString("Error: Could not open \"%1\" for output. Curve C1 will not be saved.").arg(locked)));
+        QString("Error: Could not open \"%1\" for output (Permission denied). Curve C1 will not be saved.")
+            .arg(locked)));
+}
+
+// The plot's own save (the "-o" export) on a disk that is full or cannot be
+// written: the message gives the system's reason, the older file stays as
+// it was and no temporary file is left. A little text stays in the write
+// buffer until the end, where only the final flush meets the full disk.
+TEST_F(ExportTest, ASaveThatFailsSaysWhyAndKeepsTheOlderFile)
+{
+    CurveData many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(i, i * 0.5);
+    struct Case {
+        const char* what;
+        qint64 bytesFree; // -1: read-only
+        bool manyPoints;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"full, little text", 0, false, "Error: Could not write \"%1\" (No space left on device). The data were not saved."},
+        {"full, much text", 0, true, "Error: Could not write \"%1\" (No space left on device). The data were not saved."},
+        {"8 KB free", 8192, true, "Error: Could not write \"%1\" (No space left on device). The data were not saved."},
+        {"read-only", -1, false,
+         "Error: Could not open \"%1\" for output (Read-only file system). Curve C1 will not be saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kro::test::ScratchMount disk(path("disk"), QStringLiteral("size=256k"));
+        if (!disk.ok())
+            GTEST_SKIP() << disk.error().toStdString();
+        const QString out = QDir(disk.path()).filePath("out.dat");
+        write(out, "precious\n");
+        p->setCurveData(0, c.manyPoints ? many : curveOf({{1, 10}, {2, 20}}), false);
+        ASSERT_TRUE(c.bytesFree < 0 ? disk.makeReadOnly() : disk.fillLeaving(c.bytesFree));
+        reports->clear();
+        p->saveData(out);
+        EXPECT_TRUE(reports->lines.contains(QString(c.error).arg(out))) << reports->lines.join('|').toStdString();
+        EXPECT_FALSE(reports->lines.join('|').contains("written to")) << reports->lines.join('|').toStdString();
+        EXPECT_EQ(read(out), "precious\n");
+        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(".filler");
+        EXPECT_EQ(left, QStringList{"out.dat"}) << "no temporary file is left";
+    }
 }

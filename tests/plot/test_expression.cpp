@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -45,6 +46,8 @@ std::unique_ptr<Plotter> twoCurves()
 }
 
 const CurveData& newest(const Plotter& p) { return p.curves().rbegin()->second; }
+
+constexpr int kSlowTerms = 100;
 
 } // namespace
 
@@ -291,6 +294,47 @@ TEST(CurveExpression, ClosingThePlotWhileItsWorkerRuns)
     p.reset();
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+namespace {
+
+// An expression that takes long whatever the machine: 2^20 points, each
+// through a hundred library calls (some seconds on eight cores, a minute
+// on a busy machine; a block of 512 points takes some 50 ms).
+CurveData slowExpressionInput()
+{
+    CurveData c;
+    const int n = 1 << 20;
+    for (int i = 0; i < n; ++i)
+        c.append(i, (i % 1000) * 1e-3);
+    return c;
+}
+
+QString slowExpressionText()
+{
+    QStringList terms;
+    for (int k = 0; k < kSlowTerms; ++k)
+        terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
+    return terms.join(QLatin1Char('+'));
+}
+
+} // namespace
+
+// A plot that goes while its expression runs cancels it: the threads stop
+// after the stretch of points they are on, and the plot goes at once, not
+// when the whole expression would have ended.
+TEST(CurveExpression, APlotThatGoesCancelsItsRunningExpression)
+{
+    auto p = makePlot();
+    p->setCurveData(0, slowExpressionInput(), false);
+    p->expression(slowExpressionText(), false);
+    ASSERT_EQ(p->expressionWorkers().size(), 1u);
+    QTest::qWait(300); // the run is well under way
+    QElapsedTimer gone;
+    gone.start();
+    p.reset();
+    EXPECT_LT(gone.elapsed(), 2000);
+    QCoreApplication::processEvents();
 }
 
 // Short runs over curves on the same x are carried out at once; long ones,

@@ -23,6 +23,10 @@ public:
     QString path() const { return m_folder; }
     // Mounts it again read-only (what was written stays).
     bool makeReadOnly();
+    // Fills the file system with a file of its own (".filler") until
+    // exactly bytesFree (a multiple of 4096) are left; false when it could
+    // not.
+    bool fillLeaving(qint64 bytesFree);
 
 private:
     QString m_folder;
