@@ -264,6 +264,10 @@ void KROGui::buildDocks()
     connect(m_dirBrowser, &DirBrowser::fileViewRequest, this, &KROGui::on_datafileView);
     m_dirBrowserDock->setWidget(m_dirBrowser);
     addDockWidget(Qt::LeftDockWidgetArea, m_dirBrowserDock);
+    // Escape hides the browser: its whole dock goes with it, and comes back
+    // at the width it had.
+    connect(m_dirBrowser, &QDialog::rejected, this, &KROGui::closeBrowserDock);
+    m_dirBrowserDock->installEventFilter(this);
 
     // Command Window: the console and, in debug mode, the debug log.
     m_commandDock = makeDock(tr("Command Window"),
@@ -457,8 +461,26 @@ void KROGui::buildMenus()
 
 // ------------------------------------------------------------ keys
 
+bool KROGui::event(QEvent* event)
+{
+    // A press and release on the window itself that changed a side dock's
+    // width dragged a separator: the docks keep the widths the user chose.
+    const auto sideWidths = [this] {
+        return std::pair(m_toolsetsDock ? m_toolsetsDock->width() : 0,
+                         m_dirBrowserDock ? m_dirBrowserDock->width() : 0);
+    };
+    if (event->type() == QEvent::MouseButtonPress)
+        m_sideWidthsAtPress = sideWidths();
+    const bool taken = QMainWindow::event(event);
+    if (event->type() == QEvent::MouseButtonRelease && sideWidths() != m_sideWidthsAtPress)
+        rememberSideDockWidths();
+    return taken;
+}
+
 bool KROGui::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_dirBrowserDock && event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &KROGui::reopenBrowserDock);
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();

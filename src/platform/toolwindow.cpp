@@ -1,6 +1,11 @@
 #include "platform/toolwindow.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -26,6 +31,31 @@ PrintDismissRow makePrintDismissRow(QWidget* window, const QString& dismissText,
     row.layout->addStretch();
     row.layout->addWidget(row.stayOnTop);
     return row;
+}
+
+QRect windowRoom(const QWidget* near)
+{
+    const QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 1024, 768);
+    QRect room = screen->availableGeometry();
+    // A title bar above the window and a border around it; where the frame
+    // cannot be measured yet, a title bar's height.
+    int above = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    int side = 0;
+    if (near && near->isWindow() && near->isVisible() && near->frameGeometry() != near->geometry()) {
+        above = near->geometry().top() - near->frameGeometry().top();
+        side = near->geometry().left() - near->frameGeometry().left();
+    }
+    return room.adjusted(side, above, -side, -side);
+}
+
+QRect fitIntoRoom(const QRect& room, QPoint at, QSize size)
+{
+    size = size.boundedTo(room.size());
+    at.setX(std::clamp(at.x(), room.left(), room.right() + 1 - size.width()));
+    at.setY(std::clamp(at.y(), room.top(), room.bottom() + 1 - size.height()));
+    return QRect(at, size);
 }
 
 void toggleStaysOnTop(QWidget* window)

@@ -2,6 +2,7 @@
 // Pieces shared by the program's small top-level windows (help window,
 // quick-start guide): their bottom row of buttons and switching a window's
 // stay-on-top hint.
+#include <QRect>
 #include <QString>
 
 class QCheckBox;
@@ -20,6 +21,13 @@ struct PrintDismissRow {
     QCheckBox* stayOnTop;
 };
 PrintDismissRow makePrintDismissRow(QWidget* window, const QString& dismissText, QWidget* leading = nullptr);
+
+// The room for a top-level window on the screen of `near` (the primary
+// screen without one): the screen's available area less what a window
+// frame takes around the window (measured on `near` when it has a frame).
+QRect windowRoom(const QWidget* near);
+// Places a top-level window of that size at `at`, both kept inside the room.
+QRect fitIntoRoom(const QRect& room, QPoint at, QSize size);
 
 // Shows a top-level window again with its stay-on-top hint inverted, at the
 // place where it was.
