@@ -14,6 +14,7 @@
 #include "miscio/miscio.h"
 #include "miscio/webfetch.h"
 #include "platform/prompter.h"
+#include "platform/toolwindow.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -67,6 +68,9 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     QApplication::setFont(QFont(QStringLiteral("Times"), 12));
     if (!readSettingBool(QStringLiteral("doduvurede"), false))
         writeBoolSetting(QStringLiteral("doduvurede"), true);
+
+    // Every window of the program opens inside the screen, however small.
+    qApp->installEventFilter(new kro::ScreenFit(this));
 
     buildStatusBar();
     buildToolbar();
@@ -268,6 +272,7 @@ void KROGui::buildDocks()
     // at the width it had.
     connect(m_dirBrowser, &QDialog::rejected, this, &KROGui::closeBrowserDock);
     m_dirBrowserDock->installEventFilter(this);
+    m_toolsetsDock->installEventFilter(this);
 
     // Command Window: the console and, in debug mode, the debug log.
     m_commandDock = makeDock(tr("Command Window"),
@@ -461,24 +466,13 @@ void KROGui::buildMenus()
 
 // ------------------------------------------------------------ keys
 
-bool KROGui::event(QEvent* event)
-{
-    // A press and release on the window itself that changed a side dock's
-    // width dragged a separator: the docks keep the widths the user chose.
-    const auto sideWidths = [this] {
-        return std::pair(m_toolsetsDock ? m_toolsetsDock->width() : 0,
-                         m_dirBrowserDock ? m_dirBrowserDock->width() : 0);
-    };
-    if (event->type() == QEvent::MouseButtonPress)
-        m_sideWidthsAtPress = sideWidths();
-    const bool taken = QMainWindow::event(event);
-    if (event->type() == QEvent::MouseButtonRelease && sideWidths() != m_sideWidthsAtPress)
-        rememberSideDockWidths();
-    return taken;
-}
-
 bool KROGui::eventFilter(QObject* watched, QEvent* event)
 {
+    // A side dock resized while the window keeps its width: the user
+    // dragged a separator, and the dock keeps the width chosen.
+    if (event->type() == QEvent::Resize && (watched == m_toolsetsDock || watched == m_dirBrowserDock) &&
+        m_trackDockWidths && !m_fittingDocks && width() == m_settledWidth)
+        rememberSideDockWidths();
     if (watched == m_dirBrowserDock && event->type() == QEvent::Show)
         QTimer::singleShot(0, this, &KROGui::reopenBrowserDock);
     if (event->type() != QEvent::KeyPress)

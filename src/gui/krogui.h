@@ -322,7 +322,6 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -418,7 +417,9 @@ private:
     // The widths the user gave the side docks (dragging a separator).
     std::map<QDockWidget*, int> m_sideDockWidths;
     bool m_dockFitPending = false;
-    std::pair<int, int> m_sideWidthsAtPress;
+    bool m_trackDockWidths = false;  // from the first fit on
+    bool m_fittingDocks = false;     // the program sets the widths
+    int m_settledWidth = 0;          // the window's width once resized
     DirBrowser* m_dirBrowser = nullptr;
     QDockWidget* m_commandDock = nullptr;
     QDockWidget* m_curveIdDock = nullptr;

@@ -65,6 +65,8 @@ void KROGui::restoreLayout(int width, int height)
         if (!restored)
             fitSideDocks(true);
         rememberSideDockWidths();
+        m_settledWidth = this->width();
+        m_trackDockWidths = true;
     });
 }
 
@@ -148,9 +150,11 @@ void KROGui::fitSideDocks(bool firstStart)
     }
     if (docks.isEmpty())
         return;
+    m_fittingDocks = true;
     resizeDocks(docks, widths, Qt::Horizontal);
     if (layout())
         layout()->activate();
+    m_fittingDocks = false;
 }
 
 void KROGui::rememberSideDockWidths()

@@ -83,6 +83,7 @@ void KROGui::resizeEvent(QResizeEvent* event)
     if (m_msgTimer && m_rightTimer)
         statusBarMessage(1, QStringLiteral("%1x%2").arg(event->size().width()).arg(event->size().height()), 3);
     QMainWindow::resizeEvent(event);
+    m_settledWidth = event->size().width();
     // A window grown again gives its docks back the widths a smaller one
     // squeezed out of them; once the resizing has settled.
     if (!m_dockFitPending && event->size().width() > event->oldSize().width()) {

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "gui/quickstartguide.h"
+#include "plot/actionlabel.h"
 #include "plot/plotter.h"
 #include "support/files.h"
 #include "support/prompts.h"
@@ -16,9 +17,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -32,6 +35,8 @@
 #include <QToolBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 // Every test of this program runs on one 1280x800 screen: the platform is
 // chosen before the test main builds the application.
@@ -176,6 +181,91 @@ TEST_F(LaptopScreen, DocksGetTheirWidthsBackAfterTheWindowShrinksAndGrows)
     EXPECT_GE(w->toolsetsDock()->width(), toolbox);
     EXPECT_GE(w->dirBrowserDock()->width(), browser);
     EXPECT_GE(w->centralStack()->width(), w->width() / 2);
+}
+
+// A width the user gives a dock by dragging its separator is the one it
+// comes back to.
+TEST_F(LaptopScreen, ADockComesBackToTheWidthTheUserDraggedItTo)
+{
+    auto w = firstStart();
+    QDockWidget* browser = w->dirBrowserDock();
+    const int before = browser->width();
+    // What a drag of the separator does (the offscreen platform has no
+    // separator to drag): the dock's width changes, the window's does not.
+    w->resizeDocks({browser}, {before - 40}, Qt::Horizontal);
+    settle();
+    const int dragged = browser->width();
+    ASSERT_LT(dragged, before - 20);
+
+    const QSize full = w->size();
+    w->resize(500, 450);
+    settle();
+    w->resize(full);
+    settle();
+    EXPECT_EQ(browser->width(), dragged);
+}
+
+// Every window the user opens from the main window fits the screen with its
+// buttons in view.
+TEST_F(LaptopScreen, EveryWindowOpensOnTheScreenWithItsButtonsInView)
+{
+    auto w = firstStart();
+    const QString data = m_dir.filePath("oscillator.dat");
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } windows[] = {
+        {"KroScript Editor", [&] { w->on_showKRSEditor(); }},
+        {"Device Interface", [&] { w->on_showmiscio(); }},
+        {"Web Interface", [&] { w->on_showwget(); }},
+        {"Regex Testing", [&] { w->on_regextest(); }},
+        {"Label Editor", [&] { QTest::mouseClick(w->activePlotter()->titleLabel(), Qt::LeftButton); }},
+        {"Import setup", [&] { w->on_fileSelected(data); }},
+    };
+    auto shownWindows = [] {
+        QList<QWidget*> shown;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && (t->windowType() == Qt::Window || t->windowType() == Qt::Dialog))
+                shown << t;
+        return shown;
+    };
+    const QString out = qEnvironmentVariable("KRO_PICTURES");
+    for (const auto& entry : windows) {
+        SCOPED_TRACE(entry.name);
+        const QList<QWidget*> before = shownWindows();
+        entry.open();
+        QList<QWidget*> opened;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                opened.clear();
+                for (QWidget* t : shownWindows())
+                    if (!before.contains(t))
+                        opened << t;
+                return !opened.isEmpty();
+            },
+            5000));
+        settle();
+        for (QWidget* window : opened) {
+            SCOPED_TRACE(window->windowTitle().toStdString());
+            if (!out.isEmpty())
+                window->grab().save(out + "/laptop-" + QString::fromLatin1(entry.name).replace(' ', '-') + ".png");
+            EXPECT_TRUE(available().contains(window->frameGeometry()))
+                << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+            for (const QPushButton* b : window->findChildren<QPushButton*>()) {
+                if (!b->isVisibleTo(window))
+                    continue;
+                // Buttons that scroll with their page need not show at once.
+                bool scrolled = false;
+                for (const QWidget* up = b->parentWidget(); up && up != window; up = up->parentWidget())
+                    scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(up);
+                if (!scrolled)
+                    EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window, QPoint(0, 0)), b->size())))
+                        << b->text().toStdString();
+            }
+            window->hide();
+        }
+    }
 }
 
 // The quick-start guide is taller than the screen: it fits, the picture
