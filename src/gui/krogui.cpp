@@ -14,6 +14,7 @@
 #include "miscio/miscio.h"
 #include "miscio/webfetch.h"
 #include "platform/prompter.h"
+#include "platform/toolwindow.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -66,6 +67,9 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     QApplication::setFont(QFont(QStringLiteral("Times"), 12));
     if (!readSettingBool(QStringLiteral("doduvurede"), false))
         writeBoolSetting(QStringLiteral("doduvurede"), true);
+
+    // Every window of the program opens inside the screen, however small.
+    qApp->installEventFilter(new kro::ScreenFit(this));
 
     buildStatusBar();
     buildToolbar();
@@ -263,6 +267,11 @@ void KROGui::buildDocks()
     connect(m_dirBrowser, &DirBrowser::fileViewRequest, this, &KROGui::on_datafileView);
     m_dirBrowserDock->setWidget(m_dirBrowser);
     addDockWidget(Qt::LeftDockWidgetArea, m_dirBrowserDock);
+    // Escape hides the browser: its whole dock goes with it, and comes back
+    // at the width it had.
+    connect(m_dirBrowser, &QDialog::rejected, this, &KROGui::closeBrowserDock);
+    m_dirBrowserDock->installEventFilter(this);
+    m_toolsetsDock->installEventFilter(this);
 
     // Command Window: the console and, in debug mode, the debug log.
     m_commandDock = makeDock(tr("Command Window"),
@@ -458,6 +467,13 @@ void KROGui::buildMenus()
 
 bool KROGui::eventFilter(QObject* watched, QEvent* event)
 {
+    // A side dock resized while the window keeps its width: the user
+    // dragged a separator, and the dock keeps the width chosen.
+    if (event->type() == QEvent::Resize && (watched == m_toolsetsDock || watched == m_dirBrowserDock) &&
+        m_trackDockWidths && !m_fittingDocks && width() == m_settledWidth)
+        rememberSideDockWidths();
+    if (watched == m_dirBrowserDock && event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &KROGui::reopenBrowserDock);
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -156,15 +156,24 @@ public:
     static QString dockFilePath();
     void restoreLayout(int width, int height);
     void rememberDockVisibility();
-    // Widens the docked toolbox to the width its category titles need,
-    // up to half the window.
-    void fitToolboxTitles();
+    // Sets the widths of the docks beside the plots: the toolbox as wide as
+    // its category titles need, the browser as its columns or the width the
+    // user gave it, while the plots keep at least half the window's width.
+    // At first start the widths are set; otherwise narrower docks (squeezed
+    // by a smaller window) grow back.
+    void fitSideDocks(bool firstStart);
+    // The width the toolbox's category titles need, frame included.
+    int toolboxTitlesWidth() const;
     // F1: panels hidden and full screen, or both undone.
     void toggleFullScreenPanels();
     // Writes the window and dock arrangement to the layout file.
     bool writeLayout() const;
     // Keeps the dock arrangement of the moment for writeLayout.
     void recordLayout();
+    // The browser hid itself: its dock goes too, remembering its width.
+    void closeBrowserDock();
+    // The browser's dock shows again: at the width it had when it went.
+    void reopenBrowserDock();
 
     // --- capture and print (krogui_capture.cpp) ---
     // The current page's plots as they appear, without the active-plot
@@ -338,6 +347,11 @@ private:
     // Creates the script editor (on a file, or with a new tab) and connects it.
     KRSEditor* makeScriptEditor(const QString& file);
 
+    // The width a side dock keeps when the window has the room.
+    int readableDockWidth(QDockWidget* dock) const;
+    // The side docks' widths of the moment become the ones they keep.
+    void rememberSideDockWidths();
+
     // Writes a console line.
     void say(const QString& text);
     // Calls a plot operation by its signature, such as "addHMarker(double*,bool)",
@@ -399,6 +413,13 @@ private:
     QDockWidget* m_toolsetsDock = nullptr;
     QByteArray m_layoutAtClose;  // the arrangement when the window closed
     QDockWidget* m_dirBrowserDock = nullptr;
+    int m_browserDockWidth = 0;  // its width when Escape closed it
+    // The widths the user gave the side docks (dragging a separator).
+    std::map<QDockWidget*, int> m_sideDockWidths;
+    bool m_dockFitPending = false;
+    bool m_trackDockWidths = false;  // from the first fit on
+    bool m_fittingDocks = false;     // the program sets the widths
+    int m_settledWidth = 0;          // the window's width once resized
     DirBrowser* m_dirBrowser = nullptr;
     QDockWidget* m_commandDock = nullptr;
     QDockWidget* m_curveIdDock = nullptr;
@@ -441,3 +462,9 @@ QRect printTargetRect(const QSize& page, int margin, const QSize& picture, int b
 // as the page allows in its own proportions (printTargetRect), the page
 // number 1 right-aligned 5 pixels below it. Returns where the picture went.
 QRect printPictureWithPageNumber(QPainter& painter, const QPixmap& picture);
+// Where a picture goes in an area: as large as it fits in its own
+// proportions with `below` pixels kept under it, centred across, at the top.
+QRect fitPictureRect(const QRect& area, const QSize& picture, int below);
+// Prints a picture so that it fills the area (fitPictureRect), with the
+// page number 1 right-aligned below it. Returns where the picture went.
+QRect printPictureWithPageNumber(QPainter& painter, const QPixmap& picture, const QRect& area);

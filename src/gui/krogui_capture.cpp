@@ -20,6 +20,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -66,6 +67,34 @@ QRect printTargetRect(const QSize& page, int margin, const QSize& picture, int b
     return QRect(margin, margin, w, h);
 }
 
+QRect fitPictureRect(const QRect& area, const QSize& picture, int below)
+{
+    if (picture.isEmpty() || area.isEmpty())
+        return QRect();
+    const QSize room(area.width(), std::max(1, area.height() - below));
+    const QSize size = picture.scaled(room, Qt::KeepAspectRatio);
+    return QRect(area.left() + (area.width() - size.width()) / 2, area.top(), size.width(), size.height());
+}
+
+namespace {
+// The page number "1" right-aligned below the picture.
+void drawPageNumber(QPainter& painter, const QRect& target)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QString number = QStringLiteral("1");
+    painter.drawText(target.right() - metrics.horizontalAdvance(number), target.bottom() + 5 + metrics.ascent(), number);
+}
+} // namespace
+
+QRect printPictureWithPageNumber(QPainter& painter, const QPixmap& picture, const QRect& area)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QRect target = fitPictureRect(area, picture.size(), metrics.height() + 10);
+    painter.drawPixmap(target, picture);
+    drawPageNumber(painter, target);
+    return target;
+}
+
 QRect printPictureWithPageNumber(QPainter& painter, const QPixmap& picture)
 {
     const QPaintDevice* page = painter.device();
@@ -74,8 +103,7 @@ QRect printPictureWithPageNumber(QPainter& painter, const QPixmap& picture)
     const QRect target =
         printTargetRect(QSize(page->width(), page->height()), margin, picture.size(), 2 * metrics.height() + 10);
     painter.drawPixmap(target, picture);
-    const QString number = QStringLiteral("1");
-    painter.drawText(target.right() - metrics.horizontalAdvance(number), target.bottom() + 5 + metrics.ascent(), number);
+    drawPageNumber(painter, target);
     return target;
 }
 
@@ -205,7 +233,9 @@ bool KROGui::printPlotOn(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    printPictureWithPageNumber(painter, pixmap);
+    // The plot fills the page's printable area in its own proportions.
+    const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    printPictureWithPageNumber(painter, pixmap, printer.fullPage() ? printable : QRect(QPoint(), printable.size()));
     say(tr("Printing..."));
     return painter.end();
 }
@@ -213,7 +243,11 @@ bool KROGui::printPlotOn(QPrinter& printer)
 void KROGui::printPlot()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
+    // Landscape, unless the plots are taller than wide: the page then has
+    // their shape (the print dialog can still change it).
+    const PlotterQuad* quad = m_plotterCtrl->currentQuad();
+    const bool tall = quad && quad->height() > quad->width();
+    printer.setPageOrientation(tall ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setColorMode(QPrinter::Color);
     printer.setFullPage(true);
     if (!kro::prompter().execPrintDialog(&printer, this)) {

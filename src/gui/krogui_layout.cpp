@@ -1,6 +1,7 @@
 // Window geometry at start, the dock layout file and panel visibility.
 #include "gui/krogui.h"
 
+#include "base/dirbrowser.h"
 #include "core/settings.h"
 #include "gui/windowgeometry.h"
 #include "platform/tabwidgetex.h"
@@ -51,30 +52,32 @@ void KROGui::restoreLayout(int width, int height)
         m_curveIdDock->hide();
         resizeDocks({m_commandDock}, {int(m_commandDock->width() * 0.75)}, Qt::Horizontal);
         resizeDocks({m_commandDock}, {std::max(120, this->height() / 4)}, Qt::Vertical);
-        // The browser opens wide enough for its Name, Size, Type and Date
-        // columns, but never over half the window.
-        if (m_dirBrowserDock->widget())
-            resizeDocks({m_dirBrowserDock},
-                        {std::min(m_dirBrowserDock->sizeHint().width(), this->width() / 2)}, Qt::Horizontal);
     }
     // Panels whose content does not exist stay closed whatever was saved.
     if (!m_dirBrowserDock->widget())
         m_dirBrowserDock->hide();
     rememberDockVisibility();
-    // Once the window is laid out, the toolbox gets the room its titles need.
-    QTimer::singleShot(0, this, &KROGui::fitToolboxTitles);
+    // Once the window is laid out, the side docks get their widths: at
+    // first start the toolbox the room its titles need and the browser what
+    // is left of half the window; a saved arrangement keeps its own. These
+    // are the widths they come back to after the window was smaller.
+    QTimer::singleShot(0, this, [this, restored] {
+        if (!restored)
+            fitSideDocks(true);
+        rememberSideDockWidths();
+        m_settledWidth = this->width();
+        m_trackDockWidths = true;
+    });
 }
 
-void KROGui::fitToolboxTitles()
+int KROGui::toolboxTitlesWidth() const
 {
-    if (!m_toolsetsDock || !m_toolbox || m_toolsetsDock->isHidden() || m_toolsetsDock->isFloating())
-        return;
-    if (layout())
-        layout()->activate();
+    if (!m_toolsetsDock || !m_toolbox)
+        return 0;
     const QList<QAbstractButton*> titles =
         m_toolbox->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
     if (titles.isEmpty())
-        return;
+        return 0;
     // A title button draws its icon and text after a margin and keeps about
     // 30 pixels at its right end; the current title is drawn in bold.
     const int icon = m_toolbox->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_toolbox);
@@ -90,21 +93,75 @@ void KROGui::fitToolboxTitles()
     const int scrollBar = area && !area->verticalScrollBar()->isVisible()
                               ? m_toolbox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_toolbox)
                               : 0;
-    const int needed = titleWidth + (m_toolsetsDock->width() - titles.front()->width()) + scrollBar;
-    // Up to half the window, and never more than the plots and a docked
-    // directory browser leave (the plots keep a quarter of the window, or
-    // the least they can show).
-    const int plots = std::max(width() / 4, centralWidget() ? centralWidget()->minimumSizeHint().width() : 0);
-    const int separators = 2 * style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
-    int room = width() - plots - separators;
-    if (m_dirBrowserDock && !m_dirBrowserDock->isHidden() && !m_dirBrowserDock->isFloating())
-        room -= m_dirBrowserDock->width();
-    const int target = std::min({needed, width() / 2, room});
-    if (m_toolsetsDock->width() < target) {
-        resizeDocks({m_toolsetsDock}, {target}, Qt::Horizontal);
-        if (layout())
-            layout()->activate();
+    return titleWidth + (m_toolsetsDock->width() - titles.front()->width()) + scrollBar;
+}
+
+int KROGui::readableDockWidth(QDockWidget* dock) const
+{
+    const auto kept = m_sideDockWidths.find(dock);
+    if (kept != m_sideDockWidths.end())
+        return kept->second;
+    if (dock == m_toolsetsDock)
+        return toolboxTitlesWidth();
+    // The browser wide enough for its Name, Size, Type and Date columns.
+    return dock->sizeHint().width();
+}
+
+void KROGui::fitSideDocks(bool firstStart)
+{
+    if (layout())
+        layout()->activate();
+    // The docks beside the plots, one per column: the toolbox's titles come
+    // first (a cut title cannot be read), the browser scrolls its columns.
+    std::vector<std::pair<QDockWidget*, int>> columns;
+    for (QDockWidget* dock : {m_toolsetsDock, m_dirBrowserDock}) {
+        if (!dock || !dock->widget() || dock->isHidden() || dock->isFloating())
+            continue;
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)
+            continue;
+        const auto same = std::find_if(columns.begin(), columns.end(),
+                                       [&](const auto& c) { return dockWidgetArea(c.first) == area; });
+        const int wanted = readableDockWidth(dock);
+        if (same == columns.end())
+            columns.emplace_back(dock, wanted);
+        else
+            same->second = std::max(same->second, wanted);
     }
+    if (columns.empty())
+        return;
+    // The plots keep at least half the window (or the least they can show).
+    const int plots = std::max(width() - width() / 2, centralWidget() ? centralWidget()->minimumSizeHint().width() : 0);
+    const int separators =
+        int(columns.size()) * style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    int room = width() - plots - separators;
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (const auto& [dock, wanted] : columns) {
+        const int least = dock->minimumSizeHint().width();
+        const int target = std::max(least, std::min(wanted, room));
+        room -= target;
+        // After a resize a dock only grows back: the plots keep what the
+        // user gave them.
+        if (firstStart ? dock->width() != target : dock->width() < target) {
+            docks << dock;
+            widths << target;
+        }
+    }
+    if (docks.isEmpty())
+        return;
+    m_fittingDocks = true;
+    resizeDocks(docks, widths, Qt::Horizontal);
+    if (layout())
+        layout()->activate();
+    m_fittingDocks = false;
+}
+
+void KROGui::rememberSideDockWidths()
+{
+    for (QDockWidget* dock : {m_toolsetsDock, m_dirBrowserDock})
+        if (dock && dock->widget() && dock->isVisible() && !dock->isFloating())
+            m_sideDockWidths[dock] = dock->width();
 }
 
 void KROGui::recordLayout() { m_layoutAtClose = saveState(kLayoutVersion); }
@@ -135,4 +192,23 @@ void KROGui::unhideDockables()
 {
     for (auto& [widget, shown] : m_dockVisibility)
         widget->setVisible(shown == 1);
+}
+
+void KROGui::closeBrowserDock()
+{
+    // The browser hid itself (Escape): an empty dock would stay as a stub.
+    if (!m_dirBrowserDock || m_dirBrowserDock->widget() != m_dirBrowser || m_dirBrowserDock->isHidden())
+        return;
+    m_browserDockWidth = m_dirBrowserDock->width();
+    m_dirBrowserDock->hide();
+    m_dirBrowser->show();
+}
+
+void KROGui::reopenBrowserDock()
+{
+    const int width = std::exchange(m_browserDockWidth, 0);
+    if (width <= 0 || !m_dirBrowserDock || m_dirBrowserDock->isHidden() || m_dirBrowserDock->isFloating())
+        return;
+    m_dirBrowser->show();
+    resizeDocks({m_dirBrowserDock}, {width}, Qt::Horizontal);
 }

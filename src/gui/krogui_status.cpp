@@ -83,6 +83,16 @@ void KROGui::resizeEvent(QResizeEvent* event)
     if (m_msgTimer && m_rightTimer)
         statusBarMessage(1, QStringLiteral("%1x%2").arg(event->size().width()).arg(event->size().height()), 3);
     QMainWindow::resizeEvent(event);
+    m_settledWidth = event->size().width();
+    // A window grown again gives its docks back the widths a smaller one
+    // squeezed out of them; once the resizing has settled.
+    if (!m_dockFitPending && event->size().width() > event->oldSize().width()) {
+        m_dockFitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_dockFitPending = false;
+            fitSideDocks(false);
+        });
+    }
 }
 
 void KROGui::on_plotterRateUpdate(double rate) { m_pointRate = rate; }

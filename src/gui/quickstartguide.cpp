@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,10 +56,17 @@ QuickStartGuide::QuickStartGuide(QWidget* parent) : QWidget(nullptr, kGuideFlags
     layout->addWidget(heading);
 
     const QPixmap picture = quickStartPicture();
-    auto* pictureArea = new QLabel(this);
+    auto* pictureArea = new QLabel;
     pictureArea->setPixmap(picture);
-    pictureArea->setFixedHeight(picture.height());
-    layout->addWidget(pictureArea);
+    pictureArea->setFixedSize(picture.size());
+    // On a screen smaller than the picture the picture scrolls; the title
+    // and the buttons stay in view.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("pictureScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setAlignment(Qt::AlignCenter);
+    scroller->setWidget(pictureArea);
+    layout->addWidget(scroller, 1);
 
     m_showOnStartup = new QCheckBox(tr("Show on startup"), this);
     m_showOnStartup->setMaximumHeight(24);
@@ -77,9 +86,21 @@ QuickStartGuide::QuickStartGuide(QWidget* parent) : QWidget(nullptr, kGuideFlags
     setFocusProxy(m_gotIt);
     m_gotIt->setFocus();
 
-    setFixedSize(picture.width(), layout->minimumSize().height());
-    if (parent)
-        move(placement(parent->geometry(), picture.size()));
+    // The whole picture where the screen has the room, else as much of it
+    // as fits with the buttons below it.
+    scroller->setMinimumSize(picture.size());
+    QSize size = layout->minimumSize();
+    scroller->setMinimumSize(0, 0);
+    const QRect room = kro::windowRoom(parent);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    if (size.height() > room.height())
+        size.rwidth() += bar;
+    if (size.width() > room.width())
+        size.rheight() += bar;
+    const QPoint at = parent ? placement(parent->geometry(), picture.size()) : room.topLeft();
+    const QRect place = kro::fitIntoRoom(room, at, size);
+    setFixedSize(place.size());
+    setGeometry(place);  // the window's inside; its frame goes around it
 }
 
 QPoint QuickStartGuide::placement(const QRect& client, const QSize& picture)

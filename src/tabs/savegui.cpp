@@ -9,6 +9,7 @@
 #include "platform/textpaste.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -286,17 +289,8 @@ SaveGUI::SaveGUI(QWidget* parent) : QScrollArea(parent)
     m_writeHeader = new QCheckBox(tr("Write header info"));
     m_header = new kro::TextPaste<QPlainTextEdit>;
     m_header->setMinimumWidth(300);
-    auto* buttons = new QHBoxLayout;
-    m_save = new QPushButton(tr("Save"));
-    m_close = new QPushButton(tr("Close"));
-    for (QPushButton* b : {m_save, m_close}) {
-        b->setFixedSize(50, 20);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
     third->addWidget(m_writeHeader);
     third->addWidget(m_header);
-    third->addLayout(buttons);
     styleRow->addLayout(first);
     styleRow->addLayout(second);
     styleRow->addLayout(third, 1);
@@ -306,6 +300,20 @@ SaveGUI::SaveGUI(QWidget* parent) : QScrollArea(parent)
     setWidget(frame);
     setWidgetResizable(true);
 
+    // Save and Close stay in view below the page however it scrolls.
+    m_buttonBar = new QWidget(this);
+    auto* buttons = new QHBoxLayout(m_buttonBar);
+    buttons->setContentsMargins(20, 6, 20, 6);
+    m_save = new QPushButton(tr("Save"));
+    m_close = new QPushButton(tr("Close"));
+    for (QPushButton* b : {m_save, m_close}) {
+        b->setFixedSize(std::max(50, b->sizeHint().width()), std::max(20, b->sizeHint().height()));
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    setViewportMargins(0, 0, 0, m_buttonBar->sizeHint().height());
+    viewport()->installEventFilter(this);
+
     connect(m_unique, &QRadioButton::clicked, this, &SaveGUI::raiseMultipleFileOutput);
     connect(m_single, &QRadioButton::clicked, this, &SaveGUI::raiseSingleFileOutput);
     connect(m_writeHeader, &QCheckBox::toggled, this, &SaveGUI::on_headerToggled);
@@ -313,6 +321,16 @@ SaveGUI::SaveGUI(QWidget* parent) : QScrollArea(parent)
     connect(m_close, &QPushButton::clicked, this, &SaveGUI::on_closeClicked);
     connect(m_save, &QPushButton::clicked, this, &SaveGUI::on_saveClicked);
     connect(m_selector, &CurveSelectorList::selectionMade, m_save, &QPushButton::setEnabled);
+}
+
+bool SaveGUI::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bar fills the margin kept below the page's visible part.
+    if (watched == viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        const QRect port = viewport()->geometry();
+        m_buttonBar->setGeometry(port.left(), port.bottom() + 1, port.width(), m_buttonBar->sizeHint().height());
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void SaveGUI::setCurves(const std::map<int, Rgb>& curves)

@@ -134,7 +134,11 @@ Q_SIGNALS:
     // true: Save; false: Close.
     void closeClicked(bool save);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* m_buttonBar;  // Save and Close, below the scrolled page
     QButtonGroup* m_output;
     QRadioButton* m_single;
     QRadioButton* m_unique;

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTest>
 #include <QTreeView>
 
@@ -110,9 +111,12 @@ TEST_F(DirectoryDock, TheDockOpensWideEnoughForNameSizeTypeAndDate)
     DirBrowser* b = w->dirBrowser();
     QTreeView* view = b->detailView();
     QApplication::processEvents();
-    // The dock takes what the browser asks for, up to half the window (the
-    // browser's own tests show that its hint holds the four columns).
-    EXPECT_GE(w->dirBrowserDock()->width(), std::min(b->sizeHint().width(), w->width() / 2));
+    // The dock takes what the browser asks for (the browser's own tests show
+    // that its hint holds the four columns), as far as the plots, which keep
+    // half the window, and the toolbox's titles leave the room.
+    const int separators = 2 * w->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, w.get());
+    const int room = w->width() - w->width() / 2 - w->toolsetsDock()->width() - separators;
+    EXPECT_GE(w->dirBrowserDock()->width(), std::min(b->sizeHint().width(), room));
     for (int c = DirEntryModel::NameColumn; c <= DirEntryModel::DateColumn; ++c) {
         SCOPED_TRACE(c);
         EXPECT_LE(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), view->columnWidth(c));
@@ -140,19 +144,46 @@ TEST_F(DirectoryDock, TheDockShowsTheBrowserInTheWorkingFolder)
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_TRUE(entry->isChecked());
-    // Escape hides the browser inside its dock; the View menu brings it back.
-    QTest::keyClick(b->visibleView(), Qt::Key_Escape);
-    EXPECT_FALSE(b->isVisible());
-    entry = viewMenuEntry(*w, "Directory Browser");
-    EXPECT_FALSE(entry->isChecked());
-    entry->trigger();
-    EXPECT_TRUE(b->isVisible());
-    EXPECT_TRUE(w->dirBrowserDock()->isVisible());
     // The View menu closes and opens the dock.
     viewMenuEntry(*w, "Directory Browser")->trigger();
     EXPECT_FALSE(w->dirBrowserDock()->isVisible());
     viewMenuEntry(*w, "Directory Browser")->trigger();
     EXPECT_TRUE(b->isVisible());
+}
+
+// Escape in the file list hides the browser with its whole dock: no empty
+// stub stays, the View menu shows it closed and brings it back as wide as
+// it was.
+TEST_F(DirectoryDock, EscapeClosesTheWholeDockAndViewBringsItBackAsWide)
+{
+    writeFile(path("m.dat"), "1 2\n");
+    auto w = make();
+    w->resize(1024, 640);
+    QApplication::processEvents();
+    DirBrowser* b = w->dirBrowser();
+    QDockWidget* dock = w->dirBrowserDock();
+    const int width = dock->width();
+    ASSERT_TRUE(dock->isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        b->visibleView()->setFocus();
+        QTest::keyClick(b->visibleView(), Qt::Key_Escape);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(dock->isVisible()) << "an empty dock stays behind";
+        QAction* entry = viewMenuEntry(*w, "Directory Browser");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->isChecked());
+
+        entry->trigger();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(dock->isVisible());
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(dock->width(), width);
+        EXPECT_TRUE(viewMenuEntry(*w, "Directory Browser")->isChecked());
+    }
 }
 
 TEST_F(DirectoryDock, TheBrowserAndTheWorkingFolderFollowEachOther)

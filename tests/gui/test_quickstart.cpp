@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -47,11 +50,18 @@ TEST_F(QuickStart, AWindowOfItsOwnAroundThePicture)
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
     EXPECT_EQ(guide.windowIcon().cacheKey(), m_opener.windowIcon().cacheKey());
-    // As wide as the picture; both boxes on at the start.
+    // The whole picture in a scrolled place, within the screen (smaller
+    // here than the picture); both boxes on at the start.
     const QImage picture = findEmbeddedImage(QStringLiteral("quickstart.png"));
-    EXPECT_EQ(guide.width(), picture.width());
+    auto* scroller = guide.findChild<QScrollArea*>(QStringLiteral("pictureScroller"));
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_NE(scroller->widget(), nullptr);
+    EXPECT_EQ(scroller->widget()->size(), picture.size());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(guide.width(), screen.width());
+    EXPECT_GE(guide.width(), std::min(picture.width(), screen.width()));
     EXPECT_EQ(guide.minimumSize(), guide.maximumSize());
-    EXPECT_GT(guide.height(), picture.height());
+    EXPECT_LE(guide.height(), screen.height());
     EXPECT_TRUE(guide.showOnStartupBox()->isChecked());
     EXPECT_TRUE(guide.stayOnTopBox()->isChecked());
     EXPECT_TRUE(guide.gotItButton()->isDefault());
@@ -80,8 +90,14 @@ TEST_F(QuickStart, PlacedCentredOverTheOpener)
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuickStartGuide::placement(c.client, c.picture), c.expected) << c.client.height();
+    // There, as far as the screen allows.
     QuickStartGuide guide(&m_opener);
-    EXPECT_EQ(guide.pos(), QPoint(263, 50));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(guide.geometry()));
+    if (guide.width() + 263 <= screen.right())
+        EXPECT_EQ(guide.pos().x(), 263);
+    else
+        EXPECT_EQ(guide.geometry().right(), screen.right());
 }
 
 TEST_F(QuickStart, ShowOnStartupIsWrittenAtOnceAndDecidesTheNextStart)
