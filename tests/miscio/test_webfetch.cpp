@@ -398,6 +398,50 @@ TEST_F(WebFetchTest, FilePreviewMissingAndBinaryFiles)
     EXPECT_EQ(widget->queuedJobs(), 0);
 }
 
+// A text without a final line break is closed with one as it goes to the
+// plot: read row by row, as a live link reads, each fetch gives all its rows
+// and its last row never runs into the next fetch's first.
+TEST_F(WebFetchTest, TextsWithoutAFinalLineBreakGiveAllTheirRowsEveryFetch)
+{
+    QTemporaryDir dir;
+    const QByteArray small = "1 10\n2 20";
+    // Larger than the body kept in memory: spooled to a file, fed in blocks.
+    const QByteArray large = rows(40000) + small;
+    const QString path = writeFile(dir.filePath(QStringLiteral("no break.txt")), small);
+    HttpPeer peer;
+    for (int i = 0; i < 2; ++i)
+        peer.answer(ok(large));
+    struct Case {
+        const char* name;
+        QString address;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"local file", QStringLiteral("file://") + path, small},
+        {"spooled HTTP body", http(peer), large},
+    };
+    widget->setBlockSize(8192);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        const QStringList once = QString::fromLatin1(c.text).split(QLatin1Char('\n'));
+        QStringList expected;
+        for (int round = 1; round <= 2; ++round) {
+            statuses.clear();
+            fetch(c.address, true);
+            ASSERT_TRUE(waitUntil([&] { return statusSeen(QStringLiteral("Transfer finished")); }))
+                << qPrintable(statuses.join(QLatin1Char('|')));
+            ASSERT_TRUE(waitIdle());
+            expected += once;
+            // The complete lines received so far.
+            QStringList received = allText().split(QLatin1Char('\n'));
+            received.removeLast();
+            EXPECT_EQ(received, expected) << "after fetch " << round;
+        }
+    }
+    EXPECT_TRUE(spoolFilesOnDisk().isEmpty());
+}
+
 // ------------------------------------------------------------------ addresses and mapping
 
 TEST_F(WebFetchTest, BadAddressesFetchNothing)
