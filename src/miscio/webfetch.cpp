@@ -10,8 +10,8 @@
 #include "miscio/livecolumns.h"
 #include "miscio/webprotocol.h"
 #include "platform/analogtimer.h"
-#include "platform/labeledwidget.h"
 #include "platform/ftpclient.h"
+#include "platform/labeledwidget.h"
 #include "platform/linkdevices.h"
 
 #include <QAbstractSocket>

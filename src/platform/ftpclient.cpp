@@ -262,7 +262,9 @@ bool FtpTransfer::perform(const char* command)
         // A numeric address is not looked up.
         const QByteArray host = QUrl::fromEncoded(m_url).host().toUtf8();
         unsigned char address[sizeof(in6_addr)];
-        if (::inet_pton(AF_INET, host.constData(), address) != 1 && ::inet_pton(AF_INET6, host.constData(), address) != 1)
+        const bool numeric = ::inet_pton(AF_INET, host.constData(), address) == 1 ||
+                             ::inet_pton(AF_INET6, host.constData(), address) == 1;
+        if (!numeric)
             reach(HostLookup);
     }
     const CURLcode rc = lib->easy_perform(curl);

@@ -791,7 +791,8 @@ TEST_F(WebFetchTest, AnFtpLoginInTheAddressIsUsedButItsPasswordNeverShownNorStor
 
     // A wrong password is refused without being named.
     statuses.clear();
-    fetch(server.address(QStringLiteral("data.dat"), QStringLiteral("user:Wrong-") + password + QLatin1Char('@')), true);
+    const QString wrong = QStringLiteral("user:Wrong-") + password + QLatin1Char('@');
+    fetch(server.address(QStringLiteral("data.dat"), wrong), true);
     ASSERT_TRUE(waitUntil([&] { return statusSeen(QStringLiteral("FTP error: ")); }))
         << qPrintable(statuses.join(QLatin1Char('|')));
     EXPECT_EQ(statuses.last(),
@@ -823,15 +824,17 @@ TEST_F(WebFetchTest, FtpStatusNamesTheStagesTheTransferReaches)
     // The server answers a wrong password after a pause of its own.
     widget->setTiming({10000, 1, 100});
     QStringList log; // the stages, "<text>" where a text was handed on, and the last word
-    QObject::connect(widget.get(), &WebFetchWidget::status, [&](const QString& text) {
+    QObject context; // ends the connections below before the log goes
+    QObject::connect(widget.get(), &WebFetchWidget::status, &context, [&](const QString& text) {
         static const QRegularExpression stage(QStringLiteral("\\Aftp://[^ ]+ > (.*)\\z"));
         const QRegularExpressionMatch m = stage.match(text);
         log << (m.hasMatch() ? m.captured(1) : text);
     });
-    QObject::connect(widget.get(), &WebFetchWidget::newWebString,
+    QObject::connect(widget.get(), &WebFetchWidget::newWebString, &context,
                      [&](const QString&, const QString&, bool&) { log << QStringLiteral("<text>"); });
     const QString refused = QStringLiteral("FTP error: Login to 127.0.0.1:%1 as user refused.").arg(server.port());
-    const QString missing = QStringLiteral("FTP error: There is no file /missing.dat on 127.0.0.1:%1.").arg(server.port());
+    const QString missing =
+        QStringLiteral("FTP error: There is no file /missing.dat on 127.0.0.1:%1.").arg(server.port());
     struct Case {
         const char* name;
         QString address;
