@@ -4,9 +4,8 @@
 
 #include <exception>
 
-FtpFetch::FtpFetch(const QString& host, int port, const QString& directory, const QString& file, qint64 maxBytes,
-                   int timeoutMs, QObject* parent)
-    : FtpTransfer(address(host, port, directory, file), timeoutMs, parent), m_maxBytes(maxBytes)
+FtpFetch::FtpFetch(const QUrl& file, qint64 maxBytes, int timeoutMs, QObject* parent)
+    : FtpTransfer(file, timeoutMs, parent), m_maxBytes(maxBytes)
 {
     setSizeLimit(maxBytes);
 }
@@ -17,22 +16,10 @@ FtpFetch::~FtpFetch()
     wait();
 }
 
-QUrl FtpFetch::address(const QString& host, int port, const QString& directory, const QString& file)
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("ftp"));
-    url.setHost(host);
-    url.setPort(port);
-    url.setPath(directory + QLatin1Char('/') + file);
-    return url;
-}
+void FtpFetch::reached(Stage stage) { Q_EMIT stateChanged(int(stage)); }
 
 bool FtpFetch::consume(QByteArrayView block)
 {
-    if (!m_sawData) {
-        m_sawData = true;
-        Q_EMIT stateChanged(LoggedIn);
-    }
     if (m_data.size() + block.size() > m_maxBytes) {
         setFailure(TooLarge, QString());
         return false;
@@ -44,10 +31,7 @@ bool FtpFetch::consume(QByteArrayView block)
 void FtpFetch::run()
 {
     try {
-        Q_EMIT stateChanged(HostLookup);
-        Q_EMIT stateChanged(Connecting);
         const bool ok = perform(nullptr);
-        Q_EMIT stateChanged(Closing);
         if (!ok) {
             m_data.clear();
             if (failure() == TooLarge)
@@ -57,7 +41,6 @@ void FtpFetch::run()
             else
                 m_error = errorText();
         }
-        Q_EMIT stateChanged(Unconnected);
     } catch (const std::exception& e) {
         m_data.clear();
         m_error = QString::fromUtf8(e.what());
@@ -65,4 +48,5 @@ void FtpFetch::run()
         m_data.clear();
         m_error = tr("unknown failure");
     }
+    Q_EMIT stateChanged(Unconnected);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// One anonymous FTP download into memory on a worker thread, through the
-// program's FTP client (platform/ftpclient.h): the file is retrieved whole.
-// The worker reports its progress as FTP client states and ends with the
-// data or an error text. cancel() makes a running transfer stop soon; the
-// destructor waits for it.
+// One FTP download into memory on a worker thread, through the program's
+// FTP client (platform/ftpclient.h): the file is retrieved whole. The
+// worker reports the stages the request really reaches as FTP client states
+// and ends with the data or an error text. cancel() makes a running
+// transfer stop soon; the destructor waits for it.
 #include "platform/ftpclient.h"
 
 #include <QByteArray>
@@ -13,13 +13,21 @@ class FtpFetch : public FtpTransfer {
     Q_OBJECT
 
 public:
-    // The client states reported through stateChanged.
-    enum State { Unconnected = 0, HostLookup = 1, Connecting = 2, Connected = 3, LoggedIn = 4, Closing = 5 };
+    // The client states reported through stateChanged: the stages of the
+    // request, then Unconnected when the worker is done.
+    enum State {
+        Unconnected = 0,
+        HostLookup = FtpTransfer::HostLookup,
+        Connecting = FtpTransfer::Connecting,
+        Connected = FtpTransfer::Connected,
+        LoggedIn = FtpTransfer::LoggedIn,
+        Closing = FtpTransfer::Closing
+    };
 
-    // host and port of the server, the directory to change to and the file
-    // name; a file larger than maxBytes is refused.
-    FtpFetch(const QString& host, int port, const QString& directory, const QString& file, qint64 maxBytes,
-             int timeoutMs, QObject* parent = nullptr);
+    // file: the ftp:// address of the file, with the user name and, when
+    // given, the password (else a remembered one or an anonymous login); a
+    // file larger than maxBytes is refused.
+    FtpFetch(const QUrl& file, qint64 maxBytes, int timeoutMs, QObject* parent = nullptr);
     ~FtpFetch() override;
 
     // After the thread finished: the file's bytes, or the error text (empty
@@ -33,12 +41,10 @@ Q_SIGNALS:
 protected:
     void run() override;
     bool consume(QByteArrayView block) override;
+    void reached(Stage stage) override;
 
 private:
-    static QUrl address(const QString& host, int port, const QString& directory, const QString& file);
-
     QByteArray m_data;
     QString m_error;
     qint64 m_maxBytes;
-    bool m_sawData = false;
 };

@@ -10,6 +10,7 @@
 #include "miscio/livecolumns.h"
 #include "miscio/webprotocol.h"
 #include "platform/analogtimer.h"
+#include "platform/ftpclient.h"
 #include "platform/labeledwidget.h"
 #include "platform/linkdevices.h"
 
@@ -38,6 +39,7 @@
 #include <QTextEdit>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -258,6 +260,10 @@ void WebFetchWidget::loadHistory()
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        // A password written by an older version is not shown (and the file
+        // written at exit is without it).
+        if (!parseWebAddress(line).password.isEmpty())
+            line = webAddressShown(line);
     }
     m_address->combo()->addItems(lines);
 }
@@ -289,7 +295,8 @@ void WebFetchWidget::on_addressChanged()
     m_scheme = static_cast<int>(a.scheme);
     m_host = a.host;
     m_path = a.path;
-    m_directory = a.directory;
+    m_user = a.user;
+    m_password = a.password;
     m_addressPort = a.port;
     m_addressError = a.error;
     const bool http = a.scheme == WebScheme::HTTP;
@@ -368,6 +375,14 @@ void WebFetchWidget::on_connect()
         m_connect->setChecked(false);
         m_timer->stop();
         return; // get() right after says what is wrong
+    }
+    if (!m_password.isEmpty()) {
+        // The password is kept for the session (where the folder browser
+        // keeps the ones it is given) and leaves the address: the field,
+        // the history list and the history file show it without.
+        kro::rememberFtpPassword(ftpAddress());
+        m_address->combo()->setEditText(webAddressShown(m_address->combo()->currentText()));
+        on_addressChanged();
     }
 
     const LiveAdvancedSetup& adv = *m_advanced;
@@ -731,6 +746,22 @@ void WebFetchWidget::on_noResp()
 
 // ------------------------------------------------------------ FTP
 
+QUrl WebFetchWidget::ftpAddress() const
+{
+    QUrl address;
+    address.setScheme(QStringLiteral("ftp"));
+    address.setHost(m_host);
+    address.setPort(m_port->value().number);
+    address.setPath(m_path);
+    if (!m_user.isEmpty()) {
+        // Without a password here the one remembered for the session is used.
+        address.setUserName(m_user, QUrl::DecodedMode);
+        if (!m_password.isEmpty())
+            address.setPassword(m_password, QUrl::DecodedMode);
+    }
+    return address;
+}
+
 void WebFetchWidget::startFtp()
 {
     const QString file = m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -738,7 +769,7 @@ void WebFetchWidget::startFtp()
         Q_EMIT status(tr("FTP error: the address names no file."));
         return;
     }
-    m_ftp = new FtpFetch(m_host, m_port->value().number, m_directory, file, m_bodyLimit, m_timing.noResponseMs, this);
+    m_ftp = new FtpFetch(ftpAddress(), m_bodyLimit, m_timing.noResponseMs, this);
     connect(m_ftp, &FtpFetch::stateChanged, this, &WebFetchWidget::ftp_stateChanged);
     connect(m_ftp, &QThread::finished, this, &WebFetchWidget::ftp_readFinished);
     m_state = TransferState::Requested;

@@ -1,6 +1,6 @@
 #pragma once
 // The web-fetch tool: reads a text over HTTP (its own GET client), over FTP
-// (anonymous) or from a local file, once per Connect or again at every
+// (anonymous, or with the login the address gives) or from a local file, once per Connect or again at every
 // period of its countdown, shows what arrived and, with "Link to Plotter"
 // ticked, hands the text to a live plot: linkStatusChanged announces the
 // link and its column mapping (on every Connect), newWebString delivers
@@ -47,6 +47,7 @@ class TcpSocket;
 class QTemporaryFile;
 class QTextEdit;
 class QTimer;
+class QUrl;
 
 // One text to be fed to the live plot in blocks.
 struct WebFileJob {
@@ -154,6 +155,8 @@ private:
     void buildControls();
     void startHttp();
     void startFtp();
+    // The ftp address read last, with the port of the Port field.
+    QUrl ftpAddress() const;
     void readFile();
     // Takes the body bytes of the running HTTP transfer.
     void takeBody(const char* data, qsizetype size);
@@ -203,7 +206,10 @@ private:
     int m_lastScheme = 0; // the scheme at the previous address change
     QString m_host;
     QString m_path;
-    QString m_directory;
+    // The login of an ftp address; the password never leaves memory (the
+    // session keeps it, see on_connect).
+    QString m_user;
+    QString m_password;
     int m_addressPort = 0;
     QString m_addressError;
     // The port of the last address that named one, while the Port field

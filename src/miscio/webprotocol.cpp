@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -10,14 +11,43 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("WGetWidget", text); }
 
+const QRegularExpression& schemePrefix()
+{
+    static const QRegularExpression prefix(QStringLiteral("\\A([A-Za-z][A-Za-z0-9+.-]*)://"));
+    return prefix;
+}
+
 } // namespace
+
+QString webAddressShown(const QString& typed)
+{
+    QString text = typed.trimmed();
+    const QRegularExpressionMatch m = schemePrefix().match(text);
+    if (m.hasMatch() && m.captured(1).compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+        return text;
+    // The login ends at the last "@" before the path; its password starts
+    // after its first ":".
+    const qsizetype start = m.hasMatch() ? m.capturedLength() : 0;
+    qsizetype end = text.indexOf(QLatin1Char('/'), start);
+    if (end < 0)
+        end = text.size();
+    // (lastIndexOf takes a negative start as counted from the end.)
+    const qsizetype at = end > start ? text.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+    if (at < start)
+        return text;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'), start);
+    if (colon >= 0 && colon < at)
+        text.remove(colon, at - colon);
+    return text;
+}
 
 WebAddress parseWebAddress(const QString& typed)
 {
     WebAddress a;
     QString rest = typed.trimmed();
-    static const QRegularExpression prefix(QStringLiteral("\\A([A-Za-z][A-Za-z0-9+.-]*)://"));
-    const QRegularExpressionMatch m = prefix.match(rest);
+    // Messages name the address without its password.
+    const QString shown = webAddressShown(typed);
+    const QRegularExpressionMatch m = schemePrefix().match(rest);
     if (m.hasMatch()) {
         const QString word = m.captured(1).toLower();
         if (word == QLatin1String("http")) {
@@ -45,13 +75,30 @@ WebAddress parseWebAddress(const QString& typed)
             a.error = tr("The address names no file.");
         return a;
     }
+    const qsizetype at = a.host.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const QString login = a.host.left(at);
+        a.host.remove(0, at + 1);
+        const qsizetype colon = login.indexOf(QLatin1Char(':'));
+        a.user = QUrl::fromPercentEncoding((colon < 0 ? login : login.left(colon)).toUtf8());
+        if (colon >= 0)
+            a.password = QUrl::fromPercentEncoding(login.mid(colon + 1).toUtf8());
+        if (a.scheme != WebScheme::FTP) {
+            a.error = tr("The address \"%1\" gives a login: only ftp:// addresses log in.").arg(shown);
+            return a;
+        }
+        if (a.user.isEmpty()) {
+            a.error = tr("The address \"%1\" gives a login without a user name.").arg(shown);
+            return a;
+        }
+    }
     static const QRegularExpression hostPort(QStringLiteral("\\A([^:]*):(\\d*)\\z"));
     const QRegularExpressionMatch hp = hostPort.match(a.host);
     if (hp.hasMatch()) {
         bool ok = false;
         const int port = hp.captured(2).toInt(&ok, 10);
         if (!ok || port < 1 || port > 65535) {
-            a.error = tr("The port of the address \"%1\" is not a number from 1 to 65535.").arg(typed.trimmed());
+            a.error = tr("The port of the address \"%1\" is not a number from 1 to 65535.").arg(shown);
             return a;
         }
         a.port = port;
@@ -60,9 +107,9 @@ WebAddress parseWebAddress(const QString& typed)
     static const QRegularExpression badHost(QStringLiteral("[\\s:@/\\\\?#]|[\\x00-\\x1f]"));
     if (a.host.isEmpty() && !m.hasMatch() && rest.startsWith(QLatin1Char('/')))
         a.error = tr("The address \"%1\" names no host. For a file on this computer write file://%1.")
-                      .arg(typed.trimmed());
+                      .arg(shown);
     else if (a.host.isEmpty())
-        a.error = tr("The address \"%1\" names no host.").arg(typed.trimmed());
+        a.error = tr("The address \"%1\" names no host.").arg(shown);
     else if (a.host.contains(badHost))
         a.error = tr("The host name \"%1\" is not valid.").arg(a.host);
     return a;

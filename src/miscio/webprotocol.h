@@ -21,15 +21,26 @@ struct WebAddress {
     QString directory;
     // A port written after the host ("host:8080"); 0 when none was written.
     int port = 0;
+    // The login written before the host ("user:password@host"; ftp only),
+    // percent-decoded. The password is held in memory only: texts for the
+    // user come from webAddressShown().
+    QString user;
+    QString password;
     // Why the address cannot be fetched; empty when it can.
     QString error;
 };
 
 // Reads an address: "http://", "ftp://" and "file://" (any case) select the
 // scheme and only that leading prefix is removed; a text without a prefix is
-// fetched over HTTP. Any other "word://" prefix, an empty host, a bad port
-// or blanks in the host name set the error text.
+// fetched over HTTP. Any other "word://" prefix, an empty host, a bad port,
+// blanks in the host name or a login in an http address set the error text
+// (which never holds the password).
 WebAddress parseWebAddress(const QString& text);
+
+// The address as typed, trimmed and without the password of its login
+// ("ftp://user:secret@host/x" gives "ftp://user@host/x"): what the program
+// shows and keeps.
+QString webAddressShown(const QString& text);
 
 // The default port of a scheme: 80 for http, 21 for ftp and file.
 int defaultWebPort(WebScheme scheme);

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <string_view>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -145,11 +147,66 @@ int FtpTransfer::progress(void* self, long long dlTotal, long long dlNow, long l
     return t->m_cancel ? 1 : 0;
 }
 
+void FtpTransfer::reach(Stage stage)
+{
+    if (stage <= m_stage)
+        return;
+    m_stage = stage;
+    reached(stage);
+}
+
+struct FtpTransfer::StageHooks {
+    // A socket for the server is made once its address is known: the
+    // lookup is over and connecting starts (the data connection's socket
+    // comes later and changes nothing).
+    static int socketMade(void* self, curl_socket_t, curlsocktype)
+    {
+        static_cast<FtpTransfer*>(self)->reach(Connecting);
+        return CURL_SOCKOPT_OK;
+    }
+
+    // The control connection's lines as the library sends and receives
+    // them: the server's replies tell what it accepted. Only reply codes
+    // and the QUIT command are looked at; nothing is kept (the PASS line
+    // holds the password).
+    static int traced(CURL*, curl_infotype type, char* data, size_t size, void* self)
+    {
+        auto* t = static_cast<FtpTransfer*>(self);
+        const std::string_view text(data, size);
+        if (type == CURLINFO_HEADER_OUT) {
+            if (text.starts_with("QUIT"))
+                t->reach(Closing);
+            return 0;
+        }
+        if (type != CURLINFO_HEADER_IN)
+            return 0;
+        // A reply may come as several lines; its last line, "NNN text",
+        // carries the code.
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            const std::string_view line = text.substr(start, end - start);
+            start = end + 1;
+            if (line.size() < 4 || line[3] != ' ')
+                continue;
+            const std::string_view code = line.substr(0, 3);
+            if (code == "220")
+                t->reach(Connected);
+            else if (code == "230" || code == "232")
+                t->reach(LoggedIn);
+        }
+        return 0;
+    }
+};
+
 bool FtpTransfer::perform(const char* command)
 {
     m_failure = NoFailure;
     m_error.clear();
     m_consumeRefused = false;
+    m_stage = 0;
     QString unavailable;
     const kro::curl::Api* lib = kro::curl::api(&unavailable);
     if (!lib) {
@@ -189,8 +246,27 @@ bool FtpTransfer::perform(const char* command)
         set(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_sizeLimit));
     if (command)
         set(curl, CURLOPT_CUSTOMREQUEST, command);
+    // The stages as they are reached. The connection closes with the
+    // request, so its QUIT is seen as well.
+    int (*socketMade)(void*, curl_socket_t, curlsocktype) = &StageHooks::socketMade;
+    int (*traced)(CURL*, curl_infotype, char*, size_t, void*) = &StageHooks::traced;
+    set(curl, CURLOPT_SOCKOPTFUNCTION, socketMade);
+    set(curl, CURLOPT_SOCKOPTDATA, static_cast<void*>(this));
+    set(curl, CURLOPT_DEBUGFUNCTION, traced);
+    set(curl, CURLOPT_DEBUGDATA, static_cast<void*>(this));
+    set(curl, CURLOPT_VERBOSE, 1L);
+    set(curl, CURLOPT_FORBID_REUSE, 1L);
     char detail[CURL_ERROR_SIZE] = {};
     set(curl, CURLOPT_ERRORBUFFER, detail);
+    {
+        // A numeric address is not looked up.
+        const QByteArray host = QUrl::fromEncoded(m_url).host().toUtf8();
+        unsigned char address[sizeof(in6_addr)];
+        const bool numeric = ::inet_pton(AF_INET, host.constData(), address) == 1 ||
+                             ::inet_pton(AF_INET6, host.constData(), address) == 1;
+        if (!numeric)
+            reach(HostLookup);
+    }
     const CURLcode rc = lib->easy_perform(curl);
     long osError = 0;
     lib->easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);

@@ -50,6 +50,11 @@ class FtpTransfer : public QThread {
 public:
     // Why a transfer ended without its data.
     enum Failure { NoFailure, UnknownHost, Refused, LoginRefused, NotFound, TimedOut, Cancelled, TooLarge, OtherFailure };
+    // The points a request passes, in this order: the host name is looked
+    // up (not for a numeric address), the control connection is being
+    // made, the server greeted, it took the login, the client says QUIT.
+    // A request that fails stops at the last one it really reached.
+    enum Stage { HostLookup = 1, Connecting, Connected, LoggedIn, Closing };
 
     // url: the ftp:// address (a remembered password is added); a server
     // that sends nothing for timeoutMs (rounded up to whole seconds) ends
@@ -77,6 +82,9 @@ protected:
     // Called on the worker thread as the transfer moves: the bytes so far
     // and the whole size when the server told it (else -1).
     virtual void moved(qint64 done, qint64 total) {}
+    // Called on the worker thread when a request reaches a stage (each at
+    // most once a request, in the order of Stage).
+    virtual void reached(Stage stage) {}
     void setFailure(Failure failure, const QString& text);
     // A file the server says is larger than this fails as TooLarge before
     // its bytes come (set before the thread starts; negative: no limit).
@@ -85,6 +93,10 @@ protected:
 private:
     static size_t write(char* data, size_t size, size_t count, void* self);
     static int progress(void* self, long long dlTotal, long long dlNow, long long, long long);
+    // The library's callbacks that follow a request's stages.
+    struct StageHooks;
+    friend struct StageHooks;
+    void reach(Stage stage);
 
     QByteArray m_url;  // without user and password
     QByteArray m_user, m_password;
@@ -95,6 +107,7 @@ private:
     QString m_error;
     bool m_consumeRefused = false;
     qint64 m_sizeLimit = -1;
+    int m_stage = 0; // the last Stage reached by the running request
 };
 
 // One remote file fetched into a local file that must not exist yet; a

@@ -9,18 +9,23 @@
 #include "miscio/liveadvancedsetup.h"
 #include "miscio/webfetch.h"
 #include "platform/analogtimer.h"
+#include "platform/ftpclient.h"
 #include "platform/labeledwidget.h"
 #include "support/files.h"
 #include "support/peers.h"
+#include "support/qtprinters.h"
+#include "support/test_env.h"
 #include "support/webpeers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -31,6 +36,7 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <vector>
@@ -70,6 +76,13 @@ protected:
     void SetUp() override
     {
         QFile::remove(WebFetchWidget::historyPath());
+        makeWidget();
+    }
+    // A new tool, as at the next start of the program (its history read).
+    void makeWidget()
+    {
+        events.clear();
+        statuses.clear();
         widget = std::make_unique<WebFetchWidget>();
         widget->setTiming({2000, 1, 100});
         QObject::connect(widget.get(), &WebFetchWidget::linkStatusChanged,
@@ -398,6 +411,50 @@ TEST_F(WebFetchTest, FilePreviewMissingAndBinaryFiles)
     EXPECT_EQ(widget->queuedJobs(), 0);
 }
 
+// A text without a final line break is closed with one as it goes to the
+// plot: read row by row, as a live link reads, each fetch gives all its rows
+// and its last row never runs into the next fetch's first.
+TEST_F(WebFetchTest, TextsWithoutAFinalLineBreakGiveAllTheirRowsEveryFetch)
+{
+    QTemporaryDir dir;
+    const QByteArray small = "1 10\n2 20";
+    // Larger than the body kept in memory: spooled to a file, fed in blocks.
+    const QByteArray large = rows(40000) + small;
+    const QString path = writeFile(dir.filePath(QStringLiteral("no break.txt")), small);
+    HttpPeer peer;
+    for (int i = 0; i < 2; ++i)
+        peer.answer(ok(large));
+    struct Case {
+        const char* name;
+        QString address;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"local file", QStringLiteral("file://") + path, small},
+        {"spooled HTTP body", http(peer), large},
+    };
+    widget->setBlockSize(8192);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        const QStringList once = QString::fromLatin1(c.text).split(QLatin1Char('\n'));
+        QStringList expected;
+        for (int round = 1; round <= 2; ++round) {
+            statuses.clear();
+            fetch(c.address, true);
+            ASSERT_TRUE(waitUntil([&] { return statusSeen(QStringLiteral("Transfer finished")); }))
+                << qPrintable(statuses.join(QLatin1Char('|')));
+            ASSERT_TRUE(waitIdle());
+            expected += once;
+            // The complete lines received so far.
+            QStringList received = allText().split(QLatin1Char('\n'));
+            received.removeLast();
+            EXPECT_EQ(received, expected) << "after fetch " << round;
+        }
+    }
+    EXPECT_TRUE(spoolFilesOnDisk().isEmpty());
+}
+
 // ------------------------------------------------------------------ addresses and mapping
 
 TEST_F(WebFetchTest, BadAddressesFetchNothing)
@@ -680,6 +737,134 @@ TEST_F(WebFetchTest, FtpFetchesAFileByteExactAndReportsMissingAndOversizedOnes)
         << qPrintable(statuses.join(QLatin1Char('|')));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(texts().size(), 1u);
+}
+
+// The address gives the login: the fetch logs in with it, the password is
+// kept for the session where the folder browser keeps its own, and it never
+// shows (status lines, the address field, the history list, the link's
+// label) nor reaches the disk.
+TEST_F(WebFetchTest, AnFtpLoginInTheAddressIsUsedButItsPasswordNeverShownNorStored)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("data.dat")), "1 10\n2 20\n");
+    const QString password = QStringLiteral("Pw-q7Zk3x");
+    FtpServer server(dir.path(), QStringLiteral("user"), password);
+    KRO_START_FTP_SERVER(server);
+    // The server answers a wrong password after a pause of its own.
+    widget->setTiming({10000, 1, 100});
+    const QString shown = server.address(QStringLiteral("data.dat"), QStringLiteral("user@"));
+    const auto noPassword = [&] {
+        QStringList all = statuses;
+        for (const Event& e : events)
+            all << e.label;
+        QComboBox* box = widget->addressBox()->combo();
+        all << box->currentText();
+        for (int i = 0; i < box->count(); ++i)
+            all << box->itemText(i);
+        for (const QString& text : all)
+            if (text.contains(password))
+                return ::testing::AssertionFailure() << "shown: " << qPrintable(text);
+        return ::testing::AssertionSuccess();
+    };
+
+    fetch(server.address(QStringLiteral("data.dat"), QStringLiteral("user:") + password + QLatin1Char('@')), true);
+    ASSERT_TRUE(waitUntil([&] { return statusSeen(QStringLiteral("Transfer finished")); }))
+        << qPrintable(statuses.join(QLatin1Char('|')));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(texts(), std::vector<QString>{QStringLiteral("1 10\n2 20\n")});
+    EXPECT_TRUE(noPassword());
+    EXPECT_EQ(widget->addressBox()->combo()->currentText(), shown);
+    // The session's password store, the one the folder browser uses.
+    EXPECT_EQ(kro::withRememberedPassword(QUrl(shown)).password(), password);
+
+    // At exit the history keeps the address without the password; from it
+    // the address fetches again in this session.
+    widget.reset();
+    EXPECT_EQ(kro::test::readFile(WebFetchWidget::historyPath()), shown.toUtf8() + '\n');
+    makeWidget();
+    widget->setTiming({10000, 1, 100});
+    ASSERT_EQ(widget->addressBox()->combo()->count(), 1);
+    fetch(widget->addressBox()->combo()->itemText(0), true);
+    ASSERT_TRUE(waitUntil([&] { return statusSeen(QStringLiteral("Transfer finished")); }))
+        << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(texts(), std::vector<QString>{QStringLiteral("1 10\n2 20\n")});
+
+    // A wrong password is refused without being named.
+    statuses.clear();
+    const QString wrong = QStringLiteral("user:Wrong-") + password + QLatin1Char('@');
+    fetch(server.address(QStringLiteral("data.dat"), wrong), true);
+    ASSERT_TRUE(waitUntil([&] { return statusSeen(QStringLiteral("FTP error: ")); }))
+        << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(statuses.last(),
+              QStringLiteral("FTP error: Login to 127.0.0.1:%1 as user refused.").arg(server.port()));
+    EXPECT_TRUE(noPassword());
+    widget.reset();
+
+    // Nothing under the home folder holds the password.
+    QDirIterator it(kro::test::homeDir(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!it.fileInfo().isFile())
+            continue;
+        EXPECT_FALSE(kro::test::readFile(file).contains(password.toUtf8())) << qPrintable(file);
+    }
+    makeWidget();
+}
+
+// The status line names the stages an FTP transfer really reaches, in their
+// order: "Logged in" only once the server took the login, whatever the
+// file holds, and before the text is handed on.
+TEST_F(WebFetchTest, FtpStatusNamesTheStagesTheTransferReaches)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("rows.dat")), "1 10\n2 20\n");
+    writeFile(dir.filePath(QStringLiteral("empty.dat")), "");
+    FtpServer server(dir.path(), QStringLiteral("user"), QStringLiteral("right"));
+    KRO_START_FTP_SERVER(server);
+    // The server answers a wrong password after a pause of its own.
+    widget->setTiming({10000, 1, 100});
+    QStringList log; // the stages, "<text>" where a text was handed on, and the last word
+    QObject context; // ends the connections below before the log goes
+    QObject::connect(widget.get(), &WebFetchWidget::status, &context, [&](const QString& text) {
+        static const QRegularExpression stage(QStringLiteral("\\Aftp://[^ ]+ > (.*)\\z"));
+        const QRegularExpressionMatch m = stage.match(text);
+        log << (m.hasMatch() ? m.captured(1) : text);
+    });
+    QObject::connect(widget.get(), &WebFetchWidget::newWebString, &context,
+                     [&](const QString&, const QString&, bool&) { log << QStringLiteral("<text>"); });
+    const QString refused = QStringLiteral("FTP error: Login to 127.0.0.1:%1 as user refused.").arg(server.port());
+    const QString missing =
+        QStringLiteral("FTP error: There is no file /missing.dat on 127.0.0.1:%1.").arg(server.port());
+    struct Case {
+        const char* name;
+        QString address;
+        QStringList stages;
+    };
+    const QString finished = QStringLiteral("Transfer finished: %1 rows handed to the plot.");
+    const Case cases[] = {
+        {"a file", server.address(QStringLiteral("rows.dat"), QStringLiteral("user:right@")),
+         {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", "<text>", finished.arg(2)}},
+        {"an empty file", server.address(QStringLiteral("empty.dat"), QStringLiteral("user:right@")),
+         {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", "<text>", finished.arg(0)}},
+        {"a missing file", server.address(QStringLiteral("missing.dat"), QStringLiteral("user:right@")),
+         {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", missing}},
+        {"a refused login", server.address(QStringLiteral("rows.dat"), QStringLiteral("user:wrong@")),
+         {"Connecting", "Connected", "Unconnected", refused}},
+        // A host name is looked up first (curl knows "localhost" itself).
+        {"a host name",
+         QStringLiteral("ftp://user:right@localhost:%1/rows.dat").arg(server.port()),
+         {"Host lookup", "Connecting", "Connected", "Logged in", "Closing", "Unconnected", "<text>", finished.arg(2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statuses.clear();
+        fetch(c.address, true);
+        log.clear(); // "Attempting to connect..."
+        ASSERT_TRUE(waitUntil([&] { return !log.isEmpty() && log.last() == c.stages.last(); }))
+            << qPrintable(log.join(QLatin1Char('|')));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(log, c.stages);
+    }
 }
 
 } // namespace

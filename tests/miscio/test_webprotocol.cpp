@@ -72,6 +72,67 @@ TEST(WebAddress, UnusableAddressesSayWhy)
     }
 }
 
+// A login before the host is read for ftp addresses; the password never
+// shows in the address kept or in any message.
+TEST(WebAddress, FtpLoginsAreReadAndTheirPasswordsNeverShown)
+{
+    struct Case {
+        const char* text;
+        const char* host;
+        int port;
+        const char* path;
+        const char* user;
+        const char* password;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ftp://user:secret@127.0.0.1:2121/data.dat", "127.0.0.1", 2121, "/data.dat", "user", "secret",
+         "ftp://user@127.0.0.1:2121/data.dat"},
+        // The login ends at the last "@" before the path, the user name at
+        // the first ":".
+        {"ftp://user7:pa:ss@w@h/x.dat", "h", 0, "/x.dat", "user7", "pa:ss@w", "ftp://user7@h/x.dat"},
+        {"FTP://us%40er:se%2Fc%20t@h/x", "h", 0, "/x", "us@er", "se/c t", "FTP://us%40er@h/x"},
+        {"  ftp://anna@h:21/a.txt ", "h", 21, "/a.txt", "anna", "", "ftp://anna@h:21/a.txt"},
+        // An "@" in the path is no login.
+        {"ftp://h/mail@home.txt", "h", 0, "/mail@home.txt", "", "", "ftp://h/mail@home.txt"},
+        {"ftp://u:p@h", "h", 0, "/", "u", "p", "ftp://u@h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const WebAddress a = parseWebAddress(QString::fromUtf8(c.text));
+        EXPECT_TRUE(a.error.isEmpty()) << qPrintable(a.error);
+        EXPECT_EQ(a.scheme, WebScheme::FTP);
+        EXPECT_EQ(a.host, QString::fromUtf8(c.host));
+        EXPECT_EQ(a.port, c.port);
+        EXPECT_EQ(a.path, QString::fromUtf8(c.path));
+        EXPECT_EQ(a.user, QString::fromUtf8(c.user));
+        EXPECT_EQ(a.password, QString::fromUtf8(c.password));
+        EXPECT_EQ(webAddressShown(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
+    }
+    // Files keep every character; so do addresses without a login.
+    for (const char* same : {"file:///tmp/a:b@c/d.txt", "http://h:8080/x@y", "h/p"})
+        EXPECT_EQ(webAddressShown(QString::fromUtf8(same)), QString::fromUtf8(same));
+
+    struct Refused {
+        const char* text;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"ftp://user:secret@h:99999/x", "The port of the address \"ftp://user@h:99999/x\" is not a number"},
+        {"http://user:secret@h/x", "The address \"http://user@h/x\" gives a login: only ftp:// addresses log in."},
+        {"user:secret@h/x", "only ftp:// addresses log in"},
+        {"ftp://:secret@h/x", "gives a login without a user name"},
+        {"ftp://user:secret@my host/x", "The host name \"my host\" is not valid."},
+        {"ftp://user:secret@/x", "names no host"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.text);
+        const WebAddress a = parseWebAddress(QString::fromUtf8(r.text));
+        EXPECT_TRUE(a.error.contains(QString::fromUtf8(r.says))) << qPrintable(a.error);
+        EXPECT_FALSE(a.error.contains(QStringLiteral("secret"))) << qPrintable(a.error);
+    }
+}
+
 TEST(WebRequest, GetLinesEndInCrLf)
 {
     EXPECT_EQ(httpRequestText(QStringLiteral("/data/log.txt"), QStringLiteral("1.1"), QStringLiteral("h"), 80),
