@@ -20,6 +20,15 @@ void DirEntryModel::setItems(std::vector<DirFileItem> items)
     endResetModel();
 }
 
+std::vector<DirFileItem> DirEntryModel::swapItems(std::vector<DirFileItem> items)
+{
+    beginResetModel();
+    std::swap(m_items, items);
+    m_rowsValid = false;
+    endResetModel();
+    return items;
+}
+
 void DirEntryModel::appendItems(std::vector<DirFileItem> items)
 {
     if (items.empty())

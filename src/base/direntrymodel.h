@@ -32,6 +32,9 @@ public:
     explicit DirEntryModel(const DirDisplayTexts& texts, QObject* parent = nullptr);
 
     void setItems(std::vector<DirFileItem> items);
+    // Sets the items and gives the ones shown before back, so that the
+    // caller may free a large listing elsewhere than on the GUI thread.
+    [[nodiscard]] std::vector<DirFileItem> swapItems(std::vector<DirFileItem> items);
     // Adds rows at the end (a listing that shows entries as they arrive).
     void appendItems(std::vector<DirFileItem> items);
     void clear();
