@@ -25,8 +25,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
-#include <vector>
 
 class DirBrowserDirListView;
 struct DirFileItem;
@@ -299,7 +299,7 @@ private:
     // Both views filled from the sorted listing, or with the items made
     // from it.
     void showSortedEntries();
-    void showSortedItems(std::vector<DirFileItem> items);
+    void showSortedItems(std::deque<DirFileItem> items);
     // The rename of a new folder's entry begins in the view shown.
     void beginRenameOf(const QString& name);
 

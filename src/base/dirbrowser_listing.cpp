@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <deque>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -35,12 +36,11 @@ bool isRootFolder(const FolderOperator* op, const FtpFolderOperator* remote)
 }
 
 // The rows of the views for a sorted listing of the folder dir.
-std::vector<DirFileItem> itemsOf(const std::vector<DirEntry>& sorted, const QString& dir, bool remote)
+std::deque<DirFileItem> itemsOf(const std::vector<DirEntry>& sorted, const QString& dir, bool remote)
 {
     // The listing's records come from the program's own scan of the
     // directory just made, with full 64-bit sizes: no second scan is needed.
-    std::vector<DirFileItem> items;
-    items.reserve(sorted.size());
+    std::deque<DirFileItem> items;
     for (const DirEntry& e : sorted)
         items.push_back(DirFileItem{e, dir, false, {}, remote});
     return items;
@@ -49,7 +49,7 @@ std::vector<DirFileItem> itemsOf(const std::vector<DirEntry>& sorted, const QStr
 // A large listing sorted on a worker, with its rows.
 struct SortedListing {
     std::vector<DirEntry> entries;
-    std::vector<DirFileItem> items;
+    std::deque<DirFileItem> items;
 };
 
 // Frees a large container on a worker: 10^6 names are work to free too.
@@ -144,6 +144,11 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
     // ends); a local one shows them all at its end.
     std::vector<DirFileItem> fresh;
     const QString dir = d->url->directory();
+    // One growth for a whole local listing; geometric for a remote one
+    // that comes in many batches.
+    const std::size_t needed = d->sortedList.size() + std::size_t(entries.size());
+    if (needed > d->sortedList.capacity())
+        d->sortedList.reserve(std::max(needed, 2 * d->sortedList.capacity()));
     for (const DirEntry& e : entries) {
         if (d->mode == DirectoryOnly && !e.isDir)
             continue;
@@ -349,7 +354,7 @@ void DirBrowser::rebuildEntries()
 
 void DirBrowser::showSortedEntries() { showSortedItems(itemsOf(d->sortedList, d->url->directory(), d->url->isRemote())); }
 
-void DirBrowser::showSortedItems(std::vector<DirFileItem> items)
+void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
 {
     d->mimeTimer->stop();
     d->nextLookup = d->model->count();
@@ -357,7 +362,7 @@ void DirBrowser::showSortedItems(std::vector<DirFileItem> items)
     d->detailView->core()->cancelRename();
     d->selectionSeen.clear();
     const bool remote = d->url->isRemote();
-    std::vector<DirFileItem> old = d->model->swapItems(std::move(items));
+    std::deque<DirFileItem> old = d->model->swapItems(std::move(items));
     if (old.size() >= std::size_t(backgroundSortFrom))
         freeElsewhere(std::move(old));
     applySelectability();

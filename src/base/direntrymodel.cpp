@@ -15,12 +15,12 @@ DirEntryModel::DirEntryModel(const DirDisplayTexts& texts, QObject* parent)
 void DirEntryModel::setItems(std::vector<DirFileItem> items)
 {
     beginResetModel();
-    m_items = std::move(items);
+    m_items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     m_rowsValid = false;
     endResetModel();
 }
 
-std::vector<DirFileItem> DirEntryModel::swapItems(std::vector<DirFileItem> items)
+std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
 {
     beginResetModel();
     std::swap(m_items, items);
