@@ -249,7 +249,7 @@ QString millionFolder()
     static const bool made = [] {
         for (int i = 0; i < millionEntries; ++i) {
             const QByteArray name =
-                QFile::encodeName(dir.path()) + "/entry" + QByteArray::number((i * 7919) % millionEntries) + ".dat";
+                QFile::encodeName(dir.path()) + "/entry" + QByteArray::number((qint64(i) * 7919) % millionEntries) + ".dat";
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0)
                 ::close(fd);
