@@ -46,8 +46,15 @@ std::deque<DirFileItem> itemsOf(const std::vector<DirEntry>& sorted, const QStri
     return items;
 }
 
-// A large listing sorted on a worker, with its rows.
+// A large listing sorted on a worker, with its rows. Moved only: its
+// deque's move may throw, and a result that may be copied is copied out of
+// the future (10^6 rows on the GUI thread).
 struct SortedListing {
+    SortedListing() = default;
+    SortedListing(SortedListing&&) = default;
+    SortedListing& operator=(SortedListing&&) = default;
+    SortedListing(const SortedListing&) = delete;
+    SortedListing& operator=(const SortedListing&) = delete;
     std::vector<DirEntry> entries;
     std::deque<DirFileItem> items;
 };
