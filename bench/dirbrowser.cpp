@@ -1,13 +1,17 @@
 // The main window's Directory Browser dock on a folder of 10^5 entries:
 // from the user's command (entering the folder, Refresh, a click on a column
 // header) to the drawn dock, and the file-type pictures filling in, with the
-// longest time the window went without handling events meanwhile.
+// longest time the window went without handling events meanwhile. Then
+// folders of 10^6 entries, on an FTP server and on this computer: the
+// window's longest stall while they are listed and sorted, and the peak
+// memory of the process.
 #include "base/dirbrowser.h"
 #include "base/direntrymodel.h"
 #include "base/fileviews.h"
 #include "command/commandedit.h"
 #include "core/settings.h"
 #include "gui/krogui.h"
+#include "../tests/support/fakeftp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +27,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -214,5 +221,99 @@ void BM_FileTypePictures(benchmark::State& state)
     state.counters["longest stall ms"] = stalls.longestMs();
 }
 BENCHMARK(BM_FileTypePictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The process's peak resident memory in MB since the last reset.
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+constexpr int millionEntries = 1000000;
+
+// 10^6 empty files, made once.
+QString millionFolder()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        for (int i = 0; i < millionEntries; ++i) {
+            const QByteArray name =
+                QFile::encodeName(dir.path()) + "/entry" + QByteArray::number((qint64(i) * 7919) % millionEntries) + ".dat";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
+// A folder of 10^6 entries on a loopback FTP server, listed until sorted
+// and shown; the stall is the window's longest time without handling
+// events from the request to the sorted views.
+void BM_RemoteMillionEntries(benchmark::State& state)
+{
+    kro::test::FakeFtpServer server(kro::test::FakeFtpServer::Huge, millionEntries);
+    if (!server.ready()) {
+        state.SkipWithError("no FTP server (python3 with pyftpdlib)");
+        return;
+    }
+    Program p;
+    double stall = 0, peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.cd(p.emptyFolder());
+        p.waitListedIn(p.emptyFolder());
+        resetPeakMemory();
+        state.ResumeTiming();
+        StallMeter stalls;
+        p.browser().setDir(server.address());
+        waitUntil([&] { return !p.browser().isListing() && p.browser().dirPath() == server.address(); });
+        p.draw();
+        stall = std::max(stall, stalls.longestMs());
+        peak = std::max(peak, peakMemoryMb());
+    }
+    state.counters["entries"] = p.browser().model()->count();
+    state.counters["longest stall ms"] = stall;
+    state.counters["peak MB"] = peak;
+}
+BENCHMARK(BM_RemoteMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The same for a folder of this computer holding 10^6 files.
+void BM_LocalMillionEntries(benchmark::State& state)
+{
+    const QString big = millionFolder();
+    Program p;
+    double stall = 0, peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.cd(p.emptyFolder());
+        p.waitListedIn(p.emptyFolder());
+        resetPeakMemory();
+        state.ResumeTiming();
+        StallMeter stalls;
+        p.cd(big);
+        p.waitListedIn(big);
+        p.draw();
+        stall = std::max(stall, stalls.longestMs());
+        peak = std::max(peak, peakMemoryMb());
+    }
+    state.counters["entries"] = p.browser().model()->count();
+    state.counters["longest stall ms"] = stall;
+    state.counters["peak MB"] = peak;
+}
+BENCHMARK(BM_LocalMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace

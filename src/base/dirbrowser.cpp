@@ -727,4 +727,4 @@ void DirBrowser::updateFilterBar()
 QStringList DirBrowser::history() const { return d->history; }
 FDProgressDialog* DirBrowser::progressDialog() const { return d->progressDialog; }
 int DirBrowser::pendingIconLookups() const { return std::max(0, d->model->count() - d->nextLookup); }
-bool DirBrowser::isListing() const { return !d->listingOp.isNull(); }
+bool DirBrowser::isListing() const { return !d->listingOp.isNull() || d->sortPending; }

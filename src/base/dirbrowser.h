@@ -25,9 +25,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
 
 class DirBrowserDirListView;
+struct DirFileItem;
 class DirEntryModel;
 class DirListBox;
 class FDProgressDialog;
@@ -186,8 +188,13 @@ public:
     FDProgressDialog* progressDialog() const;
     // Entries still waiting for their file-type picture.
     int pendingIconLookups() const;
-    // A listing of the directory is under way.
+    // A listing of the directory is under way, or its entries are being
+    // sorted for the views.
     bool isListing() const;
+    // Listings of at least this many entries are sorted on a worker
+    // thread, so the window goes on answering meanwhile; smaller ones at
+    // once.
+    static constexpr int backgroundSortFrom = 20000;
 
     // The process-wide state every browser shares: the remembered
     // directory, size and view, hidden files, the sort key and direction.
@@ -289,6 +296,12 @@ private:
     void backToShownFolder();
     // The entry ".." made up when a listing gave none (not at a root).
     void addWayUp();
+    // Both views filled from the sorted listing, or with the items made
+    // from it.
+    void showSortedEntries();
+    void showSortedItems(std::deque<DirFileItem> items);
+    // The rename of a new folder's entry begins in the view shown.
+    void beginRenameOf(const QString& name);
 
     std::unique_ptr<DirBrowserPrivate> d;
 };

@@ -226,7 +226,16 @@ void DirBrowser::createdDirectory(const DirEntry& info, FsOperation* op)
     if (!op)
         return;
     rebuildEntries();
-    const int row = d->model->rowOf(info.name);
+    // In a large folder the sort ends later: the rename begins then.
+    if (d->sortPending)
+        d->renameAfterSort = info.name;
+    else
+        beginRenameOf(info.name);
+}
+
+void DirBrowser::beginRenameOf(const QString& name)
+{
+    const int row = d->model->rowOf(name);
     if (row < 0)
         return;
     const QModelIndex index = d->model->index(row, 0);
@@ -273,8 +282,10 @@ void DirBrowser::dataTransferProgress(qint64 done, qint64 total, FsOperation* op
         label = tr("%1 (on %2)").arg(url.path(QUrl::FullyDecoded), url.host());
     }
     if (!d->progressDialog) {
-        // A transfer complete in its first report opens no dialog.
-        if (done >= total)
+        // A transfer complete in its first report opens no dialog; one of
+        // unknown size (total -1) may never end, so it always shows one,
+        // with Cancel.
+        if (total >= 0 && done >= total)
             return;
         d->ignoreStop = false;
         d->progressDialog = new FDProgressDialog(this, label, total);

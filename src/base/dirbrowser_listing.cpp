@@ -9,15 +9,23 @@
 #include "base/fileviews.h"
 #include "base/ftpfolder.h"
 #include "base/localfsoperator.h"
+#include "platform/backgroundpool.h"
 #include "platform/prompter.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <deque>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -25,6 +33,38 @@ namespace {
 bool isRootFolder(const FolderOperator* op, const FtpFolderOperator* remote)
 {
     return op->isRemote() ? remote->url().path() == QLatin1String("/") : isRootPath(op->directory());
+}
+
+// The rows of the views for a sorted listing of the folder dir.
+std::deque<DirFileItem> itemsOf(const std::vector<DirEntry>& sorted, const QString& dir, bool remote)
+{
+    // The listing's records come from the program's own scan of the
+    // directory just made, with full 64-bit sizes: no second scan is needed.
+    std::deque<DirFileItem> items;
+    for (const DirEntry& e : sorted)
+        items.push_back(DirFileItem{e, dir, false, {}, remote});
+    return items;
+}
+
+// A large listing sorted on a worker, with its rows. Moved only: its
+// deque's move may throw, and a result that may be copied is copied out of
+// the future (10^6 rows on the GUI thread).
+struct SortedListing {
+    SortedListing() = default;
+    SortedListing(SortedListing&&) = default;
+    SortedListing& operator=(SortedListing&&) = default;
+    SortedListing(const SortedListing&) = delete;
+    SortedListing& operator=(const SortedListing&) = delete;
+    std::vector<DirEntry> entries;
+    std::deque<DirFileItem> items;
+};
+
+// Frees a large container on a worker: 10^6 names are work to free too.
+template <typename Container>
+void freeElsewhere(Container&& doomed)
+{
+    auto held = std::make_shared<std::decay_t<Container>>(std::move(doomed));
+    kro::platform::backgroundPool()->start([held] { [[maybe_unused]] const auto gone = std::move(*held); });
 }
 
 // The entries of a listing but the way up.
@@ -66,6 +106,11 @@ void DirBrowser::beginListingView()
     d->newFolder->setEnabled(!d->url->isRemote());
     d->mimeTimer->stop();
     d->sortedList.clear();
+    // A sort of the folder before has nothing more to show.
+    ++d->sortSerial;
+    ++d->listVersion;
+    d->sortPending = false;
+    d->renameAfterSort.clear();
     d->nextLookup = 0;
     d->selectionSeen.clear();
     d->listView->core()->cancelRename();
@@ -106,6 +151,11 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
     // ends); a local one shows them all at its end.
     std::vector<DirFileItem> fresh;
     const QString dir = d->url->directory();
+    // One growth for a whole local listing; geometric for a remote one
+    // that comes in many batches.
+    const std::size_t needed = d->sortedList.size() + std::size_t(entries.size());
+    if (needed > d->sortedList.capacity())
+        d->sortedList.reserve(std::max(needed, 2 * d->sortedList.capacity()));
     for (const DirEntry& e : entries) {
         if (d->mode == DirectoryOnly && !e.isDir)
             continue;
@@ -120,6 +170,7 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
             continue;
         }
         d->sortedList.push_back(e);
+        ++d->listVersion;
         if (remote)
             fresh.push_back(DirFileItem{e, dir, false, {}, true});
     }
@@ -259,29 +310,78 @@ void DirBrowser::urlFinished(FsOperation* op)
 void DirBrowser::rebuildEntries()
 {
     d->mimeTimer->stop();
+    const DirSortKey key = dirBrowserShared().sortKey;
+    const bool ascending = dirBrowserShared().ascending;
+    if (d->sortedList.size() < std::size_t(backgroundSortFrom)) {
+        // Descending reverses the order within the folders and within the
+        // files: ".." and the folders stay above the files either way.
+        sortDirEntries(d->sortedList, key, ascending);
+        d->sortPending = false;
+        ++d->sortSerial;
+        showSortedEntries();
+        return;
+    }
+    // A large listing is sorted on a copy, on a worker: the views keep
+    // what they show (a remote listing its entries as they came) and the
+    // window answers meanwhile. The copy shares the names' text.
+    d->sortPending = true;
+    const quint64 serial = ++d->sortSerial;
+    const quint64 version = d->listVersion;
+    auto* watcher = new QFutureWatcher<SortedListing>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, version] {
+        watcher->deleteLater();
+        if (serial != d->sortSerial) {
+            freeElsewhere(watcher->future().takeResult());
+            return;  // another folder, or a newer sort
+        }
+        if (version != d->listVersion) {
+            // The listing changed meanwhile: its new state is sorted.
+            freeElsewhere(watcher->future().takeResult());
+            rebuildEntries();
+            return;
+        }
+        SortedListing sorted = watcher->future().takeResult();
+        freeElsewhere(std::exchange(d->sortedList, std::move(sorted.entries)));
+        d->sortPending = false;
+        showSortedItems(std::move(sorted.items));
+    });
+    const QString dir = d->url->directory();
+    const bool remote = d->url->isRemote();
+    watcher->setFuture(QtConcurrent::run(kro::platform::backgroundPool(),
+                                         [list = d->sortedList, key, ascending, dir, remote]() mutable {
+                                             sortDirEntries(list, key, ascending);
+                                             SortedListing out;
+                                             out.items = itemsOf(list, dir, remote);
+                                             out.entries = std::move(list);
+                                             return out;
+                                         }));
+    if (d->url->isRemote() || d->model->count() == 0)
+        showStatus(tr("Sorting %1 entries ...").arg(d->sortedList.size()));
+}
+
+void DirBrowser::showSortedEntries() { showSortedItems(itemsOf(d->sortedList, d->url->directory(), d->url->isRemote())); }
+
+void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
+{
+    d->mimeTimer->stop();
     d->nextLookup = d->model->count();
-    // Descending reverses the order within the folders and within the
-    // files: ".." and the folders stay above the files either way.
-    sortDirEntries(d->sortedList, dirBrowserShared().sortKey, dirBrowserShared().ascending);
     d->listView->core()->cancelRename();
     d->detailView->core()->cancelRename();
     d->selectionSeen.clear();
-
-    // The listing's records come from the program's own scan of the
-    // directory just made, with full 64-bit sizes: no second scan is needed.
-    std::vector<DirFileItem> items;
-    items.reserve(d->sortedList.size());
-    const QString dir = d->url->directory();
     const bool remote = d->url->isRemote();
-    auto add = [&](const DirEntry& e) { items.push_back(DirFileItem{e, dir, false, {}, remote}); };
-    std::for_each(d->sortedList.begin(), d->sortedList.end(), add);
-    d->model->setItems(std::move(items));
+    std::deque<DirFileItem> old = d->model->swapItems(std::move(items));
+    if (old.size() >= std::size_t(backgroundSortFrom))
+        freeElsewhere(std::move(old));
     applySelectability();
     // File-type pictures are looked up for local folders: a remote entry
     // keeps the folder or file picture.
     d->nextLookup = remote ? d->model->count() : 0;
     if (!remote)
         d->mimeTimer->start(0);
+    if (statusText().startsWith(tr("Sorting %1 entries ...").arg(d->sortedList.size())))
+        showStatus(QString());
+    if (!d->renameAfterSort.isEmpty())
+        beginRenameOf(std::exchange(d->renameAfterSort, QString()));
 }
 
 void DirBrowser::removeEntry(FsOperation* op)
@@ -297,8 +397,10 @@ void DirBrowser::removeEntry(FsOperation* op)
     }
     const auto it = std::find_if(d->sortedList.begin(), d->sortedList.end(),
                                  [&](const DirEntry& e) { return e.name == name; });
-    if (it != d->sortedList.end())
+    if (it != d->sortedList.end()) {
         d->sortedList.erase(it);
+        ++d->listVersion;
+    }
 }
 
 void DirBrowser::itemChanged(FsOperation* op)
@@ -307,6 +409,7 @@ void DirBrowser::itemChanged(FsOperation* op)
         return;
     const QString oldName = op->arg(0), newName = op->arg(1);
     // An entry that had the new name is replaced by the renamed one.
+    ++d->listVersion;
     std::erase_if(d->sortedList, [&](const DirEntry& e) { return e.name == newName; });
     for (DirEntry& e : d->sortedList) {
         if (e.name == oldName) {

@@ -115,6 +115,17 @@ struct DirBrowserPrivate {
 
     // The listing: every accepted entry, sorted by rebuildEntries.
     std::vector<DirEntry> sortedList;
+    // A large listing is sorted on a worker. Only the latest sort is
+    // shown (sortSerial, raised by each sort and by each new listing, so
+    // a sort of the folder before is dropped); one of a listing that
+    // changed since it began (listVersion, raised by each change of
+    // sortedList) sorts again.
+    quint64 sortSerial = 0;
+    quint64 listVersion = 0;
+    bool sortPending = false;
+    // The entry whose rename starts when the sort under way is shown (a
+    // new folder made in a large folder).
+    QString renameAfterSort;
     DirEntryModel* model = nullptr;
     DirDisplayTexts texts;
 

@@ -15,9 +15,18 @@ DirEntryModel::DirEntryModel(const DirDisplayTexts& texts, QObject* parent)
 void DirEntryModel::setItems(std::vector<DirFileItem> items)
 {
     beginResetModel();
-    m_items = std::move(items);
+    m_items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     m_rowsValid = false;
     endResetModel();
+}
+
+std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
+{
+    beginResetModel();
+    std::swap(m_items, items);
+    m_rowsValid = false;
+    endResetModel();
+    return items;
 }
 
 void DirEntryModel::appendItems(std::vector<DirFileItem> items)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <deque>
 #include <vector>
 
 // One shown entry: a copy of the listing's record (with the scan's values),
@@ -32,6 +33,9 @@ public:
     explicit DirEntryModel(const DirDisplayTexts& texts, QObject* parent = nullptr);
 
     void setItems(std::vector<DirFileItem> items);
+    // Sets the items and gives the ones shown before back, so that the
+    // caller may free a large listing elsewhere than on the GUI thread.
+    [[nodiscard]] std::deque<DirFileItem> swapItems(std::deque<DirFileItem> items);
     // Adds rows at the end (a listing that shows entries as they arrive).
     void appendItems(std::vector<DirFileItem> items);
     void clear();
@@ -67,7 +71,9 @@ public:
     static QString sizeText(const DirFileItem& item);
 
 private:
-    std::vector<DirFileItem> m_items;
+    // A deque: rows added as a listing arrives never move the rows before
+    // (10^6 rows moved at each growth would stall the window).
+    std::deque<DirFileItem> m_items;
     mutable QHash<QString, int> m_rows;  // name -> first row; rebuilt on demand
     mutable bool m_rowsValid = false;
     DirDisplayTexts m_texts;

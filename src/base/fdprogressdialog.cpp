@@ -63,12 +63,15 @@ FDProgressDialog::FDProgressDialog(QWidget* parent, const QString& sourceLabel, 
     m_animation = new FDProgressAnimation(this);
     layout->addWidget(m_animation);
 
+    const bool unknown = totalBytes < 0;
     while ((totalBytes >> m_shift) > std::numeric_limits<int>::max())
         ++m_shift;
     auto makeBar = [&](const char* name) {
         auto* bar = new QProgressBar(this);
         bar->setObjectName(QString::fromLatin1(name));
-        bar->setRange(0, toBarUnits(totalBytes));
+        // Without a total the bar runs to and fro: bytes move, how many of
+        // how many the line below says.
+        bar->setRange(0, unknown ? 0 : toBarUnits(totalBytes));
         bar->reset();
         bar->setValue(0);
         return bar;
@@ -83,6 +86,12 @@ FDProgressDialog::FDProgressDialog(QWidget* parent, const QString& sourceLabel, 
     layout->addWidget(m_writeLabel);
     m_writeBar = makeBar("qt_writebar");
     layout->addWidget(m_writeBar);
+    if (unknown) {
+        m_bytesLabel = new QLabel(this);
+        m_bytesLabel->setObjectName(QStringLiteral("qt_bytes_lbl"));
+        layout->addWidget(m_bytesLabel);
+        showBytes(0);
+    }
 
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("qt_cancel_btn"));
@@ -97,8 +106,28 @@ FDProgressDialog::~FDProgressDialog() = default;
 
 int FDProgressDialog::toBarUnits(qint64 bytes) const { return static_cast<int>(bytes >> m_shift); }
 
-void FDProgressDialog::setReadProgress(qint64 done) { m_readBar->setValue(toBarUnits(done)); }
+void FDProgressDialog::setReadProgress(qint64 done)
+{
+    if (m_bytesLabel)
+        showBytes(done);
+    else
+        m_readBar->setValue(toBarUnits(done));
+}
 
-void FDProgressDialog::setWriteProgress(qint64 done) { m_writeBar->setValue(toBarUnits(done)); }
+void FDProgressDialog::setWriteProgress(qint64 done)
+{
+    if (m_bytesLabel)
+        showBytes(done);
+    else
+        m_writeBar->setValue(toBarUnits(done));
+}
+
+void FDProgressDialog::showBytes(qint64 done)
+{
+    if (done <= m_bytesShown)
+        return;
+    m_bytesShown = done;
+    m_bytesLabel->setText(tr("%1 bytes so far; the size is not known.").arg(done));
+}
 
 void FDProgressDialog::setWriteLabel(const QString& label) { m_writeLabel->setText(tr("Write: %1").arg(label)); }

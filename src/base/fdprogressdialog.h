@@ -36,6 +36,8 @@ class FDProgressDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // A negative total: the size is not known; the bars then only show
+    // that bytes move, and a line below them counts the bytes so far.
     FDProgressDialog(QWidget* parent, const QString& sourceLabel, qint64 totalBytes);
     ~FDProgressDialog() override;
 
@@ -47,6 +49,8 @@ public:
     QProgressBar* writeBar() const { return m_writeBar; }
     QLabel* writeLabel() const { return m_writeLabel; }
     QLabel* readLabel() const { return m_readLabel; }
+    // The count of the bytes so far, shown when the total is not known.
+    QLabel* bytesLabel() const { return m_bytesLabel; }
     FDProgressAnimation* animation() const { return m_animation; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -57,12 +61,15 @@ private:
     // The bars count in units small enough for an int: 64-bit byte counts
     // above 2^31 are scaled down.
     int toBarUnits(qint64 bytes) const;
+    void showBytes(qint64 done);
 
     QProgressBar* m_readBar;
     QProgressBar* m_writeBar;
     QLabel* m_readLabel;
     QLabel* m_writeLabel;
+    QLabel* m_bytesLabel = nullptr;
     FDProgressAnimation* m_animation;
     QPushButton* m_cancel;
     int m_shift = 0;
+    qint64 m_bytesShown = -1;
 };

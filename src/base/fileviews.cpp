@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -250,6 +251,7 @@ void FileViewCore::mouseMove(QMouseEvent* event, const std::function<void()>& ba
             cancelRename();
         connect(drag, &QObject::destroyed, this, &FileViewCore::dragObjDestroyed);
         m_dragging = true;
+        m_dragStartDir = m_browser->dirPath();
         const QPointer<QAbstractItemView> alive(m_view);
         // Nothing is moved off a server.
         dragRunner()(drag, m_browser->isRemote() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
@@ -299,16 +301,41 @@ bool FileViewCore::keyPress(QKeyEvent* event)
     return rows > 0 || taken;
 }
 
-bool FileViewCore::canDropAt(const QPoint& pos, bool ownDrag) const
+bool FileViewCore::canDropAt(const QPoint& pos, bool ownDrag) const { return dropRefusal(pos, ownDrag).isEmpty(); }
+
+QString FileViewCore::dropRefusal(const QPoint& pos, bool ownDrag) const
 {
     const QModelIndex index = m_view->indexAt(pos);
-    if (index.isValid() && m_view->visualRect(index).contains(pos))
-        return isDirectoryAt(index);
+    if (index.isValid() && m_view->visualRect(index).contains(pos)) {
+        if (isDirectoryAt(index))
+            return QString();
+        return DirBrowser::tr("Nothing is dropped on \"%1\": it is not a folder. Drop on a folder or on the empty "
+                              "part of the list.")
+            .arg(nameOf(index));
+    }
     // The empty area stands for the directory shown: not where the drag
     // came from, and not a folder on a server.
     if (m_browser->isRemote())
-        return false;
-    return !(ownDrag && m_browser->dirPath() == m_dragStartDir);
+        return m_browser->fileOperator()->readOnlyReason();
+    if (ownDrag && m_browser->dirPath() == m_dragStartDir)
+        return DirBrowser::tr("The dragged entries are in %1 already: drop them on a folder to copy them there.")
+            .arg(m_browser->dirPath());
+    return QString();
+}
+
+void FileViewCore::showDropRefusal(const QString& why)
+{
+    // Said once while the drag stays where it is refused; taken back when
+    // it moves where it may drop.
+    if (why == m_refusalShown)
+        return;
+    if (why.isEmpty()) {
+        if (m_browser->statusText() == m_refusalShown)
+            m_browser->showStatus(QString());
+    } else {
+        m_browser->showStatus(why);
+    }
+    m_refusalShown = why;
 }
 
 void FileViewCore::setDropTarget(const QPoint& pos)
@@ -345,19 +372,25 @@ void FileViewCore::contentsMoved()
 
 void FileViewCore::dragEnter(QDragEnterEvent* event)
 {
-    m_dragStartDir = m_browser->dirPath();
+    const bool own = m_dragging || event->source() == m_view->viewport();
+    // A drag of this view knows its folder from its start: it may have
+    // gone to another folder since (held over a folder or over Back).
+    if (!own)
+        m_dragStartDir = m_browser->dirPath();
     m_dropTarget = QPersistentModelIndex();
+    m_refusalShown.clear();
     const QPoint pos = event->position().toPoint();
     if (!event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
-    const bool own = m_dragging || event->source() == m_view->viewport();
     // The view takes every drag of files, wherever it enters: a drag that
     // comes in over a file (or over its own folder) must still be told
     // about the folders it moves onto. Where it cannot drop, it enters
     // with no action, so the toolkit shows it refused there.
-    if (canDropAt(pos, own)) {
+    const QString why = dropRefusal(pos, own);
+    showDropRefusal(why);
+    if (why.isEmpty()) {
         event->acceptProposedAction();
         setDropTarget(pos);
     } else {
@@ -372,7 +405,9 @@ void FileViewCore::dragMove(QDragMoveEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const bool own = m_dragging || event->source() == m_view->viewport();
-    if (event->mimeData()->hasUrls() && canDropAt(pos, own) &&
+    const QString why = event->mimeData()->hasUrls() ? dropRefusal(pos, own) : QString();
+    showDropRefusal(why);
+    if (event->mimeData()->hasUrls() && why.isEmpty() &&
         (event->proposedAction() == Qt::CopyAction || event->proposedAction() == Qt::MoveAction)) {
         event->acceptProposedAction();
         if (pos != m_lastDragPos)
@@ -395,27 +430,20 @@ void FileViewCore::dragLeave(QDragLeaveEvent*)
 void FileViewCore::drop(QDropEvent* event)
 {
     m_changeDirTimer->stop();
-    const bool own = m_dragging || event->source() == m_view->viewport();
-    // The toolkit delivers drops only where the drag was accepted; a drop
-    // anywhere else changes nothing either.
-    if (!event->mimeData()->hasUrls() || !canDropAt(event->position().toPoint(), own)) {
+    m_refusalShown.clear();
+    if (!event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
-    // Local paths straight from the URLs, so names with "%" or "#" stay
-    // the names they are; files on a server keep their addresses.
-    QStringList files;
-    QStringList names;
-    bool allRemote = true;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            files << url.toLocalFile();
-            names << QFileInfo(files.last()).fileName();
-            allRemote = false;
-        } else if (url.scheme() == QLatin1String("ftp")) {
-            files << url.toString();
-            names << url.fileName(QUrl::FullyDecoded);
-        }
+    const bool own = m_dragging || event->source() == m_view->viewport();
+    const QString refused = dropRefusal(event->position().toPoint(), own);
+    if (!refused.isEmpty()) {
+        // The toolkit delivers drops only where the drag was accepted; one
+        // that comes anyway copies nothing, and says why.
+        m_browser->showStatus(refused);
+        event->ignore();
+        m_dropTarget = QPersistentModelIndex();
+        return;
     }
     if (m_browser->isRemote()) {
         // Nothing is written to a server: said, not tried.
@@ -424,23 +452,65 @@ void FileViewCore::drop(QDropEvent* event)
         m_dropTarget = QPersistentModelIndex();
         return;
     }
-    // Files of a server are copied, never moved.
-    const bool move = event->dropAction() == Qt::MoveAction && !allRemote;
     const QString targetName = m_dropTarget.isValid() ? nameOf(m_dropTarget) : QString();
     const QString destination = targetName.isEmpty() ? m_browser->dirPath() : m_browser->entryPath(targetName);
     const DirEntry targetDir = m_browser->entryInfo(targetName.isEmpty() ? QStringLiteral(".") : targetName);
-    bool clash = false;
-    for (const QString& name : names) {
+    m_dropTarget = QPersistentModelIndex();
+    event->accept();
+    if (!targetDir.isDir || !targetDir.writable) {
+        m_browser->showStatus(DirBrowser::tr("Nothing was copied: %1 cannot be written.").arg(destination));
+        return;
+    }
+
+    // Each entry copied or refused on its own: local paths straight from
+    // the URLs, so names with "%" or "#" stay the names they are; files on
+    // a server keep their addresses.
+    QStringList files;
+    QStringList refusals;
+    QSet<QString> names;
+    bool allRemote = true;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const bool local = url.isLocalFile();
+        const bool remote = url.scheme() == QLatin1String("ftp");
+        const QString shown = local ? url.toLocalFile() : url.toDisplayString(QUrl::RemovePassword);
+        auto refuse = [&](const QString& why) { refusals << QStringLiteral("\"%1\" (%2)").arg(shown, why); };
+        if (!local && !remote) {
+            refuse(DirBrowser::tr("neither a file of this computer nor one on an FTP server"));
+            continue;
+        }
+        // The name the copy gets: the last part of the path, which must be
+        // a name (not "..", ".", nor nothing after a final "/").
+        const QString name = local ? QFileInfo(shown).fileName() : url.fileName(QUrl::FullyDecoded);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+            refuse(DirBrowser::tr("it does not end in the name of a file or folder"));
+            continue;
+        }
         const QFileInfo at(destination + QLatin1Char('/') + name);
         if (at.exists() || at.isSymLink()) {
-            clash = true;
-            break;
+            refuse(DirBrowser::tr("%1 holds an entry of that name").arg(destination));
+            continue;
         }
+        if (names.contains(name)) {
+            refuse(DirBrowser::tr("another dropped entry has that name"));
+            continue;
+        }
+        names.insert(name);
+        files << (local ? shown : url.toString());
+        allRemote = allRemote && remote;
     }
-    if (targetDir.isDir && targetDir.writable && !clash && !files.isEmpty())
+    // Files of a server are copied, never moved.
+    const bool move = event->dropAction() == Qt::MoveAction && !allRemote;
+    if (!files.isEmpty())
         m_browser->fileOperator()->copy(files, destination, move);
-    event->accept();
-    m_dropTarget = QPersistentModelIndex();
+    if (refusals.isEmpty())
+        return;
+    if (files.isEmpty())
+        m_browser->showStatus(DirBrowser::tr("Nothing was copied: %1.").arg(refusals.join(QStringLiteral("; "))));
+    else
+        m_browser->showStatus(DirBrowser::tr("Copying %1 of %2 entries into %3; not copied: %4.")
+                                  .arg(files.size())
+                                  .arg(files.size() + refusals.size())
+                                  .arg(destination, refusals.join(QStringLiteral("; "))));
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,9 @@ public:
     void drop(QDropEvent* event);
 
     bool canDropAt(const QPoint& pos, bool ownDrag) const;
+    // Why nothing can be dropped there, for the status line; empty where
+    // a drop is taken.
+    QString dropRefusal(const QPoint& pos, bool ownDrag) const;
     void setDropTarget(const QPoint& pos);
     // The data a drag of the selection carries: the selected files as URLs.
     QMimeData* dragPayload() const;
@@ -100,6 +103,7 @@ private:
     bool isDirectoryAt(const QModelIndex& index) const;
     QString nameOf(const QModelIndex& index) const;
     int nameColumnWidth(const QModelIndex& index) const;
+    void showDropRefusal(const QString& why);
 
     QAbstractItemView* m_view;
     DirBrowser* m_browser;
@@ -114,6 +118,7 @@ private:
     QPoint m_lastDragPos;
     bool m_mousePressed = false;
     QString m_dragStartDir;
+    QString m_refusalShown;  // the refusal the status line shows for this drag
     QPersistentModelIndex m_dropTarget;
     QTimer* m_changeDirTimer;
     bool m_firstPress = true;

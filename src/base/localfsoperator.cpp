@@ -600,6 +600,15 @@ void LocalFsOperator::remoteCopyEnded()
         return;
     CopyJob& j = *m_copy;
     fetch->wait();
+    if (fetch->writeError() != 0) {
+        // The server sent on, this computer could not keep it (a full
+        // disk): the copy is the one that failed.
+        j.put->fail(FsOperation::ErrPut, tr("Could not write\n%1\n%2\nThe copy was stopped; nothing of it is kept.")
+                                             .arg(j.destination, reason(fetch->writeError())));
+        j.get->setState(FsOperation::Stopped);
+        endCopy(false);
+        return;
+    }
     if (fetch->failure() != FtpTransfer::NoFailure) {
         j.get->fail(fetch->failure() == FtpTransfer::NotFound ? FsOperation::ErrFileNotExisting : FsOperation::ErrGet,
                     tr("Could not read\n%1\n%2").arg(fetch->displayAddress(), fetch->errorText()));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -344,8 +345,9 @@ bool FtpFileFetch::consume(QByteArrayView block)
         if (n <= 0) {
             if (n < 0 && errno == EINTR)
                 continue;
-            setFailure(OtherFailure,
-                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+            m_writeError = n < 0 ? errno : EIO;
+            setFailure(OtherFailure, tr("Could not write\n%1\n%2")
+                                         .arg(m_destination, QString::fromLocal8Bit(std::strerror(m_writeError))));
             return false;
         }
         p += n;
@@ -358,7 +360,15 @@ void FtpFileFetch::moved(qint64 done, qint64 total)
 {
     if (done == m_reported)
         return;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    // The first report, the last one of a known size, and then one each
+    // 50 ms.
+    if (m_reported >= 0 && done != total && now - m_reportedAtMs < 50)
+        return;
     m_reported = done;
+    m_reportedAtMs = now;
     Q_EMIT progressed(done, total);
 }
 
@@ -375,11 +385,13 @@ void FtpFileFetch::run()
         bool ok = perform(nullptr);
         // The bytes must be on the disk before the copy counts.
         if (ok && ::fsync(m_fd) != 0) {
+            m_writeError = errno;
             setFailure(OtherFailure,
                        tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
             ok = false;
         }
         if (::close(m_fd) != 0 && ok) {
+            m_writeError = errno;
             setFailure(OtherFailure,
                        tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
             ok = false;

@@ -121,10 +121,14 @@ public:
 
     bool ok() const { return isFinished() && failure() == NoFailure; }
     QString destination() const { return m_destination; }
+    // The system's error number when the local file could not be written
+    // (a full disk: ENOSPC); 0 otherwise. After the thread finished.
+    int writeError() const { return m_writeError; }
 
 Q_SIGNALS:
     // Bytes received so far and the file's size when the server told it
-    // (else -1); from the worker thread.
+    // (else -1); from the worker thread, at most every 50 ms (a fast
+    // server must not flood the receiving thread with reports).
     void progressed(qint64 done, qint64 total);
 
 protected:
@@ -135,5 +139,7 @@ protected:
 private:
     QString m_destination;
     int m_fd = -1;
+    int m_writeError = 0;
     qint64 m_reported = -1;
+    qint64 m_reportedAtMs = 0;
 };

@@ -3,6 +3,7 @@
 #include "browser_fixture.h"
 
 #include "base/diriconprovider.h"
+#include "platform/backgroundpool.h"
 #include "support/files.h"
 
 #include <QComboBox>
@@ -11,7 +12,13 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -295,6 +302,94 @@ TEST_F(BrowserTest, ANewListingReplacesOneStillUnderWay)
     b->setDir(path("few"));
     ASSERT_TRUE(waitIn(*b, path("few")));
     EXPECT_EQ(rows(*b), QStringList({"..", "only.txt"}));
+}
+
+// A folder too large to sort while the window waits: it is sorted on a
+// worker, and only the latest sort of the folder shown reaches the views.
+TEST_F(BrowserTest, ALargeFolderIsSortedOnAWorkerAndOnlyTheLatestSortIsShown)
+{
+    const int count = DirBrowser::backgroundSortFrom + 500;
+    QDir().mkpath(path("big"));
+    // Made out of order; sizes 0 to 4 bytes.
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7919) % count;
+        const QByteArray name = QFile::encodeName(path("big/e%1.dat").arg(n, 6, 10, QLatin1Char('0')));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, n % 5), 0);
+        ::close(fd);
+    }
+    writeFile(path("small/only.dat"));
+    auto b = make();
+    QStringList byName = {".."};
+    for (int n = 0; n < count; ++n)
+        byName << QStringLiteral("e%1.dat").arg(n, 6, 10, QLatin1Char('0'));
+    // The file sizes 4 down to 0 (the name's number modulo 5), each once
+    // per name.
+    auto sizesDown = [](const QStringList& rows) {
+        QStringList sizes;
+        for (const QString& r : rows)
+            if (r != QLatin1String(".."))
+                sizes << QString::number(r.mid(1, 6).toInt() % 5);
+        return sizes;
+    };
+    QStringList bySizeDown;
+    for (int size = 4; size >= 0; --size)
+        for (int n = 0; n < count; ++n)
+            if (n % 5 == size)
+                bySizeDown << QString::number(size);
+    struct Case {
+        const char* meanwhile;
+        std::function<void()> act;
+        QString shown;
+        QStringList rows;
+        bool bySize;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, path("big"), byName, false},
+        {"another folder", [&] { b->setDir(path("small")); }, path("small"), QStringList({"..", "only.dat"}), false},
+        {"another order", [&] { b->detailView()->setSorting(DirEntryModel::SizeColumn, false); }, path("big"), byName,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        b->detailView()->setSorting(DirEntryModel::NameColumn, true);
+        b->setDir(m_root);
+        ASSERT_TRUE(waitIn(*b, m_root));
+        // When the listing has ended (the browser heard it first), its sort
+        // still runs: the views are empty and the window goes on.
+        bool sorting = false, empty = false, done = false;
+        const QMetaObject::Connection hook =
+            QObject::connect(b->localOperator(), &FolderOperator::finished, b.get(), [&](FsOperation* op) {
+                if (done || op->kind() != FsOperation::ListChildren)
+                    return;
+                done = true;
+                sorting = b->isListing();
+                empty = b->model()->count() == 0;
+                c.act();
+            });
+        b->setDir(path("big"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        QObject::disconnect(hook);
+        EXPECT_TRUE(sorting);
+        EXPECT_TRUE(empty);
+        ASSERT_TRUE(waitIn(*b, c.shown));
+        // Every sort has ended and been heard of: the latest one shows.
+        ASSERT_TRUE(kro::platform::backgroundPool()->waitForDone(30000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitIn(*b, c.shown));
+        const QStringList shown = rows(*b);
+        if (c.bySize) {
+            EXPECT_EQ(sizesDown(shown), bySizeDown);
+            QStringList names = shown;
+            names.sort();
+            EXPECT_EQ(names, c.rows);
+        } else {
+            EXPECT_EQ(shown, c.rows);
+        }
+        EXPECT_FALSE(b->statusText().startsWith(QStringLiteral("Sorting"))) << qPrintable(b->statusText());
+    }
 }
 
 TEST_F(BrowserTest, AFolderThatCannotBeListedShowsErrorAndGoesBack)

@@ -147,9 +147,10 @@ TEST_F(BrowserTest, EntriesOfAReadOnlyFolderCannotBeRenamedOrDeleted)
     click(view, centreOf(view, *b, "r.dat"));
     click(view, centreOf(view, *b, "r.dat"));
     EXPECT_FALSE(b->detailView()->core()->renameTimer()->isActive());
-    // A drop there is refused without a word.
+    // A drop there copies nothing, and the status says why.
     QSignalSpy started(b->fileOperator(), &LocalFsOperator::start);
     dropFiles(view, emptyArea(view), {path("outside.dat")});
+    EXPECT_EQ(b->statusText(), QStringLiteral("Nothing was copied: %1 cannot be written.").arg(path("ro")));
     QTest::qWait(0);
     EXPECT_TRUE(started.isEmpty());
     EXPECT_FALSE(b->fileOperator()->entryExists("outside.dat"));
@@ -575,9 +576,14 @@ TEST_F(BrowserTest, DropsCopyOrMoveIntoFoldersAndRefuseClashes)
                                     static_cast<QAbstractItemView*>(b->listView())}) {
         b->setViewMode(view == b->listView() ? DirBrowser::List : DirBrowser::Detail);
         SCOPED_TRACE(view->objectName().toStdString());
-        // Onto a plain file, or with a name the folder has: nothing happens.
+        // Onto a plain file, or with a name the folder has: nothing is
+        // copied, and the status says why.
         dropFiles(view, centreOf(view, *b, "plain.txt"), {outside.filePath("y.dat")});
-        dropFiles(view, centreOf(view, *b, "target"), {outside.filePath("y.dat"), outside.filePath("clash.txt")});
+        EXPECT_TRUE(b->statusText().startsWith(QStringLiteral("Nothing is dropped on \"plain.txt\": it is not a folder.")))
+            << qPrintable(b->statusText());
+        dropFiles(view, centreOf(view, *b, "target"), {outside.filePath("clash.txt")});
+        EXPECT_EQ(b->statusText(), QStringLiteral("Nothing was copied: \"%1\" (%2 holds an entry of that name).")
+                                       .arg(outside.filePath("clash.txt"), path("target")));
         QTest::qWait(0);
         EXPECT_TRUE(finished.isEmpty());
         EXPECT_EQ(readFile(path("target/clash.txt")), "old");
@@ -668,12 +674,14 @@ TEST_F(BrowserTest, AFileDraggedOntoAFolderOfItsViewIsCopiedThere)
             [&] { return !view->visualRect(b->model()->index(rowOf(*b, "into"), 0)).isEmpty(); }, 5000));
         const QPoint file = centreOf(view, *b, "a-long-file-name.txt");
         bool refusedOverTheFile = false, droppedOnTheFolder = false;
+        QString saidOverTheFile;
         FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
             // The drag enters where it started, over the file, then moves
             // onto the folder and is dropped there.
             DragAlong along(view, drag->mimeData());
             along.enter(file + QPoint(QApplication::startDragDistance() + 1, 0));
             refusedOverTheFile = !along.droppable();
+            saidOverTheFile = b->statusText();
             along.move(centreOf(view, *b, "into"));
             droppedOnTheFolder = along.drop(centreOf(view, *b, "into"));
             drag->deleteLater();
@@ -682,6 +690,8 @@ TEST_F(BrowserTest, AFileDraggedOntoAFolderOfItsViewIsCopiedThere)
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         startDragFrom(view, file);
         EXPECT_TRUE(refusedOverTheFile);
+        EXPECT_TRUE(saidOverTheFile.startsWith(QStringLiteral("Nothing is dropped on \"a-long-file-name.txt\"")))
+            << qPrintable(saidOverTheFile);
         EXPECT_TRUE(droppedOnTheFolder);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(copied) && !b->isListing(); }, 10000));
         EXPECT_EQ(readFile(copied), "the content\n");
@@ -713,14 +723,17 @@ TEST_F(BrowserTest, ADragBackIntoItsOwnFolderIsRefused)
     FileViewCore::DragRunner saved = FileViewCore::dragRunner();
     bool refused = false;
     bool intoFolder = false;
+    QString refusedSaid, saidOverFolder;
     FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
         // While this view's drag runs: the empty area is its own folder,
         // a folder item is somewhere else.
         DragAlong along(view, drag->mimeData());
         along.enter(emptyArea(view));
         refused = !along.droppable();
+        refusedSaid = b->statusText();
         along.move(centreOf(view, *b, "into"));
         intoFolder = along.droppable();
+        saidOverFolder = b->statusText();
         drag->deleteLater();
     };
     const QPoint from = centreOf(view, *b, "a.txt");
@@ -730,7 +743,113 @@ TEST_F(BrowserTest, ADragBackIntoItsOwnFolderIsRefused)
     QApplication::sendEvent(view->viewport(), &move);
     FileViewCore::dragRunner() = saved;
     EXPECT_TRUE(refused);
+    EXPECT_EQ(refusedSaid,
+              QStringLiteral("The dragged entries are in %1 already: drop them on a folder to copy them there.")
+                  .arg(m_root));
     EXPECT_TRUE(intoFolder);
+    EXPECT_TRUE(saidOverFolder.isEmpty()) << "the refusal goes where the drag may drop";
+}
+
+TEST_F(BrowserTest, EachRefusedEntryOfADropIsNamedWithItsReasonAndTheOthersAreCopied)
+{
+    QTemporaryDir outside;
+    const QString out = QDir(outside.path()).canonicalPath();
+    writeFile(out + "/x/inner.dat", "inner");
+    writeFile(out + "/sub/inner.dat", "inner");
+    writeFile(out + "/clash.txt", "new");
+    for (const char* f : {"ok1.dat", "ok2.dat", "ok3.dat", "ok4.dat"})
+        writeFile(out + "/" + f, f);
+    writeFile(path("target/clash.txt"), "old");
+    auto b = make();
+    const QString target = path("target");
+    const QString notAName = QStringLiteral("it does not end in the name of a file or folder");
+    const QString taken = QStringLiteral("%1 holds an entry of that name").arg(target);
+    struct Case {
+        QList<QUrl> dropped;
+        QStringList copied;  // into the target
+        QString status;
+    };
+    const Case cases[] = {
+        {{QUrl::fromLocalFile(out + "/x/.."), QUrl::fromLocalFile(out + "/ok1.dat")},
+         {"ok1.dat"},
+         QStringLiteral("Copying 1 of 2 entries into %1; not copied: \"%2/x/..\" (%3).").arg(target, out, notAName)},
+        {{QUrl::fromLocalFile(out + "/sub/"), QUrl::fromLocalFile(out + "/ok2.dat")},
+         {"ok2.dat"},
+         QStringLiteral("Copying 1 of 2 entries into %1; not copied: \"%2/sub/\" (%3).").arg(target, out, notAName)},
+        // One clashing name of three: the two others are copied.
+        {{QUrl::fromLocalFile(out + "/ok3.dat"), QUrl::fromLocalFile(out + "/clash.txt"),
+          QUrl::fromLocalFile(out + "/ok4.dat")},
+         {"ok3.dat", "ok4.dat"},
+         QStringLiteral("Copying 2 of 3 entries into %1; not copied: \"%2/clash.txt\" (%3).").arg(target, out, taken)},
+        // Nothing copies: every entry named.
+        {{QUrl(QStringLiteral("ftp://127.0.0.1:1/pub/")), QUrl::fromLocalFile(out + "/clash.txt"),
+          QUrl(QStringLiteral("http://127.0.0.1:1/a.dat"))},
+         {},
+         QStringLiteral("Nothing was copied: \"ftp://127.0.0.1:1/pub/\" (%1); \"%2/clash.txt\" (%3); "
+                        "\"http://127.0.0.1:1/a.dat\" (neither a file of this computer nor one on an FTP server).")
+             .arg(notAName, out, taken)},
+    };
+    QAbstractItemView* view = b->detailView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        QMimeData data;
+        data.setUrls(c.dropped);
+        const QPoint at = centreOf(view, *b, "target");
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        EXPECT_EQ(b->statusText(), c.status);
+        for (const QString& name : c.copied) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(target + "/" + name); }, 10000)) << name.toStdString();
+            EXPECT_EQ(readFile(target + "/" + name), name.toUtf8());
+        }
+        ASSERT_TRUE(waitListed(*b));
+    }
+    // Nothing else reached the target: no ".." or "sub" copy, the old file kept.
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"clash.txt", "ok1.dat", "ok2.dat", "ok3.dat", "ok4.dat"}));
+    EXPECT_EQ(readFile(target + "/clash.txt"), "old");
+}
+
+// Held over Back during its drag, an entry goes back to the folder before
+// and is dropped on the empty part of its list: copied into that folder.
+TEST_F(BrowserTest, AFileHeldOverBackDropsIntoTheEmptyPartOfTheFolderBefore)
+{
+    writeFile(path("src/a.dat"), "a data\n");
+    writeFile(path("here.txt"), "h");
+    auto b = make();
+    b->setDir(path("src"));
+    ASSERT_TRUE(waitIn(*b, path("src")));
+    QAbstractItemView* view = b->detailView();
+    FileViewCore::DragRunner saved = FileViewCore::dragRunner();
+    bool droppable = false;
+    QString said;
+    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
+        QDragLeaveEvent leaveView;
+        QApplication::sendEvent(view->viewport(), &leaveView);
+        QDragEnterEvent overBack(QPoint(3, 3), Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b->backButton(), &overBack);
+        EXPECT_TRUE(waitIn(*b, m_root));
+        QDragLeaveEvent leaveBack;
+        QApplication::sendEvent(b->backButton(), &leaveBack);
+        DragAlong along(view, drag->mimeData());
+        along.enter(emptyArea(view));
+        droppable = along.droppable();
+        said = b->statusText();
+        along.drop(emptyArea(view));
+        drag->deleteLater();
+    };
+    view->selectionModel()->select(b->model()->index(rowOf(*b, "a.dat"), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    startDragFrom(view, centreOf(view, *b, "a.dat"));
+    FileViewCore::dragRunner() = saved;
+    EXPECT_TRUE(droppable) << qPrintable(said);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path("a.dat")) && !b->isListing(); }, 10000))
+        << qPrintable(b->statusText());
+    EXPECT_EQ(readFile(path("a.dat")), "a data\n");
+    EXPECT_EQ(readFile(path("src/a.dat")), "a data\n");
+    EXPECT_EQ(rows(*b), QStringList({"..", "src", "a.dat", "here.txt"}));
 }
 
 TEST_F(BrowserTest, HoveringOverAFolderOpensIt)

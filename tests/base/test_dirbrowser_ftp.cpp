@@ -6,7 +6,9 @@
 #include "base/fdprogressdialog.h"
 #include "browser_fixture.h"
 #include "platform/ftpclient.h"
+#include "support/fakeftp.h"
 #include "support/files.h"
+#include "support/scratchmount.h"
 #include "support/webpeers.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -323,8 +326,15 @@ TEST_F(RemoteFolder, StopEndsAListingThatWaitsAndKeepsWhatArrived)
     EXPECT_EQ(b->dirPath(), m_root);
     EXPECT_FALSE(b->stopButton()->isVisibleTo(b.get()));
     EXPECT_TRUE(b->statusText().contains(QStringLiteral("stopped"))) << qPrintable(b->statusText());
+    // Nothing of the stopped listing arrives later: neither its entries
+    // nor its end, once the server sends them.
+    bool reported = false;
+    QObject::connect(b->remoteOperator(), &FolderOperator::newChildren, b.get(), [&] { reported = true; });
+    QObject::connect(b->remoteOperator(), &FolderOperator::finished, b.get(), [&] { reported = true; });
+    QObject::connect(b->model(), &QAbstractItemModel::modelReset, b.get(), [&] { reported = true; });
+    QObject::connect(b->model(), &QAbstractItemModel::rowsInserted, b.get(), [&] { reported = true; });
     server.resume();
-    QTest::qWait(200);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return reported; }, 3000));
     EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"})) << "nothing of the stopped listing arrives later";
 }
 
@@ -333,7 +343,8 @@ TEST_F(RemoteFolder, WhatWouldChangeTheServerIsNotOfferedAndTheStatusSaysWhy)
     writeFile(served("data.dat"), "1 2\n");
     writeFile(served("run.krs"), "title x\n");
     writeFile(served("sub/x.dat"), "1 2\n");
-    FtpServer server(m_served.path());
+    // The server would take files: only the browser keeps them off it.
+    FtpServer server(m_served.path(), QString(), QString(), true);
     KRO_START_FTP_SERVER(server);
     auto b = make();
     b->setDir(address(server));
@@ -384,10 +395,13 @@ TEST_F(RemoteFolder, WhatWouldChangeTheServerIsNotOfferedAndTheStatusSaysWhy)
     EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
     b->showStatus(QString());
     const QPoint folder = centreOf(view, *b, "sub");
+    bool started = false;
+    QObject::connect(b->remoteOperator(), &FolderOperator::start, b.get(), [&] { started = true; });
     QDropEvent drop(folder, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &drop);
     EXPECT_TRUE(b->statusText().contains(QStringLiteral("read-only")));
-    QTest::qWait(100);
+    // An upload would start an operation and put the file on the server.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return started || QFileInfo::exists(served("sub/local.dat")); }, 3000));
     EXPECT_FALSE(QFileInfo::exists(served("sub/local.dat")));
 }
 
@@ -470,6 +484,134 @@ TEST_F(RemoteFolder, ACopyFromAServerCancelledOnItsWayLeavesNothing)
                                 10000))
         << qPrintable(QDir(path("into")).entryList(QDir::Files | QDir::Hidden).join(' '));
     EXPECT_FALSE(QFileInfo::exists(path("into/big.bin")));
+}
+
+// Drops the address on a folder entry of the browser's detail view.
+void dropOnFolder(DirBrowser& b, const QString& address, const QString& folder)
+{
+    QMimeData payload;
+    payload.setUrls({QUrl(address)});
+    QAbstractItemView* view = b.detailView();
+    const QModelIndex i = b.model()->index(b.model()->rowOf(folder), 0);
+    const QPoint target = view->visualRect(i).center();
+    QDragEnterEvent enter(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+// The byte count the dialog shows for a copy of unknown size.
+qint64 bytesShown(const FDProgressDialog* dialog)
+{
+    const QLabel* label = dialog->findChild<QLabel*>(QStringLiteral("qt_bytes_lbl"));
+    return label ? label->text().section(QLatin1Char(' '), 0, 0).toLongLong() : -1;
+}
+
+TEST_F(RemoteFolder, AFileOfUnknownSizeShowsTheBytesSoFarAndCancelLeavesNothing)
+{
+    // No size, and bytes without end (bounded at 1 GB should all else fail).
+    kro::test::FakeFtpServer server(kro::test::FakeFtpServer::Endless, qint64(1) << 30);
+    KRO_START_FTP_SERVER(server);
+    QDir().mkpath(path("into"));
+    auto b = make();
+    dropOnFolder(*b, server.address(QStringLiteral("endless.bin")), QStringLiteral("into"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->progressDialog() != nullptr; }, 30000))
+        << "no progress dialog, so no Cancel: " << qPrintable(b->statusText());
+    FDProgressDialog* dialog = b->progressDialog();
+    EXPECT_TRUE(dialog->isVisible());
+    // The bars cannot tell a share of an unknown total: they run to and fro,
+    // and a line counts the bytes, growing as they come.
+    EXPECT_EQ(dialog->readBar()->maximum(), 0);
+    EXPECT_EQ(dialog->writeBar()->maximum(), 0);
+    const qint64 first = bytesShown(dialog);
+    EXPECT_GE(first, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->progressDialog() && bytesShown(b->progressDialog()) > first + (1 << 20); },
+                                30000));
+    EXPECT_TRUE(dialog->bytesLabel()->text().endsWith(QStringLiteral("bytes so far; the size is not known.")))
+        << qPrintable(dialog->bytesLabel()->text());
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->progressDialog(); }, 5000));
+    // The worker ends soon and takes what it wrote with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesIn(path("into")).isEmpty(); }, 10000))
+        << qPrintable(filesIn(path("into")).join(' '));
+}
+
+TEST_F(RemoteFolder, ACopyThatRunsOutOfSpaceStopsWithTheReasonAndLeavesNothing)
+{
+    kro::test::ScratchMount small(path("into"), "size=2m");
+    if (!small.ok())
+        GTEST_SKIP() << small.error().toStdString();
+    kro::test::FakeFtpServer server(kro::test::FakeFtpServer::Endless, qint64(1) << 30);
+    KRO_START_FTP_SERVER(server);
+    writeFile(path("into/kept.dat"), "1 2\n");
+    auto b = make();
+    kro::test::ScriptedPrompts prompts;
+    prompts->answerMessage(QMessageBox::Ok);
+    dropOnFolder(*b, server.address(QStringLiteral("endless.bin")), QStringLiteral("into"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->asked().empty(); }, 30000));
+    EXPECT_EQ(prompts->asked().back().text,
+              QStringLiteral("Could not write\n%1\nNo space left on device\nThe copy was stopped; nothing of it is kept.")
+                  .arg(path("into/endless.bin")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b->progressDialog(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesIn(path("into")) == QStringList({"kept.dat"}); }, 10000))
+        << qPrintable(filesIn(path("into")).join(' '));
+}
+
+// The user's way: a file dragged from an FTP folder is held over Back until
+// the local folder shows, and dropped on the empty part of its list.
+TEST_F(RemoteFolder, HeldOverBackARemoteFileDropsIntoTheEmptyPartOfTheLocalFolder)
+{
+    writeFile(served("pub/data.dat"), "1 2\n3 4\n");
+    writeFile(path("here.txt"), "h");
+    FtpServer server(m_served.path());
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    b->setDir(address(server, QStringLiteral("pub/")));
+    ASSERT_TRUE(waitRemote(*b, address(server, QStringLiteral("pub")))) << qPrintable(b->statusText());
+    QAbstractItemView* view = b->detailView();
+    const QPoint from = centreOf(view, *b, "data.dat");
+    click(view, from);
+    const FileViewCore::DragRunner saved = FileViewCore::dragRunner();
+    bool entered = false, dropped = false;
+    FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
+        // The drag leaves the list for Back, which goes back after a while.
+        QDragLeaveEvent leaveView;
+        QApplication::sendEvent(view->viewport(), &leaveView);
+        QDragEnterEvent overBack(QPoint(3, 3), Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b->backButton(), &overBack);
+        EXPECT_TRUE(waitIn(*b, m_root));
+        QDragLeaveEvent leaveBack;
+        QApplication::sendEvent(b->backButton(), &leaveBack);
+        // Into the list again, over its empty part, where it is dropped if
+        // the view takes it there (as the toolkit does).
+        const QPoint empty(5, view->viewport()->height() - 5);
+        QDragEnterEvent enter(empty, Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(empty, Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        entered = move.isAccepted() && move.dropAction() == Qt::CopyAction;
+        if (entered) {
+            QDropEvent drop(empty, Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &drop);
+            dropped = drop.isAccepted();
+        }
+        drag->deleteLater();
+    };
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from, QApplication::doubleClickInterval() + 100);
+    const QPoint to = from + QPoint(QApplication::startDragDistance() + 1, 0);
+    QMouseEvent moved(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &moved);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    FileViewCore::dragRunner() = saved;
+    EXPECT_TRUE(entered) << qPrintable(b->statusText());
+    EXPECT_TRUE(dropped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path("data.dat")) && !b->isListing(); }, 30000))
+        << qPrintable(b->statusText());
+    EXPECT_EQ(readFile(path("data.dat")), "1 2\n3 4\n");
+    EXPECT_EQ(rows(*b), QStringList({"..", "data.dat", "here.txt"}));
 }
 
 TEST_F(RemoteFolder, OtherSchemesAreNotSupported)

@@ -110,7 +110,10 @@ private:
 // password it takes that login only, else anonymous ones.
 class FtpServer {
 public:
-    explicit FtpServer(const QString& folder, const QString& user = QString(), const QString& password = QString())
+    // writable: the user (or anyone, without a user) may also store,
+    // rename and remove, so that a test can see that nothing was written.
+    explicit FtpServer(const QString& folder, const QString& user = QString(), const QString& password = QString(),
+                       bool writable = false)
     {
         // The system's python3 is the one the install script gives the FTP
         // server to; another one earlier on the path may lack it.
@@ -130,6 +133,8 @@ public:
                             QStringLiteral("-d"),          folder};
         if (!user.isEmpty())
             args << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
+        if (writable)
+            args << QStringLiteral("-w");
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(python, args);
         m_ready = waitUntil([this] {
