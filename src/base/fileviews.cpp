@@ -3,6 +3,7 @@
 #include "base/dirbrowser.h"
 #include "base/direntrymodel.h"
 #include "base/localfsoperator.h"
+#include "platform/ftpclient.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -414,7 +415,7 @@ void FileViewCore::drop(QDropEvent* event)
             allRemote = false;
         } else if (url.scheme() == QLatin1String("ftp")) {
             files << url.toString();
-            names << url.fileName(QUrl::FullyDecoded);
+            names << kro::ftpFileName(url);
         }
     }
     if (m_browser->isRemote()) {
