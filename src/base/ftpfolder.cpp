@@ -215,10 +215,14 @@ FsOperation* FtpFolderOperator::listChildren()
                     m_cache.clear();
                     m_cacheDir = dir;
                 }
-                if (listing->skipped() > 0)
-                    guard->setNote(tr("%n entries were left out: their names are longer than the %1 bytes a "
-                                      "file name may have on this computer.",
-                                      "", listing->skipped())
+                if (listing->skipped() == 1)
+                    guard->setNote(tr("1 entry was left out: its name is longer than the %1 bytes a file name may "
+                                      "have on this computer.")
+                                       .arg(kMaxEntryNameBytes));
+                else if (listing->skipped() > 1)
+                    guard->setNote(tr("%1 entries were left out: their names are longer than the %2 bytes a file "
+                                      "name may have on this computer.")
+                                       .arg(listing->skipped())
                                        .arg(kMaxEntryNameBytes));
                 guard->setState(FsOperation::Done);
                 break;

@@ -23,6 +23,9 @@
 #include <QTcpServer>
 #include <QToolButton>
 
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
