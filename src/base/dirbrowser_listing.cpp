@@ -297,6 +297,9 @@ void DirBrowser::urlFinished(FsOperation* op)
         if (d->url->isRemote())
             showStatus(
                 tr("%1: %2 entries. %3").arg(dirPath()).arg(entriesListed(d->sortedList)).arg(d->url->readOnlyReason()));
+        // What the listing left out, on a line of its own.
+        if (d->url->isRemote() && !op->note().isEmpty())
+            showStatus(d->status->text() + QLatin1Char('\n') + op->note());
     } else if (op->kind() == FsOperation::Put && op->state() == FsOperation::Done) {
         rereadDir();
         if (d->progressDialog) {

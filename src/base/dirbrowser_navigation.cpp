@@ -287,11 +287,21 @@ QStringList DirBrowser::selectedFiles() const
     if (!text.contains(QLatin1Char('"'))) {
         names << text;
     } else {
-        const QString upToLast = text.left(text.lastIndexOf(QLatin1Char('"')));
-        for (QString part : upToLast.split(QStringLiteral("\" "), Qt::SkipEmptyParts)) {
-            if (part.startsWith(QLatin1Char('"')))
-                part.remove(0, 1);
-            names << part;
+        // "name" "name" ...: a name ends at the quote that blanks and the
+        // next quote, or the end, follow; blanks inside the quotes belong
+        // to the name, at its ends too.
+        for (qsizetype open = text.indexOf(QLatin1Char('"')); open >= 0;) {
+            qsizetype close = text.indexOf(QLatin1Char('"'), open + 1);
+            for (; close >= 0; close = text.indexOf(QLatin1Char('"'), close + 1)) {
+                const QStringView after = QStringView(text).mid(close + 1);
+                if (after.isEmpty() ||
+                    (after.front() == u' ' && (after.trimmed().isEmpty() || after.trimmed().front() == u'"')))
+                    break;
+            }
+            if (close < 0)
+                break;
+            names << text.mid(open + 1, close - open - 1);
+            open = text.indexOf(QLatin1Char('"'), close + 1);
         }
     }
     for (const QString& name : names)

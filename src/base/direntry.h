@@ -2,6 +2,7 @@
 // One entry of a listed directory and the rules the directory browser applies
 // to entries: sorting, escaping names for URLs, the root test, file kinds,
 // filter texts and the texts of the detail columns. No widgets here.
+#include <QByteArray>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
@@ -11,6 +12,10 @@
 
 struct DirEntry {
     QString name;
+    // An entry of a remote folder: the name's bytes as the server sent them,
+    // which is what the server must be asked for (the name shown may be
+    // their Latin-1 reading). Empty for local entries.
+    QByteArray rawName;
     bool isDir = false;      // a directory, or a link to one
     bool isFile = false;     // a regular file, or a link to one
     bool isSymLink = false;  // the entry itself is a symbolic link

@@ -3,6 +3,7 @@
 #include "base/dirbrowser.h"
 #include "base/direntrymodel.h"
 #include "base/localfsoperator.h"
+#include "platform/ftpclient.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -480,7 +481,7 @@ void FileViewCore::drop(QDropEvent* event)
         }
         // The name the copy gets: the last part of the path, which must be
         // a name (not "..", ".", nor nothing after a final "/").
-        const QString name = local ? QFileInfo(shown).fileName() : url.fileName(QUrl::FullyDecoded);
+        const QString name = local ? QFileInfo(shown).fileName() : kro::ftpFileName(url);
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
             refuse(DirBrowser::tr("it does not end in the name of a file or folder"));
             continue;

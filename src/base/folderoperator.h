@@ -48,6 +48,10 @@ public:
     Error errorCode() const { return m_error; }
     // What went wrong, for the user.
     QString protocolDetail() const { return m_detail; }
+    // A remark on an operation that succeeded, for the user (what a
+    // listing left out); empty when there is none.
+    QString note() const { return m_note; }
+    void setNote(const QString& note) { m_note = note; }
     // The arguments: listing none; mkdir the name; remove the name; rename
     // the old and the new name; get the source; put the destination.
     QString arg(int i) const { return m_args.value(i); }
@@ -65,6 +69,7 @@ private:
     State m_state = Waiting;
     Error m_error = NoError;
     QString m_detail;
+    QString m_note;
     QStringList m_args;
 };
 

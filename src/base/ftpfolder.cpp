@@ -30,7 +30,11 @@ void FtpFolderListing::deliver(const QList<QByteArray>& lines)
     const QDate today = QDate::currentDate();
     for (const QByteArray& line : lines) {
         const std::optional<DirEntry> e = m_parseMlsd ? parseMlsdLine(line) : parseListLine(line, today);
-        if (e)
+        if (!e)
+            continue;
+        if (e->rawName.size() > kMaxEntryNameBytes)
+            ++m_skipped;
+        else
             batch.push_back(*e);
     }
     if (!batch.isEmpty())
@@ -40,8 +44,14 @@ void FtpFolderListing::deliver(const QList<QByteArray>& lines)
 bool FtpFolderListing::consume(QByteArrayView block)
 {
     m_sawData = true;
-    deliver(takeListingLines(m_carry, block));
-    return true;
+    QList<QByteArray> lines;
+    const bool more = m_lines.take(block, lines);
+    deliver(lines);
+    if (!more)
+        setFailure(OtherFailure, tr("A line of the listing runs on for more than %1 MB without a line break: "
+                                    "the server sends no listing, and it was ended.")
+                                     .arg(ListingLines::kEndlessLineBytes >> 20));
+    return more;
 }
 
 void FtpFolderListing::run()
@@ -49,12 +59,15 @@ void FtpFolderListing::run()
     try {
         for (const char* command : {"MLSD", "LIST"}) {
             m_parseMlsd = qstrcmp(command, "MLSD") == 0;
-            m_carry.clear();
+            m_lines = ListingLines();
+            m_skipped = 0;
             m_sawData = false;
             if (perform(command)) {
                 // A last line without its line break.
-                if (!m_carry.isEmpty())
-                    deliver({std::exchange(m_carry, {})});
+                const QByteArray last = m_lines.finish();
+                if (!last.isEmpty())
+                    deliver({last});
+                m_skipped += m_lines.dropped();
                 m_mlsd = m_parseMlsd;
                 return;
             }
@@ -134,7 +147,14 @@ bool FtpFolderOperator::entryExists(const QString& name) const
 QString FtpFolderOperator::entryPath(const QString& name) const
 {
     QUrl u = m_url;
-    u.setPath(m_url.path(QUrl::FullyDecoded) + name, QUrl::DecodedMode);
+    const QByteArray raw = m_cacheDir == directory() ? m_cache.value(name).rawName : QByteArray();
+    if (raw.isEmpty() || raw == "..") {
+        u.setPath(m_url.path(QUrl::FullyDecoded) + name, QUrl::DecodedMode);
+    } else {
+        // The name's bytes, escaped: they need not be UTF-8, and blanks at
+        // either end are part of the name.
+        u.setPath(m_url.path(QUrl::FullyEncoded) + QString::fromLatin1(raw.toPercentEncoding()), QUrl::StrictMode);
+    }
     return u.toString();
 }
 
@@ -195,6 +215,15 @@ FsOperation* FtpFolderOperator::listChildren()
                     m_cache.clear();
                     m_cacheDir = dir;
                 }
+                if (listing->skipped() == 1)
+                    guard->setNote(tr("1 entry was left out: its name is longer than the %1 bytes a file name may "
+                                      "have on this computer.")
+                                       .arg(kMaxEntryNameBytes));
+                else if (listing->skipped() > 1)
+                    guard->setNote(tr("%1 entries were left out: their names are longer than the %2 bytes a file "
+                                      "name may have on this computer.")
+                                       .arg(listing->skipped())
+                                       .arg(kMaxEntryNameBytes));
                 guard->setState(FsOperation::Done);
                 break;
             case FtpTransfer::Cancelled:

@@ -4,7 +4,8 @@
 // FtpFolderListing lists one folder on a worker thread: it asks for MLSD
 // and falls back to LIST when the server does not know it, and delivers the
 // entries in batches as the text arrives, so a large folder fills in while
-// it is still being read.
+// it is still being read. Entries whose names no local file system could
+// hold are left out and counted; a line that never ends ends the listing.
 //
 // FtpFolderOperator is the browser's operator for a folder on an FTP
 // server. It lists; everything that would change the server (new folders,
@@ -12,6 +13,7 @@
 // and the browser does not offer it.
 #include "base/direntry.h"
 #include "base/folderoperator.h"
+#include "base/ftplisting.h"
 #include "platform/ftpclient.h"
 
 #include <QHash>
@@ -29,6 +31,10 @@ public:
     // After the thread finished: whether the server answered MLSD (else
     // the entries came from LIST).
     bool usedMlsd() const { return m_mlsd; }
+    // The entries left out because their names are longer than a local
+    // file system holds (kMaxEntryNameBytes); read after the thread
+    // finished.
+    int skipped() const { return m_skipped; }
 
 Q_SIGNALS:
     // Entries in the server's order, from the worker thread; ".", and
@@ -45,7 +51,8 @@ private:
     bool m_mlsd = false;
     bool m_parseMlsd = false;
     bool m_sawData = false;
-    QByteArray m_carry;
+    ListingLines m_lines;
+    int m_skipped = 0;
 };
 
 class FtpFolderOperator : public FolderOperator {
@@ -71,7 +78,9 @@ public:
     // ".." are folders. Nothing here is writable.
     DirEntry entryInfo(const QString& name) const override;
     bool entryExists(const QString& name) const override;
-    // The entry's address (escaped as addresses are; no password).
+    // The entry's address (escaped as addresses are; no password). An
+    // entry of the latest listing is addressed by the bytes the server
+    // sent for its name.
     QString entryPath(const QString& name) const override;
 
     FsOperation* listChildren() override;

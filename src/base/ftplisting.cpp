@@ -1,12 +1,14 @@
 #include "base/ftplisting.h"
 
+#include "platform/ftpclient.h"
+
 #include <QDateTime>
 #include <QList>
-#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -86,6 +88,16 @@ void setTime(DirEntry& e, const QDate& date, int minutes)
     e.timeValid = true;
 }
 
+// Gives the entry its name; false for a name no folder can hold.
+bool setName(DirEntry& e, QByteArrayView bytes)
+{
+    if (bytes.contains('/') || bytes.contains('\0'))
+        return false;
+    e.rawName = bytes.toByteArray();
+    e.name = decodeRemoteName(bytes);
+    return true;
+}
+
 std::optional<DirEntry> finish(DirEntry e)
 {
     if (e.name.isEmpty() || e.name == QLatin1String("."))
@@ -123,9 +135,14 @@ std::optional<DirEntry> parseUnix(QByteArrayView line, const QDate& today)
             minutes = clockOf(yearOrTime);
             if (minutes < 0)
                 continue;
-            date = QDate(today.year(), month, int(day));
-            if (date.isValid() && date > today.addDays(2))
-                date = QDate(today.year() - 1, month, int(day));
+            // The latest year that puts the date at most two days ahead
+            // (next year's early January seen on the last days of December).
+            const QDate latest = today.addDays(2);
+            for (int y = today.year() + 1; y >= today.year() - 1 && !date.isValid(); --y) {
+                const QDate candidate(y, month, int(day));
+                if (candidate.isValid() && candidate <= latest)
+                    date = candidate;
+            }
         }
         DirEntry e;
         QByteArrayView name = nameAfter(line, f[m + 2].end);
@@ -136,7 +153,8 @@ std::optional<DirEntry> parseUnix(QByteArrayView line, const QDate& today)
                 name = name.first(arrow);
             e.isSymLink = true;
         }
-        e.name = decodeRemoteName(name);
+        if (!setName(e, name))
+            return std::nullopt;
         e.isDir = kind == 'd';
         e.isFile = kind == '-' || kind == 'l';
         e.size = e.isFile ? size : 0;
@@ -197,7 +215,8 @@ std::optional<DirEntry> parseDos(QByteArrayView line)
     QByteArrayView name = nameAfter(line, f[2].end);
     while (!name.isEmpty() && name.front() == ' ')
         name = name.sliced(1);
-    e.name = decodeRemoteName(name);
+    if (!setName(e, name))
+        return std::nullopt;
     e.readable = true;
     setTime(e, QDate(int(year), int(month), int(day)), extra);
     return finish(std::move(e));
@@ -205,14 +224,7 @@ std::optional<DirEntry> parseDos(QByteArrayView line)
 
 } // namespace
 
-QString decodeRemoteName(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString name = utf8.decode(bytes);
-    if (utf8.hasError())
-        name = QString::fromLatin1(bytes.data(), bytes.size());
-    return name;
-}
+QString decodeRemoteName(QByteArrayView bytes) { return kro::ftpNameText(bytes); }
 
 std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
 {
@@ -224,7 +236,8 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
         return std::nullopt;
     const QByteArrayView facts = line.first(blank);
     DirEntry e;
-    e.name = decodeRemoteName(line.sliced(blank + 1));
+    if (!setName(e, line.sliced(blank + 1)))
+        return std::nullopt;
     bool typed = false;
     bool hasPerm = false;
     // Kept past the loop: the facts it reads are gone with their list.
@@ -242,6 +255,7 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
                 return std::nullopt;
             if (type == "pdir") {
                 e.name = QStringLiteral("..");
+                e.rawName = "..";
                 e.isDir = true;
             } else if (type == "dir") {
                 e.isDir = true;
@@ -296,21 +310,45 @@ std::optional<DirEntry> parseListLine(QByteArrayView line, const QDate& today)
     return parseUnix(line, today);
 }
 
-QList<QByteArray> takeListingLines(QByteArray& carry, QByteArrayView block)
+bool ListingLines::take(QByteArrayView block, QList<QByteArray>& lines)
 {
-    QList<QByteArray> lines;
-    carry.append(block.data(), block.size());
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype nl = carry.indexOf('\n', start);
-        if (nl < 0)
-            break;
-        qsizetype end = nl;
-        if (end > start && carry[end - 1] == '\r')
-            --end;
-        lines.push_back(carry.mid(start, end - start));
-        start = nl + 1;
+    while (!block.isEmpty()) {
+        const qsizetype nl = block.indexOf('\n');
+        const QByteArrayView part = nl < 0 ? block : block.first(nl);
+        if (m_dropping < 0 && m_carry.size() + part.size() > kMaxLineBytes) {
+            // Too long for an entry: nothing more of it is kept.
+            m_dropping = m_carry.size();
+            m_carry.clear();
+        }
+        if (m_dropping >= 0) {
+            m_dropping += part.size();
+            if (nl < 0)
+                return m_dropping <= kEndlessLineBytes;
+            ++m_dropped;
+            m_dropping = -1;
+        } else if (nl < 0) {
+            m_carry.append(part.data(), part.size());
+            return true;
+        } else {
+            QByteArray line = std::exchange(m_carry, {});
+            line.append(part.data(), part.size());
+            if (line.endsWith('\r'))
+                line.chop(1);
+            lines.push_back(std::move(line));
+        }
+        block = block.sliced(nl + 1);
     }
-    carry.remove(0, start);
-    return lines;
+    return true;
+}
+
+QByteArray ListingLines::finish()
+{
+    if (m_dropping >= 0) {
+        ++m_dropped;
+        m_dropping = -1;
+    }
+    QByteArray line = std::exchange(m_carry, {});
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
 }

@@ -341,7 +341,7 @@ QList<FsOperation*> LocalFsOperator::copy(const QStringList& sources, const QStr
         const bool remote = kro::isFtpAddress(source);
         const QString from = remote ? source : QDir::cleanPath(source);
         const QString to = dest + QLatin1Char('/') +
-                           (remote ? QUrl(source).fileName(QUrl::FullyDecoded) : QFileInfo(from).fileName());
+                           (remote ? kro::ftpFileName(QUrl(source)) : QFileInfo(from).fileName());
         FsOperation* get = enqueue(FsOperation::Get, {from, to, move ? QStringLiteral("move") : QString()});
         gets << get;
     }

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringDecoder>
+#include <QStringList>
 
 #include "platform/curlloader.h"
 
@@ -93,6 +95,43 @@ QUrl withRememberedPassword(const QUrl& url)
 }
 
 QString ftpDisplayText(const QUrl& url) { return url.toString(QUrl::RemovePassword); }
+
+QString ftpNameText(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = utf8.decode(bytes);
+    if (utf8.hasError())
+        name = QString::fromLatin1(bytes.data(), bytes.size());
+    return name;
+}
+
+QString ftpFileName(const QUrl& url)
+{
+    // The escaped form: decoding it whole would turn bytes that are not
+    // UTF-8 into replacement characters.
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    return ftpNameText(QByteArray::fromPercentEncoding(path.mid(path.lastIndexOf('/') + 1)));
+}
+
+bool isLookupableHost(const QString& host)
+{
+    if (host.isEmpty())
+        return false;
+    // An IPv6 address (the address keeps its colons, without brackets).
+    if (host.contains(QLatin1Char(':')))
+        return true;
+    const QStringList labels = host.split(QLatin1Char('.'));
+    auto numeric = [](const QString& label) {
+        return !label.isEmpty() && std::all_of(label.begin(), label.end(), [](QChar c) { return c.isDigit(); });
+    };
+    if (!numeric(labels.last()))
+        return true;
+    // Digits last: only an IPv4 address, as the address parser writes it.
+    if (labels.size() != 4)
+        return false;
+    return std::all_of(labels.begin(), labels.end(),
+                       [&](const QString& l) { return numeric(l) && l.size() <= 3 && l.toInt() <= 255; });
+}
 
 int ftpTimeoutMs() { return timeoutMs; }
 
@@ -208,6 +247,11 @@ bool FtpTransfer::perform(const char* command)
     m_error.clear();
     m_consumeRefused = false;
     m_stage = 0;
+    const QUrl plain = QUrl::fromEncoded(m_url);
+    if (!kro::isLookupableHost(plain.host())) {
+        setFailure(UnknownHost, tr("Host %1 not found.").arg(plain.host()));
+        return false;
+    }
     QString unavailable;
     const kro::curl::Api* lib = kro::curl::api(&unavailable);
     if (!lib) {
@@ -275,7 +319,6 @@ bool FtpTransfer::perform(const char* command)
     if (rc == CURLE_OK)
         return true;
 
-    const QUrl plain = QUrl::fromEncoded(m_url);
     const QString host = plain.port() > 0 ? plain.host() + QLatin1Char(':') + QString::number(plain.port())
                                           : plain.host();
     const QString path = plain.path(QUrl::FullyDecoded);
@@ -290,30 +333,27 @@ bool FtpTransfer::perform(const char* command)
             setFailure(OtherFailure, tr("The transfer from %1 failed.").arg(host));
         return false;
     }
-    switch (rc) {
-    case CURLE_COULDNT_RESOLVE_HOST:
+    switch (failureOf(rc)) {
+    case UnknownHost:
         setFailure(UnknownHost, tr("Host %1 not found.").arg(plain.host()));
         break;
-    case CURLE_COULDNT_CONNECT:
+    case Refused:
         setFailure(Refused, osError == ECONNREFUSED ? tr("Connection to %1 refused.").arg(host)
                                                     : tr("Could not connect to %1: %2").arg(host, why));
         break;
-    case CURLE_LOGIN_DENIED:
+    case LoginRefused:
         setFailure(LoginRefused, m_user.isEmpty()
                                      ? tr("Login to %1 refused: the server takes no anonymous login.").arg(host)
                                      : tr("Login to %1 as %2 refused.").arg(host, QString::fromUtf8(m_user)));
         break;
-    case CURLE_REMOTE_ACCESS_DENIED:
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-    case CURLE_FTP_COULDNT_RETR_FILE:
+    case NotFound:
         setFailure(NotFound, command ? tr("%1 is not a folder on %2.").arg(path, host)
                                      : tr("There is no file %1 on %2.").arg(path, host));
         break;
-    case CURLE_FILESIZE_EXCEEDED:
+    case TooLarge:
         setFailure(TooLarge, tr("The file %1 on %2 is larger than %3 bytes.").arg(path, host).arg(m_sizeLimit));
         break;
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case TimedOut:
         setFailure(TimedOut, tr("%1 did not answer within %2 s.").arg(host).arg((m_timeoutMs + 999) / 1000));
         break;
     default:
@@ -321,6 +361,31 @@ bool FtpTransfer::perform(const char* command)
         break;
     }
     return false;
+}
+
+FtpTransfer::Failure FtpTransfer::failureOf(int curlCode)
+{
+    switch (curlCode) {
+    case CURLE_OK:
+        return NoFailure;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return UnknownHost;
+    case CURLE_COULDNT_CONNECT:
+        return Refused;
+    case CURLE_LOGIN_DENIED:
+        return LoginRefused;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        return NotFound;
+    case CURLE_FILESIZE_EXCEEDED:
+        return TooLarge;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return TimedOut;
+    default:
+        return OtherFailure;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,20 @@ QUrl withRememberedPassword(const QUrl& url);
 // The address as the program shows it: no password.
 QString ftpDisplayText(const QUrl& url);
 
+// A name as an FTP server sent it, as the program shows it: UTF-8, or
+// Latin-1 when the bytes are not valid UTF-8.
+QString ftpNameText(QByteArrayView bytes);
+// The name of the file an ftp:// address ends in, read as ftpNameText
+// reads the bytes the address names (its escapes decoded): the local name
+// of a copy.
+QString ftpFileName(const QUrl& url);
+
+// Whether a host name may be looked up: false for a name that is neither
+// an address nor a name the name service could know (empty, or a last label
+// of digits only such as "no-such-host.0" or "300.1.1.1": top-level domains
+// are never numeric). Such a name is not found, without any query.
+bool isLookupableHost(const QString& host);
+
 // How long a server may stay silent before a transfer ends (30 s unless
 // changed; tests shorten it).
 int ftpTimeoutMs();
@@ -61,6 +75,9 @@ public:
     // the transfer.
     FtpTransfer(const QUrl& url, int timeoutMs, QObject* parent = nullptr);
     ~FtpTransfer() override;
+
+    // The failure a libcurl result code stands for (CURLE_OK: NoFailure).
+    static Failure failureOf(int curlCode);
 
     void cancel() { m_cancel = true; }
     bool isCancelled() const { return m_cancel; }

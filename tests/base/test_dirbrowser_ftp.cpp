@@ -8,6 +8,7 @@
 #include "platform/ftpclient.h"
 #include "support/fakeftp.h"
 #include "support/files.h"
+#include "support/ftppeers.h"
 #include "support/scratchmount.h"
 #include "support/webpeers.h"
 
@@ -24,6 +25,11 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QToolButton>
+
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -256,7 +262,8 @@ TEST_F(RemoteFolder, FailuresEndTheListingInTheStatusAndLeaveTheFolderBefore)
         {address(server, QStringLiteral("missing/")), QStringLiteral("/missing/ is not a folder on 127.0.0.1:")},
         {address(server, QStringLiteral("plain.txt/")), QStringLiteral("/plain.txt/ is not a folder")},
         {QStringLiteral("ftp://127.0.0.1:%1/").arg(closed), QStringLiteral("refused")},
-        {QStringLiteral("ftp://no-such-host.invalid/"), QStringLiteral("Host no-such-host.invalid not found.")},
+        // Not a host name: refused before any query leaves the machine.
+        {QStringLiteral("ftp://no-such-host.0/"), QStringLiteral("Host no-such-host.0 not found.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
@@ -628,6 +635,115 @@ TEST_F(RemoteFolder, OtherSchemesAreNotSupported)
         EXPECT_FALSE(b->isRemote());
         EXPECT_EQ(b->dirPath(), m_root);
     }
+}
+
+TEST_F(RemoteFolder, NamesTooLongForThisComputerAreLeftOutAndTheStatusSaysHowMany)
+{
+    kro::test::ListingFtpServer server([](const kro::test::ListingFtpServer::Write& write) {
+        write("type=file;size=1; first.dat\r\n");
+        write("type=file;size=2; " + QByteArray(256, 'n') + "\r\n");
+        write("type=file;size=3; ");
+        const QByteArray block(64 * 1024, 'n');
+        for (int i = 0; i < 160; ++i)  // a 10 MB name
+            write(block);
+        write("\r\ntype=file;size=4; " + QByteArray(255, 'k') + "\r\ntype=dir; last\r\n");
+    });
+    ASSERT_TRUE(server.ready());
+    auto b = make();
+    b->setDir(server.address());
+    ASSERT_TRUE(waitRemote(*b, server.address())) << qPrintable(b->statusText());
+    EXPECT_EQ(rows(*b), QStringList({"last", "first.dat", QString(255, QLatin1Char('k'))}));
+    const QStringList status = b->statusText().split(QLatin1Char('\n'));
+    ASSERT_EQ(status.size(), 2) << qPrintable(b->statusText());
+    EXPECT_TRUE(status[0].contains(QStringLiteral(": 3 entries."))) << qPrintable(status[0]);
+    EXPECT_TRUE(status[1].startsWith(QStringLiteral("2 entries were left out"))) << qPrintable(status[1]);
+    EXPECT_TRUE(status[1].contains(QStringLiteral("255 bytes"))) << qPrintable(status[1]);
+}
+
+TEST_F(RemoteFolder, AListingLineThatNeverEndsEndsTheListingWithTheReasonInTheStatus)
+{
+    writeFile(path("here.dat"), "1 2\n");
+    kro::test::ListingFtpServer server([](const kro::test::ListingFtpServer::Write& write) {
+        write("type=file;size=1; first.dat\r\n");
+        const QByteArray block(64 * 1024, 'x');
+        while (write(block)) {
+        }
+    });
+    ASSERT_TRUE(server.ready());
+    auto b = make();
+    b->setDir(server.address());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isListing(); }, 30000));
+    // The folder before is shown again, and the status says why.
+    EXPECT_FALSE(b->isRemote());
+    EXPECT_EQ(b->dirPath(), m_root);
+    EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"}));
+    EXPECT_TRUE(b->statusText().startsWith(QStringLiteral("Listing ") + server.address() + QStringLiteral(" failed")))
+        << qPrintable(b->statusText());
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("without a line break"))) << qPrintable(b->statusText());
+}
+
+TEST_F(RemoteFolder, DraggedFilesAreFetchedAndSavedByTheBytesOfTheirNames)
+{
+    // Two names one blank apart, and one that is not UTF-8 (shown as
+    // Latin-1: "\xff\xfe" reads "ÿþ").
+    const QByteArray latin = "\xff\xfe latin.dat";
+    const QByteArray served = QFile::encodeName(m_served.path()) + '/';
+    struct Case {
+        QByteArray name;
+        QByteArray content;
+        QByteArray saved;  // the local name's bytes
+    };
+    const Case cases[] = {{" lead blank.dat", "with the blank", " lead blank.dat"},
+                          {"lead blank.dat", "without", "lead blank.dat"},
+                          {latin, "not UTF-8", QString::fromLatin1(latin).toUtf8()}};
+    std::vector<std::unique_ptr<kro::test::RawNamedFile>> files;
+    for (const Case& c : cases) {
+        files.push_back(std::make_unique<kro::test::RawNamedFile>(served + c.name, c.content));
+        ASSERT_TRUE(files.back()->ok());
+    }
+    QDir().mkpath(path("into"));
+    kro::test::TweakedFtpServer server(m_served.path(), {.rawNames = true});
+    KRO_START_FTP_SERVER(server);
+    auto remote = make();
+    remote->setDir(server.address());
+    ASSERT_TRUE(waitRemote(*remote, server.address())) << qPrintable(remote->statusText());
+    EXPECT_EQ(rows(*remote).size(), 3) << qPrintable(rows(*remote).join('|'));
+
+    // Each file dragged out alone, then all dropped together.
+    QList<QUrl> dragged;
+    QAbstractItemView* view = remote->detailView();
+    for (const Case& c : cases) {
+        const QString shown = kro::ftpNameText(c.name);
+        SCOPED_TRACE(shown.toStdString());
+        ASSERT_GE(rowOf(*remote, shown), 0);
+        const QPoint from = centreOf(view, *remote, shown);
+        click(view, from);
+        const QList<QUrl> urls = dragOut(view, from).urls;
+        ASSERT_EQ(urls.size(), 1);
+        dragged << urls;
+    }
+    auto local = make();
+    QMimeData payload;
+    payload.setUrls(dragged);
+    const QPoint target = centreOf(local->detailView(), *local, "into");
+    QDragEnterEvent enter(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(local->detailView()->viewport(), &enter);
+    QDropEvent drop(target, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(local->detailView()->viewport(), &drop);
+    const QByteArray into = QFile::encodeName(path("into")) + '/';
+    auto copied = [&] {
+        for (const Case& c : cases)
+            if (::access((into + c.saved).constData(), F_OK) != 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied() && !local->progressDialog(); }, 30000))
+        << qPrintable(QDir(path("into")).entryList(QDir::Files).join('|'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved.toStdString());
+        EXPECT_EQ(readFile(QFile::decodeName(into + c.saved)), c.content);
+    }
+    EXPECT_EQ(QDir(path("into")).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // pyftpdlib server on loopback and against peers that refuse or go silent.
 #include "base/ftpfolder.h"
 #include "support/files.h"
+#include "support/ftppeers.h"
 #include "support/webpeers.h"
 
 #include <QCoreApplication>
@@ -12,13 +13,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <set>
+#include <vector>
+
 
 namespace {
 
 using kro::test::FtpServer;
+using kro::test::ListingFtpServer;
+using kro::test::TweakedFtpServer;
 using kro::test::readFile;
 using kro::test::writeFile;
 
@@ -54,6 +62,7 @@ Listed list(const QString& url, int timeoutMs = 10000)
                      [&](const QList<DirEntry>& entries) { out.batches.push_back(entries); });
     listing.start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return listing.isFinished(); }, 60000));
+    listing.cancel();
     listing.wait();
     QCoreApplication::processEvents();  // the batches still queued
     out.failure = listing.failure();
@@ -158,13 +167,202 @@ TEST_F(FtpFolderTest, MissingFoldersRefusedAndSilentServersEndWithTheirReason)
         closed = probe.serverPort();
     }
     EXPECT_EQ(list(QStringLiteral("ftp://127.0.0.1:%1/").arg(closed)).failure, FtpFolderListing::Refused);
-    EXPECT_EQ(list(QStringLiteral("ftp://no-such-host.invalid/")).failure, FtpFolderListing::UnknownHost);
+    // A name that is no host name is not found without a query leaving
+    // the machine; the name service's own answer is mapped alike (below).
+    const Listed unknown = list(QStringLiteral("ftp://no-such-host.0/"));
+    EXPECT_EQ(unknown.failure, FtpFolderListing::UnknownHost);
+    EXPECT_EQ(unknown.error, QStringLiteral("Host no-such-host.0 not found."));
 
     // A server that takes the connection and never says a word.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const Listed quiet = list(QStringLiteral("ftp://127.0.0.1:%1/").arg(silent.serverPort()), 1000);
     EXPECT_EQ(quiet.failure, FtpFolderListing::TimedOut) << qPrintable(quiet.error);
+}
+
+TEST(FtpFailures, TheLibrarysResultsMapToTheReasonsShown)
+{
+    struct Case {
+        int code;
+        FtpTransfer::Failure failure;
+    };
+    const Case cases[] = {
+        {CURLE_OK, FtpTransfer::NoFailure},
+        {CURLE_COULDNT_RESOLVE_HOST, FtpTransfer::UnknownHost},
+        {CURLE_COULDNT_CONNECT, FtpTransfer::Refused},
+        {CURLE_LOGIN_DENIED, FtpTransfer::LoginRefused},
+        {CURLE_REMOTE_ACCESS_DENIED, FtpTransfer::NotFound},
+        {CURLE_REMOTE_FILE_NOT_FOUND, FtpTransfer::NotFound},
+        {CURLE_FTP_COULDNT_RETR_FILE, FtpTransfer::NotFound},
+        {CURLE_FILESIZE_EXCEEDED, FtpTransfer::TooLarge},
+        {CURLE_OPERATION_TIMEDOUT, FtpTransfer::TimedOut},
+        {CURLE_FTP_ACCEPT_TIMEOUT, FtpTransfer::TimedOut},
+        {CURLE_COULDNT_RESOLVE_PROXY, FtpTransfer::OtherFailure},
+        {CURLE_WEIRD_SERVER_REPLY, FtpTransfer::OtherFailure},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FtpTransfer::failureOf(c.code), c.failure) << c.code;
+}
+
+TEST(FtpFailures, NamesThatNoNameServiceKnowsAreNotLookedUp)
+{
+    struct Case {
+        const char* host;
+        bool lookedUp;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true},       {"::1", true},          {"localhost", true},       {"ftp.example.org", true},
+        {"0.0.0.0", true},         {"3com.example", true}, {"no-such-host.0", false}, {"300.1.1.1", false},
+        {"1.2.3.4.5", false},      {"1.2.3", false},       {"host.123", false},       {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kro::isLookupableHost(QString::fromLatin1(c.host)), c.lookedUp) << c.host;
+}
+
+TEST_F(FtpFolderTest, AServerWithoutMlsdIsListedWithList)
+{
+    const QString blank = QStringLiteral("data file 1.dat");
+    writeFile(m_dir.filePath(blank), "12345");
+    writeFile(m_dir.filePath(QStringLiteral("closed.txt")), "abc");
+    ASSERT_TRUE(QFile::setPermissions(m_dir.filePath(QStringLiteral("closed.txt")), QFileDevice::WriteOwner));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Sub dir")));
+    TweakedFtpServer server(m_dir.path(), {.mlsd = false});
+    KRO_START_FTP_SERVER(server);
+
+    QObject context;
+    FtpFolderListing listing(QUrl(server.address()), 10000);
+    QList<DirEntry> entries;
+    QObject::connect(&listing, &FtpFolderListing::entriesArrived, &context,
+                     [&](const QList<DirEntry>& batch) { entries += batch; });
+    listing.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isFinished(); }, 30000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(listing.failure(), FtpFolderListing::NoFailure) << qPrintable(listing.errorText());
+    EXPECT_FALSE(listing.usedMlsd());
+    std::map<QString, DirEntry> byName;
+    for (const DirEntry& e : entries)
+        byName[e.name] = e;
+    ASSERT_EQ(byName.size(), 3u);
+    const DirEntry& file = byName[blank];
+    EXPECT_TRUE(file.isFile);
+    EXPECT_EQ(file.size, 5);
+    EXPECT_TRUE(file.readable);
+    // The server writes the time to the minute.
+    const qint64 written = QFileInfo(m_dir.filePath(blank)).lastModified().toSecsSinceEpoch();
+    EXPECT_EQ(file.lastModified, written - written % 60);
+    EXPECT_TRUE(byName["Sub dir"].isDir);
+    EXPECT_FALSE(byName["closed.txt"].readable);
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("closed.txt")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Waits for one listing of an operator to end.
+bool listed(FtpFolderOperator& op)
+{
+    FsOperation* listing = op.listChildren();
+    bool ended = false;
+    const QMetaObject::Connection c = QObject::connect(&op, &FolderOperator::finished, [&](FsOperation* o) {
+        if (o == listing) {
+            ended = true;
+            EXPECT_EQ(o->state(), FsOperation::Done) << qPrintable(o->protocolDetail());
+        }
+    });
+    const bool ok = QTest::qWaitFor([&] { return ended; }, 30000);
+    QObject::disconnect(c);
+    return ok;
+}
+
+TEST_F(FtpFolderTest, AnEntryIsFetchedByTheBytesItWasListedBy)
+{
+    // Two names one blank apart, and a name that is not UTF-8, shown as
+    // Latin-1 ("\xff\xfe" read as Latin-1 is "ÿþ").
+    const QByteArray latin = "\xff\xfe latin.dat";
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + '/';
+    std::vector<std::unique_ptr<kro::test::RawNamedFile>> files;
+    for (const auto& [name, content] : {std::pair<QByteArray, QByteArray>{" lead blank.dat", "with the blank"},
+                                        {"lead blank.dat", "without"},
+                                        {latin, "not UTF-8"}}) {
+        files.push_back(std::make_unique<kro::test::RawNamedFile>(folder + name, content));
+        ASSERT_TRUE(files.back()->ok()) << name.constData();
+    }
+    TweakedFtpServer server(m_dir.path(), {.rawNames = true});
+    KRO_START_FTP_SERVER(server);
+
+    FtpFolderOperator op;
+    op.setDirectory(server.address());
+    ASSERT_TRUE(listed(op));
+    const QString shownLatin = QString::fromLatin1(latin);
+    ASSERT_TRUE(op.entryExists(shownLatin));
+    EXPECT_EQ(op.entryInfo(shownLatin).rawName, latin);
+    ASSERT_TRUE(op.entryExists(QStringLiteral(" lead blank.dat")));
+
+    struct Case {
+        QString name;
+        QByteArray content;
+    };
+    for (const Case& c : {Case{QStringLiteral(" lead blank.dat"), "with the blank"},
+                          Case{QStringLiteral("lead blank.dat"), "without"}, Case{shownLatin, "not UTF-8"}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        // The address the browser hands on, read back as a drop reads it.
+        const QUrl address(op.entryPath(c.name));
+        EXPECT_EQ(kro::ftpFileName(address), c.name);
+        const QString to = m_dir.filePath(QStringLiteral("copy"));
+        QFile::remove(to);
+        FtpFileFetch fetch(address, to, 10000);
+        fetch.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
+        ASSERT_TRUE(fetch.ok()) << qPrintable(fetch.errorText());
+        EXPECT_EQ(readFile(to), c.content);
+    }
+}
+
+TEST_F(FtpFolderTest, NamesTooLongForThisComputerAreLeftOutAndCounted)
+{
+    // 255 bytes fit a local name; the count is of bytes, not letters.
+    const QByteArray fits = QByteArray("\xc3\xa9").repeated(127) + "x";
+    const QByteArray tooLong = QByteArray("\xc3\xa9").repeated(128);
+    ListingFtpServer server([&](const ListingFtpServer::Write& write) {
+        write("type=file;size=1; first.dat\r\n");
+        write("type=file;size=2; " + fits + "\r\n");
+        write("type=file;size=3; " + tooLong + "\r\n");
+        write("type=file;size=4; ");
+        const QByteArray block(64 * 1024, 'n');
+        for (int i = 0; i < 160; ++i)  // a 10 MB name
+            write(block);
+        write("\r\ntype=dir; last\r\n");
+    });
+    ASSERT_TRUE(server.ready());
+    QObject context;
+    FtpFolderListing listing(QUrl(server.address()), 10000);
+    QList<DirEntry> entries;
+    QObject::connect(&listing, &FtpFolderListing::entriesArrived, &context,
+                     [&](const QList<DirEntry>& batch) { entries += batch; });
+    listing.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isFinished(); }, 30000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(listing.failure(), FtpFolderListing::NoFailure) << qPrintable(listing.errorText());
+    QStringList names;
+    for (const DirEntry& e : entries)
+        names << e.name;
+    EXPECT_EQ(names, QStringList({"first.dat", QString::fromUtf8(fits), "last"}));
+    EXPECT_EQ(listing.skipped(), 2);
+}
+
+TEST_F(FtpFolderTest, AListingLineThatNeverEndsEndsTheListingWithItsReason)
+{
+    ListingFtpServer server([](const ListingFtpServer::Write& write) {
+        write("type=file;size=1; first.dat\r\ntype=file;size=1; ");
+        const QByteArray block(64 * 1024, 'x');
+        while (write(block)) {
+        }
+    });
+    ASSERT_TRUE(server.ready());
+    const Listed l = list(server.address());
+    EXPECT_EQ(l.failure, FtpFolderListing::OtherFailure);
+    EXPECT_TRUE(l.error.contains(QStringLiteral("without a line break"))) << qPrintable(l.error);
+    EXPECT_NE(l.find(QStringLiteral("first.dat")), nullptr);
+    // It ended at the limit, not when the server gave up.
+    EXPECT_LT(server.sent(), 4 * ListingLines::kEndlessLineBytes);
 }
 
 } // namespace

@@ -93,6 +93,12 @@ TEST(FtpListingLines, UnixAndDosListLinesGiveKindSizeTimeAndName)
          utc(2024, 2, 29, 0, 0)},
         {"----------   1 user group 1 Jul  4 11:00 closed", true, "closed", false, true, 1, utc(2026, 7, 4, 11, 0),
          false},
+        // Whoever may read it (owner, group or others), the file is readable.
+        {"-------r--   1 user group 1 Jul  4 11:00 others", true, "others", false, true, 1, utc(2026, 7, 4, 11, 0)},
+        {"----r-----   1 user group 1 Jul  4 11:00 group", true, "group", false, true, 1, utc(2026, 7, 4, 11, 0)},
+        {"-r--------   1 user group 1 Jul  4 11:00 owner", true, "owner", false, true, 1, utc(2026, 7, 4, 11, 0)},
+        {"--wx-wx-wx   1 user group 1 Jul  4 11:00 blind", true, "blind", false, true, 1, utc(2026, 7, 4, 11, 0),
+         false},
         {"drwxr-xr-x   2 user group 4096 Dec 11 17:35 .", false, ""},
         {"drwxr-xr-x   2 user group 4096 Dec 11 17:35 ..", true, "..", true, false, 0, utc(2026, 12, 11, 17, 35)},
         {"total 12", false, ""},
@@ -111,20 +117,145 @@ TEST(FtpListingLines, UnixAndDosListLinesGiveKindSizeTimeAndName)
         check(parseListLine(c.line, today), c);
 }
 
+TEST(FtpListingLines, AYearlessDateIsTheLatestNoMoreThanTwoDaysAhead)
+{
+    struct Case {
+        QDate today;
+        const char* date;  // month, day and time as LIST writes them
+        QDate expected;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 11), "Dec 11 17:35", QDate(2026, 12, 11)},
+        // A server clock or time zone a little ahead of ours.
+        {QDate(2026, 12, 11), "Dec 12 09:00", QDate(2026, 12, 12)},
+        {QDate(2026, 12, 11), "Dec 13 23:59", QDate(2026, 12, 13)},
+        {QDate(2026, 12, 11), "Dec 14 00:00", QDate(2025, 12, 14)},
+        {QDate(2026, 6, 1), "Jan 15 08:00", QDate(2026, 1, 15)},
+        // Across the new year, both ways.
+        {QDate(2026, 12, 31), "Jan 01 10:00", QDate(2027, 1, 1)},
+        {QDate(2026, 12, 31), "Jan 02 10:00", QDate(2027, 1, 2)},
+        {QDate(2026, 12, 31), "Jan 03 10:00", QDate(2026, 1, 3)},
+        {QDate(2027, 1, 1), "Dec 31 23:00", QDate(2026, 12, 31)},
+        {QDate(2024, 3, 1), "Feb 29 12:00", QDate(2024, 2, 29)},
+    };
+    for (const Case& c : cases) {
+        const QByteArray line = QByteArray("-rw-r--r-- 1 user group 5 ") + c.date + " name.dat";
+        SCOPED_TRACE(line.toStdString() + " today " + c.today.toString(Qt::ISODate).toStdString());
+        const std::optional<DirEntry> e = parseListLine(line, c.today);
+        ASSERT_TRUE(e.has_value());
+        ASSERT_TRUE(e->timeValid);
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(e->lastModified, Qt::UTC).date(), c.expected);
+    }
+}
+
+TEST(FtpListingLines, EntriesKeepTheBytesOfTheirNames)
+{
+    const QDate today(2026, 12, 11);
+    struct Case {
+        QByteArray line;
+        bool mlsd;
+        QByteArray raw;  // empty: no entry
+        QString shown;
+    };
+    const Case cases[] = {
+        {"type=file;size=4;  lead blank.dat", true, " lead blank.dat", QStringLiteral(" lead blank.dat")},
+        {"type=file;size=4; trailing blank ", true, "trailing blank ", QStringLiteral("trailing blank ")},
+        {"type=file;size=4; \xff\xfe latin.dat", true, "\xff\xfe latin.dat", QString::fromLatin1("\xff\xfe latin.dat")},
+        {"type=file;size=4; caf\xc3\xa9", true, "caf\xc3\xa9", QString::fromUtf8("caf\xc3\xa9")},
+        {"-rw-r--r-- 1 u g 4 Dec 11 17:35  lead blank.dat", false, " lead blank.dat",
+         QStringLiteral(" lead blank.dat")},
+        {"-rw-r--r-- 1 u g 4 Dec 11 17:35 \xff\xfe latin.dat", false, "\xff\xfe latin.dat",
+         QString::fromLatin1("\xff\xfe latin.dat")},
+        {"01-05-2024  09:03AM  4 \xe9t\xe9.txt", false, "\xe9t\xe9.txt", QString::fromLatin1("\xe9t\xe9.txt")},
+        // No folder holds a name with a slash or a NUL.
+        {"type=file;size=4; ../../etc/passwd", true, "", QString()},
+        {"type=file;size=4; sub/x.dat", true, "", QString()},
+        {QByteArray("type=file;size=4; nul\0.dat", 26), true, "", QString()},
+        {"-rw-r--r-- 1 u g 4 Dec 11 17:35 a/b", false, "", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const std::optional<DirEntry> e = c.mlsd ? parseMlsdLine(c.line) : parseListLine(c.line, today);
+        ASSERT_EQ(e.has_value(), !c.raw.isEmpty());
+        if (!e)
+            continue;
+        EXPECT_EQ(e->rawName, c.raw);
+        EXPECT_EQ(e->name, c.shown);
+    }
+}
+
 TEST(FtpListingLines, TextSplitsIntoTheSameLinesHoweverItArrives)
 {
     const QByteArray text = "first\r\nsecond line\nthird\r\n";
     for (int cut = 0; cut <= text.size(); ++cut) {
         SCOPED_TRACE(cut);
-        QByteArray carry;
-        QList<QByteArray> lines = takeListingLines(carry, QByteArrayView(text).first(cut));
-        lines += takeListingLines(carry, QByteArrayView(text).sliced(cut));
+        ListingLines splitter;
+        QList<QByteArray> lines;
+        EXPECT_TRUE(splitter.take(QByteArrayView(text).first(cut), lines));
+        EXPECT_TRUE(splitter.take(QByteArrayView(text).sliced(cut), lines));
         EXPECT_EQ(lines, QList<QByteArray>({"first", "second line", "third"}));
-        EXPECT_TRUE(carry.isEmpty());
+        EXPECT_TRUE(splitter.finish().isEmpty());
     }
-    QByteArray carry;
-    EXPECT_TRUE(takeListingLines(carry, "no end").isEmpty());
-    EXPECT_EQ(carry, "no end");
+    ListingLines splitter;
+    QList<QByteArray> lines;
+    EXPECT_TRUE(splitter.take("no end\r", lines));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(splitter.finish(), "no end");
+    EXPECT_EQ(splitter.dropped(), 0);
+}
+
+// Feeds text in blocks of the size the FTP client hands on; false when the
+// splitter ended the text. Checks that the unfinished line held never
+// grows past the longest line kept.
+bool feed(ListingLines& splitter, QByteArrayView text, QList<QByteArray>& lines)
+{
+    for (qsizetype at = 0; at < text.size(); at += 16 * 1024) {
+        if (!splitter.take(text.sliced(at, std::min<qsizetype>(16 * 1024, text.size() - at)), lines))
+            return false;
+        EXPECT_LE(splitter.kept(), ListingLines::kMaxLineBytes);
+    }
+    return true;
+}
+
+TEST(FtpListingLines, LinesTooLongForAnEntryAreDroppedAndCountedWithoutHoldingThem)
+{
+    const qsizetype max = ListingLines::kMaxLineBytes;
+    struct Case {
+        qsizetype length;  // of the middle line
+        bool kept;
+    };
+    for (const Case& c : {Case{max, true}, Case{max + 1, false}, Case{10 << 20, false}}) {
+        SCOPED_TRACE(c.length);
+        const QByteArray longLine(c.length, 'n');
+        const QByteArray text = "before\n" + longLine + "\nafter\n";
+        ListingLines splitter;
+        QList<QByteArray> lines;
+        ASSERT_TRUE(feed(splitter, text, lines));
+        EXPECT_TRUE(splitter.finish().isEmpty());
+        EXPECT_EQ(lines, c.kept ? QList<QByteArray>({"before", longLine, "after"})
+                                : QList<QByteArray>({"before", "after"}));
+        EXPECT_EQ(splitter.dropped(), c.kept ? 0 : 1);
+    }
+    // The last line, too long and without its line break.
+    ListingLines splitter;
+    QList<QByteArray> lines;
+    ASSERT_TRUE(feed(splitter, "one\n" + QByteArray(max + 10, 'n'), lines));
+    EXPECT_TRUE(splitter.finish().isEmpty());
+    EXPECT_EQ(lines, QList<QByteArray>({"one"}));
+    EXPECT_EQ(splitter.dropped(), 1);
+}
+
+TEST(FtpListingLines, ALineThatNeverEndsEndsTheText)
+{
+    const qsizetype endless = ListingLines::kEndlessLineBytes;
+    ListingLines splitter;
+    QList<QByteArray> lines;
+    // Up to the limit the line may still end.
+    ASSERT_TRUE(feed(splitter, "entry\n" + QByteArray(endless - 10, 'x'), lines));
+    EXPECT_TRUE(splitter.take(QByteArray(10, 'x'), lines));
+    EXPECT_FALSE(splitter.take("x", lines));
+    EXPECT_EQ(lines, QList<QByteArray>({"entry"}));
+    EXPECT_LE(splitter.kept(), ListingLines::kMaxLineBytes);
 }
 
 } // namespace

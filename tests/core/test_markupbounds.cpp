@@ -135,7 +135,7 @@ TEST(MarkupBounds, ImagesMustBeFiles)
         "<img src=\"file://" + picture + "\">",
         "<img src=\":/images/logo.png\">",
         "<img src=\"" + dir.filePath("missing.png") + "\">",
-        "<img src=\"https://example.invalid/x.png\">",
+        "<img src=\"https://127.0.0.1/x.png\">",
     };
     for (const QString& text : fine)
         EXPECT_TRUE(kro::richTextProblem(text).isEmpty()) << text.toStdString();

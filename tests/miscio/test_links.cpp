@@ -252,7 +252,9 @@ TEST(TcpLinkErrors, RefusedAndUnknownHost)
         QString host;
         int code;
     };
-    for (const Case& c : {Case{QStringLiteral("127.0.0.1"), 0}, Case{QStringLiteral("nohost.invalid"), 1}}) {
+    // "no..such" is no host name: its lookup fails before any query
+    // leaves the machine.
+    for (const Case& c : {Case{QStringLiteral("127.0.0.1"), 0}, Case{QStringLiteral("no..such"), 1}}) {
         SocketController link;
         QSignalSpy errors(&link, &SocketController::socketError);
         link.frame().m_ip = c.host;

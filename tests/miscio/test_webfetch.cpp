@@ -214,8 +214,8 @@ TEST_F(WebFetchTest, FailedTransfersDeliverNothingAndSayWhy)
         {"not found", {{"HTTP/1.1 404 Not Found\r\nContent-Length: 8\r\n\r\nno such\n"}, false, false},
          "HTTP error: 404 Not Found; nothing was delivered."},
         {"redirect to nowhere",
-         {{"HTTP/1.1 302 Found\r\nLocation: http://nowhere.invalid/x\r\nContent-Length: 0\r\n\r\n"}, false, false},
-         "moved to http://nowhere.invalid/x"},
+         {{"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/x\r\nContent-Length: 0\r\n\r\n"}, false, false},
+         "moved to http://127.0.0.1:9/x"},
         {"binary body", {{ok(QByteArray("1 2\n\0\x01\x02\n", 8))}, false, false}, "binary data"},
         {"not HTTP", {{"220 ftp ready\r\n\r\n"}, false, false}, "not an HTTP response"},
     };
