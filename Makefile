@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build run test bench sanitize clean
+.PHONY: all deps configure build run test bench sanitize sanitize-asan sanitize-tsan clean
 
 all: build
 
@@ -35,12 +35,21 @@ bench: build
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b"; done
 
 # The tests once more, built by clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan (not part of `make test`: a long
-# build). Leaks are not reported: the toolkit's globals live to the end.
+# UndefinedBehaviorSanitizer into build-asan, then the tests of the threaded
+# libraries (core, plot, import, platform) with ThreadSanitizer into
+# build-tsan (not part of `make test`: long builds). Leaks are not reported:
+# the toolkit's globals live to the end. The toolkit is not built with
+# ThreadSanitizer; tests/tsan.supp lists the reports from inside it.
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
+TSAN_TESTS := core plot import platform
+TSAN_LABELS := ^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$
 
-sanitize:
+sanitize: sanitize-asan sanitize-tsan
+
+sanitize-asan:
 	@./scripts/install-deps.sh --sanitize
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKRO_BUILD_BENCH=OFF \
 	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
@@ -48,6 +57,16 @@ sanitize:
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure
+
+sanitize-tsan:
+	@./scripts/install-deps.sh --sanitize
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKRO_BUILD_BENCH=OFF \
+	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+	  "-DCMAKE_C_FLAGS=$(TSAN_FLAGS)" "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)"
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix test_,$(TSAN_TESTS))
+	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1 history_size=4" \
+	  ctest -j $(JOBS) -L '$(TSAN_LABELS)' --output-on-failure --timeout 600
 
 clean:
 	rm -rf $(BUILD_DIR)

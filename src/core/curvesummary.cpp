@@ -1,5 +1,6 @@
 #include "core/curvesummary.h"
 
+#include "core/kernelclones.h"
 #include "core/usablecores.h"
 
 #include <algorithm>
@@ -8,12 +9,10 @@
 #include <limits>
 #include <thread>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
 
 namespace {
 
@@ -146,87 +145,120 @@ inline bool plainExtremes(const double* l, const double* h)
     return true;
 }
 
-#ifdef __SSE2__
+// The smaller and the larger of two values as selects: a branch on noisy
+// data guesses wrong half the time.
+KRO_INLINE double lower(double a, double b) { return a < b ? a : b; }
+KRO_INLINE double higher(double a, double b) { return a > b ? a : b; }
+
+// Four points v into the running lanes of scanFinitePoints: extremes l and
+// h, bad (a non-number once a value is not finite) and step (the smallest
+// difference to the value two places before, prev).
+KRO_INLINE void scanChunk(const double* v, const double* prev, double* l, double* h, double* bad, double* step)
+{
+    for (std::size_t i = 0; i < 8; ++i) {
+        l[i] = v[i] < l[i] ? v[i] : l[i];
+        h[i] = v[i] > h[i] ? v[i] : h[i];
+        bad[i] = bad[i] + v[i] * 0.0;
+        const double d = v[i] - prev[i];
+        step[i] = d < step[i] ? d : step[i];
+    }
+}
+
 // scanEveryPoint's work for a block whose points are all finite and whose
 // extremes are not zero (the usual case), else false with nothing changed
-// but the groups (which the reading point by point then makes anew). One point,
-// x and y, fills one register: the extremes of both axes come out of one
-// pass without selects; where the smallest and the largest y lie is then
+// but the groups (which the reading point by point then makes anew). The
+// values are read four points at a time into eight running lanes (x and y
+// of each point): the extremes of both axes come out of one pass without a
+// loop-carried select, which the compiler turns into vector instructions
+// for each processor. Where the smallest and the largest y lie is then
 // looked up (the first point equal to each: no two different values of a
 // block's extremes compare equal once zero, -0 and +0, is left out).
-inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX,
-                             Group* groups)
+KRO_KERNEL_CLONES
+bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX, Group* groups)
 {
-    const __m128d inf = _mm_set1_pd(kInf);
-    // Two of each running value, one for the even and one for the odd
-    // points, so that a step need not wait for the one before.
-    __m128d lo0 = inf, lo1 = inf, hi0 = -inf, hi1 = -inf;
-    __m128d undefined = _mm_setzero_pd(), back = _mm_setzero_pd();
-    __m128d before = _mm_set_pd(0.0, previousX);
-    std::size_t k = 0;
-    auto step = [&](__m128d& l0, __m128d& l1, __m128d& h0, __m128d& h1) {
-        const __m128d v0 = _mm_loadu_pd(p + 2 * k);
-        const __m128d v1 = _mm_loadu_pd(p + 2 * k + 2);
-        undefined = _mm_or_pd(undefined, _mm_or_pd(_mm_cmpunord_pd(v0, v0), _mm_cmpunord_pd(v1, v1)));
-        l0 = _mm_min_pd(l0, v0);
-        l1 = _mm_min_pd(l1, v1);
-        h0 = _mm_max_pd(h0, v0);
-        h1 = _mm_max_pd(h1, v1);
-        back = _mm_or_pd(back, _mm_or_pd(_mm_cmplt_pd(v0, before), _mm_cmplt_pd(v1, v0)));
-        before = v1;
-    };
+    constexpr std::size_t L = 8; // four points
+    double lo[L], hi[L], bad[L], step[L], before[L];
+    for (std::size_t i = 0; i < L; ++i) {
+        lo[i] = kInf;
+        hi[i] = -kInf;
+        bad[i] = 0.0;  // turns into a non-number (v * 0) once one passes
+        step[i] = kInf; // below zero once an x goes back (x - x before)
+    }
+    // The value two places before each of the first four points: the x
+    // before a point is previousX for the first. (A non-number there gives
+    // a non-number difference, which min() below passes over.)
+    before[0] = previousX;
+    before[1] = 0.0;
+    for (std::size_t i = 2; i < L; ++i)
+        before[i] = 2 * count > i - 2 ? p[i - 2] : 0.0;
+    const std::size_t chunks = count / 4;
+    std::size_t c = 0;
     if (groups) {
         // A whole block: the extremes of each group on the way (they hold
         // only if the block turns out finite).
+        static_assert(kGroupPoints == 16);
         for (std::size_t g = 0; g < kGroupsPerBlock; ++g) {
-            __m128d gl0 = inf, gl1 = inf, gh0 = -inf, gh1 = -inf;
-            for (const std::size_t end = k + kGroupPoints; k < end; k += 2)
-                step(gl0, gl1, gh0, gh1);
-            const __m128d gl = _mm_min_pd(gl0, gl1), gh = _mm_max_pd(gh0, gh1);
-            _mm_storeh_pd(&groups[g].yMin, gl);
-            _mm_storeh_pd(&groups[g].yMax, gh);
-            lo0 = _mm_min_pd(lo0, gl);
-            hi0 = _mm_max_pd(hi0, gh);
+            double gl[L], gh[L];
+            for (std::size_t i = 0; i < L; ++i) {
+                gl[i] = kInf;
+                gh[i] = -kInf;
+            }
+            for (std::size_t q = 0; q < 4; ++q, ++c)
+                scanChunk(p + 8 * c, c == 0 ? before : p + 8 * c - 2, gl, gh, bad, step);
+            groups[g] = Group{lower(lower(gl[1], gl[3]), lower(gl[5], gl[7])),
+                              higher(higher(gh[1], gh[3]), higher(gh[5], gh[7]))};
+            for (std::size_t i = 0; i < L; ++i) {
+                lo[i] = gl[i] < lo[i] ? gl[i] : lo[i];
+                hi[i] = gh[i] > hi[i] ? gh[i] : hi[i];
+            }
         }
     }
-    for (; k + 2 <= count; k += 2)
-        step(lo0, lo1, hi0, hi1);
-    if (k < count) {
-        const __m128d v = _mm_loadu_pd(p + 2 * k);
-        undefined = _mm_or_pd(undefined, _mm_cmpunord_pd(v, v));
-        lo0 = _mm_min_pd(lo0, v);
-        hi0 = _mm_max_pd(hi0, v);
-        back = _mm_or_pd(back, _mm_cmplt_pd(v, before));
+    for (; c < chunks; ++c)
+        scanChunk(p + 8 * c, c == 0 ? before : p + 8 * c - 2, lo, hi, bad, step);
+    for (std::size_t k = 4 * chunks; k < count; ++k) {
+        for (std::size_t a = 0; a < 2; ++a) {
+            const double v = p[2 * k + a];
+            lo[a] = v < lo[a] ? v : lo[a];
+            hi[a] = v > hi[a] ? v : hi[a];
+            bad[a] = bad[a] + v * 0.0;
+        }
+        const double d = p[2 * k] - (k == 0 ? previousX : p[2 * k - 2]);
+        step[0] = d < step[0] ? d : step[0];
     }
-    alignas(16) double l[2], h[2];
-    _mm_store_pd(l, _mm_min_pd(lo0, lo1));
-    _mm_store_pd(h, _mm_max_pd(hi0, hi1));
+    double l[2], h[2];
+    bool undefined = false;
+    for (std::size_t a = 0; a < 2; ++a) {
+        l[a] = lower(lower(lo[a], lo[a + 2]), lower(lo[a + 4], lo[a + 6]));
+        h[a] = higher(higher(hi[a], hi[a + 2]), higher(hi[a + 4], hi[a + 6]));
+    }
+    for (std::size_t i = 0; i < L; ++i)
+        undefined = undefined || bad[i] != bad[i];
     // Non-numbers and infinities (an infinity is an extreme), and zeros
     // (which of -0 and +0 came first) need the reading point by point.
-    if (_mm_movemask_pd(undefined) != 0 || !plainExtremes(l, h))
+    if (undefined || !plainExtremes(l, h))
         return false;
+    const bool xBack = lower(lower(step[0], step[2]), lower(step[4], step[6])) < 0.0;
     // The smallest magnitude other than zero: an end of the range unless
     // the range holds zero, then read for both axes at once.
-    alignas(16) double al[2];
+    double al[2];
     const bool xAcross = l[0] < 0.0 && h[0] > 0.0;
     const bool yAcross = l[1] < 0.0 && h[1] > 0.0;
     if (xAcross || yAcross) {
-        const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
-        const __m128d zero = _mm_setzero_pd();
-        __m128d m0 = inf, m1 = inf;
-        auto nonzero = [&](__m128d v) {
-            const __m128d a = _mm_and_pd(v, signless);
-            const __m128d some = _mm_cmpgt_pd(a, zero);
-            return _mm_or_pd(_mm_and_pd(some, a), _mm_andnot_pd(some, inf));
-        };
-        std::size_t j = 0;
-        for (; j + 2 <= count; j += 2) {
-            m0 = _mm_min_pd(m0, nonzero(_mm_loadu_pd(p + 2 * j)));
-            m1 = _mm_min_pd(m1, nonzero(_mm_loadu_pd(p + 2 * j + 2)));
-        }
-        if (j < count)
-            m0 = _mm_min_pd(m0, nonzero(_mm_loadu_pd(p + 2 * j)));
-        _mm_store_pd(al, _mm_min_pd(m0, m1));
+        double m[L];
+        for (std::size_t i = 0; i < L; ++i)
+            m[i] = kInf;
+        for (c = 0; c < chunks; ++c)
+            for (std::size_t i = 0; i < L; ++i) {
+                const double a = std::fabs(p[8 * c + i]);
+                m[i] = a > 0.0 && a < m[i] ? a : m[i];
+            }
+        for (std::size_t k = 4 * chunks; k < count; ++k)
+            for (std::size_t a = 0; a < 2; ++a) {
+                const double v = std::fabs(p[2 * k + a]);
+                m[a] = v > 0.0 && v < m[a] ? v : m[a];
+            }
+        for (std::size_t a = 0; a < 2; ++a)
+            al[a] = lower(lower(m[a], m[a + 2]), lower(m[a + 4], m[a + 6]));
     }
     if (!xAcross)
         al[0] = std::min(std::fabs(l[0]), std::fabs(h[0]));
@@ -237,10 +269,55 @@ inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Bloc
         ++loAt;
     while (p[2 * hiAt + 1] != h[1])
         ++hiAt;
-    finishFiniteBlock(p, count, l, h, al, loAt, hiAt, (_mm_movemask_pd(back) & 1) != 0, t, b, previousX);
+    finishFiniteBlock(p, count, l, h, al, loAt, hiAt, xBack, t, b, previousX);
     return true;
 }
-#endif
+
+// The count points at p (x0, y0, x1, ...) into the totals and one block;
+// a whole block also into its groups, unless they are null.
+inline void scanPoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX, Group* groups)
+{
+    if (!scanFinitePoints(p, count, t, b, previousX, groups))
+        scanEveryPoint(p, count, t, b, previousX, groups);
+}
+
+// The count points (x[k * xStride], y[k]) to p as pairs.
+template <std::size_t xStride>
+KRO_INLINE void writePairs(double* __restrict p, const double* __restrict x, const double* __restrict y,
+                           std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        p[2 * k] = x[xStride * k];
+        p[2 * k + 1] = y[k];
+    }
+}
+
+// A whole block of them, built per processor (the interleaving is a
+// shuffle of wide registers).
+KRO_KERNEL_CLONES
+void writeBlockPairs(double* p, const double* x, std::size_t xStride, const double* y)
+{
+    if (xStride == 1)
+        writePairs<1>(p, x, y, CurveSummary::kFanOut);
+    else
+        writePairs<2>(p, x, y, CurveSummary::kFanOut);
+}
+
+// The count points at p, which go on a stretch whose last x so far is
+// previousX, into its totals; their whole blocks of level 0 go to blocks
+// and their groups to groups (p starts a block), the points after the last
+// whole block count for the totals only.
+void scanPiece(const double* p, std::size_t count, Totals& t, Block* blocks, Group* groups, double& previousX)
+{
+    constexpr std::size_t B = CurveSummary::kFanOut;
+    std::size_t i = 0;
+    for (; i + B <= count; i += B, groups += kGroupsPerBlock)
+        scanPoints(p + 2 * i, B, t, *blocks++, previousX, groups);
+    if (i < count) {
+        Block tail;
+        scanPoints(p + 2 * i, count - i, t, tail, previousX, nullptr);
+    }
+}
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KRO_SUMMARY_AVX512 1
@@ -252,130 +329,6 @@ inline bool scanFinitePoints(const double* p, std::size_t count, Totals& t, Bloc
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
-// The smallest (or largest) x and y of the four points in v, as one (x, y)
-// pair; the order does not matter for finite extremes other than zero.
-KRO_AVX512 inline __m128d pairOf(__m512d v, bool lowest)
-{
-    const __m256d a = _mm512_castpd512_pd256(v), b = _mm512_extractf64x4_pd(v, 1);
-    const __m256d q = lowest ? _mm256_min_pd(a, b) : _mm256_max_pd(a, b);
-    const __m128d c = _mm256_castpd256_pd128(q), d = _mm256_extractf128_pd(q, 1);
-    return lowest ? _mm_min_pd(c, d) : _mm_max_pd(c, d);
-}
-
-// scanFinitePoints with four points to a register, for processors with
-// AVX-512. The positions of the extremes and the magnitudes across zero
-// are found four points at a time too. Gives what scanFinitePoints gives.
-KRO_AVX512 bool scanFinitePointsWide(const double* p, std::size_t count, Totals& t, Block& b, double& previousX,
-                                     Group* groups)
-{
-    const __m512d inf = _mm512_set1_pd(kInf);
-    // Lanes 6 and 7 of the first operand, then lanes 0 to 5 of the second:
-    // the point before each point of the second.
-    const __m512i before = _mm512_set_epi64(13, 12, 11, 10, 9, 8, 7, 6);
-    constexpr __mmask8 xLanes = 0x55, yLanes = 0xAA;
-    // The lanes of the points at k on, up to count.
-    auto lanesFrom = [count](std::size_t k) {
-        return count - k >= 4 ? __mmask8(0xFF) : __mmask8((1u << (2 * (count - k))) - 1);
-    };
-    const __m512d zero = _mm512_setzero_pd();
-    __m512d lo0 = inf, lo1 = inf, hi0 = -inf, hi1 = -inf;
-    __m512d last = _mm512_set1_pd(previousX);
-    // Whole registers: a lane of `unknown` turns into a non-number (v * 0
-    // + ...) once a non-number or an infinity passes, one of `step` below
-    // zero when x goes back (the difference of two different finite values
-    // is never zero; a non-number as the x before counts for nothing).
-    __m512d unknown0 = zero, unknown1 = zero, step0 = inf, step1 = inf;
-    std::size_t k = 0;
-    if (groups) {
-        // A whole block: the extremes of each group on the way (they hold
-        // only if the block turns out finite).
-        static_assert(kGroupPoints == 16);
-        for (std::size_t g = 0; g < kGroupsPerBlock; ++g, k += kGroupPoints) {
-            const __m512d v0 = _mm512_loadu_pd(p + 2 * k), v1 = _mm512_loadu_pd(p + 2 * k + 8);
-            const __m512d v2 = _mm512_loadu_pd(p + 2 * k + 16), v3 = _mm512_loadu_pd(p + 2 * k + 24);
-            unknown0 = _mm512_fmadd_pd(v0, zero, _mm512_fmadd_pd(v2, zero, unknown0));
-            unknown1 = _mm512_fmadd_pd(v1, zero, _mm512_fmadd_pd(v3, zero, unknown1));
-            step0 = _mm512_min_pd(_mm512_sub_pd(v0, _mm512_permutex2var_pd(last, before, v0)), step0);
-            step1 = _mm512_min_pd(_mm512_sub_pd(v1, _mm512_permutex2var_pd(v0, before, v1)), step1);
-            step0 = _mm512_min_pd(_mm512_sub_pd(v2, _mm512_permutex2var_pd(v1, before, v2)), step0);
-            step1 = _mm512_min_pd(_mm512_sub_pd(v3, _mm512_permutex2var_pd(v2, before, v3)), step1);
-            last = v3;
-            const __m512d gl = _mm512_min_pd(_mm512_min_pd(v0, v1), _mm512_min_pd(v2, v3));
-            const __m512d gh = _mm512_max_pd(_mm512_max_pd(v0, v1), _mm512_max_pd(v2, v3));
-            groups[g].yMin = _mm512_mask_reduce_min_pd(yLanes, gl);
-            groups[g].yMax = _mm512_mask_reduce_max_pd(yLanes, gh);
-            lo0 = _mm512_min_pd(lo0, gl);
-            hi0 = _mm512_max_pd(hi0, gh);
-        }
-    }
-    for (; k + 8 <= count; k += 8) {
-        const __m512d v0 = _mm512_loadu_pd(p + 2 * k);
-        const __m512d v1 = _mm512_loadu_pd(p + 2 * k + 8);
-        unknown0 = _mm512_fmadd_pd(v0, zero, unknown0);
-        unknown1 = _mm512_fmadd_pd(v1, zero, unknown1);
-        lo0 = _mm512_min_pd(lo0, v0);
-        lo1 = _mm512_min_pd(lo1, v1);
-        hi0 = _mm512_max_pd(hi0, v0);
-        hi1 = _mm512_max_pd(hi1, v1);
-        step0 = _mm512_min_pd(_mm512_sub_pd(v0, _mm512_permutex2var_pd(last, before, v0)), step0);
-        step1 = _mm512_min_pd(_mm512_sub_pd(v1, _mm512_permutex2var_pd(v0, before, v1)), step1);
-        last = v1;
-    }
-    __mmask8 undefined = _mm512_cmp_pd_mask(unknown0, unknown1, _CMP_UNORD_Q);
-    __mmask8 back = _mm512_cmp_pd_mask(_mm512_min_pd(step0, step1), zero, _CMP_LT_OQ);
-    for (; k < count; k += 4) {
-        const __mmask8 in = lanesFrom(k);
-        const __m512d v = _mm512_maskz_loadu_pd(in, p + 2 * k);
-        undefined |= _mm512_mask_cmp_pd_mask(in, v, v, _CMP_UNORD_Q);
-        lo0 = _mm512_mask_min_pd(lo0, in, lo0, v);
-        hi0 = _mm512_mask_max_pd(hi0, in, hi0, v);
-        back |= _mm512_mask_cmp_pd_mask(in, v, _mm512_permutex2var_pd(last, before, v), _CMP_LT_OQ);
-        last = v;
-    }
-    if (undefined != 0)
-        return false;
-    alignas(16) double l[2], h[2];
-    _mm_store_pd(l, pairOf(_mm512_min_pd(lo0, lo1), true));
-    _mm_store_pd(h, pairOf(_mm512_max_pd(hi0, hi1), false));
-    if (!plainExtremes(l, h))
-        return false;
-    alignas(16) double al[2];
-    const bool xAcross = l[0] < 0.0 && h[0] > 0.0;
-    const bool yAcross = l[1] < 0.0 && h[1] > 0.0;
-    if (xAcross || yAcross) {
-        const __m512d zero = _mm512_setzero_pd();
-        __m512d m = inf;
-        for (std::size_t j = 0; j < count; j += 4) {
-            const __m512d a = _mm512_abs_pd(_mm512_maskz_loadu_pd(lanesFrom(j), p + 2 * j));
-            m = _mm512_mask_min_pd(m, _mm512_cmp_pd_mask(a, zero, _CMP_GT_OQ), m, a);
-        }
-        _mm_store_pd(al, pairOf(m, true));
-    }
-    if (!xAcross)
-        al[0] = std::min(std::fabs(l[0]), std::fabs(h[0]));
-    if (!yAcross)
-        al[1] = std::min(std::fabs(l[1]), std::fabs(h[1]));
-    // The first point holding each y extreme (one is there), sixteen
-    // points at a time.
-    const __m512d yLo = _mm512_set1_pd(l[1]), yHi = _mm512_set1_pd(h[1]);
-    std::uint32_t loAt = kNone, hiAt = kNone;
-    for (std::size_t j = 0; loAt == kNone || hiAt == kNone; j += 16) {
-        std::uint32_t atLo = 0, atHi = 0;
-        for (unsigned q = 0; q < 4 && j + 4 * q < count; ++q) {
-            const __mmask8 in = lanesFrom(j + 4 * q) & yLanes;
-            const __m512d v = _mm512_maskz_loadu_pd(in, p + 2 * (j + 4 * q));
-            atLo |= std::uint32_t(_mm512_mask_cmp_pd_mask(in, v, yLo, _CMP_EQ_OQ)) << (8 * q);
-            atHi |= std::uint32_t(_mm512_mask_cmp_pd_mask(in, v, yHi, _CMP_EQ_OQ)) << (8 * q);
-        }
-        if (loAt == kNone && atLo != 0)
-            loAt = std::uint32_t(j + unsigned(__builtin_ctz(atLo)) / 2);
-        if (hiAt == kNone && atHi != 0)
-            hiAt = std::uint32_t(j + unsigned(__builtin_ctz(atHi)) / 2);
-    }
-    finishFiniteBlock(p, count, l, h, al, loAt, hiAt, (back & xLanes) != 0, t, b, previousX);
-    return true;
-}
-
 // The smallest and the largest lane of each of four registers, in lanes
 // (2g, 2g + 1) of the result for register g (both lanes the same).
 KRO_AVX512 inline __m512d lowestOfFour(__m512d a, __m512d b, __m512d c, __m512d d)
@@ -396,9 +349,12 @@ KRO_AVX512 inline __m512d highestOfFour(__m512d a, __m512d b, __m512d c, __m512d
 // Writes the whole block of points (x[k * xStride], y[k]) to p as pairs
 // and, when its points are all finite, its y values none zero and its x
 // extremes not zero, reads it into the totals, the block and its groups as
-// scanFinitePointsWide would, reading the columns rather than the pairs;
-// false otherwise (the pairs are written either way). With those values
-// nothing depends on the order in which the extremes are found.
+// scanFinitePoints would, reading the columns rather than the pairs; false
+// otherwise (the pairs are written either way). With those values nothing
+// depends on the order in which the extremes are found. For processors
+// with AVX-512: a loader writes each point once and reads it from the
+// registers it wrote it from, where the plain loops write and read again
+// (measured 1.3-1.6x the time of this on noisy data).
 template <std::size_t xStride>
 KRO_AVX512 bool writeFiniteColumnsWide(double* p, const double* x, const double* y, Totals& t, Block& b,
                                       double& previousX, Group* groups)
@@ -493,61 +449,15 @@ KRO_AVX512 bool writeFiniteColumnsWide(double* p, const double* x, const double*
 #pragma GCC diagnostic pop
 #endif
 
-std::atomic<bool> wideAllowed{true};
-
 bool wideScan()
 {
     static const bool yes = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f");
     }();
-    return yes && wideAllowed.load(std::memory_order_relaxed);
+    return yes;
 }
 #endif
-
-// The count points at p (x0, y0, x1, ...) into the totals and one block;
-// a whole block also into its groups, unless they are null.
-inline void scanPoints(const double* p, std::size_t count, Totals& t, Block& b, double& previousX, Group* groups)
-{
-#ifdef KRO_SUMMARY_AVX512
-    if (wideScan()) {
-        if (!scanFinitePointsWide(p, count, t, b, previousX, groups))
-            scanEveryPoint(p, count, t, b, previousX, groups);
-        return;
-    }
-#endif
-#ifdef __SSE2__
-    if (scanFinitePoints(p, count, t, b, previousX, groups))
-        return;
-#endif
-    scanEveryPoint(p, count, t, b, previousX, groups);
-}
-
-// The count points (x[k * xStride], y[k]) to p as pairs.
-template <std::size_t xStride>
-void writePairs(double* p, const double* x, const double* y, std::size_t count)
-{
-    for (std::size_t k = 0; k < count; ++k) {
-        p[2 * k] = x[xStride * k];
-        p[2 * k + 1] = y[k];
-    }
-}
-
-// The count points at p, which go on a stretch whose last x so far is
-// previousX, into its totals; their whole blocks of level 0 go to blocks
-// and their groups to groups (p starts a block), the points after the last
-// whole block count for the totals only.
-void scanPiece(const double* p, std::size_t count, Totals& t, Block* blocks, Group* groups, double& previousX)
-{
-    constexpr std::size_t B = CurveSummary::kFanOut;
-    std::size_t i = 0;
-    for (; i + B <= count; i += B, groups += kGroupsPerBlock)
-        scanPoints(p + 2 * i, B, t, *blocks++, previousX, groups);
-    if (i < count) {
-        Block tail;
-        scanPoints(p + 2 * i, count - i, t, tail, previousX, nullptr);
-    }
-}
 
 // Writes the count points (x[k * xStride], y[k]) to p as pairs and reads
 // them as scanPiece does, a whole block at a time while it is at hand.
@@ -565,7 +475,7 @@ void writePiece(double* p, const double* x, const double* y, std::size_t count, 
             continue;
         }
 #endif
-        writePairs<xStride>(p + 2 * i, x + xStride * i, y + i, B);
+        writeBlockPairs(p + 2 * i, x + xStride * i, xStride, y + i);
         scanPoints(p + 2 * i, B, t, *blocks, previousX, groups);
     }
     if (i < count) {
@@ -824,15 +734,6 @@ CurveSummary CurveSummary::Builder::finish()
         }
     }
     return s;
-}
-
-void CurveSummary::limitScanWidth(int bits)
-{
-#ifdef KRO_SUMMARY_AVX512
-    wideAllowed.store(bits >= 512);
-#else
-    (void)bits;
-#endif
 }
 
 CurveSummary CurveSummary::of(const double* xy, std::size_t points)

@@ -96,10 +96,6 @@ struct CurveSummary {
     // Large curves are read on several threads.
     static CurveSummary of(const double* xy, std::size_t points);
 
-    // The widest registers the scans use: 512 bits (the default, as far as
-    // the processor has them) or 128. The summaries are the same.
-    static void limitScanWidth(int bits);
-
     class Builder;
 };
 

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/kernelclones.h"
+
 // What keeps a text from being one whole expression, found while parsing.
 // Positions are in the parsed text (CompiledExpression::text()).
 struct ExpressionProblem {
@@ -48,18 +50,6 @@ struct ExpressionProblem {
 // The deepest nesting of parentheses an expression may have.
 inline constexpr int kMaxExpressionNesting = 2000;
 
-// The loops over blocks of points are built once for baseline processors,
-// once for AVX2 and, with GCC, once for x86-64-v4 (512-bit registers), all
-// without fused multiply-add: the values stay those of the baseline build;
-// the helpers they call are inlined into each build.
-#if defined(__x86_64__) && !defined(__clang__)
-#define KRO_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#elif defined(__x86_64__) && __clang_major__ >= 14
-#define KRO_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KRO_KERNEL_CLONES
-#endif
-#define KRO_INLINE [[gnu::always_inline]] inline
 
 // What a level of the block stack holds: a block of values, or, until an
 // operation needs it as a block, a column of the inputs read in place

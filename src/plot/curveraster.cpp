@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
-#include <memory>
 #include <optional>
 #include <cmath>
 #include <cstdint>
@@ -399,36 +397,28 @@ void passInfoFromSummary(const CurveSummary& s, PassInfo* info)
     info->allMjd = info->allMjd && s.allXFinite && s.x.any && s.x.min >= kFirstDateMjd && s.x.max < kEndDateMjd;
 }
 
-} // namespace
-
 // leastYAtMostRow (see LineWalker) of the rows about the box, NaN where not
-// found yet. The parts of a walk found on several threads share them: a
-// row's limit is the same whoever finds it.
+// found yet.
 class RowLimits {
 public:
     explicit RowLimits(const Options& o)
     {
         const Box box = extendedBox(o);
         m_firstRow = std::int64_t(pixelOf(box.y0)) - 2;
-        m_size = std::size_t(std::int64_t(pixelOf(box.y1)) + 3 - m_firstRow);
-        m_y = std::make_unique<std::atomic<double>[]>(m_size);
-        for (std::size_t i = 0; i < m_size; ++i)
-            m_y[i].store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+        m_y.assign(std::size_t(std::int64_t(pixelOf(box.y1)) + 3 - m_firstRow),
+                   std::numeric_limits<double>::quiet_NaN());
     }
     // The place of a row's limit; null outside.
-    std::atomic<double>* at(int row) const
+    double* at(int row)
     {
         const std::size_t i = std::size_t(std::int64_t(row) - m_firstRow);
-        return i < m_size ? &m_y[i] : nullptr;
+        return i < m_y.size() ? &m_y[i] : nullptr;
     }
 
 private:
     std::int64_t m_firstRow = 0;
-    std::size_t m_size = 0;
-    std::unique_ptr<std::atomic<double>[]> m_y;
+    std::vector<double> m_y;
 };
-
-namespace {
 
 // The walk along a curve that turns its points into polylines; step()
 // takes one point as the plain drawing does, the summary's blocks take
@@ -441,7 +431,7 @@ namespace {
 class LineWalker {
 public:
     LineWalker(const double* xy, const Mapping& m, const Options& o, Polylines& out, bool checkDates,
-               bool allMjd, const CurveSummary* summary = nullptr, RowLimits* rowLimits = nullptr)
+               bool allMjd, const CurveSummary* summary = nullptr)
         : m_xy(xy), m_m(m), m_box(extendedBox(o)), m_out(out), m_reducer(out.points, o.reduce),
           m_columnRuns(o.reduce && !m.logX && !m.logY), m_checkDates(checkDates), m_allMjd(allMjd), m_s(summary),
           m_ranks(std::min(rankCount(summary), kMostRanks)), m_rank(ranksOf(summary, m_ranks)),
@@ -451,11 +441,8 @@ public:
     {
         if (m_s)
             m_reducer.setResolver(&LineWalker::resolve, this);
-        if (m_s && !m.logY) {
-            if (!rowLimits)
-                rowLimits = &m_ownRowLimits.emplace(o);
-            m_rowLimits = rowLimits;
-        }
+        if (m_s && !m.logY)
+            m_rowLimits.emplace(o);
     }
     LineWalker(const LineWalker&) = delete;
     LineWalker& operator=(const LineWalker&) = delete;
@@ -547,16 +534,6 @@ public:
         double px, py;
         if (m_m.map(m_xy[2 * j], m_xy[2 * j + 1], px, py))
             setPrevious(j, px, py, m_box.contains(px, py));
-    }
-
-    // Starts the walk after point j, which has a pixel inside the box, with
-    // the run through it open but its pixel column done: the state the walk
-    // over every point before has there once the next point, in another
-    // column, ends that column.
-    void continueAfter(std::size_t j)
-    {
-        setPrevious(j, m_m.pixelX(m_xy[2 * j]), m_m.pixelY(m_xy[2 * j + 1]), true);
-        m_haveRun = true;
     }
 
     const Box& box() const { return m_box; }
@@ -758,15 +735,12 @@ private:
     // again (once or twice a pixel column): each is found once.
     double leastYAtMostRow(int row) const
     {
-        std::atomic<double>* at = m_rowLimits ? m_rowLimits->at(row) : nullptr;
+        double* at = m_rowLimits ? m_rowLimits->at(row) : nullptr;
         if (!at)
             return findLeastYAtMostRow(row);
-        double y = at->load(std::memory_order_relaxed);
-        if (std::isnan(y)) {
-            y = findLeastYAtMostRow(row);
-            at->store(y, std::memory_order_relaxed);
-        }
-        return y;
+        if (std::isnan(*at))
+            *at = findLeastYAtMostRow(row);
+        return *at;
     }
 
     // From the inverse of the mapping, made exact by bisection over the
@@ -1363,9 +1337,8 @@ private:
     };
     Layout m_layout;
     Pending m_pending[3];
-    // leastYAtMostRow of the rows about the box, the walk's own or shared.
-    std::optional<RowLimits> m_ownRowLimits;
-    RowLimits* m_rowLimits = nullptr;
+    // leastYAtMostRow of the rows about the box (mutable: a cache).
+    mutable std::optional<RowLimits> m_rowLimits;
     bool m_haveRun = false;  // a run is open and its last point is the previous valid point
     bool m_havePrev = false; // the previous valid point
     bool m_prevInside = false;
@@ -1417,16 +1390,6 @@ bool walksWithSummary(std::size_t n, const Mapping& m, const Options& o, const C
     return o.reduce && summaryApplies(summary, m) && summary->points == n;
 }
 
-// Appends the runs of `part` to `out`; a part after the first continues
-// the run open at the end of the one before.
-void appendPaths(Polylines& out, const Polylines& part)
-{
-    const std::size_t offset = out.points.size();
-    out.points.insert(out.points.end(), part.points.begin(), part.points.end());
-    for (std::size_t s : part.starts)
-        out.starts.push_back(s + offset);
-}
-
 } // namespace
 
 void linePaths(const double* xy, std::size_t n, const Mapping& m, const Options& o, Polylines& out,
@@ -1454,115 +1417,6 @@ void linePaths(const double* xy, std::size_t n, const Mapping& m, const Options&
     }
     w.walkWithSummary(begin, end);
     w.finish();
-}
-
-LineParts::LineParts(const double* xy, std::size_t n, const Mapping& m, const Options& o,
-                     const CurveSummary* summary, std::size_t parts)
-    : m_xy(xy), m_n(n), m_m(m), m_o(o), m_summary(summary)
-{
-    m_found.resize(1);
-    if (parts < 2 || !walksWithSummary(n, m, o, summary) || !summary->xAscending)
-        return;
-    const Box box = extendedBox(o);
-    const WalkRange r = ascendingWalk(xy, n, m, box);
-    if (r.end <= r.begin + 1)
-        return;
-    // A part begins at a point with a pixel inside the box whose column
-    // begins there: the point with a pixel before it (the points between
-    // have none, and the walk passes over them) lies inside the box in
-    // another column. The cuts are tried at a few columns from an even
-    // spread of the walk's columns on, a few points either way.
-    constexpr std::size_t kLook = 64;
-    auto pixel = [&](std::size_t i, double& px, double& py) { return m.map(xy[2 * i], xy[2 * i + 1], px, py); };
-    std::vector<Cut> cuts{{r.begin, 0}};
-    auto cutAt = [&](std::size_t s) {
-        double ax = 0, ay = 0, bx = 0, by = 0;
-        std::size_t b = s;
-        while (b < r.end && b - s < kLook && !pixel(b, bx, by))
-            ++b;
-        std::size_t a = s - 1;
-        while (a > cuts.back().begin && s - a < kLook && !pixel(a, ax, ay))
-            --a;
-        if (b >= r.end || a <= cuts.back().begin || !pixel(a, ax, ay) || !pixel(b, bx, by) ||
-            !box.contains(ax, ay) || !box.contains(bx, by) || pixelOf(ax) == pixelOf(bx))
-            return false;
-        cuts.push_back({b, a});
-        return true;
-    };
-    const double first = std::max(box.x0, m.pixelX(xy[2 * r.begin]));
-    const double last = std::min(box.x1, m.pixelX(xy[2 * (r.end - 1)]));
-    if (!(first < last))
-        return;
-    // Where pixel column c begins: pixels truncate toward zero, so column
-    // 0 takes (-1, 1).
-    auto columnStart = [](double c) { return c > 0 ? c : std::nextafter(c - 1.0, kInf); };
-    constexpr int kTries = 4;
-    for (std::size_t k = 1; k < parts; ++k) {
-        const double column = std::floor(first + (last - first) * double(k) / double(parts));
-        for (int t = 0; t < kTries; ++t) {
-            const double from = columnStart(column + t);
-            const std::size_t s = columnSpan(xy + 2 * r.begin, r.end - r.begin, m, from, kInf).first + r.begin;
-            if (s > cuts.back().begin + 1 && s < r.end && cutAt(s))
-                break;
-        }
-    }
-    if (cuts.size() < 2)
-        return;
-    m_whole = false;
-    m_before = r.before;
-    m_hasBefore = r.hasBefore;
-    m_end = r.end;
-    m_cuts = std::move(cuts);
-    m_found.resize(m_cuts.size());
-    if (!m.logY)
-        m_rows = std::make_unique<RowLimits>(o);
-    passInfoFromSummary(*summary, &m_info);
-}
-
-LineParts::~LineParts() = default;
-
-void LineParts::find(std::size_t i)
-{
-    Polylines& out = m_found[i];
-    out.clear();
-    if (m_whole) {
-        m_info = PassInfo();
-        linePaths(m_xy, m_n, m_m, m_o, out, &m_info, m_summary);
-        return;
-    }
-    LineWalker w(m_xy, m_m, m_o, out, false, true, m_summary, m_rows.get());
-    if (i > 0)
-        w.continueAfter(m_cuts[i].after);
-    else if (m_hasBefore)
-        w.startAfter(m_before);
-    w.walkWithSummary(m_cuts[i].begin, i + 1 < m_cuts.size() ? m_cuts[i + 1].begin : m_end);
-    w.finish();
-}
-
-void LineParts::join(Polylines& out, PassInfo* info)
-{
-    if (info) {
-        info->examined += m_info.examined;
-        info->allMjd = info->allMjd && m_info.allMjd;
-    }
-    if (m_found.size() == 1) {
-        std::swap(out, m_found[0]);
-        m_found[0].clear();
-        return;
-    }
-    out.clear();
-    std::size_t total = 0;
-    for (const Polylines& p : m_found)
-        total += p.points.size();
-    out.points.reserve(total);
-    for (const Polylines& p : m_found)
-        appendPaths(out, p);
-    // As the walk's end leaves them (see LineWalker::finish).
-    out.starts.erase(std::unique(out.starts.begin(), out.starts.end()), out.starts.end());
-    while (!out.starts.empty() && out.starts.back() >= out.points.size())
-        out.starts.pop_back();
-    for (Polylines& p : m_found)
-        p.clear();
 }
 
 void symbolPixels(const double* xy, std::size_t n, const Mapping& m, const Options& o, std::vector<QPoint>& out,

@@ -27,14 +27,11 @@
 
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 struct CurveSummary;
 
 namespace curveraster {
-
-class RowLimits;
 
 // (v - min) * scale, also where v - min overflows (data near +-1e308): the
 // halved difference is exactly half the difference whenever that is finite,
@@ -137,52 +134,6 @@ struct Polylines {
 // points wherever it can.
 void linePaths(const double* xy, std::size_t pointCount, const Mapping& m, const Options& o, Polylines& out,
                PassInfo* info = nullptr, const CurveSummary* summary = nullptr);
-
-// The walk of linePaths cut into parts at pixel column boundaries, so that
-// a long curve's paths can be found on several threads: each part is found
-// on its own (on any thread, each part once) and the joined parts are
-// exactly the paths linePaths gives. A walk is cut only where that holds:
-// with the values' summary and o.reduce, for x that only increases, before
-// a point with a pixel inside the visible rectangle plus margin whose
-// previous point with a pixel lies inside too, in another pixel column (the
-// run goes on across the cut and the column before it is complete).
-// Elsewhere the walk stays whole: one part, found by linePaths itself.
-class LineParts {
-public:
-    // Up to `parts` parts of about equal numbers of pixel columns.
-    LineParts(const double* xy, std::size_t pointCount, const Mapping& m, const Options& o,
-              const CurveSummary* summary, std::size_t parts);
-    ~LineParts();
-    LineParts(const LineParts&) = delete;
-    LineParts& operator=(const LineParts&) = delete;
-
-    std::size_t count() const { return m_found.size(); }
-    // Finds part i. Different parts may be found at once.
-    void find(std::size_t i);
-    // The paths and pass statistics of the whole walk, from the parts once
-    // all are found. Leaves the parts empty.
-    void join(Polylines& out, PassInfo* info);
-
-private:
-    const double* m_xy;
-    std::size_t m_n;
-    Mapping m_m;
-    Options m_o;
-    const CurveSummary* m_summary;
-    bool m_whole = true;                // one walk by linePaths
-    std::size_t m_before = 0;           // the walk starts after this point (m_hasBefore)
-    bool m_hasBefore = false;
-    std::size_t m_end = 0;              // the walk's end
-    // Part i walks points [m_cuts[i].begin, m_cuts[i + 1].begin) (the last
-    // to m_end), after point m_cuts[i].after (the first part after m_before).
-    struct Cut {
-        std::size_t begin, after;
-    };
-    std::vector<Cut> m_cuts;
-    std::vector<Polylines> m_found;
-    PassInfo m_info;                    // of the whole walk
-    std::unique_ptr<RowLimits> m_rows;  // shared by the parts' walks
-};
 
 // The pixels at which a curve's symbols are drawn, in drawing order;
 // symbols wholly outside the visible rectangle plus margin are left out.

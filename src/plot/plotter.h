@@ -81,7 +81,6 @@ class CommandDialog;
 class ExpressionThread;
 class AdevThread;
 class AdevUpdateEvent;
-class LineJobs;
 class NoiseGenDiag;
 
 // "\n" typed as the two characters backslash and n marks a line break in
@@ -839,21 +838,6 @@ public:
     // The line paths of the curve being drawn, kept so that the many
     // redraws of a live plot reuse their memory.
     curveraster::Polylines m_linePaths;
-    // The line paths of a redraw's long curves, found on other threads
-    // while the painter draws what comes before them (see linejobs.h).
-    std::shared_ptr<LineJobs> m_lineJobs;
-    // Long curves have their line paths found in parts and, where that
-    // gives the same pixels, are drawn a band of pixel columns at a time on
-    // several threads; false finds each line in one walk and draws the
-    // curves one after the other (for comparisons).
-    bool m_drawInParallel = true;
-    // Curves are drawn in bands where the bands' painters get at most this
-    // many times the points the whole drawing gives the painter (a long
-    // piece of a line goes to every band it crosses); a large value draws
-    // in bands always (for tests).
-    double m_bandPainterLimit = 2.0;
-    // Redraws whose curves were drawn in bands.
-    int m_drawnInBands = 0;
     // The two wide outlines of the frame around a filled plot area.
     fastlines::WideOutline m_frameOutlines[2];
     // What the tick labels' layout measured last time.
@@ -904,25 +888,8 @@ private:
     // The options of a curve's drawing: the plot area inside the frame,
     // extended by margin pixels.
     curveraster::Options curveOptions(int margin) const;
-    // The pen of a curve's line in that colour, for the painter's thread
-    // and for the bands alike.
+    // The pen of a curve's line in that colour.
     QPen curveLinePen(const QColor& colour) const;
-    // The curves whose lines a redraw outside bar mode draws, in order, at
-    // their places with their mappings.
-    struct ShownLine {
-        const CurveData* curve;
-        std::size_t place;
-        curveraster::Mapping mapping;
-    };
-    std::vector<ShownLine> shownLines() const;
-    void prepareLinePaths(QPainter& painter);
-    // The image clip with which the curves are drawn in bands by painter;
-    // none where they are drawn one after the other.
-    std::optional<QRect> bandClip(QPainter& painter) const;
-    // The curves drawn from the lines found while the painter drew what
-    // lies under them, in bands where that pays; false, having done
-    // nothing, where the curves are drawn one after the other.
-    bool drawFoundLines(QPainter& painter, bool* mjdSeen);
     // The date-range test after a curve's drawing looked at its x values.
     void noteDateRange(const curveraster::PassInfo& info, bool* mjdSeen);
     void composeInto(QPainter& painter, bool fillOutside);

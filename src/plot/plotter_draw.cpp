@@ -15,7 +15,6 @@
 #include "core/linecolors.h"
 #include "plot/arrowtable.h"
 #include "plot/fastlines.h"
-#include "plot/linejobs.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 
@@ -34,18 +33,6 @@ void Plotter::widenFor3D()
 
 void Plotter::composeInto(QPainter& p, bool fillOutside)
 {
-    // The long curves' line paths are found on other threads while the
-    // background and the axes are drawn; nothing leaves before they are done.
-    prepareLinePaths(p);
-    struct Waiter {
-        std::shared_ptr<LineJobs>& lines;
-        ~Waiter()
-        {
-            if (lines)
-                lines->waitAll();
-            lines.reset();
-        }
-    } waiter{m_lineJobs};
     drawBackground(p, fillOutside);
     drawAxes(p);
     drawCurves(p);

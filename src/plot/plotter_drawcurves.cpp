@@ -10,7 +10,6 @@
 
 #include "core/curvesummary.h"
 #include "plot/curveraster.h"
-#include "plot/linejobs.h"
 #include "plot/plotter.h"
 #include "plot/polylinedraw.h"
 
@@ -20,13 +19,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Line paths up to this many points keep their memory between redraws (a
 // reduced drawing needs a few per pixel column).
 constexpr std::size_t kKeptPathPoints = 1 << 16;
-// Curves of this many points and more have their line paths found on the
-// drawing's threads while the painter draws what lies under the curves;
-// with one of them, the curves may be drawn in bands on those threads.
-constexpr std::size_t kPreparedFrom = 200000;
-// Bands of pixel columns a thread draws in, about: where some threads start
-// late, those that started first take more of them.
-constexpr int kBandsPerWorker = 2;
 
 int roundHalfAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
@@ -288,25 +280,16 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
         curveraster::Options o = curveOptions(m_lineWidth + 2);
         bool counted = false;
         if (lineShown) {
-            // Paths found for this very mapping and area only.
-            const LineJobs::Line* line = !highlight && m_lineJobs ? m_lineJobs->line(std::size_t(k), m, o) : nullptr;
-            const bool prepared = line != nullptr;
-            const curveraster::Polylines& paths = prepared ? line->paths : m_linePaths;
-            if (prepared) {
-                if (infoPtr)
-                    *infoPtr = line->info;
-            } else {
-                m_linePaths.clear();
-                curveraster::linePaths(xy, count, m, o, m_linePaths, infoPtr, summary);
-            }
+            m_linePaths.clear();
+            curveraster::linePaths(xy, count, m, o, m_linePaths, infoPtr, summary);
             counted = true;
             p.setPen(linePen);
             PolylineDrawer drawer(p);
-            for (std::size_t r = 0; r < paths.runCount(); ++r) {
-                const std::size_t b = paths.runBegin(r), e = paths.runEnd(r);
-                drawer.drawRun(paths.points.data() + b, e - b);
+            for (std::size_t r = 0; r < m_linePaths.runCount(); ++r) {
+                const std::size_t b = m_linePaths.runBegin(r), e = m_linePaths.runEnd(r);
+                drawer.drawRun(m_linePaths.points.data() + b, e - b);
             }
-            if (!prepared && m_linePaths.points.capacity() > kKeptPathPoints)
+            if (m_linePaths.points.capacity() > kKeptPathPoints)
                 m_linePaths = curveraster::Polylines();
         }
         if (symbolsShown) {
@@ -364,94 +347,6 @@ QPen Plotter::curveLinePen(const QColor& colour) const
     return QPen(colour, m_lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
 }
 
-std::optional<QRect> Plotter::bandClip(QPainter& p) const
-{
-    if (!m_drawInParallel || m_barMode || m_threeD || (m_lineWidth != 0 && m_lineWidth != 1))
-        return std::nullopt;
-    // Plain lines only (a curve that shows nothing draws nothing).
-    for (const auto& [id, c] : m_curves)
-        if (drawable(c, false) && c.attributes.showPoints)
-            return std::nullopt;
-    const DirectImage image(p);
-    if (!image.bits || image.antialiased)
-        return std::nullopt;
-    const QRect clip = image.clip & curveOptions(0).visible;
-    if (clip.isEmpty())
-        return std::nullopt;
-    return clip;
-}
-
-std::vector<Plotter::ShownLine> Plotter::shownLines() const
-{
-    std::vector<ShownLine> shown;
-    const int n = int(m_curves.size());
-    int k = 0;
-    for (const auto& [id, c] : m_curves) {
-        curveraster::Mapping m;
-        if (drawable(c, false) && c.attributes.showLine && curveMapping(m, k, n))
-            shown.push_back({&c, std::size_t(k), m});
-        ++k;
-    }
-    return shown;
-}
-
-void Plotter::prepareLinePaths(QPainter& p)
-{
-    m_lineJobs.reset();
-    if (m_barMode)
-        return;
-    // Long curves' lines are found meanwhile in any case.
-    auto isLong = [](const ShownLine& l) { return l.curve->values.size() / 2 >= kPreparedFrom; };
-    const std::vector<ShownLine> shown = shownLines();
-    if (std::none_of(shown.begin(), shown.end(), isLong))
-        return;
-    const int n = int(m_curves.size());
-    // The options drawOneCurve draws the line with: the paths are the same.
-    const curveraster::Options o = curveOptions(m_lineWidth + 2);
-    auto lines = std::make_shared<LineJobs>();
-    // Drawn in bands: every line found here, a few bands for each thread.
-    const std::optional<QRect> clip = bandClip(p);
-    if (clip)
-        lines->drawInBands(DirectImage(p), *clip,
-                           std::size_t(std::min(kBandsPerWorker * drawjobs::workers(), clip->width())),
-                           m_bandPainterLimit);
-    // Each long line in parts, as many as threads work on them.
-    const std::size_t parts = m_drawInParallel ? std::size_t(drawjobs::workers()) : 1;
-    for (const ShownLine& l : shown) {
-        const bool longLine = isLong(l);
-        if (!longLine && !clip)
-            continue;
-        const CurveData& c = *l.curve;
-        // (The summary is made here if need be.)
-        lines->add(l.place, c.values.data(), c.values.size() / 2, l.mapping, o, &c.values.summary(),
-                   longLine ? parts : 1, curveLinePen(curveColor(c, int(l.place), n)));
-    }
-    lines->start();
-    m_lineJobs = std::move(lines);
-}
-
-bool Plotter::drawFoundLines(QPainter& p, bool* mjdSeen)
-{
-    if (!m_lineJobs || !m_lineJobs->bandClip())
-        return false;
-    const DirectImage image(p);
-    const std::optional<QRect> clip = bandClip(p);
-    if (!clip || *clip != *m_lineJobs->bandClip() || image.clip != *clip)
-        return false;
-    // Every curve to draw has its line among the jobs, in the curves' order.
-    const curveraster::Options o = curveOptions(m_lineWidth + 2);
-    const std::vector<ShownLine> shown = shownLines();
-    for (const ShownLine& l : shown)
-        if (!m_lineJobs->has(l.place, l.mapping, o))
-            return false;
-    if (m_lineJobs->drawLines(p))
-        ++m_drawnInBands;
-    // The date-range test after each curve, as drawOneCurve makes it.
-    for (const ShownLine& l : shown)
-        noteDateRange(m_lineJobs->line(l.place, l.mapping, o)->info, mjdSeen);
-    return true;
-}
-
 void Plotter::drawCurves(QPainter& p)
 {
     const int L = m_marginLeft, T = m_marginTop;
@@ -459,20 +354,16 @@ void Plotter::drawCurves(QPainter& p)
     p.setClipRect(QRect(QPoint(L + 1, T + 1), QPoint(R - 1, B - 1)));
     m_mjdRangeTestOn = true;
     bool seen = false;
-    if (!drawFoundLines(p, &seen)) {
-        if (m_lineJobs)
-            m_lineJobs->noBands();
-        const int n = int(m_curves.size());
-        int k = 0;
-        int barSlot = -(n / 2);
-        for (const auto& [id, c] : m_curves) {
-            if (drawable(c, m_barMode && m_barSpan > 0.0)) {
-                drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
-                if (m_barMode && c.attributes.showLine)
-                    ++barSlot;
-            }
-            ++k;
+    const int n = int(m_curves.size());
+    int k = 0;
+    int barSlot = -(n / 2);
+    for (const auto& [id, c] : m_curves) {
+        if (drawable(c, m_barMode && m_barSpan > 0.0)) {
+            drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
+            if (m_barMode && c.attributes.showLine)
+                ++barSlot;
         }
+        ++k;
     }
     if (!m_liveData)
         Q_EMIT mjdInRange(m_mjdInRange);

@@ -56,9 +56,6 @@ std::uint32_t pixelValue(const QColor& colour, QImage::Format format)
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-// Pieces of a run closer than this many columns to a band can reach it.
-constexpr int kReach = 2;
-
 // Cuts a run of at least two points that does not end where it began into
 // the pieces the painter gets, piece(points, count) for each, and the
 // vertical stretches written straight, column(x, from, to) for each, as
@@ -238,96 +235,4 @@ void PolylineDrawer::drawRun(const QPoint* pts, std::size_t n)
     cutRun(
         pts, n, m_image.clip, m_piece, [&](const QPoint* q, std::size_t k) { m_p.drawPolyline(q, int(k)); },
         [&](int x, int y0, int y1) { fillRows(m_image, m_pixel, x, y0, y1); });
-}
-
-void LineDrawing::addRun(const QPoint* pts, std::size_t n)
-{
-    auto keep = [&](const QPoint* q, std::size_t k) {
-        Piece piece{q[0].x(), q[0].x(), m_points.size(), m_points.size() + k};
-        for (std::size_t i = 0; i < k; ++i) {
-            piece.left = std::min(piece.left, q[i].x());
-            piece.right = std::max(piece.right, q[i].x());
-        }
-        m_points.insert(m_points.end(), q, q + k);
-        m_pieces.push_back(piece);
-    };
-    if (n == 0)
-        return;
-    if (n == 1 || pts[0] == pts[n - 1]) {
-        keep(pts, n);
-        return;
-    }
-    cutRun(pts, n, m_clip, m_piece, keep, [&](int x, int y0, int y1) { m_columns.push_back({x, y0, y1}); });
-}
-
-void LineDrawing::order()
-{
-    // (Within one colour the order of the drawing does not matter.)
-    auto byLeft = [](const Piece& a, const Piece& b) { return a.left < b.left; };
-    if (!std::is_sorted(m_pieces.begin(), m_pieces.end(), byLeft))
-        std::sort(m_pieces.begin(), m_pieces.end(), byLeft);
-    auto byX = [](const Column& a, const Column& b) { return a.x < b.x; };
-    if (!std::is_sorted(m_columns.begin(), m_columns.end(), byX))
-        std::sort(m_columns.begin(), m_columns.end(), byX);
-    m_rightmost.resize(m_pieces.size());
-    int rightmost = std::numeric_limits<int>::min();
-    for (std::size_t i = 0; i < m_pieces.size(); ++i)
-        m_rightmost[i] = rightmost = std::max(rightmost, m_pieces[i].right);
-    m_ordered = true;
-}
-
-std::size_t LineDrawing::painterPoints() const { return m_points.size(); }
-
-std::size_t LineDrawing::painterPointsInBands(std::size_t bands) const
-{
-    const long long width = m_clip.width();
-    if (width <= 0 || bands == 0)
-        return 0;
-    auto bandOf = [&](int x) {
-        const long long at = std::clamp<long long>(x - m_clip.left(), 0, width - 1);
-        return at * (long long)bands / width;
-    };
-    std::size_t points = 0;
-    for (const Piece& piece : m_pieces)
-        points += (piece.end - piece.begin) *
-                  std::size_t(bandOf(piece.right + kReach) - bandOf(piece.left - kReach) + 1);
-    return points;
-}
-
-void LineDrawing::drawColumns(QPainter& p, const DirectImage& image, std::uint32_t pixel, int left, int right) const
-{
-    const int from = left - kReach, to = right + kReach;
-    // Ordered: from the first piece that reaches the band (or one before
-    // it) to the last that starts before its end.
-    std::size_t i = 0;
-    if (m_ordered)
-        i = std::size_t(std::lower_bound(m_rightmost.begin(), m_rightmost.end(), from) - m_rightmost.begin());
-    for (; i < m_pieces.size(); ++i) {
-        const Piece& piece = m_pieces[i];
-        if (piece.left > to) {
-            if (m_ordered)
-                break;
-            continue;
-        }
-        if (piece.right < from)
-            continue;
-        const std::size_t count = piece.end - piece.begin;
-        if (count == 1)
-            p.drawPoint(m_points[piece.begin]);
-        else
-            p.drawPolyline(m_points.data() + piece.begin, int(count));
-    }
-    auto c = m_columns.begin();
-    if (m_ordered)
-        c = std::lower_bound(m_columns.begin(), m_columns.end(), left,
-                             [](const Column& k, int x) { return k.x < x; });
-    for (; c != m_columns.end(); ++c) {
-        if (c->x > right) {
-            if (m_ordered)
-                break;
-            continue;
-        }
-        if (c->x >= left)
-            fillRows(image, pixel, c->x, c->from, c->to);
-    }
 }

@@ -185,14 +185,7 @@ TEST(CurveSummary, GroupsHoldTheExtremesOfTheirYOrMarkAValueThatIsNotFinite)
          [](std::size_t k) { return double(k % 11) + 0.25; }},
     };
     const std::size_t n = CurveSummary::kLevelsFrom + 37; // a partial block at the end
-    // Scans four points to a register and two: the same groups.
-    struct WidthGuard {
-        ~WidthGuard() { CurveSummary::limitScanWidth(512); }
-    } restore;
-    for (const int bits : {512, 128})
     for (const CurveCase& c : cases) {
-        SCOPED_TRACE(std::to_string(bits) + " bits");
-        CurveSummary::limitScanWidth(bits);
         std::vector<double> v(2 * n);
         for (std::size_t k = 0; k < n; ++k) {
             v[2 * k] = c.x(k);
@@ -430,17 +423,10 @@ TEST(CurveSummary, FiniteBlocksGiveWhatThePointByPointDefinitionGives)
         {"magnitudes around zero", [](std::size_t k) { return double(k) - 100.0; },
          [](std::size_t k) { return k % 2 ? -1e-300 * double(k) : 3.0; }},
     };
-    // Scans four points to a register where the processor allows, two
-    // otherwise: the same summaries. Partial blocks at the end of each
-    // length: 9, 6 and 3 points.
-    struct WidthGuard {
-        ~WidthGuard() { CurveSummary::limitScanWidth(512); }
-    } restore;
-    for (const int bits : {512, 128})
+    // Partial blocks at the end of each length: 9, 6 and 3 points.
     for (const std::size_t n : {5 * 64 + 9, 3 * 64 + 6, 64 + 3})
     for (const CurveCase& c : cases) {
-        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(n) + " points");
-        CurveSummary::limitScanWidth(bits);
+        SCOPED_TRACE(std::to_string(n) + " points");
         std::vector<double> v(2 * n);
         for (std::size_t k = 0; k < n; ++k) {
             v[2 * k] = c.x(k);
@@ -521,13 +507,8 @@ TEST(CurveSummaryBuilder, WritingWhileReadingGivesWhatReadingTheWrittenPointsGiv
          [](std::size_t k) { return k % 2 ? -1e-300 * double(k + 1) : 3.0; }},
     };
     using Pieces = std::vector<std::pair<std::size_t, std::size_t>>;
-    struct WidthGuard {
-        ~WidthGuard() { CurveSummary::limitScanWidth(512); }
-    } restore;
-    for (const int bits : {512, 128})
     for (const std::size_t n : {CurveSummary::kLevelsFrom + 3 * 64 + 9, std::size_t(64 + 3)})
     for (const CurveCase& c : cases) {
-        CurveSummary::limitScanWidth(bits);
         std::vector<double> xs(2 * n), ys(n), xy(2 * n);
         for (std::size_t k = 0; k < n; ++k) {
             xy[2 * k] = xs[2 * k] = c.x(k);
@@ -539,7 +520,7 @@ TEST(CurveSummaryBuilder, WritingWhileReadingGivesWhatReadingTheWrittenPointsGiv
             blocks.push_back({f, std::min(n, f + 512)});
         for (const Pieces& pieces : {blocks, off})
         for (const std::size_t stride : {std::size_t(1), std::size_t(2)}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits, " + std::to_string(n)
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n)
                          + " points, " + std::to_string(pieces.size()) + " pieces, x stride "
                          + std::to_string(stride));
             std::vector<double> x(n);

@@ -195,44 +195,6 @@ TEST_P(LevelDrawing, SymbolPixelsAreThoseOfEveryPoint)
     }
 }
 
-// A line's walk cut into parts at pixel column boundaries, each part found
-// on its own and the parts joined, gives exactly the paths of one walk:
-// for every kind of data and view, cut into a few parts or at nearly every
-// column. Where a walk cannot be cut (x not only increasing), it stays one.
-TEST_P(LevelDrawing, LinePathsFoundInPartsAreThoseOfOneWalk)
-{
-    const DataKind& kind = dataKinds()[GetParam()];
-    const CurveValues values = makeData(kind);
-    const CurveSummary& summary = values.summary();
-    for (const View& view : views()) {
-        const Mapping m = mappingOf(view, 1, 1, kind.yShift);
-        const curveraster::Options o = optionsOf(2, view.corner);
-        curveraster::Polylines whole;
-        curveraster::PassInfo wholeInfo;
-        curveraster::linePaths(values.data(), kPoints, m, o, whole, &wholeInfo, &summary);
-        for (const std::size_t parts : {2, 3, 8, 5000}) {
-            curveraster::LineParts cut(values.data(), kPoints, m, o, &summary, parts);
-            const std::string where =
-                std::string(kind.name) + ", " + view.name + ", " + std::to_string(parts) + " parts";
-            if (!summary.xAscending) {
-                EXPECT_EQ(cut.count(), 1u) << where;
-            } else if (std::string(view.name) == "full" && parts == 8) {
-                EXPECT_GE(cut.count(), 4u) << where;
-            }
-            // Found in an order other than the walk's.
-            for (std::size_t i = cut.count(); i-- > 0;)
-                cut.find(i);
-            curveraster::Polylines joined;
-            curveraster::PassInfo info;
-            cut.join(joined, &info);
-            EXPECT_EQ(joined.points, whole.points) << where;
-            EXPECT_EQ(joined.starts, whole.starts) << where;
-            EXPECT_EQ(info.examined, wholeInfo.examined) << where;
-            EXPECT_EQ(info.allMjd, wholeInfo.allMjd) << where;
-        }
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Data, LevelDrawing, ::testing::Range<std::size_t>(0, 8), [](const auto& info) {
     std::string s = dataKinds()[info.param].name;
     for (char& ch : s)
@@ -375,28 +337,6 @@ TEST_P(LevelDrawingColumns, PathsAreThoseOfEveryPoint)
     curveraster::symbolPixels(values.data(), kPoints, m, optionsOf(9), plain);
     curveraster::symbolPixels(values.data(), kPoints, m, optionsOf(9), fromSummary, nullptr, &values.summary());
     EXPECT_EQ(fromSummary, plain) << c.name;
-}
-
-TEST_P(LevelDrawingColumns, PathsFoundInPartsAreThoseOfOneWalk)
-{
-    const ColumnCase& c = columnCases()[GetParam()];
-    const CurveValues values = c.values();
-    const Mapping m = mappingOf(c.view);
-    for (int margin : {2, 5}) {
-        const curveraster::Options o = optionsOf(margin, c.view.corner);
-        curveraster::Polylines whole;
-        curveraster::linePaths(values.data(), kPoints, m, o, whole, nullptr, &values.summary());
-        for (const std::size_t parts : {2, 7, 1000}) {
-            curveraster::LineParts cut(values.data(), kPoints, m, o, &values.summary(), parts);
-            EXPECT_GT(cut.count(), std::min<std::size_t>(parts, 100) / 2) << c.name << ": cut where columns begin";
-            for (std::size_t i = 0; i < cut.count(); ++i)
-                cut.find(i);
-            curveraster::Polylines joined;
-            cut.join(joined, nullptr);
-            EXPECT_EQ(joined.points, whole.points) << c.name << ", margin " << margin << ", " << parts << " parts";
-            EXPECT_EQ(joined.starts, whole.starts) << c.name << ", margin " << margin << ", " << parts << " parts";
-        }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelDrawingColumns, ::testing::Range<std::size_t>(0, columnCases().size()),

@@ -1,7 +1,6 @@
 // A curve's line runs drawn with vertical stretches written straight into
-// the image give exactly the painter's pixels, also drawn a band of pixel
-// columns at a time, and every other kind of painter, pen or clip is left
-// to the painter.
+// the image give exactly the painter's pixels, and every other kind of
+// painter, pen or clip is left to the painter.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -271,111 +270,6 @@ TEST(PolylineDrawer, LeavesUnknownDrawingToThePainter)
     QPainter p(&small);
     p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
     EXPECT_FALSE(PolylineDrawer(p).direct());
-}
-
-// A line's drawing kept and drawn a band of pixel columns at a time, each
-// band with a painter of its own on an image of the full size over the
-// same pixels, gives the drawer's pixels: bands of one column to wide ones,
-// runs that reach into a band from far off, one long piece over every band.
-TEST(LineDrawing, BandsGiveTheDrawersPixels)
-{
-    using Runs = std::vector<std::vector<QPoint>>;
-    struct Case {
-        const char* name;
-        std::function<Runs(QRandomGenerator&)> runs;
-    };
-    static constexpr int kWidth = 160, kHeight = 90;
-    const QRect clip(6, 4, 146, 80);
-    // A reduced line: tall columns joined by slanted steps.
-    auto columns = [](QRandomGenerator& r, int from, int to) {
-        const int y = r.bounded(0, kHeight);
-        return tallColumns(r, from, to, y, {-10, 60}, {30, 100});
-    };
-    const std::vector<Case> cases = {
-        {"columns over the whole width", [&](QRandomGenerator& r) { return Runs{columns(r, -3, kWidth + 3)}; }},
-        {"several runs, short ones and points",
-         [&](QRandomGenerator& r) {
-             Runs runs;
-             for (int i = 0; i < 12; ++i)
-                 runs.push_back(randomRun(r, kWidth));
-             runs.push_back(columns(r, 20, 70));
-             runs.push_back({QPoint(r.bounded(kWidth), r.bounded(kHeight))});
-             return runs;
-         }},
-        {"long jumps across the bands",
-         [](QRandomGenerator& r) {
-             std::vector<QPoint> run;
-             for (int i = 0; i < 40; ++i)
-                 run.emplace_back(r.bounded(-40, kWidth + 40), r.bounded(-40, kHeight + 40));
-             return Runs{run};
-         }},
-        {"one long piece (no tall column)",
-         [](QRandomGenerator& r) {
-             std::vector<QPoint> run;
-             int y = 40;
-             for (int x = -2; x < kWidth + 2; ++x) {
-                 run.emplace_back(x, y);
-                 y = std::clamp(y + r.bounded(-5, 6), 0, kHeight);
-                 run.emplace_back(x, y);
-             }
-             return Runs{run};
-         }},
-        {"columns far off, one slant into the clip",
-         [&](QRandomGenerator& r) {
-             std::vector<QPoint> run = columns(r, 0, 30);
-             run.emplace_back(140, 50);
-             return Runs{run};
-         }},
-        {"a closed run", [](QRandomGenerator&) {
-             return Runs{{{10, 10}, {150, 12}, {80, 70}, {80, 20}, {10, 10}}};
-         }},
-    };
-    QRandomGenerator rng(31);
-    for (const Case& c : cases) {
-        for (int trial = 0; trial < 20; ++trial) {
-            const Runs runs = c.runs(rng);
-            const int bands = 1 + int(rng.bounded(std::uint32_t(clip.width())));
-            const QPen pen(QColor(200, 30, 90), trial % 2, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
-            QImage expected(kWidth, kHeight, QImage::Format_RGB32), drawn(kWidth, kHeight, QImage::Format_RGB32);
-            expected.fill(Qt::white);
-            drawn.fill(Qt::white);
-            {
-                QPainter p(&expected);
-                p.setClipRect(clip);
-                p.setPen(pen);
-                PolylineDrawer drawer(p);
-                ASSERT_TRUE(drawer.direct());
-                for (const std::vector<QPoint>& run : runs)
-                    drawer.drawRun(run.data(), run.size());
-            }
-            QPainter whole(&drawn);
-            whole.setClipRect(clip);
-            const DirectImage image(whole);
-            ASSERT_EQ(image.clip, clip);
-            LineDrawing drawing(image.clip);
-            for (const std::vector<QPoint>& run : runs)
-                drawing.addRun(run.data(), run.size());
-            // Ordered, each band finds its pieces and columns at once; not
-            // ordered, it looks at all.
-            const bool ordered = trial / 2 % 2 == 0;
-            if (ordered)
-                drawing.order();
-            for (int b = 0; b < bands; ++b) {
-                const int left = clip.left() + clip.width() * b / bands;
-                const int right = clip.left() + clip.width() * (b + 1) / bands - 1;
-                QImage band(image.bits, image.width, image.height, image.stride, QImage::Format(image.format));
-                QPainter p(&band);
-                p.setClipRect(QRect(QPoint(left, clip.top()), QPoint(right, clip.bottom())));
-                p.setPen(pen);
-                drawing.drawColumns(p, image, image.pixel(pen.color()), left, right);
-            }
-            whole.end();
-            EXPECT_EQ(drawn, expected) << c.name << ", " << bands << " bands, pen width " << trial % 2
-                                       << (ordered ? ", ordered" : "");
-            if (drawn != expected)
-                break;
-        }
-    }
 }
 
 } // namespace
