@@ -9,77 +9,30 @@
 //
 // Started and stopped like FtpServer (webpeers.h); skip with
 // KRO_START_FTP_SERVER when there is no python3.
-#include <QByteArray>
-#include <QFileInfo>
-#include <QHostAddress>
-#include <QProcess>
-#include <QStandardPaths>
+#include "pythonpeer.h"
+
 #include <QString>
-#include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QElapsedTimer>
 
 namespace kro::test {
 
-class FakeFtpServer {
+// The made-up file system's home, made before the server starts in it.
+struct FakeFtpHome {
+    QTemporaryDir m_home;
+};
+
+class FakeFtpServer : private FakeFtpHome, public PythonPeer {
 public:
     enum Kind { Endless, Huge };
 
     // count: for Endless the bytes sent at most per file, for Huge the
     // number of entries listed.
     FakeFtpServer(Kind kind, qint64 count)
+        : PythonPeer({QStringLiteral("-c"), QString::fromLatin1(script()), QStringLiteral("%PORT%"),
+                      kind == Endless ? QStringLiteral("endless") : QStringLiteral("huge"), QString::number(count),
+                      m_home.path()})
     {
-        QString python = QStringLiteral("/usr/bin/python3");
-        if (!QFileInfo(python).isExecutable())
-            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty() || !m_home.isValid())
-            return;
-        m_found = true;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            m_port = probe.serverPort();
-        }
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script()), QString::number(m_port),
-                                 kind == Endless ? QStringLiteral("endless") : QStringLiteral("huge"),
-                                 QString::number(count), m_home.path()});
-        if (!m_process.waitForStarted(10000))
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, m_port);
-            if (s.waitForConnected(200)) {
-                m_ready = true;
-                break;
-            }
-            QThread::msleep(50);
-        }
     }
-    ~FakeFtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    FakeFtpServer(const FakeFtpServer&) = delete;
-    FakeFtpServer& operator=(const FakeFtpServer&) = delete;
-
-    bool python() const { return m_found; }
-    bool ready() const { return m_ready && m_process.state() == QProcess::Running; }
-    QString address(const QString& path = QString()) const
-    {
-        return QStringLiteral("ftp://127.0.0.1:") + QString::number(m_port) + QLatin1Char('/') + path;
-    }
-    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
 
 private:
     static const char* script()
@@ -148,12 +101,6 @@ server = FTPServer(('127.0.0.1', port), Handler)
 server.serve_forever()
 )PY";
     }
-
-    QTemporaryDir m_home;
-    QProcess m_process;
-    quint16 m_port = 0;
-    bool m_found = false;
-    bool m_ready = false;
 };
 
 } // namespace kro::test

@@ -60,25 +60,20 @@ private:
 // changed: without MLSD (clients must fall back to LIST), and with names
 // read and sent as the bytes they are on the disk (pyftpdlib otherwise
 // replaces bytes that are not UTF-8).
-class TweakedFtpServer {
+class TweakedFtpServer : public PythonPeer {
 public:
     struct Tweaks {
         bool mlsd = true;
         bool rawNames = false;
     };
     TweakedFtpServer(const QString& folder, Tweaks tweaks)
+        : PythonPeer({QStringLiteral("-c"), script(tweaks), QStringLiteral("%PORT%"), folder})
     {
-        QString python = QStringLiteral("/usr/bin/python3");
-        if (!QFileInfo(python).isExecutable())
-            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            return;
-        m_found = true;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            m_port = probe.serverPort();
-        }
+    }
+
+private:
+    static QString script(Tweaks tweaks)
+    {
         QString script = QStringLiteral(
             "import sys\n"
             "from pyftpdlib.authorizers import DummyAuthorizer\n"
@@ -95,38 +90,8 @@ public:
         if (tweaks.rawNames)
             script += QStringLiteral("H.unicode_errors = 'surrogateescape'\n");
         script += QStringLiteral("FTPServer(('127.0.0.1', int(sys.argv[1])), H).serve_forever()\n");
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(python, {QStringLiteral("-c"), script, QString::number(m_port), folder});
-        m_ready = waitUntil([this] {
-            if (m_process.state() == QProcess::NotRunning)
-                return true;
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, m_port);
-            return s.waitForConnected(200);
-        }) && m_process.state() == QProcess::Running;
+        return script;
     }
-    ~TweakedFtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool python() const { return m_found; }
-    bool ready() const { return m_ready; }
-    QString address(const QString& path = QString()) const
-    {
-        return QStringLiteral("ftp://127.0.0.1:") + QString::number(m_port) + QLatin1Char('/') + path;
-    }
-    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-    bool m_found = false;
-    bool m_ready = false;
 };
 
 // A minimal FTP server on loopback, on a thread of its own: it logs anyone

@@ -2,6 +2,7 @@
 // Real peers for the web fetch: a loopback HTTP server with canned answers
 // and a real FTP server (pyftpdlib) on loopback.
 #include "support/peers.h"
+#include "support/pythonpeer.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -105,86 +106,30 @@ private:
     std::vector<std::pair<QPointer<QTcpSocket>, Answer>> m_held;
 };
 
-// A real FTP server (pyftpdlib) serving a folder read-only on loopback,
-// started by the test and stopped when the object goes; with a user and
-// password it takes that login only, else anonymous ones.
-class FtpServer {
+// A real FTP server (pyftpdlib) serving a folder read-only on loopback; with
+// a user and password it takes that login only, else anonymous ones.
+// writable: the user (or anyone, without a user) may also store, rename and
+// remove, so that a test can see that nothing was written.
+class FtpServer : public PythonPeer {
 public:
-    // writable: the user (or anyone, without a user) may also store,
-    // rename and remove, so that a test can see that nothing was written.
     explicit FtpServer(const QString& folder, const QString& user = QString(), const QString& password = QString(),
                        bool writable = false)
+        : PythonPeer(arguments(folder, user, password, writable))
     {
-        // The system's python3 is the one the install script gives the FTP
-        // server to; another one earlier on the path may lack it.
-        QString python = QStringLiteral("/usr/bin/python3");
-        if (!QFileInfo(python).isExecutable())
-            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            return;
-        m_found = true;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            m_port = probe.serverPort();
-        }
+    }
+
+private:
+    static QStringList arguments(const QString& folder, const QString& user, const QString& password, bool writable)
+    {
         QStringList args = {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                            QStringLiteral("127.0.0.1"),   QStringLiteral("-p"), QString::number(m_port),
+                            QStringLiteral("127.0.0.1"),   QStringLiteral("-p"), QStringLiteral("%PORT%"),
                             QStringLiteral("-d"),          folder};
         if (!user.isEmpty())
             args << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
         if (writable)
             args << QStringLiteral("-w");
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(python, args);
-        m_ready = waitUntil([this] {
-            if (m_process.state() == QProcess::NotRunning)
-                return true;
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, m_port);
-            return s.waitForConnected(200);
-        }) && m_process.state() == QProcess::Running;
+        return args;
     }
-    ~FtpServer()
-    {
-        resume();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool python() const { return m_found; }
-    bool ready() const { return m_ready; }
-    quint16 port() const { return m_port; }
-    // "ftp://[login]127.0.0.1:port/path": login "user:password@" or empty.
-    QString address(const QString& path = QString(), const QString& login = QString()) const
-    {
-        return QStringLiteral("ftp://") + login + QStringLiteral("127.0.0.1:") + QString::number(m_port) +
-               QLatin1Char('/') + path;
-    }
-    // The server stops answering (its process is stopped; the system still
-    // takes connections for it), and answers again.
-    void pause()
-    {
-        if (m_process.state() == QProcess::Running && ::kill(pid_t(m_process.processId()), SIGSTOP) == 0)
-            m_paused = true;
-    }
-    void resume()
-    {
-        if (m_paused)
-            ::kill(pid_t(m_process.processId()), SIGCONT);
-        m_paused = false;
-    }
-    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-    bool m_found = false;
-    bool m_ready = false;
-    bool m_paused = false;
 };
 
 // In a test body: starts nothing itself, but skips the test when there is
