@@ -1,13 +1,12 @@
 #include "core/curvesummary.h"
 
 #include "core/kernelclones.h"
-#include "core/usablecores.h"
+#include "core/parallelfor.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -739,25 +738,9 @@ CurveSummary CurveSummary::Builder::finish()
 CurveSummary CurveSummary::of(const double* xy, std::size_t points)
 {
     Builder builder(xy, points);
-    // About a million points per thread at least; stretches of whole blocks.
-    const std::size_t threads =
-        std::clamp<std::size_t>(points >> 20, 1, std::size_t(std::min(kro::usableCores(), 16)));
-    // On bounds of level 1, so that each thread makes the blocks above its own.
-    const std::size_t blockCount = points / blockPoints(1);
-    std::vector<std::size_t> starts(threads + 1);
-    for (std::size_t t = 0; t < threads; ++t)
-        starts[t] = blockCount * t / threads * blockPoints(1);
-    starts[threads] = points;
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back([&, t] { builder.scan(starts[t], starts[t + 1]); });
-        } catch (const std::system_error&) {
-            builder.scan(starts[t], starts[t + 1]);
-        }
-    }
-    builder.scan(starts[0], starts[1]);
-    for (std::thread& w : workers)
-        w.join();
+    // Ranges of about a million points, on bounds of level 1, so that each
+    // task makes the blocks above its own.
+    const std::size_t grain = std::max<std::size_t>(1, (std::size_t(1) << 20) / blockPoints(1)) * blockPoints(1);
+    kro::parallelForRanges(points, grain, [&](std::size_t first, std::size_t last) { builder.scan(first, last); });
     return builder.finish();
 }

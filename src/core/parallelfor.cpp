@@ -77,7 +77,14 @@ struct Loop {
 
 } // namespace
 
-std::size_t parallelThreads() { return std::size_t(pool().maxThreadCount()) + 1; }
+std::size_t parallelThreads()
+{
+    // The cores usable when the loop was first asked for: the pool's
+    // workers and the caller (the pool has at least one worker, which a
+    // single core leaves idle).
+    static const std::size_t threads = std::size_t(usableCores());
+    return threads;
+}
 
 void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task, const std::atomic<bool>* cancel,
                  std::size_t threads)
