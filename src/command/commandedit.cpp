@@ -5,7 +5,6 @@
 #include "core/exceptions.h"
 #include "core/fileutils.h"
 #include "core/settings.h"
-#include "core/waitchore.h"
 #include "platform/prompter.h"
 
 #include <QApplication>
@@ -328,15 +327,13 @@ void CommandEdit::insertLineAbovePrompt(const QString& line)
 void CommandEdit::command(const QString& text, bool addToHistory)
 {
     // The command is carried out before its echo is laid out: an expression
-    // over long curves has its threads at work meanwhile (or lays it out
-    // while they start, below). Whatever reaches the console first writes
-    // the echo before it, and so does an event loop the command runs (a
-    // dialog it opens), so the console reads as always.
+    // over long curves has its threads at work meanwhile. Whatever reaches
+    // the console first writes the echo before it, and so does an event
+    // loop the command runs (a dialog it opens), so the console reads as
+    // always.
     writeEcho();
     m_echo = text;
     QMetaObject::invokeMethod(this, &CommandEdit::writeEcho, Qt::QueuedConnection);
-    // So does this thread where it waits for other threads' work.
-    const kro::WaitChore echoMeanwhile([this] { writeEcho(); });
     if (addToHistory)
         m_history.add(text);
     logCommand(text);

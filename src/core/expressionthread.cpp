@@ -1,21 +1,17 @@
 #include "core/expressionthread.h"
 
 #include "core/curvesummary.h"
-#include "core/expressioncrew.h"
+#include "core/parallelfor.h"
 #include "core/recycledvalues.h"
-#include "core/usablecores.h"
 
 #include <QCoreApplication>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -32,15 +28,6 @@ constexpr std::size_t kThreadedFrom = 4 * kTaskPoints;
 
 // The number of points the cursor has from its current one on.
 std::size_t pointsLeft(const ExpressionInput& c) { return c.atEnd() ? 0 : std::size_t(c.end - c.x) / 2; }
-
-// The number of helpers a run over m points in `tasks` tasks on up to
-// `threads` threads takes besides the calling thread.
-std::size_t helpersFor(std::size_t m, std::size_t tasks, int threads)
-{
-    if (m < kThreadedFrom)
-        return 0;
-    return std::min<std::size_t>(tasks, std::size_t(std::max(threads, 1))) - 1;
-}
 
 // True when every one of the n values is usable (ok, where given, and
 // finite); notes a valid value other than 0 in nonZero (without ok, any
@@ -128,7 +115,7 @@ bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t f
     return differ == 0;
 }
 
-// How a stretch of points is evaluated besides the values themselves.
+// How a range of points is evaluated besides the values themselves.
 struct PassOptions {
     // When set: every cursor must have the first one's x at each point and
     // no x above top after the first point; the pass stops at the first
@@ -136,9 +123,9 @@ struct PassOptions {
     bool checkX = false;
     double top = kInf;
     // When set: the points are read for it as they are written, while no
-    // point of the stretch was left out.
+    // point of the range was left out.
     CurveSummary::Builder::Run* summary = nullptr;
-    // When set: the pass stops before the next block (the stretch is left
+    // When set: the pass stops before the next block (the range is left
     // unfinished; a cancelled run keeps nothing).
     const std::atomic<bool>* cancel = nullptr;
 };
@@ -151,7 +138,7 @@ struct PassScratch {
 
 // Evaluates points [from, from + count) of the cursors (counted from their
 // current points), writing (x of the first cursor, value) for every valid,
-// finite value to out, which has room for 2 * count values. Returns the
+// finite value to out, which holds 2 * count values. Returns the
 // number of values written; counts the other points in errors and notes a
 // valid value other than 0 in nonZero. The blocks end on multiples of the
 // block size counted from the cursors' current points.
@@ -218,6 +205,133 @@ std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::ve
     return written;
 }
 
+namespace {
+
+// With sharedX, what no range of points can tell: the inputs have the same
+// number of points and the same first and last x. Gives the last x (which
+// the ranges compare against), or nothing when they differ.
+std::optional<double> sharedLastX(const std::vector<ExpressionInput>& cursors, std::size_t n, std::size_t m)
+{
+    if (n == 0 || m != n)
+        return std::nullopt;
+    const double* x0 = cursors.front().x;
+    for (const ExpressionInput& c : cursors) {
+        if (!(c.x[2 * (n - 1)] == x0[2 * (n - 1)] && c.x[0] == x0[0]))
+            return std::nullopt;
+    }
+    return x0[2 * (n - 1)];
+}
+
+// A range of consecutive points evaluated as one task of parallelFor, and
+// what it gave.
+struct PointTask {
+    std::size_t first, last;
+    int part;
+    std::size_t written = 0;
+    int errors = 0;
+};
+
+// Cuts the m points into tasks, none across the end of one of the parts of
+// n points, the other ends on multiples of kTaskPoints: whole blocks of the
+// summary's upper levels, made by the task that wrote their points. The cut
+// depends on the points alone, never on the number of threads.
+std::vector<PointTask> cutIntoTasks(std::size_t n, std::size_t m, int parts)
+{
+    std::vector<PointTask> tasks;
+    const std::size_t d = parts == 1 ? n : n / std::size_t(parts);
+    for (int p = 0; p < parts; ++p) {
+        const std::size_t begin = std::min(m, std::size_t(p) * d);
+        const std::size_t end = std::min(m, p + 1 < parts ? begin + d : n);
+        for (std::size_t t = begin; t < end;) {
+            const std::size_t stop = std::min(end, (t / kTaskPoints + 1) * kTaskPoints);
+            tasks.push_back({t, stop, p});
+            t = stop;
+        }
+    }
+    return tasks;
+}
+
+// Evaluates every task on up to `threads` threads, each writing its points
+// to out at twice its first point's index and summing them up while they
+// are in the cache. Stops early when cancel is set or, with checkX, at the
+// first block off the shared x (xDiffers). Throws what a task threw.
+void runTasks(const CompiledExpression& expression, const std::vector<ExpressionInput>& cursors,
+              std::vector<PointTask>& tasks, double* out, CurveSummary::Builder* summary, bool checkX, double top,
+              int threads, const std::atomic<bool>* cancel, bool& nonZero, bool& xDiffers)
+{
+    std::atomic<bool> stop{false}, anyNonZero{false}, differs{false};
+    kro::parallelFor(
+        tasks.size(),
+        [&](std::size_t i) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                stop.store(true, std::memory_order_relaxed);
+                return;
+            }
+            PassScratch scratch;
+            std::optional<CurveSummary::Builder::Run> run;
+            PassOptions options;
+            options.checkX = checkX;
+            options.top = top;
+            options.cancel = cancel;
+            if (summary)
+                options.summary = &run.emplace(*summary);
+            bool nz = false, off = false;
+            PointTask& t = tasks[i];
+            t.written = evaluatePoints(expression, cursors.data(), cursors.size(), t.first, t.last - t.first,
+                                       out + 2 * t.first, t.errors, nz, scratch, options, off);
+            if (nz)
+                anyNonZero.store(true, std::memory_order_relaxed);
+            if (off) {
+                differs.store(true, std::memory_order_relaxed);
+                stop.store(true, std::memory_order_relaxed);
+            }
+        },
+        &stop, std::size_t(std::max(threads, 0)));
+    nonZero = anyNonZero.load();
+    xDiffers = differs.load();
+}
+
+// Moves the points of each task down to where the task before ended (where
+// points were left out) and adds up its errors and points per part; gives
+// the number of values kept.
+std::size_t closeUpGaps(const std::vector<PointTask>& tasks, double* out, ExpressionOutcome& o)
+{
+    std::size_t total = 0;
+    for (const PointTask& t : tasks) {
+        if (2 * t.first != total && t.written != 0)
+            std::memmove(out + total, out + 2 * t.first, t.written * sizeof(double));
+        total += t.written;
+        o.errors += t.errors;
+        o.partPoints[std::size_t(t.part)] += static_cast<long long>(t.written / 2);
+    }
+    return total;
+}
+
+// Makes the total values of out the result, with the summary built on the
+// way when no point was left out, made again otherwise.
+void takeResult(ExpressionOutcome& o, std::vector<double> out, std::size_t total,
+                std::optional<CurveSummary::Builder>& summary, bool summarize)
+{
+    if (o.errors == 0) {
+        CurveSummary s = summary ? summary->finish() : CurveSummary();
+        o.result.values = CurveValues(std::move(out));
+        if (summarize)
+            o.result.values.adoptSummary(std::move(s));
+    } else if (total != 0) {
+        out.resize(total);
+        // Much of the buffer left unused goes back.
+        if (total < out.capacity() - out.capacity() / 8)
+            out.shrink_to_fit();
+        o.result.values = CurveValues(std::move(out));
+        if (summarize)
+            o.result.values.summary();
+    } else {
+        kro::recycleValues(std::move(out));
+    }
+}
+
+} // namespace
+
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                                          const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
                                          bool summarize, const std::atomic<bool>* cancel)
@@ -229,158 +343,38 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     std::size_t m = n;
     for (const ExpressionInput& c : cursors)
         m = std::min(m, pointsLeft(c));
-    const int parts = ExpressionThread::partCount(static_cast<long long>(n));
-    o.partPoints.assign(static_cast<std::size_t>(parts), 0);
-    double top = -kInf;
+    o.partPoints.assign(static_cast<std::size_t>(ExpressionThread::partCount(static_cast<long long>(n))), 0);
+    double top = kInf;
     if (sharedX) {
-        // What no stretch can tell: the lengths, and the last x (which the
-        // stretches compare against) the same everywhere.
-        bool same = n > 0 && m == n;
-        if (same) {
-            top = std::max(top, cursors.front().x[2 * (n - 1)]);
-            for (const ExpressionInput& c : cursors)
-                same = same && c.x[2 * (n - 1)] == cursors.front().x[2 * (n - 1)] && c.x[0] == cursors.front().x[0];
-        }
-        if (!same) {
+        const std::optional<double> last = sharedLastX(cursors, n, m);
+        if (!last) {
             o.xDiffers = true;
             return o;
         }
+        top = *last;
     }
     if (m == 0)
         return o;
 
-    // Tasks of consecutive points, none across the end of a part, their
-    // other ends on multiples of kTaskPoints: whole blocks of the summary's
-    // upper levels, made by the task that wrote their points.
-    struct Task {
-        std::size_t first, last;
-        int part;
-        std::size_t written = 0;
-        int errors = 0;
-    };
-    std::vector<Task> tasks;
-    const std::size_t d = parts == 1 ? n : n / std::size_t(parts);
-    for (int p = 0; p < parts; ++p) {
-        const std::size_t begin = std::min(m, std::size_t(p) * d);
-        const std::size_t end = std::min(m, p + 1 < parts ? begin + d : n);
-        for (std::size_t t = begin; t < end;) {
-            const std::size_t stop = std::min(end, (t / kTaskPoints + 1) * kTaskPoints);
-            tasks.push_back({t, stop, p});
-            t = stop;
-        }
-    }
-
+    std::vector<PointTask> tasks = cutIntoTasks(n, m, int(o.partPoints.size()));
     // Every value is written before it is read: no fill needed.
     std::vector<double> out = kro::takeValues(2 * m);
     std::optional<CurveSummary::Builder> summary;
     if (summarize)
         summary.emplace(out.data(), m);
-    const std::size_t helpers = helpersFor(m, tasks.size(), threads);
-    // Each thread takes the tasks of a share of its own first, in order, so
-    // that what it writes and sums up is mostly one stretch (and the
-    // summary has few to join), then helps with the others' shares.
-    struct alignas(64) Share {
-        std::atomic<std::size_t> next{0};
-        std::size_t end = 0;
-    };
-    const std::size_t crew = helpers + 1;
-    std::vector<Share> shares(crew);
-    for (std::size_t k = 0; k < crew; ++k) {
-        shares[k].next.store(tasks.size() * k / crew, std::memory_order_relaxed);
-        shares[k].end = tasks.size() * (k + 1) / crew;
-    }
-    std::atomic<std::size_t> joined{0};
-    std::atomic<bool> stop{false}, differs{false}, nonZero{false};
-    std::mutex failureMutex;
-    std::string failure;
-    // Checked between tasks and between the blocks of a task: a cancelled
-    // run ends within one block's time.
-    auto goOn = [&] {
-        return !stop.load(std::memory_order_relaxed) && !(cancel && cancel->load(std::memory_order_relaxed));
-    };
-    const std::function<void()> work = [&] {
-        try {
-            PassScratch scratch;
-            std::optional<CurveSummary::Builder::Run> run;
-            PassOptions options;
-            options.checkX = sharedX;
-            options.top = top;
-            options.cancel = cancel;
-            if (summary)
-                options.summary = &run.emplace(*summary);
-            bool nz = false, xDiffers = false;
-            const std::size_t mine = joined.fetch_add(1, std::memory_order_relaxed);
-            for (std::size_t k = 0; k < crew && goOn();) {
-                Share& share = shares[(mine + k) % crew];
-                const std::size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
-                if (i >= share.end) {
-                    ++k; // that share is done: on to the next
-                    continue;
-                }
-                Task& t = tasks[i];
-                // A stretch without gaps is where it stays: it is summed
-                // up block by block as it is written.
-                t.written = evaluatePoints(expression, cursors.data(), cursors.size(), t.first, t.last - t.first,
-                                           out.data() + 2 * t.first, t.errors, nz, scratch, options, xDiffers);
-                if (xDiffers) {
-                    differs.store(true);
-                    stop.store(true);
-                    break;
-                }
-            }
-            if (nz)
-                nonZero.store(true, std::memory_order_relaxed);
-        } catch (const std::exception& e) {
-            const std::lock_guard<std::mutex> lock(failureMutex);
-            failure = e.what();
-            stop.store(true);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureMutex);
-            failure = "Unknown error in an expression worker.";
-            stop.store(true);
-        }
-    };
-    expressioncrew::runTogether(int(helpers), work);
-    if (!failure.empty())
-        throw std::runtime_error(failure);
-    if (cancel && cancel->load()) {
-        kro::recycleValues(std::move(out));
-        o.cancelled = true;
-        return o;
-    }
-    if (differs.load()) {
+    bool nonZero = false, xDiffers = false;
+    runTasks(expression, cursors, tasks, out.data(), summary ? &*summary : nullptr, sharedX, top,
+             m < kThreadedFrom ? 1 : threads, cancel, nonZero, xDiffers);
+    if ((cancel && cancel->load()) || xDiffers) {
         // The run over the aligned curves may have this memory again.
         kro::recycleValues(std::move(out));
-        o.xDiffers = true;
+        o.cancelled = !xDiffers;
+        o.xDiffers = xDiffers;
         return o;
     }
-
-    // The stretches are closed up where points were left out.
-    std::size_t total = 0;
-    for (const Task& t : tasks) {
-        if (2 * t.first != total && t.written != 0)
-            std::memmove(out.data() + total, out.data() + 2 * t.first, t.written * sizeof(double));
-        total += t.written;
-        o.errors += t.errors;
-        o.partPoints[std::size_t(t.part)] += static_cast<long long>(t.written / 2);
-    }
-    o.allZero = !nonZero.load();
-    if (o.errors == 0) {
-        CurveSummary s = summary ? summary->finish() : CurveSummary();
-        o.result.values = CurveValues(std::move(out));
-        if (summarize)
-            o.result.values.adoptSummary(std::move(s));
-    } else if (total != 0) {
-        out.resize(total);
-        // Much room left unused goes back.
-        if (total < out.capacity() - out.capacity() / 8)
-            out.shrink_to_fit();
-        o.result.values = CurveValues(std::move(out));
-        if (summarize)
-            o.result.values.summary();
-    } else {
-        kro::recycleValues(std::move(out));
-    }
+    const std::size_t total = closeUpGaps(tasks, out.data(), o);
+    o.allZero = !nonZero;
+    takeResult(o, std::move(out), total, summary, summarize);
     return o;
 }
 
@@ -391,52 +385,7 @@ ExpressionThread::ExpressionThread(QObject* receiver, const QString& expression,
 {
 }
 
-struct ExpressionThread::KeptRun {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-};
-
-ExpressionThread::~ExpressionThread() { waitDone(); }
-
-void ExpressionThread::startKept()
-{
-    // Kept threads, as many as runs at once have needed (a new one only
-    // when all are busy). Never destroyed: they wait until the process ends.
-    static QThreadPool* const kept = [] {
-        auto* pool = new QThreadPool;
-        pool->setExpiryTimeout(-1);
-        pool->setMaxThreadCount(std::max(64, 4 * kro::usableCores()));
-        return pool;
-    }();
-    // Counted before the run may change the inputs (aligning them), for
-    // tasks of kTaskPoints (a run has a few more where parts end).
-    const std::size_t m = inputPoints();
-    const int helpers = int(helpersFor(m, (m + kTaskPoints - 1) / kTaskPoints, kro::usableCores()));
-    auto run = std::make_shared<KeptRun>();
-    m_keptRun = run;
-    kept->start([this, run] {
-        this->run();
-        // This object may be gone as soon as the run is seen to have ended.
-        {
-            const std::lock_guard<std::mutex> lock(run->mutex);
-            run->done = true;
-        }
-        run->ended.notify_all();
-    });
-    // The crew's helpers are woken while the run starts, so that they are
-    // up when it hands out the work.
-    expressioncrew::standBy(helpers);
-}
-
-void ExpressionThread::waitDone()
-{
-    if (m_keptRun) {
-        std::unique_lock<std::mutex> lock(m_keptRun->mutex);
-        m_keptRun->ended.wait(lock, [this] { return m_keptRun->done; });
-    }
-    wait();
-}
+ExpressionThread::~ExpressionThread() { wait(); }
 
 void ExpressionThread::addInput(const std::string& key, CurveData curve)
 {
@@ -499,7 +448,6 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
             m_compiled = CompiledExpression::compile(m_expression, keys);
         }
         const CompiledExpression& compiled = *m_compiled;
-        const int threads = kro::usableCores();
         auto cursors = [this] {
             std::vector<ExpressionInput> c;
             for (const auto& [key, in] : m_inputs)
@@ -512,7 +460,7 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
         if (m_aligner) {
             // Curves on the same x values need no alignment.
             if (!m_xDiffers) {
-                outcome = evaluateExpressionOver(compiled, cursors(), true, threads, true, &m_cancel);
+                outcome = evaluateExpressionOver(compiled, cursors(), true, 0, true, &m_cancel);
                 done = !outcome.xDiffers;
                 m_xDiffers = outcome.xDiffers;
             }
@@ -529,7 +477,7 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
             }
         }
         if (!done)
-            outcome = evaluateExpressionOver(compiled, cursors(), false, threads, true, &m_cancel);
+            outcome = evaluateExpressionOver(compiled, cursors(), false, 0, true, &m_cancel);
         stopIfCancelled();
         keep(std::move(outcome));
     } catch (const std::exception& e) {

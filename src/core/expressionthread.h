@@ -1,12 +1,13 @@
 #pragma once
-// Evaluates an expression over curves away from the GUI thread, aligning
-// them first when they do not share their x: stretches of points on as many
-// threads as the process may use, the points counted in one part, or six
-// parts when the first input has 10,000 points or more. The finite results
-// are gathered in point order into one curve, summed up for drawing, and
-// ExpressionThreadDone (1022) is posted to the receiver as the thread's last
-// act. The receiver owns the thread: it deletes it after the event (the
-// destructor waits for the body to return).
+// Evaluates an expression over curves on a thread of its own, away from
+// the GUI thread, aligning the curves first when they do not share their x.
+// The points are cut into tasks of fixed-size ranges that kro::parallelFor
+// runs on the workers of its pool; each task writes its values into one
+// result buffer at its range's place, so the result does not depend on the
+// number of threads. The finite results are kept in point order, summed up
+// for drawing, and ExpressionThreadDone (1022) is posted to the receiver as
+// the thread's last act. The receiver owns the thread and deletes it after
+// the event (the destructor waits for the run to end).
 #include "core/curvedata.h"
 #include "core/eventtypes.h"
 #include "core/expression.h"
@@ -54,15 +55,16 @@ struct ExpressionOutcome {
 
 // Evaluates expression at every point of the cursors (whole inputs, in the
 // order of the keys it was compiled with, stepping on together until the
-// first runs out), as evaluateExpressionPart does, on up to `threads`
-// threads at once, each writing its own stretches of the result and summing
-// them up while they are at hand. With sharedX, the inputs are taken as
+// first runs out), as evaluateExpressionPart does, in tasks of fixed-size
+// ranges run by kro::parallelFor on up to `threads` threads (0: one a
+// usable core), each task writing its range of the result and summing it
+// up while it is in the cache. With sharedX, the inputs are taken as
 // they stand only when they lie on the very same x values and alignment by
 // x would keep every point of them (from the first point on, no x above the
 // last point's); otherwise xDiffers is set. Without summarize the result
 // gets no summary (it is made on first use). When cancel (if given) is set,
 // the threads stop before their next block of points and the outcome says
-// cancelled. Throws what a worker threw.
+// cancelled. Throws what a task threw.
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                                          const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
                                          bool summarize = true, const std::atomic<bool>* cancel = nullptr);
@@ -85,7 +87,7 @@ class ExpressionThread : public QThread {
     Q_OBJECT
 public:
     // The number of points from which the result's points are counted in
-    // six parts (partPoints); the threads share the work in smaller stretches.
+    // six parts (partPoints); the work is cut into smaller tasks.
     static constexpr long long kSplitThreshold = 10000;
     static constexpr int kParts = 6;
 
@@ -93,17 +95,11 @@ public:
     // expression as the user entered it.
     ExpressionThread(QObject* receiver, const QString& expression, const QString& title, bool removeExisting,
                      QObject* parent = nullptr);
-    // Waits for the body when it is still running.
+    // Waits for the run when it is still going.
     ~ExpressionThread() override;
 
-    // Runs the body as start() does, but on a thread kept for such runs
-    // (an idle one, or a new one that is kept afterwards): no thread is
-    // made for the run. Wait for it with waitDone(), not wait().
-    void startKept();
-    // Waits until the body has returned, however it was started.
-    void waitDone();
-    // Carries out a short run here, on the calling thread with the crew's
-    // helpers, instead of on a thread of its own: where the inputs share
+    // Carries out a short run here, on the calling thread with the pool's
+    // workers, instead of on a thread of its own: where the inputs share
     // their x and their points are few enough for the program that the run
     // takes a few milliseconds at most. True when it did (the results are
     // there; nothing is posted); false, having kept nothing, otherwise.
@@ -125,7 +121,7 @@ public:
     void setCompiled(CompiledExpression compiled) { m_compiled = std::move(compiled); }
     // When set (the default), run() posts ExpressionThreadDone at its end.
     void setNotify(bool notify) { m_notify = notify; }
-    // Asks a run to end soon (from any thread): its threads stop before
+    // Asks a run to end soon (from any thread): its tasks stop before
     // their next block of points, and it ends with no result, failure()
     // saying so.
     // For a run whose results nobody will read (its plot goes).
@@ -184,8 +180,4 @@ private:
     bool m_notify = true;
     qint64 m_elapsedMs = 0;
     QString m_failure;
-    // The end of a run started by startKept(); shared with the kept thread,
-    // which signals it after its last use of this object.
-    struct KeptRun;
-    std::shared_ptr<KeptRun> m_keptRun;
 };

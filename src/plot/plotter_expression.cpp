@@ -84,14 +84,14 @@ void Plotter::expression(const QString& text, bool wait)
         worker->setNotify(!wait);
         m_expressionThreads.push_back(worker);
         // A short run over curves on the same x is carried out here with the
-        // crew's helpers: no thread to hand it to, none to wake at its end.
+        // pool's workers: no thread to start for it.
         // Not while another run of this plot is on: it would always come
         // before that one.
         if (m_expressionThreads.size() == 1 && worker->runHereIfShort()) {
             expressionFinished(worker);
             return;
         }
-        worker->startKept();
+        worker->start();
         // A script waits here: the message shows at once. Otherwise only a
         // run still going after a moment is announced.
         const QString message = tr("Running expression. Please wait...");
@@ -106,7 +106,7 @@ void Plotter::expression(const QString& text, bool wait)
         }
         if (wait) {
             // A script goes on only once the new curve is there.
-            worker->waitDone();
+            worker->wait();
             expressionFinished(worker);
         }
     } catch (const std::exception& e) {
@@ -120,7 +120,7 @@ void Plotter::expressionFinished(ExpressionThread* worker)
     if (it == m_expressionThreads.end())
         return;
     m_expressionThreads.erase(it);
-    worker->waitDone();
+    worker->wait();
     try {
         const CurveData& result = worker->result();
         if (!worker->failure().isEmpty()) {

@@ -203,7 +203,7 @@ Plotter::~Plotter()
     for (ExpressionThread* t : m_expressionThreads)
         t->cancel();
     for (ExpressionThread* t : m_expressionThreads) {
-        t->waitDone();
+        t->wait();
         delete t;
     }
     m_expressionThreads.clear();

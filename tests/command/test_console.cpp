@@ -2,7 +2,6 @@
 #include "command/commandedit.h"
 
 #include "console_probe.h"
-#include "core/waitchore.h"
 #include "support/clipboard.h"
 #include "support/files.h"
 #include "support/prompts.h"
@@ -260,20 +259,6 @@ TEST_F(Console, TheEchoStandsBeforeWhateverTheCommandPrints)
         QCoreApplication::processEvents();
         EXPECT_EQ(c.toPlainText().split('\n'), k.expected);
     }
-}
-
-// A command that waits for other threads' work lays out its echo meanwhile.
-TEST_F(Console, ACommandWaitingForOtherThreadsWritesTheEchoMeanwhile)
-{
-    bool echoedInWait = false;
-    QObject::connect(&console, &CommandEdit::title, [&](const QString&) {
-        kro::runWaitChore();
-        echoedInWait = console.toPlainText().contains("title C");
-        console.transcript("after the wait");
-    });
-    console.command("title C", false);
-    EXPECT_TRUE(echoedInWait);
-    EXPECT_EQ(lines(), (QStringList{"Banner line", "> title C", "> after the wait", "> "}));
 }
 
 // A command that runs an event loop (a dialog it opens) finds its echo written

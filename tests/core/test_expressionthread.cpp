@@ -198,10 +198,9 @@ TEST(ExpressionThread, DeletingWhileRunningWaits)
     EXPECT_TRUE(r.done.empty()); // nothing was posted after the end
 }
 
-// A cancelled run, on a thread of its own or a kept one, ends within a
-// stretch of points (not with the whole expression, here many seconds of
-// library calls), keeps nothing and says why; the threads it used serve
-// the next run in full.
+// A cancelled run ends within a block of points (not with the whole
+// expression, here many seconds of library calls), keeps nothing and says
+// why; the pool's workers it used serve the next run in full.
 TEST(ExpressionThread, ACancelledRunEndsSoonKeepingNothing)
 {
     QStringList terms;
@@ -209,32 +208,29 @@ TEST(ExpressionThread, ACancelledRunEndsSoonKeepingNothing)
         terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
     const QString slow = terms.join(QLatin1Char('+'));
     const auto y = [](long long i) { return double(i % 1000) * 1e-3; };
-    for (bool kept : {false, true}) {
-        SCOPED_TRACE(kept ? "kept thread" : "own thread");
-        Receiver r;
-        ExpressionThread t(&r, slow, "slow", false);
-        t.addInput("C1", curve(1 << 20, y));
-        kept ? t.startKept() : t.start();
-        QTest::qWait(300); // the run is well under way
-        QElapsedTimer ended;
-        ended.start();
-        t.cancel();
-        t.waitDone();
-        EXPECT_LT(ended.elapsed(), 2000);
-        EXPECT_TRUE(t.cancelled());
-        EXPECT_EQ(t.failure(), "The expression was cancelled.");
-        EXPECT_TRUE(t.result().empty());
-        // Its event still comes: the receiver owns the thread.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return r.done.size() == 1; }, 10000));
+    Receiver r;
+    ExpressionThread t(&r, slow, "slow", false);
+    t.addInput("C1", curve(1 << 20, y));
+    t.start();
+    QTest::qWait(300); // the run is well under way
+    QElapsedTimer ended;
+    ended.start();
+    t.cancel();
+    t.wait();
+    EXPECT_LT(ended.elapsed(), 2000);
+    EXPECT_TRUE(t.cancelled());
+    EXPECT_EQ(t.failure(), "The expression was cancelled.");
+    EXPECT_TRUE(t.result().empty());
+    // Its event still comes: the receiver owns the thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.done.size() == 1; }, 10000));
 
-        ExpressionThread next(nullptr, "C1*2", "C1*2", false);
-        next.addInput("C1", curve(300000, y));
-        next.setNotify(false);
-        kept ? next.startKept() : next.start();
-        next.waitDone();
-        ASSERT_EQ(next.result().pointCount(), 300000u);
-        EXPECT_EQ(next.result().y(299999), 2 * y(299999));
-    }
+    ExpressionThread next(nullptr, "C1*2", "C1*2", false);
+    next.addInput("C1", curve(300000, y));
+    next.setNotify(false);
+    next.start();
+    next.wait();
+    ASSERT_EQ(next.result().pointCount(), 300000u);
+    EXPECT_EQ(next.result().y(299999), 2 * y(299999));
 }
 
 TEST(ExpressionThread, ThreadsTasksAndBlocksGiveThePlainLoopsValues)
@@ -493,50 +489,50 @@ TEST(ExpressionThread, AProgramCompiledByTheCreatorIsTheOneRun)
         if (given)
             t.setCompiled(CompiledExpression::compile(QStringLiteral("C1*3"), {"C1"}));
         t.setNotify(false);
-        t.startKept();
-        t.waitDone();
+        t.start();
+        t.wait();
         ASSERT_EQ(t.result().pointCount(), 20000u);
         EXPECT_EQ(t.result().y(2), given ? 6.0 : 4.0);
     }
 }
 
-TEST(ExpressionThread, KeptThreadRunsGiveTheOwnThreadsResults)
+TEST(ExpressionThread, RunsAtOnceGiveTheResultsOfRunsOneAtATime)
 {
-    // Several runs on kept threads at once (more than there are idle ones
-    // at first), each posting its event and giving the very points of the
-    // same run on a thread of its own; a second round reuses the threads.
+    // Several runs at once, their tasks sharing the pool's workers, each
+    // posting its event and giving the very points of the same run alone;
+    // a second round finds the workers as the first left them.
     Receiver r;
     const auto y = [](long long i) { return std::cos(static_cast<double>(i) * 1e-3); };
     const char* texts[] = {"C1*sin(C1)+C1^2", "1/(C1-0.5)", "sqrt(C1)", "C1*2"};
     for (int round = 0; round < 2; ++round) {
-        std::vector<std::unique_ptr<ExpressionThread>> kept, own;
+        std::vector<std::unique_ptr<ExpressionThread>> together, alone;
         for (int k = 0; k < 12; ++k) {
             const char* text = texts[k % 4];
-            for (auto* list : {&kept, &own}) {
-                auto t = std::make_unique<ExpressionThread>(list == &kept ? &r : nullptr, text, text, false);
+            for (auto* list : {&together, &alone}) {
+                auto t = std::make_unique<ExpressionThread>(list == &together ? &r : nullptr, text, text, false);
                 t->addInput("C1", curve(40000 + 977 * k, y));
                 list->push_back(std::move(t));
             }
         }
-        for (auto& t : kept)
-            t->startKept();
-        for (auto& t : own) {
+        for (auto& t : together)
+            t->start();
+        for (auto& t : alone) {
             t->start();
             t->wait();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done.size() == kept.size(); }, 20000));
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            EXPECT_NE(std::find(r.done.begin(), r.done.end(), kept[k].get()), r.done.end()) << k;
-            kept[k]->waitDone();
-            EXPECT_TRUE(kept[k]->failure().isEmpty()) << k;
-            EXPECT_EQ(kept[k]->errorCount(), own[k]->errorCount()) << k;
-            EXPECT_EQ(kept[k]->result().values.vec(), own[k]->result().values.vec()) << k;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done.size() == together.size(); }, 20000));
+        for (std::size_t k = 0; k < together.size(); ++k) {
+            EXPECT_NE(std::find(r.done.begin(), r.done.end(), together[k].get()), r.done.end()) << k;
+            together[k]->wait();
+            EXPECT_TRUE(together[k]->failure().isEmpty()) << k;
+            EXPECT_EQ(together[k]->errorCount(), alone[k]->errorCount()) << k;
+            EXPECT_EQ(together[k]->result().values.vec(), alone[k]->result().values.vec()) << k;
         }
         r.done.clear();
     }
 }
 
-TEST(ExpressionThread, DeletingAKeptRunWaitsForIt)
+TEST(ExpressionThread, DeletingARunningThreadWaitsForIt)
 {
     Receiver r;
     const auto index = [](long long i) { return static_cast<double>(i); };
@@ -562,26 +558,26 @@ TEST(ExpressionThread, DeletingAKeptRunWaitsForIt)
                 return out;
             });
             t.setNotify(false);
-            t.startKept();
+            t.start();
             const bool inside = QTest::qWaitFor([&] { return entered.load(); }, 10000);
             deleting = true;
             ASSERT_TRUE(inside);
         }
         EXPECT_TRUE(left.load()) << k;
 
-        // Gone at once after the start; the next run on a kept thread
+        // Gone at once after the start; the next run
         // gets its own points, whatever memory the deleted one had.
         {
             ExpressionThread t(&r, "sqrt(C1)*sin(C1)", "x", false);
             t.addInput("C1", curve(200000 + k, index));
             t.setNotify(false);
-            t.startKept();
+            t.start();
         }
         auto t = std::make_unique<ExpressionThread>(&r, "C1", "C1", false);
         t->addInput("C1", curve(3, [](long long i) { return 10.0 + static_cast<double>(i); }));
         t->setNotify(false);
-        t->startKept();
-        t->waitDone();
+        t->start();
+        t->wait();
         EXPECT_EQ(t->result().values.vec(), (std::vector<double>{0, 10, 1, 11, 2, 12}));
     }
     // None of the runs posted anything.
