@@ -336,10 +336,12 @@ TEST_F(RemoteFolder, StopEndsAListingThatWaitsAndKeepsWhatArrived)
     // Nothing of the stopped listing arrives later: neither its entries
     // nor its end, once the server sends them.
     bool reported = false;
-    QObject::connect(b->remoteOperator(), &FolderOperator::newChildren, b.get(), [&] { reported = true; });
-    QObject::connect(b->remoteOperator(), &FolderOperator::finished, b.get(), [&] { reported = true; });
-    QObject::connect(b->model(), &QAbstractItemModel::modelReset, b.get(), [&] { reported = true; });
-    QObject::connect(b->model(), &QAbstractItemModel::rowsInserted, b.get(), [&] { reported = true; });
+    // The connections go with `watch`, before `reported` does.
+    QObject watch;
+    QObject::connect(b->remoteOperator(), &FolderOperator::newChildren, &watch, [&] { reported = true; });
+    QObject::connect(b->remoteOperator(), &FolderOperator::finished, &watch, [&] { reported = true; });
+    QObject::connect(b->model(), &QAbstractItemModel::modelReset, &watch, [&] { reported = true; });
+    QObject::connect(b->model(), &QAbstractItemModel::rowsInserted, &watch, [&] { reported = true; });
     server.resume();
     EXPECT_FALSE(QTest::qWaitFor([&] { return reported; }, 3000));
     EXPECT_EQ(rows(*b), QStringList({"..", "here.dat"})) << "nothing of the stopped listing arrives later";
@@ -403,7 +405,8 @@ TEST_F(RemoteFolder, WhatWouldChangeTheServerIsNotOfferedAndTheStatusSaysWhy)
     b->showStatus(QString());
     const QPoint folder = centreOf(view, *b, "sub");
     bool started = false;
-    QObject::connect(b->remoteOperator(), &FolderOperator::start, b.get(), [&] { started = true; });
+    QObject watch; // the connection goes before `started` does
+    QObject::connect(b->remoteOperator(), &FolderOperator::start, &watch, [&] { started = true; });
     QDropEvent drop(folder, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &drop);
     EXPECT_TRUE(b->statusText().contains(QStringLiteral("read-only")));
