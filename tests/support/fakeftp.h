@@ -98,6 +98,7 @@ class Handler(FTPHandler):
             FTPHandler.ftp_SIZE(self, path)
 Handler.authorizer = authorizer
 server = FTPServer(('127.0.0.1', port), Handler)
+print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )PY";
     }

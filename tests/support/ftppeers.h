@@ -89,7 +89,9 @@ private:
                                      " if k not in ('MLSD', 'MLST')}\n");
         if (tweaks.rawNames)
             script += QStringLiteral("H.unicode_errors = 'surrogateescape'\n");
-        script += QStringLiteral("FTPServer(('127.0.0.1', int(sys.argv[1])), H).serve_forever()\n");
+        script += QStringLiteral("s = FTPServer(('127.0.0.1', int(sys.argv[1])), H)\n"
+                                 "print(s.socket.getsockname()[1], flush=True)\n"
+                                 "s.serve_forever()\n");
         return script;
     }
 };

@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <csignal>
@@ -17,9 +16,11 @@
 
 namespace kro::test {
 
-// A peer program run by python3 on a free loopback port: started by the
-// test, waited for until it takes connections, stopped when the object goes.
-// "%PORT%" in the arguments becomes the port.
+// A peer program run by python3 on loopback: started by the test, waited
+// for until it takes connections, stopped when the object goes. The program
+// binds port 0 (given where "%PORT%" stands in the arguments) and prints the
+// port it got on a line of its own before anything else, so that no other
+// test can take the port between a choice and the bind.
 class PythonPeer {
 public:
     explicit PythonPeer(QStringList arguments)
@@ -32,26 +33,28 @@ public:
         if (python.isEmpty())
             return;
         m_found = true;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            m_port = probe.serverPort();
-        }
-        arguments.replaceInStrings(QStringLiteral("%PORT%"), QString::number(m_port));
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        arguments.replaceInStrings(QStringLiteral("%PORT%"), QStringLiteral("0"));
         m_process.start(python, arguments);
         // Up to 20 s for the interpreter and its modules to load.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, m_port);
-            if (s.waitForConnected(200)) {
-                m_ready = true;
-                break;
+        while (clock.elapsed() < 20000 && m_port == 0 && m_process.state() != QProcess::NotRunning) {
+            if (!m_process.canReadLine())
+                m_process.waitForReadyRead(100);
+            while (m_process.canReadLine()) {
+                bool number = false;
+                const uint port = m_process.readLine().trimmed().toUInt(&number);
+                if (number && port > 0 && port < 65536) {
+                    m_port = quint16(port);
+                    break;
+                }
             }
-            m_process.waitForFinished(50);
         }
+        if (m_port == 0)
+            return;
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, m_port);
+        m_ready = s.waitForConnected(5000);
     }
     ~PythonPeer()
     {
@@ -88,7 +91,10 @@ public:
             ::kill(pid_t(m_process.processId()), SIGCONT);
         m_paused = false;
     }
-    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
+    QString output()
+    {
+        return QString::fromLocal8Bit(m_process.readAllStandardOutput() + m_process.readAllStandardError());
+    }
 
 private:
     QProcess m_process;

@@ -121,14 +121,31 @@ public:
 private:
     static QStringList arguments(const QString& folder, const QString& user, const QString& password, bool writable)
     {
-        QStringList args = {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                            QStringLiteral("127.0.0.1"),   QStringLiteral("-p"), QStringLiteral("%PORT%"),
-                            QStringLiteral("-d"),          folder};
-        if (!user.isEmpty())
-            args << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
-        if (writable)
-            args << QStringLiteral("-w");
-        return args;
+        // What "python3 -m pyftpdlib -i 127.0.0.1 -d folder [-u user -P
+        // password] [-w]" serves, on the port the system gives.
+        static const char* const script = R"PY(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+port, folder, user, password, perm = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+a = DummyAuthorizer()
+if user:
+    a.add_user(user, password, folder, perm=perm)
+else:
+    a.add_anonymous(folder, perm=perm)
+FTPHandler.authorizer = a
+server = FTPServer(('127.0.0.1', port), FTPHandler)
+print(server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)PY";
+        return {QStringLiteral("-c"),
+                QString::fromLatin1(script),
+                QStringLiteral("%PORT%"),
+                folder,
+                user,
+                password,
+                writable ? QStringLiteral("elradfmwMT") : QStringLiteral("elr")};
     }
 };
 
