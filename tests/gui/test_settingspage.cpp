@@ -123,7 +123,8 @@ TEST_F(SettingsPage, NarrowPagesPutTheButtonsBelowTheValues)
     const auto sameLine = [&](P p) {
         const QWidget* caption = page->row(p)->caption();
         const QWidget* bar = page->buttons(p);
-        return bar->mapTo(page->row(p), QPoint(0, 0)).y() < caption->mapTo(page->row(p), QPoint(0, caption->height())).y();
+        const QWidget* row = page->row(p);
+        return bar->mapTo(row, QPoint(0, 0)).y() < caption->mapTo(row, QPoint(0, caption->height())).y();
     };
     const auto columns = [&](P p) {
         const QList<QAbstractButton*> options = static_cast<LabeledButtonOpts*>(page->row(p))->group()->buttons();
