@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,6 +224,8 @@ KROSettingsGUI::KROSettingsGUI(QWidget* parent, QWidget* mainWindow) : QScrollAr
         auto* w = new LabeledComboBox(caption, box);
         w->combo()->addItems(items);
         w->setEditable(editable);
+        // A narrow page may show the long items cut; the list shows them whole.
+        w->combo()->setMinimumContentsLength(8);
         return add(p, w);
     };
 
@@ -291,6 +296,7 @@ KROSettingsGUI::KROSettingsGUI(QWidget* parent, QWidget* mainWindow) : QScrollAr
         r.indicator->setFixedSize(21, 16);
         r.widget->addEditor(r.buttons);
         r.widget->addEditor(r.indicator);
+        splitLine(r);
         connect(r.buttons, &SettingsButtons::apply_clicked, this, &KROSettingsGUI::on_apply);
         connect(r.buttons, &SettingsButtons::current_clicked, this, &KROSettingsGUI::on_current);
         connect(r.buttons, &SettingsButtons::current_clicked, r.indicator, &AcceptedCheck::setUnchecked);
@@ -312,6 +318,7 @@ KROSettingsGUI::KROSettingsGUI(QWidget* parent, QWidget* mainWindow) : QScrollAr
     headingFont.setPointSize(14);
     headingFont.setStyleHint(QFont::Decorative);
     heading->setFont(headingFont);
+    heading->setWordWrap(true);
     frameLayout->addWidget(heading);
     for (QGroupBox* g : m_groups) {
         g->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -332,18 +339,121 @@ void KROSettingsGUI::alignCaptions()
         r.widget->caption()->setFixedWidth(captionWidth);
 }
 
+void KROSettingsGUI::splitLine(Row& r)
+{
+    auto* row = qobject_cast<QBoxLayout*>(r.widget->layout());
+    r.line = new QBoxLayout(QBoxLayout::LeftToRight);
+    r.value = new QHBoxLayout;
+    r.tail = new QHBoxLayout;
+    while (row->count() > 0) {
+        const int stretch = row->stretch(0);
+        QLayoutItem* item = row->takeAt(0);
+        const QWidget* w = item->widget();
+        QBoxLayout* into = (w == r.buttons || w == r.indicator) ? r.tail : r.value;
+        into->addItem(item);
+        into->setStretch(into->count() - 1, stretch);
+    }
+    r.line->addLayout(r.value, 1);
+    r.line->addLayout(r.tail);
+    // Below the value the buttons keep to the row's right end, where they
+    // stand beside it.
+    r.line->setAlignment(r.tail, Qt::AlignRight);
+    row->addLayout(r.line);
+    if (auto* opts = qobject_cast<LabeledButtonOpts*>(r.widget)) {
+        for (int id = 0; id < opts->optionCount(); ++id)
+            r.options.append(opts->group()->button(id));
+        auto* grid = r.options.isEmpty() ? nullptr : qobject_cast<QGridLayout*>(r.options[0]->parentWidget()->layout());
+        for (QAbstractButton* b : r.options) {
+            int at = 0, rowSpan = 0, column = 0, columnSpan = 0;
+            grid->getItemPosition(grid->indexOf(b), &at, &column, &rowSpan, &columnSpan);
+            r.columns = std::max(r.columns, column + 1);
+        }
+        r.shownColumns = r.columns;
+    }
+}
+
+int KROSettingsGUI::valueWidth(const Row& r, int columns)
+{
+    if (r.options.isEmpty())
+        return r.value->sizeHint().width();
+    const auto* grid = static_cast<const QGridLayout*>(r.options[0]->parentWidget()->layout());
+    int width = r.widget->caption()->minimumWidth() + r.value->spacing() + (columns - 1) * grid->horizontalSpacing();
+    for (int column = 0; column < columns; ++column) {
+        int widest = 0;
+        for (qsizetype i = column; i < r.options.size(); i += columns)
+            widest = std::max(widest, r.options[i]->sizeHint().width());
+        width += widest;
+    }
+    return width;
+}
+
+void KROSettingsGUI::showColumns(Row& r, int columns)
+{
+    if (r.options.isEmpty() || columns == r.shownColumns)
+        return;
+    auto* grid = static_cast<QGridLayout*>(r.options[0]->parentWidget()->layout());
+    for (QAbstractButton* b : r.options)
+        grid->removeWidget(b);
+    for (qsizetype i = 0; i < r.options.size(); ++i)
+        grid->addWidget(r.options[i], int(i / columns), int(i % columns));
+    r.shownColumns = columns;
+}
+
+void KROSettingsGUI::fitRows()
+{
+    const QWidget* frame = widget();
+    if (!frame || !frame->layout())
+        return;
+    // The width a row gets when the page is as wide as the view.
+    const QMargins page = frame->layout()->contentsMargins();
+    const auto roomOf = [&](const Row& r) {
+        const QWidget* box = r.widget->parentWidget();
+        const QMargins boxFrame = box->contentsMargins();
+        const QMargins inside = box->layout()->contentsMargins();
+        return viewport()->width() - page.left() - page.right() - boxFrame.left() - boxFrame.right() -
+               inside.left() - inside.right();
+    };
+    bool wrap = false;
+    for (const auto& [number, r] : m_rows) {
+        const int oneLine = valueWidth(r, r.columns) + r.line->spacing() + r.tail->sizeHint().width();
+        wrap = wrap || oneLine > roomOf(r);
+    }
+    for (auto& [number, r] : m_rows) {
+        // On a line of their own the options take fewer columns when the
+        // line is still too narrow for them.
+        int columns = r.columns;
+        while (wrap && columns > 1 && valueWidth(r, columns) > roomOf(r))
+            --columns;
+        showColumns(r, columns);
+    }
+    if (wrap == m_wrapped)
+        return;
+    m_wrapped = wrap;
+    for (auto& [number, r] : m_rows)
+        r.line->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
 void KROSettingsGUI::changeEvent(QEvent* event)
 {
     QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         alignCaptions();
+        fitRows();
+    }
 }
 
 void KROSettingsGUI::showEvent(QShowEvent* event)
 {
     // The page's font is the one of the window it ended up in.
     alignCaptions();
+    fitRows();
     QScrollArea::showEvent(event);
+}
+
+void KROSettingsGUI::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitRows();
 }
 
 const KROSettingsGUI::Row* KROSettingsGUI::rowOf(KROSettingsParam param) const

@@ -5,6 +5,7 @@
 // another value is shown. It is page 1 of the main window's central stack.
 #include "core/plotoptions.h"
 
+#include <QList>
 #include <QMetaType>
 #include <QScrollArea>
 #include <QString>
@@ -14,7 +15,9 @@
 #include <vector>
 
 class AcceptedCheck;
+class QAbstractButton;
 class LabeledWidget;
+class QBoxLayout;
 class QGroupBox;
 class QPushButton;
 
@@ -115,6 +118,8 @@ public:
     // The numbers that have rows, ascending.
     std::vector<KROSettingsParam> params() const;
     const std::vector<QGroupBox*>& groups() const { return m_groups; }
+    // Whether the rows show their buttons on a line below their values.
+    bool rowsWrapped() const { return m_wrapped; }
 
 public Q_SLOTS:
     // Writes the row's value under its key; tells saved() when it was
@@ -132,6 +137,7 @@ private Q_SLOTS:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Every caption as wide as the widest one in the font in force.
@@ -140,7 +146,26 @@ private:
         LabeledWidget* widget = nullptr;
         SettingsButtons* buttons = nullptr;
         AcceptedCheck* indicator = nullptr;
+        // The row's line: its caption and value, then its buttons and
+        // indicator beside them or below them.
+        QBoxLayout* line = nullptr;
+        QBoxLayout* value = nullptr;
+        QBoxLayout* tail = nullptr;
+        // An options row's buttons in option order, their columns as given
+        // and as shown.
+        QList<QAbstractButton*> options;
+        int columns = 0;
+        int shownColumns = 0;
     };
+    // The width of a row's caption and value with its options in so many
+    // columns.
+    static int valueWidth(const Row& r, int columns);
+    static void showColumns(Row& r, int columns);
+    // Splits a row's line into its value and its tail of buttons.
+    static void splitLine(Row& r);
+    // Puts the buttons beside the values when every row fits the page's
+    // width that way, below them otherwise.
+    void fitRows();
     const Row* rowOf(KROSettingsParam param) const;
     // Writes the row's value; false when the store could not be written.
     bool writeRow(KROSettingsParam param, const LabeledWidget& row);
@@ -148,4 +173,5 @@ private:
     QWidget* m_mainWindow;
     std::map<int, Row> m_rows;
     std::vector<QGroupBox*> m_groups;
+    bool m_wrapped = false;
 };

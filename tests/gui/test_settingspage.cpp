@@ -14,7 +14,9 @@
 #include "support/prompts.h"
 #include "support/test_env.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QDir>
@@ -110,6 +112,43 @@ TEST_F(SettingsPage, GroupsAndRowsInTheirOrder)
         }
     }
     EXPECT_EQ(rows, page->params().size());
+}
+
+// A page wide enough shows each row's buttons on its value's line, a narrow
+// one below it; widened again, the rows are back on one line with their
+// options in the columns they were given.
+TEST_F(SettingsPage, NarrowPagesPutTheButtonsBelowTheValues)
+{
+    auto page = makePage();
+    const auto sameLine = [&](P p) {
+        const QWidget* caption = page->row(p)->caption();
+        const QWidget* bar = page->buttons(p);
+        const QWidget* row = page->row(p);
+        return bar->mapTo(row, QPoint(0, 0)).y() < caption->mapTo(row, QPoint(0, caption->height())).y();
+    };
+    const auto columns = [&](P p) {
+        const QList<QAbstractButton*> options = static_cast<LabeledButtonOpts*>(page->row(p))->group()->buttons();
+        int n = 0;
+        for (const QAbstractButton* b : options)
+            n += b->y() == options.front()->y();
+        return n;
+    };
+    for (const int width : {2400, 700, 2400}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 600);
+        page->show();
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+        const bool wide = width > 1000;
+        EXPECT_EQ(page->rowsWrapped(), !wide);
+        EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+        for (const P p : page->params())
+            EXPECT_EQ(sameLine(p), wide) << page->row(p)->caption()->text().toStdString();
+        if (wide) {
+            EXPECT_EQ(columns(P::ADEVSTATISTIC), 3);
+            EXPECT_EQ(columns(P::AUTOCONVERTMJDLIVE), 2);
+        }
+    }
 }
 
 // One row changed on the page and what the store holds after "Apply && Save".

@@ -5,8 +5,10 @@
 
 #include "core/settings.h"
 #include "gui/krogui.h"
+#include "gui/krosettingsgui.h"
 #include "gui/quickstartguide.h"
 #include "plot/actionlabel.h"
+#include "platform/labeledwidget.h"
 #include "plot/plotter.h"
 #include "support/files.h"
 #include "support/prompts.h"
@@ -325,6 +327,96 @@ TEST_F(LaptopScreen, TheSaveDataPageKeepsSaveAndCloseInView)
     EXPECT_EQ(page->saveButton()->mapTo(w.get(), QPoint(0, 0)), before);
     QTest::mouseClick(page->closeButton(), Qt::LeftButton);
     EXPECT_EQ(w->centralStack()->currentIndex(), 0);
+}
+
+// The default-settings page at the window's size at first start and filling
+// the screen: every row shows its caption, value, buttons and indicator side
+// by side or on two lines, all inside the page's width; nothing needs
+// scrolling sideways and nothing runs past the page's right edge.
+TEST_F(LaptopScreen, TheDefaultSettingsPageShowsEveryRowsButtonsWithoutScrollingSideways)
+{
+    auto w = firstStart();
+    auto* tools = qobject_cast<QScrollArea*>(w->toolbox()->widget(0));
+    ASSERT_NE(tools, nullptr);
+    QAbstractButton* toggle = nullptr;
+    for (QAbstractButton* b : tools->widget()->findChildren<QAbstractButton*>())
+        if (b->text() == QLatin1String("Default Settings"))
+            toggle = b;
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    settle();
+    KROSettingsGUI* page = w->settingsPage();
+    ASSERT_EQ(w->centralStack()->currentWidget(), page);
+    QWidget* view = page->viewport();
+    const QString out = qEnvironmentVariable("KRO_PICTURES");
+    const struct {
+        const char* name;
+        QSize size;
+    } windows[] = {{"first-start", w->size()}, {"full-screen", available().size()}};
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.name);
+        w->resize(window.size);
+        settle();
+        ASSERT_EQ(w->size(), window.size);
+        if (!out.isEmpty())
+            w->grab().save(out + "/laptop-settings-" + window.name + ".png");
+        EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+        const QColor background = view->palette().color(view->backgroundRole());
+        int rows = 0;
+        for (const KROSettingsParam param : page->params()) {
+            LabeledWidget* row = page->row(param);
+            SettingsButtons* bar = page->buttons(param);
+            SCOPED_TRACE(row->caption()->text().toStdString());
+            ++rows;
+            // Up and down is how the page scrolls to a row.
+            page->ensureWidgetVisible(row, 0, 0);
+            settle();
+            ASSERT_EQ(page->horizontalScrollBar()->value(), 0);
+            // Caption, values, buttons and indicator lie inside the view and
+            // inside the row's group, none over another.
+            const auto inView = [&](const QWidget* piece) {
+                return QRect(piece->mapTo(view, QPoint(0, 0)), piece->size());
+            };
+            const QRect group = inView(row->parentWidget());
+            QList<QWidget*> pieces = row->editors();
+            pieces.prepend(row->caption());
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                const QRect at = inView(pieces[i]);
+                EXPECT_TRUE(view->rect().contains(at)) << "a piece runs out of the view at x " << at.right();
+                EXPECT_TRUE(group.contains(at)) << "a piece runs out of its group at x " << at.right();
+                for (qsizetype j = 0; j < i; ++j)
+                    EXPECT_FALSE(at.intersects(inView(pieces[j]))) << "pieces " << j << " and " << i << " overlap";
+            }
+            // As drawn: each button shows whole with its text in the view's
+            // picture, and the strip between the groups and the view's right
+            // edge holds nothing but the page's background.
+            const QImage picture = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (QPushButton* b : {bar->storedButton(), bar->currentButton(), bar->applyButton()}) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                const QImage own = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const QRect inner = b->rect().adjusted(3, 3, -3, -3);
+                EXPECT_EQ(picture.copy(inner.translated(inView(b).topLeft())), own.copy(inner))
+                    << b->text().toStdString();
+            }
+            const QRect strip(group.right() + 2, 0, view->width() - group.right() - 2, view->height());
+            ASSERT_GT(strip.width(), 0);
+            QRect drawn;
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x)
+                    if ((picture.pixel(x, y) | 0xFF000000u) != background.rgb())
+                        drawn |= QRect(x, y, 1, 1);
+            EXPECT_TRUE(drawn.isEmpty()) << "drawn right of the groups from x " << drawn.left();
+        }
+        EXPECT_EQ(rows, 36);
+        // The buttons work where they are: "Apply && Save" of the last row
+        // stores it and turns its indicator on.
+        const KROSettingsParam last = page->params().back();
+        page->ensureWidgetVisible(page->buttons(last), 0, 0);
+        settle();
+        page->indicator(last)->setUnchecked();
+        QTest::mouseClick(page->buttons(last)->applyButton(), Qt::LeftButton);
+        EXPECT_TRUE(page->indicator(last)->isChecked());
+    }
 }
 
 // A plot printed through the print dialog to a PDF file fills the printable
