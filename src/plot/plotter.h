@@ -407,8 +407,9 @@ public:
     // --- legend and marker table (plotter_legend.cpp) ---
     // The legend position by word ("off", "top", "bottom", "left", "right");
     // returns the word in force ("" when floating or embedded).
-    // mode: a SETGET value.
-    Q_INVOKABLE QString setLegendPosition(const QString& word, int mode, bool force = false);
+    // mode: a SETGET value. Virtual, as are the other operations a plot
+    // command's options call, so that a stand-in plot can record the calls.
+    Q_INVOKABLE virtual QString setLegendPosition(const QString& word, int mode, bool force = false);
 
     // --- markers (plotter_markers.cpp) ---
     // The widget of a marker or difference number; null when there is none.
@@ -524,7 +525,7 @@ public Q_SLOTS:
     void on_togLine();
     void on_togLineIntensity();
     void on_togPnts();
-    void saveData(const QString& path = QString());
+    virtual void saveData(const QString& path = QString());
     void sort(int index = ALL_CURVES, bool redraw = true);
     void arithDiagClosed();
     void changeAxesColor();
@@ -578,7 +579,7 @@ public Q_SLOTS:
     void detrendPoly(int order = 0);
     void differentiate();
     void differentiate(const IdArray& ids);
-    void expression(const QString& text = QString(), bool flag = false);
+    virtual void expression(const QString& text = QString(), bool flag = false);
     void integrate();
     void integrate(const IdArray& ids);
     void modelLin();
@@ -586,7 +587,7 @@ public Q_SLOTS:
     void modelCubic();
     void modelPoly(int order = 0);
     void ndiff(int order = -1);
-    void ndiff(int order, const IdArray& ids);
+    virtual void ndiff(int order, const IdArray& ids);
     void normalize(double lower = 0.0, double upper = 0.0);
     void normalize(double lower, double upper, const IdArray& ids);
     void plotacf();
@@ -602,7 +603,7 @@ public Q_SLOTS:
     void poly(int order = 0, const QString& mode = QString());
     void poly(int order, const QString& mode, const IdArray& ids);
     void removeMean();
-    void removeMean(const IdArray& ids);
+    virtual void removeMean(const IdArray& ids);
     void removeMeanAggr();
     void removeMeanAggr(const IdArray& ids);
     // Rotates the y values of the listed curves by points places (x values
@@ -611,7 +612,7 @@ public Q_SLOTS:
     void rotateCurves(int points, const IdArray& ids, bool left = true);
     void showStatistics();
     void smoothData(int points = 0);
-    void smoothData(int points, const IdArray& ids, bool overlay = true);
+    virtual void smoothData(int points, const IdArray& ids, bool overlay = true);
     // Sorts the listed curves by x, stopping at the first id without a
     // usable curve, and rescales.
     void sort(const IdArray& ids);
@@ -629,8 +630,8 @@ public Q_SLOTS:
 
     // --- markers (plotter_markers.cpp) ---
     // Without a position the user is asked and a command is emitted.
-    void addVMarker(const double* const position = nullptr, bool redraw = true);
-    void addHMarker(double* position = nullptr, bool redraw = true);
+    virtual void addVMarker(const double* const position = nullptr, bool redraw = true);
+    virtual void addHMarker(double* position = nullptr, bool redraw = true);
     // 0, 0 asks for two markers (unless the plot holds exactly two).
     void addMarkerDiff(int first = 0, int second = 0, bool redraw = true);
     // Asks which markers to remove and emits the command.

@@ -196,10 +196,6 @@ private:
     // Reads the waterfall columns of the first source; false (reported) when
     // its file cannot be used.
     bool waterfallColumns(FileObject& source);
-    // Calls a plot method that the plot may not offer yet; false (with a
-    // verbose warning) when it does not.
-    template <typename... Args>
-    bool callPlot(Plotter* plot, const char* signature, const char* name, Args... args);
 
     // Live links.
     // The link of a label, created (with its plot) when missing.

@@ -67,16 +67,6 @@ int countFields(const char* p, const char* end)
 
 } // namespace
 
-template <typename... Args>
-bool PlotterCtrl::callPlot(Plotter* plot, const char* signature, const char* name, Args... args)
-{
-    if (plot->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) < 0) {
-        Q_EMIT verbose(ZEVOVE::WARNING, tr("This plot cannot carry out %1 yet.").arg(QLatin1String(name)));
-        return false;
-    }
-    return QMetaObject::invokeMethod(plot, name, Qt::DirectConnection, args...);
-}
-
 bool PlotterCtrl::parsePlotText(PlotOptionParser& parser, const QString& text)
 {
     if (parser.status() != PlotOptionParser::OK) {
@@ -184,8 +174,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
     plot->m_barMode = options.bar;
     if (options.threeD) {
         plot->m_threeD = true;
-        callPlot(plot, "setLegendPosition(QString,int,bool)", "setLegendPosition", Q_ARG(QString, QStringLiteral("off")),
-                 Q_ARG(int, 0), Q_ARG(bool, true));
+        plot->setLegendPosition(QStringLiteral("off"), 0, true);
         if (blueScale)
             plot->m_blueScale = true;
     }
@@ -371,8 +360,7 @@ void PlotterCtrl::applyPlotOptions(Plotter* plot, PlotOptions o)
     plot->m_tickFontHeight = QFontMetrics(plot->m_tickFont).height();
     plot->m_barFloor = o.barfloor;
     plot->footnote(o.footnote, SET);
-    callPlot(plot, "setLegendPosition(QString,int,bool)", "setLegendPosition", Q_ARG(QString, o.legendpos),
-             Q_ARG(int, 0), Q_ARG(bool, true));
+    plot->setLegendPosition(o.legendpos, 0, true);
     if (o.linewidth >= 0)
         plot->m_lineWidth = o.linewidth;
     plot->m_fillPlotArea = o.pers;
@@ -551,13 +539,13 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         sortCurvesByX(plot->m_curves, ALL_CURVES);
     }
     if (o.firstDiff && !failed)
-        callPlot(plot, "ndiff(int,IdArray)", "ndiff", Q_ARG(int, 1), Q_ARG(IdArray, IdArray::all()));
+        plot->ndiff(1, IdArray::all());
     std::vector<int> meanIds;
     for (const auto& [id, mean] : loader->meanMap())
         if (mean)
             meanIds.push_back(storedId(id));
     if (!meanIds.empty())
-        callPlot(plot, "removeMean(IdArray)", "removeMean", Q_ARG(IdArray, IdArray::fromIds(meanIds)));
+        plot->removeMean(IdArray::fromIds(meanIds));
     for (PointAnnotation a : loader->annotations()) {
         a.curveId = storedId(a.curveId);
         plot->addAnnotation(a);
@@ -570,12 +558,11 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     plot->setXTickGranularity(o.granv);
     plot->setYTickGranularity(o.granh);
     if (o.smooth > 2 && !failed)
-        callPlot(plot, "smoothData(int,IdArray,bool)", "smoothData", Q_ARG(int, o.smooth),
-                 Q_ARG(IdArray, IdArray::all()), Q_ARG(bool, !o.nooverlay));
+        plot->smoothData(o.smooth, IdArray::all(), !o.nooverlay);
     for (double v : o.hmarkers)
-        callPlot(plot, "addHMarker(double*,bool)", "addHMarker", Q_ARG(double*, &v), Q_ARG(bool, false));
+        plot->addHMarker(&v, false);
     for (double v : o.vmarkers)
-        callPlot(plot, "addVMarker(const double*,bool)", "addVMarker", Q_ARG(const double*, &v), Q_ARG(bool, false));
+        plot->addVMarker(&v, false);
     static const char* const units[] = {"pico", "nano", "micro", "milli"};
     if (loader->yUnit() >= 0 && loader->yUnit() < 4)
         plot->yLabel(QString::fromLatin1(units[loader->yUnit()]), SET, true, false);
@@ -597,7 +584,7 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         // names and a requested output file see the curves.
         for (const QString& e : o.expressions)
             if (!e.isEmpty())
-                callPlot(plot, "expression(QString,bool)", "expression", Q_ARG(QString, e), Q_ARG(bool, true));
+                plot->expression(e, true);
         if (o.exprOnly)
             plot->removeCurves(IdArray::fromIds(loaded));
     }
@@ -625,7 +612,7 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     if (o.jpg)
         Q_EMIT screenShotReq();
     if (!o.outputFile.isNull())
-        callPlot(plot, "saveData(QString)", "saveData", Q_ARG(QString, o.outputFile));
+        plot->saveData(o.outputFile);
     plot->cache(1);
     Q_EMIT plotterShown(plot);
     endLoad(loader);
