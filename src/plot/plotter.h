@@ -83,6 +83,7 @@ class AdevThread;
 class AdevUpdateEvent;
 class LineJobs;
 class NoiseGenDiag;
+struct PlotOptions;
 
 // "\n" typed as the two characters backslash and n marks a line break in
 // label texts from commands, options and live links: the parts between such
@@ -137,6 +138,19 @@ public:
     // --- state (plotter_state.cpp) ---
     // Restores the per-plot defaults and rebuilds the base view.
     void resetSettings();
+    // The switches the main window's buttons show for this plot.
+    struct Switches {
+        bool grid = false;
+        bool logX = false, logY = false;
+        bool readoutXY = false, readoutDateY = false, readoutDateXY = false;
+        bool lineIntensity = false;
+        bool barMode = false;
+        bool dateTimeAxis = false;
+        bool snapToCurve = false;
+        bool mjdInRange = false;
+        int mouseMode = 0;
+    };
+    Switches switches() const;
 
     // --- curve set, titles and caches (plotter_curves.cpp) ---
     // Stores a curve at an index, replacing any curve there (points and
@@ -174,6 +188,13 @@ public:
     const CurveMap& curves() const { return m_curves; }
     const CurveData* curve(int index) const;
     bool autoCacheFilled() const { return m_autoCacheFilled; }
+    // A plot command that empties the plot keeps the undo copy it took
+    // before emptying it.
+    void setAutoCacheFilled(bool filled) { m_autoCacheFilled = filled; }
+    bool autoCacheHoldsCurves() const { return !m_autoCache.empty(); }
+    // The curves of a load: x values relative to this offset (shown in the
+    // x label by the caller).
+    void setXOffset(double offset) { m_xOffset = offset; }
 
     // Curve extremes over one curve or ALL_CURVES (0 without curves).
     double minX(int index = ALL_CURVES) const;
@@ -211,6 +232,10 @@ public:
     const std::vector<ViewRect>& views() const { return m_views; }
     int viewIndex() const { return m_viewIndex; }
     int zoomState() const { return m_zoomState; }
+    // A plot command's axes: its domain and range when given, its log axes
+    // (not on an append) and its bar mode. No redraw of its own.
+    void applyAxisOptions(const PlotOptions& options);
+    void setDateTimeAxis(bool on) { m_dateTimeAxis = on; }
 
     // --- mapping and tick labels (plotter_mapping.cpp) ---
     QPoint dataToPixel(double x, double y, bool raw = false) const;
@@ -270,6 +295,11 @@ public:
     int marginRight() const { return m_marginRight; }
     int marginTop() const { return m_marginTop; }
     int marginBottom() const { return m_marginBottom; }
+    // The left margin every later layout takes (live plots of one page
+    // line up); -1 lays it out from the labels.
+    void setLeftMarginOverride(int margin) { m_leftMarginOverride = margin; }
+    // The y tick label width of the last layout.
+    int laidOutYTickLabelWidth() const { return m_yTickLabelWidth; }
 
     // The message overlay (created on first use), centred on the plot area;
     // it goes after the given seconds, or stays until removed for -1.
@@ -383,6 +413,25 @@ public:
     Q_INVOKABLE void cycleCurveColors();
     void refreshCurveIdPanel();
     CurveIDPanel* curveIdPanel() const { return m_curveIdPanel; }
+    // A plot command's look: label and tick fonts, bar floor, footnote,
+    // legend position, line width, filled plot area, point size, plot
+    // colours and background image. Redraws when a colour changed.
+    void applyViewOptions(const PlotOptions& options);
+    // The same options as the plot has them now (its labels and their font
+    // sizes, tick font size, bar floor, line width, lines and points shown,
+    // point size, filled plot area, legend position).
+    void readViewOptions(PlotOptions& options) const;
+    // Grid lines shown: 2 horizontal, 1 vertical. No redraw.
+    int gridLines() const { return (m_gridHorizontal ? 2 : 0) | (m_gridVertical ? 1 : 0); }
+    void setGridLines(int lines);
+    // The colour the plot draws around its plot area, leaving the labels as
+    // they are (a picture taken with a white border). No redraw.
+    void setDrawnOutsideColor(const QColor& colour) { m_outsideColor = colour; }
+    // A 3-D (waterfall) plot: the legend goes off; blueScale draws the
+    // depth in shades of blue.
+    void setThreeD(bool blueScale);
+    // After a 3-D load: 3-D on, the legend hidden, redrawn.
+    void showThreeD();
 
     // --- curve statistics (plotter_stats.cpp) ---
     // A StatisticFunction::Code over the points of the listed curves pooled
@@ -397,7 +446,17 @@ public:
     // rescale: recompute the y range from all curves instead of only
     // widening it. Does not redraw.
     void appendLiveData(int id, const std::vector<double>& points, int maxPoints, bool rescale);
+    // Drops the batch's points whose x the curve has already, writing their
+    // y over the curve's first point of that x.
+    void mergeEqualX(int id, std::vector<double>& points);
+    // Empties every curve's points; curves, titles and colours stay.
+    void clearCurvePoints();
     double pointRate() const { return m_pointRate; }
+
+    // --- Allan-deviation runs (plotter_adev.cpp) ---
+    bool adevRunning() const;
+    // Asks every run of this plot to stop.
+    void cancelAdevRuns();
 
     // --- curve data export (plotter_export.cpp) ---
     // flags: 2 curves one after another, 4 side by side (1: a header was
@@ -410,6 +469,7 @@ public:
     // mode: a SETGET value. Virtual, as are the other operations a plot
     // command's options call, so that a stand-in plot can record the calls.
     Q_INVOKABLE virtual QString setLegendPosition(const QString& word, int mode, bool force = false);
+    QString legendPosition() const;
 
     // --- markers (plotter_markers.cpp) ---
     // The widget of a marker or difference number; null when there is none.

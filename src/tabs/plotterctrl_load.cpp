@@ -1,7 +1,6 @@
 // PlotterCtrl: the plot command, the loader's events and the plot options.
 #include "tabs/plotterctrl.h"
 
-#include "core/curvewalks.h"
 #include "core/filenames.h"
 #include "core/fileutils.h"
 #include "core/idarray.h"
@@ -25,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,8 +35,6 @@ namespace {
 
 // A label template larger than this is no label.
 constexpr qint64 kMaxLabelTemplateBytes = 1 << 20;
-
-QColor colorOf(Rgb c) { return QColor(QRgb(c.rgb())); }
 
 // Fields of a waterfall line: runs of tab, blank, comma and semicolon
 // separate them; the line's terminator is no field, while separators ending
@@ -156,28 +152,16 @@ void PlotterCtrl::on_kroplot(const QString& text)
             plot->cacheBeforeReplacing();
         const bool undoable = plot->autoCacheFilled();
         clearPlot(plot);
-        plot->m_autoCacheFilled = undoable;
+        plot->setAutoCacheFilled(undoable);
         Q_EMIT plotterCleared(plot);
     } else {
         firstCurve = plot->nextFreeCurveId();
     }
     dumpFileObjects(files);
     applyPlotOptions(plot, options);
-    if (options.domainSet)
-        plot->setDomain(AxisRange(options.domainMin, options.domainMax));
-    if (options.rangeSet)
-        plot->setRange(AxisRange(options.rangeMin, options.rangeMax));
-    if (!options.append) {
-        plot->m_logX = options.logx || options.logxy;
-        plot->m_logY = options.logy || options.logxy;
-    }
-    plot->m_barMode = options.bar;
-    if (options.threeD) {
-        plot->m_threeD = true;
-        plot->setLegendPosition(QStringLiteral("off"), 0, true);
-        if (blueScale)
-            plot->m_blueScale = true;
-    }
+    plot->applyAxisOptions(options);
+    if (options.threeD)
+        plot->setThreeD(blueScale);
 
     // The automatic title: the data file's name, or "Multiple Files".
     if (options.title == getTitle() && !options.append) {
@@ -207,7 +191,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
         plot->title(title, SET, true, automatic);
     }
     if (!files.empty() && std::all_of(files.begin(), files.end(), [](const FileObject& f) { return f.hasDateOrTime(); }))
-        plot->m_dateTimeAxis = true;
+        plot->setDateTimeAxis(true);
 
     auto* loader = new ParsingThread(m_progressBar, this);
     loader->setFileObjects(files);
@@ -349,46 +333,7 @@ void PlotterCtrl::applyPlotOptions(PlotOptions options)
 void PlotterCtrl::applyPlotOptions(Plotter* plot, PlotOptions o)
 {
     const Plotter::DrawBatch batch(plot);
-    plot->xLabelWidget()->fontPointSize(o.xaxisfontsize);
-    plot->yLabelWidget()->fontPointSize(o.yaxisfontsize);
-    plot->titleLabel()->fontPointSize(o.titlefontsize);
-    if (o.tickfontsize > 0)
-        plot->m_tickFont.setPointSize(o.tickfontsize);
-    plot->m_tickFontHeight = QFontMetrics(plot->m_tickFont).height();
-    if (!o.tickfontfamily.isEmpty())
-        plot->m_tickFont.setFamily(o.tickfontfamily);
-    plot->m_tickFontHeight = QFontMetrics(plot->m_tickFont).height();
-    plot->m_barFloor = o.barfloor;
-    plot->footnote(o.footnote, SET);
-    plot->setLegendPosition(o.legendpos, 0, true);
-    if (o.linewidth >= 0)
-        plot->m_lineWidth = o.linewidth;
-    plot->m_fillPlotArea = o.pers;
-    plot->m_pointDiameter = std::clamp(2 * o.pntrad + 1, 3, 201);
-    bool redraw = false;
-    if (o.backgroundcolor.isSet() && colorOf(o.backgroundcolor) != plot->m_insideColor) {
-        plot->m_insideColor = colorOf(o.backgroundcolor);
-        if (plot->m_coordLabel) {
-            QPalette pal = plot->m_coordLabel->palette();
-            pal.setColor(QPalette::Window, plot->m_insideColor);
-            plot->m_coordLabel->setPalette(pal);
-        }
-        redraw = true;
-    }
-    if (o.bordercolor.isSet() && colorOf(o.bordercolor) != plot->m_outsideColor) {
-        plot->m_outsideColor = colorOf(o.bordercolor);
-        redraw = true;
-    }
-    if (o.gridlinecolor.isSet() && colorOf(o.gridlinecolor) != plot->m_gridColor) {
-        plot->m_gridColor = colorOf(o.gridlinecolor);
-        redraw = true;
-    }
-    if (o.tickfontcolor.isSet() && colorOf(o.tickfontcolor) != plot->m_axesMarkersColor) {
-        plot->m_axesMarkersColor = colorOf(o.tickfontcolor);
-        redraw = true;
-    }
-    plot->loadBackgroundImage(o.backgroundimage);
-    plot->m_backgroundImageStyle = o.backgroundimagestyle;
+    plot->applyViewOptions(o);
 
     o.title = resolveLabelTemplate(o.title);
     o.xlbl = resolveLabelTemplate(o.xlbl);
@@ -398,8 +343,6 @@ void PlotterCtrl::applyPlotOptions(Plotter* plot, PlotOptions o)
         plot->xLabel(o.xlbl, SET);
     if (!o.append || o.ylbl != getYlbl())
         plot->yLabel(o.ylbl, SET, true, false);
-    if (redraw)
-        plot->refreshPixmap();
 }
 
 Plotter* PlotterCtrl::loaderTarget(ParsingThread* loader) const
@@ -531,13 +474,11 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     // sort, difference, smooth or compute, and their undo copies would
     // replace the one of the plot before the command.
     const bool failed = target.replaces && loadedIds.empty();
-    if (failed && plot->autoCacheFilled() && !plot->m_autoCache.empty())
+    if (failed && plot->autoCacheFilled() && plot->autoCacheHoldsCurves())
         Q_EMIT transcript(tr("Error: No data was loaded, and the plot was emptied. Undo (the Undo button or the "
                              "command \"undo\") brings back its curves, titles and view."));
-    if ((o.merge || o.sort) && !failed) {
-        plot->cache(0);
-        sortCurvesByX(plot->m_curves, ALL_CURVES);
-    }
+    if ((o.merge || o.sort) && !failed)
+        plot->sort(ALL_CURVES, false);
     if (o.firstDiff && !failed)
         plot->ndiff(1, IdArray::all());
     std::vector<int> meanIds;
@@ -551,7 +492,7 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         plot->addAnnotation(a);
     }
     if (loader->xOffset() != 0) {
-        plot->m_xOffset = loader->xOffset();
+        plot->setXOffset(loader->xOffset());
         plot->xLabel(tr("Offset from %1").arg(loader->xOffset(), 0, 'f', 0), SET);
         plot->refreshPixmap();
     }
@@ -601,12 +542,8 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         plot->xLabel(loader->xTitle(), SET);
     if (!loader->yTitle().isNull())
         plot->yLabel(loader->yTitle(), SET, true, false);
-    if (o.threeD) {
-        plot->m_threeD = true;
-        if (plot->legend())
-            plot->legend()->hide();
-        plot->refreshPixmap();
-    }
+    if (o.threeD)
+        plot->showThreeD();
     plot->window()->activateWindow();
     plot->rescale();
     if (o.jpg)
