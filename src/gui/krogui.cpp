@@ -565,30 +565,8 @@ PlotOptions KROGui::currentPlotOptions() const
     o.workspacepath = QDir::currentPath();
     o.height = height();
     o.width = width();
-    if (Plotter* p = activePlotter()) {
-        if (p->m_title) {
-            o.title = p->m_title->text();
-            o.titlefontsize = p->m_title->font().pointSize();
-        }
-        if (p->m_xLabel) {
-            o.xlbl = p->m_xLabel->text();
-            o.xaxisfontsize = p->m_xLabel->font().pointSize();
-        }
-        if (p->m_yLabel) {
-            o.ylbl = p->m_yLabel->text();
-            o.yaxisfontsize = p->m_yLabel->font().pointSize();
-        }
-        o.tickfontsize = p->m_tickFont.pointSize();
-        o.barfloor = p->m_barFloor;
-        o.linewidth = p->m_lineWidth;
-        o.noline = !p->allLinesShown();
-        o.pnts = !p->m_curves.empty() && p->allPointsShown();
-        o.pntrad = p->m_pointDiameter / 2;
-        o.pers = p->m_fillPlotArea;
-        // The plot's word for its legend position; a floating legend has none.
-        const QString position = p->setLegendPosition(QString(), GET);
-        o.legendpos = position.isEmpty() ? QString() : position;
-    }
+    if (const Plotter* p = activePlotter())
+        p->readViewOptions(o);
     o.verbose = kro::isVerbose();
     return o;
 }

@@ -148,9 +148,9 @@ QPixmap KROGui::grabPlotPixmap(bool whiteBorder)
     for (Plotter* p : quad->m_plotters) {
         if (!p)
             continue;
-        saved.emplace_back(p, p->m_outsideColor);
+        saved.emplace_back(p, p->outsideColor(QColor(), GET));
         if (whiteBorder) {
-            p->m_outsideColor = Qt::white;
+            p->setDrawnOutsideColor(Qt::white);
             p->refreshPixmap();
         }
     }
@@ -169,7 +169,7 @@ QPixmap KROGui::grabPlotPixmap(bool whiteBorder)
         indicator->show();
     if (whiteBorder) {
         for (auto& [p, colour] : saved) {
-            p->m_outsideColor = colour;
+            p->setDrawnOutsideColor(colour);
             p->refreshPixmap();
         }
     }

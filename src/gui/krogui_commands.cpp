@@ -108,14 +108,14 @@ void KROGui::on_function(const QString& name, char axis, bool perCurve, const Id
     try {
         if (perCurve) {
             std::map<int, double> values;
-            for (const auto& [id, curve] : plot->m_curves)
-                values[id] = evaluateStatistic(plot->m_curves, function, axisIndex, plot->view(), {id});
+            for (const auto& [id, curve] : plot->curves())
+                values[id] = evaluateStatistic(plot->curves(), function, axisIndex, plot->view(), {id});
             say(perCurveStatisticReport(name, axisChar, values));
         } else {
             std::vector<int> list = ids.ids();
             const std::vector<int> curves =
                 list.empty() || list.front() == ALL_CURVES ? std::vector<int>() : list;
-            const double v = evaluateStatistic(plot->m_curves, function, axisIndex, plot->view(), curves);
+            const double v = evaluateStatistic(plot->curves(), function, axisIndex, plot->view(), curves);
             say(statisticReport(name, axisChar, list.empty() ? std::vector<int>{ALL_CURVES} : list, v));
         }
     } catch (const std::exception& e) {
@@ -215,7 +215,7 @@ void KROGui::trimReq()
     if (!plot)
         return;
     QMenu menu(this);
-    fillTrimMenu(menu, int(plot->m_curves.size()));
+    fillTrimMenu(menu, int(plot->curves().size()));
     if (QAction* chosen = kro::prompter().execMenu(&menu, m_trimBtn->mapToGlobal(QPoint(0, m_trimBtn->height()))))
         on_trimReq(chosen->data().toInt());
 }

@@ -113,7 +113,7 @@ void KROGui::on_exec(const QString& commandLine)
     QString text = commandLine;
     try {
         if (Plotter* p = activePlotter())
-            text = substituteStatistics(p->m_curves, p->view(), commandLine);
+            text = substituteStatistics(p->curves(), p->view(), commandLine);
     } catch (const std::exception& e) {
         say(QString::fromStdString(e.what()));
         return;

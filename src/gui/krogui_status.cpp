@@ -1,7 +1,6 @@
 // Message sink, status bar and the window state that follows the plots.
 #include "gui/krogui.h"
 #include "core/markupbounds.h"
-#include "analysis/adevthread.h"
 
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
@@ -125,18 +124,19 @@ void KROGui::showPlotToggles(Plotter* plot)
 {
     if (!plot)
         return;
-    const bool anyCurve = !plot->m_curves.empty();
-    setGroupButton(TOGGLE_GRID, 5, plot->m_gridHorizontal || plot->m_gridVertical);
-    setGroupButton(LOG_X, 5, plot->m_logX);
-    setGroupButton(LOG_Y, 5, plot->m_logY);
-    setGroupButton(POINTER_MODE, 2, plot->m_readoutXY);
-    setGroupButton(POINTER_MODE, 3, plot->m_readoutDateY);
-    setGroupButton(POINTER_MODE, 4, plot->m_readoutDateXY);
+    const bool anyCurve = !plot->curves().empty();
+    const Plotter::Switches s = plot->switches();
+    setGroupButton(TOGGLE_GRID, 5, s.grid);
+    setGroupButton(LOG_X, 5, s.logX);
+    setGroupButton(LOG_Y, 5, s.logY);
+    setGroupButton(POINTER_MODE, 2, s.readoutXY);
+    setGroupButton(POINTER_MODE, 3, s.readoutDateY);
+    setGroupButton(POINTER_MODE, 4, s.readoutDateXY);
     setGroupButton(CURVE_LINE, 5, anyCurve && plot->allLinesShown());
-    setGroupButton(REDUCED_INTENSITY, 5, plot->m_lineIntensity);
-    setGroupButton(BAR_PLOT, 5, plot->m_barMode);
+    setGroupButton(REDUCED_INTENSITY, 5, s.lineIntensity);
+    setGroupButton(BAR_PLOT, 5, s.barMode);
     setGroupButton(DATA_POINTS, 5, anyCurve && plot->allPointsShown());
-    setGroupButton(MJD_DATETIME, 5, plot->m_dateTimeAxis);
+    setGroupButton(MJD_DATETIME, 5, s.dateTimeAxis);
 }
 
 void KROGui::on_plotterShown(Plotter* plot)
@@ -145,29 +145,27 @@ void KROGui::on_plotterShown(Plotter* plot)
         return;
     showPlotToggles(plot);
 
-    setButtonQuietly(m_snapToBtn, plot->m_snapToCurve);
-    setButtonQuietly(m_cropBtn, plot->m_mouseMode == 1);
-    setButtonQuietly(m_eraserBtn, plot->m_mouseMode == 2);
-    setButtonQuietly(m_dataSelBtn, plot->m_mouseMode == 4);
-    setButtonQuietly(m_panBtn, plot->m_mouseMode == 8);
+    const Plotter::Switches s = plot->switches();
+    setButtonQuietly(m_snapToBtn, s.snapToCurve);
+    setButtonQuietly(m_cropBtn, s.mouseMode == 1);
+    setButtonQuietly(m_eraserBtn, s.mouseMode == 2);
+    setButtonQuietly(m_dataSelBtn, s.mouseMode == 4);
+    setButtonQuietly(m_panBtn, s.mouseMode == 8);
     // The zoom buttons follow the zoom history of the plot shown: the plot
     // announces changes of its own history only.
     on_showZoomBtns(ZOOM(plot->zoomState()));
 
-    bool running = false;
-    for (AdevThread* t : plot->m_adevThreads)
-        running = running || (t && t->isRunning());
-    setToolVisible(m_abortBtn, running);
-    on_enableDateTimeAxisBtn(plot->m_mjdInRange);
+    setToolVisible(m_abortBtn, plot->adevRunning());
+    on_enableDateTimeAxisBtn(s.mjdInRange);
 
     // The Curve Identifier shows the panel of the plot shown.
-    if (plot->m_curveIdPanel && plot->m_curveIdPanel != m_curveIdWidget) {
+    if (plot->curveIdPanel() && plot->curveIdPanel() != m_curveIdWidget) {
         if (m_curveIdWidget && m_curveIdDock->widget() == m_curveIdWidget) {
             m_curveIdDock->setWidget(nullptr);
             m_curveIdWidget->hide();
             m_curveIdWidget->setParent(nullptr);
         }
-        m_curveIdWidget = plot->m_curveIdPanel;
+        m_curveIdWidget = plot->curveIdPanel();
         m_curveIdDock->setWidget(m_curveIdWidget);
         m_curveIdWidget->show();
     }
@@ -196,9 +194,7 @@ void KROGui::on_abortAdev()
     Plotter* plot = activePlotter();
     if (!plot)
         return;
-    for (AdevThread* t : plot->m_adevThreads)
-        if (t)
-            t->cancel();
+    plot->cancelAdevRuns();
     Q_EMIT plot->adevstopped(plot);
 }
 

@@ -56,12 +56,11 @@ void KROGui::on_gran(double x, double y, OPTSTATES::DIMENSION_QUERY flags)
 void KROGui::on_grid(PDESIGN::GRIDLINES lines, bool on)
 {
     applyToPlotters([&](Plotter* p) {
-        const int current = (p->m_gridHorizontal ? 2 : 0) | (p->m_gridVertical ? 1 : 0);
+        const int current = p->gridLines();
         const int next = on ? (current | lines) : (current & ~int(lines));
         if (next == current)
             return;
-        p->m_gridHorizontal = (next & 2) != 0;
-        p->m_gridVertical = (next & 1) != 0;
+        p->setGridLines(next);
         p->plot();
     });
 }

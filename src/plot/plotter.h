@@ -82,6 +82,7 @@ class ExpressionThread;
 class AdevThread;
 class AdevUpdateEvent;
 class NoiseGenDiag;
+struct PlotOptions;
 
 // "\n" typed as the two characters backslash and n marks a line break in
 // label texts from commands, options and live links: the parts between such
@@ -136,6 +137,19 @@ public:
     // --- state (plotter_state.cpp) ---
     // Restores the per-plot defaults and rebuilds the base view.
     void resetSettings();
+    // The switches the main window's buttons show for this plot.
+    struct Switches {
+        bool grid = false;
+        bool logX = false, logY = false;
+        bool readoutXY = false, readoutDateY = false, readoutDateXY = false;
+        bool lineIntensity = false;
+        bool barMode = false;
+        bool dateTimeAxis = false;
+        bool snapToCurve = false;
+        bool mjdInRange = false;
+        int mouseMode = 0;
+    };
+    Switches switches() const;
 
     // --- curve set, titles and caches (plotter_curves.cpp) ---
     // Stores a curve at an index, replacing any curve there (points and
@@ -173,6 +187,13 @@ public:
     const CurveMap& curves() const { return m_curves; }
     const CurveData* curve(int index) const;
     bool autoCacheFilled() const { return m_autoCacheFilled; }
+    // A plot command that empties the plot keeps the undo copy it took
+    // before emptying it.
+    void setAutoCacheFilled(bool filled) { m_autoCacheFilled = filled; }
+    bool autoCacheHoldsCurves() const { return !m_autoCache.empty(); }
+    // The curves of a load: x values relative to this offset (shown in the
+    // x label by the caller).
+    void setXOffset(double offset) { m_xOffset = offset; }
 
     // Curve extremes over one curve or ALL_CURVES (0 without curves).
     double minX(int index = ALL_CURVES) const;
@@ -210,6 +231,10 @@ public:
     const std::vector<ViewRect>& views() const { return m_views; }
     int viewIndex() const { return m_viewIndex; }
     int zoomState() const { return m_zoomState; }
+    // A plot command's axes: its domain and range when given, its log axes
+    // (not on an append) and its bar mode. No redraw of its own.
+    void applyAxisOptions(const PlotOptions& options);
+    void setDateTimeAxis(bool on) { m_dateTimeAxis = on; }
 
     // --- mapping and tick labels (plotter_mapping.cpp) ---
     QPoint dataToPixel(double x, double y, bool raw = false) const;
@@ -269,6 +294,11 @@ public:
     int marginRight() const { return m_marginRight; }
     int marginTop() const { return m_marginTop; }
     int marginBottom() const { return m_marginBottom; }
+    // The left margin every later layout takes (live plots of one page
+    // line up); -1 lays it out from the labels.
+    void setLeftMarginOverride(int margin) { m_leftMarginOverride = margin; }
+    // The y tick label width of the last layout.
+    int laidOutYTickLabelWidth() const { return m_yTickLabelWidth; }
 
     // The message overlay (created on first use), centred on the plot area;
     // it goes after the given seconds, or stays until removed for -1.
@@ -382,6 +412,25 @@ public:
     Q_INVOKABLE void cycleCurveColors();
     void refreshCurveIdPanel();
     CurveIDPanel* curveIdPanel() const { return m_curveIdPanel; }
+    // A plot command's look: label and tick fonts, bar floor, footnote,
+    // legend position, line width, filled plot area, point size, plot
+    // colours and background image. Redraws when a colour changed.
+    void applyViewOptions(const PlotOptions& options);
+    // The same options as the plot has them now (its labels and their font
+    // sizes, tick font size, bar floor, line width, lines and points shown,
+    // point size, filled plot area, legend position).
+    void readViewOptions(PlotOptions& options) const;
+    // Grid lines shown: 2 horizontal, 1 vertical. No redraw.
+    int gridLines() const { return (m_gridHorizontal ? 2 : 0) | (m_gridVertical ? 1 : 0); }
+    void setGridLines(int lines);
+    // The colour the plot draws around its plot area, leaving the labels as
+    // they are (a picture taken with a white border). No redraw.
+    void setDrawnOutsideColor(const QColor& colour) { m_outsideColor = colour; }
+    // A 3-D (waterfall) plot: the legend goes off; blueScale draws the
+    // depth in shades of blue.
+    void setThreeD(bool blueScale);
+    // After a 3-D load: 3-D on, the legend hidden, redrawn.
+    void showThreeD();
 
     // --- curve statistics (plotter_stats.cpp) ---
     // A StatisticFunction::Code over the points of the listed curves pooled
@@ -396,7 +445,17 @@ public:
     // rescale: recompute the y range from all curves instead of only
     // widening it. Does not redraw.
     void appendLiveData(int id, const std::vector<double>& points, int maxPoints, bool rescale);
+    // Drops the batch's points whose x the curve has already, writing their
+    // y over the curve's first point of that x.
+    void mergeEqualX(int id, std::vector<double>& points);
+    // Empties every curve's points; curves, titles and colours stay.
+    void clearCurvePoints();
     double pointRate() const { return m_pointRate; }
+
+    // --- Allan-deviation runs (plotter_adev.cpp) ---
+    bool adevRunning() const;
+    // Asks every run of this plot to stop.
+    void cancelAdevRuns();
 
     // --- curve data export (plotter_export.cpp) ---
     // flags: 2 curves one after another, 4 side by side (1: a header was
@@ -406,8 +465,10 @@ public:
     // --- legend and marker table (plotter_legend.cpp) ---
     // The legend position by word ("off", "top", "bottom", "left", "right");
     // returns the word in force ("" when floating or embedded).
-    // mode: a SETGET value.
-    Q_INVOKABLE QString setLegendPosition(const QString& word, int mode, bool force = false);
+    // mode: a SETGET value. Virtual, as are the other operations a plot
+    // command's options call, so that a stand-in plot can record the calls.
+    Q_INVOKABLE virtual QString setLegendPosition(const QString& word, int mode, bool force = false);
+    QString legendPosition() const;
 
     // --- markers (plotter_markers.cpp) ---
     // The widget of a marker or difference number; null when there is none.
@@ -523,7 +584,7 @@ public Q_SLOTS:
     void on_togLine();
     void on_togLineIntensity();
     void on_togPnts();
-    void saveData(const QString& path = QString());
+    virtual void saveData(const QString& path = QString());
     void sort(int index = ALL_CURVES, bool redraw = true);
     void arithDiagClosed();
     void changeAxesColor();
@@ -577,7 +638,7 @@ public Q_SLOTS:
     void detrendPoly(int order = 0);
     void differentiate();
     void differentiate(const IdArray& ids);
-    void expression(const QString& text = QString(), bool flag = false);
+    virtual void expression(const QString& text = QString(), bool flag = false);
     void integrate();
     void integrate(const IdArray& ids);
     void modelLin();
@@ -585,7 +646,7 @@ public Q_SLOTS:
     void modelCubic();
     void modelPoly(int order = 0);
     void ndiff(int order = -1);
-    void ndiff(int order, const IdArray& ids);
+    virtual void ndiff(int order, const IdArray& ids);
     void normalize(double lower = 0.0, double upper = 0.0);
     void normalize(double lower, double upper, const IdArray& ids);
     void plotacf();
@@ -601,7 +662,7 @@ public Q_SLOTS:
     void poly(int order = 0, const QString& mode = QString());
     void poly(int order, const QString& mode, const IdArray& ids);
     void removeMean();
-    void removeMean(const IdArray& ids);
+    virtual void removeMean(const IdArray& ids);
     void removeMeanAggr();
     void removeMeanAggr(const IdArray& ids);
     // Rotates the y values of the listed curves by points places (x values
@@ -610,7 +671,7 @@ public Q_SLOTS:
     void rotateCurves(int points, const IdArray& ids, bool left = true);
     void showStatistics();
     void smoothData(int points = 0);
-    void smoothData(int points, const IdArray& ids, bool overlay = true);
+    virtual void smoothData(int points, const IdArray& ids, bool overlay = true);
     // Sorts the listed curves by x, stopping at the first id without a
     // usable curve, and rescales.
     void sort(const IdArray& ids);
@@ -628,8 +689,8 @@ public Q_SLOTS:
 
     // --- markers (plotter_markers.cpp) ---
     // Without a position the user is asked and a command is emitted.
-    void addVMarker(const double* const position = nullptr, bool redraw = true);
-    void addHMarker(double* position = nullptr, bool redraw = true);
+    virtual void addVMarker(const double* const position = nullptr, bool redraw = true);
+    virtual void addHMarker(double* position = nullptr, bool redraw = true);
     // 0, 0 asks for two markers (unless the plot holds exactly two).
     void addMarkerDiff(int first = 0, int second = 0, bool redraw = true);
     // Asks which markers to remove and emits the command.

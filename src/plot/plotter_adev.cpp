@@ -1,6 +1,7 @@
 // Plotter: the Allan-deviation run of a plot. The dialog is preset from the
 // curves, the result plot is cloned and labelled, and an engine computing
 // on worker threads delivers its curves to the result plot, which owns it.
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -130,4 +131,17 @@ void Plotter::plotAdev()
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+}
+
+bool Plotter::adevRunning() const
+{
+    return std::any_of(m_adevThreads.begin(), m_adevThreads.end(),
+                       [](const AdevThread* t) { return t && t->isRunning(); });
+}
+
+void Plotter::cancelAdevRuns()
+{
+    for (AdevThread* t : m_adevThreads)
+        if (t)
+            t->cancel();
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/plotoptions.h"
 #include "core/settings.h"
 #include "platform/prompter.h"
 #include "plot/actionlabel.h"
@@ -101,6 +102,100 @@ QString Plotter::tickFontFamily(const QString& family, SETGET mode)
         refreshPixmap();
     }
     return m_tickFont.family();
+}
+
+// ---------------------------------------------------------------------------
+// A plot command's look
+
+void Plotter::applyViewOptions(const PlotOptions& o)
+{
+    const auto colourOf = [](Rgb c) { return QColor(QRgb(c.rgb())); };
+    m_xLabel->fontPointSize(o.xaxisfontsize);
+    m_yLabel->fontPointSize(o.yaxisfontsize);
+    m_title->fontPointSize(o.titlefontsize);
+    if (o.tickfontsize > 0)
+        m_tickFont.setPointSize(o.tickfontsize);
+    if (!o.tickfontfamily.isEmpty())
+        m_tickFont.setFamily(o.tickfontfamily);
+    m_tickFontHeight = QFontMetrics(m_tickFont).height();
+    m_barFloor = o.barfloor;
+    footnote(o.footnote, SET);
+    setLegendPosition(o.legendpos, 0, true);
+    if (o.linewidth >= 0)
+        m_lineWidth = o.linewidth;
+    m_fillPlotArea = o.pers;
+    m_pointDiameter = std::clamp(2 * o.pntrad + 1, 3, 201);
+    bool redraw = false;
+    if (o.backgroundcolor.isSet() && colourOf(o.backgroundcolor) != m_insideColor) {
+        m_insideColor = colourOf(o.backgroundcolor);
+        setBackgroundOf(m_coordLabel, m_insideColor);
+        redraw = true;
+    }
+    // Only the plot's own drawing takes these (the labels keep theirs).
+    if (o.bordercolor.isSet() && colourOf(o.bordercolor) != m_outsideColor) {
+        m_outsideColor = colourOf(o.bordercolor);
+        redraw = true;
+    }
+    if (o.gridlinecolor.isSet() && colourOf(o.gridlinecolor) != m_gridColor) {
+        m_gridColor = colourOf(o.gridlinecolor);
+        redraw = true;
+    }
+    if (o.tickfontcolor.isSet() && colourOf(o.tickfontcolor) != m_axesMarkersColor) {
+        m_axesMarkersColor = colourOf(o.tickfontcolor);
+        redraw = true;
+    }
+    loadBackgroundImage(o.backgroundimage);
+    m_backgroundImageStyle = o.backgroundimagestyle;
+    if (redraw)
+        refreshPixmap();
+}
+
+void Plotter::readViewOptions(PlotOptions& o) const
+{
+    if (m_title) {
+        o.title = m_title->text();
+        o.titlefontsize = m_title->font().pointSize();
+    }
+    if (m_xLabel) {
+        o.xlbl = m_xLabel->text();
+        o.xaxisfontsize = m_xLabel->font().pointSize();
+    }
+    if (m_yLabel) {
+        o.ylbl = m_yLabel->text();
+        o.yaxisfontsize = m_yLabel->font().pointSize();
+    }
+    o.tickfontsize = m_tickFont.pointSize();
+    o.barfloor = m_barFloor;
+    o.linewidth = m_lineWidth;
+    o.noline = !allLinesShown();
+    o.pnts = !m_curves.empty() && allPointsShown();
+    o.pntrad = m_pointDiameter / 2;
+    o.pers = m_fillPlotArea;
+    // The plot's word for its legend position; a floating legend has none.
+    const QString position = legendPosition();
+    o.legendpos = position.isEmpty() ? QString() : position;
+}
+
+void Plotter::setGridLines(int lines)
+{
+    m_gridHorizontal = (lines & 2) != 0;
+    m_gridVertical = (lines & 1) != 0;
+}
+
+void Plotter::setThreeD(bool blueScale)
+{
+    m_threeD = true;
+    setLegendPosition(QStringLiteral("off"), 0, true);
+    if (blueScale)
+        m_blueScale = true;
+}
+
+void Plotter::showThreeD()
+{
+    m_threeD = true;
+    if (m_legend)
+        m_legend->hide();
+    refreshPixmap();
 }
 
 // ---------------------------------------------------------------------------

@@ -84,14 +84,19 @@ void Plotter::dockMarkerTable(DockState state)
     }
 }
 
+namespace {
+
+const std::pair<const char*, DockState> kLegendWords[] = {
+    {"off", DOCK_OFF}, {"top", DOCK_TOP}, {"bottom", DOCK_BOTTOM}, {"left", DOCK_LEFT}, {"right", DOCK_RIGHT},
+};
+
+} // namespace
+
 QString Plotter::setLegendPosition(const QString& word, int mode, bool force)
 {
-    static const std::pair<const char*, DockState> words[] = {
-        {"off", DOCK_OFF}, {"top", DOCK_TOP}, {"bottom", DOCK_BOTTOM}, {"left", DOCK_LEFT}, {"right", DOCK_RIGHT},
-    };
     if (mode == SET) {
         DockState state = m_legend->dockState();
-        for (const auto& [w, s] : words)
+        for (const auto& [w, s] : kLegendWords)
             if (word == QLatin1String(w))
                 state = s;
         if ((m_legend->count() > 1 || force) && state != DOCK_OFF)
@@ -101,7 +106,12 @@ QString Plotter::setLegendPosition(const QString& word, int mode, bool force)
         m_legend->setDockStateQuietly(state);
         dockLegend(state);
     }
-    for (const auto& [w, s] : words)
+    return legendPosition();
+}
+
+QString Plotter::legendPosition() const
+{
+    for (const auto& [w, s] : kLegendWords)
         if (s == m_legend->dockState())
             return QString::fromLatin1(w);
     return QString("");

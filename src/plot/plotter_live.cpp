@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 #include "plot/plotter.h"
 #include "plot/ticklabels.h"
@@ -205,4 +206,36 @@ void Plotter::on_convertFromUnixToMJD()
     }
     plot();
     rescale();
+}
+
+void Plotter::mergeEqualX(int id, std::vector<double>& points)
+{
+    const auto existing = m_curves.find(id);
+    if (existing == m_curves.end() || existing->second.values.empty())
+        return;
+    // x -> the first point with that x.
+    const CurveValues& old = existing->second.values;
+    std::unordered_map<double, std::size_t> firstAt;
+    for (std::size_t i = 0; i + 1 < old.size(); i += 2)
+        firstAt.emplace(old[i], i);
+    std::vector<double>* oldValues = nullptr;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+        const auto hit = firstAt.find(points[i]);
+        if (hit == firstAt.end()) {
+            points[kept++] = points[i];
+            points[kept++] = points[i + 1];
+            continue;
+        }
+        if (!oldValues)
+            oldValues = &existing->second.values.mut();
+        (*oldValues)[hit->second + 1] = points[i + 1];
+    }
+    points.resize(kept);
+}
+
+void Plotter::clearCurvePoints()
+{
+    for (auto& [id, c] : m_curves)
+        c.values.clear();
 }

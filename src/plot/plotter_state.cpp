@@ -216,3 +216,21 @@ Plotter::~Plotter()
     delete m_curveIdPanel;
     m_curveIdPanel = nullptr;
 }
+
+Plotter::Switches Plotter::switches() const
+{
+    Switches s;
+    s.grid = m_gridHorizontal || m_gridVertical;
+    s.logX = m_logX;
+    s.logY = m_logY;
+    s.readoutXY = m_readoutXY;
+    s.readoutDateY = m_readoutDateY;
+    s.readoutDateXY = m_readoutDateXY;
+    s.lineIntensity = m_lineIntensity;
+    s.barMode = m_barMode;
+    s.dateTimeAxis = m_dateTimeAxis;
+    s.snapToCurve = m_snapToCurve;
+    s.mjdInRange = m_mjdInRange;
+    s.mouseMode = m_mouseMode;
+    return s;
+}

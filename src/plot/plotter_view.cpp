@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/curvesummary.h"
+#include "core/plotoptions.h"
 #include "platform/prompter.h"
 #include "core/markupbounds.h"
 #include "plot/plotter.h"
@@ -109,6 +110,20 @@ void Plotter::setRange(const AxisRange& r)
 {
     m_views.at(0).userY = AxisRange(std::min(r.min, r.max), std::max(r.min, r.max));
     m_views.at(0).userYInForce = true;
+}
+
+void Plotter::applyAxisOptions(const PlotOptions& o)
+{
+    if (o.domainSet)
+        setDomain(AxisRange(o.domainMin, o.domainMax));
+    if (o.rangeSet)
+        setRange(AxisRange(o.rangeMin, o.rangeMax));
+    // An append keeps the axes of the curves it adds to.
+    if (!o.append) {
+        m_logX = o.logx || o.logxy;
+        m_logY = o.logy || o.logxy;
+    }
+    m_barMode = o.bar;
 }
 
 static void promptAxisRange(Plotter* plot, int axis)

@@ -351,13 +351,12 @@ void PlotterCtrl::clearPlot(Plotter* plot)
         return;
     }
     // A live plot keeps its curves, titles and colours; only the points go.
-    for (auto& [id, c] : plot->m_curves)
-        c.values.clear();
-    int margin = plot->yLabelWidget()->rotatedWidth() + plot->m_yTickLabelWidth + 15;
+    plot->clearCurvePoints();
+    int margin = plot->yLabelWidget()->rotatedWidth() + plot->laidOutYTickLabelWidth() + 15;
     if (plot->legend() && plot->legend()->dockState() == DOCK_LEFT && !plot->legend()->isHidden())
         margin += plot->legend()->width() + 5;
-    if (margin != plot->m_marginLeft) {
-        plot->m_leftMarginOverride = margin;
+    if (margin != plot->marginLeft()) {
+        plot->setLeftMarginOverride(margin);
         plot->plot();
     }
     link->m_leftMargin = margin;

@@ -196,10 +196,6 @@ private:
     // Reads the waterfall columns of the first source; false (reported) when
     // its file cannot be used.
     bool waterfallColumns(FileObject& source);
-    // Calls a plot method that the plot may not offer yet; false (with a
-    // verbose warning) when it does not.
-    template <typename... Args>
-    bool callPlot(Plotter* plot, const char* signature, const char* name, Args... args);
 
     // Live links.
     // The link of a label, created (with its plot) when missing.
@@ -213,9 +209,6 @@ private:
     struct LiveRows;
     // Stores the points gathered so far in the plot (without redrawing).
     void storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text);
-    // Drops the points whose x the curve has already, writing their y
-    // over the curve's first point of that x.
-    static void mergeEqualX(Plotter* plot, int id, std::vector<double>& values);
     // What follows a link command: the next row, the rest of the text read
     // with a new layout, or nothing more of the text.
     enum class LiveStep { Next, Restart, Stop };

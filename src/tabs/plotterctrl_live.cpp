@@ -23,7 +23,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -279,7 +278,7 @@ void PlotterCtrl::storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text
     } else {
         if (link->m_source.m_mergeEqualX)
             for (auto& [id, values] : curves)
-                mergeEqualX(plot, id, values);
+                plot->mergeEqualX(id, values);
         const int slide = link->m_options.slide > 0 ? link->m_options.slide : -1;
         for (auto& [id, values] : curves)
             if (!values.empty())
@@ -289,32 +288,6 @@ void PlotterCtrl::storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text
         if (!plot->legend()->findItem(id))
             plot->setCurveTitle(id, QStringLiteral("Live_%1").arg(id + 1));
     text.batch.clear();
-}
-
-void PlotterCtrl::mergeEqualX(Plotter* plot, int id, std::vector<double>& values)
-{
-    const auto existing = plot->m_curves.find(id);
-    if (existing == plot->m_curves.end() || existing->second.values.empty())
-        return;
-    // x -> the first point with that x.
-    const CurveValues& old = existing->second.values;
-    std::unordered_map<double, std::size_t> firstAt;
-    for (std::size_t i = 0; i + 1 < old.size(); i += 2)
-        firstAt.emplace(old[i], i);
-    std::vector<double>* oldValues = nullptr;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
-        const auto hit = firstAt.find(values[i]);
-        if (hit == firstAt.end()) {
-            values[kept++] = values[i];
-            values[kept++] = values[i + 1];
-            continue;
-        }
-        if (!oldValues)
-            oldValues = &existing->second.values.mut();
-        (*oldValues)[hit->second + 1] = values[i + 1];
-    }
-    values.resize(kept);
 }
 
 PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* plot, const kro::live::ParsedCommand& c,
@@ -486,13 +459,13 @@ void PlotterCtrl::alignLiveMargins()
     for (Plotter* plot : page->m_plotters) {
         if (LivePlotter* link = livePlotterOf(plot)) {
             live.emplace_back(plot, link);
-            margin = std::max({margin, plot->m_marginLeft, link->m_leftMargin});
+            margin = std::max({margin, plot->marginLeft(), link->m_leftMargin});
         }
     }
     for (auto& [plot, link] : live) {
         link->m_leftMargin = std::max(link->m_leftMargin, margin);
-        if (plot->m_marginLeft < margin)
-            plot->m_leftMarginOverride = margin;
+        if (plot->marginLeft() < margin)
+            plot->setLeftMarginOverride(margin);
     }
 }
 
@@ -559,15 +532,7 @@ void PlotterCtrl::startLinkedSession(const QString& text, int readFd, int replyF
     // The options go to the link's plot, also when a restart arrives while
     // another tab is shown.
     applyPlotOptions(plot, options);
-    if (options.domainSet)
-        plot->setDomain(AxisRange(options.domainMin, options.domainMax));
-    if (options.rangeSet)
-        plot->setRange(AxisRange(options.rangeMin, options.rangeMax));
-    if (!options.append) {
-        plot->m_logX = options.logx || options.logxy;
-        plot->m_logY = options.logy || options.logxy;
-    }
-    plot->m_barMode = options.bar;
+    plot->applyAxisOptions(options);
     if (!link->m_reader) {
         kro::platform::ignoreBrokenPipe();
         link->m_reader = std::make_unique<StdinNotify>(readFd, stopFd, this, label);

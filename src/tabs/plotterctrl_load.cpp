@@ -1,7 +1,6 @@
 // PlotterCtrl: the plot command, the loader's events and the plot options.
 #include "tabs/plotterctrl.h"
 
-#include "core/curvewalks.h"
 #include "core/filenames.h"
 #include "core/fileutils.h"
 #include "core/idarray.h"
@@ -25,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,8 +35,6 @@ namespace {
 
 // A label template larger than this is no label.
 constexpr qint64 kMaxLabelTemplateBytes = 1 << 20;
-
-QColor colorOf(Rgb c) { return QColor(QRgb(c.rgb())); }
 
 // Fields of a waterfall line: runs of tab, blank, comma and semicolon
 // separate them; the line's terminator is no field, while separators ending
@@ -66,16 +62,6 @@ int countFields(const char* p, const char* end)
 }
 
 } // namespace
-
-template <typename... Args>
-bool PlotterCtrl::callPlot(Plotter* plot, const char* signature, const char* name, Args... args)
-{
-    if (plot->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) < 0) {
-        Q_EMIT verbose(ZEVOVE::WARNING, tr("This plot cannot carry out %1 yet.").arg(QLatin1String(name)));
-        return false;
-    }
-    return QMetaObject::invokeMethod(plot, name, Qt::DirectConnection, args...);
-}
 
 bool PlotterCtrl::parsePlotText(PlotOptionParser& parser, const QString& text)
 {
@@ -166,29 +152,16 @@ void PlotterCtrl::on_kroplot(const QString& text)
             plot->cacheBeforeReplacing();
         const bool undoable = plot->autoCacheFilled();
         clearPlot(plot);
-        plot->m_autoCacheFilled = undoable;
+        plot->setAutoCacheFilled(undoable);
         Q_EMIT plotterCleared(plot);
     } else {
         firstCurve = plot->nextFreeCurveId();
     }
     dumpFileObjects(files);
     applyPlotOptions(plot, options);
-    if (options.domainSet)
-        plot->setDomain(AxisRange(options.domainMin, options.domainMax));
-    if (options.rangeSet)
-        plot->setRange(AxisRange(options.rangeMin, options.rangeMax));
-    if (!options.append) {
-        plot->m_logX = options.logx || options.logxy;
-        plot->m_logY = options.logy || options.logxy;
-    }
-    plot->m_barMode = options.bar;
-    if (options.threeD) {
-        plot->m_threeD = true;
-        callPlot(plot, "setLegendPosition(QString,int,bool)", "setLegendPosition", Q_ARG(QString, QStringLiteral("off")),
-                 Q_ARG(int, 0), Q_ARG(bool, true));
-        if (blueScale)
-            plot->m_blueScale = true;
-    }
+    plot->applyAxisOptions(options);
+    if (options.threeD)
+        plot->setThreeD(blueScale);
 
     // The automatic title: the data file's name, or "Multiple Files".
     if (options.title == getTitle() && !options.append) {
@@ -218,7 +191,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
         plot->title(title, SET, true, automatic);
     }
     if (!files.empty() && std::all_of(files.begin(), files.end(), [](const FileObject& f) { return f.hasDateOrTime(); }))
-        plot->m_dateTimeAxis = true;
+        plot->setDateTimeAxis(true);
 
     auto* loader = new ParsingThread(m_progressBar, this);
     loader->setFileObjects(files);
@@ -360,47 +333,7 @@ void PlotterCtrl::applyPlotOptions(PlotOptions options)
 void PlotterCtrl::applyPlotOptions(Plotter* plot, PlotOptions o)
 {
     const Plotter::DrawBatch batch(plot);
-    plot->xLabelWidget()->fontPointSize(o.xaxisfontsize);
-    plot->yLabelWidget()->fontPointSize(o.yaxisfontsize);
-    plot->titleLabel()->fontPointSize(o.titlefontsize);
-    if (o.tickfontsize > 0)
-        plot->m_tickFont.setPointSize(o.tickfontsize);
-    plot->m_tickFontHeight = QFontMetrics(plot->m_tickFont).height();
-    if (!o.tickfontfamily.isEmpty())
-        plot->m_tickFont.setFamily(o.tickfontfamily);
-    plot->m_tickFontHeight = QFontMetrics(plot->m_tickFont).height();
-    plot->m_barFloor = o.barfloor;
-    plot->footnote(o.footnote, SET);
-    callPlot(plot, "setLegendPosition(QString,int,bool)", "setLegendPosition", Q_ARG(QString, o.legendpos),
-             Q_ARG(int, 0), Q_ARG(bool, true));
-    if (o.linewidth >= 0)
-        plot->m_lineWidth = o.linewidth;
-    plot->m_fillPlotArea = o.pers;
-    plot->m_pointDiameter = std::clamp(2 * o.pntrad + 1, 3, 201);
-    bool redraw = false;
-    if (o.backgroundcolor.isSet() && colorOf(o.backgroundcolor) != plot->m_insideColor) {
-        plot->m_insideColor = colorOf(o.backgroundcolor);
-        if (plot->m_coordLabel) {
-            QPalette pal = plot->m_coordLabel->palette();
-            pal.setColor(QPalette::Window, plot->m_insideColor);
-            plot->m_coordLabel->setPalette(pal);
-        }
-        redraw = true;
-    }
-    if (o.bordercolor.isSet() && colorOf(o.bordercolor) != plot->m_outsideColor) {
-        plot->m_outsideColor = colorOf(o.bordercolor);
-        redraw = true;
-    }
-    if (o.gridlinecolor.isSet() && colorOf(o.gridlinecolor) != plot->m_gridColor) {
-        plot->m_gridColor = colorOf(o.gridlinecolor);
-        redraw = true;
-    }
-    if (o.tickfontcolor.isSet() && colorOf(o.tickfontcolor) != plot->m_axesMarkersColor) {
-        plot->m_axesMarkersColor = colorOf(o.tickfontcolor);
-        redraw = true;
-    }
-    plot->loadBackgroundImage(o.backgroundimage);
-    plot->m_backgroundImageStyle = o.backgroundimagestyle;
+    plot->applyViewOptions(o);
 
     o.title = resolveLabelTemplate(o.title);
     o.xlbl = resolveLabelTemplate(o.xlbl);
@@ -410,8 +343,6 @@ void PlotterCtrl::applyPlotOptions(Plotter* plot, PlotOptions o)
         plot->xLabel(o.xlbl, SET);
     if (!o.append || o.ylbl != getYlbl())
         plot->yLabel(o.ylbl, SET, true, false);
-    if (redraw)
-        plot->refreshPixmap();
 }
 
 Plotter* PlotterCtrl::loaderTarget(ParsingThread* loader) const
@@ -543,39 +474,36 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     // sort, difference, smooth or compute, and their undo copies would
     // replace the one of the plot before the command.
     const bool failed = target.replaces && loadedIds.empty();
-    if (failed && plot->autoCacheFilled() && !plot->m_autoCache.empty())
+    if (failed && plot->autoCacheFilled() && plot->autoCacheHoldsCurves())
         Q_EMIT transcript(tr("Error: No data was loaded, and the plot was emptied. Undo (the Undo button or the "
                              "command \"undo\") brings back its curves, titles and view."));
-    if ((o.merge || o.sort) && !failed) {
-        plot->cache(0);
-        sortCurvesByX(plot->m_curves, ALL_CURVES);
-    }
+    if ((o.merge || o.sort) && !failed)
+        plot->sort(ALL_CURVES, false);
     if (o.firstDiff && !failed)
-        callPlot(plot, "ndiff(int,IdArray)", "ndiff", Q_ARG(int, 1), Q_ARG(IdArray, IdArray::all()));
+        plot->ndiff(1, IdArray::all());
     std::vector<int> meanIds;
     for (const auto& [id, mean] : loader->meanMap())
         if (mean)
             meanIds.push_back(storedId(id));
     if (!meanIds.empty())
-        callPlot(plot, "removeMean(IdArray)", "removeMean", Q_ARG(IdArray, IdArray::fromIds(meanIds)));
+        plot->removeMean(IdArray::fromIds(meanIds));
     for (PointAnnotation a : loader->annotations()) {
         a.curveId = storedId(a.curveId);
         plot->addAnnotation(a);
     }
     if (loader->xOffset() != 0) {
-        plot->m_xOffset = loader->xOffset();
+        plot->setXOffset(loader->xOffset());
         plot->xLabel(tr("Offset from %1").arg(loader->xOffset(), 0, 'f', 0), SET);
         plot->refreshPixmap();
     }
     plot->setXTickGranularity(o.granv);
     plot->setYTickGranularity(o.granh);
     if (o.smooth > 2 && !failed)
-        callPlot(plot, "smoothData(int,IdArray,bool)", "smoothData", Q_ARG(int, o.smooth),
-                 Q_ARG(IdArray, IdArray::all()), Q_ARG(bool, !o.nooverlay));
+        plot->smoothData(o.smooth, IdArray::all(), !o.nooverlay);
     for (double v : o.hmarkers)
-        callPlot(plot, "addHMarker(double*,bool)", "addHMarker", Q_ARG(double*, &v), Q_ARG(bool, false));
+        plot->addHMarker(&v, false);
     for (double v : o.vmarkers)
-        callPlot(plot, "addVMarker(const double*,bool)", "addVMarker", Q_ARG(const double*, &v), Q_ARG(bool, false));
+        plot->addVMarker(&v, false);
     static const char* const units[] = {"pico", "nano", "micro", "milli"};
     if (loader->yUnit() >= 0 && loader->yUnit() < 4)
         plot->yLabel(QString::fromLatin1(units[loader->yUnit()]), SET, true, false);
@@ -597,7 +525,7 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         // names and a requested output file see the curves.
         for (const QString& e : o.expressions)
             if (!e.isEmpty())
-                callPlot(plot, "expression(QString,bool)", "expression", Q_ARG(QString, e), Q_ARG(bool, true));
+                plot->expression(e, true);
         if (o.exprOnly)
             plot->removeCurves(IdArray::fromIds(loaded));
     }
@@ -614,18 +542,14 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         plot->xLabel(loader->xTitle(), SET);
     if (!loader->yTitle().isNull())
         plot->yLabel(loader->yTitle(), SET, true, false);
-    if (o.threeD) {
-        plot->m_threeD = true;
-        if (plot->legend())
-            plot->legend()->hide();
-        plot->refreshPixmap();
-    }
+    if (o.threeD)
+        plot->showThreeD();
     plot->window()->activateWindow();
     plot->rescale();
     if (o.jpg)
         Q_EMIT screenShotReq();
     if (!o.outputFile.isNull())
-        callPlot(plot, "saveData(QString)", "saveData", Q_ARG(QString, o.outputFile));
+        plot->saveData(o.outputFile);
     plot->cache(1);
     Q_EMIT plotterShown(plot);
     endLoad(loader);

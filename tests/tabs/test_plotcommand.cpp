@@ -36,8 +36,8 @@
 
 namespace {
 
-// A plot that also offers the analysis, marker and export slots the plot
-// command calls by name, and records the calls.
+// A plot that records the analysis, marker and export calls of the plot
+// command instead of carrying them out.
 class ProbePlotter : public Plotter {
     Q_OBJECT
 public:
@@ -45,17 +45,21 @@ public:
     QStringList calls;
 
 public Q_SLOTS:
-    void removeMean(const IdArray& ids) { calls << QStringLiteral("removeMean %1").arg(ids.count()); }
-    void ndiff(int order, const IdArray& ids) { calls << QStringLiteral("ndiff %1 %2").arg(order).arg(ids.isAll()); }
-    void smoothData(int points, const IdArray&, bool overlay)
+    void removeMean(const IdArray& ids) override { calls << QStringLiteral("removeMean %1").arg(ids.count()); }
+    void ndiff(int order, const IdArray& ids) override { calls << QStringLiteral("ndiff %1 %2").arg(order).arg(ids.isAll()); }
+    void smoothData(int points, const IdArray&, bool overlay) override
     {
         calls << QStringLiteral("smoothData %1 %2").arg(points).arg(overlay);
     }
-    void addHMarker(double* v, bool redraw) { calls << QStringLiteral("addHMarker %1 %2").arg(*v).arg(redraw); }
-    void addVMarker(const double* v, bool redraw) { calls << QStringLiteral("addVMarker %1 %2").arg(*v).arg(redraw); }
-    void expression(const QString& e, bool flag) { calls << QStringLiteral("expression %1 %2").arg(e).arg(flag); }
-    void saveData(const QString& path) { calls << QStringLiteral("saveData %1").arg(path); }
-    void setLegendPosition(const QString& pos, int, bool) { calls << QStringLiteral("legendpos %1").arg(pos); }
+    void addHMarker(double* v, bool redraw) override { calls << QStringLiteral("addHMarker %1 %2").arg(*v).arg(redraw); }
+    void addVMarker(const double* v, bool redraw) override { calls << QStringLiteral("addVMarker %1 %2").arg(*v).arg(redraw); }
+    void expression(const QString& e, bool flag) override { calls << QStringLiteral("expression %1 %2").arg(e).arg(flag); }
+    void saveData(const QString& path) override { calls << QStringLiteral("saveData %1").arg(path); }
+    QString setLegendPosition(const QString& pos, int, bool) override
+    {
+        calls << QStringLiteral("legendpos %1").arg(pos);
+        return pos;
+    }
 };
 
 class PlotCommand : public ::testing::Test {
