@@ -105,6 +105,8 @@ void DirBrowser::beginListingView()
     d->cdToParent->setEnabled(!isRootFolder(d->url, d->remote));
     d->newFolder->setEnabled(!d->url->isRemote());
     d->mimeTimer->stop();
+    if (d->sortedList.size() >= std::size_t(backgroundSortFrom))
+        freeElsewhere(std::exchange(d->sortedList, {}));
     d->sortedList.clear();
     // A sort of the folder before has nothing more to show.
     ++d->sortSerial;
@@ -116,7 +118,10 @@ void DirBrowser::beginListingView()
     d->listView->core()->cancelRename();
     d->detailView->core()->cancelRename();
     d->detailView->selectionModel()->clear();
-    d->model->clear();
+    // The rows of a large folder before are freed on a worker.
+    std::deque<DirFileItem> before = d->model->swapItems({});
+    if (before.size() >= std::size_t(backgroundSortFrom))
+        freeElsewhere(std::move(before));
 
     const QString shown = dirPath();
     int entry = -1;
@@ -150,6 +155,8 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
     // A remote listing shows its entries as they arrive (sorted when it
     // ends); a local one shows them all at its end.
     std::vector<DirFileItem> fresh;
+    if (remote)
+        fresh.reserve(std::size_t(entries.size()));
     const QString dir = d->url->directory();
     // One growth for a whole local listing; geometric for a remote one
     // that comes in many batches.
