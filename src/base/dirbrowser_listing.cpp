@@ -68,10 +68,34 @@ void freeElsewhere(Container&& doomed)
 }
 
 // The entries of a listing but the way up.
-int entriesListed(const std::vector<DirEntry>& listing)
+int entriesListed(const std::vector<DirEntry>& listing, const std::vector<QList<DirEntry>>& arrived)
 {
-    return int(std::count_if(listing.begin(), listing.end(),
-                             [](const DirEntry& e) { return e.name != QLatin1String(".."); }));
+    const auto notUp = [](const DirEntry& e) { return e.name != QLatin1String(".."); };
+    int n = int(std::count_if(listing.begin(), listing.end(), notUp));
+    for (const QList<DirEntry>& batch : arrived)
+        n += int(std::count_if(batch.begin(), batch.end(), notUp));
+    return n;
+}
+
+// The listing with the batches that arrived, in their order.
+std::vector<DirEntry> joined(std::vector<DirEntry> listing, const std::vector<QList<DirEntry>>& arrived)
+{
+    std::size_t n = listing.size();
+    for (const QList<DirEntry>& batch : arrived)
+        n += std::size_t(batch.size());
+    listing.reserve(n);
+    for (const QList<DirEntry>& batch : arrived)
+        listing.insert(listing.end(), batch.begin(), batch.end());
+    return listing;
+}
+
+// Moves the batches that arrived into the listing.
+void foldArrived(DirBrowserPrivate& d)
+{
+    if (d.arrived.empty())
+        return;
+    d.sortedList = joined(std::move(d.sortedList), d.arrived);
+    freeElsewhere(std::exchange(d.arrived, {}));
 }
 
 } // namespace
@@ -105,7 +129,11 @@ void DirBrowser::beginListingView()
     d->cdToParent->setEnabled(!isRootFolder(d->url, d->remote));
     d->newFolder->setEnabled(!d->url->isRemote());
     d->mimeTimer->stop();
+    if (d->sortedList.size() >= std::size_t(backgroundSortFrom))
+        freeElsewhere(std::exchange(d->sortedList, {}));
     d->sortedList.clear();
+    if (!d->arrived.empty())
+        freeElsewhere(std::exchange(d->arrived, {}));
     // A sort of the folder before has nothing more to show.
     ++d->sortSerial;
     ++d->listVersion;
@@ -116,7 +144,10 @@ void DirBrowser::beginListingView()
     d->listView->core()->cancelRename();
     d->detailView->core()->cancelRename();
     d->detailView->selectionModel()->clear();
-    d->model->clear();
+    // The rows of a large folder before are freed on a worker.
+    std::deque<DirFileItem> before = d->model->swapItems({});
+    if (before.size() >= std::size_t(backgroundSortFrom))
+        freeElsewhere(std::move(before));
 
     const QString shown = dirPath();
     int entry = -1;
@@ -150,11 +181,17 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
     // A remote listing shows its entries as they arrive (sorted when it
     // ends); a local one shows them all at its end.
     std::vector<DirFileItem> fresh;
+    if (remote)
+        fresh.reserve(std::size_t(entries.size()));
     const QString dir = d->url->directory();
-    // One growth for a whole local listing; geometric for a remote one
-    // that comes in many batches.
-    const std::size_t needed = d->sortedList.size() + std::size_t(entries.size());
-    if (needed > d->sortedList.capacity())
+    // A remote listing's batches are kept as they come, joined when it is
+    // sorted; a local listing comes in one batch.
+    const bool batched = remote && op;
+    QList<DirEntry> batch;
+    if (batched)
+        batch.reserve(entries.size());
+    else if (const std::size_t needed = d->sortedList.size() + std::size_t(entries.size());
+             needed > d->sortedList.capacity())
         d->sortedList.reserve(std::max(needed, 2 * d->sortedList.capacity()));
     for (const DirEntry& e : entries) {
         if (d->mode == DirectoryOnly && !e.isDir)
@@ -169,11 +206,16 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
             // Hidden: dot files, as everywhere on this system.
             continue;
         }
-        d->sortedList.push_back(e);
+        if (batched)
+            batch.push_back(e);
+        else
+            d->sortedList.push_back(e);
         ++d->listVersion;
         if (remote)
             fresh.push_back(DirFileItem{e, dir, false, {}, true});
     }
+    if (!batch.isEmpty())
+        d->arrived.push_back(std::move(batch));
     if (!fresh.empty())
         d->model->appendItems(std::move(fresh));
     if (remote && op) {
@@ -210,7 +252,7 @@ void DirBrowser::stopListing()
     rebuildEntries();
     showStatus(tr("Listing %1 stopped: %2 entries shown; the folder may hold more.")
                    .arg(stopped)
-                   .arg(entriesListed(d->sortedList)));
+                   .arg(entriesListed(d->sortedList, d->arrived)));
 }
 
 void DirBrowser::backToShownFolder()
@@ -296,7 +338,7 @@ void DirBrowser::urlFinished(FsOperation* op)
         rebuildEntries();
         if (d->url->isRemote())
             showStatus(
-                tr("%1: %2 entries. %3").arg(dirPath()).arg(entriesListed(d->sortedList)).arg(d->url->readOnlyReason()));
+                tr("%1: %2 entries. %3").arg(dirPath()).arg(entriesListed(d->sortedList, d->arrived)).arg(d->url->readOnlyReason()));
         // What the listing left out, on a line of its own.
         if (d->url->isRemote() && !op->note().isEmpty())
             showStatus(d->status->text() + QLatin1Char('\n') + op->note());
@@ -315,7 +357,11 @@ void DirBrowser::rebuildEntries()
     d->mimeTimer->stop();
     const DirSortKey key = dirBrowserShared().sortKey;
     const bool ascending = dirBrowserShared().ascending;
-    if (d->sortedList.size() < std::size_t(backgroundSortFrom)) {
+    std::size_t total = d->sortedList.size();
+    for (const QList<DirEntry>& batch : d->arrived)
+        total += std::size_t(batch.size());
+    if (total < std::size_t(backgroundSortFrom)) {
+        foldArrived(*d);
         // Descending reverses the order within the folders and within the
         // files: ".." and the folders stay above the files either way.
         sortDirEntries(d->sortedList, key, ascending);
@@ -326,7 +372,8 @@ void DirBrowser::rebuildEntries()
     }
     // A large listing is sorted on a copy, on a worker: the views keep
     // what they show (a remote listing its entries as they came) and the
-    // window answers meanwhile. The copy shares the names' text.
+    // window answers meanwhile. The copy, made there, shares the names'
+    // text; the batches of a remote listing are joined there too.
     d->sortPending = true;
     const quint64 serial = ++d->sortSerial;
     const quint64 version = d->listVersion;
@@ -345,13 +392,18 @@ void DirBrowser::rebuildEntries()
         }
         SortedListing sorted = watcher->future().takeResult();
         freeElsewhere(std::exchange(d->sortedList, std::move(sorted.entries)));
+        if (!d->arrived.empty())
+            freeElsewhere(std::exchange(d->arrived, {}));
         d->sortPending = false;
         showSortedItems(std::move(sorted.items));
     });
     const QString dir = d->url->directory();
     const bool remote = d->url->isRemote();
     watcher->setFuture(QtConcurrent::run(kro::platform::backgroundPool(),
-                                         [list = d->sortedList, key, ascending, dir, remote]() mutable {
+                                         [list = d->sortedList, arrived = d->arrived, key, ascending, dir,
+                                          remote]() mutable {
+                                             list = joined(std::move(list), arrived);
+                                             arrived = {};
                                              sortDirEntries(list, key, ascending);
                                              SortedListing out;
                                              out.items = itemsOf(list, dir, remote);
@@ -359,10 +411,14 @@ void DirBrowser::rebuildEntries()
                                              return out;
                                          }));
     if (d->url->isRemote() || d->model->count() == 0)
-        showStatus(tr("Sorting %1 entries ...").arg(d->sortedList.size()));
+        showStatus(tr("Sorting %1 entries ...").arg(total));
 }
 
-void DirBrowser::showSortedEntries() { showSortedItems(itemsOf(d->sortedList, d->url->directory(), d->url->isRemote())); }
+void DirBrowser::showSortedEntries()
+{
+    foldArrived(*d);
+    showSortedItems(itemsOf(d->sortedList, d->url->directory(), d->url->isRemote()));
+}
 
 void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
 {
@@ -392,6 +448,7 @@ void DirBrowser::removeEntry(FsOperation* op)
     if (!op)
         return;
     const QString name = op->arg(0);
+    foldArrived(*d);
     const int row = d->model->rowOf(name);
     if (row >= 0) {
         if (row < d->nextLookup)
@@ -411,6 +468,7 @@ void DirBrowser::itemChanged(FsOperation* op)
     if (!op)
         return;
     const QString oldName = op->arg(0), newName = op->arg(1);
+    foldArrived(*d);
     // An entry that had the new name is replaced by the renamed one.
     ++d->listVersion;
     std::erase_if(d->sortedList, [&](const DirEntry& e) { return e.name == newName; });

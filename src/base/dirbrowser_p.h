@@ -115,6 +115,9 @@ struct DirBrowserPrivate {
 
     // The listing: every accepted entry, sorted by rebuildEntries.
     std::vector<DirEntry> sortedList;
+    // A remote listing's batches as they arrived, not yet in sortedList:
+    // appending 10^6 entries there would move them all at each growth.
+    std::vector<QList<DirEntry>> arrived;
     // A large listing is sorted on a worker. Only the latest sort is
     // shown (sortSerial, raised by each sort and by each new listing, so
     // a sort of the folder before is dropped); one of a listing that

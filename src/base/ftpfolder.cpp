@@ -1,13 +1,53 @@
 #include "base/ftpfolder.h"
 
 #include "base/ftplisting.h"
+#include "platform/backgroundpool.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
+
+namespace {
+
+// Lets go of a shared index on a worker: the last holder frees it, and 10^6
+// entries are work to free.
+void releaseElsewhere(std::shared_ptr<const FtpEntryIndex> index)
+{
+    if (index)
+        kro::platform::backgroundPool()->start([index = std::move(index)]() mutable { index.reset(); });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Index
+
+void FtpEntryIndex::insert(const QList<DirEntry>& entries)
+{
+    const QMutexLocker lock(&m_lock);
+    for (const DirEntry& e : entries)
+        m_entries.insert(e.name, e);
+}
+
+std::optional<DirEntry> FtpEntryIndex::find(const QString& name) const
+{
+    const QMutexLocker lock(&m_lock);
+    const auto it = m_entries.constFind(name);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void FtpEntryIndex::clear()
+{
+    const QMutexLocker lock(&m_lock);
+    m_entries.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Listing
@@ -32,13 +72,19 @@ void FtpFolderListing::deliver(const QList<QByteArray>& lines)
         const std::optional<DirEntry> e = m_parseMlsd ? parseMlsdLine(line) : parseListLine(line, today);
         if (!e)
             continue;
-        if (e->rawName.size() > kMaxEntryNameBytes)
+        if (e->rawName.size() > kMaxEntryNameBytes) {
             ++m_skipped;
-        else
-            batch.push_back(*e);
+            continue;
+        }
+        if (m_matcher && !e->isDir && !m_matcher->matches(e->name))
+            continue;
+        batch.push_back(*e);
     }
-    if (!batch.isEmpty())
-        Q_EMIT entriesArrived(batch);
+    if (batch.isEmpty())
+        return;
+    if (m_index)
+        m_index->insert(batch);
+    Q_EMIT entriesArrived(batch);
 }
 
 bool FtpFolderListing::consume(QByteArrayView block)
@@ -62,6 +108,8 @@ void FtpFolderListing::run()
             m_lines = ListingLines();
             m_skipped = 0;
             m_sawData = false;
+            if (m_index)
+                m_index->clear();
             if (perform(command)) {
                 // A last line without its line break.
                 const QByteArray last = m_lines.finish();
@@ -134,20 +182,32 @@ DirEntry FtpFolderOperator::entryInfo(const QString& name) const
         e.executable = true;
         return e;
     }
-    if (m_cacheDir != directory())
-        return e;
-    return m_cache.value(name, e);
+    return cached(name).value_or(e);
 }
 
 bool FtpFolderOperator::entryExists(const QString& name) const
 {
-    return !name.isEmpty() && m_cacheDir == directory() && m_cache.contains(name);
+    return !name.isEmpty() && cached(name).has_value();
+}
+
+std::optional<DirEntry> FtpFolderOperator::cached(const QString& name) const
+{
+    if (m_cacheDir != directory() || !m_cache)
+        return std::nullopt;
+    return m_cache->find(name);
+}
+
+void FtpFolderOperator::setCache(const QString& dir, std::shared_ptr<const FtpEntryIndex> index)
+{
+    m_cacheDir = dir;
+    releaseElsewhere(std::exchange(m_cache, std::move(index)));
 }
 
 QString FtpFolderOperator::entryPath(const QString& name) const
 {
     QUrl u = m_url;
-    const QByteArray raw = m_cacheDir == directory() ? m_cache.value(name).rawName : QByteArray();
+    const std::optional<DirEntry> listed = cached(name);
+    const QByteArray raw = listed ? listed->rawName : QByteArray();
     if (raw.isEmpty() || raw == "..") {
         u.setPath(m_url.path(QUrl::FullyDecoded) + name, QUrl::DecodedMode);
     } else {
@@ -178,30 +238,25 @@ FsOperation* FtpFolderOperator::listChildren()
         auto* listing = new FtpFolderListing(folder, kro::ftpTimeoutMs(), this);
         FsOperation* key = guard.data();
         m_listings.insert(key, listing);
-        const auto matcher = std::make_shared<NameMatcher>(filters);
+        // The worker filters the entries and indexes them by name: per-entry
+        // work for 10^6 entries stays off the GUI thread.
+        listing->setNameMatcher(std::make_shared<NameMatcher>(filters));
+        listing->setKeepIndex(true);
         connect(listing, &FtpFolderListing::entriesArrived, this,
-                [this, guard, dir, matcher](const QList<DirEntry>& entries) {
+                [this, guard, dir, listing](const QList<DirEntry>& entries) {
                     if (!guard || guard != m_latest || guard->state() == FsOperation::Stopped)
                         return;
-                    if (m_cacheDir != dir) {
-                        m_cache.clear();
-                        m_cacheDir = dir;
-                    }
-                    QList<DirEntry> accepted;
-                    accepted.reserve(entries.size());
-                    for (const DirEntry& e : entries) {
-                        if (!e.isDir && !matcher->matches(e.name))
-                            continue;
-                        m_cache.insert(e.name, e);
-                        accepted.push_back(e);
-                    }
-                    if (!accepted.isEmpty())
-                        Q_EMIT newChildren(accepted, guard);
+                    if (m_cacheDir != dir || m_cache != listing->index())
+                        setCache(dir, listing->index());
+                    Q_EMIT newChildren(entries, guard);
                 });
         connect(listing, &QThread::finished, this, [this, guard, key, listing, dir] {
             listing->wait();
             listing->deleteLater();
             m_listings.remove(key);
+            std::shared_ptr<const FtpEntryIndex> index = listing->takeIndex();
+            // Whoever holds it last frees it, on a worker.
+            const auto release = qScopeGuard([&index] { releaseElsewhere(std::move(index)); });
             if (!guard)
                 return;
             if (guard->state() == FsOperation::Stopped) {
@@ -211,10 +266,8 @@ FsOperation* FtpFolderOperator::listChildren()
             switch (listing->failure()) {
             case FtpTransfer::NoFailure:
                 // An empty folder is listed too.
-                if (guard == m_latest && m_cacheDir != dir) {
-                    m_cache.clear();
-                    m_cacheDir = dir;
-                }
+                if (guard == m_latest && (m_cacheDir != dir || m_cache != index))
+                    setCache(dir, index);
                 if (listing->skipped() == 1)
                     guard->setNote(tr("1 entry was left out: its name is longer than the %1 bytes a file name may "
                                       "have on this computer.")

@@ -18,8 +18,26 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+// A listing's entries by name (the last of a name counts), filled by the
+// listing's worker as they arrive and read from any thread.
+class FtpEntryIndex {
+public:
+    void insert(const QList<DirEntry>& entries);
+    std::optional<DirEntry> find(const QString& name) const;
+    void clear();
+
+private:
+    mutable QMutex m_lock;
+    QHash<QString, DirEntry> m_entries;
+};
 
 class FtpFolderListing : public FtpTransfer {
     Q_OBJECT
@@ -35,6 +53,17 @@ public:
     // file system holds (kMaxEntryNameBytes); read after the thread
     // finished.
     int skipped() const { return m_skipped; }
+
+    // Set before start: only folders and the entries whose names match are
+    // delivered.
+    void setNameMatcher(std::shared_ptr<const NameMatcher> matcher) { m_matcher = std::move(matcher); }
+    // Set before start: the delivered entries are also kept by name, each
+    // batch before it is delivered.
+    void setKeepIndex(bool keep) { m_index = keep ? std::make_shared<FtpEntryIndex>() : nullptr; }
+    // That index (none without setKeepIndex); the listing lets go of it
+    // with takeIndex once its thread finished.
+    std::shared_ptr<const FtpEntryIndex> index() const { return m_index; }
+    std::shared_ptr<const FtpEntryIndex> takeIndex() { return std::exchange(m_index, nullptr); }
 
 Q_SIGNALS:
     // Entries in the server's order, from the worker thread; ".", and
@@ -53,6 +82,8 @@ private:
     bool m_sawData = false;
     ListingLines m_lines;
     int m_skipped = 0;
+    std::shared_ptr<const NameMatcher> m_matcher;
+    std::shared_ptr<FtpEntryIndex> m_index;
 };
 
 class FtpFolderOperator : public FolderOperator {
@@ -96,9 +127,16 @@ private:
     FsOperation* refuse(FsOperation::Kind kind, const QStringList& args, FsOperation::Error code);
 
     QUrl m_url = QUrl(QStringLiteral("ftp://localhost/"));
-    // The entries of the latest listing that delivered any, and its folder.
+    // The entry of the latest listing of the folder shown.
+    std::optional<DirEntry> cached(const QString& name) const;
+    // The index of the folder dir replaces the one before.
+    void setCache(const QString& dir, std::shared_ptr<const FtpEntryIndex> index);
+
+    // The entries of the latest listing that delivered any, and its folder:
+    // the index its worker builds (10^6 inserts on the GUI thread would
+    // hold up the window).
     QString m_cacheDir;
-    QHash<QString, DirEntry> m_cache;
+    std::shared_ptr<const FtpEntryIndex> m_cache;
     // The listing whose entries count; older ones are cancelled.
     QPointer<FsOperation> m_latest;
     QHash<FsOperation*, QPointer<FtpFolderListing>> m_listings;

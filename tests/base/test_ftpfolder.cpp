@@ -366,3 +366,27 @@ TEST_F(FtpFolderTest, AListingLineThatNeverEndsEndsTheListingWithItsReason)
 }
 
 } // namespace
+
+TEST_F(FtpFolderTest, TheOperatorKnowsTheEntriesItsFilterLets)
+{
+    writeFile(m_dir.filePath(QStringLiteral("a.dat")), "12345");
+    writeFile(m_dir.filePath(QStringLiteral("b.txt")), "1");
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("sub.txt")));
+    FtpServer server(m_dir.path());
+    KRO_START_FTP_SERVER(server);
+
+    FtpFolderOperator op;
+    op.setDirectory(server.address());
+    op.setNameFilter(QStringLiteral("*.dat"));
+    ASSERT_TRUE(listed(op));
+    // Files that match and every folder; a file the filter hides is not
+    // listed.
+    ASSERT_TRUE(op.entryExists(QStringLiteral("a.dat")));
+    EXPECT_TRUE(op.entryInfo(QStringLiteral("a.dat")).isFile);
+    EXPECT_EQ(op.entryInfo(QStringLiteral("a.dat")).size, 5);
+    EXPECT_TRUE(op.entryInfo(QStringLiteral("sub.txt")).isDir);
+    EXPECT_FALSE(op.entryExists(QStringLiteral("b.txt")));
+    // Another folder's listing is not this one's.
+    op.setDirectory(server.address(QStringLiteral("sub.txt/")));
+    EXPECT_FALSE(op.entryExists(QStringLiteral("a.dat")));
+}
