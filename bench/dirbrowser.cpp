@@ -260,17 +260,12 @@ QString millionFolder()
     return dir.path();
 }
 
-// A folder of 10^6 entries on a loopback FTP server, listed until sorted
-// and shown; the stall is the window's longest time without handling
+// Opens a folder of 10^6 entries from an empty one, until its entries are
+// sorted and shown; the stall is the window's longest time without handling
 // events from the request to the sorted views.
-void BM_RemoteMillionEntries(benchmark::State& state)
+template <typename Open>
+void listMillion(benchmark::State& state, Program& p, Open open)
 {
-    kro::test::FakeFtpServer server(kro::test::FakeFtpServer::Huge, millionEntries);
-    if (!server.ready()) {
-        state.SkipWithError("no FTP server (python3 with pyftpdlib)");
-        return;
-    }
-    Program p;
     double stall = 0, peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -279,8 +274,7 @@ void BM_RemoteMillionEntries(benchmark::State& state)
         resetPeakMemory();
         state.ResumeTiming();
         StallMeter stalls;
-        p.browser().setDir(server.address());
-        waitUntil([&] { return !p.browser().isListing() && p.browser().dirPath() == server.address(); });
+        open();
         p.draw();
         stall = std::max(stall, stalls.longestMs());
         peak = std::max(peak, peakMemoryMb());
@@ -289,30 +283,32 @@ void BM_RemoteMillionEntries(benchmark::State& state)
     state.counters["longest stall ms"] = stall;
     state.counters["peak MB"] = peak;
 }
+
+// A folder on a loopback FTP server.
+void BM_RemoteMillionEntries(benchmark::State& state)
+{
+    kro::test::FakeFtpServer server(kro::test::FakeFtpServer::Huge, millionEntries);
+    if (!server.ready()) {
+        state.SkipWithError("no FTP server (python3 with pyftpdlib)");
+        return;
+    }
+    Program p;
+    listMillion(state, p, [&] {
+        p.browser().setDir(server.address());
+        waitUntil([&] { return !p.browser().isListing() && p.browser().dirPath() == server.address(); });
+    });
+}
 BENCHMARK(BM_RemoteMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The same for a folder of this computer holding 10^6 files.
+// A folder of this computer.
 void BM_LocalMillionEntries(benchmark::State& state)
 {
     const QString big = millionFolder();
     Program p;
-    double stall = 0, peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        p.cd(p.emptyFolder());
-        p.waitListedIn(p.emptyFolder());
-        resetPeakMemory();
-        state.ResumeTiming();
-        StallMeter stalls;
+    listMillion(state, p, [&] {
         p.cd(big);
         p.waitListedIn(big);
-        p.draw();
-        stall = std::max(stall, stalls.longestMs());
-        peak = std::max(peak, peakMemoryMb());
-    }
-    state.counters["entries"] = p.browser().model()->count();
-    state.counters["longest stall ms"] = stall;
-    state.counters["peak MB"] = peak;
+    });
 }
 BENCHMARK(BM_LocalMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -35,6 +35,8 @@ struct Listed {
     std::vector<QList<DirEntry>> batches;
     FtpFolderListing::Failure failure = FtpFolderListing::NoFailure;
     QString error;
+    bool usedMlsd = false;
+    int skipped = 0;
 
     QList<DirEntry> all() const
     {
@@ -67,6 +69,8 @@ Listed list(const QString& url, int timeoutMs = 10000)
     QCoreApplication::processEvents();  // the batches still queued
     out.failure = listing.failure();
     out.error = listing.errorText();
+    out.usedMlsd = listing.usedMlsd();
+    out.skipped = listing.skipped();
     return out;
 }
 
@@ -229,16 +233,10 @@ TEST_F(FtpFolderTest, AServerWithoutMlsdIsListedWithList)
     TweakedFtpServer server(m_dir.path(), {.mlsd = false});
     KRO_START_FTP_SERVER(server);
 
-    QObject context;
-    FtpFolderListing listing(QUrl(server.address()), 10000);
-    QList<DirEntry> entries;
-    QObject::connect(&listing, &FtpFolderListing::entriesArrived, &context,
-                     [&](const QList<DirEntry>& batch) { entries += batch; });
-    listing.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isFinished(); }, 30000));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(listing.failure(), FtpFolderListing::NoFailure) << qPrintable(listing.errorText());
-    EXPECT_FALSE(listing.usedMlsd());
+    const Listed listing = list(server.address());
+    ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+    const QList<DirEntry> entries = listing.all();
+    EXPECT_FALSE(listing.usedMlsd);
     std::map<QString, DirEntry> byName;
     for (const DirEntry& e : entries)
         byName[e.name] = e;
@@ -332,20 +330,14 @@ TEST_F(FtpFolderTest, NamesTooLongForThisComputerAreLeftOutAndCounted)
         write("\r\ntype=dir; last\r\n");
     });
     ASSERT_TRUE(server.ready());
-    QObject context;
-    FtpFolderListing listing(QUrl(server.address()), 10000);
-    QList<DirEntry> entries;
-    QObject::connect(&listing, &FtpFolderListing::entriesArrived, &context,
-                     [&](const QList<DirEntry>& batch) { entries += batch; });
-    listing.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isFinished(); }, 30000));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(listing.failure(), FtpFolderListing::NoFailure) << qPrintable(listing.errorText());
+    const Listed listing = list(server.address());
+    ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+    const QList<DirEntry> entries = listing.all();
     QStringList names;
     for (const DirEntry& e : entries)
         names << e.name;
     EXPECT_EQ(names, QStringList({"first.dat", QString::fromUtf8(fits), "last"}));
-    EXPECT_EQ(listing.skipped(), 2);
+    EXPECT_EQ(listing.skipped, 2);
 }
 
 TEST_F(FtpFolderTest, AListingLineThatNeverEndsEndsTheListingWithItsReason)
