@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,18 @@ protected:
     static bool waitIn(DirBrowser& b, const QString& dir)
     {
         return QTest::qWaitFor([&] { return !b.isListing() && QDir(b.dirPath()) == QDir(dir); }, 15000);
+    }
+
+    // A drag held over Back until the browser shows `before`, then taken
+    // off Back; false when the folder before did not show.
+    static bool holdOverBack(DirBrowser& b, const QMimeData* dragged, const QString& before)
+    {
+        QDragEnterEvent overBack(QPoint(3, 3), Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b.backButton(), &overBack);
+        const bool back = waitIn(b, before);
+        QDragLeaveEvent leaveBack;
+        QApplication::sendEvent(b.backButton(), &leaveBack);
+        return back;
     }
 
     static QStringList rows(const DirBrowser& b)

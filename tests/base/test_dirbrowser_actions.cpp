@@ -828,11 +828,7 @@ TEST_F(BrowserTest, AFileHeldOverBackDropsIntoTheEmptyPartOfTheFolderBefore)
     FileViewCore::dragRunner() = [&](QDrag* drag, Qt::DropActions) {
         QDragLeaveEvent leaveView;
         QApplication::sendEvent(view->viewport(), &leaveView);
-        QDragEnterEvent overBack(QPoint(3, 3), Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(b->backButton(), &overBack);
-        EXPECT_TRUE(waitIn(*b, m_root));
-        QDragLeaveEvent leaveBack;
-        QApplication::sendEvent(b->backButton(), &leaveBack);
+        EXPECT_TRUE(holdOverBack(*b, drag->mimeData(), m_root));
         DragAlong along(view, drag->mimeData());
         along.enter(emptyArea(view));
         droppable = along.droppable();

@@ -442,11 +442,7 @@ TEST_F(RemoteFolder, DraggedToALocalFolderAFileIsCopiedWholeWithProgress)
     // Held over Back, the drag goes back to the local folder.
     QMimeData payload;
     payload.setUrls(dragged);
-    QDragEnterEvent overBack(QPoint(3, 3), Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(b->backButton(), &overBack);
-    ASSERT_TRUE(waitIn(*b, m_root));
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(b->backButton(), &leave);
+    ASSERT_TRUE(holdOverBack(*b, &payload, m_root));
 
     // Dropped on a folder there, it is copied with the progress dialog.
     bool dialogSeen = false;
@@ -589,11 +585,7 @@ TEST_F(RemoteFolder, HeldOverBackARemoteFileDropsIntoTheEmptyPartOfTheLocalFolde
         // The drag leaves the list for Back, which goes back after a while.
         QDragLeaveEvent leaveView;
         QApplication::sendEvent(view->viewport(), &leaveView);
-        QDragEnterEvent overBack(QPoint(3, 3), Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(b->backButton(), &overBack);
-        EXPECT_TRUE(waitIn(*b, m_root));
-        QDragLeaveEvent leaveBack;
-        QApplication::sendEvent(b->backButton(), &leaveBack);
+        EXPECT_TRUE(holdOverBack(*b, drag->mimeData(), m_root));
         // Into the list again, over its empty part, where it is dropped if
         // the view takes it there (as the toolkit does).
         const QPoint empty(5, view->viewport()->height() - 5);
