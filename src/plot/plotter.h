@@ -946,6 +946,25 @@ private:
     QColor curveColor(const CurveData& c, int place, int curveCount) const;
     void drawOneCurve(QPainter& painter, const CurveData& c, int place, int curveCount, int barSlot,
                       const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen);
+    // The steps of drawOneCurve (plotter_drawcurves.cpp).
+    struct CurveLook;
+    struct ColumnBars;
+    CurveLook curveLook(const CurveData& c, const QColor& colour, bool highlightPhase, bool highlight) const;
+    // The outline of a curve's symbols of that diameter.
+    QPen curveSymbolPen(const CurveLook& look, int diameter) const;
+    // The row of the bars' floor when one is set.
+    std::optional<int> barFloorRow() const;
+    void drawBinBars(QPainter& painter, const CurveData& c, const curveraster::Mapping& m, int slot, int slotCount,
+                     const CurveLook& look);
+    // False when no point has a pixel.
+    bool columnBars(const CurveData& c, const curveraster::Mapping& m, int curveCount, int barSlot,
+                    const CurveLook& look, curveraster::PassInfo* info, ColumnBars& bars) const;
+    void drawColumnBarLines(QPainter& painter, const ColumnBars& bars, const CurveLook& look);
+    void drawColumnBarSymbols(QPainter& painter, const ColumnBars& bars, const CurveLook& look);
+    void drawCurveLine(QPainter& painter, const CurveData& c, const curveraster::Mapping& m, const QColor& colour,
+                       curveraster::PassInfo* info);
+    void drawCurveSymbols(QPainter& painter, const CurveData& c, const curveraster::Mapping& m,
+                          const CurveLook& look, curveraster::PassInfo* info);
     // The options of a curve's drawing: the plot area inside the frame,
     // extended by margin pixels.
     curveraster::Options curveOptions(int margin) const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "core/curvesummary.h"
 #include "plot/curveraster.h"
@@ -16,9 +17,9 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Line paths up to this many points keep their memory between redraws (a
+// The line path buffer is reused between redraws up to this many points (a
 // reduced drawing needs a few per pixel column).
-constexpr std::size_t kKeptPathPoints = 1 << 16;
+constexpr std::size_t kReusedPathPoints = 1 << 16;
 
 int roundHalfAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
@@ -156,168 +157,242 @@ QColor Plotter::curveColor(const CurveData& c, int k, int n) const
     return m_lineIntensity ? lighten(line) : line;
 }
 
+// What one drawing of a curve shows, and how: the normal drawing, or one
+// phase of the highlight's blinking.
+struct Plotter::CurveLook {
+    const Zavozi::CurveAttributes& a;
+    QColor colour;
+    bool highlight = false; // a phase of the highlight
+    bool oddPhase = false;  // its odd phases: full colour, symbols filled
+    bool lineShown = false;
+    bool symbolsShown = false;
+};
+
+// The bars of bar mode without bins: one per distinct pixel of the curve,
+// from a common base row to the pixel, the curves' bars side by side.
+struct Plotter::ColumnBars {
+    std::vector<QPoint> tops;
+    int base = 0;              // row the bars start from
+    int width = 0;             // of each bar
+    int xOffset = 0;           // of this curve's bars from their pixels
+    std::vector<int> tipShift; // row shift of each bar's end, for its symbol
+};
+
 void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int barSlot, const QColor& colour,
                            bool oddPhase, bool highlight, bool* mjdSeen)
 {
     curveraster::Mapping m;
     if (!curveMapping(m, k, n))
         return;
+    const CurveLook look = curveLook(c, colour, oddPhase, highlight);
+    // The date-range test of the x values reads what the drawing examined.
+    curveraster::PassInfo info;
+    curveraster::PassInfo* infoPtr = mjdSeen ? &info : nullptr;
+    if (m_barMode && m_barSpan > 0.0) {
+        drawBinBars(p, c, m, barSlot + n / 2, n, look);
+    } else if (m_barMode) {
+        ColumnBars bars;
+        if (!columnBars(c, m, n, barSlot, look, infoPtr, bars))
+            return;
+        if (look.lineShown)
+            drawColumnBarLines(p, bars, look);
+        if (look.symbolsShown)
+            drawColumnBarSymbols(p, bars, look);
+    } else {
+        // Each point is examined once for the date-range test.
+        if (look.lineShown) {
+            drawCurveLine(p, c, m, look.colour, infoPtr);
+            infoPtr = nullptr;
+        }
+        if (look.symbolsShown)
+            drawCurveSymbols(p, c, m, look, infoPtr);
+    }
+    noteDateRange(info, mjdSeen);
+}
+
+Plotter::CurveLook Plotter::curveLook(const CurveData& c, const QColor& colour, bool oddPhase, bool highlight) const
+{
+    const Zavozi::CurveAttributes& a = c.attributes;
     const std::size_t count = c.values.size() / 2;
-    const double* xy = c.values.data();
+    CurveLook look{a, colour, highlight, oddPhase, a.showLine, a.showPoints};
+    if (highlight) {
+        // The blinking shows the line and the symbols in turn.
+        look.lineShown = a.showLine || oddPhase;
+        look.symbolsShown = count < 1000000 && (m_barMode || oddPhase || a.showPoints);
+    }
+    return look;
+}
+
+QPen Plotter::curveSymbolPen(const CurveLook& look, int diameter) const
+{
+    QColor outline = rgbColour(look.a.pointShapeColor);
+    if (m_threeD)
+        outline = QColor(std::min(look.colour.red() + 20, 255), std::min(look.colour.green() + 20, 255),
+                         std::min(look.colour.blue() + 20, 255));
+    if (look.highlight)
+        outline = look.colour;
+    return QPen(outline, diameter > 8 ? 2 : 1);
+}
+
+std::optional<int> Plotter::barFloorRow() const
+{
+    if (m_barFloor == DBL_MAX)
+        return std::nullopt;
+    return dataToPixel(0, m_barFloor, true).y();
+}
+
+void Plotter::drawBinBars(QPainter& p, const CurveData& c, const curveraster::Mapping& m, int slot, int slotCount,
+                          const CurveLook& look)
+{
+    // Bars over their bins: each spans its bin (its part of it, side by
+    // side with the other curves), neighbouring bins touch.
+    std::vector<curveraster::SpanBar> bars;
+    curveraster::spanBars(c.values.data(), c.values.size() / 2, m, m_barSpan, slot, slotCount, bars);
+    if (bars.empty())
+        return;
+    int yBase = bars.front().top;
+    for (const curveraster::SpanBar& b : bars)
+        yBase = std::max(yBase, b.top);
+    if (const std::optional<int> floor = barFloorRow())
+        yBase = std::clamp(*floor, -32768, 32768);
+    if (look.lineShown)
+        for (const curveraster::SpanBar& b : bars)
+            p.fillRect(QRect(QPoint(b.left, std::min(b.top, yBase)), QPoint(b.right - 1, std::max(b.top, yBase))),
+                       look.colour);
+    if (look.symbolsShown) {
+        const QBrush oldBrush = p.brush();
+        const int d = m_pointDiameter;
+        p.setBrush(QBrush(look.highlight ? look.colour : rgbColour(look.a.lineColor)));
+        p.setPen(curveSymbolPen(look, d));
+        for (const curveraster::SpanBar& b : bars)
+            drawPointShape(p, QPoint((b.left + b.right - 1) / 2, b.top), d, look.a.pointStyle);
+        p.setBrush(oldBrush);
+    }
+}
+
+bool Plotter::columnBars(const CurveData& c, const curveraster::Mapping& m, int n, int barSlot,
+                         const CurveLook& look, curveraster::PassInfo* info, ColumnBars& bars) const
+{
+    std::vector<QPoint>& pixels = bars.tops;
+    curveraster::collectPixels(c.values.data(), c.values.size() / 2, m, pixels, info);
+    if (pixels.empty())
+        return false;
+    int yBase = pixels.front().y();
+    for (const QPoint& q : pixels)
+        yBase = std::max(yBase, q.y());
+    bars.base = barFloorRow().value_or(yBase);
+    const int W = width() - m_marginLeft - m_marginRight;
+    const int g = curveraster::smallestColumnStep(pixels);
+    // A single bar (no spacing) is as wide as the plot area at most.
+    int w = (static_cast<int>(0.8 * g) - 1) / std::max(n, 1);
+    w = std::min(w, W);
+    bars.width = w;
+    bars.xOffset = static_cast<int>(((n + 1) % 2) * 0.5 * w + w * barSlot);
+    // With symbols, a bar and its symbol end half a bar short of the point
+    // (toward the base); a point on the base row keeps the shift before it.
+    bars.tipShift.assign(pixels.size(), 0);
+    if (look.a.showPoints || (look.highlight && look.oddPhase)) {
+        const int halfW = w / 2;
+        int adj = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            if (bars.base > pixels[i].y())
+                adj = halfW - 1;
+            else if (pixels[i].y() > bars.base)
+                adj = -halfW - 1;
+            bars.tipShift[i] = adj;
+        }
+    }
+    return true;
+}
+
+void Plotter::drawColumnBarLines(QPainter& p, const ColumnBars& bars, const CurveLook& look)
+{
+    // Flat ends: a bar spans exactly from its base to its value.
+    QPen barPen = curveLinePen(look.colour);
+    barPen.setWidth(std::max(bars.width, 0));
+    barPen.setCapStyle(Qt::FlatCap);
+    p.setPen(barPen);
+    const bool plainBars = !look.a.showPoints && !look.highlight && m_reduceDrawing;
+    std::vector<QPoint> reduced;
+    if (plainBars)
+        curveraster::reduceBars(bars.tops, reduced);
+    const std::vector<QPoint>& drawn = plainBars ? reduced : bars.tops;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const int adj = plainBars ? 0 : bars.tipShift[i];
+        const int x = drawn[i].x() + bars.xOffset;
+        p.drawLine(x, bars.base, x, drawn[i].y() + adj);
+    }
+}
+
+void Plotter::drawColumnBarSymbols(QPainter& p, const ColumnBars& bars, const CurveLook& look)
+{
+    const QBrush oldBrush = p.brush();
+    const int w = bars.width;
+    const int d = look.highlight ? (look.lineShown ? 2 * w : m_pointDiameter) : (look.lineShown ? w : m_pointDiameter);
+    p.setBrush(QBrush(look.highlight ? look.colour : rgbColour(look.a.lineColor)));
+    p.setPen(curveSymbolPen(look, d));
+    const int offset = look.lineShown ? bars.xOffset : 0;
+    int adj = 0;
+    for (std::size_t i = 0; i < bars.tops.size(); ++i) {
+        const QPoint& q = bars.tops[i];
+        if (!look.lineShown) {
+            // Without bars the bar width counts as 2.
+            if (bars.base > q.y())
+                adj = 0;
+            else if (q.y() > bars.base)
+                adj = -2;
+        } else {
+            adj = bars.tipShift[i];
+        }
+        drawPointShape(p, QPoint(q.x() + offset, q.y() + adj), d, look.a.pointStyle);
+    }
+    p.setBrush(oldBrush);
+}
+
+void Plotter::drawCurveLine(QPainter& p, const CurveData& c, const curveraster::Mapping& m, const QColor& colour,
+                            curveraster::PassInfo* info)
+{
     // Built once per version of the values: redraws of any view read about
     // as many values as the plot has pixel columns.
     const CurveSummary* summary = &c.values.summary();
-    const Zavozi::CurveAttributes& a = c.attributes;
-    const bool lineShown = highlight ? (a.showLine || oddPhase) : a.showLine;
-    const bool symbolsShown = highlight ? (count < 1000000 && (m_barMode || oddPhase || a.showPoints)) : a.showPoints;
-
-    const QPen linePen = curveLinePen(colour);
-    curveraster::PassInfo info;
-    curveraster::PassInfo* infoPtr = mjdSeen ? &info : nullptr;
-
-    // Symbol pen and brush of the normal drawing.
-    auto symbolPen = [&](int d) {
-        QColor outline = rgbColour(a.pointShapeColor);
-        if (m_threeD)
-            outline = QColor(std::min(colour.red() + 20, 255), std::min(colour.green() + 20, 255),
-                             std::min(colour.blue() + 20, 255));
-        if (highlight)
-            outline = colour;
-        return QPen(outline, d > 8 ? 2 : 1);
-    };
-
-    if (m_barMode && m_barSpan > 0.0) {
-        // Bars over their bins: each spans its bin (its share of it, side
-        // by side with the other curves), neighbouring bins touch.
-        std::vector<curveraster::SpanBar> bars;
-        curveraster::spanBars(xy, count, m, m_barSpan, barSlot + n / 2, n, bars);
-        if (bars.empty())
-            return;
-        int yBase = bars.front().top;
-        for (const curveraster::SpanBar& b : bars)
-            yBase = std::max(yBase, b.top);
-        if (m_barFloor != DBL_MAX)
-            yBase = std::clamp(dataToPixel(0, m_barFloor, true).y(), -32768, 32768);
-        if (lineShown)
-            for (const curveraster::SpanBar& b : bars)
-                p.fillRect(QRect(QPoint(b.left, std::min(b.top, yBase)), QPoint(b.right - 1, std::max(b.top, yBase))),
-                           colour);
-        if (symbolsShown) {
-            const QBrush oldBrush = p.brush();
-            const int d = m_pointDiameter;
-            p.setBrush(QBrush(highlight ? colour : rgbColour(a.lineColor)));
-            p.setPen(symbolPen(d));
-            for (const curveraster::SpanBar& b : bars)
-                drawPointShape(p, QPoint((b.left + b.right - 1) / 2, b.top), d, a.pointStyle);
-            p.setBrush(oldBrush);
-        }
-    } else if (m_barMode) {
-        std::vector<QPoint> pixels;
-        curveraster::collectPixels(xy, count, m, pixels, infoPtr);
-        if (pixels.empty())
-            return;
-        int yBase = pixels.front().y();
-        for (const QPoint& q : pixels)
-            yBase = std::max(yBase, q.y());
-        if (m_barFloor != DBL_MAX)
-            yBase = dataToPixel(0, m_barFloor, true).y();
-        const int W = width() - m_marginLeft - m_marginRight;
-        const int g = curveraster::smallestColumnStep(pixels);
-        // A single bar (no spacing) is as wide as the plot area at most.
-        int w = (static_cast<int>(0.8 * g) - 1) / std::max(n, 1);
-        w = std::min(w, W);
-        const int xOff = static_cast<int>(((n + 1) % 2) * 0.5 * w + w * barSlot);
-        std::vector<int> adjust(pixels.size(), 0);
-        if (a.showPoints || (highlight && oddPhase)) {
-            const int halfW = w / 2;
-            int adj = 0;
-            for (std::size_t i = 0; i < pixels.size(); ++i) {
-                if (yBase > pixels[i].y())
-                    adj = halfW - 1;
-                else if (pixels[i].y() > yBase)
-                    adj = -halfW - 1;
-                adjust[i] = adj;
-            }
-        }
-        if (lineShown) {
-            // Flat ends: a bar spans exactly from its base to its value.
-            QPen barPen = linePen;
-            barPen.setWidth(std::max(w, 0));
-            barPen.setCapStyle(Qt::FlatCap);
-            p.setPen(barPen);
-            const bool plainBars = !a.showPoints && !highlight && m_reduceDrawing;
-            std::vector<QPoint> bars;
-            if (plainBars)
-                curveraster::reduceBars(pixels, bars);
-            const std::vector<QPoint>& drawn = plainBars ? bars : pixels;
-            for (std::size_t i = 0; i < drawn.size(); ++i) {
-                const int adj = plainBars ? 0 : adjust[i];
-                p.drawLine(drawn[i].x() + xOff, yBase, drawn[i].x() + xOff, drawn[i].y() + adj);
-            }
-        }
-        if (symbolsShown) {
-            const QBrush oldBrush = p.brush();
-            const int d = highlight ? (lineShown ? 2 * w : m_pointDiameter) : (lineShown ? w : m_pointDiameter);
-            p.setBrush(QBrush(highlight ? colour : rgbColour(a.lineColor)));
-            p.setPen(symbolPen(d));
-            const int offset = lineShown ? xOff : 0;
-            int adj = 0;
-            for (std::size_t i = 0; i < pixels.size(); ++i) {
-                if (!lineShown) {
-                    // Without bars the bar width counts as 2.
-                    if (yBase > pixels[i].y())
-                        adj = 0;
-                    else if (pixels[i].y() > yBase)
-                        adj = -2;
-                } else {
-                    adj = adjust[i];
-                }
-                drawPointShape(p, QPoint(pixels[i].x() + offset, pixels[i].y() + adj), d, a.pointStyle);
-            }
-            p.setBrush(oldBrush);
-        }
-    } else {
-        curveraster::Options o = curveOptions(m_lineWidth + 2);
-        bool counted = false;
-        if (lineShown) {
-            m_linePaths.clear();
-            curveraster::linePaths(xy, count, m, o, m_linePaths, infoPtr, summary);
-            counted = true;
-            p.setPen(linePen);
-            PolylineDrawer drawer(p);
-            for (std::size_t r = 0; r < m_linePaths.runCount(); ++r) {
-                const std::size_t b = m_linePaths.runBegin(r), e = m_linePaths.runEnd(r);
-                drawer.drawRun(m_linePaths.points.data() + b, e - b);
-            }
-            if (m_linePaths.points.capacity() > kKeptPathPoints)
-                m_linePaths = curveraster::Polylines();
-        }
-        if (symbolsShown) {
-            const int d = m_pointDiameter;
-            o.margin = d + 4;
-            std::vector<QPoint> centres;
-            curveraster::symbolPixels(xy, count, m, o, centres, counted ? nullptr : infoPtr, summary);
-            QBrush brush = Qt::NoBrush;
-            if (highlight && oddPhase)
-                brush = QBrush(colour);
-            else if (!highlight && a.pointFillColor.isSet())
-                brush = QBrush(rgbColour(a.pointFillColor));
-            const QPen pen = symbolPen(d);
-            if (m_reduceDrawing && centres.size() > 16) {
-                const SymbolSprite sprite(d, a.pointStyle, pen, brush);
-                for (const QPoint& q : centres)
-                    sprite.draw(p, q);
-            } else {
-                const QBrush oldBrush = p.brush();
-                p.setPen(pen);
-                p.setBrush(brush);
-                for (const QPoint& q : centres)
-                    drawPointShape(p, q, d, a.pointStyle);
-                p.setBrush(oldBrush);
-            }
-        }
+    m_linePaths.clear();
+    curveraster::linePaths(c.values.data(), c.values.size() / 2, m, curveOptions(m_lineWidth + 2), m_linePaths, info,
+                           summary);
+    p.setPen(curveLinePen(colour));
+    PolylineDrawer drawer(p);
+    for (std::size_t r = 0; r < m_linePaths.runCount(); ++r) {
+        const std::size_t b = m_linePaths.runBegin(r), e = m_linePaths.runEnd(r);
+        drawer.drawRun(m_linePaths.points.data() + b, e - b);
     }
-    noteDateRange(info, mjdSeen);
+    if (m_linePaths.points.capacity() > kReusedPathPoints)
+        m_linePaths = curveraster::Polylines();
+}
+
+void Plotter::drawCurveSymbols(QPainter& p, const CurveData& c, const curveraster::Mapping& m, const CurveLook& look,
+                               curveraster::PassInfo* info)
+{
+    const int d = m_pointDiameter;
+    std::vector<QPoint> centres;
+    curveraster::symbolPixels(c.values.data(), c.values.size() / 2, m, curveOptions(d + 4), centres, info,
+                              &c.values.summary());
+    QBrush brush = Qt::NoBrush;
+    if (look.highlight && look.oddPhase)
+        brush = QBrush(look.colour);
+    else if (!look.highlight && look.a.pointFillColor.isSet())
+        brush = QBrush(rgbColour(look.a.pointFillColor));
+    const QPen pen = curveSymbolPen(look, d);
+    if (m_reduceDrawing && centres.size() > 16) {
+        const SymbolSprite sprite(d, look.a.pointStyle, pen, brush);
+        for (const QPoint& q : centres)
+            sprite.draw(p, q);
+    } else {
+        const QBrush oldBrush = p.brush();
+        p.setPen(pen);
+        p.setBrush(brush);
+        for (const QPoint& q : centres)
+            drawPointShape(p, q, d, look.a.pointStyle);
+        p.setBrush(oldBrush);
+    }
 }
 
 void Plotter::noteDateRange(const curveraster::PassInfo& info, bool* mjdSeen)
