@@ -53,13 +53,11 @@ class CurveItem : public QListWidgetItem {
 public:
     CurveItem(const QColor& colour, const QString& text);
     QColor colour() const { return m_color; }
-    QString curveText() const { return m_text; }
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 26;
 
 private:
     QColor m_color;
-    QString m_text;
 };
 
 // Paints curve rows: the selection, the swatch and the text.

@@ -103,8 +103,6 @@ CurveValues minusYValues(const CurveValues& points, double m)
     return onepass::mappedY<CurveValues>(points.data(), points.size() / 2, [m](std::size_t, double y) { return y - m; });
 }
 
-void subtractY(std::vector<double>& points, double m) { points = minusY(points, m); }
-
 std::vector<double> cumulativeSum(const std::vector<double>& points)
 {
     requireEven(points);

@@ -24,7 +24,6 @@ std::vector<double> normalizedY(const std::vector<double>& points, double a, dou
 CurveValues normalizedValues(const CurveValues& points, double a, double b);
 
 // Subtracts m from every y.
-void subtractY(std::vector<double>& points, double m);
 std::vector<double> minusY(const std::vector<double>& points, double m);
 CurveValues minusYValues(const CurveValues& points, double m);
 

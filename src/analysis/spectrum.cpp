@@ -121,7 +121,6 @@ SpectrumEstimator::~SpectrumEstimator()
     delete d;
 }
 
-int SpectrumEstimator::binCount() const { return d->bins; }
 
 SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, std::size_t stride)
 {

@@ -68,9 +68,6 @@ public:
     // first L N values count; fewer than that throws std::invalid_argument.
     SpectrumResult run(const double* values, std::size_t count, std::size_t stride = 1);
 
-    // Points per result: floor(N/2) - j0.
-    int binCount() const;
-
 private:
     struct Impl;
     Impl* d;

@@ -41,7 +41,6 @@ DirBrowserShared& dirBrowserShared()
     return shared;
 }
 
-QString DirBrowser::rememberedDirectory() { return dirBrowserShared().rememberedDir; }
 DirSortKey DirBrowser::sortKey() { return dirBrowserShared().sortKey; }
 bool DirBrowser::sortAscending() { return dirBrowserShared().ascending; }
 

@@ -198,7 +198,6 @@ public:
 
     // The process-wide state every browser shares: the remembered
     // directory, size and view, hidden files, the sort key and direction.
-    static QString rememberedDirectory();
     static DirSortKey sortKey();
     static bool sortAscending();
     static void setSort(DirSortKey key, bool ascending);

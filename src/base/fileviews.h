@@ -159,7 +159,6 @@ public:
     // Sorts by a column: -1 none; 1 by size, 3 by date, any other by name.
     // The browser rebuilds its views in that order; the view never sorts.
     void setSorting(int column, bool ascending);
-    int sortColumn() const { return m_sortColumn; }
     // Gives Size, Type, Date and Attributes the width of the longest text
     // they can show; Name takes what the view has left (at least a
     // minimum), so nothing is cut while there is room.

@@ -36,7 +36,6 @@ public:
     // command or debug console, the history file (loaded here, written back
     // when the console is destroyed).
     void setConsoleKind(int kind);
-    int consoleKind() const { return m_kind; }
 
     // History (see CommandHistory). The limit is the setting "history" + 1.
     void addHistory(const QString& line);
@@ -45,7 +44,6 @@ public:
     // "<apppath><command|debug>.hist"; empty for a plain console.
     QString historyFilePath() const;
 
-    const CommandLog& commandLog() const { return m_log; }
     const std::vector<CommandHelp>& helpTable() const { return programCommandHelp(); }
 
     // Recognises one command line. True when a signal call has been

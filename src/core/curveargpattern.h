@@ -55,7 +55,6 @@ public:
     void addPiMultiple();
     // The largest number of non-empty parts after the first (-1: no limit).
     void setMaxArguments(int n) { m_maxArguments = n; }
-    int maxArguments() const { return m_maxArguments; }
 
     // True when the elements, in order, consume the whole line (white space
     // simplified; one blank or comma between parts). An empty grammar and an

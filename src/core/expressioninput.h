@@ -43,6 +43,4 @@ struct ExpressionInput {
             y += 2;
         }
     }
-    // The values from the current point to the end.
-    long long valuesLeft() const { return end - y; }
 };

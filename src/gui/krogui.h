@@ -121,14 +121,12 @@ public:
     WebFetch* webFetch() const { return m_webFetch.get(); }
 
     // --- state ---
-    const PlotOptions& startOptions() const { return m_startOptions; }
     const QString& startupCommand() const { return m_startupCommand; }
     // Why the start-up arguments were not submitted (empty when they were,
     // or when there were none).
     const QString& startupError() const { return m_startupError; }
     const ScriptQueue& scriptQueue() const { return m_scriptQueue; }
     bool syncMode() const { return m_syncMode; }
-    const std::map<QWidget*, int>& dockVisibility() const { return m_dockVisibility; }
 
     // The active plot of the current tab.
     Plotter* activePlotter() const;

@@ -273,7 +273,6 @@ bool FileOptionParser::parse()
 {
     m_error.clear();
     m_files.clear();
-    m_fileCount = 0;
     if (m_arguments.size() > 1 && m_arguments.at(1).compare(QLatin1String("-script"), Qt::CaseInsensitive) == 0)
         return true;
 
@@ -289,13 +288,11 @@ bool FileOptionParser::parse()
 
     if (m_arguments.indexOf(QStringLiteral("-linked"), 1) || m_arguments.indexOf(QStringLiteral("-piped"), 1)) {
         addSource(FileObject::pipeName());
-        m_fileCount = 1;
     } else {
         if (!collectValues(QStringLiteral("-f"), false, false))
             return false;
         for (const QStringList& v : m_values)
             addSource(v.first());
-        m_fileCount = static_cast<int>(m_files.size());
     }
 
     auto column = [](int FileObject::*field) {

@@ -61,7 +61,6 @@ public:
     void addFile(const QString& name);
 
     const std::vector<FileObject>& fileObjects() const { return m_files; }
-    int fileCount() const { return m_fileCount; }
     const ArgumentList& arguments() const { return m_arguments; }
     const QString& errorText() const { return m_error; }
     int status() const { return m_status; }
@@ -85,7 +84,6 @@ private:
     bool parseYColumns();
 
     std::vector<FileObject> m_files;
-    int m_fileCount = 0;
     ArgumentList m_arguments;
     QString m_error;
     int m_status = OK;

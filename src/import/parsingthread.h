@@ -79,7 +79,6 @@ public:
     const QString& yTitle() const { return m_yTitle; }
     const PlotOptions& plotOptions() const { return m_options; }
     const std::vector<FileObject>& fileObjects() const { return m_files; }
-    int firstCurveIndex() const { return m_firstCurve; }
 
     // Posts a 1005 text, in verbose mode only.
     void postMessage(const QString& text);

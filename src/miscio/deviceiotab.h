@@ -86,7 +86,6 @@ public:
     DeviceFrame& frame() const;
     LogEdit* console() const { return m_console; }
     Vt100Parser& parser() { return m_parser; }
-    const FileObject& fileObject() const { return m_fileObject; }
     TCPSpecs* tcpSpecs() const { return m_tcpSpecs; }
 
     QPushButton* connectButton() const { return m_connect; }
@@ -98,7 +97,6 @@ public:
     QCheckBox* lineBox(LineStatus line) const;
     LabeledComboBox* portBox() const { return m_portBox; }
     LabeledComboBox* baudBox() const { return m_baudBox; }
-    LabeledComboBox* dataBitsBox() const { return m_dataBitsBox; }
     LabeledComboBox* parityBox() const { return m_parityBox; }
     LabeledComboBox* stopBitsBox() const { return m_stopBitsBox; }
     LabeledComboBox* flowBox() const { return m_flowBox; }

@@ -50,7 +50,6 @@ public:
     LabeledComboBox* datetimeFormatBox() const { return m_datetimeFormat; }
     QLabel* dateExample() const { return m_dateExample; }
     QLabel* timeExample() const { return m_timeExample; }
-    QLabel* datetimeExample() const { return m_datetimeExample; }
     QString dateFormat() const;
     QString timeFormat() const;
     QString datetimeFormat() const;

@@ -71,7 +71,6 @@ public:
     void createButtons();
 
     const std::vector<DeviceIOTab*>& pages() const { return m_pages; }
-    NewDeviceTab* newDeviceTab() const { return m_newTab; }
     TabBarEx* tabBarEx() const { return m_tabBar; }
     QPushButton* button(Button key) const { return m_buttons.at(key); }
 
@@ -111,7 +110,6 @@ public:
     MiscIO();
 
     DeviceIOSetupGUI* setupGUI() const { return m_tabs; }
-    bool tabsBuilt() const { return m_tabsBuilt; }
     // Where the first show takes the serial port names from (the port probe
     // unless set).
     void setPortProbe(std::function<QStringList()> probe) { m_probe = std::move(probe); }

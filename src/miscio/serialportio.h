@@ -79,7 +79,6 @@ public:
     void setSettings(const DeviceFrame& frame);
     // Whether the worker is to open the port when it starts.
     void setWantOpen(bool open) { m_wantOpen.store(open); }
-    bool wantOpen() const { return m_wantOpen.load(); }
     // Starts the loop; when it is to open the port, waits until it tried.
     void startLoop();
     // Ends the loop and waits for it (the port is closed by then).

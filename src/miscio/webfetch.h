@@ -87,7 +87,6 @@ public:
     // The largest body kept: a linked HTTP body or FTP file beyond it is
     // refused and nothing of it is delivered.
     void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
-    qint64 bodyLimit() const { return m_bodyLimit; }
 
     TransferState state() const { return m_state; }
     const FileObject& mapping() const { return m_mapping; }
@@ -107,7 +106,6 @@ public:
     QRadioButton* continuousButton() const { return m_continuous; }
     QCheckBox* linkBox() const { return m_link; }
     QPushButton* connectButton() const { return m_connect; }
-    QPushButton* advancedButton() const { return m_advancedButton; }
     AnalogTimer* countdown() const { return m_timer; }
     QPushButton* setButton() const { return m_set; }
     QTextEdit* headerView() const { return m_headerView; }

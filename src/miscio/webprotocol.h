@@ -78,8 +78,6 @@ public:
     // The value of a header field, names compared without regard to case;
     // empty when absent.
     QByteArray field(const QByteArray& name) const;
-    // The announced body length, -1 when none was announced.
-    qint64 contentLength() const { return m_contentLength; }
     bool chunked() const { return m_chunked; }
     // Bytes taken in all, header included.
     qint64 bytesReceived() const { return m_received; }
@@ -103,7 +101,7 @@ private:
     QString m_statusText;
     QString m_error;
     int m_statusCode = 0;
-    qint64 m_contentLength = -1;
+    qint64 m_contentLength = -1; // announced body length, -1 for none
     bool m_chunked = false;
     qint64 m_received = 0;
     qint64 m_bodyBytes = 0;

@@ -33,13 +33,10 @@ public:
 
     int type() const { return m_type; }
     QLabel* label() const { return m_label; }
-    QLabel* secondLabel() const { return m_label2; }
     QLineEdit* lineEdit() const { return m_edit; }
     QLineEdit* secondLineEdit() const { return m_edit2; }
     QSpinBox* spinBox() const { return m_spin; }
     QCheckBox* checkBox() const { return m_check; }
-    QComboBox* comboBox() const { return m_combo; }
-    QComboBox* editableComboBox() const { return m_editableCombo; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* helpButton() const { return m_help; }
     QPushButton* cancelButton() const { return m_cancel; }

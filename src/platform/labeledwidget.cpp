@@ -103,19 +103,6 @@ void LabeledWidget::addEditor(QWidget* editor, int stretch)
     m_editors.append(editor);
 }
 
-void LabeledWidget::setBackgroundColor(const QColor& colour)
-{
-    auto paint = [&](QWidget* w) {
-        QPalette pal = w->palette();
-        pal.setColor(w->backgroundRole(), colour);
-        w->setPalette(pal);
-        w->setAutoFillBackground(true);
-    };
-    for (QWidget* w : m_editors)
-        paint(w);
-    paint(this);
-}
-
 void LabeledWidget::setOptions(const QStringList&, int) {}
 void LabeledWidget::setDimensions(int, int, bool) {}
 void LabeledWidget::setText(const QString&, bool) {}

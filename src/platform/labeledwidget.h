@@ -48,9 +48,6 @@ public:
     // use this for the widgets they add, such as button bars).
     void addEditor(QWidget* editor, int stretch = 0);
 
-    // Paints the editors' and then the row's background.
-    void setBackgroundColor(const QColor& colour);
-
     virtual void setOptions(const QStringList& options, int columns = 0);
     virtual void setDimensions(int width, int height, bool quiet = false);
     virtual void setText(const QString& text, bool quiet = false);

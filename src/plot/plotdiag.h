@@ -68,7 +68,6 @@ public:
     // The widest a horizontal arrangement may be (0: no limit); wider rows
     // wrap into more rows. The plot sets it to the room beside the plot.
     void setWrapWidth(int width);
-    int wrapWidth() const { return m_wrapWidth; }
 
     void setBackground(const QColor& colour);
     QColor background() const { return m_background; }

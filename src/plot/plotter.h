@@ -450,7 +450,6 @@ public:
     void mergeEqualX(int id, std::vector<double>& points);
     // Empties every curve's points; curves, titles and colours stay.
     void clearCurvePoints();
-    double pointRate() const { return m_pointRate; }
 
     // --- Allan-deviation runs (plotter_adev.cpp) ---
     bool adevRunning() const;

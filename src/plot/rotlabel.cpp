@@ -34,13 +34,6 @@ QSize RotLabel::rotatedExtents(QSize doc, double angleDegrees)
     return {w, h};
 }
 
-void RotLabel::setAngle(double degrees)
-{
-    m_angle = degrees;
-    updateSize();
-    update();
-}
-
 int RotLabel::rotatedWidth()
 {
     QSize doc;

@@ -12,10 +12,8 @@ public:
     RotLabel(const QString& text, QWidget* parent, double angle = -90.0);
 
     double angle() const { return m_angle; }
-    void setAngle(double degrees);
     // Horizontal extent of the rotated text (recomputes the document size).
     int rotatedWidth();
-    int rotatedHeight() const { return m_rotatedHeight; }
     QSize docSize() const { return m_docSize; }
     // Recomputes the document size and both extents; they become the
     // label's minimum size.

@@ -56,7 +56,6 @@ public:
     std::vector<int> selectedCurves() const;
     QCheckBox* curveBox(int number) const;
     QCheckBox* selectAllBox() const;
-    bool hasSelectAll() const { return m_hasSelectAll; }
 
 public Q_SLOTS:
     void on_curveSelected();
