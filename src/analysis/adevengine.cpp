@@ -429,7 +429,7 @@ AdevCurve computeAdevCurve(const std::vector<double>& x, int type, int interval,
         // Threads take runs of factors in turn; the progress counts the
         // factors finished. The deviations' factors are independent: a run
         // is one factor. MTIE carries its windows from factor to factor: a
-        // run is a stretch of consecutive factors of about equal work (a
+        // run is a range of consecutive factors of about equal work (a
         // factor u costs about N - u), whose thread builds the windows of
         // the run's first factor by doubling and carries them from there,
         // so every value is the one the single thread finds.

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Spacings read per stretch of work on the cores, and the fewest worth the
-// survey below.
-constexpr std::size_t kSurveyStretch = std::size_t(1) << 16;
+// Spacings read per task on the cores, and the fewest worth the survey
+// below.
+constexpr std::size_t kSurveyPerTask = std::size_t(1) << 16;
 constexpr std::size_t kSurveyFrom = std::size_t(1) << 15;
 
 // The mean of the spacings within three sample standard deviations of their
@@ -142,7 +142,7 @@ struct Survey {
 // and squares, so that no chain of additions waits. From the origin (x_0 and
 // the sum before zero) x_i - x_0 and the running sum are x_i itself.
 template <bool FromOrigin>
-bool surveyStretch(const Part& p, std::size_t a, std::size_t b, double mean, Survey& out, bool& even, bool& finite)
+bool surveyRange(const Part& p, std::size_t a, std::size_t b, double mean, Survey& out, bool& even, bool& finite)
 {
     const double* const xy = p.xy;
     const double x0 = xy[0], before = p.sumBefore, evenMean = p.even.mean, tolerance = p.even.tolerance;
@@ -200,12 +200,12 @@ void surveyParts(std::vector<Part>& parts, double mean, Survey& out)
     std::mutex merge;
     for (Part& p : parts) {
         p.firstNonFiniteY = p.points;
-        onepass::detail::inStretches(p.points, kSurveyStretch, kSurveyStretch, [&](std::size_t a, std::size_t b) {
+        onepass::detail::inRanges(p.points, kSurveyPerTask, kSurveyPerTask, [&](std::size_t a, std::size_t b) {
             Survey s;
             bool even = true, finite = true;
             const bool exact = p.xy[0] == 0.0 && p.sumBefore == 0.0
-                                   ? surveyStretch<true>(p, a, b, mean, s, even, finite)
-                                   : surveyStretch<false>(p, a, b, mean, s, even, finite);
+                                   ? surveyRange<true>(p, a, b, mean, s, even, finite)
+                                   : surveyRange<false>(p, a, b, mean, s, even, finite);
             std::size_t bad = b;
             for (std::size_t i = a; !finite && i < b; ++i)
                 if (!std::isfinite(p.xy[2 * i + 1]))
@@ -355,7 +355,7 @@ bool evenlySpaced(const CurveData& c)
     if (!rule.usable())
         return false;
     const double* const xy = c.values.data();
-    return onepass::detail::everyStretch(n - 1, kSurveyStretch, [&](std::size_t a, std::size_t b) {
+    return onepass::detail::everyRange(n - 1, kSurveyPerTask, [&](std::size_t a, std::size_t b) {
         return evenOver(xy, a + 1, b + 1, rule);
     });
 }

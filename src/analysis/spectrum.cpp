@@ -21,10 +21,10 @@
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-// Window values and bins per stretch of work on the cores.
-constexpr std::size_t kWindowStretch = std::size_t(1) << 16;
-constexpr std::size_t kBinStretch = std::size_t(1) << 15;
-constexpr std::size_t kFiniteStretch = std::size_t(1) << 17;
+// Window values, bins and values checked per task on the cores.
+constexpr std::size_t kWindowPerTask = std::size_t(1) << 16;
+constexpr std::size_t kBinsPerTask = std::size_t(1) << 15;
+constexpr std::size_t kFinitePerTask = std::size_t(1) << 17;
 // Workers that transform slices at once.
 constexpr std::size_t kMostWorkers = 4;
 
@@ -85,19 +85,19 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     d->rows = d->power + aligned(bins);
     d->base = d->window + ahead;
 
-    // The window is filled in stretches on the other cores while one plans
+    // The window is filled in ranges on the other cores while one plans
     // the transform on the first worker's buffers (memory in use: the
     // planner is quicker on it).
     double* const w = d->window;
     const int type = settings.window;
-    const std::size_t stretches = (count + kWindowStretch - 1) / kWindowStretch;
-    kro::parallelFor(stretches + 1, [&](std::size_t t) {
+    const std::size_t tasks = (count + kWindowPerTask - 1) / kWindowPerTask;
+    kro::parallelFor(tasks + 1, [&](std::size_t t) {
         if (t == 0) {
             d->plan = std::make_unique<RealFftPlan>(n, d->base, d->base + d->inLength);
             return;
         }
-        const std::size_t i1 = std::min(count, t * kWindowStretch);
-        for (std::size_t i = (t - 1) * kWindowStretch; i < i1; ++i)
+        const std::size_t i1 = std::min(count, t * kWindowPerTask);
+        for (std::size_t i = (t - 1) * kWindowPerTask; i < i1; ++i)
             w[i] = windowAt(type, static_cast<int>(i), n);
     });
     double sumSquares = 0.0;
@@ -143,7 +143,7 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     const double* const w = d->window;
     const RealFftPlan& plan = *d->plan;
     std::atomic<std::size_t> nextSlice{0};
-    onepass::detail::inStretches(
+    onepass::detail::inRanges(
         d->workers, 1, 1,
         [&](std::size_t worker, std::size_t) {
             double* const in = base + worker * perWorker;
@@ -163,7 +163,7 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
         d->workers);
 
     // The powers summed over the slices (from zero, in slice order, as they
-    // always were), scaled and in decibels, on the cores in stretches of
+    // always were), scaled and in decibels, on the cores in ranges of
     // bins; the smallest logarithm found on the way sets the floor of the
     // zero bins.
     SpectrumResult r;
@@ -177,7 +177,7 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     std::size_t zeros = 0;
     std::mutex foundMutex;
     CurveSummary::Builder summary(xy, bins);
-    onepass::detail::inStretches(bins, kBinStretch, kBinStretch, [&](std::size_t b0, std::size_t b1) {
+    onepass::detail::inRanges(bins, kBinsPerTask, kBinsPerTask, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b)
             power[b] = 0.0 + rows[b];
         for (std::size_t slice = 1; slice < slices; ++slice) {
@@ -229,7 +229,7 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
 
 bool allFinite(const double* values, std::size_t count, std::size_t stride)
 {
-    return onepass::detail::everyStretch(count, kFiniteStretch, [&](std::size_t a, std::size_t b) {
+    return onepass::detail::everyRange(count, kFinitePerTask, [&](std::size_t a, std::size_t b) {
         bool ok = true;
         for (std::size_t i = a; i < b; ++i)
             ok &= std::isfinite(values[i * stride]);

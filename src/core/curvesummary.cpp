@@ -22,7 +22,7 @@ constexpr std::uint32_t kNone = CurveSummary::kNone;
 constexpr std::size_t kGroupPoints = CurveSummary::kGroupPoints;
 constexpr std::size_t kGroupsPerBlock = CurveSummary::kGroupsPerBlock;
 
-// The curve-wide part of a summary over a stretch of points, as plain
+// The curve-wide part of a summary over a range of points, as plain
 // values a loop keeps in registers.
 struct Totals {
     double xLo = kInf, xHi = -kInf, yLo = kInf, yHi = -kInf;
@@ -302,7 +302,7 @@ void writeBlockPairs(double* p, const double* x, std::size_t xStride, const doub
         writePairs<2>(p, x, y, CurveSummary::kFanOut);
 }
 
-// The count points at p, which go on a stretch whose last x so far is
+// The count points at p, which go on a range whose last x so far is
 // previousX, into its totals; their whole blocks of level 0 go to blocks
 // and their groups to groups (p starts a block), the points after the last
 // whole block count for the totals only.
@@ -486,7 +486,7 @@ void writePiece(double* p, const double* x, const double* y, std::size_t count, 
 
 // Points [first, last) of a curve (first is a multiple of the block size)
 // into the blocks and groups of the whole curve.
-Totals scanStretch(const double* xy, std::size_t first, std::size_t last, Block* blocks, Group* groups)
+Totals scanRange(const double* xy, std::size_t first, std::size_t last, Block* blocks, Group* groups)
 {
     Totals t;
     double previousX = -kInf;
@@ -531,7 +531,7 @@ CurveSummary::Extent extentOf(double lo, double hi)
 
 } // namespace
 
-struct CurveSummary::Builder::Stretch {
+struct CurveSummary::Builder::Range {
     std::size_t first, last;
     Totals totals;
 };
@@ -587,14 +587,14 @@ void CurveSummary::Builder::scan(std::size_t first, std::size_t last)
         last = last / kFanOut * kFanOut;
     if (first >= last)
         return;
-    Stretch s{first, last, scanStretch(m_xy, first, last, m_blocks.data(), m_groups.data())};
+    Range s{first, last, scanRange(m_xy, first, last, m_blocks.data(), m_groups.data())};
     makeAbove(first, last, first);
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_stretches.push_back(s);
+    m_ranges.push_back(s);
 }
 
 CurveSummary::Builder::Run::Run(Builder& builder)
-    : m_builder(builder), m_open(new Stretch{0, 0, {}}), m_lastX(-kInf)
+    : m_builder(builder), m_open(new Range{0, 0, {}}), m_lastX(-kInf)
 {
 }
 
@@ -604,17 +604,17 @@ void CurveSummary::Builder::Run::close()
 {
     if (m_open->last > m_open->first) {
         const std::lock_guard<std::mutex> lock(m_builder.m_mutex);
-        m_builder.m_stretches.push_back(*m_open);
+        m_builder.m_ranges.push_back(*m_open);
     }
-    *m_open = Stretch{0, 0, {}};
+    *m_open = Range{0, 0, {}};
     m_lastX = -kInf;
 }
 
-CurveSummary::Builder::Stretch& CurveSummary::Builder::Run::stretchFrom(std::size_t from)
+CurveSummary::Builder::Range& CurveSummary::Builder::Run::rangeFrom(std::size_t from)
 {
     if (from != m_open->last)
         close();
-    Stretch& s = *m_open;
+    Range& s = *m_open;
     if (s.last == s.first)
         s.first = s.last = from;
     return s;
@@ -627,7 +627,7 @@ void CurveSummary::Builder::Run::scan(const double* piece, std::size_t first, st
     const std::size_t to = end < m_builder.m_points ? end / kFanOut * kFanOut : end;
     if (from >= to)
         return;
-    Stretch& s = stretchFrom(from);
+    Range& s = rangeFrom(from);
     scanPiece(piece + 2 * (from - first), to - from, s.totals, m_builder.m_blocks.data() + from / kFanOut,
               m_builder.m_groups.data() + from / kGroupPoints, m_lastX);
     s.last = to;
@@ -652,7 +652,7 @@ void CurveSummary::Builder::Run::writeAndScan(double* piece, const double* x, st
     write(to, last);
     if (from >= to)
         return;
-    Stretch& s = stretchFrom(from);
+    Range& s = rangeFrom(from);
     const std::size_t k = from - first;
     Block* const blocks = m_builder.m_blocks.data() + from / kFanOut;
     Group* const groups = m_builder.m_groups.data() + from / kGroupPoints;
@@ -670,24 +670,24 @@ CurveSummary CurveSummary::Builder::finish()
     s.points = m_points;
     if (m_points == 0)
         return s;
-    // The points no stretch covered: whole blocks between the stretches
+    // The points no range covered: whole blocks between the ranges
     // (their ends lie on block bounds), and the rest at the end.
-    std::sort(m_stretches.begin(), m_stretches.end(),
-              [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
-    std::vector<Stretch> all;
+    std::sort(m_ranges.begin(), m_ranges.end(),
+              [](const Range& a, const Range& b) { return a.first < b.first; });
+    std::vector<Range> all;
     std::size_t at = 0;
-    for (const Stretch& t : m_stretches) {
+    for (const Range& t : m_ranges) {
         if (t.first > at)
-            all.push_back({at, t.first, scanStretch(m_xy, at, t.first, m_blocks.data(), m_groups.data())});
+            all.push_back({at, t.first, scanRange(m_xy, at, t.first, m_blocks.data(), m_groups.data())});
         all.push_back(t);
         at = t.last;
     }
     if (at < m_points)
-        all.push_back({at, m_points, scanStretch(m_xy, at, m_points, m_blocks.data(), m_groups.data())});
+        all.push_back({at, m_points, scanRange(m_xy, at, m_points, m_blocks.data(), m_groups.data())});
     Totals total = all.front().totals;
     for (std::size_t k = 1; k < all.size(); ++k) {
         total.merge(all[k].totals);
-        // Each stretch checked its own order; the seams are left.
+        // Each range checked its own order; the seams are left.
         const std::size_t seam = all[k].first;
         if (m_xy[2 * seam] < m_xy[2 * seam - 2])
             total.ascending = false;
@@ -702,8 +702,8 @@ CurveSummary CurveSummary::Builder::finish()
     // Small curves get no levels (their blocks only served the scan).
     if (m_points >= kLevelsFrom) {
         s.groups = std::move(m_groups);
-        // The blocks of level 1 and of half level 0 that no stretch held
-        // whole are made here; the others were made by their stretch.
+        // The blocks of level 1 and of half level 0 that no range held
+        // whole are made here; the others were made by their range.
         auto makeMissing = [&](std::vector<Block>& out, const std::vector<unsigned char>& made, std::size_t group) {
             for (std::size_t b = 0; b < out.size(); ++b)
                 if (!made[b])

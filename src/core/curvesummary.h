@@ -63,11 +63,11 @@ struct CurveSummary {
     std::vector<std::vector<Block>> levels;
     // Blocks of 8 blocks of a level (halfLevels[l] holds the whole blocks
     // of 8 * 64^(l + 1) points): with them and the levels, blocks grow
-    // eightfold from one size to the next, so that a stretch of points is
+    // eightfold from one size to the next, so that a range of points is
     // covered by few blocks.
     std::vector<std::vector<Block>> halfLevels;
     // Below the levels, groups of 16 consecutive points with only the
-    // extremes of their y: a stretch shorter than a block (the points of a
+    // extremes of their y: a range shorter than a block (the points of a
     // pixel column when zoomed in) is read a group at a time. groups[g]
     // covers points [16 g, 16 g + 16) of the whole blocks of level 0. A
     // group with a value that is not finite, in x or in y, holds
@@ -99,9 +99,9 @@ struct CurveSummary {
     class Builder;
 };
 
-// A summary made in stretches by whoever has the points at hand (each
+// A summary made range by range by whoever has the points at hand (each
 // worker of a loader sums up the points it has just written), in any order
-// and at once. finish() reads what no stretch covered and makes the upper
+// and at once. finish() reads what no range covered and makes the upper
 // levels; the result is the one CurveSummary::of gives.
 class CurveSummary::Builder {
 public:
@@ -111,16 +111,16 @@ public:
     Builder& operator=(const Builder&) = delete;
 
     // Reads the whole blocks inside points [first, last), and the points
-    // after the last whole block when last is the end. Stretches given by
+    // after the last whole block when last is the end. Ranges given by
     // several calls must not overlap; calls from several threads are safe.
     void scan(std::size_t first, std::size_t last);
     CurveSummary finish();
 
-    struct Stretch;
+    struct Range;
     class Run;
 
 private:
-    // Makes the blocks above those of points [first, last), a stretch whose
+    // Makes the blocks above those of points [first, last), a range whose
     // blocks are all read, that end after point from (read last).
     void makeAbove(std::size_t first, std::size_t last, std::size_t from);
 
@@ -129,12 +129,12 @@ private:
     std::vector<Block> m_blocks;
     std::vector<Group> m_groups;
     // The blocks of level 1 and of half level 0 (when there are levels),
-    // each made (and marked) by the stretch that holds all its points, the
+    // each made (and marked) by the range that holds all its points, the
     // others by finish().
     std::vector<Block> m_above, m_half;
     std::vector<unsigned char> m_aboveMade, m_halfMade;
     std::mutex m_mutex;
-    std::vector<Stretch> m_stretches;
+    std::vector<Range> m_ranges;
 };
 
 // One thread's reading of points as it writes them, piece by piece (each
@@ -143,7 +143,7 @@ private:
 // points [first, last), and the points after the last whole block when
 // last is the end, from piece, where point first lies (x at piece[0], y
 // at piece[1]). Pieces that go on where the one before ended make one
-// stretch; what was read goes to the builder by close() or at the end of
+// range; what was read goes to the builder by close() or at the end of
 // the run. Pieces must not overlap those of other runs or scan().
 class CurveSummary::Builder::Run {
 public:
@@ -162,11 +162,11 @@ public:
     void close();
 
 private:
-    // The open stretch, for points read from `from` on: a new one unless
+    // The open range, for points read from `from` on: a new one unless
     // they go on where it ended.
-    Stretch& stretchFrom(std::size_t from);
+    Range& rangeFrom(std::size_t from);
 
     Builder& m_builder;
-    std::unique_ptr<Stretch> m_open;
-    double m_lastX; // the open stretch's last x so far
+    std::unique_ptr<Range> m_open;
+    double m_lastX; // the open range's last x so far
 };

@@ -83,9 +83,9 @@ double guarded(F f)
 
 // Far out on the negative axis the gamma function has a pole at every
 // integer and between them a magnitude below the smallest double (|x| > 200
-// is far enough), so the result is a zero with the sign of the stretch it
-// falls in. Boost's version overflows there, and below -2^31 it even casts
-// its argument to int; neither is asked.
+// is far enough), so the result is a zero with the sign of the interval
+// between poles it falls in. Boost's version overflows there, and below
+// -2^31 it even casts its argument to int; neither is asked.
 constexpr double kGammaUnderflow = -200.0;
 constexpr double kGammaIntCast = -2147483648.0;
 

@@ -5,7 +5,7 @@
 // shared with the undo copy, untouched.
 //
 // Results of operations that compute each point on its own are written in
-// stretches on the usable cores (written()), into recycled memory where
+// ranges on the usable cores (written()), into recycled memory where
 // there is (see recycledvalues.h); a result made as curve values also gets
 // its summary from the same workers, read while the points are still in
 // the cache, so the plot never reads the result again for it.
@@ -21,43 +21,43 @@
 namespace onepass {
 
 namespace detail {
-// Calls work(first, last) for stretches covering [0, count) once, each
+// Calls work(first, last) for ranges covering [0, count) once, each
 // beginning at a multiple of `grain` (the last ends at count), on up to
 // `threads` threads (0: the usable cores, one more for every `perThread`
 // items), the calling thread among them. Returns when every call has
 // returned; the first exception a call threw is thrown again here.
 template <typename Work>
-void inStretches(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads = 0);
+void inRanges(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads = 0);
 
-using StretchFn = void (*)(void*, std::size_t, std::size_t);
-void runStretches(std::size_t count, std::size_t grain, std::size_t perThread, std::size_t threads, StretchFn fn,
-                  void* context);
+using RangeFn = void (*)(void*, std::size_t, std::size_t);
+void runRanges(std::size_t count, std::size_t grain, std::size_t perThread, std::size_t threads, RangeFn fn,
+               void* context);
 
 template <typename Work>
-void inStretches(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads)
+void inRanges(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads)
 {
-    runStretches(count, grain, perThread, threads,
-                 [](void* c, std::size_t first, std::size_t last) { (*static_cast<Work*>(c))(first, last); }, &work);
+    runRanges(count, grain, perThread, threads,
+              [](void* c, std::size_t first, std::size_t last) { (*static_cast<Work*>(c))(first, last); }, &work);
 }
 
-// Whether test(first, last) holds for every stretch of [0, count) (split
-// as inStretches splits it, `grain` items per thread and stretch). A yes or
-// no that any order of the stretches gives: once one stretch fails, those
+// Whether test(first, last) holds for every range of [0, count) (split as
+// inRanges splits it, `grain` items per thread and range). The answer does
+// not depend on the order the ranges run in: once one range fails, those
 // not yet begun are skipped.
 template <typename Test>
-bool everyStretch(std::size_t count, std::size_t grain, Test test)
+bool everyRange(std::size_t count, std::size_t grain, Test test)
 {
     std::atomic<bool> holds{true};
-    inStretches(count, grain, grain, [&](std::size_t first, std::size_t last) {
+    inRanges(count, grain, grain, [&](std::size_t first, std::size_t last) {
         if (holds.load(std::memory_order_relaxed) && !test(first, last))
             holds.store(false, std::memory_order_relaxed);
     });
     return holds.load();
 }
 
-// Points per stretch: whole blocks of the summary, small enough that a
-// stretch just written is still in the core's cache when it is summed up.
-inline constexpr std::size_t kStretchPoints = 2 * CurveSummary::kFanOut * CurveSummary::kFanOut;
+// Points per range: whole blocks of the summary, small enough that a
+// range just written is still in the core's cache when it is summed up.
+inline constexpr std::size_t kRangePoints = 2 * CurveSummary::kFanOut * CurveSummary::kFanOut;
 // Fewer points than this per thread are not worth one more thread.
 inline constexpr std::size_t kPointsPerThread = std::size_t(1) << 16;
 } // namespace detail
@@ -67,7 +67,7 @@ inline constexpr std::size_t kPointsPerThread = std::size_t(1) << 16;
 // reads nothing of xy. The calls cover every point once, in any order and
 // on several threads at once, so each point must depend only on the input.
 // Result is std::vector<double>, or CurveValues that carry their summary.
-// `threads` as for detail::inStretches.
+// `threads` as for detail::inRanges.
 template <typename Result, typename Write>
 Result written(std::size_t points, Write write, std::size_t threads = 0)
 {
@@ -76,8 +76,8 @@ Result written(std::size_t points, Write write, std::size_t threads = 0)
     double* const xy = v.data();
     if constexpr (std::is_same_v<Result, CurveValues>) {
         CurveSummary::Builder summary(xy, points);
-        detail::inStretches(
-            points, detail::kStretchPoints, detail::kPointsPerThread,
+        detail::inRanges(
+            points, detail::kRangePoints, detail::kPointsPerThread,
             [&](std::size_t first, std::size_t last) {
                 write(first, last, xy);
                 summary.scan(first, last);
@@ -87,8 +87,8 @@ Result written(std::size_t points, Write write, std::size_t threads = 0)
         result.adoptSummary(summary.finish());
         return result;
     } else {
-        detail::inStretches(
-            points, detail::kStretchPoints, detail::kPointsPerThread,
+        detail::inRanges(
+            points, detail::kRangePoints, detail::kPointsPerThread,
             [&](std::size_t first, std::size_t last) { write(first, last, xy); }, threads);
         return v;
     }

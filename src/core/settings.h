@@ -28,7 +28,7 @@ void closeSettings();
 QSettings* sharedSettings();
 
 // While one of these lives, the shared object, once open, stays open:
-// closeSettings() leaves it for the last of them to close. A stretch of
+// closeSettings() leaves it for the last of them to close. A piece of
 // code that reads many settings (building the main window reads some two
 // hundred) then opens the store once instead of once per read, each open
 // looking up and checking four files. Values written meanwhile by

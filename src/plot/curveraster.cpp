@@ -72,13 +72,13 @@ bool clipSegment(const Box& b, double& ax, double& ay, double& bx, double& by)
 // Collapses each run of points in one pixel column to its first, lowest,
 // highest and last point, in their order of occurrence. Every pixel comes
 // with a key that grows along the curve (point j has 2j + 1, the clipped
-// start of the segment that leads to it 2j); a stretch of equal pixels is
-// known by the key of its first pixel, so that whole stretches of points
-// can be taken in at once and still give the same paths.
+// start of the segment that leads to it 2j). Of consecutive equal pixels
+// only the first one's key counts, so that a whole range of points can be
+// added at once and still give the same paths.
 //
-// A key below zero stands for one that is not looked up yet (finding it
-// can mean descending through a curve's summary, and most are replaced
-// before the run ends): the resolver gives the real key when the run ends.
+// A key below zero stands for one not looked up yet (finding it can mean a
+// descent through the curve's summary, and most are replaced before the
+// run ends); the resolver gives the real key when the run ends.
 class ColumnReducer {
 public:
     using Resolver = long long (*)(const void* context, long long pending);
@@ -112,17 +112,18 @@ public:
         addInColumn(p.y(), key);
     }
 
-    // The open run's extremes and last pixel row with the keys of the
-    // stretches they begin, as plain values for a caller's tight loop over
-    // points of the run's column: kept in registers and free of branches
-    // (noisy data would mispredict them).
+    // The open run's extremes and last pixel row, each with the key of the
+    // point where it was first reached, as plain values for a caller's
+    // tight loop over the points of the run's column: they stay in
+    // registers, and the updates have no branches (noisy data would make
+    // them mispredict).
     struct Column {
         int lastY, lowY, highY;
         long long lastN, lowN, highN;
 
         void add(int y, long long key)
         {
-            // A consecutive duplicate continues its stretch (and, lying
+            // A repeat of the last row leaves its key as it is (and, lying
             // between the extremes, moves neither).
             const bool changed = y != lastY;
             lastN = changed ? key : lastN;
@@ -238,10 +239,10 @@ void appendDistinctPixels(const double* xy, std::size_t n, const Mapping& m, std
     }
 }
 
-// The points after j (before limit) that map into the given pixel column
-// inside the box: they only move the column's extremes. A tight loop with
-// everything in registers. Returns the index of the last point taken; px,
-// py become its pixel.
+// Adds the points after j (before limit) that map into the given pixel
+// column inside the box: they only move the column's extremes. A tight
+// loop with everything in registers. Returns the index of the last point
+// added; px, py become its pixel.
 template <bool CheckDates>
 std::size_t extendColumn(const double* xy, std::size_t j, std::size_t limit, const Mapping& m, const Box& box,
                          int column, ColumnReducer::Column& run, bool& allMjd, double& px, double& py)
@@ -286,9 +287,9 @@ void finiteYExtremes(const double* xy, std::size_t i, std::size_t stop, double& 
     const std::size_t from = i;
     double h = hi, l = lo;
 #ifdef __SSE2__
-    // Values that are not numbers are passed over by the order of the
-    // operands (the second is kept where either is one); infinities are
-    // rare and make the points be read again.
+    // NaN values drop out through the order of the operands (max and min
+    // return the second one when either is NaN). Infinities are rare: they
+    // send the points through the slower loop at the end.
     __m128d h0 = _mm_set1_pd(hi), h1 = h0, l0 = _mm_set1_pd(lo), l1 = l0;
     for (; i + 4 <= stop; i += 4) {
         const __m128d a = _mm_unpackhi_pd(_mm_loadu_pd(xy + 2 * i), _mm_loadu_pd(xy + 2 * i + 2));
@@ -322,8 +323,8 @@ void finiteYExtremes(const double* xy, std::size_t i, std::size_t stop, double& 
     }
 }
 
-// The first of points [i, stop) whose y lies in [lo, hi) (never a value
-// that is not a number); stop for none.
+// The first of points [i, stop) whose y lies in [lo, hi) (a NaN never
+// does); stop for none.
 std::size_t firstYIn(const double* xy, std::size_t i, std::size_t stop, double lo, double hi)
 {
 #ifdef __SSE2__
@@ -397,8 +398,8 @@ void passInfoFromSummary(const CurveSummary& s, PassInfo* info)
     info->allMjd = info->allMjd && s.allXFinite && s.x.any && s.x.min >= kFirstDateMjd && s.x.max < kEndDateMjd;
 }
 
-// leastYAtMostRow (see LineWalker) of the rows about the box, NaN where not
-// found yet.
+// A cache of LineWalker::leastYAtMostRow for the rows around the box; NaN
+// where not computed yet.
 class RowLimits {
 public:
     explicit RowLimits(const Options& o)
@@ -408,7 +409,7 @@ public:
         m_y.assign(std::size_t(std::int64_t(pixelOf(box.y1)) + 3 - m_firstRow),
                    std::numeric_limits<double>::quiet_NaN());
     }
-    // The place of a row's limit; null outside.
+    // The cache entry of a row; null for a row outside the cache.
     double* at(int row)
     {
         const std::size_t i = std::size_t(std::int64_t(row) - m_firstRow);
@@ -420,9 +421,9 @@ private:
     std::vector<double> m_y;
 };
 
-// The walk along a curve that turns its points into polylines; step()
-// takes one point as the plain drawing does, the summary's blocks take
-// many at once where that gives the same paths.
+// Walks along a curve and turns its points into polylines: step() adds one
+// point as the plain drawing does; the summary's blocks add many points at
+// once where that gives the same paths.
 //
 // Inside one pixel column only the column's extremes, its last pixel and
 // where each of them was first reached matter. Blocks give the extremes at
@@ -449,9 +450,9 @@ public:
 
     bool allMjd() const { return m_allMjd; }
 
-    // Point j, and with column runs the points after it up to limit that
-    // stay in its pixel column (with x only increasing, up to the end of
-    // the walk); returns the last point taken.
+    // Adds point j and, with column runs, the points after it that stay in
+    // its pixel column (before limit, or before the end of the walk when x
+    // only increases); returns the last point added.
     std::size_t step(std::size_t j, std::size_t limit)
     {
         const double x = m_xy[2 * j];
@@ -527,8 +528,8 @@ public:
         }
     }
 
-    // Starts the walk after point j, which maps outside the box: the
-    // state the walk over every point before has there.
+    // Starts the walk after point j, which maps outside the box, in the
+    // state a walk over all points up to j would have reached.
     void startAfter(std::size_t j)
     {
         double px, py;
@@ -541,10 +542,10 @@ public:
     void finish()
     {
         m_reducer.breakRun();
-        // Drop the starts of runs that ended up empty (cannot happen, but
-        // keep the structure consistent) and single-point runs stay: a
-        // line through one point draws that point only when a segment led
-        // there.
+        // Drop the starts of runs that ended up empty (this should not
+        // happen; it leaves the runs well formed). Runs of a single point
+        // stay: one comes only from a segment that led there, and the line
+        // shows that pixel.
         m_out.starts.erase(std::unique(m_out.starts.begin(), m_out.starts.end()), m_out.starts.end());
         while (!m_out.starts.empty() && m_out.starts.back() >= m_out.points.size())
             m_out.starts.pop_back();
@@ -576,8 +577,9 @@ private:
     int rowOf(double y) const { return pixelOf(m_m.pixelY(y)); }
 
     // Keys looked up when the column ends: where in points [from, to) the
-    // column's top row, its bottom row or its last stretch was reached.
-    enum PendingKind { TopRow, BottomRow, LastStretch };
+    // column first reached its top row or its bottom row, or where its
+    // final run of points on the last row began.
+    enum PendingKind { TopRow, BottomRow, LastRow };
     struct Pending {
         std::size_t from = 0, to = 0;
         int row = 0;
@@ -596,12 +598,13 @@ private:
         const Pending& p = w.m_pending[kind];
         constexpr int kLowest = std::numeric_limits<int>::min(), kHighest = std::numeric_limits<int>::max();
         std::size_t found = kNotFound;
-        // No point of the stretch lies above its top row or below its
-        // bottom row.
-        if (kind != LastStretch)
+        if (kind != LastRow)
             w.m_searchedRows = true;
-        if (kind == LastStretch)
-            w.lastStretch(p.from, p.to, w.rowTest(p.row, p.row), w.m_ranks, found);
+        // No point of the range lies above its top row or below its bottom
+        // row: the first point at or above the top row lies on it, and the
+        // same for the bottom row.
+        if (kind == LastRow)
+            w.startOfLastRun(p.from, p.to, w.rowTest(p.row, p.row), w.m_ranks, found);
         else if (kind == TopRow)
             found = w.firstPassingIn(p.from, p.to, w.rowTest(kLowest, p.row), true);
         else
@@ -636,9 +639,9 @@ private:
     }
     const Block& blockAt(std::size_t rank, std::size_t i) const { return m_rank[rank].blocks[i >> rankShift(rank)]; }
 
-    // The group of points [i, i + 16) for an i that starts one, where the
-    // summary has it, its points are all finite and groups are read for
-    // this column; null otherwise.
+    // The summary's group of points [i, i + 16), for i a multiple of 16,
+    // when the summary has it, all its points are finite and this column
+    // reads groups; null otherwise.
     const Group* finiteGroup(std::size_t i) const
     {
         const std::size_t g = i >> CurveSummary::kGroupShift;
@@ -666,17 +669,17 @@ private:
     }
 
     // The rank of the largest whole block below rank `below` that has one
-    // end at the block bound `at` and lies within `room` points from it
-    // (after it, or before it when `ending`); -1 for none.
-    int largestBlock(std::size_t at, std::size_t room, std::size_t below, bool ending) const
+    // end at the block boundary `at` and holds at most `maxPoints` points
+    // (after `at`, or before it when `ending`); -1 for none.
+    int largestBlock(std::size_t at, std::size_t maxPoints, std::size_t below, bool ending) const
     {
         constexpr unsigned kBase = CurveSummary::kLevelShift;
-        if (at % CurveSummary::kFanOut != 0 || room < CurveSummary::kFanOut)
+        if (at % CurveSummary::kFanOut != 0 || maxPoints < CurveSummary::kFanOut)
             return -1;
-        // Sizes grow by three bits a rank: the alignment of `at` and the
-        // room bound the rank at once.
+        // Each rank's blocks are 8 times those of the rank below: the
+        // alignment of `at` and maxPoints give the highest possible rank.
         const unsigned aligned = at == 0 ? 63u : unsigned(std::countr_zero(at));
-        const unsigned fits = unsigned(std::bit_width(room)) - 1;
+        const unsigned fits = unsigned(std::bit_width(maxPoints)) - 1;
         std::size_t rank = std::min<std::size_t>(std::min(below, m_ranks), (std::min(aligned, fits) - kBase) / 3 + 1);
         while (rank-- > 0) {
             if ((at >> rankShift(rank)) - (ending ? 1 : 0) < m_rank[rank].count)
@@ -695,10 +698,10 @@ private:
         return largestBlock(e, e - from, below, true);
     }
 
-    // Which usable points a lookup is after: those whose pixel row lies in
-    // [rowLo, rowHi]. On a linear y axis the same points as a range of y,
-    // [yLo, yHi), found once, so that each point and block costs a
-    // comparison; on a logarithmic one their rows are compared.
+    // The usable points a lookup looks for: those whose pixel row lies in
+    // [rowLo, rowHi]. On a linear y axis these are the points with y in
+    // [yLo, yHi), computed once, so that each point or block costs one
+    // comparison; on a logarithmic axis their rows are compared.
     struct RowTest {
         int rowLo, rowHi;
         bool byValue = false;
@@ -711,8 +714,8 @@ private:
         if (m_m.logY)
             return t;
         t.byValue = true;
-        // Rows fall as y grows: rows at most rowHi from yLo on, rows below
-        // rowLo (at most rowLo - 1) from yHi on.
+        // Rows fall as y grows: the row is at most rowHi from yLo upward,
+        // and below rowLo (at most rowLo - 1) from yHi upward.
         t.yLo = rowHi == std::numeric_limits<int>::max() ? -std::numeric_limits<double>::max()
                                                          : leastYAtMostRow(rowHi);
         t.yHi = rowLo == std::numeric_limits<int>::min() ? kInf : leastYAtMostRow(rowLo - 1);
@@ -731,8 +734,8 @@ private:
     bool usableX(std::size_t i) const { return m_s->allXFinite || std::isfinite(m_xy[2 * i]); }
 
     // The least finite y whose pixel row on the linear y axis is at most
-    // `row`; +inf for none. The rows of the box are asked for again and
-    // again (once or twice a pixel column): each is found once.
+    // `row`; +inf for none. The rows around the box are asked for once or
+    // twice per pixel column, so each is computed once and cached.
     double leastYAtMostRow(int row) const
     {
         double* at = m_rowLimits ? m_rowLimits->at(row) : nullptr;
@@ -743,8 +746,8 @@ private:
         return *at;
     }
 
-    // From the inverse of the mapping, made exact by bisection over the
-    // doubles around it (ordered as integers).
+    // Starts from the inverse of the mapping and makes it exact by
+    // bisection over the neighbouring doubles (ordered as integers).
     double findLeastYAtMostRow(int row) const
     {
         // pixelOf(p) <= row, for the truncation toward zero of pixelOf.
@@ -806,9 +809,10 @@ private:
     }
 
     // The first usable point of [from, to) that passes the test, which
-    // takes every row from some row on upward (top) or downward: down
-    // through the first block that reaches those rows (up to the block's
-    // extreme, which passes). Blocks of rank `below` and up are not used.
+    // accepts every row from some row upward (top) or downward: descends
+    // into the first block that reaches those rows (only up to the block's
+    // extreme, which passes). Blocks of rank `below` and higher are not
+    // used.
     std::size_t firstPassing(std::size_t from, std::size_t to, const RowTest& t, bool top, std::size_t below) const
     {
         constexpr std::size_t B = CurveSummary::kFanOut;
@@ -820,7 +824,7 @@ private:
                 if (m_ranks > 0 && i / B < m_rank[0].count) {
                     // The smallest block around these points bounds them:
                     // none passes unless its extreme does, and its extreme,
-                    // if among them, passes.
+                    // if it is among them, passes.
                     const Block& k = blockAt(0, i);
                     if (k.firstUsable == CurveSummary::kNone || !passes(t, top ? k.yMax : k.yMin)) {
                         i = next;
@@ -857,8 +861,8 @@ private:
         return kNotFound;
     }
 
-    // firstPassing over a stretch, along the blocks extremesOver took when
-    // it was that stretch.
+    // firstPassing over a range, through the blocks extremesOver used when
+    // it last covered the same range.
     std::size_t firstPassingIn(std::size_t from, std::size_t to, const RowTest& t, bool top) const
     {
         const Layout& l = m_layout;
@@ -875,9 +879,9 @@ private:
     }
 
     // Walks [from, to) backwards over the usable points that pass the
-    // test, moving first to each; true once a usable point that does not
-    // ends the stretch.
-    bool lastStretch(std::size_t from, std::size_t to, const RowTest& t, std::size_t below, std::size_t& first) const
+    // test, setting first to each; true once it meets a usable point that
+    // fails (first is then the start of the final run of passing points).
+    bool startOfLastRun(std::size_t from, std::size_t to, const RowTest& t, std::size_t below, std::size_t& first) const
     {
         constexpr std::size_t B = CurveSummary::kFanOut;
         for (std::size_t e = to; e > from;) {
@@ -913,16 +917,15 @@ private:
                 first = e + k.firstUsable;
                 continue;
             }
-            if (lastStretch(e, e + size, t, std::size_t(rank), first))
+            if (startOfLastRun(e, e + size, t, std::size_t(rank), first))
                 return true;
         }
         return false;
     }
 
-    // Points i, i + 1, ... before limit that lie in the given pixel column
-    // inside the box, one by one into the column run, up to the first that
-    // does not. Points without a pixel are passed over as the walk passes
-    // over them.
+    // Adds points i, i + 1, ... (before limit) to the column run one by
+    // one, up to the first one outside the given pixel column or the box.
+    // Points without a pixel are skipped, as the walk skips them.
     void takePoints(std::size_t i, std::size_t limit, int column, ColumnReducer::Column& run, std::size_t& taken,
                     double& px, double& py) const
     {
@@ -947,9 +950,9 @@ private:
         run = c;
     }
 
-    // The end of the points from i on, before limit, that lie in the given
-    // pixel column inside the box, x only increasing: the first that does
-    // not, found by bisection (the pixel columns of x never decrease).
+    // With x only increasing: the first point from i on (before limit)
+    // that is not in the given pixel column inside the box, limit for
+    // none; found by bisection (the pixel columns of x never decrease).
     std::size_t columnEnd(std::size_t i, std::size_t limit, int column) const
     {
         if (i >= limit || inColumn(limit - 1, column))
@@ -964,8 +967,8 @@ private:
         return qx >= m_box.x0 && qx <= m_box.x1 && pixelOf(qx) == column;
     }
 
-    // The first point of [lo, hi) outside the given pixel column, hi when
-    // none is, where those in the column come first.
+    // The first point of [lo, hi) outside the given pixel column, hi for
+    // none; the points in the column must come first.
     std::size_t columnEdge(std::size_t lo, std::size_t hi, int column) const
     {
         while (lo < hi) {
@@ -978,10 +981,10 @@ private:
         return lo;
     }
 
-    // A stretch of points inside one pixel column and the box, taken in as
-    // a whole: the extremes of their y and their first and last usable
+    // A range of points inside one pixel column and the box, added as a
+    // whole: the extremes of their y and their first and last usable
     // point.
-    struct ColumnStretch {
+    struct ColumnRange {
         std::size_t from;
         double top = -kInf, bottom = kInf;
         std::size_t first = kNotFound, last = kNotFound;
@@ -994,16 +997,17 @@ private:
                 first = firstUsable;
             last = lastUsable;
         }
-        // Whether y extremes of hi and lo keep the stretch inside the box.
+        // Whether the range stays inside the box with y extremes hi and lo
+        // added.
         bool fits(double hi, double lo, const Mapping& m, const Box& b) const
         {
             return (hi <= top || m.pixelY(hi) >= b.y0) && (lo >= bottom || m.pixelY(lo) <= b.y1);
         }
     };
 
-    // The stretch [s.from, to) into the column run: its extremes, its last
+    // Adds the range [s.from, to) to the column run: its extremes, its last
     // pixel, and where in it they were reached (looked up when needed).
-    void applyStretch(const ColumnStretch& s, std::size_t to, ColumnReducer::Column& c, std::size_t& taken,
+    void applyRange(const ColumnRange& s, std::size_t to, ColumnReducer::Column& c, std::size_t& taken,
                       double& px, double& py)
     {
         if (s.first == kNotFound)
@@ -1021,18 +1025,17 @@ private:
         py = m_m.pixelY(m_xy[2 * s.last + 1]);
         const int lastRow = pixelOf(py);
         if (topRow != bottomRow)
-            c.lastN = pending(LastStretch, s.from, to, lastRow);
+            c.lastN = pending(LastRow, s.from, to, lastRow);
         else if (topRow != c.lastY)
             c.lastN = keyOf(s.first);
         c.lastY = lastRow;
         taken = s.last;
     }
 
-    // The end of the points from i on, before limit, that lie in the given
-    // pixel column inside the box, x only increasing: the first that does
-    // not. Looked for from as many points on as the column before held
-    // (evenly spaced x give columns of about equal counts), in steps that
-    // double, then by bisection: a few reads of x a column.
+    // As columnEnd, but searched for from i plus the point count of the
+    // previous column (evenly spaced x give columns of about equal
+    // counts), in doubling steps and then by bisection: a few reads of x
+    // per column.
     std::size_t columnEndNear(std::size_t i, std::size_t limit, int column)
     {
         // [i, lo) lie in the column, [hi, limit) do not.
@@ -1067,8 +1070,8 @@ private:
     // The extremes of the finite y of points [from, to) and the first and
     // last point with one (the others never draw): the largest whole blocks
     // from the summary, the loose points at either end one by one where
-    // the block around them may hold a new extreme. The blocks are kept
-    // (m_layout) for finding where the extremes were reached.
+    // the block around them may hold a new extreme. The blocks used are
+    // recorded in m_layout for finding where the extremes were reached.
     struct Extremes {
         double top = -kInf, bottom = kInf;
         std::size_t first = kNotFound, last = kNotFound;
@@ -1149,43 +1152,44 @@ private:
             finiteYExtremes(m_xy, i, to, x.top, x.bottom);
     }
 
-    // With x only increasing: the points after j, before end, in pixel
-    // column `column` inside the box, as extendColumn takes them. The
+    // With x only increasing: adds the points after j (before end) in
+    // pixel column `column` inside the box, as extendColumn does. The
     // column's points are found by bisection on x and their extremes read
-    // from the summary's blocks; a column that leaves the box is taken in
+    // from the summary's blocks; a column that leaves the box is added in
     // parts.
     std::size_t extendAscending(std::size_t j, std::size_t end, int column, ColumnReducer::Column& c, double& px,
                                 double& py)
     {
-        // Where the column before had its extremes looked up among its
-        // points (data that spread over many rows within a column: noise),
-        // those lookups read the points at the column's ends anyway, and
-        // reading them at once costs less than reading their groups first.
+        // When the previous column had to look up where its extremes were
+        // reached (data spread over many rows within a column, such as
+        // noise), the lookups read the points at the column's ends anyway;
+        // reading those points directly costs less than reading their
+        // groups first.
         m_readGroups = !m_searchedRows;
         m_searchedRows = false;
         const std::size_t e = columnEndNear(j + 1, end, column);
         const Extremes x = extremesOver(j + 1, e);
         if (x.first == kNotFound)
             return j;
-        ColumnStretch s{j + 1};
+        ColumnRange s{j + 1};
         if (!s.fits(x.top, x.bottom, m_m, m_box))
             return extendAscendingInParts(j, end, column, c, px, py);
         s.add(x.top, x.bottom, x.first, x.last);
         std::size_t taken = j;
-        applyStretch(s, e, c, taken, px, py);
+        applyRange(s, e, c, taken, px, py);
         return taken;
     }
 
-    // extendAscending for a column that leaves the box: whole blocks of its
-    // points from the summary, the others by their y alone, up to the first
-    // point outside.
+    // extendAscending for a column that leaves the box: adds whole blocks
+    // of its points from the summary and the other points by their y, up
+    // to the first point outside.
     std::size_t extendAscendingInParts(std::size_t j, std::size_t end, int column, ColumnReducer::Column& c,
                                        double& px, double& py)
     {
         constexpr std::size_t B = CurveSummary::kFanOut;
         std::size_t taken = j;
         std::size_t i = j + 1;
-        ColumnStretch s{i};
+        ColumnRange s{i};
         while (i < end) {
             int rank = blockFrom(i, end, m_ranks);
             for (; rank >= 0; --rank) {
@@ -1216,9 +1220,9 @@ private:
             }
             if (hi >= lo) {
                 if (!s.fits(hi, lo, m_m, m_box) || !std::isfinite(hi) || !std::isfinite(lo)) {
-                    // Leaves the box (or has infinite values) in these
-                    // points: the column ends at the first that does.
-                    applyStretch(s, i, c, taken, px, py);
+                    // These points leave the box (or have infinite
+                    // values): the column ends at the first one that does.
+                    applyRange(s, i, c, taken, px, py);
                     takePoints(i, stop, column, c, taken, px, py);
                     return taken;
                 }
@@ -1232,12 +1236,13 @@ private:
             if (stop < limit)
                 break; // the next point lies in another column
         }
-        applyStretch(s, i, c, taken, px, py);
+        applyRange(s, i, c, taken, px, py);
         return taken;
     }
 
-    // The largest block aligned at j that ends by end and stands in for
-    // its points; false when none does (the points are taken one by one).
+    // Adds the largest block that starts at j, ends by end and can stand in
+    // for its points; false when none can (the points are then added one
+    // by one).
     bool takeBlock(std::size_t& j, std::size_t end)
     {
         for (int rank = blockFrom(j, end, m_ranks); rank >= 0; --rank) {
@@ -1249,7 +1254,8 @@ private:
         return false;
     }
 
-    // The block of the rank that starts at point start.
+    // Adds the block of the given rank that starts at point start; false
+    // when it cannot stand in for its points.
     bool applyBlock(std::size_t rank, std::size_t start)
     {
         const Block& k = blockAt(rank, start);
@@ -1298,7 +1304,7 @@ private:
             c.highN = pending(BottomRow, start, start + size, bottomRow);
         }
         if (topRow != bottomRow)
-            c.lastN = pending(LastStretch, start, start + size, pixelOf(lastY));
+            c.lastN = pending(LastRow, start, start + size, pixelOf(lastY));
         else if (topRow != c.lastY)
             c.lastN = keyOf(start + k.firstUsable);
         c.lastY = pixelOf(lastY);
@@ -1337,7 +1343,7 @@ private:
     };
     Layout m_layout;
     Pending m_pending[3];
-    // leastYAtMostRow of the rows about the box (mutable: a cache).
+    // Cache of leastYAtMostRow for the rows around the box.
     mutable std::optional<RowLimits> m_rowLimits;
     bool m_haveRun = false;  // a run is open and its last point is the previous valid point
     bool m_havePrev = false; // the previous valid point
@@ -1350,8 +1356,9 @@ private:
 
 namespace {
 
-// Where the walk of a curve whose x only increases runs with the summary:
-// points [begin, end), after point `before` when there is one.
+// The part of a curve whose x only increases that the walk with the
+// summary covers: points [begin, end), starting after point `before` when
+// there is one.
 struct WalkRange {
     std::size_t begin = 0, end = 0;
     std::size_t before = 0;
@@ -1502,12 +1509,12 @@ void reduceBars(const std::vector<QPoint>& pixels, std::vector<QPoint>& out)
     }
 }
 
-void spanBars(const double* xy, std::size_t n, const Mapping& m, double span, int share, int shares,
+void spanBars(const double* xy, std::size_t n, const Mapping& m, double span, int slot, int slotCount,
               std::vector<SpanBar>& out)
 {
     constexpr double far = 32768.0;
-    shares = std::max(shares, 1);
-    share = std::clamp(share, 0, shares - 1);
+    slotCount = std::max(slotCount, 1);
+    slot = std::clamp(slot, 0, slotCount - 1);
     const double half = 0.5 * span;
     // The column of an edge: the nearest column boundary.
     auto column = [&](double x, bool leftEdge) {
@@ -1546,8 +1553,8 @@ void spanBars(const double* xy, std::size_t n, const Mapping& m, double span, in
         // Integer parts of the bin: consecutive parts meet at one column.
         const long long w = static_cast<long long>(right) - left;
         SpanBar b;
-        b.left = left + static_cast<int>(w * share / shares);
-        b.right = left + static_cast<int>(w * (share + 1) / shares);
+        b.left = left + static_cast<int>(w * slot / slotCount);
+        b.right = left + static_cast<int>(w * (slot + 1) / slotCount);
         b.right = std::max(b.right, b.left + 1);
         const double py = m.pixelY(xy[2 * j + 1]);
         b.top = int(std::clamp(std::floor(py), -far, far));

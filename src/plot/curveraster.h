@@ -99,7 +99,7 @@ inline int pixelOf(double v) { return static_cast<int>(v); }
 struct Options {
     // Pixels that can show anything: the clip rectangle of the drawing.
     QRect visible;
-    // Extra room around the visible rectangle (half the pen or symbol size).
+    // Extra pixels around the visible rectangle (half the pen or symbol size).
     int margin = 2;
     // Apply the reductions; false keeps every pixel (for comparison).
     bool reduce = true;
@@ -166,14 +166,14 @@ struct SpanBar {
 };
 
 // Bars `span` x units wide centred on the valid points of a curve, each bin
-// split into `shares` equal parts of which this curve's bars take part
-// `share` (0-based), so the curves of a plot share each bin side by side.
-// A point whose centre lies at most one span from its neighbour's shares
-// the boundary column with it (the column of the midway x), so the bars of
-// neighbouring bins touch, with no gap and no overlap. Every bar is at
-// least one column wide; columns are held within +-32768, and an edge
-// with no place on a logarithmic axis lies at that far end.
-void spanBars(const double* xy, std::size_t pointCount, const Mapping& m, double span, int share, int shares,
+// split into `slotCount` equal parts of which this curve's bars take part
+// `slot` (0-based), so the curves of a plot stand side by side in each
+// bin. Where two neighbouring points lie at most one span apart, their
+// bins meet at the column of the midway x, so the bars of neighbouring
+// bins touch, with no gap and no overlap. Every bar is at least one column
+// wide; columns are held within +-32768, and an edge with no place on a
+// logarithmic axis lies at that far end.
+void spanBars(const double* xy, std::size_t pointCount, const Mapping& m, double span, int slot, int slotCount,
               std::vector<SpanBar>& out);
 
 } // namespace curveraster

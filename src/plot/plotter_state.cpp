@@ -198,8 +198,9 @@ Plotter::~Plotter()
     }
     m_adevThreads.clear();
     // Nobody will read an expression's result: every run is told to stop
-    // first (its threads end within a stretch of points), then each is
-    // waited for and dropped (its event to this plot goes with the plot).
+    // first (its threads stop at the end of the range they are on), then
+    // each is waited for and dropped (its event to this plot goes with the
+    // plot).
     for (ExpressionThread* t : m_expressionThreads)
         t->cancel();
     for (ExpressionThread* t : m_expressionThreads) {

@@ -12,10 +12,10 @@
 
 namespace {
 
-// Stretches shorter than this stay with the painter: splitting the run
+// Vertical parts shorter than this stay with the painter: splitting the run
 // around them costs more than stepping their pixels.
-constexpr int kLongStretch = 12;
-// Rows of a vertical stretch that go with the slanted neighbour to the
+constexpr int kLongVertical = 12;
+// Rows of a vertical part that go with the slanted neighbour to the
 // painter, so the joint between them is drawn in its context.
 constexpr int kStub = 2;
 
@@ -58,9 +58,9 @@ int sign(int v) { return (v > 0) - (v < 0); }
 
 // Cuts a run of at least two points that does not end where it began into
 // the pieces the painter gets, piece(points, count) for each, and the
-// vertical stretches written straight, column(x, from, to) for each, as
-// the drawer does with a direct image of that clip. `piece` is room for
-// the points of a piece.
+// vertical parts written straight, column(x, from, to) for each, as the
+// drawer does with a direct image of that clip. `piece` is a buffer for the
+// points of a piece.
 template <typename DrawPiece, typename FillColumn>
 void cutRun(const QPoint* pts, std::size_t n, const QRect& clip, std::vector<QPoint>& piece, DrawPiece&& drawPiece,
             FillColumn&& fillColumn)
@@ -71,7 +71,7 @@ void cutRun(const QPoint* pts, std::size_t n, const QRect& clip, std::vector<QPo
         piece.clear();
     };
     // The painter gets the run piece by piece: the points between two long
-    // vertical stretches, each with the stubs of its stretches. The first
+    // vertical parts, each with the stubs of those parts. The first
     // and the last segment of the run stay with the painter (its end pixel
     // depends on the segment before).
     piece.clear();
@@ -102,7 +102,7 @@ void cutRun(const QPoint* pts, std::size_t n, const QRect& clip, std::vector<QPo
             hi = std::max(hi, pts[k].y());
         }
         const bool inside = x > clip.left() && x < clip.right() && lo > clip.top() && hi < clip.bottom();
-        if (j + 1 >= n || b == a || hi - lo < kLongStretch || !inside) {
+        if (j + 1 >= n || b == a || hi - lo < kLongVertical || !inside) {
             for (std::size_t k = i + 1; k <= j; ++k)
                 piece.push_back(pts[k]);
             i = j;
@@ -116,8 +116,9 @@ void cutRun(const QPoint* pts, std::size_t n, const QRect& clip, std::vector<QPo
         const int lastStep = pts[j].y() - pts[j - 1].y();
         const QPoint head(x, pts[i].y() + sign(firstStep) * kStub);
         const QPoint tail(x, pts[j].y() - sign(lastStep) * kStub);
-        // The rows of the stretch's segments with the stubs taken off: the
-        // segments join end to end, so their rows are one interval.
+        // The rows of the vertical part's segments with the stubs taken
+        // off: the segments join end to end, so their rows are one
+        // interval.
         int from = std::min(head.y(), tail.y()), to = std::max(head.y(), tail.y());
         for (std::size_t k = i + 1; k < j; ++k) {
             from = std::min(from, pts[k].y());

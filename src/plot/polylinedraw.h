@@ -1,9 +1,9 @@
 #pragma once
 // Drawing a curve's line runs (integer polylines) with the painter's pen.
 //
-// The reduced line of a long curve is mostly vertical stretches, one per
-// pixel column, and the painter steps through every pixel of them. Where
-// the outcome is known exactly, those stretches are written straight into
+// The reduced line of a long curve is mostly vertical parts, one per pixel
+// column, and the painter steps through every pixel of them. Where the
+// outcome is known exactly, those vertical parts are written straight into
 // the image: a plain 32-bit image as the device (also the image behind a
 // pixmap), an aliased solid pen of width 0 or 1 with square caps and an
 // opaque colour, no transform, source-over at full opacity, and a clip that
@@ -13,12 +13,12 @@
 // The pixels are those of QPainter::drawPolyline over the same points:
 // - consecutive vertical segments in one column cover every row between
 //   their points, both ends included;
-// - where such a stretch meets a slanted segment, the painter decides the
-//   pixels about the joint (at a turn it may leave the joint out or add the
-//   row beyond it), so it is handed the slanted segments together with two
-//   rows of each vertical neighbour, which keeps the joint as it was;
-// - a stretch that is not wholly inside the clip is left to the painter
-//   (at the clip edge its joints come out differently).
+// - where such a vertical part meets a slanted segment, the painter decides
+//   the pixels about the joint (at a turn it may leave the joint out or add
+//   the row beyond it), so it is handed the slanted segments together with
+//   two rows of each vertical neighbour, which keeps the joint as it was;
+// - a vertical part that is not wholly inside the clip is left to the
+//   painter (at the clip edge its joints come out differently).
 #include <QPoint>
 #include <QRect>
 
@@ -61,7 +61,7 @@ public:
     // polyline. Consecutive points should differ.
     void drawRun(const QPoint* points, std::size_t count);
 
-    // Whether vertical stretches are written directly.
+    // Whether vertical parts are written directly.
     bool direct() const { return m_image.bits != nullptr; }
 
 private:

@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr std::size_t S = onepass::detail::kStretchPoints;
+constexpr std::size_t S = onepass::detail::kRangePoints;
 
 // Point k of an awkward curve: x mostly rising with a step back, y with
 // signed zeros, non-numbers and infinities among ordinary values.
@@ -102,7 +102,7 @@ TEST(EveryStretch, HoldsOnlyWhenEveryStretchHolds)
     };
     for (const auto& c : cases) {
         std::vector<char> seen(c.count, 0);
-        const bool holds = onepass::detail::everyStretch(c.count, grain, [&](std::size_t a, std::size_t b) {
+        const bool holds = onepass::detail::everyRange(c.count, grain, [&](std::size_t a, std::size_t b) {
             bool ok = true;
             for (std::size_t i = a; i < b; ++i)
                 ok &= (++seen[i], i != c.bad);
