@@ -100,7 +100,7 @@ private:
     bool readLinesInParallel(FileRun& run);
     // Makes the curves of the y columns read in pieces from their values,
     // in the run's order of first points.
-    void keepParsedCurves(FileRun& run, std::vector<CurveValues>& values);
+    void makeParsedCurves(FileRun& run, std::vector<CurveValues>& values);
     void addPoints(FileRun& run);
     // The curve index of a curve id of this run.
     int curveIndex(int id);

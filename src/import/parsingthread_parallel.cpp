@@ -14,15 +14,15 @@
 //   cutIntoPieces   cuts the data lines into pieces at line ends;
 //   countLines      counts the lines of every piece, so that each piece
 //                   knows the number of its first line;
-//   ColumnBuffers   one buffer per y column, with room for a point on every
-//                   line, its memory faulted in by the pool's workers;
+//   ColumnBuffers   one buffer per y column, large enough for a point on
+//                   every line, its memory faulted in by the pool's workers;
 //   parsePieces     parses each piece straight into the buffers, from the
 //                   place of its first line on, and sums up its points for
 //                   the plot's first draw while they are in the core's cache;
 //   joinColumns     closes, in line order, the holes that lines without a
 //                   point left;
 //   finishColumns   turns the buffers into the curves' values;
-//   keepParsedCurves  makes the curves in the order the reading in order
+//   makeParsedCurves  makes the curves in the order the reading in order
 //                   makes them.
 #include "core/curvesummary.h"
 #include "core/filenames.h"
@@ -55,7 +55,7 @@ namespace {
 constexpr long long kCheckLines = 1 << 14;
 // Each piece holds this fraction of the bytes left after the pieces before
 // it: the pieces taken last are small, so that the threads end at about the
-// same time however the cores are shared with other work.
+// same time however busy the cores are with other work.
 constexpr std::int64_t kPieceOfRest = 32;
 // The smallest pieces: this fraction of the bytes, and of the least size
 // that is read in parts.
@@ -216,7 +216,7 @@ std::optional<long long> countLines(const QString& file, std::vector<Piece>& pie
     return lines;
 }
 
-// One buffer per y column with room for `values` values, filled on several
+// One buffer per y column large enough for `values` values, filled on several
 // threads at once. A column takes the memory of an earlier large curve of
 // about its size when one waits for reuse: its pages are mapped already
 // (new memory costs the system a clearing of every page, and far more on a
@@ -379,7 +379,7 @@ private:
 
 using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 
-// What the tasks of the parsing share.
+// What every task of the parsing uses.
 struct ParseJob {
     const FileObject& fo;
     std::vector<Piece>& pieces;
@@ -636,7 +636,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         return false;
     const std::optional<long long> lines = countLines(fo.m_file, pieces, m_stop, threads);
     if (m_stop.load())
-        return true; // the load ends; nothing of this file is kept
+        return true; // the load ends; nothing of this file is loaded
     if (!lines)
         return false;
 
@@ -658,13 +658,13 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     r.bytesRead = progress.position();
     std::vector<CurveValues> values = finishColumns(columns, summaries, joined, *lines, threads);
     r.usedOrder = columnsInLineOrder(joined);
-    keepParsedCurves(r, values);
+    makeParsedCurves(r, values);
     progress.report();
     postMessage(QStringLiteral("Read in %1 parts at once.").arg(pieces.size()));
     return true;
 }
 
-void ParsingThread::keepParsedCurves(FileRun& r, std::vector<CurveValues>& values)
+void ParsingThread::makeParsedCurves(FileRun& r, std::vector<CurveValues>& values)
 {
     for (const int i : r.usedOrder) {
         const std::size_t column = std::size_t(i);

@@ -689,7 +689,7 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
     for (const std::vector<double>& v : parts.values)
         EXPECT_TRUE(CurveValues(v).summary() == CurveSummary::of(v.data(), v.size() / 2));
 
-    // A stop while the parts are read: the run ends, and what it kept of
+    // A stop while the parts are read: the run ends, and what it holds of
     // each curve is where that curve starts.
     {
         FileOptionParser p(QStringLiteral("kro -f %1 -x 1 -y 2 3 4 -mody 0 0 5 -zlimitmax 50 -ylimitmin 0 -z 5")
@@ -797,8 +797,8 @@ TEST_F(Loader, TheCpuMaskDecidesTheThreadsButNotTheResult)
 
 // A file whose lines are much shorter or much longer further on than at
 // its start, or whose last line has no line feed: reading it in parts
-// gives the result of reading in order, in room of its own size, summed up
-// for the first draw.
+// gives the result of reading in order, in buffers of its own size, summed
+// up for the first draw.
 TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
 {
     if (kro::usableCores() < 2)
@@ -974,9 +974,9 @@ TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
 }
 
 // A stop while a large file is read in parts ends the load well before the
-// file's end. What it keeps are whole rows: each curve the start of the
+// file's end. What it holds are whole rows: each curve the start of the
 // file's curve, both curves the same rows, a summary made for the first
-// draw only of what is kept.
+// draw only of the rows it holds.
 TEST_F(Loader, AStopWhileAFileIsReadInPartsEndsItEarlyWithWholeRowsOnly)
 {
     if (kro::usableCores() < 2)
@@ -1020,13 +1020,13 @@ TEST_F(Loader, AStopWhileAFileIsReadInPartsEndsItEarlyWithWholeRowsOnly)
 }
 
 // A large file read in parts writes its points into the memory of an
-// earlier large curve when one of about the room's size is kept (its old
-// values are there, and must all be written over or cut off), and into
-// new memory otherwise: either way the result is that of reading in order.
-// The sizes put the room's end on either side of a 2 MiB bound (and of the
-// 8 MiB the workers fault in at a time); one column misses points, so the
+// earlier large curve when one of about the buffer's size waits for reuse
+// (its old values are there, and must all be written over or cut off), and
+// into new memory otherwise: either way the result is that of reading in
+// order. The sizes put the buffer's end on either side of a 2 MiB bound (and
+// of the 8 MiB range the workers fault in at a time); one column misses points, so the
 // points after a hole move down over values of the earlier curve.
-TEST_F(Loader, ALargeFileReadInPartsIntoKeptOrNewMemoryGivesTheResultOfReadingInOrder)
+TEST_F(Loader, ALargeFileReadInPartsIntoRecycledOrNewMemoryGivesTheResultOfReadingInOrder)
 {
     if (kro::usableCores() < 2)
         GTEST_SKIP() << "a single core never reads in parts";
@@ -1036,14 +1036,14 @@ TEST_F(Loader, ALargeFileReadInPartsIntoKeptOrNewMemoryGivesTheResultOfReadingIn
         const char* name;
         long long lines;
         bool lastLineFeed;
-        std::size_t keptSize, keptRoom; // a kept vector (room 0: none)
+        std::size_t recycledSize, recycledCapacity; // a recycled vector (capacity 0: none)
     };
     const auto even = static_cast<long long>(kro::kRecycledFrom / 2);
     const Case cases[] = {
-        {"new memory, room of whole 2 MiB pages", even, true, 0, 0},
-        {"new memory, room one point past a 2 MiB bound", even + 1, false, 0, 0},
-        {"kept memory of the very size", even + 1, false, 2 * std::size_t(even + 1), 2 * std::size_t(even + 1)},
-        {"kept memory, larger room, fewer values", static_cast<long long>(5 * kPage / 2 + 3), true, 5 * kPage - 4,
+        {"new memory, a buffer of whole 2 MiB pages", even, true, 0, 0},
+        {"new memory, a buffer one point past a 2 MiB bound", even + 1, false, 0, 0},
+        {"recycled memory of the very size", even + 1, false, 2 * std::size_t(even + 1), 2 * std::size_t(even + 1)},
+        {"recycled memory, larger capacity, fewer values", static_cast<long long>(5 * kPage / 2 + 3), true, 5 * kPage - 4,
          5 * kPage + 4096},
     };
     kro::keepValuesFor(std::chrono::hours(1));
@@ -1075,18 +1075,18 @@ TEST_F(Loader, ALargeFileReadInPartsIntoKeptOrNewMemoryGivesTheResultOfReadingIn
         const Flags flags{.verbose = true, .partsFrom = std::int64_t(1) << 20};
 
         kro::releaseKeptValues();
-        for (int k = 0; k < 2 && c.keptRoom > 0; ++k) {
+        for (int k = 0; k < 2 && c.recycledCapacity > 0; ++k) {
             std::vector<double> old;
-            old.reserve(c.keptRoom);
-            old.assign(c.keptSize, kOld);
+            old.reserve(c.recycledCapacity);
+            old.assign(c.recycledSize, kOld);
             kro::recycleValues(std::move(old));
         }
-        ASSERT_EQ(kro::keptValueBytes() > 0, c.keptRoom > 0);
+        ASSERT_EQ(kro::keptValueBytes() > 0, c.recycledCapacity > 0);
         std::vector<std::vector<double>> parts;
         {
             auto t = load(command, flags);
             EXPECT_FALSE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty());
-            EXPECT_EQ(kro::keptValueBytes(), 0u) << "a kept vector that fits is taken";
+            EXPECT_EQ(kro::keptValueBytes(), 0u) << "a recycled vector that fits is taken";
             ASSERT_EQ(t->curves().size(), 2u);
             for (const auto& [id, curve] : t->curves()) {
                 parts.push_back(curve.values.vec());
