@@ -61,7 +61,7 @@ public:
     void setXOffsetFlag(bool on) { m_xOffsetFlag = on; }
     void setYOffsetFlag(bool on) { m_yOffsetFlag = on; }
     // Files with at least this many bytes of data lines are read in parts on
-    // several cores (32 MB unless set), each part at least a quarter of it.
+    // several cores (32 MB unless set), each part at least a 32nd of it.
     void setPartsFrom(std::int64_t bytes) { m_partsFrom = bytes; }
     // Asks a running load to stop soon; it still posts its finished event.
     void requestStop() { m_stop.store(true); }
@@ -92,11 +92,14 @@ private:
     struct FileRun;
     void loadFile(const FileObject& source, int base);
     void readLines(FileRun& run);
-    // Reads the data lines of a large file in chunks on several cores, with
+    // Reads the data lines of a large file in pieces on several cores, with
     // the result of reading them in order (parsingthread_parallel.cpp);
     // false, with nothing changed, when the file or its options need the
     // reading in order.
     bool readLinesInParallel(FileRun& run);
+    // Makes the curves of the y columns read in pieces from their values,
+    // in the run's order of first points.
+    void makeParsedCurves(FileRun& run, std::vector<CurveValues>& values);
     void addPoints(FileRun& run);
     // The curve index of a curve id of this run.
     int curveIndex(int id);

@@ -689,7 +689,7 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
     for (const std::vector<double>& v : parts.values)
         EXPECT_TRUE(CurveValues(v).summary() == CurveSummary::of(v.data(), v.size() / 2));
 
-    // A stop while the parts are read: the run ends, and what it kept of
+    // A stop while the parts are read: the run ends, and what it holds of
     // each curve is where that curve starts.
     {
         FileOptionParser p(QStringLiteral("kro -f %1 -x 1 -y 2 3 4 -mody 0 0 5 -zlimitmax 50 -ylimitmin 0 -z 5")
@@ -797,8 +797,8 @@ TEST_F(Loader, TheCpuMaskDecidesTheThreadsButNotTheResult)
 
 // A file whose lines are much shorter or much longer further on than at
 // its start, or whose last line has no line feed: reading it in parts
-// gives the result of reading in order, in room of its own size, summed up
-// for the first draw.
+// gives the result of reading in order, in buffers of its own size, summed
+// up for the first draw.
 TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
 {
     if (kro::usableCores() < 2)
@@ -842,14 +842,191 @@ TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
     }
 }
 
+namespace {
+
+// Comma-separated rows of x and two y values, in several number formats
+// and of varied length.
+std::string numberRows(long long count)
+{
+    std::string text;
+    char number[64];
+    auto add = [&](double v, std::chars_format format, int precision) {
+        const auto end = precision < 0 ? std::to_chars(number, number + sizeof number, v)
+                                       : std::to_chars(number, number + sizeof number, v, format, precision);
+        text.append(number, end.ptr);
+    };
+    for (long long i = 0; i < count; ++i) {
+        add(1e6 + double(i) * 0.001, std::chars_format::general, -1);
+        text += ',';
+        add(double((i * 7919) % 100003) * 1.2345678901234567e-3 - 50.0, std::chars_format::scientific, 14);
+        text += ',';
+        add(-(double(i % 977) + 7.5) / 7.0, std::chars_format::fixed, int(i % 12));
+        text += '\n';
+    }
+    return text;
+}
+
+// What reading comma-separated lines plainly, one after the other, gives:
+// x from the first field and a curve of (x, y) pairs for each further field
+// (trailing spaces ignored); a line whose fields are not all finite numbers
+// gives no point, and its number (from 1) is noted.
+struct PlainReading {
+    std::vector<V> curves;
+    long long rows = 0;
+    std::vector<long long> badLines;
+};
+
+PlainReading readPlainly(const std::string& text, std::size_t ny)
+{
+    PlainReading r;
+    r.curves.resize(ny);
+    long long number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::size_t next = end + 1;
+        ++number;
+        while (end > at && text[end - 1] == ' ')
+            --end;
+        std::vector<double> fields;
+        bool good = true;
+        for (std::size_t f = at; good && f <= end;) {
+            const std::size_t comma = std::min(text.find(',', f), end);
+            double v = 0;
+            const auto parsed = std::from_chars(text.data() + f, text.data() + comma, v);
+            good = parsed.ec == std::errc() && parsed.ptr == text.data() + comma && std::isfinite(v);
+            fields.push_back(v);
+            f = comma + 1;
+        }
+        if (good && fields.size() == ny + 1) {
+            for (std::size_t i = 0; i < ny; ++i) {
+                r.curves[i].push_back(fields[0]);
+                r.curves[i].push_back(fields[i + 1]);
+            }
+            ++r.rows;
+        } else {
+            r.badLines.push_back(number);
+        }
+        at = next;
+    }
+    return r;
+}
+
+} // namespace
+
+// A file large enough for many pieces, read in parts, against the plain
+// reading line by line: the same numbers bit for bit and the same rows.
+// Pieces end at line ends: rows of many lengths, one far longer than a
+// piece, and a last row without a line feed all arrive whole. A bad row in
+// the second piece (pieces take a 32nd of the bytes left) sends the file
+// back to the reading in order, which names the row's line.
+TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    struct Case {
+        const char* name;
+        double longRowAt; // where a row of 100 kB goes, as a fraction of the bytes; < 0: none
+        double badRowAt;  // where a row with a NaN x goes; < 0: none
+        bool lastLineFeed;
+    };
+    const Case cases[] = {
+        {"rows of many lengths", -1, -1, true},
+        {"a row longer than a piece, no line feed at the end", 0.75, -1, false},
+        {"a bad row in the middle of the second piece", -1, 1.5 / 32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = numberRows(90000);
+        auto rowStartAfter = [&](double fraction) {
+            return text.find('\n', std::size_t(double(text.size()) * fraction)) + 1;
+        };
+        if (c.longRowAt >= 0)
+            text.insert(rowStartAfter(c.longRowAt), "17.5,-3.25e-7,42" + std::string(100000, ' ') + "\n");
+        if (c.badRowAt >= 0)
+            text.insert(rowStartAfter(c.badRowAt), "nan,1,2\n");
+        if (!c.lastLineFeed)
+            text.pop_back();
+        ASSERT_GT(text.size(), std::size_t(3) << 20);
+        const QString file = write("plain.dat", QByteArray::fromStdString(text));
+        const PlainReading plain = readPlainly(text, 2);
+        ASSERT_EQ(plain.badLines.size(), c.badRowAt >= 0 ? 1u : 0u);
+
+        auto t = load("kro -f %d/plain.dat -x 1 -y 2 3", {.verbose = true, .partsFrom = std::int64_t(1) << 20});
+        const QStringList messages = main.texts(ParsingThreadUpdate::MESSAGE);
+        const QStringList parts = messages.filter(QRegularExpression("^Read in \\d+ parts at once\\.$"));
+        ASSERT_EQ(t->curves().size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_TRUE(t->curves().at(int(i)).values.vec() == plain.curves[i]) << "curve " << i;
+        EXPECT_TRUE(messages.contains(QStringLiteral("Lines read: %1").arg(plain.rows))) << messages.join('\n').toStdString();
+        if (plain.badLines.empty()) {
+            ASSERT_EQ(parts.size(), 1);
+            EXPECT_GE(parts[0].section(' ', 2, 2).toInt(), 3) << "several pieces";
+            EXPECT_TRUE(main.texts(ParsingThreadUpdate::LINE_ERROR).isEmpty());
+        } else {
+            EXPECT_TRUE(parts.isEmpty());
+            EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
+                      QStringList{QStringLiteral("Parsing Error: NaN value read in x column. This data point will be "
+                                                 "discarded.\n               File: %1, Line %2")
+                                      .arg(file)
+                                      .arg(plain.badLines[0])});
+        }
+    }
+}
+
+// A stop while a large file is read in parts ends the load well before the
+// file's end. What it holds are whole rows: each curve the start of the
+// file's curve, both curves the same rows, a summary made for the first
+// draw only of the rows it holds.
+TEST_F(Loader, AStopWhileAFileIsReadInPartsEndsItEarlyWithWholeRowsOnly)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const std::string text = numberRows(800000);
+    write("stop.dat", QByteArray::fromStdString(text));
+    const PlainReading whole = readPlainly(text, 2);
+    FileOptionParser p(QStringLiteral("kro -f %1 -x 1 -y 2 3").arg(path("stop.dat")));
+    ASSERT_TRUE(p.parse());
+    auto t = std::make_unique<ParsingThread>(&progress, &main);
+    t->setFileObjects(p.fileObjects());
+    t->setVerbose(true);
+    t->setPartsFrom(std::int64_t(1) << 20);
+    t->start();
+    // The first step of progress comes from the parsing of the pieces.
+    while (progress.ofType(ProgressBarUpdate::PROGRESS).empty() && main.ofType(ParsingThreadUpdate::FINISHED).empty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    t->requestStop();
+    ASSERT_TRUE(t->wait(20000));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(main.events.empty());
+    EXPECT_EQ(main.events.back().type, ParsingThreadUpdate::FINISHED);
+    const QStringList messages = main.texts(ParsingThreadUpdate::MESSAGE);
+    EXPECT_FALSE(messages.filter("parts at once").isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(main.texts(ParsingThreadUpdate::LINE_ERROR).isEmpty());
+
+    std::size_t rows = 0;
+    for (const auto& [id, c] : t->curves()) {
+        const V& all = whole.curves.at(std::size_t(id));
+        ASSERT_LE(c.values.size(), all.size());
+        EXPECT_TRUE(std::equal(c.values.begin(), c.values.end(), all.begin())) << "curve " << id;
+        if (id == 0)
+            rows = c.pointCount();
+        EXPECT_EQ(c.pointCount(), rows) << "curve " << id << " holds the rows of curve 0";
+        if (const CurveSummary* made = c.values.builtSummary()) {
+            EXPECT_TRUE(*made == CurveSummary::of(c.values.data(), c.pointCount())) << "curve " << id;
+        }
+    }
+    EXPECT_LT(rows, std::size_t(whole.rows)) << "the stop ended the load before the file's end";
+    EXPECT_TRUE(messages.contains(QStringLiteral("Lines read: %1").arg(rows))) << messages.join('\n').toStdString();
+}
+
 // A large file read in parts writes its points into the memory of an
-// earlier large curve when one of about the room's size is kept (its old
-// values are there, and must all be written over or cut off), and into
-// new memory otherwise: either way the result is that of reading in order.
-// The sizes put the room's end on either side of a 2 MiB bound (and of the
-// 8 MiB the workers fault in at a time); one column misses points, so the
+// earlier large curve when one of about the buffer's size waits for reuse
+// (its old values are there, and must all be written over or cut off), and
+// into new memory otherwise: either way the result is that of reading in
+// order. The sizes put the buffer's end on either side of a 2 MiB bound (and
+// of the 8 MiB range the workers fault in at a time); one column misses points, so the
 // points after a hole move down over values of the earlier curve.
-TEST_F(Loader, ALargeFileReadInPartsIntoKeptOrNewMemoryGivesTheResultOfReadingInOrder)
+TEST_F(Loader, ALargeFileReadInPartsIntoRecycledOrNewMemoryGivesTheResultOfReadingInOrder)
 {
     if (kro::usableCores() < 2)
         GTEST_SKIP() << "a single core never reads in parts";
@@ -859,14 +1036,14 @@ TEST_F(Loader, ALargeFileReadInPartsIntoKeptOrNewMemoryGivesTheResultOfReadingIn
         const char* name;
         long long lines;
         bool lastLineFeed;
-        std::size_t keptSize, keptRoom; // a kept vector (room 0: none)
+        std::size_t recycledSize, recycledCapacity; // a recycled vector (capacity 0: none)
     };
     const auto even = static_cast<long long>(kro::kRecycledFrom / 2);
     const Case cases[] = {
-        {"new memory, room of whole 2 MiB pages", even, true, 0, 0},
-        {"new memory, room one point past a 2 MiB bound", even + 1, false, 0, 0},
-        {"kept memory of the very size", even + 1, false, 2 * std::size_t(even + 1), 2 * std::size_t(even + 1)},
-        {"kept memory, larger room, fewer values", static_cast<long long>(5 * kPage / 2 + 3), true, 5 * kPage - 4,
+        {"new memory, a buffer of whole 2 MiB pages", even, true, 0, 0},
+        {"new memory, a buffer one point past a 2 MiB bound", even + 1, false, 0, 0},
+        {"recycled memory of the very size", even + 1, false, 2 * std::size_t(even + 1), 2 * std::size_t(even + 1)},
+        {"recycled memory, larger capacity, fewer values", static_cast<long long>(5 * kPage / 2 + 3), true, 5 * kPage - 4,
          5 * kPage + 4096},
     };
     kro::keepValuesFor(std::chrono::hours(1));
@@ -898,18 +1075,18 @@ TEST_F(Loader, ALargeFileReadInPartsIntoKeptOrNewMemoryGivesTheResultOfReadingIn
         const Flags flags{.verbose = true, .partsFrom = std::int64_t(1) << 20};
 
         kro::releaseKeptValues();
-        for (int k = 0; k < 2 && c.keptRoom > 0; ++k) {
+        for (int k = 0; k < 2 && c.recycledCapacity > 0; ++k) {
             std::vector<double> old;
-            old.reserve(c.keptRoom);
-            old.assign(c.keptSize, kOld);
+            old.reserve(c.recycledCapacity);
+            old.assign(c.recycledSize, kOld);
             kro::recycleValues(std::move(old));
         }
-        ASSERT_EQ(kro::keptValueBytes() > 0, c.keptRoom > 0);
+        ASSERT_EQ(kro::keptValueBytes() > 0, c.recycledCapacity > 0);
         std::vector<std::vector<double>> parts;
         {
             auto t = load(command, flags);
             EXPECT_FALSE(main.texts(ParsingThreadUpdate::MESSAGE).filter("parts at once").isEmpty());
-            EXPECT_EQ(kro::keptValueBytes(), 0u) << "a kept vector that fits is taken";
+            EXPECT_EQ(kro::keptValueBytes(), 0u) << "a recycled vector that fits is taken";
             ASSERT_EQ(t->curves().size(), 2u);
             for (const auto& [id, curve] : t->curves()) {
                 parts.push_back(curve.values.vec());
