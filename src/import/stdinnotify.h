@@ -12,10 +12,11 @@
 // running reader is never destroyed (the destructor stops it and waits).
 #include <QByteArray>
 #include <QEvent>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace STDINSTRING {
 enum TYPE { STDINSTR = 8776, STDINCLOSED = 8777 };
@@ -120,8 +121,9 @@ private:
     bool m_ready = true;
     char m_lastByte = 0;
     QObject* m_receiver;
-    QMutex m_mutex;
-    QWaitCondition m_readyChanged;
+    // Standard ones, not the toolkit's, so that ThreadSanitizer sees them.
+    std::mutex m_mutex;
+    std::condition_variable m_readyChanged;
     int m_readFd;
     int m_stopFd;
     int m_wake[2] = {-1, -1};
