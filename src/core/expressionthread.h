@@ -78,6 +78,8 @@ public:
         : QEvent(KroEvent::qtType(KroEvent::EXPRESSION_DONE)), m_thread(thread)
     {
     }
+    // Freed on the receiver's thread, handled or not.
+    ~ExpressionThreadDone() override { kro::takeOver(); }
     ExpressionThread* thread() const { return m_thread; }
 
 private:

@@ -10,6 +10,8 @@
 // The reader waits in poll() on its descriptor and on a private wake pipe,
 // so stopping it takes effect at once even while no input arrives; a
 // running reader is never destroyed (the destructor stops it and waits).
+#include "core/handover.h"
+
 #include <QByteArray>
 #include <QEvent>
 #include <QString>
@@ -31,6 +33,8 @@ public:
           m_label(label), m_reader(reader)
     {
     }
+    // Freed on the receiver's thread, handled or not.
+    ~StdinStr() override { kro::takeOver(); }
     const QByteArray& text() const { return m_text; }
     int readFd() const { return m_readFd; }
     int stopFd() const { return m_stopFd; }
@@ -54,6 +58,8 @@ public:
           m_reader(reader), m_error(error)
     {
     }
+    // Freed on the receiver's thread, handled or not.
+    ~StdinClosed() override { kro::takeOver(); }
     int readFd() const { return m_readFd; }
     int stopFd() const { return m_stopFd; }
     const QString& label() const { return m_label; }
