@@ -46,6 +46,10 @@ SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sani
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS := core plot import platform
 TSAN_LABELS := ^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$
+# Left out: tests that start a child process. The toolkit starts it with
+# clone(), and clang 14's ThreadSanitizer aborts in the child ("CHECK
+# failed: tsan_rtl.cpp:234") before it can run anything.
+TSAN_SKIP := ^(CoreMask|FtpClient)\.
 
 sanitize: sanitize-asan sanitize-tsan
 
@@ -66,7 +70,7 @@ sanitize-tsan:
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix test_,$(TSAN_TESTS))
 	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1 history_size=4" \
-	  ctest -j $(JOBS) -L '$(TSAN_LABELS)' --output-on-failure --timeout 600
+	  ctest -j $(JOBS) -L '$(TSAN_LABELS)' -E '$(TSAN_SKIP)' --output-on-failure --timeout 600
 
 clean:
 	rm -rf $(BUILD_DIR)

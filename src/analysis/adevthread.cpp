@@ -1,5 +1,6 @@
 #include "analysis/adevthread.h"
 
+#include "core/handover.h"
 #include "core/parallelfor.h"
 #include "core/usablecores.h"
 
@@ -61,6 +62,7 @@ AdevThread::~AdevThread()
 {
     cancel();
     wait();
+    kro::takeOver();
 }
 
 QString AdevThread::progressText() const
@@ -81,7 +83,7 @@ void AdevThread::setProgress(const AdevRequest& job, double percent)
         QMutexLocker lock(&m_mutex);
         m_progress[job.job] = progressLine(job, QString::number(percent, 'f', 1));
     }
-    QCoreApplication::postEvent(m_receiver, new AdevUpdateEvent(ADEVEVENT::PROGRESS, this));
+    kro::postEvent(m_receiver, new AdevUpdateEvent(ADEVEVENT::PROGRESS, this));
 }
 
 void AdevThread::computeJob(AdevThread* engine, CurveData curve, AdevRequest job)
@@ -130,7 +132,7 @@ void AdevThread::computeJob(AdevThread* engine, CurveData curve, AdevRequest job
     event->type = job.types;
     event->samples = samples;
     event->finished = result.finished;
-    QCoreApplication::postEvent(engine->m_receiver, event);
+    kro::postEvent(engine->m_receiver, event);
 }
 
 void AdevThread::run()
@@ -156,5 +158,5 @@ void AdevThread::run()
         // computeJob catches its own errors; nothing else can throw here
         // but thread bookkeeping, and DONE must follow in any case.
     }
-    QCoreApplication::postEvent(m_receiver, new AdevUpdateEvent(ADEVEVENT::DONE, this));
+    kro::postEvent(m_receiver, new AdevUpdateEvent(ADEVEVENT::DONE, this));
 }

@@ -13,6 +13,7 @@
 
 #include "analysis/adevengine.h"
 #include "core/curvedata.h"
+#include "core/handover.h"
 #include "core/eventtypes.h"
 
 class AdevThread;
@@ -33,6 +34,8 @@ public:
         : QEvent(KroEvent::qtType(KroEvent::Type(type))), thread(thread), result(result), title(title), key(key)
     {
     }
+    // Freed on the receiver's thread, handled or not.
+    ~AdevUpdateEvent() override { kro::takeOver(); }
 
     AdevThread* thread;
     // RESULT only: the stored curve (valid while the engine lives), the job

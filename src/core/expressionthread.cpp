@@ -385,7 +385,11 @@ ExpressionThread::ExpressionThread(QObject* receiver, const QString& expression,
 {
 }
 
-ExpressionThread::~ExpressionThread() { wait(); }
+ExpressionThread::~ExpressionThread()
+{
+    wait();
+    kro::takeOver();
+}
 
 void ExpressionThread::addInput(const std::string& key, CurveData curve)
 {
@@ -495,5 +499,7 @@ void ExpressionThread::run()
 {
     evaluate(false);
     if (m_notify && m_receiver)
-        QCoreApplication::postEvent(m_receiver, new ExpressionThreadDone(this));
+        kro::postEvent(m_receiver, new ExpressionThreadDone(this));
+    else
+        kro::handOver();
 }

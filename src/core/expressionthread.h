@@ -12,6 +12,7 @@
 #include "core/eventtypes.h"
 #include "core/expression.h"
 #include "core/expressioninput.h"
+#include "core/handover.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -77,6 +78,8 @@ public:
         : QEvent(KroEvent::qtType(KroEvent::EXPRESSION_DONE)), m_thread(thread)
     {
     }
+    // Freed on the receiver's thread, handled or not.
+    ~ExpressionThreadDone() override { kro::takeOver(); }
     ExpressionThread* thread() const { return m_thread; }
 
 private:
@@ -136,16 +139,36 @@ public:
     QObject* receiver() const { return m_receiver; }
 
     // Results, valid after the event (or once the thread has finished).
-    const CurveData& result() const { return m_result; }
-    int errorCount() const { return m_errorCount; }
+    const CurveData& result() const
+    {
+        kro::takeOver();
+        return m_result;
+    }
+    int errorCount() const
+    {
+        kro::takeOver();
+        return m_errorCount;
+    }
     bool allZero() const { return m_allZero.load(); }
-    qint64 elapsedMs() const { return m_elapsedMs; }
+    qint64 elapsedMs() const
+    {
+        kro::takeOver();
+        return m_elapsedMs;
+    }
     // Why the run produced nothing, when it failed (empty otherwise).
-    const QString& failure() const { return m_failure; }
+    const QString& failure() const
+    {
+        kro::takeOver();
+        return m_failure;
+    }
     // The number of parts used for a first input of n points.
     static int partCount(long long n) { return n < kSplitThreshold ? 1 : kParts; }
     // The number of valid points each part delivered, in part order.
-    const std::vector<long long>& partPoints() const { return m_partPoints; }
+    const std::vector<long long>& partPoints() const
+    {
+        kro::takeOver();
+        return m_partPoints;
+    }
 
 protected:
     void run() override;

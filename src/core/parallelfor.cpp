@@ -26,6 +26,12 @@ QThreadPool& pool()
     return *workers;
 }
 
+// The pool hands a job to a worker under its own lock, which
+// ThreadSanitizer cannot see (the toolkit is not built with it): the caller
+// publishes each loop here before handing it over, and the worker acquires
+// it before it reads the job, so the hand-over is one the sanitizer sees.
+std::atomic<unsigned> g_published{0};
+
 // What the threads of one loop share. Workers hold it by a shared pointer,
 // so a worker that starts after the loop has ended finds no task left and
 // touches nothing of the caller's.
@@ -96,12 +102,24 @@ void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task
     threads = std::min(threads, tasks);
     auto loop = std::make_shared<Loop>(tasks, &task, cancel);
     for (std::size_t w = 1; w < threads; ++w) {
-        pool().start([loop] { loop->work(); });
+        std::function<void()> job = [loop] {
+            g_published.load(std::memory_order_acquire);
+            loop->work();
+        };
+        g_published.fetch_add(1, std::memory_order_release);
+        pool().start(std::move(job));
     }
     loop->work();
     loop->waitForAll();
-    if (loop->failure)
-        std::rethrow_exception(loop->failure);
+    // Taken out of the loop, so that the caller frees the exception: a
+    // worker may hold the loop a little longer.
+    std::exception_ptr failure;
+    {
+        const std::lock_guard<std::mutex> lock(loop->mutex);
+        failure = std::move(loop->failure);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace kro

@@ -1,6 +1,8 @@
 #pragma once
 // The events of the loader thread: progress for the progress bar, and titles,
 // messages, warnings and the finished notice for the plot tabs.
+#include "core/handover.h"
+
 #include <QEvent>
 #include <QString>
 
@@ -8,6 +10,8 @@ class ParsingThread;
 
 class ProgressBarUpdate : public QEvent {
 public:
+    // Freed on the receiver's thread, handled or not.
+    ~ProgressBarUpdate() override { kro::takeOver(); }
     enum Kind {
         PROGRESS = 1000,  // value: bytes read, or data lines when a row limit is set
         FILE_NAME = 1006, // value: the total the progress counts toward; text: the file name
@@ -26,6 +30,8 @@ private:
 
 class ParsingThreadUpdate : public QEvent {
 public:
+    // Freed on the receiver's thread, handled or not.
+    ~ParsingThreadUpdate() override { kro::takeOver(); }
     enum Kind {
         CURVE_TITLE = 1001,   // value: curve index; text 1: title
         FINISHED = 1002,      // the loader has finished; thread(): the loader

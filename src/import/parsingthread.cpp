@@ -3,6 +3,7 @@
 #include "core/filenames.h"
 #include "core/messages.h"
 #include "core/exceptions.h"
+#include "core/handover.h"
 #include "import/linereader.h"
 #include "import/parsingrun.h"
 #include "import/pointrules.h"
@@ -37,6 +38,7 @@ ParsingThread::~ParsingThread()
 {
     requestStop();
     wait();
+    kro::takeOver();
 }
 
 void ParsingThread::setOccupiedIndices(std::vector<int> indices)
@@ -72,7 +74,7 @@ int ParsingThread::curveIndex(int id)
 void ParsingThread::postMain(QEvent* event)
 {
     if (m_mainReceiver)
-        QCoreApplication::postEvent(m_mainReceiver, event);
+        kro::postEvent(m_mainReceiver, event);
     else
         delete event;
 }
@@ -80,7 +82,7 @@ void ParsingThread::postMain(QEvent* event)
 void ParsingThread::postProgress(QEvent* event)
 {
     if (m_progressReceiver)
-        QCoreApplication::postEvent(m_progressReceiver, event);
+        kro::postEvent(m_progressReceiver, event);
     else
         delete event;
 }

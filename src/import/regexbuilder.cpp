@@ -1,6 +1,7 @@
 #include "import/regexbuilder.h"
 
 #include "core/appfolders.h"
+#include "core/handover.h"
 #include "import/lineregex.h"
 #include "import/previewreader.h"
 #include "import/textcodec.h"
@@ -276,17 +277,30 @@ void RxbView::findMatches()
     m_search->setEnabled(false);
     m_text->setReadOnly(true);
     showStatus(tr("Searching..."));
-    // The search and the coloured text are made on a worker; the result
+    // The search and the coloured text are made on a worker, on copies
+    // handed over as one block that only the worker's task owns; the result
     // document moves to this thread before it is handed back.
-    m_watcher->setFuture(QtConcurrent::run(kro::platform::backgroundPool(), [regex = searchRegex.regex(), lineRegex, text = plainText().toStdString(),
-                                            cancel = m_cancel, font = m_text->font(), home = thread()] {
+    struct SearchJob {
+        boost::regex regex;
+        kro::import::LineRegex lineRegex;
+        std::string text;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        QFont font;
+        QThread* home;
+    };
+    auto job = std::make_unique<SearchJob>(
+        SearchJob{searchRegex.regex(), lineRegex, plainText().toStdString(), m_cancel, m_text->font(), thread()});
+    kro::handOver();
+    m_watcher->setFuture(QtConcurrent::run(kro::platform::backgroundPool(), [s = std::move(job)] {
+        kro::takeOver();
         RxbSearchResult result;
-        result.outcome = kro::import::runRegexSearch(regex, lineRegex, text, cancel.get());
-        if (result.outcome.error.empty() && !result.outcome.matches.empty() && !cancel->load()) {
-            result.document = highlightedDocument(text, result.outcome.matches, font, *cancel);
+        result.outcome = kro::import::runRegexSearch(s->regex, s->lineRegex, s->text, s->cancel.get());
+        if (result.outcome.error.empty() && !result.outcome.matches.empty() && !s->cancel->load()) {
+            result.document = highlightedDocument(s->text, result.outcome.matches, s->font, *s->cancel);
             if (result.document)
-                result.document->moveToThread(home);
+                result.document->moveToThread(s->home);
         }
+        kro::handOver();
         return result;
     }));
 }
@@ -300,6 +314,7 @@ void RxbView::searchDone()
     }
     m_searchPending = false;
     checkValidity(m_pattern->currentText());
+    kro::takeOver(); // the worker's result
     const RxbSearchResult result = m_watcher->result();
     const RegexSearchOutcome& outcome = result.outcome;
     if (!outcome.error.empty()) {

@@ -1,5 +1,7 @@
 #include "import/stdinnotify.h"
 
+#include "core/handover.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -27,6 +29,7 @@ StdinNotify::~StdinNotify()
 {
     stop();
     wait();
+    kro::takeOver();
     for (int fd : m_wake)
         if (fd >= 0)
             ::close(fd);
@@ -41,33 +44,33 @@ StdinNotify::~StdinNotify()
 
 bool StdinNotify::runningFlag()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_running;
 }
 
 qsizetype StdinNotify::pendingSize()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_buffer.size();
 }
 
 void StdinNotify::stop()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_running = false;
     m_stopRequested = true;
     if (m_wake[1] >= 0) {
         static const char bytes[2] = {'\n', '\0'};
         [[maybe_unused]] const ssize_t n = ::write(m_wake[1], bytes, 2);
     }
-    m_readyChanged.wakeAll();
+    m_readyChanged.notify_all();
 }
 
 void StdinNotify::setReady()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_ready = true;
-    m_readyChanged.wakeAll();
+    m_readyChanged.notify_all();
     postLines();
 }
 
@@ -76,37 +79,42 @@ void StdinNotify::postLines()
     if (!m_ready || m_buffer.isEmpty())
         return;
     m_ready = false;
-    QCoreApplication::postEvent(m_receiver, new StdinStr(std::move(m_buffer), m_readFd, m_stopFd, m_label, m_serial));
+    kro::postEvent(m_receiver, new StdinStr(std::move(m_buffer), m_readFd, m_stopFd, m_label, m_serial));
     m_buffer = QByteArray();
     m_buffer.reserve(BUFFER_RESERVE);
 }
 
 void StdinNotify::finish(const QString& error)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_lastByte != 0 && m_lastByte != '\n')
         m_buffer.append('\n');
     while (!m_stopRequested && !m_ready)
-        m_readyChanged.wait(&m_mutex);
+        m_readyChanged.wait(lock);
     if (!m_stopRequested) {
         postLines();
-        QCoreApplication::postEvent(m_receiver, new StdinClosed(m_readFd, m_stopFd, m_label, m_serial, error));
+        kro::postEvent(m_receiver, new StdinClosed(m_readFd, m_stopFd, m_label, m_serial, error));
     }
     m_running = false;
 }
 
 void StdinNotify::run()
 {
+    // However the reading ends, what it wrote goes to the destructor, which
+    // waits for it.
+    struct HandOverAtEnd {
+        ~HandOverAtEnd() { kro::handOver(); }
+    } atEnd;
     try {
         {
-            QMutexLocker lock(&m_mutex);
+            const std::lock_guard<std::mutex> lock(m_mutex);
             m_buffer.clear();
             m_buffer.reserve(BUFFER_RESERVE);
         }
         QByteArray chunk(1 << 16, Qt::Uninitialized);
         for (;;) {
             {
-                QMutexLocker lock(&m_mutex);
+                const std::lock_guard<std::mutex> lock(m_mutex);
                 if (!m_running)
                     return;
             }
@@ -137,11 +145,11 @@ void StdinNotify::run()
                 finish(QString());
                 return;
             }
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             m_buffer.append(chunk.constData(), qsizetype(n));
             m_lastByte = chunk[qsizetype(n) - 1];
             while (!m_stopRequested && !m_ready && m_buffer.size() >= BACKLOG_LIMIT)
-                m_readyChanged.wait(&m_mutex);
+                m_readyChanged.wait(lock);
             if (m_running)
                 postLines();
         }

@@ -10,12 +10,15 @@
 // The reader waits in poll() on its descriptor and on a private wake pipe,
 // so stopping it takes effect at once even while no input arrives; a
 // running reader is never destroyed (the destructor stops it and waits).
+#include "core/handover.h"
+
 #include <QByteArray>
 #include <QEvent>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace STDINSTRING {
 enum TYPE { STDINSTR = 8776, STDINCLOSED = 8777 };
@@ -30,6 +33,8 @@ public:
           m_label(label), m_reader(reader)
     {
     }
+    // Freed on the receiver's thread, handled or not.
+    ~StdinStr() override { kro::takeOver(); }
     const QByteArray& text() const { return m_text; }
     int readFd() const { return m_readFd; }
     int stopFd() const { return m_stopFd; }
@@ -53,6 +58,8 @@ public:
           m_reader(reader), m_error(error)
     {
     }
+    // Freed on the receiver's thread, handled or not.
+    ~StdinClosed() override { kro::takeOver(); }
     int readFd() const { return m_readFd; }
     int stopFd() const { return m_stopFd; }
     const QString& label() const { return m_label; }
@@ -120,8 +127,9 @@ private:
     bool m_ready = true;
     char m_lastByte = 0;
     QObject* m_receiver;
-    QMutex m_mutex;
-    QWaitCondition m_readyChanged;
+    // Standard ones, not the toolkit's, so that ThreadSanitizer sees them.
+    std::mutex m_mutex;
+    std::condition_variable m_readyChanged;
     int m_readFd;
     int m_stopFd;
     int m_wake[2] = {-1, -1};

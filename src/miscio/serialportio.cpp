@@ -1,5 +1,6 @@
 #include "miscio/serialportio.h"
 
+#include "core/handover.h"
 #include "platform/linkdevices.h"
 
 #include <QApplication>
@@ -153,7 +154,7 @@ void SerialPortIO::requestLine(LineStatus line, bool on)
 
 void SerialPortIO::post(int type, const QString& text)
 {
-    QCoreApplication::postEvent(m_controller, new SerialRcvdEvent(type, text));
+    kro::postEvent(m_controller, new SerialRcvdEvent(type, text));
 }
 
 bool SerialPortIO::openPort(kro::platform::SerialPort& port)
@@ -393,6 +394,8 @@ bool SerialPortController::sendAscii(int code) { return send(keyCodeBytes(code))
 
 void SerialPortController::customEvent(QEvent* event)
 {
+    // Posted by the port's thread.
+    kro::takeOver();
     auto* received = dynamic_cast<SerialRcvdEvent*>(event);
     if (!received)
         return;

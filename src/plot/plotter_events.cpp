@@ -7,11 +7,14 @@
 
 #include "analysis/adevthread.h"
 #include "core/expressionthread.h"
+#include "core/handover.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 
 void Plotter::customEvent(QEvent* event)
 {
+    // Posted by a worker thread.
+    kro::takeOver();
     try {
         switch (int(event->type())) {
         case KroEvent::EXPRESSION_DONE:

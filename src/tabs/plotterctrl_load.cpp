@@ -3,6 +3,7 @@
 
 #include "core/filenames.h"
 #include "core/fileutils.h"
+#include "core/handover.h"
 #include "core/idarray.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
@@ -353,6 +354,8 @@ Plotter* PlotterCtrl::loaderTarget(ParsingThread* loader) const
 
 void PlotterCtrl::customEvent(QEvent* event)
 {
+    // Posted by a reader or loader thread.
+    kro::takeOver();
     const int type = int(event->type());
     if (type == STDINSTRING::STDINSTR || type == STDINSTRING::STDINCLOSED) {
         stdinEvent(event);

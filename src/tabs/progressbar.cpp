@@ -1,5 +1,6 @@
 #include "tabs/progressbar.h"
 
+#include "core/handover.h"
 #include "import/parsingevents.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ void ProgressBar::setVisible(bool visible)
 
 void ProgressBar::customEvent(QEvent* event)
 {
+    // Posted by a loader thread.
+    kro::takeOver();
     auto* update = dynamic_cast<ProgressBarUpdate*>(event);
     if (!update)
         return;

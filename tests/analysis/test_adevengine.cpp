@@ -11,6 +11,7 @@
 #include <random>
 
 #include "analysis/adevthread.h"
+#include "core/handover.h"
 
 namespace {
 
@@ -364,6 +365,7 @@ public:
 protected:
     void customEvent(QEvent* e) override
     {
+        kro::takeOver();
         auto* u = static_cast<AdevUpdateEvent*>(e);
         Received r{int(e->type()), u->key, u->title, {}, u->zeroSums};
         if (u->result)

@@ -1,5 +1,6 @@
 #include "core/expressionthread.h"
 #include "core/curvesummary.h"
+#include "core/handover.h"
 #include "core/recycledvalues.h"
 #include "support/summarybits.h"
 
@@ -27,6 +28,7 @@ public:
     std::vector<ExpressionThread*> done;
     bool event(QEvent* e) override
     {
+        kro::takeOver();
         if (e->type() == KroEvent::qtType(KroEvent::EXPRESSION_DONE)) {
             done.push_back(static_cast<ExpressionThreadDone*>(e)->thread());
             return true;
@@ -188,6 +190,9 @@ TEST(ExpressionThread, DeletingWhileRunningWaits)
             [&] {
                 finished = true;
                 points = t.result().pointCount();
+                // Runs on the worker after the body: hands over what it
+                // read and wrote to the destructor.
+                kro::handOver();
             },
             Qt::DirectConnection);
         t.start();
@@ -305,7 +310,7 @@ TEST(ExpressionThread, AlignsOnlyCurvesOffTheSameX)
         CurveData c2;
         for (long long i = 0; i < 60000; ++i)
             c2.append(double(i) + (i >= 50000 ? c.shift : 0.0), 2.0);
-        int calls = 0;
+        std::atomic<int> calls{0}; // counted on the worker
         ExpressionThread t(nullptr, "C1*C2", "C1*C2", false);
         t.addInput("C1", c1);
         t.addInput("C2", c2);
@@ -321,7 +326,7 @@ TEST(ExpressionThread, AlignsOnlyCurvesOffTheSameX)
         t.setNotify(false);
         t.start();
         t.wait();
-        EXPECT_EQ(calls, c.calls) << c.shift;
+        EXPECT_EQ(calls.load(), c.calls) << c.shift;
         ASSERT_EQ(t.result().pointCount(), c.calls ? 10u : 60000u) << c.shift;
         EXPECT_EQ(t.result().y(9), 8.0);
     }

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/curvesummary.h"
+#include "core/handover.h"
 #include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/linereader.h"
@@ -43,6 +44,7 @@ public:
     std::vector<Event> events;
     void customEvent(QEvent* e) override
     {
+        kro::takeOver();
         if (auto* u = dynamic_cast<ParsingThreadUpdate*>(e))
             events.push_back({int(e->type()), u->value(), u->text1(), u->text2(), u->text3()});
         else if (auto* p = dynamic_cast<ProgressBarUpdate*>(e))

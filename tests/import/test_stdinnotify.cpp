@@ -2,6 +2,7 @@
 // the ready flag, the end of the stream, long lines, a full backlog, and
 // stopping a reader that waits for input.
 #include "import/stdinnotify.h"
+#include "core/handover.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,6 +36,7 @@ public:
 protected:
     void customEvent(QEvent* e) override
     {
+        kro::takeOver();
         if (int(e->type()) == STDINSTRING::STDINSTR) {
             auto* s = static_cast<StdinStr*>(e);
             textAfterClose = textAfterClose || closed;
