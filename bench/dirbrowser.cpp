@@ -242,22 +242,34 @@ void resetPeakMemory()
 
 constexpr int millionEntries = 1000000;
 
-// 10^6 empty files, made once.
+// 10^6 empty files, made once per run; in KRO_BENCH_MILLION_DIR, when set,
+// made once and kept for later runs (making them takes minutes on a busy
+// disk).
 QString millionFolder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir temporary;
+    static const QString path = [] {
+        const QString kept = qEnvironmentVariable("KRO_BENCH_MILLION_DIR");
+        if (kept.isEmpty())
+            return temporary.path();
+        QDir().mkpath(kept);
+        return kept;
+    }();
     static const bool made = [] {
+        // A kept folder that is complete is used as it is.
+        if (QDir(path).count() == uint(millionEntries) + 2)
+            return true;
         for (int i = 0; i < millionEntries; ++i) {
             const QByteArray name =
-                QFile::encodeName(dir.path()) + "/entry" + QByteArray::number((qint64(i) * 7919) % millionEntries) + ".dat";
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                QFile::encodeName(path) + "/entry" + QByteArray::number((qint64(i) * 7919) % millionEntries) + ".dat";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd >= 0)
                 ::close(fd);
         }
         return true;
     }();
     (void)made;
-    return dir.path();
+    return path;
 }
 
 // Opens a folder of 10^6 entries from an empty one, until its entries are

@@ -80,6 +80,7 @@ DirBrowser::~DirBrowser()
     // The parts go after this body, when the private state is gone: nothing
     // they still report may reach the browser.
     d->mimeTimer->stop();
+    d->rowStepTimer->stop();
     d->local->blockSignals(true);
     d->remote->blockSignals(true);
     for (QObject* sender : std::initializer_list<QObject*>{d->local, d->remote, d->detailView->selectionModel(), d->detailView,
@@ -102,6 +103,11 @@ void DirBrowser::buildWidgets()
     d->mimeTimer = new QTimer(this);
     d->mimeTimer->setSingleShot(true);
     connect(d->mimeTimer, &QTimer::timeout, this, &DirBrowser::doMimeTypeLookup);
+    // Rows of a remote listing that trickle in show within a moment.
+    d->rowStepTimer = new QTimer(this);
+    d->rowStepTimer->setSingleShot(true);
+    d->rowStepTimer->setInterval(250);
+    connect(d->rowStepTimer, &QTimer::timeout, this, &DirBrowser::addPendingRows);
 
     // One icon provider for the process; its folder and file pictures
     // replace the built-in ones.
@@ -116,6 +122,52 @@ void DirBrowser::buildWidgets()
                                tr("Inaccessible"), tr("Symlink to File"), tr("Symlink to Directory"),
                                tr("Symlink to Special"), tr("File"), tr("Dir"), tr("Special")};
 
+    // Made in this order: widgets that are not in the explicit tab order
+    // below keep the order they were made in.
+    buildOperators();
+    buildViews();
+    buildAddressRow(pictures);
+    buildToolBar(pictures);
+    buildFilterBar();
+    buildStatusBar();
+    buildPreview();
+
+    // Laid out, sized, and showing the view the last browser showed.
+    d->stack->setCurrentWidget(d->listView);
+    d->mcView->setChecked(true);
+
+    layOut();
+    d->geometryDirty = true;
+    updateGeometries();
+
+    setTabOrder(d->paths, d->goBack);
+    setTabOrder(d->goBack, d->browse);
+    setTabOrder(d->browse, d->cdToParent);
+    setTabOrder(d->cdToParent, d->newFolder);
+    setTabOrder(d->newFolder, d->mcView);
+    setTabOrder(d->mcView, d->detailViewButton);
+    setTabOrder(d->detailViewButton, d->refresh);
+    setTabOrder(d->refresh, d->listView);
+    setTabOrder(d->listView, d->detailView);
+    setTabOrder(d->detailView, d->paths);
+
+    initialSize();
+
+    if (shared.detailView) {
+        d->stack->setCurrentWidget(d->detailView);
+        d->mcView->setChecked(false);
+        d->detailViewButton->setChecked(true);
+    }
+
+    d->preview->hide();
+    d->nameEdit->setFocus();
+    connect(d->nameEdit, &QLineEdit::returnPressed, this, &DirBrowser::fileNameEditReturnPressed);
+}
+
+// The two folder operators (this computer's folders, FTP folders); only the
+// current one works, but both report to the browser.
+void DirBrowser::buildOperators()
+{
     d->local = new LocalFsOperator(this);
     d->remote = new FtpFolderOperator(this);
     d->url = d->local;
@@ -132,7 +184,12 @@ void DirBrowser::buildWidgets()
         connect(op, &FolderOperator::itemChanged, this, &DirBrowser::itemChanged);
         connect(op, &FolderOperator::dataTransferProgress, this, &DirBrowser::dataTransferProgress);
     }
+}
 
+// The hidden name edit, the splitter with the stack of the two file views
+// over one model, and the one selection both views share.
+void DirBrowser::buildViews()
+{
     d->nameEdit = new QLineEdit(this);
     d->nameEdit->setObjectName(QStringLiteral("name/filter editor"));
     d->nameEdit->setMaxLength(255);
@@ -181,7 +238,12 @@ void DirBrowser::buildWidgets()
             popupContextMenu(view, view->indexAt(pos), view->viewport()->mapToGlobal(pos));
         });
     }
+}
 
+// The path combo with its history, and the chooser's file-type combo and
+// labels (kept, never shown).
+void DirBrowser::buildAddressRow(const DirBrowserPictures& pictures)
+{
     d->paths = new QComboBox(this);
     d->paths->setObjectName(QStringLiteral("directory history/editor"));
     d->paths->setEditable(true);
@@ -227,7 +289,12 @@ void DirBrowser::buildWidgets()
     d->typeLabel = new QLabel(tr("File &type:"), this);
     d->typeLabel->setObjectName(QStringLiteral("qt_filetype_lbl"));
     d->typeLabel->setBuddy(d->types);
+}
 
+// The tool buttons above the views: Back, Browse, One directory up, New
+// folder, the view and preview buttons in one group, Refresh.
+void DirBrowser::buildToolBar(const DirBrowserPictures& pictures)
+{
     auto tool = [&](const char* name, const QString& tip, const QPixmap& picture) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -289,7 +356,11 @@ void DirBrowser::buildWidgets()
             d->stack->setCurrentIndex(id);
         changeMode(id);
     });
+}
 
+// The line naming the filter that hides files, with its Show all button.
+void DirBrowser::buildFilterBar()
+{
     d->filterBar = new QWidget(this);
     d->filterBar->setObjectName(QStringLiteral("filter bar"));
     auto* filterRow = new QHBoxLayout(d->filterBar);
@@ -306,7 +377,12 @@ void DirBrowser::buildWidgets()
     filterRow->addWidget(d->showAll);
     connect(d->showAll, &QToolButton::clicked, this, [this] { applyFilterText(QStringLiteral("*")); });
     d->filterBar->hide();
+}
 
+// The status line below the views, with the Stop button a long listing
+// shows after a while.
+void DirBrowser::buildStatusBar()
+{
     d->statusBar = new QWidget(this);
     d->statusBar->setObjectName(QStringLiteral("browser status"));
     auto* statusRow = new QHBoxLayout(d->statusBar);
@@ -334,7 +410,11 @@ void DirBrowser::buildWidgets()
         d->stop->show();
         d->statusBar->show();
     });
+}
 
+// The preview pages beside the views (hidden until a preview is asked for).
+void DirBrowser::buildPreview()
+{
     d->preview = new QStackedWidget(d->splitter);
     d->preview->setObjectName(QStringLiteral("qt_preview"));
     d->previewInfoPage = new QWidget(d->preview);
@@ -343,36 +423,6 @@ void DirBrowser::buildWidgets()
     d->previewContentsPage->setObjectName(QStringLiteral("qt_preview_contents"));
     d->preview->addWidget(d->previewInfoPage);
     d->preview->addWidget(d->previewContentsPage);
-
-    d->stack->setCurrentWidget(d->listView);
-    d->mcView->setChecked(true);
-
-    layOut();
-    d->geometryDirty = true;
-    updateGeometries();
-
-    setTabOrder(d->paths, d->goBack);
-    setTabOrder(d->goBack, d->browse);
-    setTabOrder(d->browse, d->cdToParent);
-    setTabOrder(d->cdToParent, d->newFolder);
-    setTabOrder(d->newFolder, d->mcView);
-    setTabOrder(d->mcView, d->detailViewButton);
-    setTabOrder(d->detailViewButton, d->refresh);
-    setTabOrder(d->refresh, d->listView);
-    setTabOrder(d->listView, d->detailView);
-    setTabOrder(d->detailView, d->paths);
-
-    initialSize();
-
-    if (shared.detailView) {
-        d->stack->setCurrentWidget(d->detailView);
-        d->mcView->setChecked(false);
-        d->detailViewButton->setChecked(true);
-    }
-
-    d->preview->hide();
-    d->nameEdit->setFocus();
-    connect(d->nameEdit, &QLineEdit::returnPressed, this, &DirBrowser::fileNameEditReturnPressed);
 }
 
 void DirBrowser::layOut()

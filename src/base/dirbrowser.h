@@ -21,6 +21,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -29,6 +30,7 @@
 #include <memory>
 
 class DirBrowserDirListView;
+struct DirBrowserPictures;
 struct DirFileItem;
 class DirEntryModel;
 class DirListBox;
@@ -265,6 +267,13 @@ protected:
 
 private:
     void buildWidgets();
+    void buildOperators();
+    void buildViews();
+    void buildAddressRow(const DirBrowserPictures& pictures);
+    void buildToolBar(const DirBrowserPictures& pictures);
+    void buildFilterBar();
+    void buildStatusBar();
+    void buildPreview();
     void layOut();
     void initialSize();
     void rememberState();
@@ -299,6 +308,11 @@ private:
     // from it.
     void showSortedEntries();
     void showSortedItems(std::deque<DirFileItem> items);
+    // Selects the entries of those names and makes the entry named
+    // current the current one.
+    void reselect(const QSet<QString>& names, const QString& current);
+    // The remote rows waiting for the next step added to the views.
+    void addPendingRows();
     // The rename of a new folder's entry begins in the view shown.
     void beginRenameOf(const QString& name);
 

@@ -16,13 +16,16 @@
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -134,6 +137,8 @@ void DirBrowser::beginListingView()
     d->sortedList.clear();
     if (!d->arrived.empty())
         freeElsewhere(std::exchange(d->arrived, {}));
+    d->rowStepTimer->stop();
+    d->pendingRows.clear();
     // A sort of the folder before has nothing more to show.
     ++d->sortSerial;
     ++d->listVersion;
@@ -178,50 +183,76 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
         beginListingView();
     const bool root = isRootFolder(d->url, d->remote);
     const bool showHidden = dirBrowserShared().showHidden;
-    // A remote listing shows its entries as they arrive (sorted when it
-    // ends); a local one shows them all at its end.
-    std::vector<DirFileItem> fresh;
-    if (remote)
-        fresh.reserve(std::size_t(entries.size()));
-    const QString dir = d->url->directory();
-    // A remote listing's batches are kept as they come, joined when it is
-    // sorted; a local listing comes in one batch.
-    const bool batched = remote && op;
-    QList<DirEntry> batch;
-    if (batched)
-        batch.reserve(entries.size());
-    else if (const std::size_t needed = d->sortedList.size() + std::size_t(entries.size());
-             needed > d->sortedList.capacity())
-        d->sortedList.reserve(std::max(needed, 2 * d->sortedList.capacity()));
-    for (const DirEntry& e : entries) {
-        if (d->mode == DirectoryOnly && !e.isDir)
-            continue;
-        if (e.name == QLatin1String("..")) {
+    const bool directoriesOnly = d->mode == DirectoryOnly;
+    const auto dotDot = QLatin1String("..");
+    auto shown = [&](const DirEntry& e) {
+        if (directoriesOnly && !e.isDir)
+            return false;
+        if (e.name == dotDot)
+            return !root;
+        if (e.name == QLatin1String("."))
+            return false;
+        // Hidden: dot files, as everywhere on this system.
+        return showHidden || !e.name.startsWith(QLatin1Char('.'));
+    };
+    qsizetype firstLeftOut = -1;
+    qsizetype accepted = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const DirEntry& e = entries[i];
+        if (e.name == dotDot && (!directoriesOnly || e.isDir))
             d->hadDotDot = true;
-            if (root)
-                continue;
-        } else if (e.name == QLatin1String(".")) {
-            continue;
-        } else if (!showHidden && e.name.startsWith(QLatin1Char('.'))) {
-            // Hidden: dot files, as everywhere on this system.
-            continue;
-        }
-        if (batched)
-            batch.push_back(e);
-        else
-            d->sortedList.push_back(e);
-        ++d->listVersion;
-        if (remote)
-            fresh.push_back(DirFileItem{e, dir, false, {}, true});
+        if (shown(e))
+            ++accepted;
+        else if (firstLeftOut < 0)
+            firstLeftOut = i;
     }
-    if (!batch.isEmpty())
-        d->arrived.push_back(std::move(batch));
-    if (!fresh.empty())
-        d->model->appendItems(std::move(fresh));
+    // A listing's batch is kept as it came (shared, not copied) unless
+    // entries are left out; it is joined to the rest when sorted. Single
+    // entries (the way up, a new folder) join the listing at once.
+    if (accepted > 0) {
+        ++d->listVersion;
+        if (op && op->kind() == FsOperation::ListChildren) {
+            if (firstLeftOut < 0) {
+                d->arrived.push_back(entries);
+            } else {
+                QList<DirEntry> kept;
+                kept.reserve(accepted);
+                for (const DirEntry& e : entries)
+                    if (shown(e))
+                        kept.push_back(e);
+                d->arrived.push_back(std::move(kept));
+            }
+        } else {
+            for (const DirEntry& e : entries)
+                if (shown(e))
+                    d->sortedList.push_back(e);
+        }
+    }
+    if (remote && accepted > 0) {
+        // A remote listing shows its entries as they arrive (sorted when
+        // it ends), in steps: the first entries at once, then whenever a
+        // quarter more than shown has arrived, or a moment after the last
+        // step.
+        const QString dir = d->url->directory();
+        for (const DirEntry& e : entries)
+            if (shown(e))
+                d->pendingRows.push_back(DirFileItem{e, dir, false, {}, true});
+        if (d->model->count() == 0 || d->pendingRows.size() >= std::size_t(d->model->count()) / 4)
+            addPendingRows();
+        else if (!d->rowStepTimer->isActive())
+            d->rowStepTimer->start();
+    }
     if (remote && op) {
         d->remoteDelivered += int(entries.size());
         showStatus(tr("Listing %1: %2 entries so far ...").arg(dirPath()).arg(d->remoteDelivered));
     }
+}
+
+void DirBrowser::addPendingRows()
+{
+    d->rowStepTimer->stop();
+    if (!d->pendingRows.empty())
+        d->model->appendItems(std::exchange(d->pendingRows, {}));
 }
 
 void DirBrowser::listingEnded()
@@ -248,6 +279,7 @@ void DirBrowser::stopListing()
         return;
     }
     // What arrived stays, sorted, with the way up.
+    addPendingRows();
     addWayUp();
     rebuildEntries();
     showStatus(tr("Listing %1 stopped: %2 entries shown; the folder may hold more.")
@@ -334,6 +366,8 @@ void DirBrowser::urlFinished(FsOperation* op)
         // An empty remote folder shows when its listing ends.
         if (d->remoteStartPending)
             beginListingView();
+        // Every entry that arrived shows while the listing is sorted.
+        addPendingRows();
         addWayUp();
         rebuildEntries();
         if (d->url->isRemote())
@@ -372,8 +406,16 @@ void DirBrowser::rebuildEntries()
     }
     // A large listing is sorted on a copy, on a worker: the views keep
     // what they show (a remote listing its entries as they came) and the
-    // window answers meanwhile. The copy, made there, shares the names'
-    // text; the batches of a remote listing are joined there too.
+    // window answers meanwhile. The listing joins the batches as one more
+    // shared list (moved, not copied), so that the worker's copy of them
+    // costs nothing here; the copy, made there, shares the names' text.
+    if (!d->sortedList.empty()) {
+        QList<DirEntry> listed;
+        listed.reserve(qsizetype(d->sortedList.size()));
+        std::move(d->sortedList.begin(), d->sortedList.end(), std::back_inserter(listed));
+        freeElsewhere(std::exchange(d->sortedList, {}));
+        d->arrived.insert(d->arrived.begin(), std::move(listed));
+    }
     d->sortPending = true;
     const quint64 serial = ++d->sortSerial;
     const quint64 version = d->listVersion;
@@ -400,9 +442,8 @@ void DirBrowser::rebuildEntries()
     const QString dir = d->url->directory();
     const bool remote = d->url->isRemote();
     watcher->setFuture(QtConcurrent::run(kro::platform::backgroundPool(),
-                                         [list = d->sortedList, arrived = d->arrived, key, ascending, dir,
-                                          remote]() mutable {
-                                             list = joined(std::move(list), arrived);
+                                         [arrived = d->arrived, key, ascending, dir, remote]() mutable {
+                                             std::vector<DirEntry> list = joined({}, arrived);
                                              arrived = {};
                                              sortDirEntries(list, key, ascending);
                                              SortedListing out;
@@ -427,11 +468,23 @@ void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
     d->listView->core()->cancelRename();
     d->detailView->core()->cancelRename();
     d->selectionSeen.clear();
+    d->rowStepTimer->stop();
+    d->pendingRows.clear();
     const bool remote = d->url->isRemote();
+    // The entries selected (a remote listing's rows can be selected while
+    // they arrive) stay selected in the new order.
+    QItemSelectionModel* selection = d->detailView->selectionModel();
+    QSet<QString> selected;
+    for (const QItemSelectionRange& range : selection->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected.insert(nameAt(d->model->index(row, 0)));
+    const QString current = nameAt(selection->currentIndex());
     std::deque<DirFileItem> old = d->model->swapItems(std::move(items));
     if (old.size() >= std::size_t(backgroundSortFrom))
         freeElsewhere(std::move(old));
     applySelectability();
+    if (!selected.isEmpty() || !current.isEmpty())
+        reselect(selected, current);
     // File-type pictures are looked up for local folders: a remote entry
     // keeps the folder or file picture.
     d->nextLookup = remote ? d->model->count() : 0;
@@ -441,6 +494,36 @@ void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
         showStatus(QString());
     if (!d->renameAfterSort.isEmpty())
         beginRenameOf(std::exchange(d->renameAfterSort, QString()));
+}
+
+void DirBrowser::reselect(const QSet<QString>& names, const QString& current)
+{
+    QItemSelection rows;
+    QModelIndex currentIndex;
+    const int lastColumn = d->model->columnCount() - 1;
+    // Neighbouring rows make one range.
+    int first = -1;
+    auto endRange = [&](int last) {
+        if (first >= 0)
+            rows.select(d->model->index(first, 0), d->model->index(last, lastColumn));
+        first = -1;
+    };
+    const int count = d->model->count();
+    for (int r = 0; r < count; ++r) {
+        const QString& name = d->model->item(r).info.name;
+        if (!currentIndex.isValid() && !current.isEmpty() && name == current)
+            currentIndex = d->model->index(r, 0);
+        if (!names.contains(name))
+            endRange(r - 1);
+        else if (first < 0)
+            first = r;
+    }
+    endRange(count - 1);
+    QItemSelectionModel* selection = d->detailView->selectionModel();
+    if (currentIndex.isValid())
+        selection->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
+    if (!rows.isEmpty())
+        selection->select(rows, QItemSelectionModel::Select);
 }
 
 void DirBrowser::removeEntry(FsOperation* op)

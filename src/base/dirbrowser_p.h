@@ -115,9 +115,16 @@ struct DirBrowserPrivate {
 
     // The listing: every accepted entry, sorted by rebuildEntries.
     std::vector<DirEntry> sortedList;
-    // A remote listing's batches as they arrived, not yet in sortedList:
-    // appending 10^6 entries there would move them all at each growth.
+    // A listing's batches as they arrived, not yet in sortedList: held as
+    // the operator sent them where nothing was left out (a local folder's
+    // 10^6 entries are not copied on the GUI thread), and appending them to
+    // sortedList would move them all at each growth.
     std::vector<QList<DirEntry>> arrived;
+    // Rows of a remote listing that arrived since the views last grew. They
+    // are handed to the model in a few large steps, each larger than the
+    // one before: every step makes the views lay out all their rows again.
+    std::vector<DirFileItem> pendingRows;
+    QTimer* rowStepTimer = nullptr;
     // A large listing is sorted on a worker. Only the latest sort is
     // shown (sortSerial, raised by each sort and by each new listing, so
     // a sort of the folder before is dropped); one of a listing that

@@ -1,6 +1,7 @@
 #include "base/localfsoperator.h"
 
 #include "core/filenames.h"
+#include "core/parallelfor.h"
 #include "platform/backgroundpool.h"
 #include "platform/ftpclient.h"
 
@@ -29,7 +30,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -121,7 +121,10 @@ DirEntry describeEntry(int dirFd, const QByteArray& nativeName, const QString& n
     return e;
 }
 
-Listing listDirectory(const QString& dir, const QStringList& nameFilters)
+// Names described per task of the fan-out.
+constexpr std::size_t describeGrain = 4096;
+
+Listing listDirectory(const QString& dir, const QStringList& nameFilters, const std::atomic<bool>* cancel)
 {
     Listing result;
     try {
@@ -155,31 +158,20 @@ Listing listDirectory(const QString& dir, const QStringList& nameFilters)
             result.error = tr("Could not read directory\n%1\n%2").arg(dir, reason(readError));
             return result;
         }
-        // The entries described on a few threads at once: in a large folder
-        // the status queries are most of the work.
+        // The entries described on the pool's workers and this thread, in
+        // ranges of names: in a large folder the status queries are most
+        // of the work. A stopped listing skips the ranges not begun.
         const int fd = ::dirfd(d);
         std::vector<DirEntry> entries(names.size());
-        const std::size_t perThread = 4096;
-        const std::size_t threads =
-            std::clamp<std::size_t>(names.size() / perThread, 1, std::size_t(std::max(1, QThread::idealThreadCount())));
-        std::atomic<bool> failed{false};
-        auto describeRange = [&](std::size_t from, std::size_t to) {
-            try {
-                for (std::size_t i = from; i < to; ++i)
-                    entries[i] = describeEntry(fd, names[i].native, names[i].name);
-            } catch (...) {
-                failed = true;
-            }
-        };
-        std::vector<std::thread> workers;
-        const std::size_t step = (names.size() + threads - 1) / threads;
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(describeRange, std::min(names.size(), t * step),
-                                 std::min(names.size(), (t + 1) * step));
-        describeRange(0, std::min(names.size(), step));
-        for (std::thread& w : workers)
-            w.join();
-        if (failed) {
+        try {
+            kro::parallelForRanges(
+                names.size(), describeGrain,
+                [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i)
+                        entries[i] = describeEntry(fd, names[i].native, names[i].name);
+                },
+                cancel);
+        } catch (...) {
             result.error = tr("Could not read directory\n%1").arg(dir);
             return result;
         }
@@ -290,7 +282,11 @@ FsOperation* LocalFsOperator::listChildren()
     QPointer<FsOperation> guard(op);
     const QString dir = m_dir;
     const QStringList filters = nameFilterList(nameFilter());
-    QTimer::singleShot(0, this, [this, guard, dir, filters] {
+    // Raised when the listing is stopped: its scan ends early.
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    m_listingStops.insert(op, stopped);
+    connect(op, &QObject::destroyed, this, [this, op] { m_listingStops.remove(op); });
+    QTimer::singleShot(0, this, [this, guard, dir, filters, stopped] {
         if (!startWaiting(guard))
             return;
         auto* watcher = new QFutureWatcher<Listing>(this);
@@ -311,16 +307,20 @@ FsOperation* LocalFsOperator::listChildren()
             finish(guard);
         });
         watcher->setFuture(
-            QtConcurrent::run(kro::platform::backgroundPool(), [dir, filters] { return listDirectory(dir, filters); }));
+            QtConcurrent::run(kro::platform::backgroundPool(),
+                              [dir, filters, stopped] { return listDirectory(dir, filters, stopped.get()); }));
     });
     return op;
 }
 
 void LocalFsOperator::cancelListing(FsOperation* op)
 {
-    // The scan runs to its end on its worker; what it finds is dropped.
-    if (op && op->kind() == FsOperation::ListChildren)
+    // The scan stops at the next range of names; what it found is dropped.
+    if (op && op->kind() == FsOperation::ListChildren) {
+        if (const auto stop = m_listingStops.value(op))
+            stop->store(true);
         op->setState(FsOperation::Stopped);
+    }
 }
 
 FsOperation* LocalFsOperator::mkdir(const QString& name) { return enqueue(FsOperation::MkDir, {name}); }

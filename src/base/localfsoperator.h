@@ -21,12 +21,14 @@
 #include "base/direntry.h"
 #include "base/folderoperator.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class QTimer;
@@ -87,6 +89,8 @@ private:
     QTimer* m_copyTimer = nullptr;
     std::unique_ptr<CopyJob> m_copy;  // the copy under way
     bool m_running = false;           // an operation of the queue is under way
+    // The stop flag of each listing's scan, shared with its worker.
+    QHash<const FsOperation*, std::shared_ptr<std::atomic<bool>>> m_listingStops;
 };
 
 // Renames without ever replacing an entry that exists at the new path;

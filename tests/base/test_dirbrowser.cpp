@@ -392,6 +392,42 @@ TEST_F(BrowserTest, ALargeFolderIsSortedOnAWorkerAndOnlyTheLatestSortIsShown)
     }
 }
 
+// Sorted again by another column, a large folder keeps the entries the
+// user selected selected, and the current one current.
+TEST_F(BrowserTest, ALargeFolderSortedAgainKeepsItsSelection)
+{
+    const int count = DirBrowser::backgroundSortFrom + 500;
+    QDir().mkpath(path("big"));
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7919) % count;
+        const QByteArray name = QFile::encodeName(path("big/e%1.dat").arg(n, 6, 10, QLatin1Char('0')));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, n % 5), 0);
+        ::close(fd);
+    }
+    auto b = make(path("big"));
+    ASSERT_EQ(b->model()->count(), count + 1);
+    QItemSelectionModel* selection = b->detailView()->selectionModel();
+    const QStringList picked = {"e000007.dat", "e000123.dat", "e020000.dat"};
+    for (const QString& name : picked)
+        selection->setCurrentIndex(b->model()->index(rowOf(*b, name), 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    b->detailView()->setSorting(DirEntryModel::SizeColumn, false);
+    ASSERT_TRUE(waitListed(*b));
+    // Sorted by size, largest first: the first file has 4 bytes.
+    ASSERT_EQ(b->model()->count(), count + 1);
+    EXPECT_EQ(cell(*b, b->model()->item(1).info.name, DirEntryModel::SizeColumn), "4");
+    QStringList selected;
+    for (const QModelIndex& i : selection->selectedRows())
+        selected << b->model()->item(i.row()).info.name;
+    selected.sort();
+    EXPECT_EQ(selected, picked);
+    ASSERT_TRUE(selection->currentIndex().isValid());
+    EXPECT_EQ(b->model()->item(selection->currentIndex().row()).info.name, "e020000.dat");
+}
+
 TEST_F(BrowserTest, AFolderThatCannotBeListedShowsErrorAndGoesBack)
 {
     writeFile(path("a.txt"));

@@ -240,6 +240,52 @@ TEST_F(RemoteFolder, TenThousandEntriesShowAsTheyArrive)
     EXPECT_EQ(b->model()->item(9999).info.name, "entry09999.dat");
 }
 
+// A listing too large to sort while the window waits: its rows show as
+// they arrive, can be selected meanwhile, and when it ends every entry is
+// shown sorted with the selection and the current entry kept.
+TEST_F(RemoteFolder, ALargeListingEndsSortedAndKeepsTheSelectionMadeWhileItArrived)
+{
+    const int count = DirBrowser::backgroundSortFrom + 10000;
+    // Names entry0000000.dat ... in a scrambled order.
+    kro::test::FakeFtpServer server(kro::test::FakeFtpServer::Huge, count);
+    KRO_START_FTP_SERVER(server);
+    auto b = make();
+    // When the first rows show, two of them are picked (the first one,
+    // then the second with Ctrl, which makes it current).
+    QItemSelectionModel* selection = b->detailView()->selectionModel();
+    QString first, second;
+    bool pickedWhileListing = false;
+    QObject watch;
+    QObject::connect(b->model(), &QAbstractItemModel::rowsInserted, &watch, [&] {
+        if (!first.isEmpty() || b->model()->count() < 2)
+            return;
+        pickedWhileListing = b->isListing();
+        first = b->model()->item(0).info.name;
+        second = b->model()->item(1).info.name;
+        selection->select(b->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(b->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
+    b->setDir(server.address());
+    ASSERT_TRUE(waitRemote(*b, server.address())) << qPrintable(b->statusText());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(pickedWhileListing);
+
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QStringLiteral("entry%1.dat").arg(i, 7, 10, QLatin1Char('0'));
+    EXPECT_EQ(rows(*b), expected);
+    QStringList selected;
+    for (const QModelIndex& i : selection->selectedRows())
+        selected << b->model()->item(i.row()).info.name;
+    selected.sort();
+    QStringList picked = {first, second};
+    picked.sort();
+    EXPECT_EQ(selected, picked);
+    ASSERT_TRUE(selection->currentIndex().isValid());
+    EXPECT_EQ(b->model()->item(selection->currentIndex().row()).info.name, second);
+    EXPECT_TRUE(b->statusText().contains(QStringLiteral("%1 entries").arg(count))) << qPrintable(b->statusText());
+}
+
 TEST_F(RemoteFolder, FailuresEndTheListingInTheStatusAndLeaveTheFolderBefore)
 {
     writeFile(served("plain.txt"), "x");

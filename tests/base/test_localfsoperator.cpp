@@ -15,6 +15,9 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <map>
 
 namespace {
@@ -125,6 +128,52 @@ TEST_F(FsOperatorTest, ListingDescribesEveryEntry)
     for (const auto& [name, e] : m_children)
         names << name;
     EXPECT_EQ(names, QStringList({"..", "Sub dir", "a.txt", "alpha", "link-to-alpha", kro::test::oddName()}));
+}
+
+// A folder large enough to be described on several threads: every entry as
+// readdir and stat see it, in the order readdir gives.
+TEST_F(FsOperatorTest, ALargeFolderIsDescribedAsReaddirAndStatSeeIt)
+{
+    const int count = 3 * 4096 + 100;
+    for (int i = 0; i < count; ++i) {
+        const QString name = path(QStringLiteral("f%1").arg(i));
+        if (i % 500 == 0)
+            ASSERT_TRUE(QDir().mkdir(name));
+        else if (i % 777 == 0)
+            ASSERT_TRUE(QFile::link(path("f1"), name));
+        else
+            writeFile(name, QByteArray(i % 7, 'x'));
+    }
+    QStringList order;
+    QObject::connect(&m_op, &LocalFsOperator::newChildren, [&](const QList<DirEntry>& entries, FsOperation*) {
+        for (const DirEntry& e : entries)
+            order << e.name;
+    });
+    m_op.listChildren();
+    ASSERT_EQ(waitFinished().state, FsOperation::Done);
+
+    // The test's own listing.
+    QStringList expected;
+    DIR* dir = ::opendir(QFile::encodeName(m_root).constData());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* de = ::readdir(dir))
+        if (std::strcmp(de->d_name, ".") != 0)
+            expected << QFile::decodeName(de->d_name);
+    ::closedir(dir);
+    EXPECT_EQ(order, expected);
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        struct stat own {}, target {};
+        const QByteArray at = QFile::encodeName(m_root + QLatin1Char('/') + name);
+        ASSERT_EQ(::lstat(at.constData(), &own), 0);
+        ASSERT_EQ(::stat(at.constData(), &target), 0);
+        const DirEntry& e = m_children[name];
+        EXPECT_EQ(e.isSymLink, S_ISLNK(own.st_mode));
+        EXPECT_EQ(e.isDir, S_ISDIR(target.st_mode));
+        EXPECT_EQ(e.isFile, S_ISREG(target.st_mode));
+        EXPECT_EQ(e.size, S_ISREG(target.st_mode) ? qint64(target.st_size) : 0);
+        EXPECT_EQ(e.lastModified, qint64(target.st_mtim.tv_sec));
+    }
 }
 
 // The program keeps the toolkit's global pool to one thread, which the
