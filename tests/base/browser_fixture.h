@@ -22,6 +22,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,6 +78,25 @@ protected:
         QDragLeaveEvent leaveBack;
         QApplication::sendEvent(b.backButton(), &leaveBack);
         return back;
+    }
+
+    // `count` files e000000.dat ... in the folder `name`, made out of
+    // order, each of n % 5 bytes; false when one could not be made.
+    bool makeLargeFolder(const QString& name, int count) const
+    {
+        QDir().mkpath(path(name));
+        for (int i = 0; i < count; ++i) {
+            const int n = (i * 7919) % count;
+            const QByteArray file = QFile::encodeName(path(name + "/e%1.dat").arg(n, 6, 10, QLatin1Char('0')));
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+            const bool sized = ::ftruncate(fd, n % 5) == 0;
+            ::close(fd);
+            if (!sized)
+                return false;
+        }
+        return true;
     }
 
     static QStringList rows(const DirBrowser& b)

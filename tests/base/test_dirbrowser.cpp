@@ -15,9 +15,6 @@
 #include <QThreadPool>
 #include <QToolButton>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <functional>
 
 namespace {
@@ -309,16 +306,7 @@ TEST_F(BrowserTest, ANewListingReplacesOneStillUnderWay)
 TEST_F(BrowserTest, ALargeFolderIsSortedOnAWorkerAndOnlyTheLatestSortIsShown)
 {
     const int count = DirBrowser::backgroundSortFrom + 500;
-    QDir().mkpath(path("big"));
-    // Made out of order; sizes 0 to 4 bytes.
-    for (int i = 0; i < count; ++i) {
-        const int n = (i * 7919) % count;
-        const QByteArray name = QFile::encodeName(path("big/e%1.dat").arg(n, 6, 10, QLatin1Char('0')));
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, n % 5), 0);
-        ::close(fd);
-    }
+    ASSERT_TRUE(makeLargeFolder("big", count));
     writeFile(path("small/only.dat"));
     auto b = make();
     QStringList byName = {".."};
@@ -397,15 +385,7 @@ TEST_F(BrowserTest, ALargeFolderIsSortedOnAWorkerAndOnlyTheLatestSortIsShown)
 TEST_F(BrowserTest, ALargeFolderSortedAgainKeepsItsSelection)
 {
     const int count = DirBrowser::backgroundSortFrom + 500;
-    QDir().mkpath(path("big"));
-    for (int i = 0; i < count; ++i) {
-        const int n = (i * 7919) % count;
-        const QByteArray name = QFile::encodeName(path("big/e%1.dat").arg(n, 6, 10, QLatin1Char('0')));
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, n % 5), 0);
-        ::close(fd);
-    }
+    ASSERT_TRUE(makeLargeFolder("big", count));
     auto b = make(path("big"));
     ASSERT_EQ(b->model()->count(), count + 1);
     QItemSelectionModel* selection = b->detailView()->selectionModel();
