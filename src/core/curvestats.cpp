@@ -1,6 +1,7 @@
 #include "core/curvestats.h"
 
 #include "core/exceptions.h"
+#include "core/parallelfor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -369,10 +370,22 @@ double sumOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
 
 double meanY(const std::vector<double>& points)
 {
+    // Summed in fixed ranges on the usable cores and the range sums added in
+    // order, so the mean has the same bits on any number of cores; one sum
+    // per range also spreads the rounding less than one sum over all points.
+    constexpr std::size_t rangePoints = std::size_t(1) << 16;
     const std::size_t n = points.size() / 2;
+    const double* y = points.data() + 1;
+    std::vector<double> sums((n + rangePoints - 1) / rangePoints);
+    kro::parallelForRanges(n, rangePoints, [&](std::size_t first, std::size_t last) {
+        double s = 0;
+        for (std::size_t i = first; i < last; ++i)
+            s += y[2 * i];
+        sums[first / rangePoints] = s;
+    });
     double sum = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum += points[2 * i + 1];
+    for (const double s : sums)
+        sum += s;
     return sum / static_cast<double>(n);
 }
 

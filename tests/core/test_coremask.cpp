@@ -5,6 +5,7 @@
 #include "analysis/adevengine.h"
 #include "analysis/smoothing.h"
 #include "analysis/spectrum.h"
+#include "core/curvestats.h"
 #include "core/expression.h"
 #include "core/expressionthread.h"
 #include "core/usablecores.h"
@@ -62,8 +63,8 @@ std::map<QByteArray, QByteArray> byName(const QByteArray& results)
 }
 
 // The results of a run, as lines: the cores the process may use, then an
-// expression's result, a moving average, a power spectral density and an
-// Allan deviation, each long enough for many tasks.
+// expression's result, a mean, a moving average, a power spectral density
+// and an Allan deviation, each long enough for many tasks.
 QByteArray results()
 {
     QByteArray out = QByteArray::number(kro::usableCores()) + '\n';
@@ -75,6 +76,7 @@ QByteArray results()
     append(out, "expression", o.result.values.vec());
 
     append(out, "moving-average", centredMovingAverage(p, 101));
+    append(out, "mean", {meanY(p)});
 
     SpectrumSettings s;
     s.type = SPECTRUM_PSD;
@@ -150,7 +152,7 @@ TEST(CoreMask, OneTwoAndAllCoresGiveTheSameBits)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::map<QByteArray, QByteArray> all = byName(resultsOn(cpus, dir.filePath("all")));
-    ASSERT_EQ(all.size(), 7u) << "the child wrote no results";
+    ASSERT_EQ(all.size(), 8u) << "the child wrote no results";
     EXPECT_EQ(all.at("cores"), QByteArray::number(qulonglong(cpus.size())));
     for (const std::size_t count : {std::size_t(1), std::size_t(2)}) {
         if (count >= cpus.size())

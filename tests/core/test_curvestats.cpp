@@ -210,6 +210,20 @@ TEST(CurveStats, StandardDeviationOfPlainValues)
     EXPECT_DOUBLE_EQ(meanY({0, 1, 1, 5, 2, 6}), 4);
 }
 
+// Over many ranges of points, every y counts once: y = 0, 1, ..., n-1 (exact
+// sums) have the mean (n - 1) / 2, also when the last range is short.
+TEST(CurveStats, MeanOfManyPointsCountsEachOnce)
+{
+    for (const std::size_t n : {std::size_t(65536), std::size_t(65537), std::size_t(1000003)}) {
+        std::vector<double> p(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            p[2 * i] = -1e300; // x is never read
+            p[2 * i + 1] = double(i);
+        }
+        EXPECT_EQ(meanY(p), double(n - 1) / 2) << n;
+    }
+}
+
 TEST(CurveStats, ExtremeOfPoints)
 {
     const struct {
