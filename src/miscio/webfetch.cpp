@@ -936,8 +936,11 @@ void WebFetchWidget::shuffleFilesOut()
             m.m_skip = 0;
             Q_EMIT linkStatusChanged(job.label, m, job.slide, true);
         }
-        QByteArray block;
-        while (block.size() <= m_blockSize / 2 && !source->atEnd())
+        // Half a block at once, then the rest of its last line (a line is
+        // cut only when longer than a block). Not line by line: each
+        // readLine(max) reserves max bytes, a block's worth per row.
+        QByteArray block = source->read(m_blockSize / 2);
+        if (!block.isEmpty() && !block.endsWith('\n') && !source->atEnd())
             block += source->readLine(m_blockSize - 1);
         const bool atEnd = source->atEnd();
         QString text = kro::import::textFromBytes(std::string_view(block.constData(), static_cast<size_t>(block.size())));
