@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -123,7 +124,9 @@ struct DirBrowserPrivate {
     // Rows of a remote listing that arrived since the views last grew. They
     // are handed to the model in a few large steps, each larger than the
     // one before: every step makes the views lay out all their rows again.
-    std::vector<DirFileItem> pendingRows;
+    // A deque: a vector of 10^5 rows moved at each growth stalled the
+    // window for tens of milliseconds.
+    std::deque<DirFileItem> pendingRows;
     QTimer* rowStepTimer = nullptr;
     // A large listing is sorted on a worker. Only the latest sort is
     // shown (sortSerial, raised by each sort and by each new listing, so

@@ -29,7 +29,7 @@ std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
     return items;
 }
 
-void DirEntryModel::appendItems(std::vector<DirFileItem> items)
+void DirEntryModel::appendItems(std::deque<DirFileItem> items)
 {
     if (items.empty())
         return;
@@ -186,9 +186,12 @@ Qt::ItemFlags DirEntryModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    const DirEntry& e = item(index.row()).info;
-    Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (e.isDir ? m_dirsSelectable : m_filesSelectable)
+    // The views ask for every row at each layout: where the kind of entry
+    // does not matter, its record (10^6 of them) is not read.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (m_dirsSelectable == m_filesSelectable)
+        return m_dirsSelectable ? f | Qt::ItemIsSelectable : f;
+    if (item(index.row()).info.isDir ? m_dirsSelectable : m_filesSelectable)
         f |= Qt::ItemIsSelectable;
     return f;
 }

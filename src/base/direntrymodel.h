@@ -37,7 +37,7 @@ public:
     // caller may free a large listing elsewhere than on the GUI thread.
     [[nodiscard]] std::deque<DirFileItem> swapItems(std::deque<DirFileItem> items);
     // Adds rows at the end (a listing that shows entries as they arrive).
-    void appendItems(std::vector<DirFileItem> items);
+    void appendItems(std::deque<DirFileItem> items);
     void clear();
     void removeItem(int row);
     // Gives the row its file-type picture; without notify the views learn

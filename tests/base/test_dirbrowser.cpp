@@ -113,6 +113,36 @@ TEST_F(BrowserTest, ModesSetSelectionTypeListAndNameLabel)
     EXPECT_FALSE(b->isListing());
 }
 
+// Which rows can be selected, for each setting of the model: a folder and
+// a file row, with the flags the views rely on.
+TEST(DirEntryModelTest, SelectableRowsFollowTheKindOfEntry)
+{
+    DirEntryModel model{DirDisplayTexts{}};
+    DirEntry dir;
+    dir.name = QStringLiteral("folder");
+    dir.isDir = true;
+    DirEntry file;
+    file.name = QStringLiteral("file.txt");
+    file.isFile = true;
+    model.setItems({DirFileItem{dir, QStringLiteral("/x/")}, DirFileItem{file, QStringLiteral("/x/")}});
+    struct Case {
+        bool directories, files;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "directories " << c.directories << ", files " << c.files);
+        model.setSelectable(c.directories, c.files);
+        const Qt::ItemFlags folderFlags = model.flags(model.index(0, 0));
+        const Qt::ItemFlags fileFlags = model.flags(model.index(1, DirEntryModel::SizeColumn));
+        EXPECT_EQ(folderFlags.testFlag(Qt::ItemIsSelectable), c.directories);
+        EXPECT_EQ(fileFlags.testFlag(Qt::ItemIsSelectable), c.files);
+        for (const Qt::ItemFlags f : {folderFlags, fileFlags}) {
+            EXPECT_TRUE(f.testFlag(Qt::ItemIsEnabled));
+            EXPECT_TRUE(f.testFlag(Qt::ItemNeverHasChildren));
+        }
+    }
+    EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
+}
+
 TEST_F(BrowserTest, HiddenFilesRereadOnlyWhenTheSettingChanges)
 {
     kro::test::buildTree(m_root);
