@@ -138,7 +138,6 @@ void DirBrowser::beginListingView()
     if (!d->arrived.empty())
         freeElsewhere(std::exchange(d->arrived, {}));
     d->rowStepTimer->stop();
-    d->pendingRows.clear();
     // A sort of the folder before has nothing more to show.
     ++d->sortSerial;
     ++d->listVersion;
@@ -236,8 +235,8 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
         const QString dir = d->url->directory();
         for (const DirEntry& e : entries)
             if (shown(e))
-                d->pendingRows.push_back(DirFileItem{e, dir, false, {}, true});
-        if (d->model->count() == 0 || d->pendingRows.size() >= std::size_t(d->model->count()) / 4)
+                d->model->addWaiting(DirFileItem{e, dir, false, {}, true});
+        if (d->model->count() == 0 || d->model->waitingCount() >= d->model->count() / 4)
             addPendingRows();
         else if (!d->rowStepTimer->isActive())
             d->rowStepTimer->start();
@@ -251,8 +250,7 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
 void DirBrowser::addPendingRows()
 {
     d->rowStepTimer->stop();
-    if (!d->pendingRows.empty())
-        d->model->appendItems(std::exchange(d->pendingRows, {}));
+    d->model->showWaiting();
 }
 
 void DirBrowser::listingEnded()
@@ -469,7 +467,6 @@ void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
     d->detailView->core()->cancelRename();
     d->selectionSeen.clear();
     d->rowStepTimer->stop();
-    d->pendingRows.clear();
     const bool remote = d->url->isRemote();
     // The entries selected (a remote listing's rows can be selected while
     // they arrive) stay selected in the new order.

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -121,12 +120,10 @@ struct DirBrowserPrivate {
     // 10^6 entries are not copied on the GUI thread), and appending them to
     // sortedList would move them all at each growth.
     std::vector<QList<DirEntry>> arrived;
-    // Rows of a remote listing that arrived since the views last grew. They
-    // are handed to the model in a few large steps, each larger than the
-    // one before: every step makes the views lay out all their rows again.
-    // A deque: a vector of 10^5 rows moved at each growth stalled the
-    // window for tens of milliseconds.
-    std::deque<DirFileItem> pendingRows;
+    // A remote listing's entries that arrived since the views last grew
+    // wait in the model; they become rows in a few large steps, each larger
+    // than the one before: every step makes the views lay out all their
+    // rows again.
     QTimer* rowStepTimer = nullptr;
     // A large listing is sorted on a worker. Only the latest sort is
     // shown (sortSerial, raised by each sort and by each new listing, so

@@ -16,6 +16,7 @@ void DirEntryModel::setItems(std::vector<DirFileItem> items)
 {
     beginResetModel();
     m_items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    m_count = int(m_items.size());
     m_rowsValid = false;
     endResetModel();
 }
@@ -24,17 +25,18 @@ std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
 {
     beginResetModel();
     std::swap(m_items, items);
+    m_count = int(m_items.size());
     m_rowsValid = false;
     endResetModel();
     return items;
 }
 
-void DirEntryModel::appendItems(std::deque<DirFileItem> items)
+void DirEntryModel::showWaiting()
 {
-    if (items.empty())
+    if (waitingCount() == 0)
         return;
-    beginInsertRows(QModelIndex(), count(), count() + int(items.size()) - 1);
-    m_items.insert(m_items.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    beginInsertRows(QModelIndex(), m_count, int(m_items.size()) - 1);
+    m_count = int(m_items.size());
     m_rowsValid = false;
     endInsertRows();
 }
@@ -47,6 +49,7 @@ void DirEntryModel::removeItem(int row)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_items.erase(m_items.begin() + row);
+    --m_count;
     m_rowsValid = false;
     endRemoveRows();
 }

@@ -36,8 +36,12 @@ public:
     // Sets the items and gives the ones shown before back, so that the
     // caller may free a large listing elsewhere than on the GUI thread.
     [[nodiscard]] std::deque<DirFileItem> swapItems(std::deque<DirFileItem> items);
-    // Adds rows at the end (a listing that shows entries as they arrive).
-    void appendItems(std::deque<DirFileItem> items);
+    // A listing that shows entries as they arrive: the entries wait after
+    // the last row, unseen by the views, until showWaiting makes them rows
+    // (without moving them: 10^5 rows moved at once stalled the window).
+    void addWaiting(DirFileItem item) { m_items.push_back(std::move(item)); }
+    int waitingCount() const { return int(m_items.size()) - m_count; }
+    void showWaiting();
     void clear();
     void removeItem(int row);
     // Gives the row its file-type picture; without notify the views learn
@@ -45,7 +49,7 @@ public:
     void setTypeIcon(int row, const QPixmap& icon, bool notify = true);
     void notifyIconsChanged(int firstRow, int lastRow);
 
-    int count() const { return static_cast<int>(m_items.size()); }
+    int count() const { return m_count; }
     const DirFileItem& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
     // The first row of that name, -1 for none.
     int rowOf(const QString& name) const;
@@ -73,7 +77,9 @@ public:
 private:
     // A deque: rows added as a listing arrives never move the rows before
     // (10^6 rows moved at each growth would stall the window).
+    // The rows, then the entries waiting to be shown.
     std::deque<DirFileItem> m_items;
+    int m_count = 0;
     mutable QHash<QString, int> m_rows;  // name -> first row; rebuilt on demand
     mutable bool m_rowsValid = false;
     DirDisplayTexts m_texts;

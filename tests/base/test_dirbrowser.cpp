@@ -143,6 +143,52 @@ TEST(DirEntryModelTest, SelectableRowsFollowTheKindOfEntry)
     EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
 }
 
+// Entries of a listing under way wait unseen after the rows until they are
+// shown, as one insertion of all of them; rows removed or replaced
+// meanwhile leave the waiting entries in order.
+TEST(DirEntryModelTest, WaitingEntriesBecomeRowsInOneInsertion)
+{
+    DirEntryModel model{DirDisplayTexts{}};
+    const auto entry = [](const char* name) {
+        DirEntry e;
+        e.name = QString::fromLatin1(name);
+        e.isFile = true;
+        return DirFileItem{e, QStringLiteral("/x/")};
+    };
+    model.setItems({entry("a"), entry("b")});
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.addWaiting(entry("c"));
+    model.addWaiting(entry("d"));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.waitingCount(), 2);
+    EXPECT_EQ(model.rowOf(QStringLiteral("c")), -1);
+    EXPECT_TRUE(inserted.isEmpty());
+
+    model.removeItem(0);
+    model.removeItem(5);  // no such row: nothing changes
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.waitingCount(), 2);
+
+    model.showWaiting();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    EXPECT_EQ(inserted[0][2].toInt(), 2);
+    QStringList names;
+    for (int r = 0; r < model.rowCount(); ++r)
+        names << model.data(model.index(r, 0)).toString();
+    EXPECT_EQ(names, QStringList({"b", "c", "d"}));
+    EXPECT_EQ(model.rowOf(QStringLiteral("d")), 2);
+    model.showWaiting();
+    EXPECT_EQ(inserted.size(), 1);
+
+    // New rows replace the waiting entries too.
+    model.addWaiting(entry("e"));
+    const std::deque<DirFileItem> before = model.swapItems({entry("z")});
+    EXPECT_EQ(before.size(), 4u);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.waitingCount(), 0);
+}
+
 TEST_F(BrowserTest, HiddenFilesRereadOnlyWhenTheSettingChanges)
 {
     kro::test::buildTree(m_root);
