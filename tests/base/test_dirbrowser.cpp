@@ -124,7 +124,7 @@ TEST(DirEntryModelTest, SelectableRowsFollowTheKindOfEntry)
     DirEntry file;
     file.name = QStringLiteral("file.txt");
     file.isFile = true;
-    model.setItems({DirFileItem{dir, QStringLiteral("/x/")}, DirFileItem{file, QStringLiteral("/x/")}});
+    model.setItems({DirFileItem{dir, QStringLiteral("/x/"), false, {}, false}, DirFileItem{file, QStringLiteral("/x/"), false, {}, false}});
     struct Case {
         bool directories, files;
     };
@@ -153,7 +153,7 @@ TEST(DirEntryModelTest, WaitingEntriesBecomeRowsInOneInsertion)
         DirEntry e;
         e.name = QString::fromLatin1(name);
         e.isFile = true;
-        return DirFileItem{e, QStringLiteral("/x/")};
+        return DirFileItem{e, QStringLiteral("/x/"), false, {}, false};
     };
     model.setItems({entry("a"), entry("b")});
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
