@@ -172,7 +172,11 @@ TEST_F(FsOperatorTest, ALargeFolderIsDescribedAsReaddirAndStatSeeIt)
         EXPECT_EQ(e.isDir, S_ISDIR(target.st_mode));
         EXPECT_EQ(e.isFile, S_ISREG(target.st_mode));
         EXPECT_EQ(e.size, S_ISREG(target.st_mode) ? qint64(target.st_size) : 0);
-        EXPECT_EQ(e.lastModified, qint64(target.st_mtim.tv_sec));
+        // ".." is the temporary folder's parent, which other programs may
+        // change between the listing and this stat.
+        if (name != QLatin1String("..")) {
+            EXPECT_EQ(e.lastModified, qint64(target.st_mtim.tv_sec));
+        }
     }
 }
 
