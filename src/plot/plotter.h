@@ -943,8 +943,14 @@ private:
     // Shared parts of the drawing.
     bool curveMapping(curveraster::Mapping& m, int place, int curveCount) const;
     QColor curveColor(const CurveData& c, int place, int curveCount) const;
+    // A curve's line paths found before its drawing (see lineWalksSideBySide).
+    struct CurveLine;
     void drawOneCurve(QPainter& painter, const CurveData& c, int place, int curveCount, int barSlot,
-                      const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen);
+                      const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen,
+                      const CurveLine* found = nullptr);
+    // The line paths of the large curves drawn as lines, found side by side
+    // (by index in m_curves; an empty entry where the drawing finds them).
+    std::vector<CurveLine> lineWalksSideBySide() const;
     // The steps of drawOneCurve (plotter_drawcurves.cpp).
     struct CurveLook;
     struct ColumnBars;
@@ -961,7 +967,7 @@ private:
     void drawColumnBarLines(QPainter& painter, const ColumnBars& bars, const CurveLook& look);
     void drawColumnBarSymbols(QPainter& painter, const ColumnBars& bars, const CurveLook& look);
     void drawCurveLine(QPainter& painter, const CurveData& c, const curveraster::Mapping& m, const QColor& colour,
-                       curveraster::PassInfo* info);
+                       curveraster::PassInfo* info, const CurveLine* found);
     void drawCurveSymbols(QPainter& painter, const CurveData& c, const curveraster::Mapping& m,
                           const CurveLook& look, curveraster::PassInfo* info);
     // The options of a curve's drawing: the plot area inside the frame,

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/curvesummary.h"
+#include "core/parallelfor.h"
 #include "plot/curveraster.h"
 #include "plot/plotter.h"
 #include "plot/polylinedraw.h"
@@ -20,6 +21,9 @@ constexpr double kPi = 3.14159265358979323846;
 // The line path buffer is reused between redraws up to this many points (a
 // reduced drawing needs a few per pixel column).
 constexpr std::size_t kReusedPathPoints = 1 << 16;
+// Curves drawn as lines walk their values side by side from this many
+// points together: below it the walks take less than waking the workers.
+constexpr std::size_t kSideBySidePoints = 1 << 19;
 
 int roundHalfAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
@@ -178,8 +182,14 @@ struct Plotter::ColumnBars {
     std::vector<int> tipShift; // row shift of each bar's end, for its symbol
 };
 
+struct Plotter::CurveLine {
+    bool found = false;
+    curveraster::Polylines paths;
+    curveraster::PassInfo info;
+};
+
 void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int barSlot, const QColor& colour,
-                           bool oddPhase, bool highlight, bool* mjdSeen)
+                           bool oddPhase, bool highlight, bool* mjdSeen, const CurveLine* found)
 {
     curveraster::Mapping m;
     if (!curveMapping(m, k, n))
@@ -201,7 +211,7 @@ void Plotter::drawOneCurve(QPainter& p, const CurveData& c, int k, int n, int ba
     } else {
         // Each point is examined once for the date-range test.
         if (look.lineShown) {
-            drawCurveLine(p, c, m, look.colour, infoPtr);
+            drawCurveLine(p, c, m, look.colour, infoPtr, found);
             infoPtr = nullptr;
         }
         if (look.symbolsShown)
@@ -350,19 +360,25 @@ void Plotter::drawColumnBarSymbols(QPainter& p, const ColumnBars& bars, const Cu
 }
 
 void Plotter::drawCurveLine(QPainter& p, const CurveData& c, const curveraster::Mapping& m, const QColor& colour,
-                            curveraster::PassInfo* info)
+                            curveraster::PassInfo* info, const CurveLine* found)
 {
-    // Built once per version of the values: redraws of any view read about
-    // as many values as the plot has pixel columns.
-    const CurveSummary* summary = &c.values.summary();
-    m_linePaths.clear();
-    curveraster::linePaths(c.values.data(), c.values.size() / 2, m, curveOptions(m_lineWidth + 2), m_linePaths, info,
-                           summary);
+    if (found && found->found) {
+        if (info)
+            *info = found->info;
+    } else {
+        // Built once per version of the values: redraws of any view read
+        // about as many values as the plot has pixel columns.
+        const CurveSummary* summary = &c.values.summary();
+        m_linePaths.clear();
+        curveraster::linePaths(c.values.data(), c.values.size() / 2, m, curveOptions(m_lineWidth + 2), m_linePaths,
+                               info, summary);
+    }
+    const curveraster::Polylines& paths = found && found->found ? found->paths : m_linePaths;
     p.setPen(curveLinePen(colour));
     PolylineDrawer drawer(p);
-    for (std::size_t r = 0; r < m_linePaths.runCount(); ++r) {
-        const std::size_t b = m_linePaths.runBegin(r), e = m_linePaths.runEnd(r);
-        drawer.drawRun(m_linePaths.points.data() + b, e - b);
+    for (std::size_t r = 0; r < paths.runCount(); ++r) {
+        const std::size_t b = paths.runBegin(r), e = paths.runEnd(r);
+        drawer.drawRun(paths.points.data() + b, e - b);
     }
     if (m_linePaths.points.capacity() > kReusedPathPoints)
         m_linePaths = curveraster::Polylines();
@@ -430,11 +446,13 @@ void Plotter::drawCurves(QPainter& p)
     m_mjdRangeTestOn = true;
     bool seen = false;
     const int n = int(m_curves.size());
+    const std::vector<CurveLine> found = lineWalksSideBySide();
     int k = 0;
     int barSlot = -(n / 2);
     for (const auto& [id, c] : m_curves) {
         if (drawable(c, m_barMode && m_barSpan > 0.0)) {
-            drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen);
+            drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen,
+                         found.empty() ? nullptr : &found[std::size_t(k)]);
             if (m_barMode && c.attributes.showLine)
                 ++barSlot;
         }
@@ -442,6 +460,44 @@ void Plotter::drawCurves(QPainter& p)
     }
     if (!m_liveData)
         Q_EMIT mjdInRange(m_mjdInRange);
+}
+
+std::vector<Plotter::CurveLine> Plotter::lineWalksSideBySide() const
+{
+    // The walk along a large curve's values is most of its drawing; curves
+    // walk side by side, one per task, and are painted in order on this
+    // thread afterwards.
+    struct Walk {
+        const CurveData* curve;
+        std::size_t place;
+        curveraster::Mapping mapping;
+    };
+    std::vector<Walk> walks;
+    std::size_t points = 0;
+    if (!m_barMode) {
+        const int n = int(m_curves.size());
+        int k = 0;
+        for (const auto& [id, c] : m_curves) {
+            Walk w{&c, std::size_t(k), {}};
+            if (c.attributes.showLine && drawable(c, false) && curveMapping(w.mapping, k, n)) {
+                walks.push_back(w);
+                points += c.values.size() / 2;
+            }
+            ++k;
+        }
+    }
+    if (walks.size() < 2 || points < kSideBySidePoints)
+        return {};
+    std::vector<CurveLine> found(m_curves.size());
+    const curveraster::Options options = curveOptions(m_lineWidth + 2);
+    kro::parallelFor(walks.size(), [&](std::size_t t) {
+        const Walk& w = walks[t];
+        CurveLine& line = found[w.place];
+        const CurveValues& v = w.curve->values;
+        curveraster::linePaths(v.data(), v.size() / 2, w.mapping, options, line.paths, &line.info, &v.summary());
+        line.found = true;
+    });
+    return found;
 }
 
 void Plotter::highlightCurve(int index)

@@ -469,7 +469,8 @@ TEST(CurveDrawing, ThreeDWithDegenerateDepthsAndTicks)
 TEST(CurveDrawing, LongCurvesDrawnTogetherGiveThePixelsOfEachDrawnAlone)
 {
     // Several long curves have their line paths found at once; each must
-    // still be drawn with its own paths, at its own place and in its order.
+    // still be drawn with its own paths, at its own place and in its order,
+    // also behind a curve of symbols only (whose line nobody walks).
     auto p = makePlot(900, 600);
     const std::size_t n = 250000;
     CurveData rising = noisy(n, 3, true, false);
@@ -479,28 +480,35 @@ TEST(CurveDrawing, LongCurvesDrawnTogetherGiveThePixelsOfEachDrawnAlone)
     CurveData gaps = noisy(n, 5, true, false, 8.0);
     for (std::size_t i = 0; i < n; i += 997)
         gaps.values.mut()[2 * i + 1] = std::nan("");
-    p->setCurveData(0, std::move(rising), false);
-    p->setCurveData(1, std::move(backwards), false);
-    p->setCurveData(2, std::move(gaps), false);
-    p->setCurveData(3, noisy(1000, 6, true, false), false); // short: drawn the usual way among them
+    p->setCurveData(0, noisy(300, 7, false, true), false);
+    p->setCurveData(1, std::move(rising), false);
+    p->setCurveData(2, std::move(backwards), false);
+    p->setCurveData(3, std::move(gaps), false);
+    p->setCurveData(4, noisy(1000, 6, true, false), false); // short: drawn the usual way among them
+    constexpr int kCurves = 5;
+    auto show = [&](int only) {
+        for (int k = 0; k < kCurves; ++k) {
+            p->m_curves.at(k).attributes.showLine = k != 0 && (only < 0 || k == only);
+            p->m_curves.at(k).attributes.showPoints = k == 0 && (only < 0 || k == only);
+        }
+    };
     for (const bool threeD : {false, true}) {
         p->m_threeD = threeD;
         p->rescale();
+        show(-1);
         const QImage together = curvesOnWhite(*p);
         // Each curve alone over the ones before it.
         QImage expected = together;
         expected.fill(Qt::white);
-        for (int shown = 0; shown < 4; ++shown) {
-            for (int k = 0; k < 4; ++k)
-                p->m_curves.at(k).attributes.showLine = k == shown;
+        for (int shown = 0; shown < kCurves; ++shown) {
+            show(shown);
             const QImage alone = curvesOnWhite(*p);
             for (int y = 0; y < alone.height(); ++y)
                 for (int x = 0; x < alone.width(); ++x)
                     if (alone.pixel(x, y) != qRgb(255, 255, 255))
                         expected.setPixel(x, y, alone.pixel(x, y));
         }
-        for (int k = 0; k < 4; ++k)
-            p->m_curves.at(k).attributes.showLine = true;
+        show(-1);
         EXPECT_GT(differingPixels(together, QImage(together.size(), together.format())), 1000);
         EXPECT_EQ(differingPixels(together, expected), 0) << (threeD ? "3-D" : "flat");
     }
