@@ -12,10 +12,22 @@ DirEntryModel::DirEntryModel(const DirDisplayTexts& texts, QObject* parent)
 {
 }
 
+namespace {
+std::vector<bool> kindsOf(const std::deque<DirFileItem>& items)
+{
+    std::vector<bool> dirs(items.size());
+    std::size_t i = 0;
+    for (const DirFileItem& it : items)
+        dirs[i++] = it.info.isDir;
+    return dirs;
+}
+} // namespace
+
 void DirEntryModel::setItems(std::vector<DirFileItem> items)
 {
     beginResetModel();
     m_items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    m_dirs = kindsOf(m_items);
     m_count = int(m_items.size());
     m_rowsValid = false;
     endResetModel();
@@ -25,10 +37,17 @@ std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
 {
     beginResetModel();
     std::swap(m_items, items);
+    m_dirs = kindsOf(m_items);
     m_count = int(m_items.size());
     m_rowsValid = false;
     endResetModel();
     return items;
+}
+
+void DirEntryModel::addWaiting(DirFileItem item)
+{
+    m_dirs.push_back(item.info.isDir);
+    m_items.push_back(std::move(item));
 }
 
 void DirEntryModel::showWaiting()
@@ -49,6 +68,7 @@ void DirEntryModel::removeItem(int row)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_items.erase(m_items.begin() + row);
+    m_dirs.erase(m_dirs.begin() + row);
     --m_count;
     m_rowsValid = false;
     endRemoveRows();
@@ -189,12 +209,10 @@ Qt::ItemFlags DirEntryModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // The views ask for every row at each layout: where the kind of entry
-    // does not matter, its record (10^6 of them) is not read.
+    // The views ask for every row at each layout: the row's record is not
+    // read.
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (m_dirsSelectable == m_filesSelectable)
-        return m_dirsSelectable ? f | Qt::ItemIsSelectable : f;
-    if (item(index.row()).info.isDir ? m_dirsSelectable : m_filesSelectable)
+    if (m_dirs[std::size_t(index.row())] ? m_dirsSelectable : m_filesSelectable)
         f |= Qt::ItemIsSelectable;
     return f;
 }

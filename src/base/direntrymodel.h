@@ -39,7 +39,7 @@ public:
     // A listing that shows entries as they arrive: the entries wait after
     // the last row, unseen by the views, until showWaiting makes them rows
     // (without moving them: 10^5 rows moved at once stalled the window).
-    void addWaiting(DirFileItem item) { m_items.push_back(std::move(item)); }
+    void addWaiting(DirFileItem item);
     int waitingCount() const { return int(m_items.size()) - m_count; }
     void showWaiting();
     void clear();
@@ -79,6 +79,10 @@ private:
     // (10^6 rows moved at each growth would stall the window).
     // The rows, then the entries waiting to be shown.
     std::deque<DirFileItem> m_items;
+    // Whether each of m_items is a directory: the views ask for every row's
+    // flags at each layout, and reading this is what the flags need of the
+    // row (the rows' records lie far apart: 10^6 of them took 50 ms).
+    std::vector<bool> m_dirs;
     int m_count = 0;
     mutable QHash<QString, int> m_rows;  // name -> first row; rebuilt on demand
     mutable bool m_rowsValid = false;

@@ -143,6 +143,44 @@ TEST(DirEntryModelTest, SelectableRowsFollowTheKindOfEntry)
     EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
 }
 
+// The flags follow each row's own entry through every change of the rows:
+// entries added while a listing arrives, a row removed, the rows replaced.
+TEST(DirEntryModelTest, SelectabilityFollowsEachRowThroughChangesOfTheRows)
+{
+    DirEntryModel model{DirDisplayTexts{}};
+    model.setSelectable(false, true);  // files only, as when several files are chosen
+    const auto entry = [](const char* name, bool dir) {
+        DirEntry e;
+        e.name = QString::fromLatin1(name);
+        e.isDir = dir;
+        e.isFile = !dir;
+        return DirFileItem{e, QStringLiteral("/x/"), false, {}, false};
+    };
+    const auto expectFollowsEntries = [&](const char* step, int rows) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(model.rowCount(), rows);
+        for (int r = 0; r < rows; ++r)
+            EXPECT_EQ(model.flags(model.index(r, 0)).testFlag(Qt::ItemIsSelectable), !model.item(r).info.isDir)
+                << model.item(r).info.name.toStdString();
+    };
+    model.setItems({entry("a", true), entry("b", false), entry("c", true)});
+    expectFollowsEntries("set", 3);
+    model.addWaiting(entry("d", false));
+    model.addWaiting(entry("e", true));
+    model.showWaiting();
+    expectFollowsEntries("arrived", 5);
+    model.removeItem(1);
+    expectFollowsEntries("removed", 4);
+    model.addWaiting(entry("f", false));
+    model.showWaiting();
+    expectFollowsEntries("arrived after the removal", 5);
+    std::deque<DirFileItem> replacement;
+    replacement.push_back(entry("y", true));
+    replacement.push_back(entry("x", false));
+    (void)model.swapItems(std::move(replacement));
+    expectFollowsEntries("replaced", 2);
+}
+
 // Entries of a listing under way wait unseen after the rows until they are
 // shown, as one insertion of all of them; rows removed or replaced
 // meanwhile leave the waiting entries in order.
