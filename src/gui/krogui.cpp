@@ -482,7 +482,7 @@ bool KROGui::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (key == Qt::Key_F2) {
-        callTargets("cycleCurveColors()");
+        changeTargets([](Plotter& p) { p.cycleCurveColors(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

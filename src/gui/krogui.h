@@ -352,20 +352,15 @@ private:
 
     // Writes a console line.
     void say(const QString& text);
-    // Calls a plot operation by its signature, such as "addHMarker(double*,bool)",
-    // when the plot offers it; reports that it cannot be done otherwise.
-    template <typename... Args>
-    bool callPlot(Plotter* plot, const char* signature, Args... args);
-    // Calls an operation of the plot tabs by its signature when they offer
-    // it; reports that it cannot be done otherwise.
-    template <typename... Args>
-    bool callPlotTabs(const char* signature, Args... args);
-    // The same on every target plot; false when the plots lack the operation.
-    template <typename... Args>
-    bool callTargets(const char* signature, Args... args);
-    // callTargets, then every target plot redraws.
-    template <typename... Args>
-    bool callTargetsThenPlot(const char* signature, Args... args);
+    // Runs change(plot) on every target plot (kroguicalls.h).
+    template <typename Change>
+    void changeTargets(Change change);
+    // changeTargets, then every target plot redraws once.
+    template <typename Change>
+    void changeTargetsThenPlot(Change change);
+    // Runs change(plot) on the active plot, when there is one.
+    template <typename Change>
+    void changeActive(Change change);
     // Switches the toggle of a group's button with that exclusive index.
     void setGroupButton(BTNGRPCAT group, int exclusiveIndex, bool on);
     // The toolbox toggles that follow the plot's state, set without a signal.
@@ -373,8 +368,9 @@ private:
     void setButtonQuietly(QAbstractButton* button, bool on);
     // Shows or hides a toolbar button (through its toolbar action).
     void setToolVisible(QWidget* button, bool visible);
-    // Adds a marker per number of the list on the targets, then redraws.
-    void addMarkers(const QString& values, const char* signature);
+    // Adds a marker (vertical: at an x) per number of the list on the
+    // targets, then redraws.
+    void addMarkers(const QString& values, bool vertical);
 
     // Parts of the window.
     QToolBar* m_toolbar = nullptr;
@@ -444,7 +440,6 @@ private:
     double m_pointRate = -1.0;
     bool m_syncMode = false;
     // Operations reported as missing during the command running now.
-    QStringList m_missingReported;
 };
 
 // Copies a background image into the background-template folder and stores

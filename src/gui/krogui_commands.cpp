@@ -18,39 +18,36 @@
 
 #include <stdexcept>
 
-void KROGui::addMarkers(const QString& values, const char* signature)
+void KROGui::addMarkers(const QString& values, bool vertical)
 {
     static const QRegularExpression separators(QStringLiteral("[, ;]"));
     const std::vector<Plotter*> plots = targetPlotters();
-    const bool constPosition = QByteArray(signature).contains("const double*");
-    bool offered = true;
     for (const QString& piece : values.split(separators, Qt::SkipEmptyParts)) {
         bool ok = false;
         double v = QLocale::c().toDouble(piece, &ok);
         if (!ok)
             continue;
-        // addVMarker takes a pointer to const, addHMarker a plain pointer.
-        const double* cv = &v;
-        for (Plotter* p : plots)
-            offered = (constPosition ? callPlot(p, signature, Q_ARG(const double*, cv), Q_ARG(bool, false))
-                                     : callPlot(p, signature, Q_ARG(double*, &v), Q_ARG(bool, false))) &&
-                      offered;
+        for (Plotter* p : plots) {
+            if (vertical)
+                p->addVMarker(&v, false);
+            else
+                p->addHMarker(&v, false);
+        }
     }
-    if (offered)
-        for (Plotter* p : plots)
-            p->plot();
+    for (Plotter* p : plots)
+        p->plot();
 }
 
-void KROGui::on_addhmarker(const QString& values) { addMarkers(values, "addHMarker(double*,bool)"); }
+void KROGui::on_addhmarker(const QString& values) { addMarkers(values, false); }
 
-void KROGui::on_addvmarker(const QString& values) { addMarkers(values, "addVMarker(const double*,bool)"); }
+void KROGui::on_addvmarker(const QString& values) { addMarkers(values, true); }
 
 void KROGui::on_adddmarker(int first, int second)
 {
-    callTargetsThenPlot("addMarkerDiff(int,int,bool)", Q_ARG(int, first), Q_ARG(int, second), Q_ARG(bool, false));
+    changeTargetsThenPlot([&](Plotter& p) { p.addMarkerDiff(first, second, false); });
 }
 
-void KROGui::on_addmult(const QString& line) { callTargets("arithmeticCommand(QString)", Q_ARG(QString, line)); }
+void KROGui::on_addmult(const QString& line) { changeTargets([&](Plotter& p) { p.arithmeticCommand(line); }); }
 
 void KROGui::on_cacheReq(int request)
 {
@@ -76,21 +73,20 @@ void KROGui::on_clear()
 
 void KROGui::on_crop(std::vector<double> limits, const IdArray& ids)
 {
-    callTargets("crop(std::vector<double>,std::vector<int>)", Q_ARG(std::vector<double>, limits),
-                Q_ARG(std::vector<int>, toIdVector(ids)));
+    changeTargets([&](Plotter& p) { p.crop(limits, toIdVector(ids)); });
 }
 
-void KROGui::on_csum(const IdArray& ids) { callPlot(activePlotter(), "cumulativeSum(IdArray)", Q_ARG(IdArray, ids)); }
+void KROGui::on_csum(const IdArray& ids) { changeActive([&](Plotter& p) { p.cumulativeSum(ids); }); }
 
 void KROGui::on_differentiate(const IdArray& ids)
 {
-    callPlot(activePlotter(), "differentiate(IdArray)", Q_ARG(IdArray, ids));
+    changeActive([&](Plotter& p) { p.differentiate(ids); });
 }
 
 void KROGui::on_expr(const QString& expression)
 {
     const bool running = !m_scriptQueue.isEmpty();
-    callTargets("expression(QString,bool)", Q_ARG(QString, expression), Q_ARG(bool, running));
+    changeTargets([&](Plotter& p) { p.expression(expression, running); });
 }
 
 void KROGui::on_function(const QString& name, char axis, bool perCurve, const IdArray& ids)
@@ -123,28 +119,26 @@ void KROGui::on_function(const QString& name, char axis, bool perCurve, const Id
     }
 }
 
-void KROGui::on_mean(const IdArray& ids) { callPlot(activePlotter(), "removeMean(IdArray)", Q_ARG(IdArray, ids)); }
+void KROGui::on_mean(const IdArray& ids) { changeActive([&](Plotter& p) { p.removeMean(ids); }); }
 
 void KROGui::on_meanaggr(const IdArray& ids)
 {
-    callPlot(activePlotter(), "removeMeanAggr(IdArray)", Q_ARG(IdArray, ids));
+    changeActive([&](Plotter& p) { p.removeMeanAggr(ids); });
 }
 
 void KROGui::on_ndiff(int order, const IdArray& ids)
 {
-    callPlot(activePlotter(), "ndiff(int,IdArray)", Q_ARG(int, order), Q_ARG(IdArray, ids));
+    changeActive([&](Plotter& p) { p.ndiff(order, ids); });
 }
 
 void KROGui::on_norm(double lower, double upper, const IdArray& ids)
 {
-    callPlot(activePlotter(), "normalize(double,double,IdArray)", Q_ARG(double, lower), Q_ARG(double, upper),
-             Q_ARG(IdArray, ids));
+    changeActive([&](Plotter& p) { p.normalize(lower, upper, ids); });
 }
 
 void KROGui::on_poly(int order, const QString& mode, const IdArray& ids)
 {
-    callPlot(activePlotter(), "poly(int,QString,IdArray)", Q_ARG(int, order), Q_ARG(QString, mode),
-             Q_ARG(IdArray, ids));
+    changeActive([&](Plotter& p) { p.poly(order, mode, ids); });
 }
 
 void KROGui::on_removeCurves(const IdArray& ids)
@@ -155,42 +149,39 @@ void KROGui::on_removeCurves(const IdArray& ids)
 
 void KROGui::on_removeMarkers(const IdArray& ids)
 {
-    callPlot(activePlotter(), "removeMarkers(IdArray)", Q_ARG(IdArray, ids));
+    changeActive([&](Plotter& p) { p.removeMarkers(ids); });
 }
 
 void KROGui::on_rotl(int points, const IdArray& ids)
 {
-    callPlot(activePlotter(), "rotateCurves(int,IdArray,bool)", Q_ARG(int, points), Q_ARG(IdArray, ids),
-             Q_ARG(bool, true));
+    changeActive([&](Plotter& p) { p.rotateCurves(points, ids, true); });
 }
 
 void KROGui::on_rotr(int points, const IdArray& ids)
 {
-    callPlot(activePlotter(), "rotateCurves(int,IdArray,bool)", Q_ARG(int, points), Q_ARG(IdArray, ids),
-             Q_ARG(bool, false));
+    changeActive([&](Plotter& p) { p.rotateCurves(points, ids, false); });
 }
 
 void KROGui::on_smooth(int points, const IdArray& ids, bool replace)
 {
-    callPlot(activePlotter(), "smoothData(int,IdArray,bool)", Q_ARG(int, points), Q_ARG(IdArray, ids),
-             Q_ARG(bool, !replace));
+    changeActive([&](Plotter& p) { p.smoothData(points, ids, !replace); });
 }
 
-void KROGui::on_sort(const IdArray& ids) { callPlot(activePlotter(), "sort(IdArray)", Q_ARG(IdArray, ids)); }
+void KROGui::on_sort(const IdArray& ids) { changeActive([&](Plotter& p) { p.sort(ids); }); }
 
-void KROGui::on_stats() { callPlot(activePlotter(), "showStatistics()"); }
+void KROGui::on_stats() { changeActive([](Plotter& p) { p.showStatistics(); }); }
 
 void KROGui::on_trimReq(int id)
 {
     for (Plotter* p : targetPlotters()) {
         if (id >= 1 && id <= 3)
-            callPlot(p, "trimOutliers(double,bool)", Q_ARG(double, id), Q_ARG(bool, false));
+            p->trimOutliers(id, false);
         else if (id == 4)
-            callPlot(p, "trimOutliers_n(bool)", Q_ARG(bool, false));
+            p->trimOutliers_n(false);
         else if (id >= 5 && id <= 7)
-            callPlot(p, "trimOutliers(double,bool)", Q_ARG(double, id - 4), Q_ARG(bool, true));
+            p->trimOutliers(id - 4, true);
         else if (id >= 8)
-            callPlot(p, "trimOutliers_n(bool)", Q_ARG(bool, true));
+            p->trimOutliers_n(true);
     }
 }
 
@@ -228,7 +219,7 @@ void KROGui::on_undo()
 
 void KROGui::on_unwrap(double phase, const IdArray& ids)
 {
-    callPlot(activePlotter(), "unwrap(double,IdArray)", Q_ARG(double, phase), Q_ARG(IdArray, ids));
+    changeActive([&](Plotter& p) { p.unwrap(phase, ids); });
 }
 
 void KROGui::on_syncmode()
@@ -240,11 +231,8 @@ void KROGui::on_syncmode()
 void KROGui::on_synchronizePan(int dx, int dy, QPoint origin)
 {
     const std::vector<Plotter*> plots = targetPlotters();
-    bool offered = true;
     for (Plotter* p : plots)
-        offered = callPlot(p, "panBy(int,int,QPoint)", Q_ARG(int, dx), Q_ARG(int, dy), Q_ARG(QPoint, origin)) && offered;
-    if (!offered)
-        return;
+        p->panBy(dx, dy, origin);
     QApplication::processEvents();
     for (Plotter* p : plots)
         p->redrawCurves();

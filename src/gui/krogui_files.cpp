@@ -10,7 +10,6 @@
 #include "core/settings.h"
 #include "core/statfunctions.h"
 #include "core/stringutils.h"
-#include "gui/kroguicalls.h"
 #include "gui/windowtexts.h"
 #include "import/regexbuilder.h"
 #include "platform/desktopopen.h"
@@ -164,7 +163,7 @@ void KROGui::on_fileSelected(const QString& path)
         if (!kro::platform::openWithDefaultProgram(path))
             verbose(ZEVOVE::ERROR, tr("Failed to start: %1").arg(path));
     } else {
-        callPlotTabs("on_dropfiles(QStringList)", Q_ARG(QStringList, QStringList{path}));
+        m_plotterCtrl->on_dropfiles(QStringList{path});
     }
 }
 

@@ -5,7 +5,6 @@
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "core/settings.h"
-#include "gui/kroguicalls.h"
 #include "gui/windowtexts.h"
 #include "platform/platform.h"
 #include "plot/plotter.h"

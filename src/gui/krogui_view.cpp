@@ -71,7 +71,7 @@ void KROGui::on_bar(OPTSTATES::QUADSTATE state)
     if (!active)
         return;
     const bool mode = state == OPTSTATES::ON ? true : state == OPTSTATES::OFF ? false : !active->m_barMode;
-    callTargetsThenPlot("barMode(bool,SETGET)", Q_ARG(bool, mode), Q_ARG(SETGET, SET));
+    changeTargetsThenPlot([&](Plotter& p) { p.barMode(mode, SET); });
 }
 
 void KROGui::on_barfloor(double value, bool query)
@@ -84,7 +84,7 @@ void KROGui::on_barfloor(double value, bool query)
                                              : tr("barfloor = %1").arg(generalNumber(active->m_barFloor, 6)));
         return;
     }
-    callTargetsThenPlot("barFloor(double,SETGET)", Q_ARG(double, value), Q_ARG(SETGET, SET));
+    changeTargetsThenPlot([&](Plotter& p) { p.barFloor(value, SET); });
 }
 
 void KROGui::on_linewidth(int width)
@@ -96,7 +96,7 @@ void KROGui::on_linewidth(int width)
         say(tr("Linewidth = %1").arg(active->m_lineWidth));
         return;
     }
-    callTargetsThenPlot("lineWidth(int,SETGET)", Q_ARG(int, width), Q_ARG(SETGET, SET));
+    changeTargetsThenPlot([&](Plotter& p) { p.lineWidth(width, SET); });
 }
 
 void KROGui::on_pntrad(int radius)
@@ -108,19 +108,17 @@ void KROGui::on_pntrad(int radius)
         say(tr("Pntrad = %1").arg(active->m_pointDiameter / 2));
         return;
     }
-    callTargetsThenPlot("pointRadius(int,SETGET)", Q_ARG(int, radius), Q_ARG(SETGET, SET));
+    changeTargetsThenPlot([&](Plotter& p) { p.pointRadius(radius, SET); });
 }
 
 void KROGui::on_lines(const IdArray& ids, OPTSTATES::QUADSTATE state)
 {
-    callTargets("setLines(std::vector<int>,OPTSTATES::QUADSTATE)", Q_ARG(std::vector<int>, toIdVector(ids)),
-                Q_ARG(OPTSTATES::QUADSTATE, state));
+    changeTargets([&](Plotter& p) { p.setLines(toIdVector(ids), state); });
 }
 
 void KROGui::on_pnts(const IdArray& ids, OPTSTATES::QUADSTATE state)
 {
-    callTargets("setPoints(std::vector<int>,OPTSTATES::QUADSTATE)", Q_ARG(std::vector<int>, toIdVector(ids)),
-                Q_ARG(OPTSTATES::QUADSTATE, state));
+    changeTargets([&](Plotter& p) { p.setPoints(toIdVector(ids), state); });
 }
 
 void KROGui::on_layout(const QString& word)
@@ -149,7 +147,7 @@ void KROGui::on_legend(const std::vector<std::string>& texts)
 
 void KROGui::on_legendpos(const QString& position)
 {
-    callTargets("setLegendPosition(QString,int,bool)", Q_ARG(QString, position), Q_ARG(int, 0), Q_ARG(bool, true));
+    changeTargets([&](Plotter& p) { p.setLegendPosition(position, 0, true); });
 }
 
 void KROGui::on_title(const QString& text)
@@ -183,12 +181,12 @@ void KROGui::on_footnote(const QString& text)
 
 void KROGui::on_tickfontfamily(const QString& family)
 {
-    callTargetsThenPlot("tickFontFamily(QString,SETGET)", Q_ARG(QString, family), Q_ARG(SETGET, SET));
+    changeTargetsThenPlot([&](Plotter& p) { p.tickFontFamily(family, SET); });
 }
 
 void KROGui::on_tickfontsize(int size)
 {
-    callTargetsThenPlot("tickFontSize(int,SETGET)", Q_ARG(int, size), Q_ARG(SETGET, SET));
+    changeTargetsThenPlot([&](Plotter& p) { p.tickFontSize(size, SET); });
 }
 
 void importBackgroundImage(const QString& path)
@@ -218,15 +216,15 @@ void KROGui::on_backgroundimagestyle(int style)
     applyToPlotters([](Plotter* p) { p->plot(); });
 }
 
-void KROGui::on_setCrop(bool on) { callTargets("setCropMode(bool,SETGET)", Q_ARG(bool, on), Q_ARG(SETGET, SET)); }
+void KROGui::on_setCrop(bool on) { changeTargets([on](Plotter& p) { p.setCropMode(on); }); }
 
-void KROGui::on_setEraser(bool on) { callTargets("setEraserMode(bool,SETGET)", Q_ARG(bool, on), Q_ARG(SETGET, SET)); }
+void KROGui::on_setEraser(bool on) { changeTargets([on](Plotter& p) { p.setEraserMode(on); }); }
 
 void KROGui::on_setDataSel(bool on)
 {
-    callTargets("setDataSelectMode(bool,SETGET)", Q_ARG(bool, on), Q_ARG(SETGET, SET));
+    changeTargets([on](Plotter& p) { p.setDataSelectMode(on); });
 }
 
-void KROGui::on_setPan(bool on) { callTargets("setPanMode(bool,SETGET)", Q_ARG(bool, on), Q_ARG(SETGET, SET)); }
+void KROGui::on_setPan(bool on) { changeTargets([on](Plotter& p) { p.setPanMode(on); }); }
 
-void KROGui::on_snapTo(bool on) { callTargets("snapTo(bool,SETGET)", Q_ARG(bool, on), Q_ARG(SETGET, SET)); }
+void KROGui::on_snapTo(bool on) { changeTargets([on](Plotter& p) { p.snapTo(on); }); }

@@ -668,7 +668,6 @@ TEST_F(MainWindow, CurveOperationsRunThroughThePlot)
     ASSERT_TRUE(waitLoaded(*w));
     for (const char* command : {"diff", "csum", "mul 2", "crop 0 1000", "expr C1*2", "diff2", "unwrap 100", "stats"}) {
         const QStringList out = run(*w, command);
-        EXPECT_TRUE(out.filter("cannot carry out").isEmpty()) << command << ": " << out.join('\n').toStdString();
         EXPECT_TRUE(out.filter("not available yet").isEmpty()) << command << ": " << out.join('\n').toStdString();
     }
 }
@@ -765,37 +764,6 @@ TEST_F(MainWindow, UndoBringsBackThePlotThatAFailedPlotCommandEmptied)
     }
 }
 
-// Every signature the main window and the plot tabs invoke on a plot by
-// text. A caller and the plot that drift apart fail here instead of
-// reporting "cannot carry out" at run time.
-TEST(PlotCallsBySignature, EveryCallMeetsAPlotMethod)
-{
-    const char* signatures[] = {
-        // plot tabs (plot command options)
-        "setLegendPosition(QString,int,bool)", "ndiff(int,IdArray)", "removeMean(IdArray)",
-        "smoothData(int,IdArray,bool)", "addHMarker(double*,bool)", "addVMarker(const double*,bool)",
-        "expression(QString,bool)", "saveData(QString)",
-        // main window (commands, toolbar, keys)
-        "addMarkerDiff(int,int,bool)", "arithmeticCommand(QString)", "crop(std::vector<double>,std::vector<int>)",
-        "cumulativeSum(IdArray)", "differentiate(IdArray)", "removeMeanAggr(IdArray)",
-        "normalize(double,double,IdArray)", "poly(int,QString,IdArray)", "removeMarkers(IdArray)",
-        "rotateCurves(int,IdArray,bool)", "sort(IdArray)", "showStatistics()", "trimOutliers(double,bool)",
-        "trimOutliers_n(bool)", "unwrap(double,IdArray)", "panBy(int,int,QPoint)", "cycleCurveColors()",
-        "barMode(bool,SETGET)", "barFloor(double,SETGET)", "lineWidth(int,SETGET)", "pointRadius(int,SETGET)",
-        "tickFontFamily(QString,SETGET)", "tickFontSize(int,SETGET)",
-        "setLines(std::vector<int>,OPTSTATES::QUADSTATE)", "setPoints(std::vector<int>,OPTSTATES::QUADSTATE)",
-        "setCropMode(bool,SETGET)", "setEraserMode(bool,SETGET)", "setDataSelectMode(bool,SETGET)",
-        "setPanMode(bool,SETGET)", "snapTo(bool,SETGET)",
-    };
-    const QMetaObject& mo = Plotter::staticMetaObject;
-    for (const char* s : signatures) {
-        // The text as the callers write it must already be the normalized
-        // form moc stores, or the lookup by signature misses.
-        EXPECT_EQ(QMetaObject::normalizedSignature(s), QByteArray(s)) << s;
-        EXPECT_GE(mo.indexOfMethod(s), 0) << s;
-    }
-}
-
 TEST_F(MainWindow, TypedAndStartupCommandsChangeThePlot)
 {
     auto w = make({"-f", dataFile(), "-x", "1", "-y", "2", "-hmarker", "1", "-vmarker", "2"});
@@ -826,7 +794,6 @@ TEST_F(MainWindow, TypedAndStartupCommandsChangeThePlot)
     EXPECT_EQ(w->currentPlotOptions().legendpos, "right");
     out << run(*w, "legendpos off");
     EXPECT_EQ(w->currentPlotOptions().legendpos, "off");
-    EXPECT_TRUE(out.filter("cannot carry out").isEmpty()) << out.join('\n').toStdString();
 }
 
 TEST_F(MainWindow, TitleTemplatesComeOnlyFromTheTemplateFolder)
