@@ -222,17 +222,19 @@ void BM_FileTypePictures(benchmark::State& state)
 }
 BENCHMARK(BM_FileTypePictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The process's peak resident memory in MB since the last reset.
-double peakMemoryMb()
+// A memory figure of the process in MB: "VmHWM:" (the peak resident
+// memory since the last reset) or "VmRSS:" (resident now).
+double memoryMb(const QByteArray& key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
 }
+double peakMemoryMb() { return memoryMb("VmHWM:"); }
 void resetPeakMemory()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -294,6 +296,14 @@ void listMillion(benchmark::State& state, Program& p, Open open)
     state.counters["entries"] = p.browser().model()->count();
     state.counters["longest stall ms"] = stall;
     state.counters["peak MB"] = peak;
+    // What the program keeps once the user has left the folder.
+    p.cd(p.emptyFolder());
+    p.waitListedIn(p.emptyFolder());
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    state.counters["MB after leaving"] = memoryMb("VmRSS:");
 }
 
 // A folder on a loopback FTP server.
