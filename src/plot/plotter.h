@@ -949,8 +949,12 @@ private:
                       const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen,
                       const CurveLine* found = nullptr);
     // The line paths of the large curves drawn as lines, found side by side
-    // (by index in m_curves; an empty entry where the drawing finds them).
-    std::vector<CurveLine> lineWalksSideBySide() const;
+    // (by index in m_curves; none where the drawing finds them).
+    std::vector<std::optional<CurveLine>> lineWalksSideBySide() const;
+    // Walks a curve's values into its line paths (see curveraster.h); the
+    // options are the line's curveOptions, taken on the widget's thread.
+    static void walkLine(const CurveValues& values, const curveraster::Mapping& m, const curveraster::Options& o,
+                         curveraster::Polylines& out, curveraster::PassInfo* info);
     // The steps of drawOneCurve (plotter_drawcurves.cpp).
     struct CurveLook;
     struct ColumnBars;

@@ -183,7 +183,6 @@ struct Plotter::ColumnBars {
 };
 
 struct Plotter::CurveLine {
-    bool found = false;
     curveraster::Polylines paths;
     curveraster::PassInfo info;
 };
@@ -362,18 +361,14 @@ void Plotter::drawColumnBarSymbols(QPainter& p, const ColumnBars& bars, const Cu
 void Plotter::drawCurveLine(QPainter& p, const CurveData& c, const curveraster::Mapping& m, const QColor& colour,
                             curveraster::PassInfo* info, const CurveLine* found)
 {
-    if (found && found->found) {
+    if (found) {
         if (info)
             *info = found->info;
     } else {
-        // Built once per version of the values: redraws of any view read
-        // about as many values as the plot has pixel columns.
-        const CurveSummary* summary = &c.values.summary();
         m_linePaths.clear();
-        curveraster::linePaths(c.values.data(), c.values.size() / 2, m, curveOptions(m_lineWidth + 2), m_linePaths,
-                               info, summary);
+        walkLine(c.values, m, curveOptions(m_lineWidth + 2), m_linePaths, info);
     }
-    const curveraster::Polylines& paths = found && found->found ? found->paths : m_linePaths;
+    const curveraster::Polylines& paths = found ? found->paths : m_linePaths;
     p.setPen(curveLinePen(colour));
     PolylineDrawer drawer(p);
     for (std::size_t r = 0; r < paths.runCount(); ++r) {
@@ -446,13 +441,14 @@ void Plotter::drawCurves(QPainter& p)
     m_mjdRangeTestOn = true;
     bool seen = false;
     const int n = int(m_curves.size());
-    const std::vector<CurveLine> found = lineWalksSideBySide();
+    const std::vector<std::optional<CurveLine>> found = lineWalksSideBySide();
     int k = 0;
     int barSlot = -(n / 2);
     for (const auto& [id, c] : m_curves) {
         if (drawable(c, m_barMode && m_barSpan > 0.0)) {
+            const std::optional<CurveLine>* line = found.empty() ? nullptr : &found[std::size_t(k)];
             drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen,
-                         found.empty() ? nullptr : &found[std::size_t(k)]);
+                         line && *line ? &**line : nullptr);
             if (m_barMode && c.attributes.showLine)
                 ++barSlot;
         }
@@ -462,7 +458,15 @@ void Plotter::drawCurves(QPainter& p)
         Q_EMIT mjdInRange(m_mjdInRange);
 }
 
-std::vector<Plotter::CurveLine> Plotter::lineWalksSideBySide() const
+void Plotter::walkLine(const CurveValues& values, const curveraster::Mapping& m, const curveraster::Options& o,
+                       curveraster::Polylines& out, curveraster::PassInfo* info)
+{
+    // The summary is built once per version of the values: redraws of any
+    // view read about as many values as the plot has pixel columns.
+    curveraster::linePaths(values.data(), values.size() / 2, m, o, out, info, &values.summary());
+}
+
+std::vector<std::optional<Plotter::CurveLine>> Plotter::lineWalksSideBySide() const
 {
     // The walk along a large curve's values is most of its drawing; curves
     // walk side by side, one per task, and are painted in order on this
@@ -488,14 +492,13 @@ std::vector<Plotter::CurveLine> Plotter::lineWalksSideBySide() const
     }
     if (walks.size() < 2 || points < kSideBySidePoints)
         return {};
-    std::vector<CurveLine> found(m_curves.size());
+    std::vector<std::optional<CurveLine>> found(m_curves.size());
     const curveraster::Options options = curveOptions(m_lineWidth + 2);
     kro::parallelFor(walks.size(), [&](std::size_t t) {
         const Walk& w = walks[t];
-        CurveLine& line = found[w.place];
-        const CurveValues& v = w.curve->values;
-        curveraster::linePaths(v.data(), v.size() / 2, w.mapping, options, line.paths, &line.info, &v.summary());
-        line.found = true;
+        CurveLine line;
+        walkLine(w.curve->values, w.mapping, options, line.paths, &line.info);
+        found[w.place] = std::move(line);
     });
     return found;
 }
