@@ -1297,8 +1297,11 @@ TEST_F(MainWindow, AbortCancelsTheRunsOfThePlotShown)
 
 // "exit" typed, or the plot's tab closed, while an expression of many
 // seconds runs in the background (2^20 points, each through a hundred
-// library calls): the expression is cancelled and the window or the tab
-// goes at once, not when the expression would have ended.
+// library calls: some 10 s on eight cores, 40 s on two): the expression is
+// cancelled and the window or the tab goes at once, not when the expression
+// would have ended. "At once" leaves room for a busy machine: leaving
+// writes the settings and the command history through to the disk, and
+// the run's threads each end the block of 512 points they are on.
 TEST_F(MainWindow, ExitOrClosingTheTabCancelsARunningExpression)
 {
     CurveData input;
@@ -1324,7 +1327,7 @@ TEST_F(MainWindow, ExitOrClosingTheTabCancelsARunningExpression)
             w.reset();
         else
             EXPECT_FALSE(w->plotterCtrl()->findTab("Slow"));
-        EXPECT_LT(gone.elapsed(), 2000);
+        EXPECT_LT(gone.elapsed(), 5000);
     }
 }
 
