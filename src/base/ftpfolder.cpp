@@ -22,6 +22,27 @@ void releaseElsewhere(std::shared_ptr<const FtpEntryIndex> index)
         kro::platform::backgroundPool()->start([index = std::move(index)]() mutable { index.reset(); });
 }
 
+// What the status adds to a listing that ended well: the entries left out
+// and why, one line each.
+QString listingNote(const FtpFolderListing& listing)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("FtpFolderOperator", text); };
+    QStringList lines;
+    if (listing.skipped() == 1)
+        lines << tr("1 entry was left out: its name is longer than the %1 bytes a file name may have on this "
+                    "computer.")
+                     .arg(kMaxEntryNameBytes);
+    else if (listing.skipped() > 1)
+        lines << tr("%1 entries were left out: their names are longer than the %2 bytes a file name may have on "
+                    "this computer.")
+                     .arg(listing.skipped())
+                     .arg(kMaxEntryNameBytes);
+    if (listing.truncated())
+        lines << tr("The folder lists more than %1 entries: the first %1 are shown.")
+                     .arg(listing.maxEntries());
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -78,10 +99,15 @@ void FtpFolderListing::deliver(const QList<QByteArray>& lines)
         }
         if (m_matcher && !e->isDir && !m_matcher->matches(e->name))
             continue;
+        if (m_delivered + batch.size() >= m_maxEntries) {
+            m_truncated = true;
+            break;
+        }
         batch.push_back(*e);
     }
     if (batch.isEmpty())
         return;
+    m_delivered += int(batch.size());
     if (m_index)
         m_index->insert(batch);
     Q_EMIT entriesArrived(batch);
@@ -93,6 +119,8 @@ bool FtpFolderListing::consume(QByteArrayView block)
     QList<QByteArray> lines;
     const bool more = m_lines.take(block, lines);
     deliver(lines);
+    if (m_truncated)
+        return false;
     if (!more)
         setFailure(OtherFailure, tr("A line of the listing runs on for more than %1 MB without a line break: "
                                     "the server sends no listing, and it was ended.")
@@ -107,14 +135,22 @@ void FtpFolderListing::run()
             m_parseMlsd = qstrcmp(command, "MLSD") == 0;
             m_lines = ListingLines();
             m_skipped = 0;
+            m_delivered = 0;
+            m_truncated = false;
             m_sawData = false;
             if (m_index)
                 m_index->clear();
-            if (perform(command)) {
-                // A last line without its line break.
-                const QByteArray last = m_lines.finish();
-                if (!last.isEmpty())
-                    deliver({last});
+            const bool done = perform(command);
+            if (done || m_truncated) {
+                if (m_truncated) {
+                    // Ended here, not by the server: what came is the listing.
+                    setFailure(NoFailure, QString());
+                } else {
+                    // A last line without its line break.
+                    const QByteArray last = m_lines.finish();
+                    if (!last.isEmpty())
+                        deliver({last});
+                }
                 m_skipped += m_lines.dropped();
                 m_mlsd = m_parseMlsd;
                 return;
@@ -242,6 +278,7 @@ FsOperation* FtpFolderOperator::listChildren()
         // work for 10^6 entries stays off the GUI thread.
         listing->setNameMatcher(std::make_shared<NameMatcher>(filters));
         listing->setKeepIndex(true);
+        listing->setMaxEntries(m_entryLimit);
         connect(listing, &FtpFolderListing::entriesArrived, this,
                 [this, guard, dir, listing](const QList<DirEntry>& entries) {
                     if (!guard || guard != m_latest || guard->state() == FsOperation::Stopped)
@@ -268,15 +305,7 @@ FsOperation* FtpFolderOperator::listChildren()
                 // An empty folder is listed too.
                 if (guard == m_latest && (m_cacheDir != dir || m_cache != index))
                     setCache(dir, index);
-                if (listing->skipped() == 1)
-                    guard->setNote(tr("1 entry was left out: its name is longer than the %1 bytes a file name may "
-                                      "have on this computer.")
-                                       .arg(kMaxEntryNameBytes));
-                else if (listing->skipped() > 1)
-                    guard->setNote(tr("%1 entries were left out: their names are longer than the %2 bytes a file "
-                                      "name may have on this computer.")
-                                       .arg(listing->skipped())
-                                       .arg(kMaxEntryNameBytes));
+                guard->setNote(listingNote(*listing));
                 guard->setState(FsOperation::Done);
                 break;
             case FtpTransfer::Cancelled:

@@ -53,6 +53,16 @@ public:
     // file system holds (kMaxEntryNameBytes); read after the thread
     // finished.
     int skipped() const { return m_skipped; }
+    // Whether the listing ended at the most entries it delivers, with more
+    // to come; read after the thread finished.
+    bool truncated() const { return m_truncated; }
+
+    // A server may list without end: beyond this many entries a listing
+    // stops, and memory stays bounded (some 2-3 GB while these are sorted).
+    static constexpr int kMaxListedEntries = 2000000;
+    // Set before start: the most entries delivered.
+    void setMaxEntries(int most) { m_maxEntries = most; }
+    int maxEntries() const { return m_maxEntries; }
 
     // Set before start: only folders and the entries whose names match are
     // delivered.
@@ -82,6 +92,9 @@ private:
     bool m_sawData = false;
     ListingLines m_lines;
     int m_skipped = 0;
+    int m_delivered = 0;
+    int m_maxEntries = kMaxListedEntries;
+    bool m_truncated = false;
     std::shared_ptr<const NameMatcher> m_matcher;
     std::shared_ptr<FtpEntryIndex> m_index;
 };
@@ -114,6 +127,8 @@ public:
     // sent for its name.
     QString entryPath(const QString& name) const override;
 
+    // The most entries a listing shows (FtpFolderListing::setMaxEntries).
+    void setEntryLimit(int most) { m_entryLimit = most; }
     FsOperation* listChildren() override;
     void cancelListing(FsOperation* op) override;
     FsOperation* mkdir(const QString& name) override;
@@ -127,6 +142,7 @@ private:
     FsOperation* refuse(FsOperation::Kind kind, const QStringList& args, FsOperation::Error code);
 
     QUrl m_url = QUrl(QStringLiteral("ftp://localhost/"));
+    int m_entryLimit = FtpFolderListing::kMaxListedEntries;
     // The entry of the latest listing of the folder shown.
     std::optional<DirEntry> cached(const QString& name) const;
     // The index of the folder dir replaces the one before.

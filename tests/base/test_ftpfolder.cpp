@@ -37,6 +37,7 @@ struct Listed {
     QString error;
     bool usedMlsd = false;
     int skipped = 0;
+    bool truncated = false;
 
     QList<DirEntry> all() const
     {
@@ -55,11 +56,12 @@ struct Listed {
     }
 };
 
-Listed list(const QString& url, int timeoutMs = 10000)
+Listed list(const QString& url, int timeoutMs = 10000, int mostEntries = FtpFolderListing::kMaxListedEntries)
 {
     Listed out;
     QObject context;
     FtpFolderListing listing(QUrl(url), timeoutMs);
+    listing.setMaxEntries(mostEntries);
     QObject::connect(&listing, &FtpFolderListing::entriesArrived, &context,
                      [&](const QList<DirEntry>& entries) { out.batches.push_back(entries); });
     listing.start();
@@ -71,6 +73,7 @@ Listed list(const QString& url, int timeoutMs = 10000)
     out.error = listing.errorText();
     out.usedMlsd = listing.usedMlsd();
     out.skipped = listing.skipped();
+    out.truncated = listing.truncated();
     return out;
 }
 
@@ -357,7 +360,82 @@ TEST_F(FtpFolderTest, AListingLineThatNeverEndsEndsTheListingWithItsReason)
     EXPECT_LT(server.sent(), 4 * ListingLines::kEndlessLineBytes);
 }
 
+// A listing of `lines` entries "f0", "f1", ... and then the folder itself
+// (-1: entries without end, as long as the client reads).
+ListingFtpServer::Listing numberedEntries(long long lines)
+{
+    return [lines](const ListingFtpServer::Write& write) {
+        QByteArray chunk;
+        for (long long i = 0; lines < 0 || i < lines; ++i) {
+            chunk += "type=file;size=1; f" + QByteArray::number(i) + "\r\n";
+            if (chunk.size() > 8192) {
+                if (!write(chunk))
+                    return;
+                chunk.clear();
+            }
+        }
+        write(chunk + "type=cdir; .\r\n");
+    };
+}
+
+TEST_F(FtpFolderTest, AListingStopsAtTheMostEntriesItShowsAndKeepsThoseBefore)
+{
+    constexpr int most = 5000;
+    struct Case {
+        const char* what;
+        long long lines;
+        bool truncated;
+    };
+    for (const Case& c : {Case{"just the most", most, false}, Case{"one more", most + 1, true},
+                          Case{"without end", -1, true}}) {
+        SCOPED_TRACE(c.what);
+        ListingFtpServer server(numberedEntries(c.lines));
+        ASSERT_TRUE(server.ready());
+        const Listed l = list(server.address(), 10000, most);
+        ASSERT_EQ(l.failure, FtpFolderListing::NoFailure) << qPrintable(l.error);
+        EXPECT_EQ(l.truncated, c.truncated);
+        const QList<DirEntry> entries = l.all();
+        ASSERT_EQ(entries.size(), most);
+        for (int i : {0, 1, most / 2, most - 1})
+            EXPECT_EQ(entries[i].name, QStringLiteral("f%1").arg(i));
+        // It ended at the limit, not when the server gave up.
+        EXPECT_LT(server.sent(), 64 << 20);
+    }
+}
+
 } // namespace
+
+TEST_F(FtpFolderTest, AnOperatorThatStopsAListingSaysWhatWasLeftOut)
+{
+    ListingFtpServer server([](const ListingFtpServer::Write& write) {
+        write("type=file;size=1; " + QByteArray(300, 'n') + "\r\n");
+        numberedEntries(-1)(write);
+    });
+    ASSERT_TRUE(server.ready());
+    FtpFolderOperator op;
+    op.setDirectory(server.address());
+    op.setEntryLimit(1000);
+    int shown = 0;
+    QObject::connect(&op, &FolderOperator::newChildren,
+                     [&](const QList<DirEntry>& entries, FsOperation*) { shown += int(entries.size()); });
+    FsOperation* listing = op.listChildren();
+    bool ended = false;
+    QString note;
+    QObject::connect(&op, &FolderOperator::finished, [&](FsOperation* o) {
+        if (o != listing)
+            return;
+        ended = true;
+        EXPECT_EQ(o->state(), FsOperation::Done) << qPrintable(o->protocolDetail());
+        note = o->note();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+    EXPECT_EQ(shown, 1000);
+    EXPECT_TRUE(op.entryExists(QStringLiteral("f999")));
+    EXPECT_FALSE(op.entryExists(QStringLiteral("f1000")));
+    EXPECT_EQ(note, QStringLiteral("1 entry was left out: its name is longer than the 255 bytes a file name may have "
+                                   "on this computer.\nThe folder lists more than 1000 entries: the first 1000 are "
+                                   "shown."));
+}
 
 TEST_F(FtpFolderTest, TheOperatorKnowsTheEntriesItsFilterLets)
 {
