@@ -1296,8 +1296,8 @@ TEST_F(MainWindow, AbortCancelsTheRunsOfThePlotShown)
 }
 
 // "exit" typed, or the plot's tab closed, while an expression of many
-// seconds runs in the background (2^20 points, each through a hundred
-// library calls: some 10 s on eight cores, 40 s on two): the expression is
+// seconds runs in the background (2^20 points, each through two hundred
+// library calls: some 20 s on eight cores, 80 s on two): the expression is
 // cancelled and the window or the tab goes at once, not when the expression
 // would have ended. "At once" leaves room for a busy machine: leaving
 // writes the settings and the command history through to the disk, and
@@ -1308,7 +1308,7 @@ TEST_F(MainWindow, ExitOrClosingTheTabCancelsARunningExpression)
     for (int i = 0; i < (1 << 20); ++i)
         input.append(i, (i % 1000) * 1e-3);
     QStringList terms;
-    for (int k = 0; k < 100; ++k)
+    for (int k = 0; k < 200; ++k)
         terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
     for (const char* how : {"exit", "closetab Slow"}) {
         SCOPED_TRACE(how);
@@ -1327,7 +1327,7 @@ TEST_F(MainWindow, ExitOrClosingTheTabCancelsARunningExpression)
             w.reset();
         else
             EXPECT_FALSE(w->plotterCtrl()->findTab("Slow"));
-        EXPECT_LT(gone.elapsed(), 5000);
+        EXPECT_LT(gone.elapsed(), 10000);
     }
 }
 
