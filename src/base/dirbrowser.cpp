@@ -140,16 +140,11 @@ void DirBrowser::buildWidgets()
     d->geometryDirty = true;
     updateGeometries();
 
-    setTabOrder(d->paths, d->goBack);
-    setTabOrder(d->goBack, d->browse);
-    setTabOrder(d->browse, d->cdToParent);
-    setTabOrder(d->cdToParent, d->newFolder);
-    setTabOrder(d->newFolder, d->mcView);
-    setTabOrder(d->mcView, d->detailViewButton);
-    setTabOrder(d->detailViewButton, d->refresh);
-    setTabOrder(d->refresh, d->listView);
-    setTabOrder(d->listView, d->detailView);
-    setTabOrder(d->detailView, d->paths);
+    // Round from the path box through the tool buttons and the views.
+    QWidget* const tabOrder[] = {d->paths, d->goBack, d->browse, d->cdToParent, d->newFolder, d->mcView,
+                                 d->detailViewButton, d->refresh, d->listView, d->detailView, d->paths};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     initialSize();
 

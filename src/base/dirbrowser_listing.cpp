@@ -194,48 +194,40 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
         // Hidden: dot files, as everywhere on this system.
         return showHidden || !e.name.startsWith(QLatin1Char('.'));
     };
-    qsizetype firstLeftOut = -1;
     qsizetype accepted = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const DirEntry& e = entries[i];
+    for (const DirEntry& e : entries) {
         if (e.name == dotDot && (!directoriesOnly || e.isDir))
             d->hadDotDot = true;
         if (shown(e))
             ++accepted;
-        else if (firstLeftOut < 0)
-            firstLeftOut = i;
     }
-    // A listing's batch is kept as it came (shared, not copied) unless
-    // entries are left out; it is joined to the rest when sorted. Single
-    // entries (the way up, a new folder) join the listing at once.
-    if (accepted > 0) {
+    // The batch as it came (shared, not copied) unless entries are left out.
+    QList<DirEntry> kept;
+    if (accepted == entries.size()) {
+        kept = entries;
+    } else if (accepted > 0) {
+        kept.reserve(accepted);
+        for (const DirEntry& e : entries)
+            if (shown(e))
+                kept.push_back(e);
+    }
+    if (!kept.isEmpty()) {
         ++d->listVersion;
-        if (op && op->kind() == FsOperation::ListChildren) {
-            if (firstLeftOut < 0) {
-                d->arrived.push_back(entries);
-            } else {
-                QList<DirEntry> kept;
-                kept.reserve(accepted);
-                for (const DirEntry& e : entries)
-                    if (shown(e))
-                        kept.push_back(e);
-                d->arrived.push_back(std::move(kept));
-            }
-        } else {
-            for (const DirEntry& e : entries)
-                if (shown(e))
-                    d->sortedList.push_back(e);
-        }
+        // A listing's batch is joined to the rest when sorted. Single
+        // entries (the way up, a new folder) join the listing at once.
+        if (op && op->kind() == FsOperation::ListChildren)
+            d->arrived.push_back(kept);
+        else
+            d->sortedList.insert(d->sortedList.end(), kept.begin(), kept.end());
     }
-    if (remote && accepted > 0) {
+    if (remote && !kept.isEmpty()) {
         // A remote listing shows its entries as they arrive (sorted when
         // it ends), in steps: the first entries at once, then whenever a
         // quarter more than shown has arrived, or a moment after the last
         // step.
         const QString dir = d->url->directory();
-        for (const DirEntry& e : entries)
-            if (shown(e))
-                d->model->addWaiting(DirFileItem{e, dir, false, {}, true});
+        for (const DirEntry& e : kept)
+            d->model->addWaiting(DirFileItem{e, dir, false, {}, true});
         if (d->model->count() == 0 || d->model->waitingCount() >= d->model->count() / 4)
             addPendingRows();
         else if (!d->rowStepTimer->isActive())

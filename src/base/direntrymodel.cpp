@@ -25,12 +25,8 @@ std::vector<bool> kindsOf(const std::deque<DirFileItem>& items)
 
 void DirEntryModel::setItems(std::vector<DirFileItem> items)
 {
-    beginResetModel();
-    m_items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    m_dirs = kindsOf(m_items);
-    m_count = int(m_items.size());
-    m_rowsValid = false;
-    endResetModel();
+    (void)swapItems(std::deque<DirFileItem>(std::make_move_iterator(items.begin()),
+                                            std::make_move_iterator(items.end())));
 }
 
 std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
