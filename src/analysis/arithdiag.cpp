@@ -74,7 +74,7 @@ void MutexButtonGroup::buttonClicked()
 // ---------------------------------------------------------------------------
 // Curve rows
 
-CurveItem::CurveItem(const QColor& colour, const QString& text) : QListWidgetItem(text), m_color(colour)
+CurveItem::CurveItem(const QColor& colour, const QString& text) : QListWidgetItem(text)
 {
     setData(kColourRole, colour);
     setSizeHint(QSize(kWidth, kHeight));

@@ -52,12 +52,8 @@ private:
 class CurveItem : public QListWidgetItem {
 public:
     CurveItem(const QColor& colour, const QString& text);
-    QColor colour() const { return m_color; }
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 26;
-
-private:
-    QColor m_color;
 };
 
 // Paints curve rows: the selection, the swatch and the text.

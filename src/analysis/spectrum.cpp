@@ -143,9 +143,9 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     const double* const w = d->window;
     const RealFftPlan& plan = *d->plan;
     std::atomic<std::size_t> nextSlice{0};
-    onepass::detail::inRanges(
-        d->workers, 1, 1,
-        [&](std::size_t worker, std::size_t) {
+    kro::parallelFor(
+        d->workers,
+        [&](std::size_t worker) {
             double* const in = base + worker * perWorker;
             double* const out = in + inLength;
             for (std::size_t slice = nextSlice++; slice < slices; slice = nextSlice++) {
@@ -160,7 +160,7 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
                 }
             }
         },
-        d->workers);
+        nullptr, d->workers);
 
     // The powers summed over the slices (from zero, in slice order, as they
     // always were), scaled and in decibels, on the cores in ranges of

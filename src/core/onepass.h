@@ -11,6 +11,7 @@
 // the cache, so the plot never reads the result again for it.
 #include "core/curvedata.h"
 #include "core/curvesummary.h"
+#include "core/parallelfor.h"
 #include "core/recycledvalues.h"
 
 #include <atomic>
@@ -21,23 +22,19 @@
 namespace onepass {
 
 namespace detail {
+// Threads for count items when none are asked for: one for every
+// `perThread` items, at least one, at most the usable cores and 16.
+std::size_t threadsFor(std::size_t count, std::size_t perThread);
+
 // Calls work(first, last) for ranges covering [0, count) once, each
 // beginning at a multiple of `grain` (the last ends at count), on up to
-// `threads` threads (0: the usable cores, one more for every `perThread`
-// items), the calling thread among them. Returns when every call has
-// returned; the first exception a call threw is thrown again here.
+// `threads` threads (0: threadsFor(count, perThread)), the calling thread
+// among them. Returns when every call has returned; the first exception a
+// call threw is thrown again here.
 template <typename Work>
-void inRanges(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads = 0);
-
-using RangeFn = void (*)(void*, std::size_t, std::size_t);
-void runRanges(std::size_t count, std::size_t grain, std::size_t perThread, std::size_t threads, RangeFn fn,
-               void* context);
-
-template <typename Work>
-void inRanges(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads)
+void inRanges(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads = 0)
 {
-    runRanges(count, grain, perThread, threads,
-              [](void* c, std::size_t first, std::size_t last) { (*static_cast<Work*>(c))(first, last); }, &work);
+    kro::parallelForRanges(count, grain, work, nullptr, threads ? threads : threadsFor(count, perThread));
 }
 
 // Whether test(first, last) holds for every range of [0, count) (split as

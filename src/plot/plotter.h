@@ -946,19 +946,16 @@ private:
     // A curve's line paths found before its drawing (see lineWalksSideBySide).
     struct CurveLine;
     void drawOneCurve(QPainter& painter, const CurveData& c, int place, int curveCount, int barSlot,
-                      const QColor& colour, bool highlightPhase, bool highlight, bool* mjdSeen,
+                      const QColor& colour, bool oddPhase, bool highlight, bool* mjdSeen,
                       const CurveLine* found = nullptr);
-    // The line paths of the large curves drawn as lines, found side by side
-    // (by index in m_curves; none where the drawing finds them).
+    // The line paths of every curve drawn as a line, found side by side when
+    // together they are large (by index in m_curves; none where the drawing
+    // finds them).
     std::vector<std::optional<CurveLine>> lineWalksSideBySide() const;
-    // Walks a curve's values into its line paths (see curveraster.h); the
-    // options are the line's curveOptions, taken on the widget's thread.
-    static void walkLine(const CurveValues& values, const curveraster::Mapping& m, const curveraster::Options& o,
-                         curveraster::Polylines& out, curveraster::PassInfo* info);
     // The steps of drawOneCurve (plotter_drawcurves.cpp).
     struct CurveLook;
     struct ColumnBars;
-    CurveLook curveLook(const CurveData& c, const QColor& colour, bool highlightPhase, bool highlight) const;
+    CurveLook curveLook(const CurveData& c, const QColor& colour, bool oddPhase, bool highlight) const;
     // The outline of a curve's symbols of that diameter.
     QPen curveSymbolPen(const CurveLook& look, int diameter) const;
     // The row of the bars' floor when one is set.

@@ -36,6 +36,16 @@ QColor lighten(const QColor& c)
 
 QColor rgbColour(Rgb c) { return QColor::fromRgb(QRgb(c.rgb())); }
 
+// Walks a curve's values into its line paths (see curveraster.h); the
+// options are the line's, taken on the widget's thread. The summary is
+// built once per version of the values: redraws of any view read about as
+// many values as the plot has pixel columns.
+void walkLine(const CurveValues& values, const curveraster::Mapping& m, const curveraster::Options& o,
+              curveraster::Polylines& out, curveraster::PassInfo* info)
+{
+    curveraster::linePaths(values.data(), values.size() / 2, m, o, out, info, &values.summary());
+}
+
 // A curve draws from two points on; a single point shows as its symbol
 // when symbols are shown (a line of one point has nothing to draw), and as
 // its bar where bars span bins (the one bin of a constant curve).
@@ -442,13 +452,14 @@ void Plotter::drawCurves(QPainter& p)
     bool seen = false;
     const int n = int(m_curves.size());
     const std::vector<std::optional<CurveLine>> found = lineWalksSideBySide();
+    const auto walked = [&](int k) -> const CurveLine* {
+        return std::size_t(k) < found.size() && found[std::size_t(k)] ? &*found[std::size_t(k)] : nullptr;
+    };
     int k = 0;
     int barSlot = -(n / 2);
     for (const auto& [id, c] : m_curves) {
         if (drawable(c, m_barMode && m_barSpan > 0.0)) {
-            const std::optional<CurveLine>* line = found.empty() ? nullptr : &found[std::size_t(k)];
-            drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen,
-                         line && *line ? &**line : nullptr);
+            drawOneCurve(p, c, k, n, barSlot, curveColor(c, k, n), false, false, &seen, walked(k));
             if (m_barMode && c.attributes.showLine)
                 ++barSlot;
         }
@@ -456,14 +467,6 @@ void Plotter::drawCurves(QPainter& p)
     }
     if (!m_liveData)
         Q_EMIT mjdInRange(m_mjdInRange);
-}
-
-void Plotter::walkLine(const CurveValues& values, const curveraster::Mapping& m, const curveraster::Options& o,
-                       curveraster::Polylines& out, curveraster::PassInfo* info)
-{
-    // The summary is built once per version of the values: redraws of any
-    // view read about as many values as the plot has pixel columns.
-    curveraster::linePaths(values.data(), values.size() / 2, m, o, out, info, &values.summary());
 }
 
 std::vector<std::optional<Plotter::CurveLine>> Plotter::lineWalksSideBySide() const
@@ -476,19 +479,19 @@ std::vector<std::optional<Plotter::CurveLine>> Plotter::lineWalksSideBySide() co
         std::size_t place;
         curveraster::Mapping mapping;
     };
+    if (m_barMode)
+        return {};
     std::vector<Walk> walks;
     std::size_t points = 0;
-    if (!m_barMode) {
-        const int n = int(m_curves.size());
-        int k = 0;
-        for (const auto& [id, c] : m_curves) {
-            Walk w{&c, std::size_t(k), {}};
-            if (c.attributes.showLine && drawable(c, false) && curveMapping(w.mapping, k, n)) {
-                walks.push_back(w);
-                points += c.values.size() / 2;
-            }
-            ++k;
+    const int n = int(m_curves.size());
+    int k = 0;
+    for (const auto& [id, c] : m_curves) {
+        Walk w{&c, std::size_t(k), {}};
+        if (c.attributes.showLine && drawable(c, false) && curveMapping(w.mapping, k, n)) {
+            walks.push_back(w);
+            points += c.values.size() / 2;
         }
+        ++k;
     }
     if (walks.size() < 2 || points < kSideBySidePoints)
         return {};

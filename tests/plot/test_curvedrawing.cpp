@@ -484,7 +484,7 @@ TEST(CurveDrawing, LongCurvesDrawnTogetherGiveThePixelsOfEachDrawnAlone)
     p->setCurveData(1, std::move(rising), false);
     p->setCurveData(2, std::move(backwards), false);
     p->setCurveData(3, std::move(gaps), false);
-    p->setCurveData(4, noisy(1000, 6, true, false), false); // short: drawn the usual way among them
+    p->setCurveData(4, noisy(1000, 6, true, false), false); // short: walked ahead with the long ones
     constexpr int kCurves = 5;
     auto show = [&](int only) {
         for (int k = 0; k < kCurves; ++k) {
