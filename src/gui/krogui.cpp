@@ -6,7 +6,6 @@
 #include "core/mjd.h"
 #include "core/settings.h"
 #include "platform/embeddedimages.h"
-#include "gui/kroguicalls.h"
 #include "gui/quickstartguide.h"
 #include "gui/toolboxcategories.h"
 #include "gui/startup.h"
@@ -482,7 +481,7 @@ bool KROGui::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (key == Qt::Key_F2) {
-        changeTargets([](Plotter& p) { p.cycleCurveColors(); });
+        applyToPlotters([](Plotter* p) { p->cycleCurveColors(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -556,6 +555,13 @@ void KROGui::applyToPlotters(const std::function<void(Plotter*)>& f) const
 {
     for (Plotter* p : targetPlotters())
         f(p);
+}
+
+void KROGui::applyThenPlot(const std::function<void(Plotter*)>& f) const
+{
+    // Every plot changes first, then each redraws once.
+    applyToPlotters(f);
+    applyToPlotters([](Plotter* p) { p->plot(); });
 }
 
 PlotOptions KROGui::currentPlotOptions() const

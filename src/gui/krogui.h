@@ -138,6 +138,8 @@ public:
     std::vector<Plotter*> targetPlotters() const;
     // Calls f on each target plot: every plot of the tab in sync mode.
     void applyToPlotters(const std::function<void(Plotter*)>& f) const;
+    // applyToPlotters, then every target plot redraws once.
+    void applyThenPlot(const std::function<void(Plotter*)>& f) const;
 
     // The options the default-settings page shows as current values.
     PlotOptions currentPlotOptions() const;
@@ -352,15 +354,6 @@ private:
 
     // Writes a console line.
     void say(const QString& text);
-    // Runs change(plot) on every target plot (kroguicalls.h).
-    template <typename Change>
-    void changeTargets(Change change);
-    // changeTargets, then every target plot redraws once.
-    template <typename Change>
-    void changeTargetsThenPlot(Change change);
-    // Runs change(plot) on the active plot, when there is one.
-    template <typename Change>
-    void changeActive(Change change);
     // Switches the toggle of a group's button with that exclusive index.
     void setGroupButton(BTNGRPCAT group, int exclusiveIndex, bool on);
     // The toolbox toggles that follow the plot's state, set without a signal.
@@ -439,7 +432,6 @@ private:
     QString m_startupError;
     double m_pointRate = -1.0;
     bool m_syncMode = false;
-    // Operations reported as missing during the command running now.
 };
 
 // Copies a background image into the background-template folder and stores

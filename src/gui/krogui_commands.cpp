@@ -5,7 +5,6 @@
 #include "core/specialsymbols.h"
 #include "core/statfunctions.h"
 #include "platform/embeddedimages.h"
-#include "gui/kroguicalls.h"
 #include "gui/windowtexts.h"
 #include "platform/prompter.h"
 #include "plot/plotter.h"
@@ -44,10 +43,10 @@ void KROGui::on_addvmarker(const QString& values) { addMarkers(values, true); }
 
 void KROGui::on_adddmarker(int first, int second)
 {
-    changeTargetsThenPlot([&](Plotter& p) { p.addMarkerDiff(first, second, false); });
+    applyThenPlot([&](Plotter* p) { p->addMarkerDiff(first, second, false); });
 }
 
-void KROGui::on_addmult(const QString& line) { changeTargets([&](Plotter& p) { p.arithmeticCommand(line); }); }
+void KROGui::on_addmult(const QString& line) { applyToPlotters([&](Plotter* p) { p->arithmeticCommand(line); }); }
 
 void KROGui::on_cacheReq(int request)
 {
@@ -73,20 +72,26 @@ void KROGui::on_clear()
 
 void KROGui::on_crop(std::vector<double> limits, const IdArray& ids)
 {
-    changeTargets([&](Plotter& p) { p.crop(limits, toIdVector(ids)); });
+    const std::vector<int> list = toIdVector(ids);
+    applyToPlotters([&](Plotter* p) { p->crop(limits, list); });
 }
 
-void KROGui::on_csum(const IdArray& ids) { changeActive([&](Plotter& p) { p.cumulativeSum(ids); }); }
+void KROGui::on_csum(const IdArray& ids)
+{
+    if (Plotter* p = activePlotter())
+        p->cumulativeSum(ids);
+}
 
 void KROGui::on_differentiate(const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.differentiate(ids); });
+    if (Plotter* p = activePlotter())
+        p->differentiate(ids);
 }
 
 void KROGui::on_expr(const QString& expression)
 {
     const bool running = !m_scriptQueue.isEmpty();
-    changeTargets([&](Plotter& p) { p.expression(expression, running); });
+    applyToPlotters([&](Plotter* p) { p->expression(expression, running); });
 }
 
 void KROGui::on_function(const QString& name, char axis, bool perCurve, const IdArray& ids)
@@ -119,26 +124,34 @@ void KROGui::on_function(const QString& name, char axis, bool perCurve, const Id
     }
 }
 
-void KROGui::on_mean(const IdArray& ids) { changeActive([&](Plotter& p) { p.removeMean(ids); }); }
+void KROGui::on_mean(const IdArray& ids)
+{
+    if (Plotter* p = activePlotter())
+        p->removeMean(ids);
+}
 
 void KROGui::on_meanaggr(const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.removeMeanAggr(ids); });
+    if (Plotter* p = activePlotter())
+        p->removeMeanAggr(ids);
 }
 
 void KROGui::on_ndiff(int order, const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.ndiff(order, ids); });
+    if (Plotter* p = activePlotter())
+        p->ndiff(order, ids);
 }
 
 void KROGui::on_norm(double lower, double upper, const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.normalize(lower, upper, ids); });
+    if (Plotter* p = activePlotter())
+        p->normalize(lower, upper, ids);
 }
 
 void KROGui::on_poly(int order, const QString& mode, const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.poly(order, mode, ids); });
+    if (Plotter* p = activePlotter())
+        p->poly(order, mode, ids);
 }
 
 void KROGui::on_removeCurves(const IdArray& ids)
@@ -149,27 +162,39 @@ void KROGui::on_removeCurves(const IdArray& ids)
 
 void KROGui::on_removeMarkers(const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.removeMarkers(ids); });
+    if (Plotter* p = activePlotter())
+        p->removeMarkers(ids);
 }
 
 void KROGui::on_rotl(int points, const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.rotateCurves(points, ids, true); });
+    if (Plotter* p = activePlotter())
+        p->rotateCurves(points, ids, true);
 }
 
 void KROGui::on_rotr(int points, const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.rotateCurves(points, ids, false); });
+    if (Plotter* p = activePlotter())
+        p->rotateCurves(points, ids, false);
 }
 
 void KROGui::on_smooth(int points, const IdArray& ids, bool replace)
 {
-    changeActive([&](Plotter& p) { p.smoothData(points, ids, !replace); });
+    if (Plotter* p = activePlotter())
+        p->smoothData(points, ids, !replace);
 }
 
-void KROGui::on_sort(const IdArray& ids) { changeActive([&](Plotter& p) { p.sort(ids); }); }
+void KROGui::on_sort(const IdArray& ids)
+{
+    if (Plotter* p = activePlotter())
+        p->sort(ids);
+}
 
-void KROGui::on_stats() { changeActive([](Plotter& p) { p.showStatistics(); }); }
+void KROGui::on_stats()
+{
+    if (Plotter* p = activePlotter())
+        p->showStatistics();
+}
 
 void KROGui::on_trimReq(int id)
 {
@@ -219,7 +244,8 @@ void KROGui::on_undo()
 
 void KROGui::on_unwrap(double phase, const IdArray& ids)
 {
-    changeActive([&](Plotter& p) { p.unwrap(phase, ids); });
+    if (Plotter* p = activePlotter())
+        p->unwrap(phase, ids);
 }
 
 void KROGui::on_syncmode()

@@ -4,7 +4,6 @@
 
 #include "command/commandedit.h"
 #include "core/settings.h"
-#include "gui/kroguicalls.h"
 #include "gui/windowtexts.h"
 #include "plot/plotter.h"
 #include "tabs/plotterctrl.h"
@@ -71,7 +70,7 @@ void KROGui::on_bar(OPTSTATES::QUADSTATE state)
     if (!active)
         return;
     const bool mode = state == OPTSTATES::ON ? true : state == OPTSTATES::OFF ? false : !active->m_barMode;
-    changeTargetsThenPlot([&](Plotter& p) { p.barMode(mode, SET); });
+    applyThenPlot([&](Plotter* p) { p->barMode(mode, SET); });
 }
 
 void KROGui::on_barfloor(double value, bool query)
@@ -84,7 +83,7 @@ void KROGui::on_barfloor(double value, bool query)
                                              : tr("barfloor = %1").arg(generalNumber(active->m_barFloor, 6)));
         return;
     }
-    changeTargetsThenPlot([&](Plotter& p) { p.barFloor(value, SET); });
+    applyThenPlot([&](Plotter* p) { p->barFloor(value, SET); });
 }
 
 void KROGui::on_linewidth(int width)
@@ -96,7 +95,7 @@ void KROGui::on_linewidth(int width)
         say(tr("Linewidth = %1").arg(active->m_lineWidth));
         return;
     }
-    changeTargetsThenPlot([&](Plotter& p) { p.lineWidth(width, SET); });
+    applyThenPlot([&](Plotter* p) { p->lineWidth(width, SET); });
 }
 
 void KROGui::on_pntrad(int radius)
@@ -108,17 +107,19 @@ void KROGui::on_pntrad(int radius)
         say(tr("Pntrad = %1").arg(active->m_pointDiameter / 2));
         return;
     }
-    changeTargetsThenPlot([&](Plotter& p) { p.pointRadius(radius, SET); });
+    applyThenPlot([&](Plotter* p) { p->pointRadius(radius, SET); });
 }
 
 void KROGui::on_lines(const IdArray& ids, OPTSTATES::QUADSTATE state)
 {
-    changeTargets([&](Plotter& p) { p.setLines(toIdVector(ids), state); });
+    const std::vector<int> list = toIdVector(ids);
+    applyToPlotters([&](Plotter* p) { p->setLines(list, state); });
 }
 
 void KROGui::on_pnts(const IdArray& ids, OPTSTATES::QUADSTATE state)
 {
-    changeTargets([&](Plotter& p) { p.setPoints(toIdVector(ids), state); });
+    const std::vector<int> list = toIdVector(ids);
+    applyToPlotters([&](Plotter* p) { p->setPoints(list, state); });
 }
 
 void KROGui::on_layout(const QString& word)
@@ -147,7 +148,7 @@ void KROGui::on_legend(const std::vector<std::string>& texts)
 
 void KROGui::on_legendpos(const QString& position)
 {
-    changeTargets([&](Plotter& p) { p.setLegendPosition(position, 0, true); });
+    applyToPlotters([&](Plotter* p) { p->setLegendPosition(position, 0, true); });
 }
 
 void KROGui::on_title(const QString& text)
@@ -181,12 +182,12 @@ void KROGui::on_footnote(const QString& text)
 
 void KROGui::on_tickfontfamily(const QString& family)
 {
-    changeTargetsThenPlot([&](Plotter& p) { p.tickFontFamily(family, SET); });
+    applyThenPlot([&](Plotter* p) { p->tickFontFamily(family, SET); });
 }
 
 void KROGui::on_tickfontsize(int size)
 {
-    changeTargetsThenPlot([&](Plotter& p) { p.tickFontSize(size, SET); });
+    applyThenPlot([&](Plotter* p) { p->tickFontSize(size, SET); });
 }
 
 void importBackgroundImage(const QString& path)
@@ -206,25 +207,23 @@ void KROGui::on_backgroundimage(const QString& path)
 {
     importBackgroundImage(path);
     const QString stored = getBackgroundImage();
-    applyToPlotters([&](Plotter* p) { p->loadBackgroundImage(stored); });
-    applyToPlotters([](Plotter* p) { p->plot(); });
+    applyThenPlot([&](Plotter* p) { p->loadBackgroundImage(stored); });
 }
 
 void KROGui::on_backgroundimagestyle(int style)
 {
-    applyToPlotters([style](Plotter* p) { p->setBackgroundImageStyle(style); });
-    applyToPlotters([](Plotter* p) { p->plot(); });
+    applyThenPlot([style](Plotter* p) { p->setBackgroundImageStyle(style); });
 }
 
-void KROGui::on_setCrop(bool on) { changeTargets([on](Plotter& p) { p.setCropMode(on); }); }
+void KROGui::on_setCrop(bool on) { applyToPlotters([on](Plotter* p) { p->setCropMode(on); }); }
 
-void KROGui::on_setEraser(bool on) { changeTargets([on](Plotter& p) { p.setEraserMode(on); }); }
+void KROGui::on_setEraser(bool on) { applyToPlotters([on](Plotter* p) { p->setEraserMode(on); }); }
 
 void KROGui::on_setDataSel(bool on)
 {
-    changeTargets([on](Plotter& p) { p.setDataSelectMode(on); });
+    applyToPlotters([on](Plotter* p) { p->setDataSelectMode(on); });
 }
 
-void KROGui::on_setPan(bool on) { changeTargets([on](Plotter& p) { p.setPanMode(on); }); }
+void KROGui::on_setPan(bool on) { applyToPlotters([on](Plotter* p) { p->setPanMode(on); }); }
 
-void KROGui::on_snapTo(bool on) { changeTargets([on](Plotter& p) { p.snapTo(on); }); }
+void KROGui::on_snapTo(bool on) { applyToPlotters([on](Plotter* p) { p->snapTo(on); }); }
