@@ -249,17 +249,20 @@ constexpr int millionEntries = 1000000;
 // disk).
 QString millionFolder()
 {
-    static QTemporaryDir temporary;
     static const QString path = [] {
         const QString kept = qEnvironmentVariable("KRO_BENCH_MILLION_DIR");
-        if (kept.isEmpty())
+        if (kept.isEmpty()) {
+            static QTemporaryDir temporary;
             return temporary.path();
+        }
         QDir().mkpath(kept);
         return kept;
     }();
     static const bool made = [] {
-        // A kept folder that is complete is used as it is.
-        if (QDir(path).count() == uint(millionEntries) + 2)
+        // A kept folder that is complete is used as it is (counted unsorted:
+        // a sorted list of 10^6 names would cost seconds and stay in the
+        // memory the benchmark reports).
+        if (QDir(path, QString(), QDir::NoSort, QDir::Files).count() == uint(millionEntries))
             return true;
         for (int i = 0; i < millionEntries; ++i) {
             const QByteArray name =

@@ -1,6 +1,6 @@
 #pragma once
 // The state of the loader while it reads one file; shared by the files of
-// ParsingThread (reading in order, and in chunks on several cores).
+// ParsingThread (reading in order, and in pieces on several cores).
 #include "import/linereader.h"
 #include "import/lineregex.h"
 #include "import/parsingthread.h"

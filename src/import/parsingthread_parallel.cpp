@@ -382,7 +382,6 @@ using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 // What every task of the parsing uses.
 struct ParseJob {
     const FileObject& fo;
-    std::vector<Piece>& pieces;
     ColumnBuffers& buffers;
     Summaries& summaries;
     std::shared_future<void> summariesMade;
@@ -492,8 +491,8 @@ void parsePiece(ParseJob& job, Piece& piece)
 // Parses every piece into the column buffers, in one parallel loop whose
 // tasks are, in this order: making the buffers' values, making the
 // summaries' memory, faulting in the buffers' ranges, and the pieces. A
-// task waits only for tasks before it, which a thread has taken already
-// (tasks are handed out in order), so the loop always ends.
+// task waits only for work a running task already holds (tasks are handed
+// out in order), so the loop always ends.
 void parsePieces(const FileObject& fo, std::vector<Piece>& pieces, ColumnBuffers& buffers, Summaries& summaries,
                  long long lines, const std::atomic<bool>& stop, ParseProgress& progress, std::size_t threads)
 {
@@ -502,7 +501,7 @@ void parsePieces(const FileObject& fo, std::vector<Piece>& pieces, ColumnBuffers
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, pieces, buffers, summaries, made.get_future().share(), stop, progress};
+    ParseJob job{fo, buffers, summaries, made.get_future().share(), stop, progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
         try {
@@ -589,7 +588,7 @@ std::vector<CurveValues> finishColumns(std::vector<std::vector<double>>& columns
                 if (summaries[i] && joined.points[i] == std::size_t(lines))
                     summary = summaries[i]->finish();
             } catch (const std::bad_alloc&) {
-                summary.reset();
+                // No summary: it is made when it is first asked for.
             }
             columns[i].resize(2 * joined.points[i]);
             values[i] = CurveValues(std::move(columns[i]));
