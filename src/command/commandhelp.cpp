@@ -217,6 +217,7 @@ Options : -f files      - the data files; wildcards (*) are allowed
           -vmarker v [v ...], -hmarker v [v ...] - vertical and horizontal markers
           -bar, -pnts, -noline, -logx, -logy - plot styles
           -linked, -piped - read the data rows from the standard input
+          -o file       - write the plotted curves to a data file once they are loaded
 Example : "kro -f mydata.dat -x 1 -y 3 4 -mult 10" plots columns 3 and 4 against column 1,
           multiplied by 10.
           "kro -f "run 1.txt" -d 1 -t 2 -y 3 -dformat %d.%m.%Y" plots column 3 against

@@ -2,7 +2,8 @@
 #include "core/markupbounds.h"
 
 #include "core/exceptions.h"
-#include "import/lineparser.h"
+#include "import/fieldsplit.h"
+#include "import/readnotes.h"
 #include "import/previewreader.h"
 #include "import/textcodec.h"
 
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -120,6 +123,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     }
     m_failed = false;
     m_problem.clear();
+    m_note.clear();
     std::string line;
     auto tooFewLines = [&] {
         std::fputs(kTooFewLines, stderr);
@@ -131,15 +135,26 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             return;
         }
     }
-    bool cut = false;
-    int row = 0;
+    std::optional<std::string> headerRow;
     if (header != 0) {
         if (!reader.next(line)) {
             tooFewLines();
             return;
         }
+        headerRow = line;
+    }
+    // The separator style is decided from the header row and the first
+    // data row, as the loader decides it; until the skipped lines are read
+    // the header row alone decides (what the preview shows when they are
+    // too few).
+    auto showHeader = [&](std::optional<std::string_view> firstData) {
+        if (!headerRow)
+            return false;
         clearRow(0);
-        const std::vector<std::string> names = kro::import::headerNames(line);
+        std::vector<std::string> names = kro::import::headerNames(*headerRow, m_style);
+        if (firstData)
+            kro::import::alignHeaderNames(names, kro::import::countFields(*firstData, m_style));
+        bool cut = false;
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (int(k) >= kMaxColumns) {
                 cut = true;
@@ -151,20 +166,46 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             label->setStyleSheet(QStringLiteral("color: grey"));
             m_preview->setCellWidget(0, int(k), label);
         }
-        row = 1;
-    }
+        return cut;
+    };
     for (int i = 0; i < skip; ++i) {
         if (!reader.next(line)) {
+            m_style = kro::import::decideFieldStyle(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
+                                                    std::nullopt);
+            showHeader(std::nullopt);
             tooFewLines();
             return;
         }
     }
-    const int firstDataRow = row;
-    for (; row < m_preview->rowCount(); ++row) {
-        if (!reader.next(line))
+    const int firstDataRow = header != 0 ? 1 : 0;
+    // The data rows shown, with their line numbers; comment lines are no
+    // rows (the loader passes over them too).
+    std::vector<std::pair<long long, std::string>> rows;
+    kro::import::ReadNotes notes;
+    long long lineNumber = qint64(header) + skip;
+    for (int passed = 0; int(rows.size()) < m_preview->rowCount() - firstDataRow && reader.next(line);) {
+        ++lineNumber;
+        if (kro::import::isCommentLine(line)) {
+            ++notes.comments;
+            if (++passed >= kMaxCommentLines)
+                break;
+            continue;
+        }
+        rows.emplace_back(lineNumber, line);
+    }
+    std::optional<std::string_view> firstData;
+    for (const auto& [number, text] : rows)
+        if (!kro::import::isBlankLine(text)) {
+            firstData = text;
             break;
+        }
+    m_style = kro::import::decideFieldStyle(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
+                                            firstData);
+    bool cut = showHeader(firstData);
+    int row = firstDataRow;
+    for (const auto& [number, text] : rows) {
         clearRow(row);
-        const std::vector<std::string> fields = kro::import::splitPreviewFields(line);
+        const std::vector<std::string> fields = kro::import::splitPreviewFields(text, m_style);
         for (std::size_t k = 0; k < fields.size(); ++k) {
             if (int(k) >= kMaxColumns) {
                 cut = true;
@@ -175,6 +216,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             ensureColumns(int(k) + 1);
             m_preview->setItem(row, int(k), textItem(kro::import::textFromBytes(fields[k])));
         }
+        noteFields(text, notes);
+        ++row;
     }
     for (int r = row; r < m_preview->rowCount(); ++r)
         clearRow(r);
@@ -183,8 +226,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     for (int r = 0; r < m_preview->rowCount(); ++r) {
         if (header != 0 && r == 0)
             labels << QString::number(header);
+        else if (r - firstDataRow < int(rows.size()))
+            labels << QString::number(rows[std::size_t(r - firstDataRow)].first);
         else
-            labels << QString::number(qint64(header) + skip + (r - firstDataRow) + 1);
+            labels << QString::number(lineNumber + (r - firstDataRow - int(rows.size())) + 1);
     }
     m_preview->setVerticalHeaderLabels(labels);
     syncHeaderWidths();
@@ -196,6 +241,29 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         m_problem = reader.isEmpty() ? tr("The file is empty.") : tr("No data was found in the lines shown.");
     } else if (cut) {
         m_problem = tr("Only the first %1 columns are shown.").arg(kMaxColumns);
+    }
+    m_note = kro::import::describeNotes(notes, tr("The lines shown"), kro::import::NoteFor::ImportSetup);
+}
+
+void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& notes) const
+{
+    // Every column is looked at as numbers: what the loader would leave out
+    // or read doubtfully as x, y or z. Text without any number is a key or
+    // label column as likely as not, and is not noted.
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    kro::import::FieldText f;
+    for (int column = 0; kro::import::nextField(p, end, m_style, f); ++column) {
+        const char* e = f.quoted ? kro::import::trimmedEnd(f.begin, f.end) : f.end;
+        double value = 0.0;
+        const char* numberEnd = kro::import::readFieldNumber(f.begin, e, m_style, value);
+        switch (kro::import::fieldKind(f.begin, e, numberEnd, value)) {
+        case kro::import::FieldKind::Missing: notes.noteMissing(column); break;
+        case kro::import::FieldKind::Leading:
+            notes.noteLeading(column, std::string_view(f.begin, std::size_t(e - f.begin)), value);
+            break;
+        default: break;
+        }
     }
 }
 

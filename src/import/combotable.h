@@ -4,9 +4,17 @@
 // plot command: "-" (not used), "x", "y1" ... "y<n>", "k" (key), "date",
 // "time" or "datetime". It reads the file itself (at most the header, the
 // skipped lines and 15 rows) and reports every role chosen through signals.
+#include "import/fieldsplit.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <string>
+
+namespace kro::import {
+struct ReadNotes;
+}
 
 class QComboBox;
 class QTableWidget;
@@ -18,6 +26,8 @@ public:
     static constexpr int kPreviewRows = 15;
     // Columns shown at most; fields beyond them are left out of the preview.
     static constexpr int kMaxColumns = 256;
+    // Comment lines passed over at most before the rows shown.
+    static constexpr int kMaxCommentLines = 1000;
     // The role text of a column on which the files of the Default Page
     // disagree; it is shown, never chosen.
     static QString mixedRole() { return QStringLiteral("Mixed"); }
@@ -37,6 +47,12 @@ public:
     const QString& readProblem() const { return m_problem; }
     // The last reading could not read the file at all.
     bool readFailed() const { return m_failed; }
+    // What the lines shown hold that a load would leave out or read
+    // doubtfully (missing values, text after numbers, comment lines); empty
+    // when there is nothing to say.
+    const QString& readNote() const { return m_note; }
+    // How the fields of the file's rows are separated.
+    kro::import::FieldStyle fieldStyle() const { return m_style; }
 
     // The role text selected in the column; null at or beyond the column
     // count. A negative column raises kroexception.
@@ -83,10 +99,14 @@ private:
     void selectQuietly(QComboBox* box, int index);
     void showNoData();
     void syncHeaderWidths();
+    // Notes what the fields of a data row hold as numbers.
+    void noteFields(const std::string& line, kro::import::ReadNotes& notes) const;
 
     QTableWidget* m_roleRow;
     QTableWidget* m_preview;
     bool m_noData = false;
     bool m_failed = false;
     QString m_problem;
+    QString m_note;
+    kro::import::FieldStyle m_style = kro::import::FieldStyle::Blank;
 };

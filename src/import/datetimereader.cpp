@@ -19,6 +19,10 @@ inline bool isCSpace(char c)
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A two-digit year: 69-99 are 1969-1999, 00-68 are 2000-2068, as the C
+// library's strptime, pandas and R read them.
+int centuryOfTwoDigitYear(int v) { return v >= 69 ? 1900 + v : 2000 + v; }
+
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysInMonth(int y, int m)
@@ -149,6 +153,7 @@ void DateTimeReader::setFormat(const std::string& format)
 
     m_ops.clear();
     m_fast = true;
+    m_twoDigitYear = false;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') {
             m_ops.push_back(Op::Literal);
@@ -159,7 +164,10 @@ void DateTimeReader::setFormat(const std::string& format)
         switch (format[i]) {
         case '%': m_ops.push_back(Op::Percent); break;
         case 'Y': m_ops.push_back(Op::Year4); break;
-        case 'y': m_ops.push_back(Op::Year2); break;
+        case 'y':
+            m_ops.push_back(Op::Year2);
+            m_twoDigitYear = true;
+            break;
         case 'm': m_ops.push_back(Op::Month); break;
         case 'd': m_ops.push_back(Op::Day); break;
         case 'H': m_ops.push_back(Op::Hour); break;
@@ -210,7 +218,7 @@ int DateTimeReader::readFast(std::string_view text, CalendarTime& out) const
             const int v = fixedDigits(p, e, 2);
             if (v < 0)
                 return 0;
-            t.year = 2000 + v;
+            t.year = centuryOfTwoDigitYear(v);
             break;
         }
         case Op::Month: {
@@ -291,6 +299,9 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     const auto d = pt.date();
     const auto td = pt.time_of_day();
     out.year = d.year();
+    // The facet puts every two-digit year into 2000-2099.
+    if (m_twoDigitYear && out.year >= 2069 && out.year <= 2099)
+        out.year -= 100;
     out.month = d.month();
     out.day = d.day();
     out.hour = static_cast<int>(td.hours());

@@ -2,7 +2,10 @@
 // Reading date and time texts of data files with a date-and-time format in
 // the language of Boost.Date_Time's time input facet ("%Y-%m-%d %H:%M:%S%F").
 //
-// DateTimeReader gives exactly the facet's results. Formats made of the
+// DateTimeReader gives exactly the facet's results, but for a two-digit
+// year (%y): 69-99 are 1969-1999 and 00-68 are 2000-2068, as the C
+// library's strptime, pandas and R read them (the facet makes them all
+// 2000-2099). Formats made of the
 // common numeric specifiers (%Y %y %m %d %H %M %S %s %f %F, %% and literal
 // characters) are read by a direct scanner that mirrors the facet step by
 // step; whenever that scanner meets anything it does not decide itself (a
@@ -85,6 +88,7 @@ private:
     std::vector<Op> m_ops;
     bool m_fast = false;
     bool m_facetReady = false; // m_stream reads with the facet of m_format
+    bool m_twoDigitYear = false; // the format reads the year as two digits (%y)
     std::istringstream m_stream;
 };
 

@@ -265,7 +265,10 @@ std::vector<ScalingTab*> FileSettingsPage::scalingTabs() const { return tabsOf<S
 QStringList FileSettingsPage::previewTexts(int column, int pieces) const
 {
     // A format with separators in it reads as many preview fields as it
-    // has pieces; they are put back together with blanks.
+    // has pieces in a blank-separated file; they are put back together with
+    // blanks. A file with delimiters holds the whole text in one field.
+    if (m_table->fieldStyle() != kro::import::FieldStyle::Blank)
+        pieces = 1;
     QStringList texts;
     const QTableWidget* preview = m_table->preview();
     for (int r = 0; r < preview->rowCount(); ++r) {
@@ -327,6 +330,12 @@ void FileSettingsPage::showReadProblem()
         problem = m_table->readProblem();
     if (problem.isEmpty())
         problem = formatProblem();
+    // Without a problem the note of what a load would leave out or read
+    // doubtfully is shown, in the text's own colour.
+    const bool note = problem.isEmpty();
+    if (note)
+        problem = m_table->readNote();
+    m_problemLabel->setStyleSheet(note ? QString() : QStringLiteral("color: red"));
     m_problemLabel->setText(problem);
     m_problemLabel->setVisible(!problem.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "import/lineparser.h"
 
 #include "core/stringutils.h"
+#include "import/fieldsplit.h"
 #include "import/numparse.h"
 #include "import/textcodec.h"
 
@@ -10,35 +11,17 @@
 
 namespace {
 
-// Separators between fields.
-inline bool isFieldSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; }
 // Separators inside a date or time text.
 inline bool isDateSeparator(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == ',' || c == ';';
 }
-// Characters that end a key or label text.
-inline bool endsWord(char c) { return isFieldSeparator(c) || c == '\r' || c == '\n'; }
-// A field that holds nothing: the line ends here or only its terminator is left.
-inline bool isEmptyField(const char* p, const char* end) { return p == end || *p == '\r' || *p == '\n'; }
-
-// The number a field starts with, and whether the field started with a
-// number at all; a field written in double quotes, as spreadsheet exports
-// write them, is read inside its quote. Returns where the number ended.
-inline const char* number(const char* p, const char* end, double& v, bool& found)
+// A line whose first character that is not a blank or a tab is '#'.
+inline bool isCommentStart(const char* p, const char* end)
 {
-    const char* from = p < end && *p == '"' ? p + 1 : p;
-    const char* q = kro::import::readLeadingDouble(from, end, v);
-    found = q != from;
-    return q;
-}
-
-inline double number(const char* p, const char* end)
-{
-    double v = 0;
-    bool found;
-    number(p, end, v, found);
-    return v;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p < end && *p == '#';
 }
 
 // value * mul / div + add - sub; with the neutral scaling only the sum
@@ -47,16 +30,6 @@ template <typename Scale>
 inline double scaled(double v, const Scale& s, bool neutral)
 {
     return neutral ? v + 0.0 : v * s.mul / s.div + s.add - s.sub;
-}
-
-// A key or label text, without the double quotes around it.
-inline void assignWord(std::string& out, const char* p, const char* q)
-{
-    if (q - p >= 2 && *p == '"' && q[-1] == '"') {
-        ++p;
-        --q;
-    }
-    out.assign(p, q);
 }
 
 int countFormatSeparators(const std::string& format)
@@ -115,6 +88,7 @@ void LineParser::setupDateTime(const FileObject& source)
         m_yNeutral.push_back(y.mul == 1 && y.div == 1 && y.add == 0 && y.sub == 0);
     m_y.assign(ny, 0.0);
     m_yRead.assign(ny, 0);
+    m_notes.clear();
 
     // Roles by column.
     m_lastColumn = -1;
@@ -157,6 +131,7 @@ void LineParser::setupDateTime(const FileObject& source)
     mark(source.m_zColumn, Z);
     mark(source.m_labelColumn, LABEL);
     mark(source.m_keyColumn, KEY);
+    m_events.reserve(m_columns.size());
 }
 
 void LineParser::resetDateErrors()
@@ -246,7 +221,7 @@ void LineParser::parseLine(const char* line, bool header) { parseLine(line, line
 void LineParser::parseLine(const char* begin, const char* end, bool header)
 {
     if (header) {
-        parseHeader(begin, end);
+        readTitles(begin, end, 0);
         return;
     }
     switch (parseData(begin, end)) {
@@ -260,6 +235,9 @@ void LineParser::parseLine(const char* begin, const char* end, bool header)
 
 int LineParser::parseData(const char* p, const char* const end)
 {
+    using kro::import::FieldKind;
+    using kro::import::FieldStyle;
+    using kro::import::FieldText;
     const FileObject& src = *m_source;
     m_dateText.clear();
     m_timeText.clear();
@@ -271,21 +249,33 @@ int LineParser::parseData(const char* p, const char* const end)
     m_fieldCount = 0;
     std::fill(m_yRead.begin(), m_yRead.end(), 0);
     m_zRead = false;
+    m_comment = false;
+    m_events.clear();
+    if (isCommentStart(p, end)) {
+        m_comment = true;
+        m_lineComplete = false;
+        ++m_notes.comments;
+        return 0;
+    }
+    const FieldStyle style = m_style;
     const bool needsX = src.m_xColumn >= 0 || src.m_xColumn == FileObject::X_FROM_DATETIME;
     bool xRead = false;
     bool keyRead = src.m_keyColumn < 0;
     const bool labelled = src.m_labelColumn >= 0;
-    // Whether an x or y field started with a number, and whether one held
-    // something else.
+    // Whether an x or y field held a number, and whether one held text
+    // without a number.
     bool numberSeen = false;
     bool textSeen = false;
+    // A date or time piece of the line is missing: no x from them.
+    bool pieceMissing = false;
     const int dateErrorsBefore = m_dateErrors;
 
     int field = 0;
     auto nextRoles = m_columns.cbegin();
-    while (p < end) {
-        while (p < end && isFieldSeparator(*p))
-            ++p;
+    for (;;) {
+        p = kro::import::fieldStart(p, end, style);
+        if (p == end || (kro::import::isLineEnd(*p) && kro::import::restIsEmpty(p, end)))
+            break;
         if (field > m_lastColumn)
             break; // no role beyond here; the count only needs to pass every column
         std::uint16_t roles = 0;
@@ -295,36 +285,56 @@ int LineParser::parseData(const char* p, const char* const end)
             ys = &nextRoles->ys;
             ++nextRoles;
         }
-        // Where the scan for the next separator may start: past a number
-        // read here (numbers hold no separators).
-        const char* scanFrom = p;
-        if (roles) {
-            const bool empty = isEmptyField(p, end);
-            if (roles & X) {
-                if (!empty) {
-                    double v;
-                    bool found;
-                    scanFrom = number(p, end, v, found);
-                    numberSeen |= found;
-                    textSeen |= !found;
-                    m_x = scaled(v, src.m_xScale, m_xNeutral);
-                    if (std::isnan(m_x))
-                        return fail(LineParserException::NAN_VALUE, kNaNx);
-                    if (std::isinf(m_x))
-                        return fail(LineParserException::INF_VALUE, kInfx);
-                    xRead = true;
-                    if (labelled)
-                        m_annotation.x = m_x;
-                }
+        FieldText f;
+        if (!roles) {
+            kro::import::nextField(p, end, style, f);
+            ++field;
+            continue;
+        }
+        const char* const fieldBegin = p;
+        const bool numeric = roles & (X | Y | Z);
+        double value = 0.0;
+        const char* numberEnd = nullptr;
+        if (numeric && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.')) {
+            // A number that starts the field holds no separator: the
+            // field's end is looked for from the number's end on.
+            numberEnd = kro::import::readFieldNumber(p, end, style, value);
+            const char* e = kro::import::fieldEnd(numberEnd, end, style);
+            f = {p, kro::import::trimmedEnd(p, e), false, false};
+            p = e;
+            if (style != FieldStyle::Blank && p < end)
+                ++p;
+        } else {
+            kro::import::nextField(p, end, style, f);
+        }
+        if (numeric) {
+            const char* cb = f.begin;
+            const char* ce = f.end;
+            if (!numberEnd) {
+                ce = kro::import::trimmedEnd(cb, ce);
+                numberEnd = kro::import::readFieldNumber(cb, ce, style, value);
             }
-            if ((roles & Y) && !empty) {
-                double v;
-                bool found;
-                scanFrom = number(p, end, v, found);
-                numberSeen |= found;
-                textSeen |= !found;
+            const FieldKind kind = kro::import::fieldKind(cb, ce, numberEnd, value);
+            if (kind != FieldKind::Number)
+                m_events.push_back({field, kind, cb, ce, value});
+            const bool isNumber = kind == FieldKind::Number || kind == FieldKind::Leading;
+            if (roles & (X | Y)) {
+                numberSeen |= isNumber;
+                textSeen |= kind == FieldKind::Text;
+            }
+            if ((roles & X) && isNumber) {
+                m_x = scaled(value, src.m_xScale, m_xNeutral);
+                if (std::isnan(m_x))
+                    return fail(LineParserException::NAN_VALUE, kNaNx);
+                if (std::isinf(m_x))
+                    return fail(LineParserException::INF_VALUE, kInfx);
+                xRead = true;
+                if (labelled)
+                    m_annotation.x = m_x;
+            }
+            if ((roles & Y) && isNumber) {
                 for (const int i : *ys) {
-                    const double y = scaled(v, src.m_yColumns[std::size_t(i)], m_yNeutral[std::size_t(i)]);
+                    const double y = scaled(value, src.m_yColumns[std::size_t(i)], m_yNeutral[std::size_t(i)]);
                     if (std::isnan(y))
                         return fail(LineParserException::NAN_VALUE, kNaNy);
                     if (std::isinf(y))
@@ -335,48 +345,74 @@ int LineParser::parseData(const char* p, const char* const end)
                         m_annotation.y = y;
                 }
             }
-            if (roles & DATE) {
-                if (!collect(p, end, m_dateSeparators, m_dateText))
+            if ((roles & Z) && isNumber) {
+                m_z = value;
+                m_zRead = true;
+            }
+        }
+        if (roles & (DATE | TIME | DATETIME)) {
+            // In the Blank style a date or time may span several pieces of
+            // the line, each a field of its own; otherwise it is the field.
+            const bool pieces = style == FieldStyle::Blank && !f.quoted;
+            const char* firstEnd = pieces ? kro::import::trimmedEnd(fieldBegin, kro::import::fieldEnd(fieldBegin, end, style))
+                                          : f.end;
+            const char* firstBegin = pieces ? fieldBegin : f.begin;
+            const bool missing = kro::import::isMissingWord(std::string_view(firstBegin, std::size_t(firstEnd - firstBegin)));
+            if (missing) {
+                pieceMissing = true;
+                if (!numeric)
+                    m_events.push_back({field, FieldKind::Missing, firstBegin, firstEnd, 0.0});
+            }
+            auto take = [&](std::string& text, int separators) {
+                if (pieces)
+                    return collect(fieldBegin, end, separators, text);
+                if (f.escaped)
+                    text += kro::import::unescapeQuoted(f.begin, f.end);
+                else
+                    text.append(f.begin, f.end);
+                return true;
+            };
+            if ((roles & DATE) && !missing) {
+                if (!take(m_dateText, m_dateSeparators))
                     return fail(LineParserException::OUT_OF_DATA, kOutDate);
                 kro::import::normalizeDateText(m_dateText);
-                completePiece(m_dateText, m_timeText, src.m_timeColumn < src.m_dateColumn, xRead);
+                if (!pieceMissing)
+                    completePiece(m_dateText, m_timeText, src.m_timeColumn < src.m_dateColumn, xRead);
             }
-            if (roles & TIME) {
-                if (!collect(p, end, m_timeSeparators, m_timeText))
+            if ((roles & TIME) && !missing) {
+                if (!take(m_timeText, m_timeSeparators))
                     return fail(LineParserException::OUT_OF_DATA, kOutTime);
                 noteAmPm(m_timeText);
                 kro::import::normalizeDateText(m_timeText);
-                completePiece(m_timeText, m_dateText, src.m_dateColumn < src.m_timeColumn, xRead);
+                if (!pieceMissing)
+                    completePiece(m_timeText, m_dateText, src.m_dateColumn < src.m_timeColumn, xRead);
             }
-            if (roles & DATETIME) {
-                if (!collect(p, end, m_datetimeSeparators, m_datetimeText))
+            if ((roles & DATETIME) && !missing) {
+                if (!take(m_datetimeText, m_datetimeSeparators))
                     return fail(LineParserException::OUT_OF_DATA, kOutDatetime);
                 kro::import::normalizeDateText(m_datetimeText);
                 m_x = xFromDateTime(m_datetimeText);
                 xRead = true;
             }
-            if ((roles & Z) && !empty) {
-                m_z = number(p, end);
-                m_zRead = true;
-            }
+        }
+        if (roles & (LABEL | KEY)) {
+            const std::size_t n = std::size_t(f.end - f.begin);
             if (roles & LABEL) {
-                const char* q = p;
-                while (q < end && !endsWord(*q))
-                    ++q;
-                assignWord(m_annotation.text, p, q);
+                if (f.escaped)
+                    m_annotation.text = kro::import::unescapeQuoted(f.begin, f.end);
+                else
+                    m_annotation.text.assign(f.begin, n);
             }
             if (roles & KEY) {
-                const char* q = p;
-                while (q < end && !endsWord(*q) && std::size_t(q - p) < KEY_LIMIT)
-                    ++q;
-                assignWord(m_key, p, q);
+                if (f.escaped)
+                    m_key = kro::import::unescapeQuoted(f.begin, f.end);
+                else
+                    m_key.assign(f.begin, std::min(n, KEY_LIMIT));
+                if (m_key.size() > KEY_LIMIT)
+                    m_key.resize(KEY_LIMIT);
                 keyRead = !m_key.empty();
             }
         }
-        if (scanFrom > p && !isDateSeparator(*p))
-            p = scanFrom;
-        while (p < end && !isFieldSeparator(*p))
-            ++p;
         ++field;
     }
     m_fieldCount = field;
@@ -392,14 +428,24 @@ int LineParser::parseData(const char* p, const char* const end)
         m_lineComplete = false;
         return fail(LineParserException::NO_NUMBER, kNoNumber);
     }
+    for (const LineEvent& e : m_events) {
+        const std::string_view text(e.begin, std::size_t(e.end - e.begin));
+        switch (e.kind) {
+        case FieldKind::Missing: m_notes.noteMissing(e.column); break;
+        case FieldKind::Text: m_notes.noteText(e.column, text); break;
+        case FieldKind::Leading: m_notes.noteLeading(e.column, text, e.value); break;
+        case FieldKind::Number: break;
+        }
+    }
     m_lineComplete = (!needsX || xRead) && keyRead;
     return 0;
 }
 
-void LineParser::parseHeader(const char* begin, const char* end)
+void LineParser::readTitles(const char* begin, const char* end, std::size_t dataFields)
 {
     const FileObject& src = *m_source;
-    const std::vector<std::string> words = kro::import::headerNames(std::string(begin, end));
+    std::vector<std::string> words = kro::import::headerNames(std::string_view(begin, std::size_t(end - begin)), m_style);
+    kro::import::alignHeaderNames(words, dataFields);
     const int n = static_cast<int>(words.size());
     if (src.m_xColumn >= 0 && src.m_xColumn < n)
         m_xTitle = kro::import::textFromBytes(words[std::size_t(src.m_xColumn)]);
@@ -417,23 +463,3 @@ void LineParser::parseHeader(const char* begin, const char* end)
         m_xTitle = QStringLiteral("Time");
 }
 
-namespace kro::import {
-
-std::vector<std::string> headerNames(std::string line)
-{
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos && line[first] == '#')
-        line.erase(0, std::min(line.find_first_not_of('#', first), line.size()));
-    // A separator right before an opening quote becomes a blank, so that
-    // every title of a row such as "a","b";"c" is read as one quoted word.
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"' && (i == 0 || line[i - 1] != '\\'))
-            quoted = !quoted;
-        else if (!quoted && (line[i] == ',' || line[i] == ';') && i + 1 < line.size() && line[i + 1] == '"')
-            line[i] = ' ';
-    }
-    return SCUtilities::splitQuotedRegex(line, "[,;]");
-}
-
-} // namespace kro::import

@@ -4,7 +4,9 @@
 // Modified Julian Dates, the point label and the key text; or, for the
 // header row, the column titles.
 #include "import/datetimereader.h"
+#include "import/fieldsplit.h"
 #include "import/fileobject.h"
+#include "import/readnotes.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,14 +68,26 @@ public:
     // Prepares the parser for a data source (formats, field roles, y values).
     void setupDateTime(const FileObject& source);
 
+    // How the fields of a line are separated (Blank unless set): the
+    // loader decides it once per file, a live link once per link.
+    void setFieldStyle(kro::import::FieldStyle style) { m_style = style; }
+    kro::import::FieldStyle fieldStyle() const { return m_style; }
+
     // One line as read from the file, its terminator included. Data mode
     // fills x, y, z, the label, the key and the field count, or throws
     // OutOfData, NaNExcept, InfExcept or NoNumberExcept; header mode fills
-    // the titles. A field that does not start with a number reads 0, unless
-    // no x or y field of the line (no y field when x comes from dates and
-    // times) starts with one: then the line is no data (NoNumberExcept).
+    // the titles. A field of a number role (x, y, z, date, time) that is
+    // empty, a missing-value word (NA, NaN, n/a, null, "." ...) or text
+    // without a number is missing: that role is not read on this line. A
+    // line whose x and y fields hold text but no number at all is no data
+    // (NoNumberExcept); a comment line ('#' first) is no data either, and
+    // no failure. What was missing or read doubtfully is counted in notes().
     void parseLine(const char* line, bool header);
     void parseLine(const char* begin, const char* end, bool header);
+    // The header row: the titles of the x and y columns. dataFields is the
+    // number of fields of the first data row (0: unknown): a header of one
+    // name fewer names the last columns.
+    void readTitles(const char* begin, const char* end, std::size_t dataFields);
 
     // Data mode without exceptions: 0, or the LineParserException kind with
     // errorMessage() describing it. The loader uses this form.
@@ -90,8 +104,14 @@ public:
     // the date and time fields), the key, and no empty y field is used.
     bool lineComplete() const { return m_lineComplete; }
     bool yRead(std::size_t i) const { return m_yRead[i] != 0; }
-    // True when the line held a non-empty z field.
+    // True when the line held a z field with a number.
     bool zRead() const { return m_zRead; }
+    // The last line was a comment line.
+    bool isComment() const { return m_comment; }
+
+    // Missing values, text fields and comment lines of the lines parsed
+    // since the notes were last cleared.
+    kro::import::ReadNotes& notes() { return m_notes; }
 
     // Results of the last line.
     double m_x = 0.0;
@@ -119,6 +139,15 @@ public:
 
 private:
     enum Role : std::uint16_t { X = 1, Y = 2, DATE = 4, TIME = 8, DATETIME = 16, Z = 32, LABEL = 64, KEY = 128 };
+    // A field of the line that the notes count once the line is known to
+    // be data.
+    struct LineEvent {
+        int column;
+        kro::import::FieldKind kind;
+        const char* begin;
+        const char* end;
+        double value;
+    };
 
     void noteDateError(const std::string& text);
     int fail(int kind, const char* message)
@@ -135,7 +164,6 @@ private:
     // After a date or a time piece: when the other piece came earlier (or
     // there is none), x is read from both; otherwise the piece waits for it.
     void completePiece(std::string& piece, const std::string& earlier, bool last, bool& xRead);
-    void parseHeader(const char* begin, const char* end);
 
     const FileObject* m_source = nullptr;
     // The roles of a column and the y columns it feeds.
@@ -158,15 +186,8 @@ private:
     std::string m_datetimeText;
     kro::import::DateTimeReader m_reader;
     const char* m_errorMessage = "";
+    kro::import::FieldStyle m_style = kro::import::FieldStyle::Blank;
+    bool m_comment = false;
+    std::vector<LineEvent> m_events;
+    kro::import::ReadNotes m_notes;
 };
-
-namespace kro::import {
-
-// The column names of a header row, in column order: words between blanks,
-// tabs, commas and semicolons, a name in double quotes kept whole. A comment
-// marker that opens the row ("# time volts", as numpy's savetxt and many
-// loggers write it) names no column. The loader and the import setup
-// window's preview both name the columns this way.
-std::vector<std::string> headerNames(std::string line);
-
-} // namespace kro::import

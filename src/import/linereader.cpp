@@ -216,6 +216,7 @@ bool LineReader::next(const char*& begin, const char*& end)
         const char* from = base + m_start + m_scanned;
         const char* nl = static_cast<const char*>(std::memchr(from, m_terminator, m_filled - m_start - m_scanned));
         if (nl) {
+            m_lastStart = m_start;
             begin = base + m_start;
             end = nl + 1;
             m_start = std::size_t(end - base);
@@ -227,6 +228,7 @@ bool LineReader::next(const char*& begin, const char*& end)
             // The unfinished last line of the file; not the piece of a line
             // that was too long, nor what a stop cut off.
             if (m_start < m_filled && !m_lineTooLong && !m_stopped) {
+                m_lastStart = m_start;
                 begin = m_buffer.data() + m_start;
                 end = m_buffer.data() + m_filled;
                 m_start = m_filled;

@@ -65,6 +65,13 @@ public:
     // whose first buffer holds no line feed but a carriage return, they end
     // in a carriage return.
     bool next(const char*& begin, const char*& end);
+    // Hands the line that next() gave last out once more with the next
+    // call (at most one line back, before any other call).
+    void unreadLast()
+    {
+        m_start = m_lastStart;
+        m_scanned = 0;
+    }
     // Whether the file starts with a UTF-16 byte order mark (reads the
     // first buffer when no line was read yet).
     bool startsWithUtf16Mark();
@@ -122,6 +129,7 @@ private:
     std::size_t m_maxLineLength;
     std::size_t m_start = 0;   // first byte not yet handed out
     std::size_t m_scanned = 0; // bytes from m_start known to hold no line feed
+    std::size_t m_lastStart = 0; // where the line handed out last began
     std::size_t m_filled = 0;
     bool m_eof = false;
     bool m_utf16 = false; // the first buffer started with a UTF-16 byte order mark

@@ -3,6 +3,7 @@
 // ParsingThread (reading in order, and in pieces on several cores).
 #include "import/linereader.h"
 #include "import/lineregex.h"
+#include "import/readnotes.h"
 #include "import/parsingthread.h"
 
 #include <string>
@@ -41,5 +42,8 @@ struct ParsingThread::FileRun {
     kro::import::LineRegex regex;
     bool stop = false;
     bool cut = false; // the file became shorter while it was read
+    bool styleDecided = false; // the separator style of the file is known
+    // What the lines read in parts left out or read doubtfully.
+    kro::import::ReadNotes notes;
 };
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -236,6 +237,12 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
                 .arg(r.size)
                 .arg(r.dataLines)));
     postMessage(QStringLiteral("Lines read: %1").arg(r.dataLines));
+    // What the file's rows left out or read doubtfully, said once.
+    r.notes.merge(m_lineParser.notes());
+    m_lineParser.notes().clear();
+    const QString note = kro::import::describeNotes(r.notes, QStringLiteral("File %1").arg(fo.m_file));
+    if (!note.isEmpty())
+        postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0, note));
 
     // Trim reservations that the estimate overshot by much.
     for (CurveData* c : r.yCurves) {
@@ -290,22 +297,36 @@ void ParsingThread::readLines(FileRun& r)
         r.bytesRead += e - b;
     }
     lp.setupDateTime(fo);
+    lp.setFieldStyle(kro::import::FieldStyle::Blank);
+    lp.m_yTitles.clear();
+    lp.m_xTitle = QString();
+    lp.m_yTitle = QString();
+    // The header row is read once the separator style is known, which its
+    // first data row helps to decide.
+    std::optional<std::string> header;
     if (fo.m_header != -1) {
         if (!r.reader.next(b, e))
             return;
         ++r.linesRead;
         r.bytesRead += e - b;
-        lp.m_yTitles.clear();
-        lp.m_xTitle = QString();
-        lp.m_yTitle = QString();
-        lp.parseLine(b, e, true);
-        m_xTitle = lp.m_xTitle;
-        m_yTitle = lp.m_yTitle;
-        m_yTitles = lp.m_yTitles;
+        header.emplace(b, e);
     }
+    auto decideStyle = [&](std::optional<std::string_view> firstData) {
+        const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
+        lp.setFieldStyle(kro::import::decideFieldStyle(h, firstData));
+        r.styleDecided = true;
+        if (header) {
+            const std::size_t fields = firstData ? kro::import::countFields(*firstData, lp.fieldStyle()) : 0;
+            lp.readTitles(header->data(), header->data() + header->size(), fields);
+            m_xTitle = lp.m_xTitle;
+            m_yTitle = lp.m_yTitle;
+            m_yTitles = lp.m_yTitles;
+        }
+    };
     for (int i = 0; i < fo.m_skip; ++i) {
         if (!r.reader.next(b, e)) {
             postMessage(QStringLiteral("Error. Skip parameter too large. Not enough data rows to continue."));
+            decideStyle(std::nullopt);
             return;
         }
         r.bytesRead += e - b;
@@ -324,8 +345,6 @@ void ParsingThread::readLines(FileRun& r)
             ++r.progressCounter;
         }
     };
-    if (readLinesInParallel(r))
-        return;
     while (r.reader.next(b, e)) {
         ++r.linesRead;
         r.bytesRead += e - b;
@@ -349,6 +368,20 @@ void ParsingThread::readLines(FileRun& r)
                 continue;
             }
         }
+        if (!r.styleDecided) {
+            const std::string_view line(b, std::size_t(e - b));
+            if (!kro::import::isCommentLine(line) && !kro::import::isBlankLine(line)) {
+                decideStyle(line);
+                // The rest of a large file may be read in parts, from this
+                // line on.
+                --r.linesRead;
+                r.bytesRead -= e - b;
+                r.reader.unreadLast();
+                if (readLinesInParallel(r))
+                    return;
+                continue;
+            }
+        }
         const int failure = lp.parseData(b, e);
         if (failure) {
             // A line that gives no point still has its number: with
@@ -357,6 +390,10 @@ void ParsingThread::readLines(FileRun& r)
                 for (long long& counter : r.counters)
                     ++counter;
             reportLineError(r, failure, lp.errorMessage(), r.linesRead + lineOffset);
+            reportProgress();
+            continue;
+        }
+        if (lp.isComment()) {
             reportProgress();
             continue;
         }
@@ -369,6 +406,8 @@ void ParsingThread::readLines(FileRun& r)
             break;
         reportProgress();
     }
+    if (!r.styleDecided)
+        decideStyle(std::nullopt);
 }
 
 void ParsingThread::reportLineError(FileRun& r, int kind, const char* message, long long lineNumber)

@@ -75,6 +75,7 @@ struct Piece {
     bool complete = false;             // every line of the piece was parsed
     bool needsOrder = false;           // a line the reading in order must handle
     bool cut = false;                  // the file ended inside the piece
+    kro::import::ReadNotes notes;      // what its lines left out or read doubtfully
 };
 
 // The start of the line at or after `at`: just after the first line feed at
@@ -382,6 +383,7 @@ using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 // What every task of the parsing uses.
 struct ParseJob {
     const FileObject& fo;
+    kro::import::FieldStyle style;
     ColumnBuffers& buffers;
     Summaries& summaries;
     std::shared_future<void> summariesMade;
@@ -407,6 +409,7 @@ void parsePiece(ParseJob& job, Piece& piece)
         return;
     }
     LineParser lp(job.fo);
+    lp.setFieldStyle(job.style);
     // What the lines change for each column, on cache lines of this thread's
     // own (the counters of neighbouring pieces lie side by side, and other
     // threads parse those pieces at the same time), handed to the piece at
@@ -481,6 +484,7 @@ void parsePiece(ParseJob& job, Piece& piece)
         piece.firstPoint[i] = own[i].firstPoint;
     }
     piece.linesDone = line;
+    piece.notes = std::move(lp.notes());
     piece.complete = line == piece.lines;
     piece.needsOrder = piece.needsOrder || reader.lineTooLong() || !reader.error().isEmpty();
     // A stop leaves the piece unfinished too; only an end of the file before
@@ -493,7 +497,7 @@ void parsePiece(ParseJob& job, Piece& piece)
 // summaries' memory, faulting in the buffers' ranges, and the pieces. A
 // task waits only for work a running task already holds (tasks are handed
 // out in order), so the loop always ends.
-void parsePieces(const FileObject& fo, std::vector<Piece>& pieces, ColumnBuffers& buffers, Summaries& summaries,
+void parsePieces(const FileObject& fo, kro::import::FieldStyle style, std::vector<Piece>& pieces, ColumnBuffers& buffers, Summaries& summaries,
                  long long lines, const std::atomic<bool>& stop, ParseProgress& progress, std::size_t threads)
 {
     for (Piece& piece : pieces) {
@@ -501,7 +505,7 @@ void parsePieces(const FileObject& fo, std::vector<Piece>& pieces, ColumnBuffers
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, buffers, summaries, made.get_future().share(), stop, progress};
+    ParseJob job{fo, style, buffers, summaries, made.get_future().share(), stop, progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
         try {
@@ -537,8 +541,9 @@ void parsePieces(const FileObject& fo, std::vector<Piece>& pieces, ColumnBuffers
 struct Joined {
     std::vector<std::size_t> points;  // per column
     std::vector<long long> firstLine; // data line of each column's first point; -1: none
-    long long lines = 0;              // data lines read
+    long long lines = 0;              // lines read, comment lines among them
     bool cut = false;                 // the file became shorter while it was read
+    kro::import::ReadNotes notes;     // what the lines read left out or read doubtfully
 };
 
 // Closes up the points of each column in line order. The first piece that a
@@ -563,6 +568,7 @@ Joined joinColumns(const std::vector<Piece>& pieces, std::vector<std::vector<dou
             j.points[i] += piece.written[i];
         }
         j.lines += piece.linesDone;
+        j.notes.merge(piece.notes);
         j.cut = j.cut || piece.cut;
         if (!piece.complete)
             break;
@@ -645,14 +651,15 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     ParseProgress progress(dataStart, r.progressTotal, r.progressCounter, [this](std::int64_t at) {
         postProgress(new ProgressBarUpdate(ProgressBarUpdate::PROGRESS, at));
     });
-    parsePieces(fo, pieces, buffers, summaries, *lines, m_stop, progress, threads);
+    parsePieces(fo, m_lineParser.fieldStyle(), pieces, buffers, summaries, *lines, m_stop, progress, threads);
     const bool inOrder = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.needsOrder; });
     if (inOrder && !m_stop.load())
         return false;
 
     const Joined joined = joinColumns(pieces, columns);
     r.linesRead += joined.lines;
-    r.dataLines += joined.lines;
+    r.dataLines += joined.lines - joined.notes.comments;
+    r.notes.merge(joined.notes);
     r.cut = r.cut || joined.cut;
     r.bytesRead = progress.position();
     std::vector<CurveValues> values = finishColumns(columns, summaries, joined, *lines, threads);

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,11 +16,8 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr std::size_t kMaxFieldBytes = 1023;
 
-inline bool isSeparator(char c) { return c == '\t' || c == ' ' || c == ',' || c == ';'; }
-inline bool endsFieldText(char c)
-{
-    return isSeparator(c) || c == '\r' || c == '\n' || c == '\'' || c == '^';
-}
+// What ends the text shown of an unquoted field.
+inline bool endsFieldText(char c) { return c == '\r' || c == '\n' || c == '\'' || c == '^'; }
 
 // Shortens a UTF-8 text to at most n bytes without splitting a character.
 void cutUtf8(std::string& text, std::size_t n)
@@ -150,24 +148,18 @@ bool PreviewReader::next(std::string& line)
     }
 }
 
-std::vector<std::string> splitPreviewFields(std::string_view line)
+std::vector<std::string> splitPreviewFields(std::string_view line, FieldStyle style)
 {
     std::vector<std::string> fields;
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n) {
-        while (i < n && isSeparator(line[i]))
-            ++i;
-        if (i >= n)
-            break;
-        const std::size_t start = i;
-        while (i < n && !endsFieldText(line[i]))
-            ++i;
-        std::string text(line.substr(start, i - start));
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    FieldText f;
+    while (nextField(p, end, style, f)) {
+        std::string text = f.escaped ? unescapeQuoted(f.begin, f.end) : std::string(f.begin, f.end);
+        if (!f.quoted)
+            text.resize(std::size_t(std::find_if(text.begin(), text.end(), endsFieldText) - text.begin()));
         cutUtf8(text, kMaxFieldBytes);
         fields.push_back(std::move(text));
-        while (i < n && !isSeparator(line[i]))
-            ++i;
     }
     return fields;
 }

@@ -3,6 +3,8 @@
 // window and the regular-expression tool): whatever the file's size, only
 // the lines asked for are read, no line is kept longer than a bound, and a
 // file that is not text is refused before anything of it is shown.
+#include "import/fieldsplit.h"
+
 #include <QFile>
 #include <QString>
 
@@ -52,12 +54,13 @@ private:
     QString m_reason;
 };
 
-// The fields of a preview line, in column order. Tabs, blanks, commas and
-// semicolons separate fields (a run of them counts once). A field's text
-// ends at a separator, a carriage return, a line feed, an apostrophe or a
-// caret, and what follows inside the field is dropped; a field that begins
-// with an apostrophe or a caret is empty but still takes its column. A text
-// keeps at most 1023 bytes (cut at a character boundary).
-std::vector<std::string> splitPreviewFields(std::string_view line);
+// The fields of a preview line, in column order, split as the loader splits
+// them in the file's separator style. The text shown of an unquoted field
+// ends at a carriage return, a line feed, an apostrophe or a caret, and
+// what follows inside the field is dropped; a field that begins with an
+// apostrophe or a caret is empty but still takes its column. A quoted field
+// shows its whole text. A text keeps at most 1023 bytes (cut at a character
+// boundary).
+std::vector<std::string> splitPreviewFields(std::string_view line, FieldStyle style = FieldStyle::Blank);
 
 } // namespace kro::import

@@ -7,6 +7,7 @@
 // the 10-second rescale clock and the pace of its drawing. PlotterCtrl owns
 // the LivePlotters.
 #include "core/plotoptions.h"
+#include "import/fieldsplit.h"
 #include "import/fileobject.h"
 #include "tabs/liveprotocol.h"
 
@@ -17,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,14 @@ public:
     bool m_parseErrorShown = false;
     // The same for a date or time that its format cannot read.
     bool m_dateErrorShown = false;
+    // The same for the note of missing values, text fields and comment rows.
+    bool m_notesShown = false;
+    // How the fields of the link's rows are separated: decided once per
+    // announcement, from the title row and the first data row.
+    kro::import::FieldStyle m_fieldStyle = kro::import::FieldStyle::Blank;
+    bool m_styleDecided = false;
+    // The title row while the first data row that decides the style is to come.
+    std::optional<std::string> m_titleRow;
     // A date or time format of the mapping that reads nothing: no row of the
     // link gives points while it is in force.
     QString m_unreadableFormat;

@@ -213,7 +213,8 @@ private:
     // with a new layout, or nothing more of the text.
     enum class LiveStep { Next, Restart, Stop };
     LiveStep runLinkCommand(LivePlotter* link, Plotter* plot, const kro::live::ParsedCommand& command, LiveText& text);
-    void readLiveTitleRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);
+    void readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::string& row, std::size_t dataFields,
+                          LiveText& text);
     void readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);
     void stdinEvent(QEvent* event);
     // Stops every pipe reader, tells the hosts, deletes the links.

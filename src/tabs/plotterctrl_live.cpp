@@ -75,6 +75,11 @@ QString unreadableFormat(const FileObject& f)
 // The state of one text while its rows are read.
 struct PlotterCtrl::LiveText {
     LiveBatch batch;
+    // What the rows left out or read doubtfully.
+    kro::import::ReadNotes notes;
+    // The title row waits for the first data row of the text, which helps
+    // to decide how the fields are separated.
+    std::optional<std::string> titleRow;
     // Titles of two or more y columns from a title row.
     QStringList columnTitles;
     bool titlesRead = false;
@@ -167,6 +172,9 @@ void PlotterCtrl::on_linkStatusChanged(const QString& label, const FileObject& c
             link->m_carry.clear();
         link->m_parseErrorShown = false;
         link->m_dateErrorShown = false;
+        link->m_notesShown = false;
+        link->m_styleDecided = false;
+        link->m_titleRow.reset();
         link->m_unreadableFormat = unreadableFormat(columns);
         if (!link->m_unreadableFormat.isEmpty())
             Q_EMIT transcript(tr("Error: The date/time format \"%1\" of the live link \"%2\" reads nothing (after "
@@ -211,6 +219,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
     do {
         restarted = false;
         LiveRows layout(link->m_source);
+        layout.parser.setFieldStyle(link->m_fieldStyle);
         for (; row < rows.size(); ++row) {
             const std::string_view r = rows[row];
             if (r == "\r" && (layout.header == 0 || layout.counter >= layout.header))
@@ -232,15 +241,46 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
             if (text.abandoned || !link->m_unreadableFormat.isEmpty())
                 continue;
             ++layout.counter;
-            if (layout.titlePending && layout.counter == layout.header)
-                readLiveTitleRow(link, plot, layout, r, text);
-            else if (layout.counter > layout.skipped)
+            if (layout.titlePending && layout.counter == layout.header) {
+                // Read with the first data row.
+                text.titleRow.emplace(r);
+                link->m_titleRow.emplace(r);
+                layout.titlePending = false;
+                link->m_source.m_header = -1;
+            } else if (layout.counter > layout.skipped) {
+                if (!link->m_styleDecided && !kro::import::isCommentLine(r) && !kro::import::isBlankLine(r)) {
+                    const std::optional<std::string_view> title =
+                        link->m_titleRow ? std::optional<std::string_view>(*link->m_titleRow) : std::nullopt;
+                    link->m_fieldStyle = kro::import::decideFieldStyle(title, r);
+                    link->m_styleDecided = true;
+                    link->m_titleRow.reset();
+                    layout.parser.setFieldStyle(link->m_fieldStyle);
+                }
+                if (text.titleRow && link->m_styleDecided) {
+                    readLiveTitleRow(plot, layout, *text.titleRow, kro::import::countFields(r, link->m_fieldStyle),
+                                     text);
+                    text.titleRow.reset();
+                }
                 readLiveDataRow(link, plot, layout, r, text);
+            }
         }
+        if (text.titleRow) {
+            // No data row came with it: the title row alone decides how it
+            // is split.
+            layout.parser.setFieldStyle(link->m_styleDecided ? link->m_fieldStyle
+                                                             : kro::import::decideFieldStyle(*text.titleRow, std::nullopt));
+            readLiveTitleRow(plot, layout, *text.titleRow, 0, text);
+            text.titleRow.reset();
+        }
+        text.notes.merge(layout.parser.notes());
     } while (restarted);
 
     if (text.abandoned)
         return;
+    if (!link->m_notesShown && !text.notes.empty()) {
+        link->m_notesShown = true;
+        Q_EMIT transcript(kro::import::describeNotes(text.notes, tr("The link \"%1\"").arg(link->m_label)));
+    }
     if (link->m_rescalePending && kro::isDebugMode())
         Q_EMIT debugmsg(tr("Live Plotter (%1) %2 Node count: %3")
                             .arg(link->m_label)
@@ -366,10 +406,10 @@ PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* pl
     return LiveStep::Next;
 }
 
-void PlotterCtrl::readLiveTitleRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r,
+void PlotterCtrl::readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::string& row, std::size_t dataFields,
                                    LiveText& text)
 {
-    layout.parser.parseLine(r.data(), r.data() + r.size(), true);
+    layout.parser.readTitles(row.data(), row.data() + row.size(), dataFields);
     if (!layout.parser.m_xTitle.isNull()) {
         plot->xLabelWidget()->setText(toHtmlBreaks(layout.parser.m_xTitle));
         plot->xLabelWidget()->update();
@@ -379,8 +419,6 @@ void PlotterCtrl::readLiveTitleRow(LivePlotter* link, Plotter* plot, LiveRows& l
         text.columnTitles = layout.parser.m_yTitles;
         text.titlesRead = true;
     }
-    layout.titlePending = false;
-    link->m_source.m_header = -1;
 }
 
 void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r,
@@ -388,10 +426,14 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
 {
     LineParser& parser = layout.parser;
     const int rc = parser.parseData(r.data(), r.data() + r.size());
-    bool yMissing = false;
+    if (rc == 0 && parser.isComment())
+        return;
+    // A y field the row does not reach is out of data; one that is empty or
+    // holds a missing value only leaves its point out.
+    bool yAbsent = false;
     for (std::size_t k = 0; rc == 0 && k < layout.yCount; ++k)
-        yMissing = yMissing || !parser.yRead(k);
-    if (rc == LineParserException::OUT_OF_DATA || (rc == 0 && yMissing)) {
+        yAbsent = yAbsent || parser.m_fieldCount <= link->m_source.m_yColumns[k].column;
+    if (rc == LineParserException::OUT_OF_DATA || (rc == 0 && yAbsent)) {
         // A row without its fields: the whole text is abandoned.
         if (!link->m_parseErrorShown) {
             link->m_parseErrorShown = true;
@@ -433,6 +475,8 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
         }
     }
     for (std::size_t k = 0; k < layout.yCount; ++k) {
+        if (!parser.yRead(k))
+            continue;
         const int id = keyIds ? (*keyIds)[k] : int(k);
         std::vector<double>& points = text.batch.curve(id);
         double x = parser.m_x;

@@ -6,6 +6,7 @@
 #include "console_probe.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -104,6 +105,13 @@ TEST(CommandHelpTable, FixedTextsStandAsWritten)
         "For example: \"help legendpos\" will show \"Legendpos <{off|top|bottom|left|right}>\""));
     EXPECT_TRUE(textOf("legendpos").startsWith("Format  : Legendpos <{off|top|bottom|left|right}>\n"));
     EXPECT_TRUE(textOf("cd").contains(QStringLiteral("Toolsets→System→Default Settings")));
+}
+
+// "-o" works on every plot command: its help entry names it.
+TEST(CommandHelpTable, TheKroEntryListsTheOutputFile)
+{
+    const QStringList lines = textOf("kro").split('\n');
+    EXPECT_EQ(lines.filter(QRegularExpression("^ {10}-o file +- ")).size(), 1) << textOf("kro").toStdString();
 }
 
 TEST(CommandHelpTable, ListShowsSortedNamesInRowsOfSix)

@@ -300,3 +300,51 @@ TEST_F(Table, BadColumnNumbersAndScrolling)
     bar->setValue(bar->maximum() / 2);
     EXPECT_EQ(wide.roleRow()->horizontalScrollBar()->value(), bar->value());
 }
+
+// The preview splits rows as the loader does: the file's separator style,
+// empty fields in their places, quoted fields whole, header names over the
+// columns they name; comment lines are no rows. What a load would leave out
+// or read doubtfully is noted.
+TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
+{
+    struct Case {
+        const char* file;
+        int header;
+        QStringList first, second; // preview rows 0 and 1
+        QString firstLabel;        // the line number of the first data row
+        QStringList noteLines;     // parts of the note; none: no note
+    };
+    const Case cases[] = {
+        {"01_empty_field_shift.csv", 1, {"t", "a", "b", "c"}, {"1", "10", "20", "30"}, "2",
+         {"Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."}},
+        {"15_empty_tab_field.tsv", 0, {"a", "b", "c"}, {"1", "", "3"}, "1", {"Column 2: 1 missing value"}},
+        {"05_quoted_field_with_blank.csv", 1, {"", "mpg", "cyl"}, {"Mazda RX4", "21", "6"}, "2", {}},
+        {"06_quoted_field_with_comma.csv", 1, {"id", "label", "v"}, {"1", "rate, total", "5"}, "2", {}},
+        {"09_header_names_with_blanks.csv", 1, {"Year", "Art and Performance", "Computer Science", "Adj. Close*"},
+         {"1970", "1", "2", "3"}, "2", {}},
+        {"11_header_one_name_fewer.txt", 1, {"", "a", "b"}, {"r1", "1", "2"}, "2", {}},
+        {"12_decimal_comma_semicolon.csv", 1, {"", "Wind", "Temp"}, {"1", "7,4", "67"}, "2", {}},
+        {"07_date_read_as_x.csv", 1, {"Date", "Close"}, {"19-Sep-03", "29.96"}, "2",
+         {"Column 1: 3 fields hold text after a number (first \"19-Sep-03\", read as 19)",
+          "If the column holds dates, give it the role date with the format %d-%b-%y."}},
+        {"08_comment_line_with_number.dat", 0, {"1.0", "2.0", "3.0"}, {"2.0", "3.0", "4.0"}, "2",
+         {"1 comment line (starting with #) was passed over."}},
+        {"14_number_spellings.csv", 1, {"x", "y"}, {"1", "nan"}, "2",
+         {"Column 2: 1 missing value", "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ComboTable t;
+        t.readFile(QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/") + QLatin1String(c.file), c.header, 0);
+        EXPECT_EQ(t.columnCount(), c.first.size());
+        EXPECT_EQ(row(t, 0), c.first);
+        EXPECT_EQ(row(t, 1), c.second);
+        EXPECT_EQ(rowLabels(t).at(c.header ? 1 : 0), c.firstLabel);
+        EXPECT_TRUE(t.readProblem().isEmpty()) << t.readProblem().toStdString();
+        if (c.noteLines.isEmpty()) {
+            EXPECT_TRUE(t.readNote().isEmpty()) << t.readNote().toStdString();
+        }
+        for (const QString& line : c.noteLines)
+            EXPECT_TRUE(t.readNote().contains(line)) << t.readNote().toStdString() << "\nlacks: " << line.toStdString();
+    }
+}

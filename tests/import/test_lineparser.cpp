@@ -9,6 +9,8 @@
 #include "support/qtprinters.h"
 
 #include <clocale>
+#include <cstring>
+#include <limits>
 #include <random>
 
 using kro::import::CalendarTime;
@@ -162,7 +164,7 @@ TEST(LineParser, ScalesXAndY)
     EXPECT_EQ(lp.m_y[1], 3 / 2.0 + 0.5 - 0.25);
 }
 
-TEST(LineParser, NaNInfinityAndLinesWithoutNumbersThrowTheirMessages)
+TEST(LineParser, InfinityComputedNaNAndLinesWithoutNumbersThrowTheirMessages)
 {
     const struct {
         const char* line;
@@ -170,21 +172,19 @@ TEST(LineParser, NaNInfinityAndLinesWithoutNumbersThrowTheirMessages)
         int kind;
         const char* message;
     } cases[] = {
-        {"nan 1\n", 1, LineParserException::NAN_VALUE,
-         "Parsing Error: NaN value read in x column. This data point will be discarded."},
         {"1 inf\n", 1, LineParserException::INF_VALUE,
          "Parsing Error: Inf value read in y column. This data point will be discarded."},
-        {"1 -nan\n", 1, LineParserException::NAN_VALUE,
-         "Parsing Error: NaN value read in y column. This data point will be discarded."},
         {"5 1\n", 0, LineParserException::INF_VALUE,
          "Parsing Error: Inf value read in x column. This data point will be discarded."},
         {"0 1\n", 0, LineParserException::NAN_VALUE,
          "Parsing Error: NaN value read in x column. This data point will be discarded."},
         {"1 1e999\n", 1, LineParserException::INF_VALUE,
          "Parsing Error: Inf value read in y column. This data point will be discarded."},
-        {"# run 2\n", 1, LineParserException::NO_NUMBER,
+        {"time value\n", 1, LineParserException::NO_NUMBER,
          "Parsing Error: No number read in x or y columns. This line will be discarded."},
         {"\"x\",-y\n", 1, LineParserException::NO_NUMBER,
+         "Parsing Error: No number read in x or y columns. This line will be discarded."},
+        {"abc NA\n", 1, LineParserException::NO_NUMBER,
          "Parsing Error: No number read in x or y columns. This line will be discarded."},
     };
     for (const auto& c : cases) {
@@ -198,17 +198,95 @@ TEST(LineParser, NaNInfinityAndLinesWithoutNumbersThrowTheirMessages)
             EXPECT_EQ(e.kind(), c.kind) << c.line;
             EXPECT_STREQ(e.what(), c.message) << c.line;
         }
+        EXPECT_TRUE(lp.notes().empty()) << "a line that is no data leaves no note: " << c.line;
     }
 }
 
-TEST(LineParser, AFieldWithoutANumberReadsZero)
+// Every column of a row reads its value or is missing, whatever the other
+// columns hold: the values pandas reads from the same text (NaN where it
+// reads a missing value; where pandas makes the whole column text, each
+// field still reads what it holds).
+TEST(LineParser, EveryColumnReadsItsValueOrIsMissing)
+{
+    constexpr double M = std::numeric_limits<double>::quiet_NaN(); // missing
+    using kro::import::FieldStyle;
+    struct Case {
+        const char* row;
+        FieldStyle style;
+        std::vector<double> columns;
+    };
+    const Case cases[] = {
+        {"1,,3\n", FieldStyle::Comma, {1, M, 3}},
+        {",2,3", FieldStyle::Comma, {M, 2, 3}},
+        {"1,NA,3\r\n", FieldStyle::Comma, {1, M, 3}},
+        {"n/a,.,null", FieldStyle::Comma, {M, M, M}},
+        {"nan,NaN,-nan", FieldStyle::Comma, {M, M, M}},
+        {"1, 2 , 3", FieldStyle::Comma, {1, 2, 3}},
+        {"\"1\",\"2.5\",\"x\"", FieldStyle::Comma, {1, 2.5, M}},
+        {"\"Station 1, upper\",5,6", FieldStyle::Comma, {M, 5, 6}},
+        {"1e3,-.5,+7", FieldStyle::Comma, {1000, -0.5, 7}},
+        {"\"1\";7,4;67\n", FieldStyle::Semicolon, {1, 7.4, 67}},
+        {"1;;3", FieldStyle::Semicolon, {1, M, 3}},
+        {"1\t\t3\r\n", FieldStyle::Tab, {1, M, 3}},
+        {"1\tNA\t3", FieldStyle::Tab, {1, M, 3}},
+        {"1  NA   3\n", FieldStyle::Blank, {1, M, 3}},
+        {"1, 2;3\t4", FieldStyle::Blank, {1, 2, 3}},
+        {"\"Mazda RX4\" 21 6", FieldStyle::Blank, {M, 21, 6}},
+        {"abc 4 5", FieldStyle::Blank, {M, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        FileObject fo = source(-1, {0, 1, 2});
+        LineParser lp(fo);
+        lp.setFieldStyle(c.style);
+        EXPECT_EQ(lp.parseData(c.row, c.row + std::strlen(c.row)), 0) << c.row;
+        for (std::size_t i = 0; i < c.columns.size(); ++i) {
+            if (std::isnan(c.columns[i])) {
+                EXPECT_FALSE(lp.yRead(i)) << c.row << ", column " << i + 1;
+                EXPECT_GT(lp.m_fieldCount, int(i)) << "the field is there: " << c.row;
+            } else {
+                EXPECT_TRUE(lp.yRead(i)) << c.row << ", column " << i + 1;
+                EXPECT_EQ(lp.m_y[i], c.columns[i]) << c.row << ", column " << i + 1;
+            }
+        }
+    }
+}
+
+// The notes count what each column left out or read doubtfully; a line
+// that is no data adds nothing, a comment line is counted as one.
+TEST(LineParser, NotesCountMissingValuesTextAndComments)
+{
+    FileObject fo = source(0, {1, 2});
+    LineParser lp(fo);
+    lp.setFieldStyle(kro::import::FieldStyle::Comma);
+    for (const char* line : {"1,,3\n", "2,NA,x\n", "19-Sep-03,5,abc\n", "# made by hand\n", "text,more,words\n",
+                             "25-34,6,7\n", "0x1A,1,2\n"})
+        lp.parseData(line, line + std::strlen(line));
+    const kro::import::ReadNotes& n = lp.notes();
+    EXPECT_EQ(n.comments, 1);
+    ASSERT_EQ(n.columns.size(), 3u);
+    EXPECT_EQ(n.columns.at(1).missing, 2);
+    EXPECT_EQ(n.columns.at(2).text, 2);
+    EXPECT_EQ(n.columns.at(2).firstText, "x");
+    EXPECT_EQ(n.columns.at(0).leading, 3);
+    EXPECT_EQ(n.columns.at(0).firstLeading, "19-Sep-03");
+    EXPECT_EQ(n.columns.at(0).firstLeadingValue, 19);
+    EXPECT_EQ(n.columns.at(0).missing + n.columns.at(0).text, 0);
+}
+
+TEST(LineParser, ACommentLineIsNoDataAndNoFailure)
 {
     FileObject fo = source(0, {1});
     LineParser lp(fo);
-    lp.parseLine("abc 4\n", false);
-    EXPECT_EQ(lp.m_x, 0);
-    EXPECT_EQ(lp.m_y[0], 4);
-    EXPECT_TRUE(lp.lineComplete());
+    for (const char* line : {"#(C) Copyright 1992 the survey team\n", "   # 1 2\n", "\t#\n"}) {
+        EXPECT_EQ(lp.parseData(line, line + std::strlen(line)), 0) << line;
+        EXPECT_TRUE(lp.isComment()) << line;
+        EXPECT_FALSE(lp.lineComplete()) << line;
+    }
+    const char* data = "1 # 2\n";
+    lp.parseData(data, data + std::strlen(data));
+    EXPECT_FALSE(lp.isComment());
+    EXPECT_EQ(lp.m_x, 1);
+    EXPECT_FALSE(lp.yRead(0)) << "a '#' inside a line is text";
 }
 
 TEST(LineParser, AnEmptyLastFieldIsNotRead)
@@ -369,7 +447,7 @@ TEST(LineParser, UnreadableDatesCountOneFailureEachAndReadZero)
     lp.parseLine("garbage 1\n", false);
     EXPECT_EQ(lp.m_dateErrors, 2);
     // A line that is no data (no number in the y field) is no date failure.
-    EXPECT_THROW(lp.parseLine("# notes\n", false), NoNumberExcept);
+    EXPECT_THROW(lp.parseLine("notes here\n", false), NoNumberExcept);
     EXPECT_EQ(lp.m_dateErrors, 2);
     EXPECT_FALSE(lp.m_lineDateError);
     EXPECT_EQ(lp.m_firstErrorText, "2021-02-30");
@@ -467,6 +545,12 @@ TEST(DateTimeReader, ReadsTheCommonFormats)
         {"2021-08-01 12:00:00.2509", "%Y-%m-%d %H:%M:%S%F", 59427.5 + 0.25 / 86400},
         {"2021/08/01", "%Y-%m-%d", 59427}, // literal characters of the format skip any one character
         {"01.08.21", "%d.%m.%y", 59427},
+        // Two-digit years as C, pandas and R read them: 69-99 in the 1900s.
+        {"01.08.93", "%d.%m.%y", 49200},
+        {"31.12.68", "%d.%m.%y", 76746},
+        {"01.01.69", "%d.%m.%y", 40222},
+        {"01-Jun-93", "%d-%b-%y", 49139},
+        {"19-Sep-03", "%d-%b-%y", 52901},
         {"01 Aug 2021", "%d %b %Y", 59427},
         {"2021-8-01", "%Y-%m-%d", 59427},
         {"12:00:00", "%H:%M:%S", 0.5},

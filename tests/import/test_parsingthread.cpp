@@ -247,7 +247,7 @@ TEST_F(Loader, RowLimitCountsDataLinesOnly)
     for (int i = 1; i <= 30; ++i) {
         text += QByteArray::number(i) + " " + QByteArray::number(i * 2) + "\n";
         if (i == 3)
-            text += "nan 1\n";
+            text += "inf 1\n";
         if (i == 5)
             text += "skip me\n";
     }
@@ -399,7 +399,7 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
 {
     QByteArray text;
     for (int i = 0; i < 50; ++i)
-        text += "nan " + QByteArray::number(i) + "\n";
+        text += "time value" + QByteArray::number(i) + "\n";
     text += "1 inf\n7 8\n9\n10 11\n";
     write("bad.dat", text);
 
@@ -409,21 +409,23 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
                                         "enable verbose mode and run again.")
                              .arg(path("bad.dat"));
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
-              (QStringList{"Parsing Error: NaN value read in x column. This data point will be discarded." + hint,
+              (QStringList{"Parsing Error: No number read in x or y columns. This line will be discarded." + hint,
                            "Parsing Error: Inf value read in y column. This data point will be discarded." + hint}));
 
     t = load("kro -f %d/bad.dat -header 2 -skip 1", {.verbose = true});
     const QStringList errors = main.texts(ParsingThreadUpdate::LINE_ERROR);
     ASSERT_EQ(errors.size(), 48);
-    EXPECT_EQ(errors.first(), QStringLiteral("Parsing Error: NaN value read in x column. This data point will be "
+    EXPECT_EQ(errors.first(), QStringLiteral("Parsing Error: No number read in x or y columns. This line will be "
                                              "discarded.\n               File: %1, Line 4")
                                   .arg(path("bad.dat")));
     EXPECT_TRUE(errors.last().endsWith("Line 51"));
 }
 
-// A comment or a repeated header row inside the data is no point at (0, 0):
-// a line whose x and y fields all hold text without a number is reported
-// and dropped. A line with some number keeps reading its other fields as 0.
+// A repeated header row inside the data is no point at (0, 0): a line whose
+// x and y fields all hold text without a number is reported and dropped. A
+// comment line ('#' first) is passed over without a report of its own; the
+// note of the file counts it. A line with some number leaves its fields of
+// text out as missing values.
 TEST_F(Loader, LinesWithoutANumberAreNotData)
 {
     struct Case {
@@ -432,16 +434,19 @@ TEST_F(Loader, LinesWithoutANumberAreNotData)
         const char* options;
         V xs, ys;
         std::vector<int> reportedLines;
+        const char* note; // a line of the file's note; empty: no note
     };
     const Case cases[] = {
-        {"comment at the top", "# run 1\n1 2\n2 3\n", "", {1, 2}, {2, 3}, {1}},
-        {"comment and header in the middle", "1 2\n# run 2\ntime value\n3 4\n", "", {1, 3}, {2, 4}, {2, 3}},
-        {"quoted header row", "\"t\",\"v\"\n1,2\n", "", {1}, {2}, {1}},
-        {"only separators", "1 2\n , ;\t,\n3 4\n", "", {1, 3}, {2, 4}, {}},
-        {"partly numeric", "abc 5\n1 x\n.5 -.5\n", "", {0, 1, .5}, {5, 0, -.5}, {}},
-        {"second y column", "1 2 3\n# a b\n4 5 6\n", "-y 3", {1, 4}, {3, 6}, {2}},
+        {"comment at the top", "# run 1\n1 2\n2 3\n", "", {1, 2}, {2, 3}, {}, "1 comment line (starting with #) was passed over."},
+        {"comment and header in the middle", "1 2\n# run 2\ntime value\n3 4\n", "", {1, 3}, {2, 4}, {3},
+         "1 comment line (starting with #) was passed over."},
+        {"quoted header row", "\"t\",\"v\"\n1,2\n", "", {1}, {2}, {1}, ""},
+        {"only separators", "1 2\n , ;\t,\n3 4\n", "", {1, 3}, {2, 4}, {}, ""},
+        {"partly numeric", "abc 5\n1 x\n.5 -.5\n", "", {.5}, {-.5}, {},
+         "Column 1: 1 field holds text and no number (first \"abc\"); it was left out as missing."},
+        {"second y column", "1 2 3\n# a b\n4 5 6\n", "-y 3", {1, 4}, {3, 6}, {}, "1 comment line"},
         {"date x: the y fields decide", "2021-08-01 1\n# run 2\n2021-08-02 n/a\n2021-08-03 3\n", "-d 1",
-         {59427, 59429}, {1, 3}, {2, 3}},
+         {59427, 59429}, {1, 3}, {}, "Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,12 +461,21 @@ TEST_F(Loader, LinesWithoutANumberAreNotData)
                                        "discarded.\n               File: %1, Line %2")
                             .arg(path("c.dat"))
                             .arg(line);
-        EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR), expected);
+        const QStringList texts = main.texts(ParsingThreadUpdate::LINE_ERROR);
+        EXPECT_EQ(texts.filter(QRegularExpression("^Parsing Error")), expected);
+        const QStringList notes = texts.filter(QRegularExpression("^Note: "));
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1);
+            EXPECT_TRUE(notes[0].startsWith(QStringLiteral("Note: File %1: ").arg(path("c.dat"))));
+            EXPECT_TRUE(notes[0].contains(QLatin1String(c.note))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        }
         EXPECT_TRUE(main.ofType(ParsingThreadUpdate::DATE_WARNING).empty()) << "a comment is no bad date";
     }
 
     // Without verbose mode: once per file, with the hint.
-    write("c.dat", "# a\n1 2\n# b\n");
+    write("c.dat", "a b\n1 2\nc d\n");
     load("kro -f %d/c.dat");
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
               QStringList{QStringLiteral("Parsing Error: No number read in x or y columns. This line will be "
@@ -713,12 +727,12 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
 
     // A bad line deep in the file: the reading in order takes over and
     // reports it; the good lines still load.
-    text.insert(text.size() / 2 + text.substr(text.size() / 2).find('\n') + 1, "nan,1,2;3 4\n");
+    text.insert(text.size() / 2 + text.substr(text.size() / 2).find('\n') + 1, "inf,1,2;3 4\n");
     write("big.dat", QByteArray::fromStdString(text));
     const Result bad = loadWith("");
     EXPECT_TRUE(bad.messages.filter("parts at once").isEmpty());
     ASSERT_EQ(bad.errors.size(), 1);
-    EXPECT_TRUE(bad.errors[0].startsWith("Parsing Error: NaN value read in x column.")) << bad.errors[0].toStdString();
+    EXPECT_TRUE(bad.errors[0].startsWith("Parsing Error: Inf value read in x column.")) << bad.errors[0].toStdString();
     ASSERT_EQ(bad.values.size(), 3u);
     EXPECT_EQ(bad.values[0].size(), 2 * expectedFirst);
 }
@@ -928,7 +942,7 @@ TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
     struct Case {
         const char* name;
         double longRowAt; // where a row of 100 kB goes, as a fraction of the bytes; < 0: none
-        double badRowAt;  // where a row with a NaN x goes; < 0: none
+        double badRowAt;  // where a row with an infinite x goes; < 0: none
         bool lastLineFeed;
     };
     const Case cases[] = {
@@ -945,7 +959,7 @@ TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
         if (c.longRowAt >= 0)
             text.insert(rowStartAfter(c.longRowAt), "17.5,-3.25e-7,42" + std::string(100000, ' ') + "\n");
         if (c.badRowAt >= 0)
-            text.insert(rowStartAfter(c.badRowAt), "nan,1,2\n");
+            text.insert(rowStartAfter(c.badRowAt), "inf,1,2\n");
         if (!c.lastLineFeed)
             text.pop_back();
         ASSERT_GT(text.size(), std::size_t(3) << 20);
@@ -967,7 +981,7 @@ TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
         } else {
             EXPECT_TRUE(parts.isEmpty());
             EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
-                      QStringList{QStringLiteral("Parsing Error: NaN value read in x column. This data point will be "
+                      QStringList{QStringLiteral("Parsing Error: Inf value read in x column. This data point will be "
                                                  "discarded.\n               File: %1, Line %2")
                                       .arg(file)
                                       .arg(plain.badLines[0])});

@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -333,4 +334,24 @@ TEST_F(HostPipe, AnAppendLoadOfAFifoKeepsTheRowsTheHostSendsMeanwhile)
     ASSERT_TRUE(until([&] { return points(0).size() == 2 * (count + 1); }));
     write("cmd: size?\n");
     EXPECT_TRUE(replied("1000\n1003\n"));
+}
+
+// Rows a host program pipes in, written as a spreadsheet or R writes them:
+// the header names the curves, an empty field or NA leaves only its own
+// point out, quoted fields are whole, and the note comes once.
+TEST_F(HostPipe, SpreadsheetRowsKeepEveryValueInItsColumn)
+{
+    startLink("kro -linked -header 1 -x 1 -y 2 3");
+    transcripts.clear();
+    write("\"t\",\"Station 1, upper\",\"b\"\n1,,20\n2,NA,21\n3,12,22\n");
+    ASSERT_TRUE(until([&] { return points(1).size() == 6; }));
+    EXPECT_EQ(points(0), (Points{3, 12}));
+    EXPECT_EQ(points(1), (Points{1, 20, 2, 21, 3, 22}));
+    EXPECT_EQ(plot()->legend()->itemText(0), "Station 1, upper");
+    EXPECT_EQ(plot()->legend()->itemText(1), "b");
+    write("4,,23\n");
+    ASSERT_TRUE(until([&] { return points(1).size() == 8; }));
+    const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
+    ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
+    EXPECT_TRUE(notes[0].contains("Column 2: 2 missing values")) << notes[0].toStdString();
 }

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,12 +219,74 @@ TEST_F(LiveLinks, ARowWithoutItsFieldsAbandonsTheTextAndIsReportedOnce)
     EXPECT_EQ(points(0), (Points{1, 10}));
     EXPECT_EQ(transcripts, QStringList{"Parsing Error: Parsing Error: Out of data while reading y column.\nPlease "
                                        "check your input parameters."});
-    // Announcing the link again shows it again; NaN rows only drop themselves.
+    // Announcing the link again shows it again; a missing value or an
+    // infinite x only drops its row's point, and the missing value is noted.
     announce(columns(0, {1}));
     send("7\n");
     send("8 nan\n9 90\ninf 1\n");
-    EXPECT_EQ(transcripts.size(), 2);
+    ASSERT_EQ(transcripts.size(), 3);
+    EXPECT_TRUE(transcripts[2].startsWith("Note: The link \"Scope\": ")) << transcripts[2].toStdString();
     EXPECT_EQ(points(0), (Points{1, 10, 9, 90}));
+}
+
+// The rows of a link split as the rows of a file: the link's separator
+// style is decided from its title row and first data row, an empty field or
+// a missing value leaves only its own point out, quoted fields are whole,
+// decimal commas are read in semicolon-separated rows, and the note of what
+// was left out comes once per link.
+TEST_F(LiveLinks, EveryValueOfARowStaysInItsColumn)
+{
+    struct Case {
+        const char* name;
+        int header;
+        int x;               // zero-based x column
+        std::vector<int> ys; // zero-based y columns
+        const char* text;
+        std::vector<Points> curves;
+        QStringList titles; // of the curves with points
+        const char* note;   // a part of the note; empty: none
+    };
+    const Case cases[] = {
+        {"empty fields", 0, 0, {1, 2}, "1,,3\n2,NA,6\n3,30,9\n", {{3, 30}, {1, 3, 2, 6, 3, 9}}, {"Live_1", "Live_2"},
+         "Column 2: 2 missing values"},
+        {"empty tab fields", 1, 0, {1, 2}, "a\tb\tc\n1\t\t3\n2\t5\t6\n", {{2, 5}, {1, 3, 2, 6}}, {"b", "c"},
+         "Column 2: 1 missing value"},
+        {"decimal commas", 1, 0, {1, 2}, "\"\";\"Wind\";\"Temp\"\n\"1\";7,4;67\n\"2\";8;72\n",
+         {{1, 7.4, 2, 8}, {1, 67, 2, 72}}, {"Wind", "Temp"}, ""},
+        {"quoted fields", 0, 0, {1, 2}, "1,\"rate, total\",5\n2,\"plain\",6\n", {{}, {1, 5, 2, 6}}, {"", "Live_2"},
+         "Column 2: 2 fields hold text and no number"},
+        {"a header of one name fewer", 1, 1, {2, 3}, "\"x\" \"a\" \"b\"\n\"r1\" 1 1 2\n\"r2\" 2 3 4\n",
+         {{1, 1, 2, 3}, {1, 2, 2, 4}}, {"a", "b"}, ""},
+        {"a comment row", 0, 0, {1, 2}, "# from the bench\n1 10 100\n", {{1, 10}, {1, 100}}, {"Live_1", "Live_2"},
+         "1 comment line"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString label = QStringLiteral("Link %1").arg(++n);
+        FileObject f = columns(c.x, c.ys);
+        f.m_header = c.header;
+        transcripts.clear();
+        announce(f, -1, true, label);
+        send(c.text, label);
+        for (std::size_t k = 0; k < c.curves.size(); ++k) {
+            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
+            if (!c.curves[k].empty()) {
+                EXPECT_EQ(plot(label)->legend()->itemText(int(k)), c.titles[int(k)]) << "curve " << k;
+            }
+        }
+        const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].startsWith(QStringLiteral("Note: The link \"%1\": ").arg(label)));
+            EXPECT_TRUE(notes[0].contains(QLatin1String(c.note))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        }
+        // Said once per link.
+        send(c.text, label);
+        EXPECT_EQ(transcripts.filter(QRegularExpression("^Note: ")).size(), notes.size());
+    }
 }
 
 TEST_F(LiveLinks, CommandsOfAnInstrumentLink)

@@ -524,6 +524,43 @@ TEST_F(PlotCommand, ACommentedHeaderRowNamesTheAxisAndTheCurves)
     EXPECT_TRUE(transcripts.isEmpty()) << transcripts.join('|').toStdString();
 }
 
+// A spreadsheet export with every way a file can hold its values, through
+// the plot command: the quoted header names the axis and the curves, every
+// value stays in its column, missing values and text are left out, text
+// after a number is read as the number, comment lines pass, and one note in
+// the Command Window says it all.
+TEST_F(PlotCommand, ASpreadsheetExportLoadsEveryValueInItsColumnAndSaysWhatItLeftOut)
+{
+    write("export.csv", "\"Time (s)\",\"Art and Performance\",\"Adj. Close*\",\"Site\"\n"
+                        "1,10,100,\"Station 1, upper\"\n"
+                        "2,,101,b\n"
+                        "# pause\n"
+                        "3,NA,102,c\n"
+                        "4,abc,103,d\n"
+                        "5,19-Sep-03,104,e\n"
+                        "6,12,n/a,f");
+    run("kro -f %d/export.csv -header 1 -x 1 -y 2 3");
+    ASSERT_EQ(ids(plot()), (std::vector<int>{0, 1}));
+    EXPECT_EQ(xs(plot(), 0), (V{1, 5, 6}));
+    EXPECT_EQ(ys(plot(), 0), (V{10, 19, 12}));
+    EXPECT_EQ(xs(plot(), 1), (V{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ys(plot(), 1), (V{100, 101, 102, 103, 104}));
+    EXPECT_EQ(plot()->xLabelWidget()->plainText(), QStringLiteral("Time (s)"));
+    EXPECT_EQ(plot()->legend()->findItem(0)->text(), QStringLiteral("Art and Performance"));
+    EXPECT_EQ(plot()->legend()->findItem(1)->text(), QStringLiteral("Adj. Close*"));
+    ASSERT_EQ(transcripts.size(), 1) << transcripts.join('|').toStdString();
+    const QString indent = QStringLiteral("\n               ");
+    EXPECT_EQ(transcripts[0],
+              QStringLiteral("Note: File %1: some fields were left out or read doubtfully.").arg(path("export.csv")) +
+                  indent + "Column 2: 2 missing values (empty, NA, NaN, n/a, null or .) were left out." + indent +
+                  "Column 2: 1 field holds text and no number (first \"abc\"); it was left out as missing." + indent +
+                  "Column 2: 1 field holds text after a number (first \"19-Sep-03\", read as 19); only the number "
+                  "was read. If the column holds dates, give it as a date column with its format: -d 2 -dformat "
+                  "%d-%b-%y" +
+                  indent + "Column 3: 1 missing value (empty, NA, NaN, n/a, null or .) was left out." + indent +
+                  "1 comment line (starting with #) was passed over.");
+}
+
 // Undo after a plot command that loaded nothing brings back the plot before
 // the command: also when the command's own options (sort, smoothing, ...)
 // would take undo copies of the empty plot, and when the command replaced a

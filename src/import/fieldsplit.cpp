@@ -1,0 +1,261 @@
+#include "import/fieldsplit.h"
+
+#include "import/numparse.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kro::import {
+namespace {
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What a row shows of its separators, quoted text left out.
+struct RowShape {
+    int commas = 0;
+    int decimalCommas = 0; // commas between two digits
+    int semicolons = 0;
+    int tabs = 0;
+    bool tabRuns = false;     // a tab next to another tab or a blank
+    bool separated = false;   // more than one field in any style
+};
+
+RowShape shapeOf(std::string_view row)
+{
+    RowShape s;
+    const std::size_t n = row.size();
+    bool inQuote = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = row[i];
+        if (inQuote) {
+            if (c == '\\' && i + 1 < n && row[i + 1] == '"')
+                ++i;
+            else if (c == '"' && i + 1 < n && row[i + 1] == '"')
+                ++i;
+            else if (c == '"')
+                inQuote = false;
+            continue;
+        }
+        // A quote opens a quoted field only where a field starts.
+        if (c == '"' && (i == 0 || isBlankSeparator(row[i - 1]))) {
+            inQuote = true;
+            continue;
+        }
+        switch (c) {
+        case ',':
+            ++s.commas;
+            if (i > 0 && i + 1 < n && isDigit(row[i - 1]) && isDigit(row[i + 1]))
+                ++s.decimalCommas;
+            s.separated = true;
+            break;
+        case ';':
+            ++s.semicolons;
+            s.separated = true;
+            break;
+        case '\t':
+        case ' ': {
+            if (c == '\t') {
+                ++s.tabs;
+                if ((i > 0 && (row[i - 1] == '\t' || row[i - 1] == ' ')) || (i + 1 < n && (row[i + 1] == '\t' || row[i + 1] == ' ')))
+                    s.tabRuns = true;
+            }
+            // Blanks between two pieces of text set fields apart in the
+            // Blank style.
+            if (i > 0 && !isBlankSeparator(row[i - 1]) && !isLineEnd(row[i - 1])) {
+                std::size_t j = i;
+                while (j < n && (row[j] == ' ' || row[j] == '\t'))
+                    ++j;
+                if (j < n && !isLineEnd(row[j]) && !isBlankSeparator(row[j]))
+                    s.separated = true;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return s;
+}
+
+// A whole number with nothing after it.
+bool isWholeNumber(std::string_view t)
+{
+    if (t.empty())
+        return false;
+    double v = 0;
+    const char* e = t.data() + t.size();
+    return readLeadingDouble(t.data(), e, v) == e;
+}
+
+// Two or more numbers set apart by blanks ("1 234", "2 5"): the row is
+// blank-separated, whatever other separators it holds.
+bool holdsNumbersApart(std::string_view text)
+{
+    int numbers = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            ++i;
+        if (i == start)
+            break;
+        if (!isWholeNumber(text.substr(start, i - start)))
+            return false;
+        ++numbers;
+    }
+    return numbers >= 2;
+}
+
+FieldStyle styleOf(const RowShape& s, std::string_view row)
+{
+    FieldStyle style;
+    if (s.tabs > 0 && s.commas == 0 && s.semicolons == 0 && !s.tabRuns)
+        style = FieldStyle::Tab;
+    else if (s.commas > 0 && s.tabs == 0 && s.semicolons == 0)
+        style = FieldStyle::Comma;
+    else if (s.semicolons > 0 && s.tabs == 0 && s.commas == s.decimalCommas)
+        style = FieldStyle::Semicolon;
+    else
+        return FieldStyle::Blank;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    FieldText f;
+    while (nextField(p, end, style, f))
+        if (!f.quoted && holdsNumbersApart(std::string_view(f.begin, std::size_t(f.end - f.begin))))
+            return FieldStyle::Blank;
+    return style;
+}
+
+int delimiterCount(const RowShape& s, FieldStyle style)
+{
+    switch (style) {
+    case FieldStyle::Comma: return s.commas;
+    case FieldStyle::Semicolon: return s.semicolons;
+    case FieldStyle::Tab: return s.tabs;
+    case FieldStyle::Blank: break;
+    }
+    return 0;
+}
+
+} // namespace
+
+FieldStyle rowStyle(std::string_view row) { return styleOf(shapeOf(row), row); }
+
+FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optional<std::string_view> firstData)
+{
+    if (header) {
+        const std::string_view h = withoutCommentMarker(*header);
+        const RowShape hs = shapeOf(h);
+        const FieldStyle style = styleOf(hs, h);
+        if (style != FieldStyle::Blank) {
+            if (!firstData)
+                return style;
+            const RowShape ds = shapeOf(*firstData);
+            if (delimiterCount(ds, style) > 0 || !ds.separated)
+                return style;
+            return styleOf(ds, *firstData);
+        }
+        if (hs.separated || !firstData)
+            return FieldStyle::Blank;
+    }
+    return firstData ? rowStyle(*firstData) : FieldStyle::Blank;
+}
+
+bool isCommentLine(std::string_view line)
+{
+    const std::size_t i = line.find_first_not_of(" \t");
+    return i != std::string_view::npos && line[i] == '#';
+}
+
+bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+std::string unescapeQuoted(const char* begin, const char* end)
+{
+    std::string out;
+    out.reserve(std::size_t(end - begin));
+    for (const char* p = begin; p < end; ++p) {
+        if ((*p == '\\' || *p == '"') && p + 1 < end && p[1] == '"')
+            ++p;
+        out.push_back(*p);
+    }
+    return out;
+}
+
+std::vector<std::string> splitFields(std::string_view row, FieldStyle style)
+{
+    std::vector<std::string> fields;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    FieldText f;
+    while (nextField(p, end, style, f))
+        fields.push_back(f.escaped ? unescapeQuoted(f.begin, f.end) : std::string(f.begin, f.end));
+    return fields;
+}
+
+std::size_t countFields(std::string_view row, FieldStyle style)
+{
+    std::size_t n = 0;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    FieldText f;
+    while (nextField(p, end, style, f))
+        ++n;
+    return n;
+}
+
+std::string_view withoutCommentMarker(std::string_view row)
+{
+    const std::size_t first = row.find_first_not_of(" \t");
+    if (first == std::string_view::npos || row[first] != '#')
+        return row;
+    const std::size_t rest = row.find_first_not_of('#', first);
+    return rest == std::string_view::npos ? std::string_view() : row.substr(rest);
+}
+
+std::vector<std::string> headerNames(std::string_view row, FieldStyle style)
+{
+    return splitFields(withoutCommentMarker(row), style);
+}
+
+std::vector<std::string> headerNames(std::string_view row)
+{
+    return headerNames(row, decideFieldStyle(row, std::nullopt));
+}
+
+void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields)
+{
+    if (!names.empty() && names.size() + 1 == dataFields)
+        names.insert(names.begin(), std::string());
+}
+
+const char* readFieldNumber(const char* p, const char* end, FieldStyle style, double& value)
+{
+    const char* q = readLeadingDouble(p, end, value);
+    if (style == FieldStyle::Semicolon && q > p && q + 1 < end && *q == ',' && isDigit(q[-1]) && isDigit(q[1])) {
+        std::string text(p, fieldEnd(q, end, style));
+        const std::size_t comma = std::size_t(q - p);
+        text[comma] = '.';
+        double v = 0.0;
+        const char* r = readLeadingDouble(text.data(), text.data() + text.size(), v);
+        if (r > text.data() + comma + 1) {
+            value = v;
+            q = p + (r - text.data());
+        }
+    }
+    return q;
+}
+
+bool isMissingWord(std::string_view t)
+{
+    switch (t.size()) {
+    case 0: return true;
+    case 1: return t[0] == '.';
+    case 2: return t == "NA";
+    case 3: return t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "#NA";
+    case 4: return t == "NULL" || t == "null" || t == "Null" || t == "-nan" || t == "-NaN" || t == "#N/A" || t == "<NA>";
+    default: return false;
+    }
+}
+
+} // namespace kro::import

@@ -1,0 +1,222 @@
+#pragma once
+// How the rows of a data file split into fields. A file has one separator
+// style, decided once from its header row and its first data row, and every
+// reader of data rows (the loader, the import preview, live links and the
+// pipe) splits with it:
+//   Blank      runs of blanks, tabs, commas and semicolons are one separation
+//              (blank-separated columns, ", " between fields, and files that
+//              mix separators, such as "1, 2;3<TAB>4");
+//   Comma      fields between commas, as spreadsheets and R's write.csv write
+//              them: an empty field keeps its place;
+//   Semicolon  the same between semicolons (R's write.csv2), where a comma
+//              between digits is a decimal mark;
+//   Tab        the same between single tabs.
+// In every style a field in double quotes is one field (its separators and
+// blanks kept, the quotes removed, "" and \" inside read as one quote), and
+// a separator at the very end of a row adds no field.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kro::import {
+
+enum class FieldStyle : std::uint8_t { Blank, Comma, Semicolon, Tab };
+
+// The character between fields of a style; 0 for Blank.
+inline char delimiterOf(FieldStyle s)
+{
+    switch (s) {
+    case FieldStyle::Comma: return ',';
+    case FieldStyle::Semicolon: return ';';
+    case FieldStyle::Tab: return '\t';
+    case FieldStyle::Blank: break;
+    }
+    return 0;
+}
+
+// The style a row shows on its own: one kind of delimiter (commas, or
+// semicolons with at most decimal commas besides, or single tabs) gives
+// that style; none, a mix, runs of tabs, or numbers set apart by blanks
+// inside a delimited field ("1 2,5 3") give Blank.
+FieldStyle rowStyle(std::string_view row);
+
+// The style of a file from its header row and its first data row (either
+// may be absent). The header decides, unless its delimiter does not occur
+// in the first data row while that row has fields of its own (a header
+// "time, volts" above blank-separated numbers): then the data row decides.
+// A header of one name leaves it to the data row.
+FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optional<std::string_view> firstData);
+
+// A line whose first character that is not a blank or a tab is '#'.
+bool isCommentLine(std::string_view line);
+// A line of blanks, tabs and line ends only.
+bool isBlankLine(std::string_view line);
+
+// The fields of a row in column order, quotes removed; the line end (CR,
+// LF) is no part of the last field.
+std::vector<std::string> splitFields(std::string_view row, FieldStyle style);
+// The number of fields of a row.
+std::size_t countFields(std::string_view row, FieldStyle style);
+
+// The column names of a header row, split as the data rows are. A comment
+// marker that opens the row ("# time volts", as numpy's savetxt and many
+// loggers write it) names no column.
+std::vector<std::string> headerNames(std::string_view row, FieldStyle style);
+// The same in the style the row shows on its own.
+std::vector<std::string> headerNames(std::string_view row);
+// The header row with its opening comment marker removed.
+std::string_view withoutCommentMarker(std::string_view row);
+// A header of one name fewer than the data rows have fields (R's
+// write.table, whose row names have no name): the names belong to the last
+// columns, so an empty name goes first.
+void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields);
+
+// A field that stands for a missing value: empty, NA, N/A, n/a, NaN, nan,
+// -nan, NULL, null, #N/A, <NA> or a lone ".".
+bool isMissingWord(std::string_view text);
+
+// What a field of a number role holds.
+enum class FieldKind : std::uint8_t {
+    Number,  // a number and nothing else
+    Leading, // a number with text after it ("19-Sep-03", "5V"), or a
+             // hexadecimal number: read as that number, and said
+    Text,    // text without a number: missing
+    Missing  // empty, or a missing-value word
+};
+
+// The number at the start of [p, end) (see readLeadingDouble); in the
+// Semicolon style a comma between digits is the decimal mark. Returns where
+// the number ended (p when there is none).
+const char* readFieldNumber(const char* p, const char* end, FieldStyle style, double& value);
+
+// What a field's text [begin, end) holds, given where its number ended and
+// the value read.
+inline FieldKind fieldKind(const char* begin, const char* end, const char* numberEnd, double value)
+{
+    if (begin == end)
+        return FieldKind::Missing;
+    if (numberEnd == begin)
+        return isMissingWord(std::string_view(begin, std::size_t(end - begin))) ? FieldKind::Missing : FieldKind::Text;
+    if (value != value)
+        return FieldKind::Missing; // nan, -nan
+    if (numberEnd != end)
+        return FieldKind::Leading;
+    const char* d = begin + (*begin == '+' || *begin == '-');
+    return end - d >= 2 && d[0] == '0' && (d[1] == 'x' || d[1] == 'X') ? FieldKind::Leading : FieldKind::Number;
+}
+
+// ---- The scanning kernel the line parser runs per field. ----
+
+inline bool isBlankSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; }
+inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The closing quote of a quoted field that opens at p (*p == '"'), or
+// nullptr when the line holds none: then the quote is an ordinary
+// character. escaped is set when the text holds "" or \".
+inline const char* closingQuote(const char* p, const char* end, bool& escaped)
+{
+    escaped = false;
+    for (const char* q = p + 1; q < end; ++q) {
+        if (*q == '\\' && q + 1 < end && q[1] == '"') {
+            escaped = true;
+            ++q;
+        } else if (*q == '"') {
+            if (q + 1 < end && q[1] == '"') {
+                escaped = true;
+                ++q;
+            } else {
+                return q;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The text of a quoted field with its escaped quotes read.
+std::string unescapeQuoted(const char* begin, const char* end);
+
+// Past the blanks that may stand before a field's text: the separators of
+// the Blank style, the blanks (and tabs, but in the Tab style) of the others.
+inline const char* fieldStart(const char* p, const char* end, FieldStyle style)
+{
+    if (style == FieldStyle::Blank) {
+        while (p < end && isBlankSeparator(*p))
+            ++p;
+    } else {
+        const bool tabs = style != FieldStyle::Tab;
+        while (p < end && (*p == ' ' || (tabs && *p == '\t')))
+            ++p;
+    }
+    return p;
+}
+
+// Nothing but line ends and blanks from p on: the line holds no further
+// field (also after a separator at its end).
+inline bool restIsEmpty(const char* p, const char* end)
+{
+    for (; p < end; ++p)
+        if (!isLineEnd(*p) && *p != ' ' && *p != '\t')
+            return false;
+    return true;
+}
+
+// The text of one field: inside its quotes when it is quoted.
+struct FieldText {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool quoted = false;
+    bool escaped = false; // quoted, with "" or \" inside
+};
+
+// Where the field that starts at p ends: at the next separator of the style
+// or the end of the line.
+inline const char* fieldEnd(const char* p, const char* end, FieldStyle style)
+{
+    if (style == FieldStyle::Blank) {
+        while (p < end && !isBlankSeparator(*p))
+            ++p;
+    } else {
+        const char d = delimiterOf(style);
+        while (p < end && *p != d)
+            ++p;
+    }
+    return p;
+}
+
+// The end of a field's text without the blanks and line ends after it.
+inline const char* trimmedEnd(const char* begin, const char* end)
+{
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || isLineEnd(end[-1])))
+        --end;
+    return end;
+}
+
+// The field that starts at or after p (past the separator of the field
+// before); false when the line holds no further field. p moves past the
+// field and its separator.
+inline bool nextField(const char*& p, const char* end, FieldStyle style, FieldText& f)
+{
+    p = fieldStart(p, end, style);
+    if (p == end || (isLineEnd(*p) && restIsEmpty(p, end)))
+        return false;
+    const char* e = nullptr;
+    if (*p == '"') {
+        bool escaped = false;
+        if (const char* q = closingQuote(p, end, escaped)) {
+            f = {p + 1, q, true, escaped};
+            e = fieldEnd(q + 1, end, style);
+        }
+    }
+    if (!e) {
+        e = fieldEnd(p, end, style);
+        f = {p, trimmedEnd(p, e), false, false};
+    }
+    p = e;
+    if (style != FieldStyle::Blank && p < end)
+        ++p; // the delimiter
+    return true;
+}
+
+} // namespace kro::import

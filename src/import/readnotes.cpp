@@ -1,0 +1,204 @@
+#include "import/readnotes.h"
+
+#include "import/datetimereader.h"
+#include "import/textcodec.h"
+
+#include <QLocale>
+
+namespace kro::import {
+namespace {
+
+// Texts quoted in a note are cut to this many bytes.
+constexpr std::size_t kQuotedBytes = 60;
+
+std::string cut(std::string_view text)
+{
+    std::string t(text.substr(0, kQuotedBytes));
+    // Not inside a UTF-8 character.
+    if (text.size() > kQuotedBytes) {
+        std::size_t n = t.size();
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        t.resize(n);
+        t += "...";
+    }
+    return t;
+}
+
+QString count(long long n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+// Digits become '9', letters 'a'; the rest stays.
+std::string shapeOf(const std::string& t)
+{
+    std::string s = t;
+    for (char& c : s) {
+        if (c >= '0' && c <= '9')
+            c = '9';
+        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            c = 'a';
+    }
+    return s;
+}
+
+struct Shape {
+    const char* shape;
+    const char* role;
+    const char* format;
+    const char* dayFirst; // the format when the first number is above 12; null: none
+};
+
+// The common shapes of dates and times, digits padded to two.
+const Shape kShapes[] = {
+    {"9999-99-99", "d", "%Y-%m-%d", nullptr},
+    {"9999/99/99", "d", "%Y/%m/%d", nullptr},
+    {"9999.99.99", "d", "%Y.%m.%d", nullptr},
+    {"99-aaa-99", "d", "%d-%b-%y", nullptr},
+    {"99-aaa-9999", "d", "%d-%b-%Y", nullptr},
+    {"99/aaa/9999", "d", "%d/%b/%Y", nullptr},
+    {"99 aaa 9999", "d", "%d %b %Y", nullptr},
+    {"aaa 99 9999", "d", "%b %d %Y", nullptr},
+    {"99.99.9999", "d", "%d.%m.%Y", nullptr},
+    {"99.99.99", "d", "%d.%m.%y", nullptr},
+    {"99/99/9999", "d", "%m/%d/%Y", "%d/%m/%Y"},
+    {"99/99/99", "d", "%m/%d/%y", "%d/%m/%y"},
+    {"99-99-9999", "d", "%m-%d-%Y", "%d-%m-%Y"},
+    {"99:99:99", "t", "%H:%M:%S", nullptr},
+    {"99:99", "t", "%H:%M", nullptr},
+    {"9999-99-99 99:99:99", "dt", "%Y-%m-%d %H:%M:%S", nullptr},
+    {"9999-99-99a99:99:99", "dt", "%Y-%m-%dT%H:%M:%S", nullptr},
+    {"9999-99-99 99:99", "dt", "%Y-%m-%d %H:%M", nullptr},
+    {"9999/99/99 99:99:99", "dt", "%Y/%m/%d %H:%M:%S", nullptr},
+    {"99.99.9999 99:99:99", "dt", "%d.%m.%Y %H:%M:%S", nullptr},
+    {"99.99.9999 99:99", "dt", "%d.%m.%Y %H:%M", nullptr},
+    {"99/99/9999 99:99:99", "dt", "%m/%d/%Y %H:%M:%S", "%d/%m/%Y %H:%M:%S"},
+    {"99/99/9999 99:99", "dt", "%m/%d/%Y %H:%M", "%d/%m/%Y %H:%M"},
+};
+
+QString optionsOf(const DateHint& hint, int column)
+{
+    QString format = QString::fromStdString(hint.format);
+    if (format.contains(QLatin1Char(' ')))
+        format = QLatin1Char('"') + format + QLatin1Char('"');
+    return QStringLiteral("-%1 %2 -%1format %3").arg(QLatin1String(hint.role)).arg(column + 1).arg(format);
+}
+
+QString hintText(const std::string& text, int column, NoteFor target)
+{
+    const std::optional<DateHint> hint = dateHintFor(text);
+    if (!hint)
+        return {};
+    const std::string_view r = hint->role;
+    const QString holds = r == "d" ? QStringLiteral("dates") : r == "t" ? QStringLiteral("times") : QStringLiteral("dates and times");
+    if (target == NoteFor::Command) {
+        const QString kind = r == "d" ? QStringLiteral("a date") : r == "t" ? QStringLiteral("a time") : QStringLiteral("a date-time");
+        return QStringLiteral(" If the column holds %1, give it as %2 column with its format: %3")
+            .arg(holds, kind, optionsOf(*hint, column));
+    }
+    const QString role = r == "d" ? QStringLiteral("date") : r == "t" ? QStringLiteral("time") : QStringLiteral("datetime");
+    return QStringLiteral(" If the column holds %1, give it the role %2 with the format %3.")
+        .arg(holds, role, QString::fromStdString(hint->format));
+}
+
+} // namespace
+
+void ReadNotes::merge(const ReadNotes& later)
+{
+    comments += later.comments;
+    for (const auto& [column, n] : later.columns) {
+        ColumnNote& c = columns[column];
+        if (c.text == 0)
+            c.firstText = n.firstText;
+        if (c.leading == 0) {
+            c.firstLeading = n.firstLeading;
+            c.firstLeadingValue = n.firstLeadingValue;
+        }
+        c.missing += n.missing;
+        c.text += n.text;
+        c.leading += n.leading;
+    }
+}
+
+void ReadNotes::noteText(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.text++ == 0)
+        c.firstText = cut(text);
+}
+
+void ReadNotes::noteLeading(int column, std::string_view text, double value)
+{
+    ColumnNote& c = columns[column];
+    if (c.leading++ == 0) {
+        c.firstLeading = cut(text);
+        c.firstLeadingValue = value;
+    }
+}
+
+std::optional<DateHint> dateHintFor(std::string_view text)
+{
+    std::string t(text);
+    normalizeDateText(t);
+    std::string shape = shapeOf(t);
+    // A fraction of a second after the seconds.
+    bool fraction = false;
+    const std::size_t dot = shape.rfind('.');
+    if (dot != std::string::npos && dot >= 3 && shape.compare(dot - 3, 3, ":99") == 0 && dot + 1 < shape.size()
+        && shape.find_first_not_of('9', dot + 1) == std::string::npos) {
+        shape.resize(dot);
+        fraction = true;
+    }
+    for (const Shape& s : kShapes) {
+        if (shape != s.shape)
+            continue;
+        std::string format = s.format;
+        if (s.dayFirst && std::atoi(t.c_str()) > 12)
+            format = s.dayFirst;
+        if (fraction)
+            format += "%F";
+        CalendarTime when;
+        DateTimeReader reader(format);
+        if (!reader.read(t, when))
+            return std::nullopt;
+        return DateHint{s.role, format};
+    }
+    return std::nullopt;
+}
+
+QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target)
+{
+    if (notes.empty())
+        return {};
+    const QString indent = QStringLiteral("\n               ");
+    QString text = QStringLiteral("Note: %1: some fields were left out or read doubtfully.").arg(source);
+    for (const auto& [column, n] : notes.columns) {
+        const QString col = QStringLiteral("Column %1: ").arg(column + 1);
+        if (n.missing > 0)
+            text += indent + col +
+                    QStringLiteral("%1 (empty, NA, NaN, n/a, null or .) %2 left out.")
+                        .arg(count(n.missing, "missing value", "missing values"),
+                             QLatin1String(n.missing == 1 ? "was" : "were"));
+        if (n.text > 0)
+            text += indent + col +
+                    QStringLiteral("%1 text and no number (first \"%2\"); %3 left out as missing.")
+                        .arg(count(n.text, "field holds", "fields hold"), textFromBytes(n.firstText),
+                             QLatin1String(n.text == 1 ? "it was" : "they were")) +
+                    hintText(n.firstText, column, target);
+        if (n.leading > 0)
+            text += indent + col +
+                    QStringLiteral("%1 text after a number (first \"%2\", read as %3); only the number was read.")
+                        .arg(count(n.leading, "field holds", "fields hold"), textFromBytes(n.firstLeading),
+                             QLocale::c().toString(n.firstLeadingValue, 'g', 15)) +
+                    hintText(n.firstLeading, column, target);
+    }
+    if (notes.comments > 0)
+        text += indent +
+                QStringLiteral("%1 (starting with #) %2 passed over.")
+                    .arg(count(notes.comments, "comment line", "comment lines"),
+                         QLatin1String(notes.comments == 1 ? "was" : "were"));
+    return text;
+}
+
+} // namespace kro::import

@@ -1,0 +1,269 @@
+// Data files as people have them, through the loader thread: spreadsheet
+// exports, R's write.csv, write.table and write.csv2, pandas and instrument
+// files. Every value stays in its own column, a missing value is missing,
+// and what a load leaves out or reads doubtfully is said once per file. The
+// expected values are what pandas reads from the same files (data/realfiles).
+#include "import/fileoptionparser.h"
+#include "import/parsingthread.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/handover.h"
+#include "core/usablecores.h"
+#include "support/qtprinters.h"
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+using Curves = std::map<int, Points>;
+
+// The events of a loader.
+class Events : public QObject {
+public:
+    QStringList lineErrors, titles, dateWarnings, messages;
+    void customEvent(QEvent* e) override
+    {
+        kro::takeOver();
+        auto* u = dynamic_cast<ParsingThreadUpdate*>(e);
+        if (!u)
+            return;
+        switch (int(e->type())) {
+        case ParsingThreadUpdate::LINE_ERROR: lineErrors << u->text1(); break;
+        case ParsingThreadUpdate::CURVE_TITLE: titles << u->text1(); break;
+        case ParsingThreadUpdate::DATE_WARNING: dateWarnings << u->text3(); break;
+        case ParsingThreadUpdate::MESSAGE: messages << u->text1(); break;
+        default: break;
+        }
+    }
+    QStringList notes() const { return lineErrors.filter(QRegularExpression("^Note: ")); }
+    QStringList errors() const { return lineErrors.filter(QRegularExpression("^(?!Note: )")); }
+};
+
+QString realFile(const char* name) { return QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/") + QLatin1String(name); }
+
+struct Loaded {
+    std::unique_ptr<ParsingThread> thread;
+    std::unique_ptr<Events> events;
+    Curves curves;
+};
+
+Loaded loadCommand(const QString& command, std::int64_t partsFrom = -1)
+{
+    Loaded l;
+    FileOptionParser parser(command);
+    EXPECT_TRUE(parser.parse()) << command.toStdString() << ": " << parser.errorText().toStdString();
+    l.events = std::make_unique<Events>();
+    l.thread = std::make_unique<ParsingThread>(l.events.get(), l.events.get());
+    l.thread->setFileObjects(parser.fileObjects());
+    l.thread->setVerbose(true);
+    if (partsFrom >= 0)
+        l.thread->setPartsFrom(partsFrom);
+    l.thread->start();
+    EXPECT_TRUE(l.thread->wait(20000));
+    QCoreApplication::sendPostedEvents();
+    for (const auto& [id, c] : l.thread->curves())
+        for (std::size_t i = 0; i < c.pointCount(); ++i)
+            l.curves[id].emplace_back(c.x(i), c.y(i));
+    return l;
+}
+
+} // namespace
+
+// Each file of data/realfiles read as its README says reading it right
+// means: the values and missing values pandas reads, the names as pandas
+// names the columns, and a note for what is left out or read doubtfully.
+TEST(DataFiles, ReadAsPandasReadsThem)
+{
+    struct Case {
+        const char* file;
+        const char* options;
+        Curves curves;
+        QString xTitle;
+        QStringList yTitles; // with one y column: its title alone
+        QStringList noteLines; // parts of the file's note; none: no note
+        QStringList errors;    // beginnings of the other messages
+    };
+    const Case cases[] = {
+        {"01_empty_field_shift.csv", "-header 1 -x 1 -y 2 3 4",
+         {{0, {{1, 10}, {3, 12}}}, {1, {{1, 20}, {2, 21}, {3, 22}}}, {2, {{1, 30}, {2, 31}, {3, 32}}}},
+         "t", {"a", "b", "c"}, {"Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."}, {}},
+        {"15_empty_tab_field.tsv", "-header 1 -x 1 -y 2 3", {{0, {{2, 5}}}, {1, {{1, 3}, {2, 6}}}}, "a", {"b", "c"},
+         {"Column 2: 1 missing value"}, {}},
+        {"02_na_numeric_x.csv", "-header 1 -x 1 -y 2", {{0, {{1, 10}, {3, 12}}}}, "t", {"a"},
+         {"Column 2: 3 missing values (empty, NA, NaN, n/a, null or .) were left out."}, {}},
+        {"03_na_date_x.csv", "-header 1 -d 1 -y 2", {{0, {{58849, 10}, {58851, 12}}}}, "Time", {"a"},
+         {"Column 2: 1 missing value"}, {}},
+        {"03b_na_date_x_two_columns.csv", "-header 1 -d 1 -y 2 3",
+         {{0, {{58849, 10}, {58851, 12}}}, {1, {{58849, 1}, {58850, 2}, {58851, 3}}}}, "Time", {"a", "b"},
+         {"Column 2: 1 missing value"}, {}},
+        {"04_text_leading_number.tsv", "-header 1 -x 1 -y 2 3 4",
+         {{0, {{1, 25}, {2, 35}}}, {1, {{1, 0}, {2, 40}}}, {2, {{1, 5}, {2, 6}}}}, "id", {"agegp", "alcgp", "n"},
+         {"Column 2: 2 fields hold text after a number (first \"25-34\", read as 25); only the number was read.",
+          "Column 3: 2 fields hold text after a number (first \"0-39g/day\", read as 0); only the number was read."},
+         {}},
+        {"05_quoted_field_with_blank.csv", "-header 1 -x 0 -y 1 2 3",
+         {{1, {{0, 21}, {1, 18.1}, {2, 21.4}}}, {2, {{0, 6}, {1, 6}, {2, 6}}}}, "", {"", "mpg", "cyl"},
+         {"Column 1: 3 fields hold text and no number (first \"Mazda RX4\"); they were left out as missing."}, {}},
+        {"06_quoted_field_with_comma.csv", "-header 1 -x 1 -y 3 -k 2", {{0, {{1, 5}}}, {1, {{2, 6}}}}, "id", {"v"}, {},
+         {}},
+        {"07_date_read_as_x.csv", "-header 1 -x 1 -y 2", {{0, {{19, 29.96}, {18, 29.5}, {1990, 30.1}}}}, "Date",
+         {"Close"},
+         {"Column 1: 3 fields hold text after a number (first \"19-Sep-03\", read as 19); only the number was read. "
+          "If the column holds dates, give it as a date column with its format: -d 1 -dformat %d-%b-%y"},
+         {}},
+        {"07_date_read_as_x.csv", "-header 1 -d 1 -dformat %d-%b-%y -y 2", {{0, {{52901, 29.96}, {52900, 29.5}}}},
+         "Time", {"Close"}, {}, {}},
+        {"08_comment_line_with_number.dat", "-x 1 -y 2 3", {{0, {{1, 2}, {2, 3}}}, {1, {{1, 3}, {2, 4}}}}, "", {},
+         {"1 comment line (starting with #) was passed over."}, {}},
+        {"09_header_names_with_blanks.csv", "-header 1 -x 1 -y 2 3 4",
+         {{0, {{1970, 1}, {1971, 2}}}, {1, {{1970, 2}, {1971, 3}}}, {2, {{1970, 3}, {1971, 4}}}}, "Year",
+         {"Art and Performance", "Computer Science", "Adj. Close*"}, {}, {}},
+        {"10_header_empty_quoted_name.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 41}, {2, 36}}}, {1, {{1, 7.4}, {2, 8}}}}, "", {"Ozone", "Wind"}, {}, {}},
+        {"11_header_one_name_fewer.txt", "-header 1 -x 0 -y 2 3", {{0, {{0, 1}, {1, 3}}}, {1, {{0, 2}, {1, 4}}}}, "",
+         {"a", "b"}, {}, {}},
+        {"12_decimal_comma_semicolon.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 7.4}, {2, 8}}}, {1, {{1, 67}, {2, 72}}}}, "", {"Wind", "Temp"}, {}, {}},
+        {"13a_stats_small_values.csv", "-header 1",
+         {{0, {{1, 0.0083973}, {2, 0.0087061}, {3, 0.0091}, {4, -0.0291948}}}}, "x", {"y"}, {}, {}},
+        {"13b_stats_large_integers.csv", "-header 1", {{0, {{1, 27607900}, {2, 109437800}, {3, 52658300}}}}, "x",
+         {"vol"}, {}, {}},
+        {"14_number_spellings.csv", "-header 1 -x 1 -y 2", {{0, {{3, 26}, {4, 1.5}, {5, 7}, {6, 0.5}, {7, 1}}}}, "x",
+         {"y"},
+         {"Column 2: 1 missing value", "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"},
+         {"Parsing Error: Inf value read in y column."}},
+        {"16_date_last_field_no_final_newline.csv", "-header 1 -d 2 -y 1", {{0, {{58849, 1}, {58850, 2}}}}, "Time",
+         {"v"}, {}, {}},
+        {"17_no_final_newline.csv", "-header 1", {{0, {{1, 10}, {2, 20}}}}, "x", {"y"}, {}, {}},
+        {"18_two_digit_year.csv", "-header 1 -d 1 -dformat %d-%b-%y -y 2",
+         {{0, {{49139, 1.5}, {76746, 2.5}, {40222, 3.5}, {52901, 4.5}}}}, "Time", {"Close"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.options);
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(realFile(c.file), QLatin1String(c.options)));
+        EXPECT_EQ(l.curves, c.curves);
+        EXPECT_EQ(l.thread->xTitle(), c.xTitle);
+        if (c.yTitles.size() == 1) {
+            EXPECT_EQ(l.thread->yTitle(), c.yTitles[0]);
+        } else {
+            EXPECT_EQ(l.thread->yTitles(), c.yTitles);
+        }
+        const QStringList notes = l.events->notes();
+        if (c.noteLines.isEmpty()) {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(notes.size(), 1) << "one note per file";
+            EXPECT_TRUE(notes[0].startsWith(QStringLiteral("Note: File %1: ").arg(realFile(c.file))));
+            for (const QString& line : c.noteLines)
+                EXPECT_TRUE(notes[0].contains(line)) << notes[0].toStdString() << "\nlacks: " << line.toStdString();
+        }
+        const QStringList errors = l.events->errors();
+        ASSERT_EQ(errors.size(), c.errors.size()) << errors.join('\n').toStdString();
+        for (int i = 0; i < errors.size(); ++i)
+            EXPECT_TRUE(errors[i].startsWith(c.errors[i])) << errors[i].toStdString();
+    }
+}
+
+// The key column keeps its quoted text whole: "rate, total" is one key.
+TEST(DataFiles, QuotedKeysAreOneField)
+{
+    const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 1 -x 1 -y 3 -k 2").arg(realFile("06_quoted_field_with_comma.csv")));
+    EXPECT_EQ(l.events->titles, (QStringList{"rate, total", "plain"}));
+}
+
+// Shapes of files that read right before separator styles were decided per
+// file read exactly as before, and leave nothing to note.
+TEST(DataFiles, FilesThatReadRightKeepTheirReading)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* options;
+        Curves curves;
+    };
+    const Points three{{1, 2}, {3, 4}, {5, 6}};
+    const Case cases[] = {
+        {"blank-separated columns", "1 2\n3 4\n5 6\n", "", {{0, three}}},
+        {"runs of blanks and tabs", "  1   2\n3\t\t4\n 5 \t 6 \n", "", {{0, three}}},
+        {"comma and blank between fields", "1, 2\n3, 4\n5, 6\n", "", {{0, three}}},
+        {"quoted numbers", "\"1\",\"2\"\n\"3\",\"4\"\n\"5\",\"6\"\n", "", {{0, three}}},
+        {"a byte order mark", "\xEF\xBB\xBF" "1,2\n3,4\n5,6\n", "", {{0, three}}},
+        {"CR LF line ends", "1;2\r\n3;4\r\n5;6\r\n", "", {{0, three}}},
+        {"a last line without a line end", "1\t2\n3\t4\n5\t6", "", {{0, three}}},
+        {"ragged lines", "1 2 7\n3 4\n5 6 8 9\n", "-y 2 3", {{0, three}, {1, {{1, 7}, {5, 8}}}}},
+        {"mixed separators in one line", "1, 2;3\t4\n5,6;7\t8\n", "-y 2 3 4",
+         {{0, {{1, 2}, {5, 6}}}, {1, {{1, 3}, {5, 7}}}, {2, {{1, 4}, {5, 8}}}}},
+        {"a header with commas over blank-separated data", "time, volts\n1 2\n3 4\n5 6\n", "-header 1", {{0, three}}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath("shape.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        EXPECT_EQ(l.curves, c.curves);
+        EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+    }
+}
+
+// A large file with missing values and fields of text is still read in
+// parts on several cores, with the points and the note of reading it in
+// order.
+TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    std::string text = "t,a,b\n";
+    long long missingA = 0, textB = 0;
+    for (int i = 0; i < 200000; ++i) {
+        text += std::to_string(i) + ',';
+        if (i % 13 == 5) {
+            text += i % 2 ? "" : "NA";
+            ++missingA;
+        } else {
+            text += std::to_string(i % 100) + ".5";
+        }
+        text += ',';
+        if (i % 29 == 7) {
+            text += "\"n/c\"";
+            ++textB;
+        } else {
+            text += std::to_string(i % 7);
+        }
+        text += '\n';
+    }
+    QTemporaryDir dir;
+    QFile f(dir.filePath("large.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), qint64(text.size()));
+    f.close();
+    const QString command = QStringLiteral("kro -f %1 -header 1 -x 1 -y 2 3").arg(f.fileName());
+    const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
+    const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_TRUE(inOrder.events->messages.filter("parts at once").isEmpty());
+    ASSERT_EQ(parts.curves.size(), 2u);
+    EXPECT_EQ(parts.curves.at(0).size(), std::size_t(200000 - missingA));
+    EXPECT_EQ(parts.curves.at(1).size(), std::size_t(200000 - textB));
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    EXPECT_TRUE(parts.events->notes()[0].contains(
+        QStringLiteral("Column 2: %1 missing values (empty, NA, NaN, n/a, null or .) were left out.").arg(missingA)));
+    EXPECT_TRUE(parts.events->notes()[0].contains(
+        QStringLiteral("Column 3: %1 fields hold text and no number (first \"n/c\")").arg(textB)));
+    EXPECT_TRUE(parts.events->messages.contains(QStringLiteral("Lines read: 200000")));
+    EXPECT_TRUE(inOrder.events->messages.contains(QStringLiteral("Lines read: 200000")));
+}

@@ -1,0 +1,205 @@
+// How the rows of a data file split into fields: the separator style a file
+// is read in, decided once from its header row and first data row, the
+// fields of each style, and the header names.
+#include "import/fieldsplit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+using kro::import::FieldStyle;
+using Fields = std::vector<std::string>;
+
+namespace {
+
+const char* name(FieldStyle s)
+{
+    switch (s) {
+    case FieldStyle::Blank: return "Blank";
+    case FieldStyle::Comma: return "Comma";
+    case FieldStyle::Semicolon: return "Semicolon";
+    case FieldStyle::Tab: return "Tab";
+    }
+    return "?";
+}
+
+} // namespace
+
+TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
+{
+    struct Case {
+        std::optional<std::string> header, data;
+        FieldStyle style;
+    };
+    const Case cases[] = {
+        // Files that read right with runs of separators keep that reading.
+        {std::nullopt, "1 2 3", FieldStyle::Blank},
+        {std::nullopt, "  1    2\t\t3  ", FieldStyle::Blank},
+        {std::nullopt, "1, 2;3\t4", FieldStyle::Blank},
+        {"time volts", "1,2", FieldStyle::Blank},
+        // A header with delimiters over blank-separated numbers: the data
+        // row decides.
+        {"time, volts, current", "0.1 2 3", FieldStyle::Blank},
+        {"a,b,c", "1 2 3", FieldStyle::Blank},
+        // Blank-separated numbers with decimal commas stay blank-separated.
+        {std::nullopt, "1 2,5 3", FieldStyle::Blank},
+        {std::nullopt, "1,5 2,5 3,5", FieldStyle::Blank},
+        // Tabs next to blanks or other tabs line columns up.
+        {std::nullopt, "1\t\t2", FieldStyle::Blank},
+        {std::nullopt, "1 \t2", FieldStyle::Blank},
+        // One kind of delimiter.
+        {std::nullopt, "1,2,3", FieldStyle::Comma},
+        {std::nullopt, "1, 2, 3", FieldStyle::Comma},
+        {"t,a,b,c", "2,,21,31", FieldStyle::Comma},
+        {"x,y", "7,1 234", FieldStyle::Comma},
+        {"Year,Art and Performance", "1970,1", FieldStyle::Comma},
+        {"id,label,v", "1,\"rate, total\",5", FieldStyle::Comma},
+        {"a\tb\tc", "1\t\t3", FieldStyle::Tab},
+        {std::nullopt, "1\t2\t3", FieldStyle::Tab},
+        {"\"\";\"Wind\";\"Temp\"", "\"1\";7,4;67", FieldStyle::Semicolon},
+        {std::nullopt, "1;7,4;67", FieldStyle::Semicolon},
+        {std::nullopt, "1;2;3", FieldStyle::Semicolon},
+        // Commas inside quotes are no delimiters.
+        {std::nullopt, "\"a,b\" 1 2", FieldStyle::Blank},
+        {"\"Time (s)\",\"Voltage, V\";Current", "1.5,2.5,3.5", FieldStyle::Blank},
+        // A header of one name, or none, leaves it to the data row; no data
+        // row leaves it to the header.
+        {"value", "1,2", FieldStyle::Comma},
+        {"# time,volts", std::nullopt, FieldStyle::Comma},
+        {"a,b", "5", FieldStyle::Comma},
+        {std::nullopt, std::nullopt, FieldStyle::Blank},
+    };
+    for (const Case& c : cases) {
+        const auto h = c.header ? std::optional<std::string_view>(*c.header) : std::nullopt;
+        const auto d = c.data ? std::optional<std::string_view>(*c.data) : std::nullopt;
+        EXPECT_STREQ(name(kro::import::decideFieldStyle(h, d)), name(c.style))
+            << (c.header ? *c.header : "(none)") << " / " << (c.data ? *c.data : "(none)");
+    }
+}
+
+// The fields of each style, as pandas (sep=",", ";" or "\t", and
+// delim_whitespace for blanks) and R read them.
+TEST(SplitFields, EachStyleKeepsEveryValueInItsOwnColumn)
+{
+    struct Case {
+        const char* row;
+        FieldStyle style;
+        Fields fields;
+    };
+    const Case cases[] = {
+        {"1  2\t 3\r\n", FieldStyle::Blank, {"1", "2", "3"}},
+        {"1, 2;3\t4", FieldStyle::Blank, {"1", "2", "3", "4"}},
+        {" ,; ", FieldStyle::Blank, {}},
+        {"\"Mazda RX4\" 21 6", FieldStyle::Blank, {"Mazda RX4", "21", "6"}},
+        {"\"r1\" 1 2\n", FieldStyle::Blank, {"r1", "1", "2"}},
+        {"2,,21,31", FieldStyle::Comma, {"2", "", "21", "31"}},
+        {",2", FieldStyle::Comma, {"", "2"}},
+        {"1,2,\r\n", FieldStyle::Comma, {"1", "2"}},
+        {"1,2, \n", FieldStyle::Comma, {"1", "2"}},
+        {"2,,", FieldStyle::Comma, {"2", ""}},
+        {"1, 2 ,3", FieldStyle::Comma, {"1", "2", "3"}},
+        {"7,1 234", FieldStyle::Comma, {"7", "1 234"}},
+        {"1,\"rate, total\",5", FieldStyle::Comma, {"1", "rate, total", "5"}},
+        {"\"\",\"mpg\"", FieldStyle::Comma, {"", "mpg"}},
+        {"\"say \"\"hi\"\"\",2", FieldStyle::Comma, {"say \"hi\"", "2"}},
+        {"\"a \\\"b\\\"\",2", FieldStyle::Comma, {"a \"b\"", "2"}},
+        // An unclosed quote is an ordinary character.
+        {"\"abc,1,2", FieldStyle::Comma, {"\"abc", "1", "2"}},
+        {"5\",3", FieldStyle::Comma, {"5\"", "3"}},
+        {"\"1\";7,4;67\n", FieldStyle::Semicolon, {"1", "7,4", "67"}},
+        {"1;;3", FieldStyle::Semicolon, {"1", "", "3"}},
+        {"1\t\t3\r\n", FieldStyle::Tab, {"1", "", "3"}},
+        {"a\tb\t", FieldStyle::Tab, {"a", "b"}},
+        {"Art and Performance\t2", FieldStyle::Tab, {"Art and Performance", "2"}},
+        {"", FieldStyle::Comma, {}},
+        {"\r\n", FieldStyle::Tab, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kro::import::splitFields(c.row, c.style), c.fields) << c.row << " in " << name(c.style);
+        EXPECT_EQ(kro::import::countFields(c.row, c.style), c.fields.size()) << c.row;
+    }
+}
+
+TEST(HeaderNames, AreSplitAsTheDataRowsAndAlignedWithThem)
+{
+    struct Case {
+        const char* header;
+        const char* firstData;
+        Fields names;
+    };
+    const Case cases[] = {
+        {"Year,Art and Performance,Computer Science,Adj. Close*", "1970,1,2,3",
+         {"Year", "Art and Performance", "Computer Science", "Adj. Close*"}},
+        {"\"\",\"Ozone\",\"Wind\"", "\"1\",41,7.4", {"", "Ozone", "Wind"}},
+        // R's write.table: the row names have no name.
+        {"\"a\" \"b\"", "\"r1\" 1 2", {"", "a", "b"}},
+        {"\"\";\"Wind\";\"Temp\"", "\"1\";7,4;67", {"", "Wind", "Temp"}},
+        {"a\tb\tc", "1\t\t3", {"a", "b", "c"}},
+        {"# time volts current", "1 2 3", {"time", "volts", "current"}},
+        {"#\t\"time (s)\",\"volts\"", "1,2", {"time (s)", "volts"}},
+        {"time, left, right", "1 10 100", {"time", "left", "right"}},
+        // More than one name fewer: no guess.
+        {"a", "1 2 3", {"a"}},
+    };
+    for (const Case& c : cases) {
+        const FieldStyle style = kro::import::decideFieldStyle(std::string_view(c.header), std::string_view(c.firstData));
+        std::vector<std::string> names = kro::import::headerNames(c.header, style);
+        kro::import::alignHeaderNames(names, kro::import::countFields(c.firstData, style));
+        EXPECT_EQ(names, c.names) << c.header;
+    }
+}
+
+TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
+{
+    using kro::import::FieldKind;
+    struct Case {
+        const char* text;
+        FieldStyle style;
+        FieldKind kind;
+        double value;
+    };
+    const Case cases[] = {
+        {"12.5", FieldStyle::Comma, FieldKind::Number, 12.5},
+        {"+.5", FieldStyle::Comma, FieldKind::Number, 0.5},
+        {"-1e3", FieldStyle::Comma, FieldKind::Number, -1000},
+        {"", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"NA", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"n/a", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"N/A", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"null", FieldStyle::Comma, FieldKind::Missing, 0},
+        {".", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"nan", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"NaN", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"-nan", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"abc", FieldStyle::Comma, FieldKind::Text, 0},
+        {"-", FieldStyle::Comma, FieldKind::Text, 0},
+        {"19-Sep-03", FieldStyle::Comma, FieldKind::Leading, 19},
+        {"25-34", FieldStyle::Tab, FieldKind::Leading, 25},
+        {"0-39g/day", FieldStyle::Tab, FieldKind::Leading, 0},
+        {"1.5D3", FieldStyle::Comma, FieldKind::Leading, 1.5},
+        {"1 234", FieldStyle::Comma, FieldKind::Leading, 1},
+        {"0x1A", FieldStyle::Comma, FieldKind::Leading, 26},
+        {"5V", FieldStyle::Blank, FieldKind::Leading, 5},
+        // Decimal commas in semicolon-separated files only.
+        {"7,4", FieldStyle::Semicolon, FieldKind::Number, 7.4},
+        {"-0,25e2", FieldStyle::Semicolon, FieldKind::Number, -25},
+        {"1.234,5", FieldStyle::Semicolon, FieldKind::Leading, 1.234},
+        {"7,4", FieldStyle::Blank, FieldKind::Leading, 7},
+        {"inf", FieldStyle::Comma, FieldKind::Number, HUGE_VAL},
+    };
+    for (const Case& c : cases) {
+        const char* b = c.text;
+        const char* e = b + std::strlen(b);
+        double v = 0;
+        const char* stop = kro::import::readFieldNumber(b, e, c.style, v);
+        const FieldKind kind = kro::import::fieldKind(b, e, stop, v);
+        EXPECT_EQ(int(kind), int(c.kind)) << c.text;
+        if (kind == FieldKind::Number || kind == FieldKind::Leading) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+}
