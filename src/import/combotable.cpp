@@ -34,6 +34,8 @@ QTableWidgetItem* textItem(const QString& text)
 
 } // namespace
 
+ComboTable::~ComboTable() = default;
+
 QStringList ComboTable::roleList(int n)
 {
     if (n == 1)
@@ -46,7 +48,8 @@ QStringList ComboTable::roleList(int n)
 }
 
 ComboTable::ComboTable(QWidget* parent)
-    : QWidget(parent), m_roleRow(new QTableWidget(1, 0, this)), m_preview(new QTableWidget(kPreviewRows, 0, this))
+    : QWidget(parent), m_roleRow(new QTableWidget(1, 0, this)), m_preview(new QTableWidget(kPreviewRows, 0, this)),
+      m_notes(std::make_unique<kro::import::ReadNotes>())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +127,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_failed = false;
     m_problem.clear();
     m_note.clear();
+    m_notes->clear();
     std::string line;
     auto tooFewLines = [&] {
         std::fputs(kTooFewLines, stderr);
@@ -243,6 +247,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         m_problem = tr("Only the first %1 columns are shown.").arg(kMaxColumns);
     }
     m_note = kro::import::describeNotes(notes, tr("The lines shown"), kro::import::NoteFor::ImportSetup);
+    *m_notes = std::move(notes);
 }
 
 void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& notes) const

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 namespace kro::import {
@@ -37,6 +38,7 @@ public:
     static QStringList roleList(int n);
 
     explicit ComboTable(QWidget* parent = nullptr);
+    ~ComboTable() override;
 
     // (Re)fills the preview from the file: header is the 1-based line
     // number of the header line (0: none), skip the lines passed over after
@@ -51,6 +53,8 @@ public:
     // doubtfully (missing values, text after numbers, comment lines); empty
     // when there is nothing to say.
     const QString& readNote() const { return m_note; }
+    // The same counted per column (every column looked at as numbers).
+    const kro::import::ReadNotes& readNotes() const { return *m_notes; }
     // How the fields of the file's rows are separated.
     kro::import::FieldStyle fieldStyle() const { return m_style; }
 
@@ -108,5 +112,6 @@ private:
     bool m_failed = false;
     QString m_problem;
     QString m_note;
+    std::unique_ptr<kro::import::ReadNotes> m_notes;
     kro::import::FieldStyle m_style = kro::import::FieldStyle::Blank;
 };

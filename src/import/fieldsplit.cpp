@@ -229,19 +229,19 @@ void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields)
         names.insert(names.begin(), std::string());
 }
 
-const char* readFieldNumber(const char* p, const char* end, FieldStyle style, double& value)
+const char* readDecimalComma(const char* p, const char* q, const char* end, double& value)
 {
-    const char* q = readLeadingDouble(p, end, value);
-    if (style == FieldStyle::Semicolon && q > p && q + 1 < end && *q == ',' && isDigit(q[-1]) && isDigit(q[1])) {
-        std::string text(p, fieldEnd(q, end, style));
-        const std::size_t comma = std::size_t(q - p);
-        text[comma] = '.';
-        double v = 0.0;
-        const char* r = readLeadingDouble(text.data(), text.data() + text.size(), v);
-        if (r > text.data() + comma + 1) {
-            value = v;
-            q = p + (r - text.data());
-        }
+    // A comma between digits: read again with a point in its place.
+    if (!isDigit(q[-1]) || !isDigit(q[1]))
+        return q;
+    std::string text(p, fieldEnd(q, end, FieldStyle::Semicolon));
+    const std::size_t comma = std::size_t(q - p);
+    text[comma] = '.';
+    double v = 0.0;
+    const char* r = readLeadingDouble(text.data(), text.data() + text.size(), v);
+    if (r > text.data() + comma + 1) {
+        value = v;
+        q = p + (r - text.data());
     }
     return q;
 }

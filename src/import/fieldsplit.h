@@ -14,6 +14,8 @@
 // In every style a field in double quotes is one field (its separators and
 // blanks kept, the quotes removed, "" and \" inside read as one quote), and
 // a separator at the very end of a row adds no field.
+#include "import/numparse.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -89,7 +91,14 @@ enum class FieldKind : std::uint8_t {
 // The number at the start of [p, end) (see readLeadingDouble); in the
 // Semicolon style a comma between digits is the decimal mark. Returns where
 // the number ended (p when there is none).
-const char* readFieldNumber(const char* p, const char* end, FieldStyle style, double& value);
+const char* readDecimalComma(const char* p, const char* q, const char* end, double& value);
+inline const char* readFieldNumber(const char* p, const char* end, FieldStyle style, double& value)
+{
+    const char* q = readLeadingDouble(p, end, value);
+    if (style == FieldStyle::Semicolon && q > p && q + 1 < end && *q == ',')
+        return readDecimalComma(p, q, end, value);
+    return q;
+}
 
 // What a field's text [begin, end) holds, given where its number ended and
 // the value read.

@@ -4,6 +4,7 @@
 #include "import/datetimeformattab.h"
 #include "import/datetimereader.h"
 #include "import/fileoptionparser.h"
+#include "import/readnotes.h"
 #include "platform/labeledwidget.h"
 
 #include <QGroupBox>
@@ -331,10 +332,19 @@ void FileSettingsPage::showReadProblem()
     if (problem.isEmpty())
         problem = formatProblem();
     // Without a problem the note of what a load would leave out or read
-    // doubtfully is shown, in the text's own colour.
+    // doubtfully in the columns read as numbers (x and y) is shown, in the
+    // text's own colour.
     const bool note = problem.isEmpty();
-    if (note)
-        problem = m_table->readNote();
+    if (note) {
+        kro::import::ReadNotes notes = m_table->readNotes();
+        for (auto it = notes.columns.begin(); it != notes.columns.end();) {
+            const auto role = m_roles.find(it->first);
+            const bool number = role != m_roles.end() && (role->second == QLatin1String("x") ||
+                                                          role->second.startsWith(QLatin1Char('y')));
+            it = number ? std::next(it) : notes.columns.erase(it);
+        }
+        problem = kro::import::describeNotes(notes, tr("The lines shown"), kro::import::NoteFor::ImportSetup);
+    }
     m_problemLabel->setStyleSheet(note ? QString() : QStringLiteral("color: red"));
     m_problemLabel->setText(problem);
     m_problemLabel->setVisible(!problem.isEmpty());

@@ -350,6 +350,23 @@ void ParsingThread::readLines(FileRun& r)
         r.bytesRead += e - b;
         if ((r.linesRead & (kStopCheckLines - 1)) == 0 && m_stop.load())
             break;
+        if (!r.styleDecided) {
+            // The first line that is no comment decides how the file's
+            // fields are separated (also when a regular expression passes
+            // over it: the lines it selects are read as the file is).
+            const std::string_view line(b, std::size_t(e - b));
+            if (!kro::import::isCommentLine(line) && !kro::import::isBlankLine(line)) {
+                decideStyle(line);
+                // The rest of a large file may be read in parts, from this
+                // line on.
+                --r.linesRead;
+                r.bytesRead -= e - b;
+                r.reader.unreadLast();
+                if (readLinesInParallel(r))
+                    return;
+                continue;
+            }
+        }
         if (r.hasRegex) {
             bool matched = false;
             try {
@@ -365,20 +382,6 @@ void ParsingThread::readLines(FileRun& r)
             }
             if (!matched) {
                 reportProgress();
-                continue;
-            }
-        }
-        if (!r.styleDecided) {
-            const std::string_view line(b, std::size_t(e - b));
-            if (!kro::import::isCommentLine(line) && !kro::import::isBlankLine(line)) {
-                decideStyle(line);
-                // The rest of a large file may be read in parts, from this
-                // line on.
-                --r.linesRead;
-                r.bytesRead -= e - b;
-                r.reader.unreadLast();
-                if (readLinesInParallel(r))
-                    return;
                 continue;
             }
         }

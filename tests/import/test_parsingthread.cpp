@@ -504,7 +504,8 @@ TEST_F(Loader, DateAndTimeColumnsInSeveralFormats)
     FileOptionParser p(QStringLiteral("kro -f %1 -dt 1 -y 3").arg(path("dt1.dat")));
     ASSERT_TRUE(p.parse());
     std::vector<FileObject> files = p.fileObjects();
-    FileOptionParser p2(QStringLiteral("kro -f %1 -d 1 -t 2 -y 4 -dformat %m/%d/%Y -tformat \"%H:%M:%S %p\"")
+    // Comma-separated: the time with its blank is one field.
+    FileOptionParser p2(QStringLiteral("kro -f %1 -d 1 -t 2 -y 3 -dformat %m/%d/%Y -tformat \"%H:%M:%S %p\"")
                             .arg(path("dt2.dat")));
     ASSERT_TRUE(p2.parse());
     files.push_back(p2.fileObjects()[0]);
@@ -821,7 +822,7 @@ TEST_F(Loader, LinesUnlikeTheFirstOnesStillLoadInParts)
         GTEST_SKIP() << "a single core never reads in parts";
     auto longLine = [](int i) { return std::to_string(i) + ".000000000001,-12345.678901234567," +
                                        std::to_string(i % 97) + ".25000000000000000000000\n"; };
-    auto shortLine = [](int i) { return std::to_string(i % 1000) + " " + std::to_string(i % 7) + " 1\n"; };
+    auto shortLine = [](int i) { return std::to_string(i % 1000) + "," + std::to_string(i % 7) + ",1\n"; };
     const struct {
         const char* name;
         bool longFirst;

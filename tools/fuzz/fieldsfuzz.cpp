@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The first line is a header, the rest one data line.
     const std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
-    std::memcpy(bytes.get(), data, size);
+    if (size > 0)
+        std::memcpy(bytes.get(), data, size);
     const std::string_view all(bytes.get(), size);
     const std::size_t lf = all.find('\n');
     const std::string_view header = lf == std::string_view::npos ? all : all.substr(0, lf + 1);
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const FieldStyle style : {FieldStyle::Blank, FieldStyle::Comma, FieldStyle::Semicolon, FieldStyle::Tab}) {
         // The row alone, in a buffer that ends where it ends.
         const std::unique_ptr<char[]> line(new char[row.size() ? row.size() : 1]);
-        std::memcpy(line.get(), row.data(), row.size());
+        if (!row.empty())
+            std::memcpy(line.get(), row.data(), row.size());
         const char* const b = line.get();
         const char* const e = b + row.size();
 
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(stop >= fb && stop <= fe, "a number read past its field");
             kro::import::fieldKind(fb, fe, stop, v);
         }
-        for (int k = 0; k < 3; ++k) {
+        // The date parsers in the style the file would be read in.
+        for (int k = 0; k < (style == decided ? 3 : 1); ++k) {
             LineParser& lp = parsers[k];
             lp.setFieldStyle(style);
             const int rc = lp.parseData(b, e);
