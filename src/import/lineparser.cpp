@@ -116,7 +116,10 @@ void LineParser::setupDateTime(const FileObject& source)
         if (c >= 0)
             entry(c).roles |= r;
     };
-    mark(source.m_xColumn, X);
+    // Dates and times give x; an x column beside them (a live link's
+    // mapping keeps one) is not read.
+    const int xColumn = source.hasDateOrTime() ? -1 : source.m_xColumn;
+    mark(xColumn, X);
     for (std::size_t i = 0; i < ny; ++i) {
         const int c = source.m_yColumns[i].column;
         if (c >= 0) {

@@ -193,7 +193,7 @@ TEST_F(PlotCommand, EveryOptionReachesTheCurvesOrThePlot)
     EXPECT_EQ(ids(p), (std::vector<int>{0, 1}));
     EXPECT_EQ(xs(p, 0), (V{100.5, 101.5, 102.5}));
     EXPECT_EQ(ys(p, 0), (V{10, 20, 30}));
-    EXPECT_EQ(ys(p, 1), (V{7, 7, 7, 7}));
+    EXPECT_EQ(ys(p, 1), (V{7, 7, 7, 7, 7})) << "a nan leaves only its own column's point out";
     EXPECT_EQ(titleText(p), QStringLiteral("My Title"));
     EXPECT_EQ(p->xLabelWidget()->plainText(), QStringLiteral("time")) << "the header's x title";
     EXPECT_EQ(p->m_pointDiameter, 7);
@@ -206,8 +206,10 @@ TEST_F(PlotCommand, EveryOptionReachesTheCurvesOrThePlot)
     EXPECT_EQ(p->legend()->findItem(0)->text(), QStringLiteral("value")) << "header titles replace -legend";
     EXPECT_EQ(p->legend()->findItem(1)->text(), QStringLiteral("other"));
     EXPECT_EQ(p->titleLabel()->font().pointSize(), 20);
-    EXPECT_EQ(transcripts.size(), 1);
-    EXPECT_TRUE(transcripts.value(0).startsWith("Parsing Error: NaN value read in y column."));
+    ASSERT_EQ(transcripts.size(), 1) << transcripts.join('|').toStdString();
+    EXPECT_TRUE(transcripts.value(0).startsWith(QStringLiteral("Note: File %1: ").arg(path("opt.dat"))));
+    EXPECT_TRUE(transcripts.value(0).contains("Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."))
+        << transcripts.value(0).toStdString();
 }
 
 TEST_F(PlotCommand, MoreOptionsReachTheCurvesOrThePlot)
