@@ -337,16 +337,20 @@ TEST_F(HostPipe, AnAppendLoadOfAFifoKeepsTheRowsTheHostSendsMeanwhile)
 }
 
 // Rows a host program pipes in, written as a spreadsheet or R writes them:
-// an empty field or NA leaves only its own point out, a quoted header field
-// with a comma is one field, and the note comes once.
+// the title row names the curves (a quoted title with a comma is one
+// title), an empty field or NA leaves only its own point out, and the note
+// comes once. A link counts its title row as "-header" stores it (the value
+// less one), so "-header 2" makes the first row the title row.
 TEST_F(HostPipe, SpreadsheetRowsKeepEveryValueInItsColumn)
 {
-    startLink("kro -linked -header 1 -x 1 -y 2 3");
+    startLink("kro -linked -header 2 -x 1 -y 2 3");
     transcripts.clear();
     write("\"t\",\"Station 1, upper\",\"b\"\n1,,20\n2,NA,21\n3,12,22\n");
     ASSERT_TRUE(until([&] { return points(1).size() == 6; }));
     EXPECT_EQ(points(0), (Points{3, 12}));
     EXPECT_EQ(points(1), (Points{1, 20, 2, 21, 3, 22}));
+    EXPECT_EQ(plot()->legend()->itemText(0), "Station 1, upper");
+    EXPECT_EQ(plot()->legend()->itemText(1), "b");
     write("4,,23\n");
     ASSERT_TRUE(until([&] { return points(1).size() == 8; }));
     const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
