@@ -89,6 +89,7 @@ void LineParser::setupDateTime(const FileObject& source)
     m_y.assign(ny, 0.0);
     m_yRead.assign(ny, 0);
     m_notes.clear();
+    m_notes.style = m_style;
 
     // Roles by column.
     m_lastColumn = -1;
@@ -135,6 +136,22 @@ void LineParser::setupDateTime(const FileObject& source)
     mark(source.m_labelColumn, LABEL);
     mark(source.m_keyColumn, KEY);
     m_events.reserve(m_columns.size());
+
+    // The columns asked for, by their options, for the note of a column
+    // that no line reaches.
+    auto ask = [&](const char* option, int c) {
+        if (c >= 0)
+            m_notes.asked.push_back({option, c});
+    };
+    ask("-x", xColumn);
+    for (const YColumn& y : source.m_yColumns)
+        ask("-y", y.column);
+    ask("-z", source.m_zColumn);
+    ask("-d", source.m_dateColumn);
+    ask("-t", source.m_timeColumn);
+    ask("-dt", source.m_datetimeColumn);
+    ask("-k", source.m_keyColumn);
+    ask("-pntlbl", source.m_labelColumn);
 }
 
 void LineParser::resetDateErrors()
@@ -440,6 +457,9 @@ int LineParser::parseData(const char* p, const char* const end)
         case FieldKind::Number: break;
         }
     }
+    // (The count stops past the last column with a role: enough to tell a
+    // column beyond every line.)
+    m_notes.widest = std::max(m_notes.widest, field);
     m_lineComplete = (!needsX || xRead) && keyRead;
     return 0;
 }

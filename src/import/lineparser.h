@@ -70,7 +70,11 @@ public:
 
     // How the fields of a line are separated (Blank unless set): the
     // loader decides it once per file, a live link once per link.
-    void setFieldStyle(kro::import::FieldStyle style) { m_style = style; }
+    void setFieldStyle(kro::import::FieldStyle style)
+    {
+        m_style = style;
+        m_notes.style = style;
+    }
     kro::import::FieldStyle fieldStyle() const { return m_style; }
 
     // One line as read from the file, its terminator included. Data mode

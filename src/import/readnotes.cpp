@@ -77,6 +77,17 @@ const Shape kShapes[] = {
     {"99/99/9999 99:99", "dt", "%m/%d/%Y %H:%M", "%d/%m/%Y %H:%M"},
 };
 
+QString separatedBy(FieldStyle style)
+{
+    switch (style) {
+    case FieldStyle::Comma: return QStringLiteral(" separated by commas");
+    case FieldStyle::Semicolon: return QStringLiteral(" separated by semicolons");
+    case FieldStyle::Tab: return QStringLiteral(" separated by tabs");
+    case FieldStyle::Blank: break;
+    }
+    return {};
+}
+
 QString optionsOf(const DateHint& hint, int column)
 {
     QString format = QString::fromStdString(hint.format);
@@ -104,8 +115,25 @@ QString hintText(const std::string& text, int column, NoteFor target)
 
 } // namespace
 
+std::vector<AskedColumn> ReadNotes::beyondEveryLine() const
+{
+    std::vector<AskedColumn> beyond;
+    // A file of no data line says nothing here (its lines say why).
+    if (widest > 0)
+        for (const AskedColumn& a : asked)
+            if (a.column >= widest)
+                beyond.push_back(a);
+    return beyond;
+}
+
 void ReadNotes::merge(const ReadNotes& later)
 {
+    if (asked.empty())
+        asked = later.asked;
+    if (later.widest > widest) {
+        widest = later.widest;
+        style = later.style;
+    }
     comments += later.comments;
     for (const auto& [column, n] : later.columns) {
         ColumnNote& c = columns[column];
@@ -193,6 +221,13 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                              QLocale::c().toString(n.firstLeadingValue, 'g', 15)) +
                     hintText(n.firstLeading, column, target);
     }
+    for (const AskedColumn& a : notes.beyondEveryLine())
+        text += indent +
+                QStringLiteral("Column %1 (%2 %1) lies beyond every line: the lines hold at most %3%4; nothing "
+                               "was read from it.")
+                    .arg(a.column + 1)
+                    .arg(QLatin1String(a.option))
+                    .arg(count(notes.widest, "field", "fields"), separatedBy(notes.style));
     if (notes.comments > 0)
         text += indent +
                 QStringLiteral("%1 (starting with #) %2 passed over.")

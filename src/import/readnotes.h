@@ -3,13 +3,17 @@
 // column, and the one note in plain words that says it: missing values
 // (empty fields, NA and the like), fields of text without a number, fields
 // of text after a number (read as that number: instruments may write a unit
-// after it, but a date such as 19-Sep-03 is no number), and comment lines.
+// after it, but a date such as 19-Sep-03 is no number), comment lines, and
+// columns asked for that no line reaches.
+#include "import/fieldsplit.h"
+
 #include <QString>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kro::import {
 
@@ -22,17 +26,29 @@ struct ColumnNote {
     double firstLeadingValue = 0; // what it was read as
 };
 
+// A column that an option of the reading asks for ("-y" and column 3).
+struct AskedColumn {
+    const char* option;
+    int column; // zero-based
+};
+
 struct ReadNotes {
     std::map<int, ColumnNote> columns; // by zero-based column
     long long comments = 0;            // comment lines passed over
+    // The columns the reading asks for, and the most fields a data line
+    // held (-1: no data line yet) in the file's separator style: a column
+    // beyond every line reads nothing, as an old command on a file now split
+    // differently may ask.
+    std::vector<AskedColumn> asked;
+    int widest = -1;
+    FieldStyle style = FieldStyle::Blank;
 
-    bool empty() const { return columns.empty() && comments == 0; }
-    void clear()
-    {
-        columns.clear();
-        comments = 0;
-    }
-    // Adds the notes of rows read after these; the first texts stay these'.
+    // The asked columns that no data line reaches.
+    std::vector<AskedColumn> beyondEveryLine() const;
+    bool empty() const { return columns.empty() && comments == 0 && beyondEveryLine().empty(); }
+    void clear() { *this = ReadNotes(); }
+    // Adds the notes of rows read after these (of the same reading); the
+    // first texts stay these'.
     void merge(const ReadNotes& later);
 
     void noteMissing(int column) { ++columns[column].missing; }

@@ -267,3 +267,71 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
     EXPECT_TRUE(parts.events->messages.contains(QStringLiteral("Lines read: 200000")));
     EXPECT_TRUE(inOrder.events->messages.contains(QStringLiteral("Lines read: 200000")));
 }
+
+// A column asked for that no line of the file reaches (an old command on a
+// file now split in its separator style: a date and time between commas is
+// one field) reads nothing, and the note says which column and how many
+// fields the lines hold. A column that some line reaches is ragged data and
+// no news.
+TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* options;
+        Curves curves;
+        const char* noteLine; // empty: no note
+    };
+    const Case cases[] = {
+        {"a date and time between commas", "2021-08-01 12:30:00,5.0\n2021-08-01 12:31:00,6.0\n", "-dt 1 -y 3", {},
+         "Column 3 (-y 3) lies beyond every line: the lines hold at most 2 fields separated by commas; nothing was "
+         "read from it."},
+        {"the same read right", "2021-08-01 12:00:00,5.0\n", "-dt 1 -y 2", {{0, {{59427.5, 5}}}}, ""},
+        {"an x column of blank-separated lines", "1 2\n3 4\n", "-x 3 -y 2", {},
+         "Column 3 (-x 3) lies beyond every line: the lines hold at most 2 fields; nothing was read from it."},
+        {"a key column of semicolon lines", "1;2\n3;4\n", "-y 2 -k 4", {},
+         "Column 4 (-k 4) lies beyond every line: the lines hold at most 2 fields separated by semicolons"},
+        {"a date column of tab lines", "1\t2\n", "-d 3 -y 2", {},
+         "Column 3 (-d 3) lies beyond every line: the lines hold at most 2 fields separated by tabs"},
+        {"a second y column beyond", "1,2\n3,4\n", "-y 2 5", {{0, {{1, 2}, {3, 4}}}},
+         "Column 5 (-y 5) lies beyond every line: the lines hold at most 2 fields"},
+        {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, ""},
+        {"a file of no data line", "x y\n", "-y 5", {}, ""},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath("old.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        EXPECT_EQ(l.curves, c.curves);
+        const QStringList notes = l.events->notes();
+        if (*c.noteLine) {
+            ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        }
+    }
+
+    // Read in parts on several cores, the note is the one of a reading in order.
+    if (kro::usableCores() < 2)
+        return;
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += std::to_string(i) + ',' + std::to_string(i % 7) + '\n';
+    QFile f(dir.filePath("large.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), qint64(text.size()));
+    f.close();
+    const QString command = QStringLiteral("kro -f %1 -y 2 4").arg(f.fileName());
+    const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
+    const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    EXPECT_TRUE(parts.events->notes()[0].contains(
+        "Column 4 (-y 4) lies beyond every line: the lines hold at most 2 fields separated by commas"));
+}
