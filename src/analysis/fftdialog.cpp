@@ -16,6 +16,7 @@
 
 #include "core/linearfilter.h"
 #include "core/specialsymbols.h"
+#include "core/markupbounds.h"
 #include "platform/prompter.h"
 
 namespace {
@@ -198,7 +199,7 @@ void FFTInputDialog::on_updatePntsPerSlice(int slices)
     updateOk();
 }
 
-void FFTInputDialog::on_showHelp() { kro::prompter().information(this, tr("Help"), m_helpText); }
+void FFTInputDialog::on_showHelp() { kro::prompter().information(this, tr("Help"), kro::ownHelpText(m_helpText)); }
 
 void FFTInputDialog::setTotalPoints(int count)
 {

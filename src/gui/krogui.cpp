@@ -133,6 +133,9 @@ void KROGui::buildStatusBar()
     m_rightTimer = new QTimer(this);
     m_msgLabel = new QLabel(this);
     m_rightLabel = new QLabel(this);
+    // Status messages carry file and curve names and hosts' messages.
+    m_msgLabel->setTextFormat(Qt::PlainText);
+    m_rightLabel->setTextFormat(Qt::PlainText);
     m_msgLabel->setFixedWidth(200);
     statusBar()->addWidget(m_msgLabel, 1);
     statusBar()->addWidget(m_progressBar, 2);
@@ -527,10 +530,10 @@ void KROGui::closeEvent(QCloseEvent* event)
 void KROGui::about()
 {
     kro::prompter().information(this, tr("KRO Contact Information"),
-                                tr("<h2>%1 (64-bit)</h2>"
+                                tr("<qt><h2>%1 (64-bit)</h2>"
                                    "<p>KRO, a program for plotting and analysing data series.<br>"
                                    "Questions and problem reports: the KRO issue tracker.</p>"
-                                   "<p><small><i>%2</i></small></p>")
+                                   "<p><small><i>%2</i></small></p></qt>")
                                     .arg(m_version.toHtmlEscaped(), m_buildDate.trimmed().toHtmlEscaped()));
 }
 

@@ -1,6 +1,5 @@
 #include "miscio/webfetch.h"
 #include "core/filenames.h"
-#include "core/markupbounds.h"
 
 #include "core/settings.h"
 #include "help/helpgui.h"
@@ -975,6 +974,8 @@ WebFetch::WebFetch()
 {
     setWindowTitle(tr("KRO - web fetch"));
     setCentralWidget(m_widget);
+    // Reason phrases and messages come from the server: never markup.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(lightFont(m_status->font()));
     QPalette p = m_status->palette();
     p.setColor(QPalette::Window, QColor(252, 252, 252));
@@ -1027,7 +1028,7 @@ void WebFetch::updateStatus(const QString& text)
     // A text ending in "..." shows its dots moving until the next text.
     m_animationBase = text.endsWith(QLatin1String("...")) ? text.chopped(3) : QString();
     m_dots = 3;
-    m_status->setText(kro::boundedRichText(text));
+    m_status->setText(text);
     statusBar()->repaint();
 }
 

@@ -11,7 +11,6 @@
 #include "core/curvesummary.h"
 #include "core/plotoptions.h"
 #include "platform/prompter.h"
-#include "core/markupbounds.h"
 #include "plot/plotter.h"
 
 namespace {
@@ -339,6 +338,8 @@ void Plotter::showMessage(const QString& text, int seconds)
 {
     if (!m_message) {
         m_message = new QLabel(this);
+        // Messages name files and curves and pass on a host program's words.
+        m_message->setTextFormat(Qt::PlainText);
         m_message->setFont(QFont("Times", 12, QFont::Bold));
         QPalette pal = m_message->palette();
         pal.setColor(QPalette::Window, m_insideColor);
@@ -348,7 +349,7 @@ void Plotter::showMessage(const QString& text, int seconds)
         m_message->setAutoFillBackground(true);
         m_message->setAlignment(Qt::AlignCenter);
     }
-    m_message->setText(kro::boundedRichText(text));
+    m_message->setText(text);
     // Centred on the plot area across, on the whole plot from top to bottom.
     const QSize size = m_message->sizeHint();
     const int x = m_marginLeft + (width() - m_marginLeft - m_marginRight) / 2 - size.width() / 2;

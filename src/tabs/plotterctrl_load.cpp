@@ -4,6 +4,7 @@
 #include "core/filenames.h"
 #include "core/fileutils.h"
 #include "core/handover.h"
+#include "core/markupbounds.h"
 #include "core/idarray.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
@@ -167,7 +168,8 @@ void PlotterCtrl::on_kroplot(const QString& text)
     // The automatic title: the data file's name, or "Multiple Files".
     if (options.title == getTitle() && !options.append) {
         auto shown = [&](const QString& name) {
-            return options.useshorttitles ? QString::fromStdString(SCUtilities::fileName(name.toStdString())) : name;
+            return kro::nameInMarkup(
+                options.useshorttitles ? QString::fromStdString(SCUtilities::fileName(name.toStdString())) : name);
         };
         QString title;
         bool automatic = true;
@@ -541,10 +543,11 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
             if (plot->curve(*id))
                 plot->legend()->setItemText(*id, *title);
     }
+    // Column names from the file's header, shown as written.
     if (!loader->xTitle().isNull())
-        plot->xLabel(loader->xTitle(), SET);
+        plot->xLabel(kro::nameInMarkup(loader->xTitle()), SET);
     if (!loader->yTitle().isNull())
-        plot->yLabel(loader->yTitle(), SET, true, false);
+        plot->yLabel(kro::nameInMarkup(loader->yTitle()), SET, true, false);
     if (o.threeD)
         plot->showThreeD();
     plot->window()->activateWindow();

@@ -133,7 +133,8 @@ TEST(FftDialog, HelpExplainsEachGroup)
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(prompts->asked()[0].title, "Help");
     const QString text = prompts->asked()[0].text;
-    EXPECT_TRUE(text.startsWith("<u>FFT Options Dialog</u><br><br><b>Carrier Frequency:<br></b>"));
+    // The program's own markup, marked as such for the message box.
+    EXPECT_TRUE(text.startsWith("<qt><u>FFT Options Dialog</u><br><br><b>Carrier Frequency:<br></b>"));
     EXPECT_TRUE(text.contains(QString::fromUtf8("sample period (τ) in seconds"))) << text.toStdString();
     EXPECT_FALSE(FFTInputDialog(false).m_helpText.contains("Carrier"));
 }

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/markuptraps.h"
 #include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
@@ -208,6 +209,32 @@ TEST_F(PlotCommand, EveryOptionReachesTheCurvesOrThePlot)
     EXPECT_EQ(p->titleLabel()->font().pointSize(), 20);
     EXPECT_EQ(transcripts.size(), 1);
     EXPECT_TRUE(transcripts.value(0).startsWith("Parsing Error: NaN value read in y column."));
+}
+
+// The title made of a file's name and the axis labels made of its column
+// names show those names as written: markup in them that names a pipe (by
+// a name relative to the current folder) is never read.
+TEST_F(PlotCommand, FileAndColumnNamesAreShownAsWrittenInTheLabels)
+{
+    kro::test::PipeTrap trap;
+    kro::test::CurrentFolder inTrapFolder(trap.folder());
+    kro::test::RecordingResourceRule recorder;
+    const QString name = "<img src='x' src='trap.png'>.dat";
+    write(name, "\"<IMG SRC='trap.png'>\" \"<table background='trap.png'><tr><td>t</td></tr></table>\"\n1 2\n3 4\n");
+    run("kro -f \"%d/" + name + "\" -header -x 1 -y 2");
+    Plotter* p = plot();
+    ASSERT_EQ(ids(p).size(), 1u) << transcripts.join('|').toStdString();
+    ctrl->show();
+    p->titleLabel()->grab();
+    p->xLabelWidget()->grab();
+    p->yLabelWidget()->grab();
+    EXPECT_TRUE(p->titleLabel()->storedText().contains("&lt;img src='x' src='trap.png'>.dat"))
+        << p->titleLabel()->storedText().toStdString();
+    EXPECT_TRUE(p->xLabelWidget()->storedText().contains("&lt;IMG SRC='trap.png'>"))
+        << p->xLabelWidget()->storedText().toStdString();
+    EXPECT_EQ(trap.openings(), 0);
+    EXPECT_TRUE(recorder.asked().isEmpty()) << recorder.asked().join(' ').toStdString();
+    EXPECT_TRUE(verboses.filter("The markup names").isEmpty()) << verboses.join('|').toStdString();
 }
 
 TEST_F(PlotCommand, MoreOptionsReachTheCurvesOrThePlot)
