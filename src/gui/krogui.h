@@ -166,8 +166,9 @@ public:
     int toolboxTitlesWidth() const;
     // F1: panels hidden and full screen, or both undone.
     void toggleFullScreenPanels();
-    // Writes the window and dock arrangement to the layout file.
-    bool writeLayout() const;
+    // Writes the window and dock arrangement to the layout file; false (and
+    // *error) when it could not, the file then as it was.
+    bool writeLayout(QString* error = nullptr) const;
     // Keeps the dock arrangement of the moment for writeLayout.
     void recordLayout();
     // The browser hid itself: its dock goes too, remembering its width.
@@ -436,7 +437,9 @@ private:
 
 // Copies a background image into the background-template folder and stores
 // it as the setting "backgroundimage" (nothing when the copy exists already).
-void importBackgroundImage(const QString& path);
+// False (and *error, the reason) when it could not be copied; no part of a
+// copy is left then.
+bool importBackgroundImage(const QString& path, QString* error = nullptr);
 // Creates every folder of the path; true when the folder exists at the end.
 bool createPath(const QString& path);
 // Where a printed picture goes: below and right of the margin, as wide as

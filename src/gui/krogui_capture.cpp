@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/platform.h"
 #include "platform/pngwriter.h"
+#include "platform/printfile.h"
 #include "platform/prompter.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
@@ -254,5 +255,9 @@ void KROGui::printPlot()
         say(tr("Print canceled."));
         return;
     }
-    printPlotOn(printer);
+    // A PDF file is written whole beside its target before it replaces it.
+    const QString file = printer.outputFileName();
+    QString why;
+    if (!kro::platform::printReplacingFile(printer, [this](QPrinter& p) { return printPlotOn(p); }, &why))
+        say(tr("Error: ") + kro::platform::printFailureText(file, why));
 }
