@@ -372,7 +372,7 @@ void KROGui::connectPlotTabs()
     connect(c, &PlotterCtrl::plotterCleared, this, &KROGui::on_plotterCleared);
     connect(c, &PlotterCtrl::plotterRateUpdate, this, &KROGui::on_plotterRateUpdate);
     connect(c, &PlotterCtrl::plotterShown, this, &KROGui::on_plotterShown);
-    connect(c, &PlotterCtrl::screenShotReq, this, &KROGui::on_screenShot);
+    connect(c, &PlotterCtrl::screenShotReq, this, &KROGui::on_plotCommandScreenShot);
     connect(c, &PlotterCtrl::transcript, m_console, &CommandEdit::transcript);
     connect(c, &PlotterCtrl::verbose, this, &KROGui::verbose);
     connect(c, &PlotterCtrl::zoomBtnState, this, &KROGui::on_showZoomBtns);

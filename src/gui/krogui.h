@@ -180,10 +180,15 @@ public:
     // The current page's plots as they appear, without the active-plot
     // indicator; with whiteBorder the area around each plot is white.
     QPixmap grabPlotPixmap(bool whiteBorder);
-    // "<imgpath>/<time stamp>_kroCapture.<type>"; an existing name gets
+    // "<folder>/<time stamp>_kroCapture.<type>"; an existing name gets
     // "_1", "_2", ... Sets error (and returns nothing) for a time-stamp
     // format that cannot be used.
-    QString captureFileName(const QString& type, QString* error = nullptr) const;
+    QString captureFileName(const QString& type, const QString& folder, QString* error = nullptr) const;
+    // Saves an image of the page into folder: the "imgpath" setting's
+    // folder is asked for when it does not exist; another one (a plot
+    // command's "-imgpath") is made. imgborder keeps the plots' own border
+    // colour; otherwise the border is white.
+    void captureImage(const QString& folder, bool imgborder);
     // Prints the page on a printer that is already set up.
     bool printPlotOn(QPrinter& printer);
 
@@ -269,6 +274,7 @@ public Q_SLOTS:
 
     // Capture, export and print (krogui_capture.cpp).
     void on_screenShot();
+    void on_plotCommandScreenShot(const QString& imgpath, bool imgborder) { captureImage(imgpath, imgborder); }
     void printPlot();
 
     // Files and programs (krogui_files.cpp).

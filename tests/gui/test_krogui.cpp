@@ -929,6 +929,42 @@ TEST_F(MainWindow, CaptureHasWhiteBordersInTheFileOnlyAndNoIndicator)
     }
 }
 
+// A plot command's "-jpg" saves into the folder its "-imgpath" names (made
+// when missing; the setting stays), with the border its "-imgborder" asks
+// for.
+TEST_F(MainWindow, APlotCommandsImageFolderAndBorderAreUsed)
+{
+    const QString images = m_dir.filePath("images");
+    QDir().mkpath(images);
+    writeSetting(QStringLiteral("imgpath"), images);
+    writeSetting(QStringLiteral("imgtype"), QStringLiteral("png"));
+    writeSetting(QStringLiteral("imgborder"), QVariant(false));
+    writeSetting(QStringLiteral("bordercolor"), QVariant(0x801010));
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    const struct {
+        const char* options;
+        const char* folder;
+        QColor border;
+    } cases[] = {
+        {"-jpg -imgpath %1", "shots/white", Qt::white},
+        {"-imgpath %1 -imgborder -jpg", "shots/own", QColor(0x80, 0x10, 0x10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QString folder = m_dir.filePath(c.folder);
+        run(*w, "kro -f " + m_dir.filePath("data.dat") + " -x 1 -y 2 " + QString(c.options).arg(folder));
+        ASSERT_TRUE(waitLoaded(*w));
+        const QStringList saved = filesIn(folder);
+        ASSERT_EQ(saved.size(), 1) << consoleText(*w).right(300).toStdString();
+        EXPECT_TRUE(filesIn(images).isEmpty());
+        EXPECT_EQ(readSettingText(QStringLiteral("imgpath"), QString()), images);
+        Plotter* p = w->activePlotter();
+        const QPoint corner = p->mapTo(w->plotterCtrl()->currentQuad(), QPoint(2, p->height() - 3));
+        EXPECT_EQ(QImage(QDir(folder).filePath(saved.first())).pixelColor(corner), c.border);
+    }
+}
+
 TEST_F(MainWindow, CaptureFolderIsAskedForAndCreatedWhereverItIs)
 {
     auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
