@@ -3,6 +3,8 @@
 #include "gui/krogui.h"
 
 #include "command/commandedit.h"
+#include "core/filenames.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "gui/windowtexts.h"
 #include "plot/plotter.h"
@@ -190,22 +192,42 @@ void KROGui::on_tickfontsize(int size)
     applyThenPlot([&](Plotter* p) { p->tickFontSize(size, SET); });
 }
 
-void importBackgroundImage(const QString& path)
+bool importBackgroundImage(const QString& path, QString* error)
 {
     if (path.isEmpty())
-        return;
+        return true;
     const QString folder = getBackgroundTemplatePath();
     const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
     if (QFileInfo::exists(target))
-        return;
+        return true;
     QDir().mkpath(folder);
-    if (QFile::copy(path, target) && QFileInfo::exists(target))
-        writeSetting(QStringLiteral("backgroundimage"), target);
+    // The copy is written whole or not at all: a cut-off picture would be
+    // taken as the template next time.
+    QFile source;
+    QString why;
+    bool ok = kro::openRegularFile(source, path, &why) == kro::RegularFileOpen::Opened;
+    if (ok) {
+        const QByteArray bytes = source.readAll();
+        ok = source.error() == QFileDevice::NoError;
+        if (!ok)
+            why = source.errorString();
+        ok = ok && kro::writeFileReplacing(target, bytes, &why);
+    }
+    if (!ok) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    writeSetting(QStringLiteral("backgroundimage"), target);
+    return true;
 }
 
 void KROGui::on_backgroundimage(const QString& path)
 {
-    importBackgroundImage(path);
+    QString why;
+    if (!importBackgroundImage(path, &why))
+        say(tr("Error: The background image %1 could not be copied into %2 (%3).")
+                .arg(path, getBackgroundTemplatePath(), why));
     const QString stored = getBackgroundImage();
     applyThenPlot([&](Plotter* p) { p->loadBackgroundImage(stored); });
 }

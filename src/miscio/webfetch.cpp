@@ -1,5 +1,6 @@
 #include "miscio/webfetch.h"
 #include "core/filenames.h"
+#include "core/savefile.h"
 
 #include "core/settings.h"
 #include "help/helpgui.h"
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -41,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -100,7 +101,11 @@ WebFetchWidget::~WebFetchWidget()
 {
     abort();
     try {
-        saveHistory();
+        // Written as the window goes: the log is left to say why it failed.
+        QString why;
+        if (!saveHistory(&why))
+            std::fprintf(stderr, "kro: the web fetch history could not be saved to %s (%s)\n",
+                         qPrintable(historyPath()), qPrintable(why));
     } catch (const std::exception&) {
     }
 }
@@ -267,17 +272,13 @@ void WebFetchWidget::loadHistory()
     m_address->combo()->addItems(lines);
 }
 
-void WebFetchWidget::saveHistory() const
+bool WebFetchWidget::saveHistory(QString* error) const
 {
     QDir().mkpath(getAppPath());
-    QSaveFile file(historyPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
     QByteArray text;
     for (int i = 0; i < m_address->combo()->count(); ++i)
         text += m_address->combo()->itemText(i).toUtf8() + '\n';
-    file.write(text);
-    file.commit();
+    return kro::writeFileReplacing(historyPath(), text, error);
 }
 
 void WebFetchWidget::setAddress(const QString& text)

@@ -553,7 +553,7 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     plot->window()->activateWindow();
     plot->rescale();
     if (o.jpg)
-        Q_EMIT screenShotReq();
+        Q_EMIT screenShotReq(o.imgpath, o.imgborder);
     if (!o.outputFile.isNull())
         plot->saveData(o.outputFile);
     plot->cache(1);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -32,6 +33,7 @@
 
 #include "analysis/adevthread.h"
 #include "command/commandedit.h"
+#include "core/appfolders.h"
 #include "core/settings.h"
 #include "gui/eula.h"
 #include "gui/programrun.h"
@@ -43,6 +45,7 @@
 #include "tabs/savegui.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/prompts.h"
@@ -926,6 +929,42 @@ TEST_F(MainWindow, CaptureHasWhiteBordersInTheFileOnlyAndNoIndicator)
     }
 }
 
+// A plot command's "-jpg" saves into the folder its "-imgpath" names (made
+// when missing; the setting stays), with the border its "-imgborder" asks
+// for.
+TEST_F(MainWindow, APlotCommandsImageFolderAndBorderAreUsed)
+{
+    const QString images = m_dir.filePath("images");
+    QDir().mkpath(images);
+    writeSetting(QStringLiteral("imgpath"), images);
+    writeSetting(QStringLiteral("imgtype"), QStringLiteral("png"));
+    writeSetting(QStringLiteral("imgborder"), QVariant(false));
+    writeSetting(QStringLiteral("bordercolor"), QVariant(0x801010));
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    const struct {
+        const char* options;
+        const char* folder;
+        QColor border;
+    } cases[] = {
+        {"-jpg -imgpath %1", "shots/white", Qt::white},
+        {"-imgpath %1 -imgborder -jpg", "shots/own", QColor(0x80, 0x10, 0x10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QString folder = m_dir.filePath(c.folder);
+        run(*w, "kro -f " + m_dir.filePath("data.dat") + " -x 1 -y 2 " + QString(c.options).arg(folder));
+        ASSERT_TRUE(waitLoaded(*w));
+        const QStringList saved = filesIn(folder);
+        ASSERT_EQ(saved.size(), 1) << consoleText(*w).right(300).toStdString();
+        EXPECT_TRUE(filesIn(images).isEmpty());
+        EXPECT_EQ(readSettingText(QStringLiteral("imgpath"), QString()), images);
+        Plotter* p = w->activePlotter();
+        const QPoint corner = p->mapTo(w->plotterCtrl()->currentQuad(), QPoint(2, p->height() - 3));
+        EXPECT_EQ(QImage(QDir(folder).filePath(saved.first())).pixelColor(corner), c.border);
+    }
+}
+
 TEST_F(MainWindow, CaptureFolderIsAskedForAndCreatedWhereverItIs)
 {
     auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
@@ -1093,6 +1132,67 @@ TEST_F(MainWindow, PrintsOneLandscapePageOrReportsCancel)
     prompts->answerPrint(false);
     w->printPlot();
     EXPECT_EQ(consoleLines(*w).filter("Print canceled.").size(), 1);
+}
+
+// Print to a PDF file that already exists, onto a disk that fills up (the
+// printer's engine says nothing) or past a file-size limit: the old file
+// stays whole and the console says why.
+TEST_F(MainWindow, PrintToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    const struct {
+        const char* what;
+        qint64 bytesFree; // -1: a file-size limit instead of a small disk
+        const char* reason;
+    } cases[] = {
+        {"4 KB of room", 4096, "No space left on device"},
+        {"a file-size limit", -1, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<kro::test::ScratchMount> disk;
+        QString folder = m_dir.filePath("plain");
+        if (c.bytesFree >= 0) {
+            disk = std::make_unique<kro::test::ScratchMount>(m_dir.filePath("disk"), QStringLiteral("size=1m"));
+            if (!disk->ok())
+                GTEST_SKIP() << disk->error().toStdString();
+            folder = disk->path();
+        }
+        const QString keep = kro::test::writeFile(QDir(folder).filePath("keep.pdf"), "%PDF-1.4 kept\n");
+        std::unique_ptr<kro::test::FileSizeLimit> limit;
+        if (disk)
+            ASSERT_TRUE(disk->fillLeaving(c.bytesFree));
+        else
+            limit = std::make_unique<kro::test::FileSizeLimit>(4096);
+        {
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerPrintToPdf(keep);
+            w->printPlot();
+        }
+        limit.reset();
+        EXPECT_EQ(kro::test::readFile(keep), "%PDF-1.4 kept\n");
+        EXPECT_TRUE(consoleLines(*w).contains(QString("Error: Unable to print to %1 (%2). Print aborted.").arg(keep, c.reason)))
+            << consoleText(*w).right(300).toStdString();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(".filler");
+        EXPECT_EQ(left, QStringList{"keep.pdf"});
+    }
+}
+
+// A settings store the disk cannot take is said on the console, once.
+TEST_F(MainWindow, ASettingsStoreThatCannotBeWrittenIsSaidOnce)
+{
+    auto w = make();
+    const QString file = kro::platform::openProgramSettings()->fileName();
+    const qint64 size = QFileInfo(file).size();
+    {
+        kro::test::FileSizeLimit limit(size + 64);
+        EXPECT_FALSE(writeSetting(QStringLiteral("title"), QString(6000, QLatin1Char('t'))));
+        EXPECT_FALSE(writeSetting(QStringLiteral("xlbl"), QString(6000, QLatin1Char('x'))));
+    }
+    EXPECT_EQ(consoleLines(*w).filter("Error: The settings could not be saved to " + file + " (File too large).").size(),
+              1);
 }
 
 TEST_F(MainWindow, WorkingFolderListingAndPrograms)
@@ -1267,6 +1367,36 @@ TEST_F(MainWindow, BackgroundImagesAreCopiedOnceIntoTheTemplateFolder)
     EXPECT_EQ(getBackgroundImage(), folder + "/sky.png");
     writeSetting(QStringLiteral("backgroundimage"), QString());
     importBackgroundImage(source);  // already there: nothing stored
+    EXPECT_EQ(getBackgroundImage(), QString());
+}
+
+// The window layout and an imported background picture, written onto a
+// disk that cannot take them whole (here a file-size limit): no file is
+// changed or left in part, and the reason is given.
+TEST_F(MainWindow, LayoutAndBackgroundFilesThatCannotBeWrittenWholeAreNotChanged)
+{
+    auto w = make();
+    const QString layout = kro::test::writeFile(KROGui::dockFilePath(), "[General]\nstate=old\n");
+    QString why;
+    {
+        kro::test::FileSizeLimit limit(64);
+        EXPECT_FALSE(w->writeLayout(&why));
+    }
+    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(kro::test::readFile(layout), "[General]\nstate=old\n");
+    EXPECT_EQ(QDir(QFileInfo(layout).path()).entryList({"docksettings.ini*"}, QDir::Files),
+              QStringList{"docksettings.ini"});
+
+    const QString folder = m_dir.filePath("backgrounds");
+    writeSetting(QStringLiteral("backgroundtemplatepath"), folder + "/");
+    writeSetting(QStringLiteral("backgroundimage"), QString());
+    const QString source = writeFile("pics/sky.png", QByteArray(4096, 's'));
+    {
+        kro::test::FileSizeLimit limit(64);
+        EXPECT_FALSE(importBackgroundImage(source, &why));
+    }
+    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(getBackgroundImage(), QString());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/analogtimer.h"
 #include "platform/ftpclient.h"
 #include "platform/labeledwidget.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/qtprinters.h"
@@ -530,6 +531,22 @@ TEST_F(WebFetchTest, AddressHistoryRoundTrip)
         EXPECT_EQ(box->count(), 4);
     }
     EXPECT_EQ(kro::test::readFile(WebFetchWidget::historyPath()), QByteArray("a\n\nb\nfile:///x/\xc3\xa9.txt\n"));
+}
+
+// A history the disk cannot take whole as the tool closes (here a
+// file-size limit) keeps the file as it was.
+TEST_F(WebFetchTest, AHistoryThatCannotBeWrittenWholeKeepsTheOldFile)
+{
+    widget.reset();
+    writeFile(WebFetchWidget::historyPath(), "a\n");
+    auto w = std::make_unique<WebFetchWidget>();
+    w->setAddress(QStringLiteral("file:///x/") + QString(200, QLatin1Char('n')));
+    w->connectButton()->click();
+    {
+        kro::test::FileSizeLimit limit(16);
+        w.reset();
+    }
+    EXPECT_EQ(kro::test::readFile(WebFetchWidget::historyPath()), QByteArray("a\n"));
 }
 
 TEST_F(WebFetchTest, NonRegularFilesAreRefusedWithoutBlocking)

@@ -275,6 +275,15 @@ TEST_F(ExportTest, AFailedWriteKeepsWhatTheFileHeld)
          QString("Error: Could not write \"%1\" (File too large). Curve C3 was not saved.").arg(out)},
         {"the plot's own save", [&] { p->saveData(out); },
          QString("Error: Could not write \"%1.dat\" (File too large). The data were not saved.").arg(out)},
+        {"the plot's own save, one file per curve",
+         [&] {
+             kro::test::ScriptedPrompts prompts;
+             prompts->answerDialog(press("Multiple"));
+             prompts->answerSaveFile(out);
+             prompts->answerSaveFile(QString()); // C3 not saved
+             p->saveData();
+         },
+         QString("Error: Could not write \"%1.dat\" (File too large). Curve C1 was not saved.").arg(out)},
     };
     for (const Case& c : cases) {
         write(out, "precious\n");
@@ -324,16 +333,18 @@ TEST_F(ExportTest, AReplacedFileKeepsItsPermissionsAndLinksAndAReadOnlyFileIsNot
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(read(shared).startsWith("3.000000000000000,30\n"));
 
+    // Read-only for whoever runs the test: root too (an immutable file, or
+    // a read-only mount of it).
     const QString locked = path("locked.txt");
     write(locked, "precious\n");
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser);
-    if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "running with the right to write any file";
+    kro::test::LockedFile lock(locked);
+    if (!lock.ok())
+        GTEST_SKIP() << "cannot make a file read-only for this process: " << lock.error().toStdString();
     p->writeCurveFiles(2, {{1, locked}}, QString());
     EXPECT_EQ(read(locked), "precious\n");
     EXPECT_TRUE(reports->lines.contains(
-        QString("Error: Could not open \"%1\" for output (Permission denied). Curve C1 will not be saved.")
-            .arg(locked)));
+        QString("Error: Could not open \"%1\" for output (%2). Curve C1 will not be saved.").arg(locked, lock.reason())))
+        << reports->lines.join('|').toStdString();
 }
 
 // The plot's own save (the "-o" export) on a disk that is full or cannot be
