@@ -17,6 +17,8 @@ QThreadPool& workerPool()
     // static objects are destroyed.
     static QThreadPool* const workers = [] {
         auto* p = new QThreadPool;
+        // The loops' workers (the caller is a loop's other thread) and two
+        // for work that waits.
         p->setMaxThreadCount(int(parallelThreads()) - 1 + 2);
         p->setExpiryTimeout(30000);
         return p;
@@ -85,11 +87,11 @@ struct Loop {
 
 std::size_t parallelThreads()
 {
-    // The cores usable when the loop was first asked for: the pool's
-    // workers and the caller (the pool has at least one worker, which a
-    // single core leaves idle).
-    static const std::size_t threads = std::size_t(usableCores());
-    return threads;
+    // The cores the calling thread may use now: a mask changed while the
+    // program runs (taskset -p) sizes the loops begun after it. (A loop
+    // wider than the pool, sized at its start, has its extra jobs queued;
+    // they find no task left.)
+    return std::size_t(usableCores());
 }
 
 std::size_t threadsFor(std::size_t count, std::size_t perThread, std::size_t most)
