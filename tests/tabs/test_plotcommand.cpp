@@ -33,6 +33,7 @@
 #include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
+#include "support/plotprobe.h"
 
 namespace {
 
@@ -801,7 +802,6 @@ TEST_F(PlotCommand, VerboseModeDescribesTheSources)
 }
 
 #include "test_plotcommand.moc"
-#include "support/plotprobe.h"
 
 TEST_F(PlotCommand, ACommandPaintsTheShownPlotOnceAndItsLoadOnceMore)
 {
