@@ -170,20 +170,20 @@ TEST(ParallelFor, WorkThatWaitsInThePoolLeavesTheLoopsTheirWorkers)
         std::this_thread::yield();
     const std::size_t threads = kro::parallelThreads();
     std::atomic<std::size_t> arrived{0};
-    std::atomic<bool> allTogether{true};
+    std::atomic<std::size_t> together{threads};
     kro::parallelFor(threads, [&](std::size_t) {
         arrived.fetch_add(1);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (arrived.load() < threads) {
             if (std::chrono::steady_clock::now() > until) {
-                allTogether = false;
+                together = std::min(together.load(), arrived.load());
                 return;
             }
             std::this_thread::yield();
         }
     });
     release = true;
-    EXPECT_TRUE(allTogether.load()) << arrived.load() << " of " << threads << " tasks ran together";
+    EXPECT_EQ(together.load(), threads) << "tasks that ran at the same time";
     EXPECT_TRUE(kro::workerPool().waitForDone(10000));
 }
 
