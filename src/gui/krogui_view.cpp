@@ -45,9 +45,9 @@ void KROGui::on_gran(double x, double y, OPTSTATES::DIMENSION_QUERY flags)
         return;
     auto shown = [](double g) { return g > 0 ? generalNumber(g, 6) : QStringLiteral("auto"); };
     if (flags & OPTSTATES::X_QUERY)
-        say(tr("V Granularity: %1").arg(shown(active->m_xGranularity)));
+        say(tr("V Granularity: %1").arg(shown(active->xTickGranularity())));
     if (flags & OPTSTATES::Y_QUERY)
-        say(tr("H Granularity: %1").arg(shown(active->m_yGranularity)));
+        say(tr("H Granularity: %1").arg(shown(active->yTickGranularity())));
     if (flags & OPTSTATES::X_SET)
         applyToPlotters([x](Plotter* p) { p->setXTickGranularity(x); });
     if (flags & OPTSTATES::Y_SET)
@@ -71,7 +71,7 @@ void KROGui::on_bar(OPTSTATES::QUADSTATE state)
     Plotter* active = activePlotter();
     if (!active)
         return;
-    const bool mode = state == OPTSTATES::ON ? true : state == OPTSTATES::OFF ? false : !active->m_barMode;
+    const bool mode = state == OPTSTATES::ON ? true : state == OPTSTATES::OFF ? false : !active->barMode(false, GET);
     applyThenPlot([&](Plotter* p) { p->barMode(mode, SET); });
 }
 
@@ -81,8 +81,8 @@ void KROGui::on_barfloor(double value, bool query)
     if (!active)
         return;
     if (query) {
-        say(active->m_barFloor == kAutoFloor ? tr("barfloor = auto")
-                                             : tr("barfloor = %1").arg(generalNumber(active->m_barFloor, 6)));
+        const double floor = active->barFloor(0.0, GET);
+        say(floor == kAutoFloor ? tr("barfloor = auto") : tr("barfloor = %1").arg(generalNumber(floor, 6)));
         return;
     }
     applyThenPlot([&](Plotter* p) { p->barFloor(value, SET); });
@@ -94,7 +94,7 @@ void KROGui::on_linewidth(int width)
     if (!active)
         return;
     if (width < 0) {
-        say(tr("Linewidth = %1").arg(active->m_lineWidth));
+        say(tr("Linewidth = %1").arg(active->lineWidth(0, GET)));
         return;
     }
     applyThenPlot([&](Plotter* p) { p->lineWidth(width, SET); });
@@ -106,7 +106,7 @@ void KROGui::on_pntrad(int radius)
     if (!active)
         return;
     if (radius < 0) {
-        say(tr("Pntrad = %1").arg(active->m_pointDiameter / 2));
+        say(tr("Pntrad = %1").arg(active->pointRadius(0, GET)));
         return;
     }
     applyThenPlot([&](Plotter* p) { p->pointRadius(radius, SET); });

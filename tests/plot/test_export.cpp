@@ -22,6 +22,7 @@
 #include "support/filesizelimit.h"
 #include "support/prompts.h"
 #include "support/scratchmount.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -178,7 +179,7 @@ TEST_F(ExportTest, FilesThatCannotBeWrittenReportNoSuccess)
         QString("Error: Could not open \"%1.dat\" for output (No such file or directory). Curve C1 will not be saved.")
             .arg(bad)));
     EXPECT_FALSE(reports->lines.join('|').contains("Data written"));
-    EXPECT_FALSE(p->m_message) << "the overlay is gone";
+    EXPECT_FALSE(p->messageOverlay()) << "the overlay is gone";
 }
 
 TEST_F(ExportTest, NothingToSaveOrNoPath)
@@ -199,7 +200,7 @@ TEST_F(ExportTest, SaveDataToAGivenPath)
     EXPECT_EQ(read(base + ".dat"), "1.000000000000000,10,0\n2.000000000000000,20,0\n"
                                    "3.000000000000000,30,2\n4.000000000000000,40,2\n5.000000000000000,50,2\n");
     EXPECT_EQ(reports->lines, QStringList{QString("Info: Data written to: %1.dat").arg(base)});
-    EXPECT_EQ(p->m_outputPath, base + ".dat");
+    EXPECT_EQ(PlotProbe::outputPath(p), base + ".dat");
 
     // One curve: no id column; a name already ending in .dat is kept.
     p->removeCurve(2);

@@ -588,7 +588,7 @@ TEST(LabelDesignerWindow, MarkupPage)
 TEST(LabelDesignerWindow, PlotTitleOpensTheDesignerAndTakesItsText)
 {
     auto plot = plottest::makePlot(600, 400);
-    ActionLabel* title = plot->m_title;
+    ActionLabel* title = plot->titleLabel();
     ASSERT_NE(title, nullptr);
     title->setText("Old /alpha");
     title->openDesigner();
@@ -686,9 +686,9 @@ struct OpenTitleDesigner {
 
     OpenTitleDesigner()
     {
-        plot->m_title->setText("ab");
-        plot->m_title->openDesigner();
-        designer = qobject_cast<LabelDesigner*>(plot->m_title->designer());
+        plot->titleLabel()->setText("ab");
+        plot->titleLabel()->openDesigner();
+        designer = qobject_cast<LabelDesigner*>(plot->titleLabel()->designer());
         designer->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(designer));
         editor()->moveCursor(QTextCursor::End);

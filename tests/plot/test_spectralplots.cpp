@@ -74,7 +74,7 @@ TEST(SpectrumPlots, PowerSpectralDensityOfEveryCurve)
     ASSERT_EQ(results.made.size(), 1u);
     Plotter& r = *results.last();
     EXPECT_EQ(r.objectName(), "Fourier Transform");
-    EXPECT_FALSE(r.m_logX);
+    EXPECT_FALSE(r.switches().logX);
     ASSERT_EQ(r.curves().size(), 2u);
     ASSERT_NE(r.curve(0), nullptr);
     ASSERT_NE(r.curve(2), nullptr);
@@ -96,7 +96,7 @@ TEST(SpectrumPlots, PowerSpectralDensityOfEveryCurve)
     EXPECT_EQ(r.curveTitles().at(2), "Curve 3");
     // The result curve takes the source curve's palette colour.
     EXPECT_EQ(r.curve(2)->attributes.lineColor, p->curve(2)->attributes.lineColor);
-    EXPECT_TRUE(r.m_message.isNull());
+    EXPECT_EQ(r.messageOverlay(), nullptr);
     ASSERT_EQ(announced.count(), 1);
     EXPECT_EQ(announced[0][0].value<Plotter*>(), &r);
 }
@@ -122,7 +122,7 @@ TEST(SpectrumPlots, SlicesOscillationPowerAndPhaseNoise)
     p->plotoscpwr();
     ASSERT_EQ(results.made.size(), 2u);
     Plotter& osc = *results.last();
-    EXPECT_TRUE(osc.m_logX);
+    EXPECT_TRUE(osc.switches().logX);
     EXPECT_EQ(osc.xLabel(), "Period (s)");
     EXPECT_EQ(osc.yLabel(), "dB/Period");
     const std::vector<double> x = xsOf(*osc.curve(2)), y = ysOf(*osc.curve(2));
@@ -140,7 +140,7 @@ TEST(SpectrumPlots, SlicesOscillationPowerAndPhaseNoise)
     ASSERT_EQ(results.made.size(), 3u);
     EXPECT_TRUE(noise.carrier);
     Plotter& pn = *results.last();
-    EXPECT_TRUE(pn.m_logX);
+    EXPECT_TRUE(pn.switches().logX);
     EXPECT_EQ(pn.yLabel(), "dBc/Hz");
     const std::vector<double> l = ysOf(*pn.curve(2));
     ASSERT_EQ(l.size(), psd.size());

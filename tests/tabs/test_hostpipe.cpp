@@ -139,9 +139,9 @@ TEST_F(HostPipe, ThePlotCommandsLinkHasItsTabOptionsAndReader)
     EXPECT_TRUE(plot()->views().at(0).userXInForce);
     EXPECT_EQ(plot()->views().at(0).userX.max, 50);
     EXPECT_EQ(plot()->views().at(0).userY.min, -1);
-    EXPECT_TRUE(plot()->m_logX);
-    EXPECT_FALSE(plot()->m_logY);
-    EXPECT_TRUE(plot()->m_barMode);
+    EXPECT_TRUE(plot()->switches().logX);
+    EXPECT_FALSE(plot()->switches().logY);
+    EXPECT_TRUE(plot()->switches().barMode);
     EXPECT_EQ(link()->m_options.slide, 4);
     EXPECT_EQ(link()->m_replyFd, replies[1]);
     EXPECT_EQ(link()->m_source.m_yColumns.size(), 2u);
@@ -238,7 +238,7 @@ TEST_F(HostPipe, EndOfInputShowsTheNoticeAndPipedRedrawsOnlyThen)
     // The last row has no line feed: the end of input completes it.
     write("50 3");
     closeRows();
-    ASSERT_TRUE(until([&] { return plot()->m_message && plot()->m_message->text() == "Notice: Pipe closed."; }));
+    ASSERT_TRUE(until([&] { return plot()->messageOverlay() && plot()->messageOverlay()->text() == "Notice: Pipe closed."; }));
     EXPECT_EQ(points(0).size(), 102u);
     EXPECT_FALSE(link()->m_rescaleTimer->isActive());
     EXPECT_GT(colouredPixels(), before + 50);

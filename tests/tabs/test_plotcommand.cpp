@@ -34,6 +34,7 @@
 #include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
+#include "support/plotprobe.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(PlotCommand, LoadsColumnsIntoTheCurrentPlot)
     EXPECT_EQ(ys(plot(), 1), (V{100, 200, 300}));
     EXPECT_EQ(plot()->curveTitles().at(0), path("a.dat") + ":2");
     EXPECT_EQ(titleText(plot()), path("a.dat"));
-    EXPECT_TRUE(plot()->m_userCacheValid) << "the loaded state fills the user cache";
+    EXPECT_TRUE(PlotProbe::userCacheValid(plot())) << "the loaded state fills the user cache";
     EXPECT_TRUE(transcripts.isEmpty()) << transcripts.join('|').toStdString();
 }
 
@@ -197,13 +198,13 @@ TEST_F(PlotCommand, EveryOptionReachesTheCurvesOrThePlot)
     EXPECT_EQ(ys(p, 1), (V{7, 7, 7, 7}));
     EXPECT_EQ(titleText(p), QStringLiteral("My Title"));
     EXPECT_EQ(p->xLabelWidget()->plainText(), QStringLiteral("time")) << "the header's x title";
-    EXPECT_EQ(p->m_pointDiameter, 7);
-    EXPECT_EQ(p->m_lineWidth, 2);
-    EXPECT_TRUE(p->m_barMode);
-    EXPECT_EQ(p->m_barFloor, 0);
-    EXPECT_TRUE(p->m_logY);
-    EXPECT_FALSE(p->m_logX);
-    EXPECT_EQ(p->m_xGranularity, 5);
+    EXPECT_EQ(p->pointDiameter(), 7);
+    EXPECT_EQ(p->lineWidth(0, GET), 2);
+    EXPECT_TRUE(p->switches().barMode);
+    EXPECT_EQ(p->barFloor(0, GET), 0);
+    EXPECT_TRUE(p->switches().logY);
+    EXPECT_FALSE(p->switches().logX);
+    EXPECT_EQ(p->xTickGranularity(), 5);
     EXPECT_EQ(p->legend()->findItem(0)->text(), QStringLiteral("value")) << "header titles replace -legend";
     EXPECT_EQ(p->legend()->findItem(1)->text(), QStringLiteral("other"));
     EXPECT_EQ(p->titleLabel()->font().pointSize(), 20);
@@ -261,13 +262,13 @@ TEST_F(PlotCommand, MoreOptionsReachTheCurvesOrThePlot)
     EXPECT_EQ(xs(p, 1), (V{0, 1, 2}));
     EXPECT_EQ(p->curveTitles().at(0), QStringLiteral("A"));
     EXPECT_EQ(p->curveTitles().at(1), QStringLiteral("B"));
-    EXPECT_EQ(p->m_annotations.size(), 4u);
-    EXPECT_EQ(p->m_xOffset, 0);
-    EXPECT_TRUE(p->m_logX && p->m_logY);
+    EXPECT_EQ(p->annotations().size(), 4u);
+    EXPECT_EQ(p->xOffset(), 0);
+    EXPECT_TRUE(p->switches().logX && p->switches().logY);
     EXPECT_TRUE(p->view().userYInForce);
     EXPECT_EQ(p->view().userY, AxisRange(-1, 20));
-    EXPECT_EQ(p->m_yGranularity, 2);
-    EXPECT_EQ(p->m_tickFont.pointSize(), 12);
+    EXPECT_EQ(p->yTickGranularity(), 2);
+    EXPECT_EQ(p->tickFont().pointSize(), 12);
     EXPECT_EQ(p->xLabelWidget()->font().pointSize(), 16);
     EXPECT_EQ(p->yLabelWidget()->font().pointSize(), 11);
     EXPECT_EQ(p->xLabelWidget()->plainText(), QStringLiteral("Seconds"));
@@ -316,7 +317,7 @@ TEST_F(PlotCommand, AppendKeepsThePlotAndFillsGaps)
     EXPECT_EQ(ys(plot(), 0), (V{50}));
     EXPECT_EQ(ys(plot(), 1), (V{100}));
     EXPECT_EQ(titleText(plot()), QStringLiteral("Kept"));
-    EXPECT_TRUE(plot()->m_logX);
+    EXPECT_TRUE(plot()->switches().logX);
 }
 
 TEST_F(PlotCommand, AppendedCurvesNeverReplaceCurvesThePlotHolds)
@@ -399,11 +400,11 @@ TEST_F(PlotCommand, WaterfallMakesEveryFieldACurve)
     run("kro -3d -f %d/m.dat -x 1 -skip 1");
     EXPECT_EQ(ids(plot()), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(ys(plot(), 3), (V{5, 6}));
-    EXPECT_TRUE(plot()->m_threeD);
-    EXPECT_FALSE(plot()->m_blueScale);
+    EXPECT_TRUE(plot()->threeD());
+    EXPECT_FALSE(plot()->blueScale());
     run("kro -3d -f %d/m.dat -x 0 -skip 1 -bluescale");
     EXPECT_EQ(ids(plot()).size(), 5u);
-    EXPECT_TRUE(plot()->m_blueScale);
+    EXPECT_TRUE(plot()->blueScale());
 }
 
 TEST_F(PlotCommand, ResultsGoToThePlotThatAskedForThem)
@@ -512,14 +513,14 @@ TEST_F(PlotCommand, LoadResultsOptions)
 
     write("x.dat", "56293.7 1\n56294.2 2\n");
     run("kro -f %d/x.dat -xoffset");
-    EXPECT_EQ(plot()->m_xOffset, 56293);
+    EXPECT_EQ(plot()->xOffset(), 56293);
     EXPECT_EQ(plot()->xLabelWidget()->plainText(), QStringLiteral("Offset from 56293"));
 
     // One file of several missing: the others load and the plot names it.
     run("kro -f %d/s.dat %d/nothing.dat -title Kept");
     EXPECT_EQ(ids(plot()), std::vector<int>{0});
-    ASSERT_TRUE(plot()->m_message);
-    EXPECT_EQ(plot()->m_message->text(), QStringLiteral("The file %1 does not exist.").arg(path("nothing.dat")));
+    ASSERT_TRUE(plot()->messageOverlay());
+    EXPECT_EQ(plot()->messageOverlay()->text(), QStringLiteral("The file %1 does not exist.").arg(path("nothing.dat")));
     EXPECT_EQ(titleText(plot()), QStringLiteral("Kept")) << "the options of the command still apply";
 
     write("h.dat", "T1 T2\n1 2\n");
@@ -587,7 +588,7 @@ TEST_F(PlotCommand, DateAndTimeDataSetTheDateAxisAndReportBadDates)
 {
     write("d.dat", "2021-08-01 12:00:00 1\n2021-02-30 12:00:00 2\n2021-08-02 00:00:00 3\n");
     run("kro -f %d/d.dat -d 1 -t 2 -y 3");
-    EXPECT_TRUE(plot()->m_dateTimeAxis);
+    EXPECT_TRUE(plot()->switches().dateTimeAxis);
     EXPECT_EQ(xs(plot(), 0), (V{59427.5, 59428}));
     ASSERT_EQ(transcripts.size(), 2);
     EXPECT_EQ(transcripts[0], QStringLiteral("Warning: Date/time parser unable to convert value. File: %1\n         "
