@@ -28,6 +28,22 @@ namespace {
 
 constexpr const char* kOutVariable = "KRO_CORE_MASK_OUT";
 
+// Built with a sanitizer (a Debug build some ten times slower) the curves
+// are a quarter as long: still many tasks each, and the three child runs
+// end well within the test's time limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KRO_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KRO_SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef KRO_SANITIZED_BUILD
+constexpr std::size_t kShorter = 4;
+#else
+constexpr std::size_t kShorter = 1;
+#endif
+
 // A curve whose values have bits every rounding shows.
 std::vector<double> points(std::size_t n)
 {
@@ -68,7 +84,7 @@ std::map<QByteArray, QByteArray> byName(const QByteArray& results)
 QByteArray results()
 {
     QByteArray out = QByteArray::number(kro::usableCores()) + '\n';
-    const std::vector<double> p = points(600000);
+    const std::vector<double> p = points(600000 / kShorter);
 
     const CompiledExpression e =
         CompiledExpression::compile(QStringLiteral("sin(C1)*C1x+C1^2/3-sqrt(abs(C1))"), {"C1"});
@@ -86,7 +102,7 @@ QByteArray results()
     SpectrumEstimator psd(s);
     append(out, "psd", psd.run(p.data() + 1, p.size() / 2, 2).points);
 
-    std::vector<double> phase(200000);
+    std::vector<double> phase(200000 / kShorter);
     for (std::size_t i = 0; i < phase.size(); ++i)
         phase[i] = p[2 * i + 1] * 1e-9;
     for (const int type : {OVERLAPPING, MODIFIED, MTIE})

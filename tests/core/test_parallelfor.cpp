@@ -106,6 +106,38 @@ TEST(ParallelFor, AnExceptionComesBackAfterTheRunningTasksEnd)
     EXPECT_EQ(runningAtThrowBack.load(), 0);
 }
 
+TEST(ParallelFor, AFailedTaskSkipsTheTasksNotBegun)
+{
+    // Tasks after the failing one wait for its throw and then take a
+    // millisecond, so that only those already taken when it failed end:
+    // on one thread none, on many about one a thread.
+    constexpr std::size_t tasks = 2000;
+    for (std::size_t threads : {std::size_t(1), std::size_t(0)}) {
+        std::atomic<std::size_t> ran{0};
+        std::atomic<bool> thrown{false};
+        EXPECT_THROW(kro::parallelFor(
+                         tasks,
+                         [&](std::size_t t) {
+                             ran.fetch_add(1);
+                             if (t == 10) {
+                                 thrown.store(true);
+                                 throw std::runtime_error("task 10 failed");
+                             }
+                             if (t > 10) {
+                                 while (!thrown.load())
+                                     std::this_thread::yield();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                             }
+                         },
+                         nullptr, threads),
+                     std::runtime_error);
+        if (threads == 1)
+            EXPECT_EQ(ran.load(), 11u);
+        else
+            EXPECT_LT(ran.load(), tasks / 4) << "threads " << threads;
+    }
+}
+
 TEST(ParallelFor, LoopsInsideTasksFinish)
 {
     std::atomic<std::size_t> inner{0};

@@ -5,6 +5,8 @@
 
 #include "plottabs_fixture.h"
 
+#include "core/messages.h"
+
 #include "import/stdinnotify.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
@@ -28,10 +30,13 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "support/peers.h"
 #include "support/qtprinters.h"
+#include "support/stdstreams.h"
 #include "support/test_env.h"
 
 namespace {
@@ -333,4 +338,44 @@ TEST_F(HostPipe, AnAppendLoadOfAFifoKeepsTheRowsTheHostSendsMeanwhile)
     ASSERT_TRUE(until([&] { return points(0).size() == 2 * (count + 1); }));
     write("cmd: size?\n");
     EXPECT_TRUE(replied("1000\n1003\n"));
+}
+
+// A link begun by a plot command replies on standard output: from then on
+// the program's own words go to standard error, and the host reads only its
+// replies there. A link that replies elsewhere leaves standard output as it
+// was.
+TEST_F(HostPipe, APlotCommandsLinkMovesTheProgramsWordsToStandardError)
+{
+    using Streams = std::pair<std::string, std::string>;
+    const auto words = [] {
+        return kro::test::writtenToStandardStreams([] { kro::printProgressWord("\nprocessthread"); });
+    };
+    kro::setStandardOutputForHost(false);
+    startLink("kro -linked -x 1 -y 2");
+    EXPECT_EQ(words(), Streams("\nprocessthread", ""));
+    ctrl->on_newTab("Other");
+    ctrl->on_closeTab("Live Plotter -1");
+    readReplies();
+    received.clear();
+
+    // The plot command's standard input and output, on pipes.
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const int savedIn = ::dup(0), savedOut = ::dup(1);
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    ::dup2(replies[1], 1);
+    ctrl->on_kroplot("kro -linked -x 1 -y 2 -title Host");
+    EXPECT_EQ(::write(input[1], "cmd: title?\n", 12), 12);
+    const bool answered = replied("Host\n");
+    const Streams afterLink = words();
+    ctrl.reset(); // its closing notice goes to the host as well
+    ::dup2(savedIn, 0);
+    ::dup2(savedOut, 1);
+    ::close(savedIn);
+    ::close(savedOut);
+    ::close(input[1]);
+    kro::setStandardOutputForHost(false);
+    EXPECT_TRUE(answered) << received.toStdString();
+    EXPECT_EQ(afterLink, Streams("", "\nprocessthread"));
 }

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -575,13 +577,62 @@ TEST_F(PlotCommand, UndoAfterAFailedLoadBringsBackThePlotBeforeTheCommand)
     plot()->undo();
     expectBefore();
 
-    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("big.dat")));
-    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("words.dat")));
-    waitIdle();
-    EXPECT_TRUE(plot()->curves().empty());
+    // A load still running into the plot: one that replaced the plot took
+    // the undo copy already, one that appends to it did not. (Each starts
+    // with an undo copy of another plot.)
+    write("b.dat", "5 6\n");
+    for (const char* running : {"", "-append "}) {
+        SCOPED_TRACE(running);
+        run("kro -f %d/b.dat");
+        run("kro -f %d/a.dat -title Before");
+        ctrl->on_kroplot(QStringLiteral("kro %1-f %2").arg(QLatin1String(running), path("big.dat")));
+        ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("words.dat")));
+        waitIdle();
+        EXPECT_TRUE(plot()->curves().empty());
+        plot()->undo();
+        expectBefore();
+    }
+    EXPECT_EQ(transcripts.filter("Undo (the Undo button").size(), 3) << transcripts.join('|').toStdString();
+}
+
+// An append keeps the plot: when it loads nothing, the plot keeps its curves
+// and nothing says it was emptied.
+TEST_F(PlotCommand, AnAppendThatLoadsNothingLeavesThePlotAsItWas)
+{
+    write("a.dat", "1 10\n2 20\n");
+    write("b.dat", "1 5\n2 6\n");
+    write("words.dat", "no numbers\nat all\n");
+    run("kro -f %d/a.dat");
+    run("kro -f %d/b.dat -title Shown"); // the undo copy holds a.dat's curve
+    transcripts.clear();
+    run("kro -append -f %d/words.dat");
+    ASSERT_EQ(ids(plot()), std::vector<int>{0});
+    EXPECT_EQ(ys(plot(), 0), (V{5, 6}));
+    EXPECT_EQ(titleText(plot()), QStringLiteral("Shown"));
+    EXPECT_TRUE(transcripts.filter("emptied").isEmpty()) << transcripts.join('|').toStdString();
+}
+
+// A change after a plot command is undone on the command's plot: its title,
+// labels, log axes and zoom stay, only the curves go back.
+TEST_F(PlotCommand, UndoingAChangeAfterAPlotCommandKeepsTheCommandsLook)
+{
+    write("a.dat", "1 10\n2 20\n");
+    write("b.dat", "1 5\n10 50\n100 500\n");
+    run("kro -f %d/a.dat -title Before -xlabel Old");
+    run("kro -f %d/b.dat -title Command -xlabel Time -logx -spanx 2 50");
+    const ViewRect shown = plot()->view();
+    ASSERT_TRUE(shown.userXInForce);
+    const std::size_t views = plot()->views().size();
+    plot()->logData();
+    EXPECT_NEAR(ys(plot(), 0)[0], std::log10(5.0), 1e-12);
     plot()->undo();
-    expectBefore();
-    EXPECT_EQ(transcripts.filter("Undo (the Undo button").size(), 2) << transcripts.join('|').toStdString();
+    EXPECT_EQ(ys(plot(), 0), (V{5, 50, 500}));
+    EXPECT_EQ(titleText(plot()), QStringLiteral("Command"));
+    EXPECT_EQ(plot()->xLabelWidget()->plainText(), QStringLiteral("Time"));
+    EXPECT_TRUE(plot()->m_logX);
+    EXPECT_EQ(plot()->views().size(), views);
+    EXPECT_TRUE(plot()->view().userXInForce);
+    EXPECT_EQ(plot()->view().xRange(), shown.xRange());
 }
 
 TEST_F(PlotCommand, DateAndTimeDataSetTheDateAxisAndReportBadDates)
