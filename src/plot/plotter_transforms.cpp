@@ -100,7 +100,7 @@ void Plotter::removeMeanAggr() { removeMeanAggr(IdArray{0}); }
 void Plotter::removeMeanAggr(const IdArray& ids)
 {
     QString report;
-    const double m = sumOfCurve(m_curves, ALL_CURVES, 1) / double(pointCountOfAllCurves(m_curves));
+    const double m = meanOfCurve(m_curves, ALL_CURVES, 1);
     transformCurves(&ids, true, [&](int id, CurveData& c) {
         if (c.pointCount() < 2)
             return;
