@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -49,12 +50,21 @@ TEST(CompensatedSum, KeepsWhatARunningSumLoses)
 TEST(CompensatedSum, MeanOfASumIsRoundedOnce)
 {
     // 0.1 + 0.2 + 0.3 is 0.6000000000000000055... exactly: its third rounds to
-    // the double 0.2, where (0.1 + 0.2 + 0.3) / 3 gives 0.20000000000000004 and
-    // the rounded sum alone over 3 gives 0.19999999999999998.
+    // the double 0.2, where (0.1 + 0.2 + 0.3) / 3 gives 0.20000000000000004.
     CompensatedSum s;
     for (double v : {0.1, 0.2, 0.3})
         s.add(v);
     EXPECT_EQ(s.over(3), 0.2);
+    // NIST's NumAcc2-4: x.2, then x.1 and x.3 in turn 500 times; the exact
+    // mean of these doubles rounds to the double of x.2, where hi and lo of
+    // the sum each over 1001 miss it by an ulp.
+    for (const double base : {1.0, 1000000.0, 10000000.0}) {
+        std::vector<double> numAcc = {base + 0.2};
+        for (int i = 0; i < 500; ++i)
+            numAcc.insert(numAcc.end(), {base + 0.1, base + 0.3});
+        const double mean = kro::sumValues(numAcc.data(), numAcc.size(), 1).sum.over(1001);
+        EXPECT_EQ(mean, base + 0.2) << std::setprecision(17) << mean;
+    }
     std::vector<double> tenths(1000000, 0.1);
     EXPECT_EQ(kro::sumValues(tenths.data(), tenths.size(), 1).sum.over(1e6), 0.1);
     EXPECT_TRUE(std::isnan(CompensatedSum{}.over(0)));
