@@ -32,22 +32,41 @@ double scaleFor(double largest)
 namespace {
 
 // Four sums side by side inside a range, so that an addition does not wait
-// for the one before; added in a fixed order at the end.
+// for the one before (and the compiler may run them in one vector); added
+// in a fixed order at the end. With Largest, also the largest magnitude of
+// the values.
 constexpr std::size_t kLanes = 4;
 
-template <typename Term>
-CompensatedSum rangeSum(const double* values, std::size_t first, std::size_t last, std::size_t stride, Term term)
+template <bool Largest, typename Term>
+CompensatedSum rangeSum(const double* values, std::size_t first, std::size_t last, std::size_t stride, Term term,
+                        double* largest = nullptr)
 {
-    CompensatedSum lane[kLanes];
+    double hi[kLanes] = {}, lo[kLanes] = {}, most[kLanes] = {};
+    const auto step = [&](std::size_t l, double v) {
+        if constexpr (Largest) {
+            const double a = std::fabs(v);
+            most[l] = a > most[l] ? a : most[l];
+        }
+        const double t = term(v);
+        const double s = hi[l] + t;
+        const double b = s - hi[l];
+        lo[l] += (hi[l] - (s - b)) + (t - b);
+        hi[l] = s;
+    };
     std::size_t i = first;
     for (; i + kLanes <= last; i += kLanes)
         for (std::size_t l = 0; l < kLanes; ++l)
-            lane[l].add(term(values[(i + l) * stride]));
+            step(l, values[(i + l) * stride]);
     for (; i < last; ++i)
-        lane[0].add(term(values[i * stride]));
-    for (std::size_t l = 1; l < kLanes; ++l)
-        lane[0].add(lane[l]);
-    return lane[0];
+        step(0, values[i * stride]);
+    CompensatedSum sum{hi[0], lo[0]};
+    for (std::size_t l = 1; l < kLanes; ++l) {
+        sum.add(CompensatedSum{hi[l], lo[l]});
+        most[0] = most[l] > most[0] ? most[l] : most[0];
+    }
+    if constexpr (Largest)
+        *largest = most[0];
+    return sum;
 }
 
 // The sums of the fixed ranges, made on the usable cores, added in order.
@@ -74,14 +93,8 @@ ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, 
     std::vector<double> largest(std::max<std::size_t>(1, (count + kSumRange - 1) / kSumRange), 0.0);
     ValueSum result;
     result.sum = inRanges(count, threads, [&](std::size_t first, std::size_t last) {
-        double most = 0.0;
-        const CompensatedSum s = rangeSum(values, first, last, stride, [&](double v) {
-            const double a = std::fabs(v);
-            most = a > most ? a : most;
-            return v * scale;
-        });
-        largest[first / kSumRange] = most;
-        return s;
+        return rangeSum<true>(
+            values, first, last, stride, [scale](double v) { return v * scale; }, &largest[first / kSumRange]);
     });
     for (const double m : largest)
         result.largest = m > result.largest ? m : result.largest;
@@ -92,7 +105,7 @@ CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t s
                           std::size_t threads)
 {
     return inRanges(count, threads, [&](std::size_t first, std::size_t last) {
-        return rangeSum(values, first, last, stride, [&](double v) {
+        return rangeSum<false>(values, first, last, stride, [scale, centre](double v) {
             const double d = v * scale - centre;
             return d * d;
         });
