@@ -62,18 +62,20 @@ bool alike(double a, const QString& ta, double b, const QString& tb)
 
 // Where two of the values differ but their texts read alike, those texts get
 // more digits, up to the 17 that tell every two doubles apart.
-void tellApart(const double* values, QString* texts, std::size_t count)
+constexpr int kGroup = 4; // Min, Max, Mean, Median
+void tellApart(const double (&values)[kGroup], QString (&texts)[kGroup])
 {
+    // (Two rounds at 17 digits: a text made exact may meet one that was not.)
     for (int digits = 7; digits <= 19; ++digits) {
-        bool more[8] = {};
+        bool more[kGroup] = {};
         bool any = false;
-        for (std::size_t i = 0; i < count; ++i)
-            for (std::size_t j = i + 1; j < count; ++j)
+        for (int i = 0; i < kGroup; ++i)
+            for (int j = i + 1; j < kGroup; ++j)
                 if (alike(values[i], texts[i], values[j], texts[j]))
                     more[i] = more[j] = any = true;
         if (!any)
             return;
-        for (std::size_t i = 0; i < count; ++i)
+        for (int i = 0; i < kGroup; ++i)
             if (more[i])
                 texts[i] = general(values[i], std::min(digits, 17));
     }
@@ -125,11 +127,11 @@ QStringList formatRow(const Row& row)
     const double m = std::fabs(row.mean);
     const bool fixed = m >= 0.001 && m < 100000;
     auto text = [fixed](double v) { return fixed ? fixedWhereItShows(v, 4) : general(v); };
-    const double group[] = {row.min, row.max, row.mean, row.median};
-    QString texts[4];
-    for (int k = 0; k < 4; ++k)
+    const double group[kGroup] = {row.min, row.max, row.mean, row.median};
+    QString texts[kGroup];
+    for (int k = 0; k < kGroup; ++k)
         texts[k] = text(group[k]);
-    tellApart(group, texts, 4);
+    tellApart(group, texts);
     for (const QString& t : texts)
         cells << t;
     cells << text(row.max - row.min);
