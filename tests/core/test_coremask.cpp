@@ -79,7 +79,7 @@ std::map<QByteArray, QByteArray> byName(const QByteArray& results)
 }
 
 // The results of a run, as lines: the cores the process may use, then an
-// expression's result, a mean, a moving average, a power spectral density
+// expression's result, a mean, the moments of curves, a moving average, a power spectral density
 // and an Allan deviation, each long enough for many tasks.
 QByteArray results()
 {
@@ -93,6 +93,10 @@ QByteArray results()
 
     append(out, "moving-average", centredMovingAverage(p, 101));
     append(out, "mean", {meanY(p)});
+    const CurveMap curves{{0, CurveData(p)}, {3, CurveData(p)}};
+    append(out, "curve-moments",
+           {meanOfCurve(curves, ALL_CURVES, 1), standardDeviationOfCurve(curves, ALL_CURVES, 1),
+            varianceOfCurve(curves, 0, 1), rmsOfCurve(curves, ALL_CURVES, 1), sumOfCurve(curves, 3, 0)});
 
     SpectrumSettings s;
     s.type = SPECTRUM_PSD;
@@ -168,7 +172,7 @@ TEST(CoreMask, OneTwoAndAllCoresGiveTheSameBits)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::map<QByteArray, QByteArray> all = byName(resultsOn(cpus, dir.filePath("all")));
-    ASSERT_EQ(all.size(), 8u) << "the child wrote no results";
+    ASSERT_EQ(all.size(), 9u) << "the child wrote no results";
     EXPECT_EQ(all.at("cores"), QByteArray::number(qulonglong(cpus.size())));
     for (const std::size_t count : {std::size_t(1), std::size_t(2)}) {
         if (count >= cpus.size())

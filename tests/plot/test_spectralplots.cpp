@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <cmath>
@@ -268,4 +270,24 @@ TEST(SpectrumPlots, InverseTransformNumbersTheResultsInOrder)
     EXPECT_EQ(r.title(), "Inverse FFT");
     EXPECT_EQ(r.xLabel(), "points");
     EXPECT_FALSE(r.autoCacheFilled());
+}
+
+// Dates that run backwards give a negative sample period: the dialog says
+// why OK is greyed.
+TEST(SpectrumPlots, BackwardsDatesAreExplainedInTheDialog)
+{
+    kro::test::ScriptedPrompts prompts;
+    auto p = makePlot();
+    p->setCurveData(0, sampledCurve(64, [](int i) { return std::sin(i * 0.3); }, -1.0), true);
+    QString reason;
+    bool ok = true;
+    prompts->answerDialog([&](QDialog* d) {
+        auto* dlg = static_cast<FFTInputDialog*>(d);
+        reason = dlg->m_reasonLabel->text();
+        ok = dlg->m_okButton->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    p->plotpsd();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(reason.contains("The x values of the curves run backwards")) << reason.toStdString();
 }
