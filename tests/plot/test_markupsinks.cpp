@@ -48,10 +48,11 @@ TEST(PlotMarkup, MessagesShowAHostsTextAsWritten)
     for (const HostileMarkup& m : kro::test::hostileMarkups(trap)) {
         SCOPED_TRACE(m.name);
         plot->showMessage(m.text, 5);
-        ASSERT_TRUE(plot->m_message);
-        plot->m_message->grab();
-        EXPECT_EQ(plot->m_message->textFormat(), Qt::PlainText);
-        EXPECT_EQ(plot->m_message->text(), m.text);
+        QLabel* message = plot->messageOverlay();
+        ASSERT_TRUE(message);
+        message->grab();
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        EXPECT_EQ(message->text(), m.text);
     }
     EXPECT_EQ(trap.openings(), 0);
 }

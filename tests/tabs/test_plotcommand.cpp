@@ -629,7 +629,7 @@ TEST_F(PlotCommand, UndoingAChangeAfterAPlotCommandKeepsTheCommandsLook)
     EXPECT_EQ(ys(plot(), 0), (V{5, 50, 500}));
     EXPECT_EQ(titleText(plot()), QStringLiteral("Command"));
     EXPECT_EQ(plot()->xLabelWidget()->plainText(), QStringLiteral("Time"));
-    EXPECT_TRUE(plot()->m_logX);
+    EXPECT_TRUE(plot()->logScaleX());
     EXPECT_EQ(plot()->views().size(), views);
     EXPECT_TRUE(plot()->view().userXInForce);
     EXPECT_EQ(plot()->view().xRange(), shown.xRange());
