@@ -4,6 +4,7 @@
 #include "tabs/plotterctrl.h"
 
 #include "core/exceptions.h"
+#include "core/markupbounds.h"
 #include "core/messages.h"
 #include "import/datetimereader.h"
 #include "import/fileoptionparser.h"
@@ -411,7 +412,7 @@ void PlotterCtrl::readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::s
 {
     layout.parser.readTitles(row.data(), row.data() + row.size(), dataFields);
     if (!layout.parser.m_xTitle.isNull()) {
-        plot->xLabelWidget()->setText(toHtmlBreaks(layout.parser.m_xTitle));
+        plot->xLabelWidget()->setText(toHtmlBreaks(kro::nameInMarkup(layout.parser.m_xTitle)));
         plot->xLabelWidget()->update();
         plot->refreshPixmap();
     }
