@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -591,6 +592,24 @@ TEST_F(PlotCommand, ASpreadsheetExportLoadsEveryValueInItsColumnAndSaysWhatItLef
                   "%d-%b-%y" +
                   indent + "Column 3: 1 missing value (empty, NA, NaN, n/a, null or .) was left out." + indent +
                   "1 comment line (starting with #) was passed over.");
+}
+
+// An old command on a file whose date and time now stand in one field
+// between commas asks for a column no line reaches: the Command Window
+// names it, and the curve that does read is plotted.
+TEST_F(PlotCommand, AColumnBeyondEveryLineIsNamedInTheCommandWindow)
+{
+    write("log.csv", "2021-08-01 12:00:00,5.0\n2021-08-01 18:00:00,6.0\n");
+    transcripts.clear();
+    run("kro -f %d/log.csv -dt 1 -y 2 3");
+    ASSERT_EQ(ids(plot()), std::vector<int>{0});
+    EXPECT_EQ(ys(plot(), 0), (V{5, 6}));
+    const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
+    ASSERT_EQ(notes.size(), 1) << transcripts.join('|').toStdString();
+    EXPECT_TRUE(notes[0].startsWith(QStringLiteral("Note: File %1: ").arg(path("log.csv"))));
+    EXPECT_TRUE(notes[0].contains("Column 3 (-y 3) lies beyond every line: the lines hold at most 2 fields separated "
+                                  "by commas; nothing was read from it."))
+        << notes[0].toStdString();
 }
 
 // Undo after a plot command that loaded nothing brings back the plot before
