@@ -371,68 +371,11 @@ int LineParser::parseData(const char* p, const char* const end)
             }
         }
         if (roles & (DATE | TIME | DATETIME)) {
-            // In the Blank style a date or time may span several pieces of
-            // the line, each a field of its own; otherwise it is the field.
-            const bool pieces = style == FieldStyle::Blank && !f.quoted;
-            const char* firstEnd = pieces ? kro::import::trimmedEnd(fieldBegin, kro::import::fieldEnd(fieldBegin, end, style))
-                                          : f.end;
-            const char* firstBegin = pieces ? fieldBegin : f.begin;
-            const bool missing = kro::import::isMissingWord(std::string_view(firstBegin, std::size_t(firstEnd - firstBegin)));
-            if (missing) {
-                pieceMissing = true;
-                if (!numeric)
-                    m_events.push_back({field, FieldKind::Missing, firstBegin, firstEnd, 0.0});
-            }
-            auto take = [&](std::string& text, int separators) {
-                if (pieces)
-                    return collect(fieldBegin, end, separators, text);
-                if (f.escaped)
-                    text += kro::import::unescapeQuoted(f.begin, f.end);
-                else
-                    text.append(f.begin, f.end);
-                return true;
-            };
-            if ((roles & DATE) && !missing) {
-                if (!take(m_dateText, m_dateSeparators))
-                    return fail(LineParserException::OUT_OF_DATA, kOutDate);
-                kro::import::normalizeDateText(m_dateText);
-                if (!pieceMissing)
-                    completePiece(m_dateText, m_timeText, src.m_timeColumn < src.m_dateColumn, xRead);
-            }
-            if ((roles & TIME) && !missing) {
-                if (!take(m_timeText, m_timeSeparators))
-                    return fail(LineParserException::OUT_OF_DATA, kOutTime);
-                noteAmPm(m_timeText);
-                kro::import::normalizeDateText(m_timeText);
-                if (!pieceMissing)
-                    completePiece(m_timeText, m_dateText, src.m_dateColumn < src.m_timeColumn, xRead);
-            }
-            if ((roles & DATETIME) && !missing) {
-                if (!take(m_datetimeText, m_datetimeSeparators))
-                    return fail(LineParserException::OUT_OF_DATA, kOutDatetime);
-                kro::import::normalizeDateText(m_datetimeText);
-                m_x = xFromDateTime(m_datetimeText);
-                xRead = true;
-            }
+            if (const int kind = readDateTimeField(roles, f, fieldBegin, end, field, numeric, pieceMissing, xRead))
+                return kind;
         }
-        if (roles & (LABEL | KEY)) {
-            const std::size_t n = std::size_t(f.end - f.begin);
-            if (roles & LABEL) {
-                if (f.escaped)
-                    m_annotation.text = kro::import::unescapeQuoted(f.begin, f.end);
-                else
-                    m_annotation.text.assign(f.begin, n);
-            }
-            if (roles & KEY) {
-                if (f.escaped)
-                    m_key = kro::import::unescapeQuoted(f.begin, f.end);
-                else
-                    m_key.assign(f.begin, std::min(n, KEY_LIMIT));
-                if (m_key.size() > KEY_LIMIT)
-                    m_key.resize(KEY_LIMIT);
-                keyRead = !m_key.empty();
-            }
-        }
+        if (roles & (LABEL | KEY))
+            readTextRoles(roles, f, keyRead);
         ++field;
     }
     m_fieldCount = field;
@@ -448,6 +391,90 @@ int LineParser::parseData(const char* p, const char* const end)
         m_lineComplete = false;
         return fail(LineParserException::NO_NUMBER, kNoNumber);
     }
+    noteLineEvents();
+    // (The count stops past the last column with a role: enough to tell a
+    // column beyond every line.)
+    m_notes.widest = std::max(m_notes.widest, field);
+    m_lineComplete = (!needsX || xRead) && keyRead;
+    return 0;
+}
+
+int LineParser::readDateTimeField(std::uint16_t roles, const kro::import::FieldText& f, const char* fieldBegin,
+                                  const char* end, int field, bool numeric, bool& pieceMissing, bool& xRead)
+{
+    using kro::import::FieldKind;
+    using kro::import::FieldStyle;
+    const FileObject& src = *m_source;
+    const FieldStyle style = m_style;
+    // In the Blank style a date or time may span several pieces of
+    // the line, each a field of its own; otherwise it is the field.
+    const bool pieces = style == FieldStyle::Blank && !f.quoted;
+    const char* firstEnd = pieces ? kro::import::trimmedEnd(fieldBegin, kro::import::fieldEnd(fieldBegin, end, style))
+                                  : f.end;
+    const char* firstBegin = pieces ? fieldBegin : f.begin;
+    const bool missing = kro::import::isMissingWord(std::string_view(firstBegin, std::size_t(firstEnd - firstBegin)));
+    if (missing) {
+        pieceMissing = true;
+        if (!numeric)
+            m_events.push_back({field, FieldKind::Missing, firstBegin, firstEnd, 0.0});
+    }
+    auto take = [&](std::string& text, int separators) {
+        if (pieces)
+            return collect(fieldBegin, end, separators, text);
+        if (f.escaped)
+            text += kro::import::unescapeQuoted(f.begin, f.end);
+        else
+            text.append(f.begin, f.end);
+        return true;
+    };
+    if ((roles & DATE) && !missing) {
+        if (!take(m_dateText, m_dateSeparators))
+            return fail(LineParserException::OUT_OF_DATA, kOutDate);
+        kro::import::normalizeDateText(m_dateText);
+        if (!pieceMissing)
+            completePiece(m_dateText, m_timeText, src.m_timeColumn < src.m_dateColumn, xRead);
+    }
+    if ((roles & TIME) && !missing) {
+        if (!take(m_timeText, m_timeSeparators))
+            return fail(LineParserException::OUT_OF_DATA, kOutTime);
+        noteAmPm(m_timeText);
+        kro::import::normalizeDateText(m_timeText);
+        if (!pieceMissing)
+            completePiece(m_timeText, m_dateText, src.m_dateColumn < src.m_timeColumn, xRead);
+    }
+    if ((roles & DATETIME) && !missing) {
+        if (!take(m_datetimeText, m_datetimeSeparators))
+            return fail(LineParserException::OUT_OF_DATA, kOutDatetime);
+        kro::import::normalizeDateText(m_datetimeText);
+        m_x = xFromDateTime(m_datetimeText);
+        xRead = true;
+    }
+    return 0;
+}
+
+void LineParser::readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead)
+{
+    const std::size_t n = std::size_t(f.end - f.begin);
+    if (roles & LABEL) {
+        if (f.escaped)
+            m_annotation.text = kro::import::unescapeQuoted(f.begin, f.end);
+        else
+            m_annotation.text.assign(f.begin, n);
+    }
+    if (roles & KEY) {
+        if (f.escaped)
+            m_key = kro::import::unescapeQuoted(f.begin, f.end);
+        else
+            m_key.assign(f.begin, std::min(n, KEY_LIMIT));
+        if (m_key.size() > KEY_LIMIT)
+            m_key.resize(KEY_LIMIT);
+        keyRead = !m_key.empty();
+    }
+}
+
+void LineParser::noteLineEvents()
+{
+    using kro::import::FieldKind;
     for (const LineEvent& e : m_events) {
         const std::string_view text(e.begin, std::size_t(e.end - e.begin));
         switch (e.kind) {
@@ -457,11 +484,6 @@ int LineParser::parseData(const char* p, const char* const end)
         case FieldKind::Number: break;
         }
     }
-    // (The count stops past the last column with a role: enough to tell a
-    // column beyond every line.)
-    m_notes.widest = std::max(m_notes.widest, field);
-    m_lineComplete = (!needsX || xRead) && keyRead;
-    return 0;
 }
 
 void LineParser::readTitles(const char* begin, const char* end, std::size_t dataFields)

@@ -154,6 +154,14 @@ private:
     };
 
     void noteDateError(const std::string& text);
+    // The date, time or date-time roles of a field; 0, or the kind of
+    // failure. pieceMissing: a piece was a missing value (no x from them).
+    int readDateTimeField(std::uint16_t roles, const kro::import::FieldText& f, const char* fieldBegin,
+                          const char* end, int field, bool numeric, bool& pieceMissing, bool& xRead);
+    // The label and key roles of a field.
+    void readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead);
+    // Counts the fields of a data line the notes tell of.
+    void noteLineEvents();
     int fail(int kind, const char* message)
     {
         m_errorMessage = message;
