@@ -31,6 +31,28 @@ QTableWidgetItem* textItem(const QString& text)
     return item;
 }
 
+// The data rows shown, up to `count`, with their line numbers (lineNumber:
+// the number of the line before them; then of the last line read). Comment
+// lines are no rows (the loader passes over them too): they are counted,
+// and after kMaxCommentLines of them no further row is read.
+std::vector<std::pair<long long, std::string>> readRows(kro::import::PreviewReader& reader, std::size_t count,
+                                                        long long& lineNumber, long long& comments)
+{
+    std::vector<std::pair<long long, std::string>> rows;
+    std::string line;
+    for (int passed = 0; rows.size() < count && reader.next(line);) {
+        ++lineNumber;
+        if (kro::import::isCommentLine(line)) {
+            ++comments;
+            if (++passed >= ComboTable::kMaxCommentLines)
+                break;
+            continue;
+        }
+        rows.emplace_back(lineNumber, line);
+    }
+    return rows;
+}
+
 } // namespace
 
 ComboTable::~ComboTable() = default;
@@ -183,21 +205,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         }
     }
     const int firstDataRow = header != 0 ? 1 : 0;
-    // The data rows shown, with their line numbers; comment lines are no
-    // rows (the loader passes over them too).
-    std::vector<std::pair<long long, std::string>> rows;
     kro::import::ReadNotes notes;
     long long lineNumber = qint64(header) + skip;
-    for (int passed = 0; int(rows.size()) < m_preview->rowCount() - firstDataRow && reader.next(line);) {
-        ++lineNumber;
-        if (kro::import::isCommentLine(line)) {
-            ++notes.comments;
-            if (++passed >= kMaxCommentLines)
-                break;
-            continue;
-        }
-        rows.emplace_back(lineNumber, line);
-    }
+    const std::vector<std::pair<long long, std::string>> rows =
+        readRows(reader, std::size_t(m_preview->rowCount() - firstDataRow), lineNumber, notes.comments);
     std::optional<std::string_view> firstData;
     for (const auto& [number, text] : rows)
         if (!kro::import::isBlankLine(text)) {

@@ -215,6 +215,8 @@ private:
     // with a new layout, or nothing more of the text.
     enum class LiveStep { Next, Restart, Stop };
     LiveStep runLinkCommand(LivePlotter* link, Plotter* plot, const kro::live::ParsedCommand& command, LiveText& text);
+    // A row after the title and skipped rows.
+    void readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);
     void readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::string& row, std::size_t dataFields,
                           LiveText& text);
     void readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);

@@ -249,20 +249,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
                 layout.titlePending = false;
                 link->m_source.m_header = -1;
             } else if (layout.counter > layout.skipped) {
-                if (!link->m_styleDecided && !kro::import::isCommentLine(r) && !kro::import::isBlankLine(r)) {
-                    const std::optional<std::string_view> title =
-                        link->m_titleRow ? std::optional<std::string_view>(*link->m_titleRow) : std::nullopt;
-                    link->m_fieldStyle = kro::import::decideFieldStyle(title, r);
-                    link->m_styleDecided = true;
-                    link->m_titleRow.reset();
-                    layout.parser.setFieldStyle(link->m_fieldStyle);
-                }
-                if (text.titleRow && link->m_styleDecided) {
-                    readLiveTitleRow(plot, layout, *text.titleRow, kro::import::countFields(r, link->m_fieldStyle),
-                                     text);
-                    text.titleRow.reset();
-                }
-                readLiveDataRow(link, plot, layout, r, text);
+                readLiveRow(link, plot, layout, r, text);
             }
         }
         if (text.titleRow) {
@@ -405,6 +392,25 @@ PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* pl
         break;
     }
     return LiveStep::Next;
+}
+
+void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r, LiveText& text)
+{
+    // The first row of data decides, with the title row, how the link's
+    // fields are separated; the title row waiting for it is read then.
+    if (!link->m_styleDecided && !kro::import::isCommentLine(r) && !kro::import::isBlankLine(r)) {
+        const std::optional<std::string_view> title =
+            link->m_titleRow ? std::optional<std::string_view>(*link->m_titleRow) : std::nullopt;
+        link->m_fieldStyle = kro::import::decideFieldStyle(title, r);
+        link->m_styleDecided = true;
+        link->m_titleRow.reset();
+        layout.parser.setFieldStyle(link->m_fieldStyle);
+    }
+    if (text.titleRow && link->m_styleDecided) {
+        readLiveTitleRow(plot, layout, *text.titleRow, kro::import::countFields(r, link->m_fieldStyle), text);
+        text.titleRow.reset();
+    }
+    readLiveDataRow(link, plot, layout, r, text);
 }
 
 void PlotterCtrl::readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::string& row, std::size_t dataFields,
