@@ -7,6 +7,17 @@
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 
+namespace {
+// How many x (offset 0) or y (offset 1) values are not finite.
+std::size_t nonFiniteCount(const CurveValues& values, std::size_t offset)
+{
+    std::size_t n = 0;
+    for (std::size_t i = offset; i < values.size(); i += 2)
+        n += !std::isfinite(values[i]);
+    return n;
+}
+} // namespace
+
 void Plotter::arithmeticCommand(const QString& line)
 {
     try {
@@ -45,6 +56,12 @@ void Plotter::arithmeticCommand(const QString& line)
                 continue;
             }
             applyArithmetic(value, id, cmd.operation, cmd.axis);
+            // A product or sum past the largest double is kept (undo brings the
+            // old values back) but never in silence.
+            if (const std::size_t over = nonFiniteCount(curve(id)->values, cmd.axis == arith::Y_AXIS ? 1 : 0))
+                Q_EMIT transcript(tr("Warning (arithmetic): %1 value(s) of C%2 are too large for a number.")
+                                      .arg(over)
+                                      .arg(id + 1));
             const QString v = arith::shortNumber(value);
             const QString c = QString::number(id + 1);
             switch (cmd.operation) {

@@ -7,46 +7,60 @@
 
 void Plotter::removeCurves() { removeCurves(promptCurves(true, nullptr, tr("Remove curve(s)"))); }
 
+namespace {
+// Maps every y of the plot's curves through f. A point whose result is not a
+// number (log10 of 0 or less, 10^y past the largest double) is left out and
+// counted, never stored; a curve left with no point stays as it was.
+template <typename F>
+QStringList mapYLeavingOut(CurveMap& curves, F f, const QString& leftOut, const QString& noneLeft)
+{
+    QStringList report;
+    for (auto& [id, c] : curves) {
+        const std::vector<double>& in = c.values.vec();
+        std::vector<double> out;
+        out.reserve(in.size());
+        std::size_t dropped = 0;
+        for (std::size_t i = 0; i + 1 < in.size(); i += 2) {
+            const double y = f(in[i + 1]);
+            if (!std::isfinite(y)) {
+                ++dropped;
+                continue;
+            }
+            out.push_back(in[i]);
+            out.push_back(y);
+        }
+        if (out.empty() && dropped > 0) {
+            report << noneLeft.arg(id + 1);
+            continue;
+        }
+        if (!in.empty())
+            c.values = CurveValues(std::move(out));
+        if (dropped > 0)
+            report << leftOut.arg(dropped).arg(id + 1);
+    }
+    return report;
+}
+} // namespace
+
 void Plotter::linData()
 {
     cache(0);
-    for (auto& [id, c] : m_curves) {
-        std::vector<double>& v = c.values.mut();
-        for (std::size_t i = 1; i < v.size(); i += 2)
-            v[i] = std::pow(10.0, v[i]);
-    }
+    const QStringList report = mapYLeavingOut(
+        m_curves, [](double y) { return std::pow(10.0, y); },
+        tr("10^y: %1 point(s) of C%2 too large for a number were left out."),
+        tr("10^y: every value of C%1 is too large for a number; C%1 was left as it is."));
+    if (!report.isEmpty())
+        Q_EMIT transcript(report.join(QLatin1Char('\n')));
     rescale();
 }
 
 void Plotter::logData()
 {
     cache(0);
-    QStringList report;
-    for (auto& [id, c] : m_curves) {
-        // A value at or below 0 has no logarithm: its point is left out,
-        // never plotted as a made-up value. A curve with no value above 0
-        // stays as it is.
-        const std::vector<double>& in = c.values.vec();
-        std::vector<double> out;
-        out.reserve(in.size());
-        std::size_t dropped = 0;
-        for (std::size_t i = 0; i + 1 < in.size(); i += 2) {
-            if (in[i + 1] <= 0) {
-                ++dropped;
-                continue;
-            }
-            out.push_back(in[i]);
-            out.push_back(std::log10(in[i + 1]));
-        }
-        if (dropped == 0 && !in.empty()) {
-            c.values = CurveValues(std::move(out));
-        } else if (out.empty() && dropped > 0) {
-            report << tr("log10(y): every value of C%1 is at or below 0; C%1 was left as it is.").arg(id + 1);
-        } else if (dropped > 0) {
-            c.values = CurveValues(std::move(out));
-            report << tr("log10(y): %1 point(s) of C%2 at or below 0 were left out.").arg(dropped).arg(id + 1);
-        }
-    }
+    const QStringList report = mapYLeavingOut(
+        m_curves, [](double y) { return y > 0 ? std::log10(y) : std::nan(""); },
+        tr("log10(y): %1 point(s) of C%2 at or below 0 were left out."),
+        tr("log10(y): every value of C%1 is at or below 0; C%1 was left as it is."));
     if (!report.isEmpty())
         Q_EMIT transcript(report.join(QLatin1Char('\n')));
     rescale();

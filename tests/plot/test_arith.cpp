@@ -235,6 +235,17 @@ TEST(ArithmeticCommand, SkippedCurvesAreReportedAndTheOthersChange)
     p->arithmeticCommand(QStringLiteral("div stdev(y, Cj)"));
     EXPECT_TRUE(reports.lines.contains(QStringLiteral("Warning (arithmetic): No valid value for C3.")));
     EXPECT_EQ(p->curves().at(2).y(0), 7);
+
+    // A product past the largest double is said, on the axis it was made.
+    p->setCurveData(2, curveOf({{1, 1e300}, {1e-10, -1e300}, {2, 1}}), false);
+    reports.clear();
+    p->arithmeticCommand(QStringLiteral("mul 1e10 C3"));
+    EXPECT_EQ(reports.lines,
+              QStringList{QStringLiteral("Warning (arithmetic): 2 value(s) of C3 are too large for a number.")});
+    reports.clear();
+    p->arithmeticCommand(QStringLiteral("mulx 1e308 C3"));
+    EXPECT_EQ(reports.lines,
+              QStringList{QStringLiteral("Warning (arithmetic): 1 value(s) of C3 are too large for a number.")});
 }
 
 TEST(ArithmeticCommand, EmptyPlotTakesTheUndoPointAndChangesNothing)

@@ -17,6 +17,7 @@
 #include "platform/inputdialog.h"
 #include "plot/plot_fixture.h"
 #include "plot/plot_signals.h"
+#include "support/niststrd.h"
 #include "support/prompts.h"
 
 using namespace plottest;
@@ -218,26 +219,14 @@ TEST(PlotStatisticsTable, SmallValuesAndLargeWholeNumbers)
 // twice the certified x^2 coefficient in the Rate and Drift cells.
 TEST(PlotStatisticsTable, RateAndDriftOfTheNistFits)
 {
-    const double norris[][2] = {
-        {0.2, 0.1},     {337.4, 338.8}, {118.2, 118.1}, {884.6, 888.0}, {10.1, 9.2},    {226.5, 228.1},
-        {666.3, 668.5}, {996.3, 998.5}, {448.6, 449.1}, {777.0, 778.9}, {558.2, 559.2}, {0.4, 0.3},
-        {0.6, 0.1},     {775.5, 778.1}, {666.9, 668.8}, {338.0, 339.3}, {447.5, 448.9}, {11.6, 10.8},
-        {556.0, 557.7}, {228.1, 228.3}, {995.8, 998.0}, {887.6, 888.8}, {120.2, 119.6}, {0.3, 0.3},
-        {0.3, 0.6},     {556.8, 557.6}, {339.1, 339.3}, {887.2, 888.0}, {999.0, 998.5}, {779.0, 778.9},
-        {11.1, 10.2},   {118.3, 117.6}, {229.2, 228.9}, {669.1, 668.4}, {448.9, 449.2}, {0.5, 0.2}};
     CurveData line;
-    for (const auto& xy : norris)
+    for (const auto& xy : kro::test::kNorris)
         line.append(xy[0], xy[1]);
     EXPECT_TRUE(holds(cellsOf(tableOf({line}), QStringLiteral("1"))[9], 1.00211681802045));
 
-    const double deflection[] = {.11019, .21956, .32949, .43899, .54803, .65694, .76562, .87487, .98292, 1.09146,
-                                 1.20001, 1.30822, 1.41599, 1.52399, 1.63194, 1.73947, 1.84646, 1.95392, 2.06128,
-                                 2.16844, .11052, .22018, .32939, .43886, .54798, .65739, .76596, .87474, .98300,
-                                 1.09150, 1.20004, 1.30818, 1.41613, 1.52408, 1.63159, 1.73965, 1.84696, 1.95445,
-                                 2.06177, 2.16829};
     CurveData parabola;
     for (int i = 0; i < 40; ++i)
-        parabola.append(150000.0 * (i % 20 + 1), deflection[i]);
+        parabola.append(kro::test::pontiusLoad(i), kro::test::kPontiusDeflection[i]);
     EXPECT_TRUE(holds(cellsOf(tableOf({parabola}), QStringLiteral("1"))[10], 2 * -0.316081871345029e-14));
 }
 

@@ -142,6 +142,17 @@ TEST(PlotSlots, LogAndLinData)
     p->linData();
     EXPECT_EQ(p->curve(0)->values, (std::vector<double>{0, 100, 3, std::pow(10.0, -3.0)}));
     EXPECT_TRUE(p->curve(1)->values.empty());
+
+    // 10^y past the largest double is no number: left out and counted.
+    p->setCurveData(0, curveOf({{0, 2}, {1, 308}, {2, 309}, {3, 1e6}}), false);
+    p->setCurveData(2, curveOf({{0, 400}}), false);
+    p->setCurveData(3, CurveData(), false);
+    reports.lines.clear();
+    p->linData();
+    EXPECT_EQ(p->curve(0)->values, (std::vector<double>{0, 100, 1, 1e308}));
+    EXPECT_EQ(p->curve(2)->values, (std::vector<double>{0, 400}));
+    EXPECT_EQ(reports.lines, QStringList{"10^y: 2 point(s) of C1 too large for a number were left out.\n"
+                                         "10^y: every value of C3 is too large for a number; C3 was left as it is."});
 }
 
 TEST(PlotSlots, SortTakesAnUndoCopyEvenForAMissingCurve)
