@@ -403,6 +403,185 @@ TEST_F(FtpFolderTest, AListingStopsAtTheMostEntriesItShowsAndKeepsThoseBefore)
     }
 }
 
+// A folder as pure-ftpd lists it with MLSD, links and all: the target of
+// "link.dat" holds blanks.
+void pureFtpdFolder(const ListingFtpServer::Write& write)
+{
+    write("type=cdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; .\r\n"
+          "type=pdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; ..\r\n"
+          "type=OS.unix=slink:name with spaces.dat;size=20;modify=20261213030619;UNIX.mode=0777;"
+          "unique=fe00ga7251a; link.dat\r\n"
+          "type=file;size=20;modify=20261213030618;UNIX.mode=0644;unique=fe00ga724fc; name with spaces.dat\r\n"
+          "type=OS.unix=slink:sub;size=3;modify=20261213030619;UNIX.mode=0777;unique=fe00ga72738; linkdir\r\n"
+          "type=OS.unix=slink:/nonexistent;size=12;modify=20261213030619;UNIX.mode=0777;unique=fe00ga725a3; "
+          "dangling\r\n"
+          "type=dir;sizd=4096;modify=20261213030619;UNIX.mode=0755;unique=fe00ga7251b; sub\r\n");
+}
+
+// Enters the folders of pureFtpdFolder (and the links to them) as
+// pure-ftpd does, and refuses the rest with its reply.
+QByteArray pureFtpdCwd(const QByteArray& verb, const QByteArray& argument)
+{
+    if (verb != "CWD" || argument == "/")
+        return {};
+    const QByteArray name = argument.mid(argument.lastIndexOf('/') + 1);
+    if (name == "sub" || name == "linkdir")
+        return "250 OK. Current directory is /" + name;
+    return "550 Can't change directory to " + name + ": Not a directory";
+}
+
+TEST_F(FtpFolderTest, LinksListedWithoutTheirKindAreFoldersWhenTheServerEntersThem)
+{
+    ListingFtpServer server(pureFtpdFolder, pureFtpdCwd);
+    ASSERT_TRUE(server.ready());
+    const Listed listing = list(server.address());
+    ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+    QStringList names;
+    for (const DirEntry& e : listing.all())
+        names << e.name;
+    // The links come last, once the server was asked about them.
+    EXPECT_EQ(names, QStringList({"..", "name with spaces.dat", "sub", "link.dat", "linkdir", "dangling"}));
+    struct Case {
+        const char* name;
+        bool isDir;
+        qint64 size;
+    };
+    for (const Case& c : {Case{"linkdir", true, 0}, Case{"link.dat", false, 20}, Case{"dangling", false, 12}}) {
+        SCOPED_TRACE(c.name);
+        const DirEntry* e = listing.find(QString::fromLatin1(c.name));
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->isSymLink);
+        EXPECT_EQ(e->isDir, c.isDir);
+        EXPECT_EQ(e->isFile, !c.isDir);
+        EXPECT_EQ(e->size, c.size);
+    }
+    EXPECT_TRUE(server.commands().contains(QStringLiteral("CWD linkdir"))) << qPrintable(server.commands().join('|'));
+
+    // A filter lets the links to folders through, as it does folders.
+    FtpFolderListing filtered(QUrl(server.address()), 10000);
+    filtered.setNameMatcher(std::make_shared<NameMatcher>(QStringList{QStringLiteral("*.dat")}));
+    QStringList shown;
+    QObject::connect(&filtered, &FtpFolderListing::entriesArrived, [&](const QList<DirEntry>& entries) {
+        for (const DirEntry& e : entries)
+            shown << e.name;
+    });
+    filtered.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filtered.isFinished(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList({"..", "name with spaces.dat", "sub", "link.dat", "linkdir"}));
+}
+
+TEST_F(FtpFolderTest, LinksOfARealFolderListedWithListHaveTheKindsOfTheirTargets)
+{
+    writeFile(m_dir.filePath(QStringLiteral("data file.dat")), "12345");
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub"), m_dir.filePath(QStringLiteral("link to sub"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("data file.dat"), m_dir.filePath(QStringLiteral("link.dat"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("gone")), m_dir.filePath(QStringLiteral("dangling"))));
+    TweakedFtpServer server(m_dir.path(), {.mlsd = false});
+    KRO_START_FTP_SERVER(server);
+    const Listed listing = list(server.address());
+    ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+    const DirEntry* toSub = listing.find(QStringLiteral("link to sub"));
+    ASSERT_NE(toSub, nullptr);
+    EXPECT_TRUE(toSub->isSymLink);
+    EXPECT_TRUE(toSub->isDir);
+    EXPECT_FALSE(toSub->isFile);
+    for (const char* file : {"link.dat", "dangling"}) {
+        const DirEntry* e = listing.find(QString::fromLatin1(file));
+        ASSERT_NE(e, nullptr) << file;
+        EXPECT_TRUE(e->isSymLink) << file;
+        EXPECT_TRUE(e->isFile) << file;
+        EXPECT_FALSE(e->isDir) << file;
+    }
+}
+
+// The replies pure-ftpd and vsftpd give for a folder and a file nobody may
+// read, and for what is not there.
+TEST_F(FtpFolderTest, AFolderOrFileTheServerRefusesIsReportedWithTheServersReply)
+{
+    struct Case {
+        const char* what;
+        QByteArray verb, name, reply;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"pure-ftpd, locked folder", "CWD", "locked", "550 Can't change directory to locked: Permission denied", true},
+        {"vsftpd, locked folder", "CWD", "locked", "550 Failed to change directory.", true},
+        {"pure-ftpd, missing folder", "CWD", "gone", "550 Can't change directory to gone: No such file or directory",
+         true},
+        {"pure-ftpd, secret file", "RETR", "secret.dat", "550 Can't open secret.dat: Permission denied", false},
+        {"vsftpd, secret file", "RETR", "secret.dat", "550 Failed to open file.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListingFtpServer server([](const ListingFtpServer::Write&) {},
+                                [&](const QByteArray& verb, const QByteArray& argument) -> QByteArray {
+                                    if (verb == "SIZE")
+                                        return "213 2";
+                                    return verb == c.verb && argument == c.name ? c.reply : QByteArray();
+                                });
+        ASSERT_TRUE(server.ready());
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(QUrl(server.address()).port());
+        const QString path = QLatin1Char('/') + QString::fromLatin1(c.name) + (c.folder ? "/" : "");
+        QString error;
+        if (c.folder) {
+            const Listed l = list(server.address(QString::fromLatin1(c.name)));
+            EXPECT_EQ(l.failure, FtpFolderListing::NotFound);
+            error = l.error;
+        } else {
+            const QString to = m_dir.filePath(QStringLiteral("copy"));
+            FtpFileFetch fetch(QUrl(server.address(QString::fromLatin1(c.name))), to, 10000);
+            fetch.start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
+            EXPECT_EQ(fetch.failure(), FtpTransfer::NotFound);
+            EXPECT_FALSE(QFileInfo::exists(to));
+            error = fetch.errorText();
+        }
+        EXPECT_EQ(error, (c.folder ? QStringLiteral("%1 refused to list %2: %3")
+                                   : QStringLiteral("%1 refused to send %2: %3"))
+                             .arg(host, path, QString::fromLatin1(c.reply)));
+    }
+}
+
+TEST_F(FtpFolderTest, ANameWithACrIsListedExactlyAndNeverFetchedUnderAnotherName)
+{
+    // As pyftpdlib lists it; vsftpd sends the same name in LIST.
+    ListingFtpServer server(
+        [](const ListingFtpServer::Write& write) {
+            write("modify=20261213030632;perm=r;size=16;type=file;unique=fe00ga7273a; cr\r\n"
+                  "modify=20261213030619;perm=r;size=8;type=file;unique=fe00ga72739; cr\rname.dat\r\n");
+        },
+        [](const QByteArray& verb, const QByteArray&) -> QByteArray {
+            if (verb == "RETR" || verb == "SIZE")
+                return "550 Not sent here.";
+            return {};
+        });
+    ASSERT_TRUE(server.ready());
+    FtpFolderOperator op;
+    op.setDirectory(server.address());
+    ASSERT_TRUE(listed(op));
+    const QString name = QStringLiteral("cr\rname.dat");
+    ASSERT_TRUE(op.entryExists(name));
+    EXPECT_EQ(remoteNameBytes(op.entryInfo(name)), QByteArray("cr\rname.dat"));
+    EXPECT_EQ(op.entryInfo(name).size, 8);
+    EXPECT_EQ(op.entryInfo(QStringLiteral("cr")).size, 16);
+
+    const QUrl address(op.entryPath(name));
+    EXPECT_EQ(kro::ftpFileName(address), name);
+    const QString to = m_dir.filePath(QStringLiteral("copy"));
+    FtpFileFetch fetch(address, to, 10000);
+    fetch.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
+    EXPECT_EQ(fetch.failure(), FtpTransfer::OtherFailure);
+    EXPECT_TRUE(fetch.errorText().contains(QStringLiteral("control character"))) << qPrintable(fetch.errorText());
+    EXPECT_FALSE(QFileInfo::exists(to));
+    // Nothing was asked of the server under any name.
+    for (const QString& command : server.commands())
+        EXPECT_FALSE(command.startsWith(QStringLiteral("RETR")) || command.startsWith(QStringLiteral("SIZE")))
+            << qPrintable(command);
+}
+
 } // namespace
 
 TEST_F(FtpFolderTest, AnOperatorThatStopsAListingSaysWhatWasLeftOut)
