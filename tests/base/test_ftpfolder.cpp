@@ -601,7 +601,9 @@ TEST_F(FtpFolderTest, ANameWithACrIsListedExactlyAndNeverFetchedUnderAnotherName
     fetch.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
     EXPECT_EQ(fetch.failure(), FtpTransfer::OtherFailure);
-    EXPECT_TRUE(fetch.errorText().contains(QStringLiteral("control character"))) << qPrintable(fetch.errorText());
+    EXPECT_EQ(fetch.errorText(), QStringLiteral("/cr%0Dname.dat on 127.0.0.1 is not fetched: its name holds a control "
+                                                "character such as a CR, which a command to an FTP server cannot "
+                                                "carry."));
     EXPECT_FALSE(QFileInfo::exists(to));
     // Nothing was asked of the server under any name.
     for (const QString& command : server.commands())
