@@ -430,72 +430,111 @@ TEST_F(FtpFolderTest, AListingStopsAtTheMostEntriesItShowsAndKeepsThoseBefore)
     }
 }
 
-// A folder as pure-ftpd lists it with MLSD, links and all: the target of
-// "link.dat" holds blanks.
-void pureFtpdFolder(const ListingFtpServer::Write& write)
-{
-    write("type=cdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; .\r\n"
-          "type=pdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; ..\r\n"
-          "type=OS.unix=slink:name with spaces.dat;size=20;modify=20261213030619;UNIX.mode=0777;"
-          "unique=fe00ga7251a; link.dat\r\n"
-          "type=file;size=20;modify=20261213030618;UNIX.mode=0644;unique=fe00ga724fc; name with spaces.dat\r\n"
-          "type=OS.unix=slink:sub;size=3;modify=20261213030619;UNIX.mode=0777;unique=fe00ga72738; linkdir\r\n"
-          "type=OS.unix=slink:/nonexistent;size=12;modify=20261213030619;UNIX.mode=0777;unique=fe00ga725a3; "
-          "dangling\r\n"
-          "type=dir;sizd=4096;modify=20261213030619;UNIX.mode=0755;unique=fe00ga7251b; sub\r\n");
-}
+// One folder (a file whose name has blanks, a folder, links to each and a
+// link to nothing) as each server lists it and answers when asked to enter
+// an entry. vsftpd knows no MLSD; pure-ftpd's LIST is what a client gets
+// that does not ask for MLSD (an older pure-ftpd sends nothing else).
+struct ServerFolder {
+    const char* server;
+    bool mlsd;
+    QByteArray listing;
+    QByteArray entered;  // its reply to a CWD into a folder
+    QByteArray refused;  // its reply to a CWD into anything else ("%" for the name)
+};
 
-// Enters the folders of pureFtpdFolder (and the links to them) as
-// pure-ftpd does, and refuses the rest with its reply.
-QByteArray pureFtpdCwd(const QByteArray& verb, const QByteArray& argument)
+const ServerFolder serverFolders[] = {
+    {"pure-ftpd, MLSD", true,
+     // The target of "link.dat" holds blanks.
+     "type=cdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; .\r\n"
+     "type=pdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; ..\r\n"
+     "type=OS.unix=slink:name with spaces.dat;size=20;modify=20261213030619;UNIX.mode=0777;"
+     "unique=fe00ga7251a; link.dat\r\n"
+     "type=file;size=20;modify=20261213030618;UNIX.mode=0644;unique=fe00ga724fc; name with spaces.dat\r\n"
+     "type=OS.unix=slink:sub;size=3;modify=20261213030619;UNIX.mode=0777;unique=fe00ga72738; linkdir\r\n"
+     "type=OS.unix=slink:/nonexistent;size=12;modify=20261213030619;UNIX.mode=0777;unique=fe00ga725a3; "
+     "dangling\r\n"
+     "type=dir;sizd=4096;modify=20261213030619;UNIX.mode=0755;unique=fe00ga7251b; sub\r\n",
+     "250 OK. Current directory is /%", "550 Can't change directory to %: Not a directory"},
+    {"pure-ftpd, LIST", false,
+     "lrwxrwxrwx    1 0          0                  20 Dec 13 03:06 link.dat -> name with spaces.dat\r\n"
+     "-rw-r--r--    1 0          0                  20 Dec 13 03:06 name with spaces.dat\r\n"
+     "lrwxrwxrwx    1 0          0                   3 Dec 13 03:06 linkdir -> sub\r\n"
+     "lrwxrwxrwx    1 0          0                  12 Dec 13 03:06 dangling -> /nonexistent\r\n"
+     "drwxr-xr-x    2 0          0                4096 Dec 13 03:06 sub\r\n",
+     "250 OK. Current directory is /%", "550 Can't change directory to %: Not a directory"},
+    {"vsftpd, LIST", false,
+     "lrwxrwxrwx    1 0        0              20 Dec 13 03:06 link.dat -> name with spaces.dat\r\n"
+     "-rw-r--r--    1 0        0              20 Dec 13 03:06 name with spaces.dat\r\n"
+     "lrwxrwxrwx    1 0        0               3 Dec 13 03:06 linkdir -> sub\r\n"
+     "lrwxrwxrwx    1 0        0              12 Dec 13 03:06 dangling -> /nonexistent\r\n"
+     "drwxr-xr-x    2 0        0            4096 Dec 13 03:06 sub\r\n",
+     "250 Directory successfully changed.", "550 Failed to change directory."},
+};
+
+// Serves the folder as its server does: MLSD refused where it has none,
+// the folders (and the link to one) entered, the rest refused.
+ListingFtpServer::Reply serverReplies(const ServerFolder& f)
 {
-    if (verb != "CWD" || argument == "/")
-        return {};
-    const QByteArray name = argument.mid(argument.lastIndexOf('/') + 1);
-    if (name == "sub" || name == "linkdir")
-        return "250 OK. Current directory is /" + name;
-    return "550 Can't change directory to " + name + ": Not a directory";
+    return [&f](const QByteArray& verb, const QByteArray& argument) -> QByteArray {
+        if (verb == "MLSD" && !f.mlsd)
+            return "500 Unknown command.";
+        if (verb != "CWD" || argument == "/")
+            return {};
+        QByteArray name = argument.mid(argument.lastIndexOf('/') + 1);
+        const bool folder = name == "sub" || name == "linkdir";
+        return QByteArray(folder ? f.entered : f.refused).replace('%', name);
+    };
 }
 
 TEST_F(FtpFolderTest, LinksListedWithoutTheirKindAreFoldersWhenTheServerEntersThem)
 {
-    ListingFtpServer server(pureFtpdFolder, pureFtpdCwd);
-    ASSERT_TRUE(server.ready());
-    const Listed listing = list(server.address());
-    ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
-    QStringList names;
-    for (const DirEntry& e : listing.all())
-        names << e.name;
-    // The links come last, once the server was asked about them.
-    EXPECT_EQ(names, QStringList({"..", "name with spaces.dat", "sub", "link.dat", "linkdir", "dangling"}));
-    struct Case {
-        const char* name;
-        bool isDir;
-        qint64 size;
-    };
-    for (const Case& c : {Case{"linkdir", true, 0}, Case{"link.dat", false, 20}, Case{"dangling", false, 12}}) {
-        SCOPED_TRACE(c.name);
-        const DirEntry* e = listing.find(QString::fromLatin1(c.name));
-        ASSERT_NE(e, nullptr);
-        EXPECT_TRUE(e->isSymLink);
-        EXPECT_EQ(e->isDir, c.isDir);
-        EXPECT_EQ(e->isFile, !c.isDir);
-        EXPECT_EQ(e->size, c.size);
-    }
-    EXPECT_TRUE(server.commands().contains(QStringLiteral("CWD linkdir"))) << qPrintable(server.commands().join('|'));
+    for (const ServerFolder& f : serverFolders) {
+        SCOPED_TRACE(f.server);
+        ListingFtpServer server([&f](const ListingFtpServer::Write& write) { write(f.listing); }, serverReplies(f));
+        ASSERT_TRUE(server.ready());
+        const Listed listing = list(server.address());
+        ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+        EXPECT_EQ(listing.usedMlsd, f.mlsd);
+        QStringList names;
+        for (const DirEntry& e : listing.all())
+            if (e.name != QLatin1String(".."))
+                names << e.name;
+        // The links come last, once the server was asked about them.
+        EXPECT_EQ(names, QStringList({"name with spaces.dat", "sub", "link.dat", "linkdir", "dangling"}));
+        struct Case {
+            const char* name;
+            bool isDir;
+            bool isLink;
+            qint64 size;
+        };
+        for (const Case& c : {Case{"name with spaces.dat", false, false, 20}, Case{"sub", true, false, 0},
+                              Case{"linkdir", true, true, 0}, Case{"link.dat", false, true, 20},
+                              Case{"dangling", false, true, 12}}) {
+            SCOPED_TRACE(c.name);
+            const DirEntry* e = listing.find(QString::fromLatin1(c.name));
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->isSymLink, c.isLink);
+            EXPECT_EQ(e->isDir, c.isDir);
+            EXPECT_EQ(e->isFile, !c.isDir);
+            EXPECT_EQ(e->size, c.size);
+        }
+        EXPECT_TRUE(server.commands().contains(QStringLiteral("CWD linkdir")))
+            << qPrintable(server.commands().join('|'));
 
-    // A filter lets the links to folders through, as it does folders.
-    FtpFolderListing filtered(QUrl(server.address()), 10000);
-    filtered.setNameMatcher(std::make_shared<NameMatcher>(QStringList{QStringLiteral("*.dat")}));
-    QStringList shown;
-    QObject::connect(&filtered, &FtpFolderListing::entriesArrived, [&](const QList<DirEntry>& entries) {
-        for (const DirEntry& e : entries)
-            shown << e.name;
-    });
-    filtered.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filtered.isFinished(); }, 30000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shown, QStringList({"..", "name with spaces.dat", "sub", "link.dat", "linkdir"}));
+        // A filter lets the links to folders through, as it does folders.
+        FtpFolderListing filtered(QUrl(server.address()), 10000);
+        filtered.setNameMatcher(std::make_shared<NameMatcher>(QStringList{QStringLiteral("*.dat")}));
+        QStringList shown;
+        QObject::connect(&filtered, &FtpFolderListing::entriesArrived, [&](const QList<DirEntry>& entries) {
+            for (const DirEntry& e : entries)
+                if (e.name != QLatin1String(".."))
+                    shown << e.name;
+        });
+        filtered.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filtered.isFinished(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, QStringList({"name with spaces.dat", "sub", "link.dat", "linkdir"}));
+    }
 }
 
 TEST_F(FtpFolderTest, LinksOfARealFolderListedWithListHaveTheKindsOfTheirTargets)
@@ -573,42 +612,57 @@ TEST_F(FtpFolderTest, AFolderOrFileTheServerRefusesIsReportedWithTheServersReply
 
 TEST_F(FtpFolderTest, ANameWithACrIsListedExactlyAndNeverFetchedUnderAnotherName)
 {
-    // As pyftpdlib lists it; vsftpd sends the same name in LIST.
-    ListingFtpServer server(
-        [](const ListingFtpServer::Write& write) {
-            write("modify=20261213030632;perm=r;size=16;type=file;unique=fe00ga7273a; cr\r\n"
-                  "modify=20261213030619;perm=r;size=8;type=file;unique=fe00ga72739; cr\rname.dat\r\n");
-        },
-        [](const QByteArray& verb, const QByteArray&) -> QByteArray {
-            if (verb == "RETR" || verb == "SIZE")
-                return "550 Not sent here.";
-            return {};
-        });
-    ASSERT_TRUE(server.ready());
-    FtpFolderOperator op;
-    op.setDirectory(server.address());
-    ASSERT_TRUE(listed(op));
-    const QString name = QStringLiteral("cr\rname.dat");
-    ASSERT_TRUE(op.entryExists(name));
-    EXPECT_EQ(remoteNameBytes(op.entryInfo(name)), QByteArray("cr\rname.dat"));
-    EXPECT_EQ(op.entryInfo(name).size, 8);
-    EXPECT_EQ(op.entryInfo(QStringLiteral("cr")).size, 16);
+    // A file "cr" and a file "cr<CR>name.dat", as pyftpdlib lists them with
+    // MLSD and vsftpd with LIST.
+    struct Case {
+        const char* server;
+        bool mlsd;
+        QByteArray listing;
+    };
+    const Case cases[] = {
+        {"pyftpdlib, MLSD", true,
+         "modify=20261213030632;perm=r;size=16;type=file;unique=fe00ga7273a; cr\r\n"
+         "modify=20261213030619;perm=r;size=8;type=file;unique=fe00ga72739; cr\rname.dat\r\n"},
+        {"vsftpd, LIST", false,
+         "-rw-r--r--    1 0        0              16 Dec 13 03:06 cr\r\n"
+         "-rw-r--r--    1 0        0               8 Dec 13 03:06 cr\rname.dat\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        ListingFtpServer server([&c](const ListingFtpServer::Write& write) { write(c.listing); },
+                                [&c](const QByteArray& verb, const QByteArray&) -> QByteArray {
+                                    if (verb == "MLSD" && !c.mlsd)
+                                        return "500 Unknown command.";
+                                    if (verb == "RETR" || verb == "SIZE")
+                                        return "550 Not sent here.";
+                                    return {};
+                                });
+        ASSERT_TRUE(server.ready());
+        FtpFolderOperator op;
+        op.setDirectory(server.address());
+        ASSERT_TRUE(listed(op));
+        const QString name = QStringLiteral("cr\rname.dat");
+        ASSERT_TRUE(op.entryExists(name));
+        EXPECT_EQ(remoteNameBytes(op.entryInfo(name)), QByteArray("cr\rname.dat"));
+        EXPECT_EQ(op.entryInfo(name).size, 8);
+        EXPECT_EQ(op.entryInfo(QStringLiteral("cr")).size, 16);
 
-    const QUrl address(op.entryPath(name));
-    EXPECT_EQ(kro::ftpFileName(address), name);
-    const QString to = m_dir.filePath(QStringLiteral("copy"));
-    FtpFileFetch fetch(address, to, 10000);
-    fetch.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
-    EXPECT_EQ(fetch.failure(), FtpTransfer::OtherFailure);
-    EXPECT_EQ(fetch.errorText(), QStringLiteral("/cr%0Dname.dat on 127.0.0.1 is not fetched: its name holds a control "
-                                                "character such as a CR, which a command to an FTP server cannot "
-                                                "carry."));
-    EXPECT_FALSE(QFileInfo::exists(to));
-    // Nothing was asked of the server under any name.
-    for (const QString& command : server.commands())
-        EXPECT_FALSE(command.startsWith(QStringLiteral("RETR")) || command.startsWith(QStringLiteral("SIZE")))
-            << qPrintable(command);
+        const QUrl address(op.entryPath(name));
+        EXPECT_EQ(kro::ftpFileName(address), name);
+        const QString to = m_dir.filePath(QStringLiteral("copy"));
+        FtpFileFetch fetch(address, to, 10000);
+        fetch.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
+        EXPECT_EQ(fetch.failure(), FtpTransfer::OtherFailure);
+        EXPECT_EQ(fetch.errorText(),
+                  QStringLiteral("/cr%0Dname.dat on 127.0.0.1 is not fetched: its name holds a control character "
+                                 "such as a CR, which a command to an FTP server cannot carry."));
+        EXPECT_FALSE(QFileInfo::exists(to));
+        // Nothing was asked of the server under any name.
+        for (const QString& command : server.commands())
+            EXPECT_FALSE(command.startsWith(QStringLiteral("RETR")) || command.startsWith(QStringLiteral("SIZE")))
+                << qPrintable(command);
+    }
 }
 
 } // namespace
