@@ -226,23 +226,20 @@ std::optional<DirEntry> parseDos(QByteArrayView line)
     return finish(std::move(e));
 }
 
-} // namespace
+struct MlsdFact {
+    QByteArrayView key, value;
+};
+using MlsdFacts = QVarLengthArray<MlsdFact, 16>;
 
-QString decodeRemoteName(QByteArrayView bytes) { return kro::ftpNameText(bytes); }
-
-std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
+// The facts of an MLSD line (its line end taken off) and the name after
+// them; an empty name for a line that has none. The facts, "name=value;"
+// each, end with the blank before the name. Fact by fact: a value may hold
+// blanks (a link's target, as some servers write it), so the first blank
+// of the line need not end them. A part without "=" belongs to the value
+// before it (a ";" inside the value). A line without "; " is read as facts,
+// one blank, the name.
+QByteArrayView splitMlsdLine(QByteArrayView line, MlsdFacts& facts)
 {
-    while (!line.isEmpty() && (line.back() == '\r' || line.back() == '\n'))
-        line.chop(1);
-    // The facts, "name=value;" each, end with the blank before the name.
-    // Fact by fact: a value may hold blanks (a link's target, as some
-    // servers write it), so the first blank of the line need not end them.
-    // A part without "=" belongs to the value before it (a ";" inside the
-    // value). A line without "; " is read as facts, one blank, the name.
-    struct Fact {
-        QByteArrayView key, value;
-    };
-    QVarLengthArray<Fact, 16> facts;
     QByteArrayView name;
     bool ended = false;
     for (qsizetype at = 0; at < line.size();) {
@@ -252,9 +249,9 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
         const QByteArrayView part = line.sliced(at, semicolon - at);
         const qsizetype eq = part.indexOf('=');
         if (eq > 0 && !part.first(eq).contains(' ')) {
-            facts.push_back(Fact{part.first(eq), part.sliced(eq + 1)});
+            facts.push_back(MlsdFact{part.first(eq), part.sliced(eq + 1)});
         } else if (!facts.empty()) {
-            Fact& last = facts.back();
+            MlsdFact& last = facts.back();
             last.value = QByteArrayView(last.value.data(), part.data() + part.size() - last.value.data());
         } else {
             break;
@@ -269,7 +266,7 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
     if (!ended) {
         const qsizetype blank = line.indexOf(' ');
         if (blank < 0)
-            return std::nullopt;
+            return {};
         name = line.sliced(blank + 1);
         facts.clear();
         const QByteArrayView before = line.first(blank);
@@ -280,10 +277,23 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
             const QByteArrayView part = before.sliced(at, semicolon - at);
             const qsizetype eq = part.indexOf('=');
             if (eq > 0)
-                facts.push_back(Fact{part.first(eq), part.sliced(eq + 1)});
+                facts.push_back(MlsdFact{part.first(eq), part.sliced(eq + 1)});
             at = semicolon + 1;
         }
     }
+    return name;
+}
+
+} // namespace
+
+QString decodeRemoteName(QByteArrayView bytes) { return kro::ftpNameText(bytes); }
+
+std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == '\n'))
+        line.chop(1);
+    MlsdFacts facts;
+    const QByteArrayView name = splitMlsdLine(line, facts);
     if (name.isEmpty())
         return std::nullopt;
     DirEntry e;
@@ -295,7 +305,7 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
     const auto is = [](QByteArrayView text, QByteArrayView word) {
         return text.compare(word, Qt::CaseInsensitive) == 0;
     };
-    for (const Fact& fact : std::as_const(facts)) {
+    for (const MlsdFact& fact : std::as_const(facts)) {
         const QByteArrayView key = fact.key;
         const QByteArrayView value = fact.value;
         if (is(key, "type")) {

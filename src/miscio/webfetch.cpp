@@ -39,8 +39,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
-
-#include <cctype>
 #include <QVBoxLayout>
 
 #include <cstdio>

@@ -341,6 +341,32 @@ std::vector<int> FtpTransfer::probeFolders(const QList<QByteArray>& names, int m
     return kinds;
 }
 
+namespace {
+
+// Why a path is not sent, or nothing. A command ends at its line break,
+// and servers differ in what they make of a CR or other control character
+// before it (one takes it as part of the name, one replaces it, one ends
+// the command there): such a name could name another entry. The CR NUL of
+// the protocol's first definition is understood by none of the common
+// servers. So it is not sent at all.
+QString controlCharacterRefusal(const QUrl& address, bool listing)
+{
+    const QByteArray encoded = address.path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(encoded);
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+    if (std::none_of(bytes.begin(), bytes.end(), control))
+        return {};
+    const QString shown = QString::fromLatin1(encoded);
+    return listing ? FtpTransfer::tr("%1 on %2 is not listed: its name holds a control character such as a CR, "
+                                     "which a command to an FTP server cannot carry.")
+                         .arg(shown, address.host())
+                   : FtpTransfer::tr("%1 on %2 is not fetched: its name holds a control character such as a CR, "
+                                     "which a command to an FTP server cannot carry.")
+                         .arg(shown, address.host());
+}
+
+} // namespace
+
 bool FtpTransfer::perform(const char* command)
 {
     m_failure = NoFailure;
@@ -354,27 +380,9 @@ bool FtpTransfer::perform(const char* command)
         setFailure(UnknownHost, tr("Host %1 not found.").arg(plain.host()));
         return false;
     }
-    {
-        // A command ends at its line break, and servers differ in what they
-        // make of a CR or other control character before it (one takes it
-        // as part of the name, one replaces it, one ends the command
-        // there): such a name could name another entry. The CR NUL of the
-        // protocol's first definition is understood by none of the common
-        // servers. So it is not sent at all.
-        const QByteArray encoded = plain.path(QUrl::FullyEncoded).toLatin1();
-        const QByteArray bytes = QByteArray::fromPercentEncoding(encoded);
-        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
-        if (std::any_of(bytes.begin(), bytes.end(), control)) {
-            const QString shown = QString::fromLatin1(encoded);
-            setFailure(OtherFailure,
-                       command ? tr("%1 on %2 is not listed: its name holds a control character such as a CR, "
-                                    "which a command to an FTP server cannot carry.")
-                                     .arg(shown, plain.host())
-                               : tr("%1 on %2 is not fetched: its name holds a control character such as a CR, "
-                                    "which a command to an FTP server cannot carry.")
-                                     .arg(shown, plain.host()));
-            return false;
-        }
+    if (const QString refusal = controlCharacterRefusal(plain, command != nullptr); !refusal.isEmpty()) {
+        setFailure(OtherFailure, refusal);
+        return false;
     }
     QString unavailable;
     const kro::curl::Api* lib = kro::curl::api(&unavailable);
