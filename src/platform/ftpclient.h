@@ -93,10 +93,6 @@ public:
     // A path the server refused (a folder it would not enter, a file it
     // would not send) is reported with the server's own reply.
     QString errorText() const { return m_error; }
-    // The server's last reply that refused a command, as it sent it
-    // ("550 Permission denied."); empty when none did. After the thread
-    // finished.
-    QString serverReply() const { return m_reply; }
     // The address without its password.
     QString displayAddress() const;
 
@@ -151,7 +147,7 @@ private:
     QString m_error;
     bool m_consumeRefused = false;
     bool m_listing = false;  // the running request lists a folder
-    QString m_reply;
+    QString m_reply;  // the last reply that refused a command, as the server sent it
     qint64 m_sizeLimit = -1;
     int m_stage = 0; // the last Stage reached by the running request
 };
