@@ -3,8 +3,8 @@
 // header) to the drawn dock, and the file-type pictures filling in, with the
 // longest time the window went without handling events meanwhile. Then
 // folders of 10^6 entries, on an FTP server and on this computer: the
-// window's longest stall while they are listed and sorted, and the peak
-// memory of the process.
+// window's longest stall while they are listed and sorted, the peak memory
+// of the process and how much it grew above what the process held before.
 #include "base/dirbrowser.h"
 #include "base/direntrymodel.h"
 #include "base/fileviews.h"
@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -68,24 +69,42 @@ QString bigFolder()
     return dir.path();
 }
 
+// The processor time this thread has used, in ms.
+double threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Measures the longest gap between two turns of the event loop (a timer
-// that asks for a turn every millisecond, as an idle window would get one).
+// that asks for a turn every millisecond, as an idle window would get one),
+// and the most processor time the window's thread spent between two turns:
+// on a machine busy with other work the gap also holds the time the thread
+// waited for a processor.
 class StallMeter {
 public:
     StallMeter()
     {
         QObject::connect(&m_tick, &QTimer::timeout, [this] {
             m_longest = std::max(m_longest, m_clock.restart());
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpu);
+            m_cpu = cpu;
         });
         m_tick.start(1);
         m_clock.start();
+        m_cpu = threadCpuMs();
     }
     double longestMs() const { return double(m_longest); }
+    double longestCpuMs() const { return m_longestCpu; }
 
 private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    double m_cpu = 0;
+    double m_longestCpu = 0;
 };
 
 // The main window as the user starts it in an empty folder, with its
@@ -283,22 +302,29 @@ QString millionFolder()
 template <typename Open>
 void listMillion(benchmark::State& state, Program& p, Open open)
 {
-    double stall = 0, peak = 0;
+    double stall = 0, busy = 0, peak = 0, growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         p.cd(p.emptyFolder());
         p.waitListedIn(p.emptyFolder());
         resetPeakMemory();
+        const double before = memoryMb("VmRSS:");
         state.ResumeTiming();
         StallMeter stalls;
         open();
         p.draw();
         stall = std::max(stall, stalls.longestMs());
-        peak = std::max(peak, peakMemoryMb());
+        busy = std::max(busy, stalls.longestCpuMs());
+        const double top = peakMemoryMb();
+        peak = std::max(peak, top);
+        growth = std::max(growth, top - before);
     }
     state.counters["entries"] = p.browser().model()->count();
     state.counters["longest stall ms"] = stall;
+    state.counters["longest stall cpu ms"] = busy;
     state.counters["peak MB"] = peak;
+    // The memory the listing took above what the program held before it.
+    state.counters["growth MB"] = growth;
     // What the program keeps once the user has left the folder.
     p.cd(p.emptyFolder());
     p.waitListedIn(p.emptyFolder());

@@ -16,6 +16,7 @@ PACKAGES=(
   libfftw3-dev
   libsleef-dev  # vectorised sin, exp, log ... of the expression kernel, within 1 ulp
   libcurl4-openssl-dev
+  libicu-dev  # the directory browser's collation keys
   libpng-dev  # saved PNG pictures: unfiltered rows, quicker than the toolkit's writer
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fontconfig

@@ -308,6 +308,11 @@ private:
     // from it.
     void showSortedEntries();
     void showSortedItems(std::deque<DirFileItem> items);
+    // The model's items put in the sorted order: row i takes the item at
+    // order[i].
+    void showSortedRows(const std::vector<quint32>& order);
+    // Shows the rows setRows sets, the selection kept.
+    void showSorted(const std::function<void()>& setRows);
     // Selects the entries of those names and makes the entry named
     // current the current one.
     void reselect(const QSet<QString>& names, const QString& current);

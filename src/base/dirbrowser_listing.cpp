@@ -58,8 +58,11 @@ struct SortedListing {
     SortedListing& operator=(SortedListing&&) = default;
     SortedListing(const SortedListing&) = delete;
     SortedListing& operator=(const SortedListing&) = delete;
-    std::vector<DirEntry> entries;
+    // The rows in the sorted order, or, when the rows shown are the
+    // listing in its order, the row each sorted row is now (no rows: 10^6
+    // rows built while the old ones are held doubled their memory).
     std::deque<DirFileItem> items;
+    std::vector<quint32> order;
 };
 
 // Frees a large container on a worker: 10^6 names are work to free too.
@@ -68,6 +71,21 @@ void freeElsewhere(Container&& doomed)
 {
     auto held = std::make_shared<std::decay_t<Container>>(std::move(doomed));
     kro::platform::backgroundPool()->start([held] { [[maybe_unused]] const auto gone = std::move(*held); });
+}
+
+// "1 entry", "2 entries".
+QString entriesText(int n)
+{
+    return n == 1 ? DirBrowser::tr("1 entry") : DirBrowser::tr("%1 entries").arg(n);
+}
+
+// The entries of the batches.
+qsizetype arrivedCountOf(const std::vector<QList<DirEntry>>& arrived)
+{
+    qsizetype n = 0;
+    for (const QList<DirEntry>& batch : arrived)
+        n += batch.size();
+    return n;
 }
 
 // The entries of a listing but the way up.
@@ -92,9 +110,35 @@ std::vector<DirEntry> joined(std::vector<DirEntry> listing, const std::vector<QL
     return listing;
 }
 
+// The listing a large sort left in the rows, as entries again (for the
+// few changes that need them: a rename, a new entry, a sort).
+void takeListingFromRows(DirBrowserPrivate& d)
+{
+    if (!d.listingInRows)
+        return;
+    d.listingInRows = false;
+    const int n = d.model->itemCount();
+    d.sortedList.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        d.sortedList.push_back(d.model->item(i).info);
+}
+
+// The entries of the listing but the way up.
+int entriesListed(const DirBrowserPrivate& d)
+{
+    if (!d.listingInRows)
+        return entriesListed(d.sortedList, d.arrived);
+    // Sorted rows: the way up comes first.
+    int n = d.model->itemCount();
+    if (n > 0 && d.model->item(0).info.name == QLatin1String(".."))
+        --n;
+    return n + entriesListed({}, d.arrived);
+}
+
 // Moves the batches that arrived into the listing.
 void foldArrived(DirBrowserPrivate& d)
 {
+    takeListingFromRows(d);
     if (d.arrived.empty())
         return;
     d.sortedList = joined(std::move(d.sortedList), d.arrived);
@@ -135,6 +179,7 @@ void DirBrowser::beginListingView()
     if (d->sortedList.size() >= std::size_t(backgroundSortFrom))
         freeElsewhere(std::exchange(d->sortedList, {}));
     d->sortedList.clear();
+    d->listingInRows = false;
     if (!d->arrived.empty())
         freeElsewhere(std::exchange(d->arrived, {}));
     d->rowStepTimer->stop();
@@ -152,6 +197,7 @@ void DirBrowser::beginListingView()
     std::deque<DirFileItem> before = d->model->swapItems({});
     if (before.size() >= std::size_t(backgroundSortFrom))
         freeElsewhere(std::move(before));
+    d->rowsFollowListing = true;
 
     const QString shown = dirPath();
     int entry = -1;
@@ -214,11 +260,16 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
     if (!kept.isEmpty()) {
         ++d->listVersion;
         // A listing's batch is joined to the rest when sorted. Single
-        // entries (the way up, a new folder) join the listing at once.
-        if (op && op->kind() == FsOperation::ListChildren)
+        // entries (the way up, a new folder) join the listing at once,
+        // after the batches still waiting when there are any.
+        if ((op && op->kind() == FsOperation::ListChildren) || !d->arrived.empty() || d->listingInRows)
             d->arrived.push_back(kept);
         else
             d->sortedList.insert(d->sortedList.end(), kept.begin(), kept.end());
+        // A remote listing's rows follow it entry by entry (below); a local
+        // one gets its rows when sorted.
+        if (!remote)
+            d->rowsFollowListing = false;
     }
     if (remote && !kept.isEmpty()) {
         // A remote listing shows its entries as they arrive (sorted when
@@ -235,7 +286,7 @@ void DirBrowser::insertEntry(const QList<DirEntry>& entries, FsOperation* op)
     }
     if (remote && op) {
         d->remoteDelivered += int(entries.size());
-        showStatus(tr("Listing %1: %2 entries so far ...").arg(dirPath()).arg(d->remoteDelivered));
+        showStatus(tr("Listing %1: %2 so far ...").arg(dirPath(), entriesText(d->remoteDelivered)));
     }
 }
 
@@ -272,9 +323,8 @@ void DirBrowser::stopListing()
     addPendingRows();
     addWayUp();
     rebuildEntries();
-    showStatus(tr("Listing %1 stopped: %2 entries shown; the folder may hold more.")
-                   .arg(stopped)
-                   .arg(entriesListed(d->sortedList, d->arrived)));
+    showStatus(tr("Listing %1 stopped: %2 shown; the folder may hold more.")
+                   .arg(stopped, entriesText(entriesListed(*d))));
 }
 
 void DirBrowser::backToShownFolder()
@@ -361,8 +411,9 @@ void DirBrowser::urlFinished(FsOperation* op)
         addWayUp();
         rebuildEntries();
         if (d->url->isRemote())
-            showStatus(
-                tr("%1: %2 entries. %3").arg(dirPath()).arg(entriesListed(d->sortedList, d->arrived)).arg(d->url->readOnlyReason()));
+            showStatus(tr("%1: %2. %3")
+                           .arg(dirPath(), entriesText(entriesListed(*d)),
+                                d->url->readOnlyReason()));
         // What the listing left out, on a line of its own.
         if (d->url->isRemote() && !op->note().isEmpty())
             showStatus(d->status->text() + QLatin1Char('\n') + op->note());
@@ -381,9 +432,8 @@ void DirBrowser::rebuildEntries()
     d->mimeTimer->stop();
     const DirSortKey key = dirBrowserShared().sortKey;
     const bool ascending = dirBrowserShared().ascending;
-    std::size_t total = d->sortedList.size();
-    for (const QList<DirEntry>& batch : d->arrived)
-        total += std::size_t(batch.size());
+    const std::size_t total = (d->listingInRows ? std::size_t(d->model->itemCount()) : d->sortedList.size()) +
+                              std::size_t(arrivedCountOf(d->arrived));
     if (total < std::size_t(backgroundSortFrom)) {
         foldArrived(*d);
         // Descending reverses the order within the folders and within the
@@ -399,7 +449,16 @@ void DirBrowser::rebuildEntries()
     // window answers meanwhile. The listing joins the batches as one more
     // shared list (moved, not copied), so that the worker's copy of them
     // costs nothing here; the copy, made there, shares the names' text.
-    if (!d->sortedList.empty()) {
+    if (d->listingInRows) {
+        // The rows hold the listing: their entries are copied (as the
+        // toolkit copies, sharing the names' text) for the worker.
+        QList<DirEntry> listed;
+        listed.reserve(d->model->itemCount());
+        for (int i = 0; i < d->model->itemCount(); ++i)
+            listed.push_back(d->model->item(i).info);
+        d->listingInRows = false;
+        d->arrived.insert(d->arrived.begin(), std::move(listed));
+    } else if (!d->sortedList.empty()) {
         QList<DirEntry> listed;
         listed.reserve(qsizetype(d->sortedList.size()));
         std::move(d->sortedList.begin(), d->sortedList.end(), std::back_inserter(listed));
@@ -409,38 +468,60 @@ void DirBrowser::rebuildEntries()
     d->sortPending = true;
     const quint64 serial = ++d->sortSerial;
     const quint64 version = d->listVersion;
+    // Rows that hold the listing in its order are put in the sorted order
+    // where they are; others are built anew.
+    const bool reorderRows = d->rowsFollowListing && std::size_t(d->model->itemCount()) == total;
     auto* watcher = new QFutureWatcher<SortedListing>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, version] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, version, reorderRows] {
         watcher->deleteLater();
         if (serial != d->sortSerial) {
             freeElsewhere(watcher->future().takeResult());
             return;  // another folder, or a newer sort
         }
-        if (version != d->listVersion) {
+        SortedListing sorted = watcher->future().takeResult();
+        if (version != d->listVersion ||
+            (reorderRows &&
+             !(d->rowsFollowListing && std::size_t(d->model->itemCount()) == sorted.order.size()))) {
             // The listing changed meanwhile: its new state is sorted.
-            freeElsewhere(watcher->future().takeResult());
+            freeElsewhere(std::move(sorted));
             rebuildEntries();
             return;
         }
-        SortedListing sorted = watcher->future().takeResult();
-        freeElsewhere(std::exchange(d->sortedList, std::move(sorted.entries)));
+        // The sorted rows hold the listing from now on: no second copy of
+        // 10^6 entries beside them.
+        if (!d->sortedList.empty())
+            freeElsewhere(std::exchange(d->sortedList, {}));
         if (!d->arrived.empty())
             freeElsewhere(std::exchange(d->arrived, {}));
         d->sortPending = false;
-        showSortedItems(std::move(sorted.items));
+        if (reorderRows)
+            showSortedRows(sorted.order);
+        else
+            showSortedItems(std::move(sorted.items));
+        d->listingInRows = true;
     });
     const QString dir = d->url->directory();
     const bool remote = d->url->isRemote();
-    watcher->setFuture(QtConcurrent::run(kro::platform::backgroundPool(),
-                                         [arrived = d->arrived, key, ascending, dir, remote]() mutable {
-                                             std::vector<DirEntry> list = joined({}, arrived);
-                                             arrived = {};
-                                             sortDirEntries(list, key, ascending);
-                                             SortedListing out;
-                                             out.items = itemsOf(list, dir, remote);
-                                             out.entries = std::move(list);
-                                             return out;
-                                         }));
+    watcher->setFuture(QtConcurrent::run(
+        kro::platform::backgroundPool(), [arrived = d->arrived, key, ascending, dir, remote, reorderRows]() mutable {
+            // The entries are read where they are, in the batches (no copy
+            // of the listing to sort), and copied once, in their order.
+            std::vector<const DirEntry*> all;
+            all.reserve(std::size_t(arrivedCountOf(arrived)));
+            for (const QList<DirEntry>& batch : std::as_const(arrived))
+                for (const DirEntry& e : batch)
+                    all.push_back(&e);
+            std::vector<quint32> order = dirSortOrder(
+                all.size(), [&all](std::size_t i) -> const DirEntry& { return *all[i]; }, key, ascending);
+            SortedListing out;
+            if (reorderRows) {
+                out.order = std::move(order);
+            } else {
+                for (const quint32 i : order)
+                    out.items.push_back(DirFileItem{*all[i], dir, false, {}, remote});
+            }
+            return out;
+        }));
     if (d->url->isRemote() || d->model->count() == 0)
         showStatus(tr("Sorting %1 entries ...").arg(total));
 }
@@ -451,7 +532,21 @@ void DirBrowser::showSortedEntries()
     showSortedItems(itemsOf(d->sortedList, d->url->directory(), d->url->isRemote()));
 }
 
+void DirBrowser::showSortedRows(const std::vector<quint32>& order)
+{
+    showSorted([&] { d->model->reorder(order); });
+}
+
 void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
+{
+    showSorted([&] {
+        std::deque<DirFileItem> old = d->model->swapItems(std::move(items));
+        if (old.size() >= std::size_t(backgroundSortFrom))
+            freeElsewhere(std::move(old));
+    });
+}
+
+void DirBrowser::showSorted(const std::function<void()>& setRows)
 {
     d->mimeTimer->stop();
     d->nextLookup = d->model->count();
@@ -468,9 +563,8 @@ void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
         for (int row = range.top(); row <= range.bottom(); ++row)
             selected.insert(nameAt(d->model->index(row, 0)));
     const QString current = nameAt(selection->currentIndex());
-    std::deque<DirFileItem> old = d->model->swapItems(std::move(items));
-    if (old.size() >= std::size_t(backgroundSortFrom))
-        freeElsewhere(std::move(old));
+    setRows();
+    d->rowsFollowListing = true;
     applySelectability();
     if (!selected.isEmpty() || !current.isEmpty())
         reselect(selected, current);
@@ -479,7 +573,7 @@ void DirBrowser::showSortedItems(std::deque<DirFileItem> items)
     d->nextLookup = remote ? d->model->count() : 0;
     if (!remote)
         d->mimeTimer->start(0);
-    if (statusText().startsWith(tr("Sorting %1 entries ...").arg(d->sortedList.size())))
+    if (statusText().startsWith(tr("Sorting %1 entries ...").arg(d->model->count())))
         showStatus(QString());
     if (!d->renameAfterSort.isEmpty())
         beginRenameOf(std::exchange(d->renameAfterSort, QString()));
@@ -520,6 +614,17 @@ void DirBrowser::removeEntry(FsOperation* op)
     if (!op)
         return;
     const QString name = op->arg(0);
+    if (d->listingInRows && d->arrived.empty()) {
+        // The rows are the listing.
+        const int row = d->model->rowOf(name);
+        if (row >= 0) {
+            if (row < d->nextLookup)
+                --d->nextLookup;
+            d->model->removeItem(row);
+            ++d->listVersion;
+        }
+        return;
+    }
     foldArrived(*d);
     const int row = d->model->rowOf(name);
     if (row >= 0) {
@@ -529,10 +634,13 @@ void DirBrowser::removeEntry(FsOperation* op)
     }
     const auto it = std::find_if(d->sortedList.begin(), d->sortedList.end(),
                                  [&](const DirEntry& e) { return e.name == name; });
-    if (it != d->sortedList.end()) {
+    const bool listed = it != d->sortedList.end();
+    if (listed) {
         d->sortedList.erase(it);
         ++d->listVersion;
     }
+    if ((row >= 0) != listed)
+        d->rowsFollowListing = false;
 }
 
 void DirBrowser::itemChanged(FsOperation* op)
@@ -543,6 +651,7 @@ void DirBrowser::itemChanged(FsOperation* op)
     foldArrived(*d);
     // An entry that had the new name is replaced by the renamed one.
     ++d->listVersion;
+    d->rowsFollowListing = false;
     std::erase_if(d->sortedList, [&](const DirEntry& e) { return e.name == newName; });
     for (DirEntry& e : d->sortedList) {
         if (e.name == oldName) {

@@ -113,8 +113,11 @@ struct DirBrowserPrivate {
     QSet<int> selectionSeen;
     QPointer<FsOperation> listingOp;
 
-    // The listing: every accepted entry, sorted by rebuildEntries.
+    // The listing: every accepted entry, sorted by rebuildEntries. After a
+    // large sort the sorted rows hold it instead (listingInRows): 10^6
+    // entries are not kept twice.
     std::vector<DirEntry> sortedList;
+    bool listingInRows = false;
     // A listing's batches as they arrived, not yet in sortedList: held as
     // the operator sent them where nothing was left out (a local folder's
     // 10^6 entries are not copied on the GUI thread), and appending them to
@@ -125,6 +128,11 @@ struct DirBrowserPrivate {
     // than the one before: every step makes the views lay out all their
     // rows again.
     QTimer* rowStepTimer = nullptr;
+    // Whether the model's items (rows and waiting entries) are the listing
+    // (sortedList, then the batches) in its order: a remote listing's rows
+    // follow it as it arrives, and sorted rows are the sorted listing.
+    // Such rows are sorted where they are.
+    bool rowsFollowListing = true;
     // A large listing is sorted on a worker. Only the latest sort is
     // shown (sortSerial, raised by each sort and by each new listing, so
     // a sort of the folder before is dropped); one of a listing that

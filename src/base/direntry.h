@@ -8,24 +8,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct DirEntry {
     QString name;
-    // An entry of a remote folder: the name's bytes as the server sent them,
-    // which is what the server must be asked for (the name shown may be
-    // their Latin-1 reading). Empty for local entries.
+    // An entry of a remote folder whose name's bytes are not the UTF-8 form
+    // of name (the name shown is their Latin-1 reading): the bytes as the
+    // server sent them, which is what the server must be asked for. Empty
+    // otherwise, and for local entries: see remoteNameBytes.
     QByteArray rawName;
-    bool isDir = false;      // a directory, or a link to one
-    bool isFile = false;     // a regular file, or a link to one
-    bool isSymLink = false;  // the entry itself is a symbolic link
+    qint64 size = 0;          // bytes (of the link's target for a link)
+    qint64 lastModified = 0;  // seconds since 1970-01-01 UTC
+    bool isDir = false;       // a directory, or a link to one
+    bool isFile = false;      // a regular file, or a link to one
+    bool isSymLink = false;   // the entry itself is a symbolic link
     bool readable = false;
     bool writable = false;
     bool executable = false;
-    qint64 size = 0;          // bytes (of the link's target for a link)
-    qint64 lastModified = 0;  // seconds since 1970-01-01 UTC
     bool timeValid = false;
 };
+
+// The bytes a server knows a remote entry's name by.
+QByteArray remoteNameBytes(const DirEntry& entry);
 
 // The entry as the file system describes it now. A link reports its
 // target's kind, size and time; a dangling or looping link is neither a
@@ -42,8 +47,12 @@ enum class DirSortKey { Name = 0, Time = 1, Size = 2, Unsorted = 3 };
 // locale; the later time and the larger size are greater), ascending or
 // descending; the groups keep their places either way. Entries equal under
 // these rules keep their order. Built for large directories: each name's
-// collation key is computed once per call.
+// collation key is computed once per call, and kept compactly.
 void sortDirEntries(std::vector<DirEntry>& entries, DirSortKey key, bool ascending = true);
+// The same order as the positions of n entries, entry(i) giving the i-th:
+// the entries are neither copied nor moved.
+std::vector<quint32> dirSortOrder(std::size_t n, const std::function<const DirEntry&(std::size_t)>& entry,
+                                  DirSortKey key, bool ascending = true);
 
 // A name in the form used inside URLs: the bytes of its UTF-8 form that are
 // 128 or above, "#" and "%" become "%" and two upper-case hexadecimal
@@ -80,6 +89,11 @@ private:
     QRegularExpression m_re;
     bool m_all = true;
 };
+
+// A name as the views show it: its control characters (a CR, a tab, ...),
+// which would end or hide the rest of the line, as their pictures (CR as
+// U+240D); other names as they are. The name itself is not changed.
+QString shownName(const QString& name);
 
 // The ten texts of the Type and Attributes columns, in the user's language.
 struct DirDisplayTexts {

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 
+#include <numeric>
+
 DirEntryModel::DirEntryModel(const DirDisplayTexts& texts, QObject* parent)
     : QAbstractTableModel(parent), m_texts(texts)
 {
@@ -33,6 +35,8 @@ std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
 {
     beginResetModel();
     std::swap(m_items, items);
+    m_order.resize(m_items.size());
+    std::iota(m_order.begin(), m_order.end(), 0u);
     m_dirs = kindsOf(m_items);
     m_count = int(m_items.size());
     m_rowsValid = false;
@@ -40,9 +44,27 @@ std::deque<DirFileItem> DirEntryModel::swapItems(std::deque<DirFileItem> items)
     return items;
 }
 
+void DirEntryModel::reorder(const std::vector<quint32>& order)
+{
+    Q_ASSERT(order.size() == m_order.size());
+    beginResetModel();
+    std::vector<quint32> items(order.size());
+    std::vector<bool> dirs(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        items[i] = m_order[order[i]];
+        dirs[i] = m_dirs[order[i]];
+    }
+    m_order = std::move(items);
+    m_dirs = std::move(dirs);
+    m_count = int(m_order.size());
+    m_rowsValid = false;
+    endResetModel();
+}
+
 void DirEntryModel::addWaiting(DirFileItem item)
 {
     m_dirs.push_back(item.info.isDir);
+    m_order.push_back(quint32(m_items.size()));
     m_items.push_back(std::move(item));
 }
 
@@ -63,7 +85,12 @@ void DirEntryModel::removeItem(int row)
     if (row < 0 || row >= count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_items.erase(m_items.begin() + row);
+    const quint32 at = m_order[std::size_t(row)];
+    m_items.erase(m_items.begin() + at);
+    m_order.erase(m_order.begin() + row);
+    for (quint32& i : m_order)
+        if (i > at)
+            --i;
     m_dirs.erase(m_dirs.begin() + row);
     --m_count;
     m_rowsValid = false;
@@ -74,7 +101,7 @@ void DirEntryModel::setTypeIcon(int row, const QPixmap& icon, bool notify)
 {
     if (row < 0 || row >= count())
         return;
-    DirFileItem& it = m_items[static_cast<std::size_t>(row)];
+    DirFileItem& it = m_items[m_order[static_cast<std::size_t>(row)]];
     it.hasTypeIcon = true;
     it.typeIcon = icon;
     if (notify)
@@ -92,7 +119,7 @@ int DirEntryModel::rowOf(const QString& name) const
         m_rows.clear();
         m_rows.reserve(count());
         for (int r = count() - 1; r >= 0; --r)
-            m_rows.insert(m_items[static_cast<std::size_t>(r)].info.name, r);
+            m_rows.insert(item(r).info.name, r);
         m_rowsValid = true;
     }
     return m_rows.value(name, -1);
@@ -154,7 +181,8 @@ QVariant DirEntryModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         switch (column) {
         case NameColumn:
-            return e.name;
+            // The editor of a rename starts from the name itself.
+            return role == Qt::EditRole ? e.name : shownName(e.name);
         case SizeColumn:
             return sizeText(it);
         case TypeColumn:
@@ -180,7 +208,7 @@ QVariant DirEntryModel::data(const QModelIndex& index, int role) const
             const QFontMetrics fm(m_font);
             const QPixmap pic = picture(index.row());
             const int height = std::max(fm.height(), pic.isNull() ? 0 : pic.height()) + 2;
-            const int width = (pic.isNull() ? 20 : pic.width() + 6) + fm.horizontalAdvance(e.name) -
+            const int width = (pic.isNull() ? 20 : pic.width() + 6) + fm.horizontalAdvance(shownName(e.name)) -
                               fm.minLeftBearing() - fm.minRightBearing() + 6;
             return QSize(width, height);
         }

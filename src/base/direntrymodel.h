@@ -33,14 +33,22 @@ public:
     explicit DirEntryModel(const DirDisplayTexts& texts, QObject* parent = nullptr);
 
     void setItems(std::vector<DirFileItem> items);
-    // Sets the items and gives the ones shown before back, so that the
-    // caller may free a large listing elsewhere than on the GUI thread.
+    // Sets the items and gives the ones shown before back (in the order
+    // they came, not the rows'), so that the caller may free a large
+    // listing elsewhere than on the GUI thread.
     [[nodiscard]] std::deque<DirFileItem> swapItems(std::deque<DirFileItem> items);
     // A listing that shows entries as they arrive: the entries wait after
     // the last row, unseen by the views, until showWaiting makes them rows
     // (without moving them: 10^5 rows moved at once stalled the window).
     void addWaiting(DirFileItem item);
     int waitingCount() const { return int(m_items.size()) - m_count; }
+    // The rows and the entries waiting.
+    int itemCount() const { return int(m_items.size()); }
+    // Shows the items in another order, all of them rows then: row i shows
+    // what row (or waiting entry) order[i] showed. The items stay where
+    // they are: only the map from rows to them changes (10^6 records moved
+    // to their new places took half a second).
+    void reorder(const std::vector<quint32>& order);
     void showWaiting();
     void clear();
     void removeItem(int row);
@@ -50,7 +58,8 @@ public:
     void notifyIconsChanged(int firstRow, int lastRow);
 
     int count() const { return m_count; }
-    const DirFileItem& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
+    // The row's item; rows from count() on are the entries waiting.
+    const DirFileItem& item(int row) const { return m_items[m_order[static_cast<std::size_t>(row)]]; }
     // The first row of that name, -1 for none.
     int rowOf(const QString& name) const;
     // The picture column 0 shows for the row.
@@ -75,13 +84,16 @@ public:
     static QString sizeText(const DirFileItem& item);
 
 private:
-    // A deque: rows added as a listing arrives never move the rows before
-    // (10^6 rows moved at each growth would stall the window).
-    // The rows, then the entries waiting to be shown.
+    // The items in the order they came. A deque: rows added as a listing
+    // arrives never move the rows before (10^6 rows moved at each growth
+    // would stall the window).
     std::deque<DirFileItem> m_items;
-    // Whether each of m_items is a directory: the views ask for every row's
-    // flags at each layout, and reading this is what the flags need of the
-    // row (the rows' records lie far apart: 10^6 of them took 50 ms).
+    // The item each row shows, then each waiting entry.
+    std::vector<quint32> m_order;
+    // Whether each row (and waiting entry) is a directory: the views ask
+    // for every row's flags at each layout, and reading this is what the
+    // flags need of the row (the rows' records lie far apart: 10^6 of them
+    // took 50 ms).
     std::vector<bool> m_dirs;
     int m_count = 0;
     mutable QHash<QString, int> m_rows;  // name -> first row; rebuilt on demand

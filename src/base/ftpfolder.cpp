@@ -51,23 +51,26 @@ QString listingNote(const FtpFolderListing& listing)
 void FtpEntryIndex::insert(const QList<DirEntry>& entries)
 {
     const QMutexLocker lock(&m_lock);
-    for (const DirEntry& e : entries)
-        m_entries.insert(e.name, e);
+    const quint64 batch = quint64(m_batches.size());
+    m_batches.push_back(entries);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        m_where.insert(entries[i].name, batch << 32 | quint64(i));
 }
 
 std::optional<DirEntry> FtpEntryIndex::find(const QString& name) const
 {
     const QMutexLocker lock(&m_lock);
-    const auto it = m_entries.constFind(name);
-    if (it == m_entries.cend())
+    const auto it = m_where.constFind(name);
+    if (it == m_where.cend())
         return std::nullopt;
-    return *it;
+    return m_batches[std::size_t(*it >> 32)].at(qsizetype(*it & 0xffffffffu));
 }
 
 void FtpEntryIndex::clear()
 {
     const QMutexLocker lock(&m_lock);
-    m_entries.clear();
+    m_where.clear();
+    m_batches.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -88,29 +91,70 @@ FtpFolderListing::FtpFolderListing(const QUrl& folder, int timeoutMs, QObject* p
 void FtpFolderListing::deliver(const QList<QByteArray>& lines)
 {
     QList<DirEntry> batch;
+    // As many entries as lines, or a few fewer: a list grown entry by
+    // entry held half as much again (the batches are the listing's store).
+    batch.reserve(lines.size());
     const QDate today = QDate::currentDate();
     for (const QByteArray& line : lines) {
-        const std::optional<DirEntry> e = m_parseMlsd ? parseMlsdLine(line) : parseListLine(line, today);
+        std::optional<DirEntry> e = m_parseMlsd ? parseMlsdLine(line) : parseListLine(line, today);
         if (!e)
             continue;
-        if (e->rawName.size() > kMaxEntryNameBytes) {
+        if (remoteNameBytes(*e).size() > kMaxEntryNameBytes) {
             ++m_skipped;
             continue;
         }
-        if (m_matcher && !e->isDir && !m_matcher->matches(e->name))
+        // A link waits until the server has said whether it leads to a
+        // folder (filters apply to files only).
+        const bool waits = e->isSymLink && m_links.size() < kMaxProbedLinks;
+        if (!waits && m_matcher && !e->isDir && !m_matcher->matches(e->name))
             continue;
-        if (m_delivered + batch.size() >= m_maxEntries) {
+        if (m_delivered + batch.size() + m_links.size() >= m_maxEntries) {
             m_truncated = true;
             break;
         }
-        batch.push_back(*e);
+        if (waits)
+            m_links.push_back(std::move(*e));
+        else
+            batch.push_back(std::move(*e));
     }
+    send(std::move(batch));
+}
+
+void FtpFolderListing::send(QList<DirEntry> batch)
+{
     if (batch.isEmpty())
         return;
     m_delivered += int(batch.size());
     if (m_index)
         m_index->insert(batch);
     Q_EMIT entriesArrived(batch);
+}
+
+void FtpFolderListing::deliverLinks()
+{
+    if (m_links.isEmpty())
+        return;
+    QList<QByteArray> names;
+    names.reserve(m_links.size());
+    for (const DirEntry& e : std::as_const(m_links))
+        names.push_back(remoteNameBytes(e));
+    const std::vector<int> folders = probeFolders(names, kLinkProbeMs);
+    QList<DirEntry> batch;
+    for (qsizetype i = 0; i < m_links.size(); ++i) {
+        DirEntry& e = m_links[i];
+        if (folders[std::size_t(i)] == 1) {
+            e.isDir = true;
+            e.isFile = false;
+            e.size = 0;
+            e.readable = true;
+            e.executable = true;
+        }
+        if (m_matcher && !e.isDir && !m_matcher->matches(e.name))
+            continue;
+        batch.push_back(std::move(e));
+    }
+    m_links.clear();
+    send(std::move(batch));
 }
 
 bool FtpFolderListing::consume(QByteArrayView block)
@@ -138,6 +182,7 @@ void FtpFolderListing::run()
             m_delivered = 0;
             m_truncated = false;
             m_sawData = false;
+            m_links.clear();
             if (m_index)
                 m_index->clear();
             const bool done = perform(command);
@@ -151,6 +196,7 @@ void FtpFolderListing::run()
                     if (!last.isEmpty())
                         deliver({last});
                 }
+                deliverLinks();
                 m_skipped += m_lines.dropped();
                 m_mlsd = m_parseMlsd;
                 return;
@@ -243,7 +289,7 @@ QString FtpFolderOperator::entryPath(const QString& name) const
 {
     QUrl u = m_url;
     const std::optional<DirEntry> listed = cached(name);
-    const QByteArray raw = listed ? listed->rawName : QByteArray();
+    const QByteArray raw = listed ? remoteNameBytes(*listed) : QByteArray();
     if (raw.isEmpty() || raw == "..") {
         u.setPath(m_url.path(QUrl::FullyDecoded) + name, QUrl::DecodedMode);
     } else {

@@ -25,9 +25,12 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // A listing's entries by name (the last of a name counts), filled by the
-// listing's worker as they arrive and read from any thread.
+// listing's worker as they arrive and read from any thread. It keeps the
+// batches as delivered (shared with their receivers, not copied) and where
+// each name is in them.
 class FtpEntryIndex {
 public:
     void insert(const QList<DirEntry>& entries);
@@ -36,7 +39,9 @@ public:
 
 private:
     mutable QMutex m_lock;
-    QHash<QString, DirEntry> m_entries;
+    std::vector<QList<DirEntry>> m_batches;
+    // Name -> batch (high 32 bits) and position in it.
+    QHash<QString, quint64> m_where;
 };
 
 class FtpFolderListing : public FtpTransfer {
@@ -60,6 +65,12 @@ public:
     // A server may list without end: beyond this many entries a listing
     // stops, and memory stays bounded (some 2-3 GB while these are sorted).
     static constexpr int kMaxListedEntries = 2000000;
+    // A link's listing line does not say whether it leads to a folder: the
+    // first kMaxProbedLinks links are held back and delivered last, each
+    // one a folder when the server enters it. Asking stops after
+    // kLinkProbeMs (a slow server); the links not asked stay files.
+    static constexpr int kMaxProbedLinks = 1000;
+    static constexpr int kLinkProbeMs = 5000;
     // Set before start: the most entries delivered.
     void setMaxEntries(int most) { m_maxEntries = most; }
     int maxEntries() const { return m_maxEntries; }
@@ -76,8 +87,8 @@ public:
     std::shared_ptr<const FtpEntryIndex> takeIndex() { return std::exchange(m_index, nullptr); }
 
 Q_SIGNALS:
-    // Entries in the server's order, from the worker thread; ".", and
-    // lines that name no entry, left out.
+    // Entries in the server's order (links last), from the worker thread;
+    // ".", and lines that name no entry, left out.
     void entriesArrived(const QList<DirEntry>& entries);
 
 protected:
@@ -86,11 +97,15 @@ protected:
 
 private:
     void deliver(const QList<QByteArray>& lines);
+    void send(QList<DirEntry> batch);
+    // The links held back, with their kinds asked of the server.
+    void deliverLinks();
 
     bool m_mlsd = false;
     bool m_parseMlsd = false;
     bool m_sawData = false;
     ListingLines m_lines;
+    QList<DirEntry> m_links;
     int m_skipped = 0;
     int m_delivered = 0;
     int m_maxEntries = kMaxListedEntries;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <array>
 #include <charconv>
@@ -93,8 +94,11 @@ bool setName(DirEntry& e, QByteArrayView bytes)
 {
     if (bytes.contains('/') || bytes.contains('\0'))
         return false;
-    e.rawName = bytes.toByteArray();
     e.name = decodeRemoteName(bytes);
+    // The bytes are kept apart only where the name's UTF-8 form is not
+    // them (10^6 names held twice took 50 MB).
+    if (e.name.toUtf8() != bytes)
+        e.rawName = bytes.toByteArray();
     return true;
 }
 
@@ -222,6 +226,64 @@ std::optional<DirEntry> parseDos(QByteArrayView line)
     return finish(std::move(e));
 }
 
+struct MlsdFact {
+    QByteArrayView key, value;
+};
+using MlsdFacts = QVarLengthArray<MlsdFact, 16>;
+
+// The facts of an MLSD line (its line end taken off) and the name after
+// them; an empty name for a line that has none. The facts, "name=value;"
+// each, end with the blank before the name. Fact by fact: a value may hold
+// blanks (a link's target, as some servers write it), so the first blank
+// of the line need not end them. A part without "=" belongs to the value
+// before it (a ";" inside the value). A line without "; " is read as facts,
+// one blank, the name.
+QByteArrayView splitMlsdLine(QByteArrayView line, MlsdFacts& facts)
+{
+    QByteArrayView name;
+    bool ended = false;
+    for (qsizetype at = 0; at < line.size();) {
+        const qsizetype semicolon = line.indexOf(';', at);
+        if (semicolon < 0)
+            break;
+        const QByteArrayView part = line.sliced(at, semicolon - at);
+        const qsizetype eq = part.indexOf('=');
+        if (eq > 0 && !part.first(eq).contains(' ')) {
+            facts.push_back(MlsdFact{part.first(eq), part.sliced(eq + 1)});
+        } else if (!facts.empty()) {
+            MlsdFact& last = facts.back();
+            last.value = QByteArrayView(last.value.data(), part.data() + part.size() - last.value.data());
+        } else {
+            break;
+        }
+        at = semicolon + 1;
+        if (at < line.size() && line[at] == ' ') {
+            name = line.sliced(at + 1);
+            ended = true;
+            break;
+        }
+    }
+    if (!ended) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank < 0)
+            return {};
+        name = line.sliced(blank + 1);
+        facts.clear();
+        const QByteArrayView before = line.first(blank);
+        for (qsizetype at = 0; at < before.size();) {
+            qsizetype semicolon = before.indexOf(';', at);
+            if (semicolon < 0)
+                semicolon = before.size();
+            const QByteArrayView part = before.sliced(at, semicolon - at);
+            const qsizetype eq = part.indexOf('=');
+            if (eq > 0)
+                facts.push_back(MlsdFact{part.first(eq), part.sliced(eq + 1)});
+            at = semicolon + 1;
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 QString decodeRemoteName(QByteArrayView bytes) { return kro::ftpNameText(bytes); }
@@ -230,46 +292,47 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
 {
     while (!line.isEmpty() && (line.back() == '\r' || line.back() == '\n'))
         line.chop(1);
-    // The facts end at the first blank; the name is everything after it.
-    const qsizetype blank = line.indexOf(' ');
-    if (blank < 0 || blank + 1 >= line.size())
+    MlsdFacts facts;
+    const QByteArrayView name = splitMlsdLine(line, facts);
+    if (name.isEmpty())
         return std::nullopt;
-    const QByteArrayView facts = line.first(blank);
     DirEntry e;
-    if (!setName(e, line.sliced(blank + 1)))
+    if (!setName(e, name))
         return std::nullopt;
     bool typed = false;
     bool hasPerm = false;
-    // Kept past the loop: the facts it reads are gone with their list.
-    QByteArray perm;
-    for (QByteArrayView fact : QByteArray(facts.data(), facts.size()).split(';')) {
-        const qsizetype eq = fact.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray key = fact.first(eq).toByteArray().toLower();
-        const QByteArrayView value = fact.sliced(eq + 1);
-        if (key == "type") {
-            const QByteArray type = value.toByteArray().toLower();
+    QByteArrayView perm;
+    const auto is = [](QByteArrayView text, QByteArrayView word) {
+        return text.compare(word, Qt::CaseInsensitive) == 0;
+    };
+    for (const MlsdFact& fact : std::as_const(facts)) {
+        const QByteArrayView key = fact.key;
+        const QByteArrayView value = fact.value;
+        if (is(key, "type")) {
             typed = true;
-            if (type == "cdir")
+            // "OS.unix=slink:target": the kind is the part before the colon.
+            const qsizetype colon = value.indexOf(':');
+            const QByteArrayView type = colon < 0 ? value : value.first(colon);
+            if (is(type, "cdir"))
                 return std::nullopt;
-            if (type == "pdir") {
+            if (is(type, "pdir")) {
                 e.name = QStringLiteral("..");
-                e.rawName = "..";
+                e.rawName.clear();
                 e.isDir = true;
-            } else if (type == "dir") {
+            } else if (is(type, "dir")) {
                 e.isDir = true;
-            } else if (type == "file") {
+            } else if (is(type, "file")) {
                 e.isFile = true;
-            } else if (type == "os.unix=slink" || type.startsWith("os.unix=slink:")) {
+            } else if (is(type, "os.unix=slink") || is(type, "os.unix=symlink")) {
+                // The listing does not say what the link leads to.
                 e.isSymLink = true;
                 e.isFile = true;
             }
-        } else if (key == "size" || key == "sizd") {
+        } else if (is(key, "size")) {
             qint64 size = 0;
-            if (toNumber(value, size) && key == "size")
+            if (toNumber(value, size))
                 e.size = size;
-        } else if (key == "modify") {
+        } else if (is(key, "modify")) {
             // YYYYMMDDHHMMSS, perhaps with a fraction.
             const QByteArrayView digits = value.first(std::min<qsizetype>(value.size(), 14));
             qint64 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -282,9 +345,9 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line)
                     e.timeValid = true;
                 }
             }
-        } else if (key == "perm") {
+        } else if (is(key, "perm")) {
             hasPerm = true;
-            perm = value.toByteArray();
+            perm = value;
         }
     }
     if (!typed)

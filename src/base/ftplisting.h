@@ -19,8 +19,11 @@ constexpr qsizetype kMaxEntryNameBytes = 255;
 
 // The entry an MLSD line describes; nothing for a line that names no entry
 // (empty, malformed, the folder itself, or a name with "/" or NUL, which no
-// folder holds). The parent folder comes as "..". Times are UTC, as the
-// format defines them. The entry keeps the name's bytes (rawName).
+// folder holds). The facts are read one by one up to the blank that ends
+// them: a value may hold blanks (a link's target). The parent folder comes
+// as "..". Times are UTC, as the format defines them. The entry keeps the
+// name's bytes (remoteNameBytes). A link ("type=OS.unix=slink:target") is taken as
+// a file: the kind of its target is not listed.
 std::optional<DirEntry> parseMlsdLine(QByteArrayView line);
 
 // The entry a LIST line describes, in either the Unix or the DOS style;
@@ -29,7 +32,7 @@ std::optional<DirEntry> parseMlsdLine(QByteArrayView line);
 // more than two days after today (servers leave the year out for the last
 // six months; the two days allow for clocks and time zones). A link
 // "name -> target" is named by its name; its kind is not known and it is
-// taken as a file. The entry keeps the name's bytes (rawName).
+// taken as a file. The entry keeps the name's bytes (remoteNameBytes).
 std::optional<DirEntry> parseListLine(QByteArrayView line, const QDate& today);
 
 // A name as the server sent it: UTF-8, or Latin-1 when the bytes are not

@@ -674,6 +674,8 @@ void WebFetchWidget::completeHttp()
         if (!location.isEmpty())
             problem = tr("HTTP error: %1, moved to %2; nothing was delivered.")
                           .arg(r.statusText(), QString::fromLatin1(location));
+    } else if (isGzipData(m_body) || r.field("Content-Encoding").trimmed().toLower() == "gzip") {
+        problem = tr("HTTP error: the body is gzip-compressed; nothing was delivered.");
     } else if (m_binary) {
         problem = tr("HTTP error: the body is binary data; nothing was delivered.");
     }
@@ -752,7 +754,18 @@ QUrl WebFetchWidget::ftpAddress() const
     address.setScheme(QStringLiteral("ftp"));
     address.setHost(m_host);
     address.setPort(m_port->value().number);
-    address.setPath(m_path);
+    // Escapes in the address stand for their characters, as in the
+    // browser ("Sub%20dir" is "Sub dir"); a "%" that starts none is itself
+    // (escaped here: the toolkit would take every "%" of the path as itself
+    // then).
+    QString path = m_path;
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    for (qsizetype i = path.indexOf(QLatin1Char('%')); i >= 0; i = path.indexOf(QLatin1Char('%'), i + 1))
+        if (i + 2 >= path.size() || !hex(path[i + 1]) || !hex(path[i + 2]))
+            path.insert(i + 1, QLatin1String("25"));
+    address.setPath(path, QUrl::TolerantMode);
     if (!m_user.isEmpty()) {
         // Without a password here the one remembered for the session is used.
         address.setUserName(m_user, QUrl::DecodedMode);
@@ -807,7 +820,9 @@ void WebFetchWidget::ftp_readFinished()
     const QString text = kro::import::textFromBytes(std::string_view(data.constData(), static_cast<size_t>(data.size())));
     showBody(text.left(MAX_KEPT), text.size() > MAX_KEPT);
     if (linked()) {
-        if (data.contains('\0'))
+        if (isGzipData(data))
+            Q_EMIT status(tr("FTP error: the file is gzip-compressed; nothing was delivered."));
+        else if (data.contains('\0'))
             Q_EMIT status(tr("FTP error: the file is binary data; nothing was delivered."));
         else
             deliver(data, text);
@@ -849,6 +864,10 @@ void WebFetchWidget::readFile()
         Q_EMIT status(tr("Transfer finished: %1 bytes in the file; \"Link to Plotter\" is not ticked, so nothing was "
                          "plotted.")
                           .arg(file->size()));
+        return;
+    }
+    if (isGzipData(preview)) {
+        Q_EMIT status(tr("Error: %1 is gzip-compressed; nothing was delivered.").arg(m_host));
         return;
     }
     if (preview.contains('\0')) {

@@ -134,6 +134,12 @@ QString httpRequestText(const QString& path, const QString& version, const QStri
         .arg(QString::fromLatin1(target), version, hostLine);
 }
 
+bool isGzipData(QByteArrayView bytes)
+{
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
 // ------------------------------------------------------------------ response
 
 HttpResponseReader::HttpResponseReader(BodySink sink) : m_sink(std::move(sink)) {}

@@ -5,6 +5,7 @@
 // (counted by Content-Length, chunked, or ended by the server closing the
 // connection).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -50,6 +51,10 @@ int defaultWebPort(WebScheme scheme);
 // the path are percent-encoded (UTF-8); the Host line names the port only
 // when it is not 80.
 QString httpRequestText(const QString& path, const QString& version, const QString& host, int port);
+
+// Whether bytes begin as gzip-compressed data do (the format's two magic
+// bytes 1f 8b): text that must be unpacked before it can be read.
+bool isGzipData(QByteArrayView bytes);
 
 class HttpResponseReader {
 public:

@@ -1,6 +1,7 @@
 #include "platform/ftpclient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -172,6 +173,10 @@ size_t FtpTransfer::write(char* data, size_t size, size_t count, void* self)
     const size_t n = size * count;
     if (t->m_cancel)
         return 0;
+    // A listing's bytes were taken as they came (takeRaw); these are the
+    // library's copy with its line ends changed.
+    if (t->m_listing)
+        return t->m_consumeRefused ? 0 : n;
     if (!t->consume(QByteArrayView(data, qsizetype(n)))) {
         t->m_consumeRefused = true;
         return 0;
@@ -179,12 +184,20 @@ size_t FtpTransfer::write(char* data, size_t size, size_t count, void* self)
     return n;
 }
 
+void FtpTransfer::takeRaw(QByteArrayView data)
+{
+    if (m_cancel || m_consumeRefused)
+        return;
+    if (!consume(data))
+        m_consumeRefused = true;
+}
+
 int FtpTransfer::progress(void* self, long long dlTotal, long long dlNow, long long, long long)
 {
     auto* t = static_cast<FtpTransfer*>(self);
     if (dlNow > 0)
         t->moved(dlNow, dlTotal > 0 ? dlTotal : -1);
-    return t->m_cancel ? 1 : 0;
+    return t->m_cancel || t->m_consumeRefused ? 1 : 0;
 }
 
 void FtpTransfer::reach(Stage stage)
@@ -206,12 +219,17 @@ struct FtpTransfer::StageHooks {
     }
 
     // The control connection's lines as the library sends and receives
-    // them: the server's replies tell what it accepted. Only reply codes
-    // and the QUIT command are looked at; nothing is kept (the PASS line
-    // holds the password).
+    // them: the server's replies tell what it accepted. Only reply codes,
+    // the last refusal and the QUIT command are looked at; nothing else is
+    // kept (the PASS line holds the password). And a listing's bytes as
+    // they came from the server.
     static int traced(CURL*, curl_infotype type, char* data, size_t size, void* self)
     {
         auto* t = static_cast<FtpTransfer*>(self);
+        if (type == CURLINFO_DATA_IN && t->m_listing) {
+            t->takeRaw(QByteArrayView(data, qsizetype(size)));
+            return 0;
+        }
         const std::string_view text(data, size);
         if (type == CURLINFO_HEADER_OUT) {
             if (text.starts_with("QUIT"))
@@ -236,20 +254,134 @@ struct FtpTransfer::StageHooks {
                 t->reach(Connected);
             else if (code == "230" || code == "232")
                 t->reach(LoggedIn);
+            // The last refusal before the client says QUIT, unless a later
+            // command succeeded (a client tries EPSV before PASV).
+            if (t->m_stage < Closing)
+                t->m_reply = code[0] == '4' || code[0] == '5' ? replyText(line) : QString();
         }
         return 0;
     }
+
+    // A reply line as the user reads it: its bytes as a name's (UTF-8 or
+    // Latin-1), control characters as blanks, at most 300 bytes.
+    static QString replyText(std::string_view line)
+    {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+            line.remove_suffix(1);
+        constexpr std::size_t most = 300;
+        const bool cut = line.size() > most;
+        QByteArray bytes(line.data(), qsizetype(std::min(line.size(), most)));
+        for (char& c : bytes)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = ' ';
+        QString text = kro::ftpNameText(bytes);
+        if (cut)
+            text += QStringLiteral("...");
+        return text;
+    }
 };
+
+void FtpTransfer::setCommonOptions(const kro::curl::Api* lib, void* curl)
+{
+    const long seconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
+    const auto set = lib->easy_setopt;
+    set(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    if (!m_user.isEmpty()) {
+        set(curl, CURLOPT_USERNAME, m_user.constData());
+        set(curl, CURLOPT_PASSWORD, m_password.constData());
+    }
+    set(curl, CURLOPT_NOSIGNAL, 1L);
+    set(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
+    set(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    // A transfer that stalls ends as well.
+    set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    // Cancelling is seen at least once a second.
+    int (*mover)(void*, long long, long long, long long, long long) = &FtpTransfer::progress;
+    set(curl, CURLOPT_NOPROGRESS, 0L);
+    set(curl, CURLOPT_XFERINFOFUNCTION, mover);
+    set(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this));
+}
+
+std::vector<int> FtpTransfer::probeFolders(const QList<QByteArray>& names, int mostMs)
+{
+    std::vector<int> kinds(std::size_t(names.size()), -1);
+    if (names.isEmpty() || m_cancel || !m_url.endsWith('/'))
+        return kinds;
+    // No listing runs now (one that ended at its most entries was refused).
+    m_listing = false;
+    m_consumeRefused = false;
+    const kro::curl::Api* lib = kro::curl::api(nullptr);
+    CURL* curl = lib ? lib->easy_init() : nullptr;
+    if (!curl)
+        return kinds;
+    const auto set = lib->easy_setopt;
+    setCommonOptions(lib, curl);
+    // One connection for all: each name costs a CWD to it and one back.
+    set(curl, CURLOPT_NOBODY, 1L);
+    set(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype i = 0; i < names.size() && !m_cancel && clock.elapsed() < mostMs; ++i) {
+        const QByteArray& name = names[i];
+        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+        if (name.isEmpty() || name.contains('/') || std::any_of(name.begin(), name.end(), control))
+            continue;
+        const QByteArray url = m_url + name.toPercentEncoding() + '/';
+        set(curl, CURLOPT_URL, url.constData());
+        const CURLcode rc = lib->easy_perform(curl);
+        if (rc == CURLE_OK)
+            kinds[std::size_t(i)] = 1;
+        else if (rc == CURLE_REMOTE_ACCESS_DENIED)
+            kinds[std::size_t(i)] = 0;
+        else
+            break;  // the connection failed: the rest stay unknown
+    }
+    lib->easy_cleanup(curl);
+    return kinds;
+}
+
+namespace {
+
+// Why a path is not sent, or nothing. A command ends at its line break,
+// and servers differ in what they make of a CR or other control character
+// before it (one takes it as part of the name, one replaces it, one ends
+// the command there): such a name could name another entry. The CR NUL of
+// the protocol's first definition is understood by none of the common
+// servers. So it is not sent at all.
+QString controlCharacterRefusal(const QUrl& address, bool listing)
+{
+    const QByteArray encoded = address.path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(encoded);
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+    if (std::none_of(bytes.begin(), bytes.end(), control))
+        return {};
+    const QString shown = QString::fromLatin1(encoded);
+    return listing ? FtpTransfer::tr("%1 on %2 is not listed: its name holds a control character such as a CR, "
+                                     "which a command to an FTP server cannot carry.")
+                         .arg(shown, address.host())
+                   : FtpTransfer::tr("%1 on %2 is not fetched: its name holds a control character such as a CR, "
+                                     "which a command to an FTP server cannot carry.")
+                         .arg(shown, address.host());
+}
+
+} // namespace
 
 bool FtpTransfer::perform(const char* command)
 {
     m_failure = NoFailure;
     m_error.clear();
+    m_reply.clear();
     m_consumeRefused = false;
+    m_listing = command != nullptr;
     m_stage = 0;
     const QUrl plain = QUrl::fromEncoded(m_url);
     if (!kro::isLookupableHost(plain.host())) {
         setFailure(UnknownHost, tr("Host %1 not found.").arg(plain.host()));
+        return false;
+    }
+    if (const QString refusal = controlCharacterRefusal(plain, command != nullptr); !refusal.isEmpty()) {
+        setFailure(OtherFailure, refusal);
         return false;
     }
     QString unavailable;
@@ -263,30 +395,15 @@ bool FtpTransfer::perform(const char* command)
         setFailure(OtherFailure, tr("The FTP client could not be started."));
         return false;
     }
-    const long seconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
     const auto set = lib->easy_setopt;
+    setCommonOptions(lib, curl);
     set(curl, CURLOPT_URL, m_url.constData());
-    set(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    if (!m_user.isEmpty()) {
-        set(curl, CURLOPT_USERNAME, m_user.constData());
-        set(curl, CURLOPT_PASSWORD, m_password.constData());
-    }
-    set(curl, CURLOPT_NOSIGNAL, 1L);
-    set(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
-    set(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
-    // A transfer that stalls ends as well.
-    set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(curl, CURLOPT_LOW_SPEED_TIME, seconds);
     // Small blocks, so that a listing is handed on as it arrives.
     set(curl, CURLOPT_BUFFERSIZE, 16L * 1024L);
     // The library's own callbacks are C functions through a pointer each.
     size_t (*writer)(char*, size_t, size_t, void*) = &FtpTransfer::write;
-    int (*mover)(void*, long long, long long, long long, long long) = &FtpTransfer::progress;
     set(curl, CURLOPT_WRITEFUNCTION, writer);
     set(curl, CURLOPT_WRITEDATA, static_cast<void*>(this));
-    set(curl, CURLOPT_NOPROGRESS, 0L);
-    set(curl, CURLOPT_XFERINFOFUNCTION, mover);
-    set(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this));
     if (m_sizeLimit >= 0)
         set(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_sizeLimit));
     if (command)
@@ -316,7 +433,7 @@ bool FtpTransfer::perform(const char* command)
     long osError = 0;
     lib->easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
     lib->easy_cleanup(curl);
-    if (rc == CURLE_OK)
+    if (rc == CURLE_OK && !m_consumeRefused)
         return true;
 
     const QString host = plain.port() > 0 ? plain.host() + QLatin1Char(':') + QString::number(plain.port())
@@ -347,8 +464,14 @@ bool FtpTransfer::perform(const char* command)
                                      : tr("Login to %1 as %2 refused.").arg(host, QString::fromUtf8(m_user)));
         break;
     case NotFound:
-        setFailure(NotFound, command ? tr("%1 is not a folder on %2.").arg(path, host)
-                                     : tr("There is no file %1 on %2.").arg(path, host));
+        // The server knows why: a missing entry, no permission, not a
+        // folder.
+        if (!m_reply.isEmpty())
+            setFailure(NotFound, command ? tr("%1 refused to list %2: %3").arg(host, path, m_reply)
+                                         : tr("%1 refused to send %2: %3").arg(host, path, m_reply));
+        else
+            setFailure(NotFound, command ? tr("%1 is not a folder on %2.").arg(path, host)
+                                         : tr("There is no file %1 on %2.").arg(path, host));
         break;
     case TooLarge:
         setFailure(TooLarge, tr("The file %1 on %2 is larger than %3 bytes.").arg(path, host).arg(m_sizeLimit));

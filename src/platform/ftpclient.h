@@ -15,11 +15,17 @@
 // addresses built later without it still log in.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QThread>
 #include <QUrl>
 
 #include <atomic>
+#include <vector>
+
+namespace kro::curl {
+struct Api;
+}
 
 namespace kro {
 
@@ -84,6 +90,8 @@ public:
     // After the thread finished.
     Failure failure() const { return m_failure; }
     // What went wrong, for the user (no password in it); empty on success.
+    // A path the server refused (a folder it would not enter, a file it
+    // would not send) is reported with the server's own reply.
     QString errorText() const { return m_error; }
     // The address without its password.
     QString displayAddress() const;
@@ -103,12 +111,27 @@ protected:
     // most once a request, in the order of Stage).
     virtual void reached(Stage stage) {}
     void setFailure(Failure failure, const QString& text);
+    // Which of the names of the folder this transfer's address names are
+    // folders: each is entered (CWD) on one connection of its own. 1 for a
+    // folder, 0 for an entry the server does not enter (a file, a link to
+    // nothing, a folder it refuses), -1 where nothing is known: asking
+    // stops once mostMs have passed, when cancelled, or when the connection
+    // fails. For links, whose listing lines do not tell what they lead to.
+    std::vector<int> probeFolders(const QList<QByteArray>& names, int mostMs);
     // A file the server says is larger than this fails as TooLarge before
     // its bytes come (set before the thread starts; negative: no limit).
     void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
 private:
+    // The options every request sets: login, time limits, the protocol and
+    // the progress callback that sees a cancel.
+    void setCommonOptions(const kro::curl::Api* lib, void* curl);
     static size_t write(char* data, size_t size, size_t count, void* self);
+    // A listing's bytes as the server sent them. The library hands a
+    // listing on with its line ends changed, a lone CR made a line break
+    // too: a name holding a CR would come as two lines. So a listing is
+    // taken from the library's trace of the data it receives instead.
+    void takeRaw(QByteArrayView data);
     static int progress(void* self, long long dlTotal, long long dlNow, long long, long long);
     // The library's callbacks that follow a request's stages.
     struct StageHooks;
@@ -123,6 +146,8 @@ private:
     Failure m_failure = NoFailure;
     QString m_error;
     bool m_consumeRefused = false;
+    bool m_listing = false;  // the running request lists a folder
+    QString m_reply;  // the last reply that refused a command, as the server sent it
     qint64 m_sizeLimit = -1;
     int m_stage = 0; // the last Stage reached by the running request
 };

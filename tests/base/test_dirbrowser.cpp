@@ -227,6 +227,54 @@ TEST(DirEntryModelTest, WaitingEntriesBecomeRowsInOneInsertion)
     EXPECT_EQ(model.waitingCount(), 0);
 }
 
+// A sorted order shows the items in it, waiting entries made rows too;
+// rows removed or given pictures afterwards are the ones shown there.
+TEST(DirEntryModelTest, ReorderedRowsShowTheirItemsInTheNewOrder)
+{
+    DirEntryModel model{DirDisplayTexts{}};
+    model.setSelectable(false, true);
+    const auto entry = [](const char* name, bool dir) {
+        DirEntry e;
+        e.name = QString::fromLatin1(name);
+        e.isDir = dir;
+        e.isFile = !dir;
+        return DirFileItem{e, QStringLiteral("/x/"), false, {}, false};
+    };
+    const auto shown = [&] {
+        QStringList names;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            names << model.data(model.index(r, 0)).toString();
+            EXPECT_EQ(model.flags(model.index(r, 0)).testFlag(Qt::ItemIsSelectable), !model.item(r).info.isDir)
+                << model.item(r).info.name.toStdString();
+        }
+        return names;
+    };
+    model.setItems({entry("c", false), entry("a", true), entry("d", false)});
+    model.addWaiting(entry("b", true));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.reorder({1, 3, 0, 2});
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(model.waitingCount(), 0);
+    EXPECT_EQ(shown(), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(model.rowOf(QStringLiteral("c")), 2);
+    // Sorted again, in the other direction.
+    model.reorder({3, 2, 1, 0});
+    EXPECT_EQ(shown(), QStringList({"d", "c", "b", "a"}));
+
+    model.removeItem(1);
+    EXPECT_EQ(shown(), QStringList({"d", "b", "a"}));
+    EXPECT_EQ(model.rowOf(QStringLiteral("a")), 2);
+    QPixmap picture(4, 4);
+    picture.fill(Qt::red);
+    model.setTypeIcon(2, picture);
+    EXPECT_EQ(model.picture(2).cacheKey(), picture.cacheKey());
+    EXPECT_NE(model.picture(0).cacheKey(), picture.cacheKey());
+    model.addWaiting(entry("e", false));
+    model.showWaiting();
+    EXPECT_EQ(shown(), QStringList({"d", "b", "a", "e"}));
+    EXPECT_EQ(model.swapItems({}).size(), 4u);
+}
+
 TEST_F(BrowserTest, HiddenFilesRereadOnlyWhenTheSettingChanges)
 {
     kro::test::buildTree(m_root);

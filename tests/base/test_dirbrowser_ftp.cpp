@@ -127,6 +127,7 @@ TEST_F(RemoteFolder, ATypedAddressListsTheFolderWithSizesDatesTypesAndAwkwardNam
     const QString sub = address(server, QStringLiteral("Sub dir"));
     ASSERT_TRUE(waitRemote(*b, sub)) << qPrintable(b->statusText());
     EXPECT_EQ(rows(*b), QStringList({"..", "inner.txt"}));
+    EXPECT_TRUE(b->statusText().startsWith(sub + QStringLiteral(": 1 entry. "))) << qPrintable(b->statusText());
     EXPECT_TRUE(b->cdUpButton()->isEnabled());
     EXPECT_EQ(b->pathCombo()->currentText(), sub);
     // Up, Back and the way back to this computer.
@@ -145,6 +146,35 @@ TEST_F(RemoteFolder, ATypedAddressListsTheFolderWithSizesDatesTypesAndAwkwardNam
     EXPECT_EQ(b->dirPath(), m_root);
     EXPECT_TRUE(b->statusText().isEmpty());
     EXPECT_EQ(rows(*b), QStringList({"..", "local.dat"}));
+}
+
+// A server that lists links without their kinds and a name with a CR in
+// it (pyftpdlib's LIST, as vsftpd's): a link to a folder is a folder, the
+// name shows whole.
+TEST_F(RemoteFolder, LinksShowTheKindsOfTheirTargetsAndANameWithACrShowsWhole)
+{
+    writeFile(served("sub/inner.txt"), "inner");
+    writeFile(served("data.dat"), "1 2\n");
+    writeFile(served("cr\rname.dat"), "3 4\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub"), served("linkdir")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("data.dat"), served("link.dat")));
+    kro::test::TweakedFtpServer server(m_served.path(), {.mlsd = false});
+    KRO_START_FTP_SERVER(server);
+
+    auto b = make();
+    type(*b, server.address());
+    ASSERT_TRUE(waitRemote(*b, server.address())) << qPrintable(b->statusText());
+    const QString cr = QStringLiteral("cr\rname.dat");
+    EXPECT_EQ(rows(*b), QStringList({"linkdir", "sub", cr, "data.dat", "link.dat"}));
+    EXPECT_EQ(cell(*b, "linkdir", DirEntryModel::TypeColumn), "Symlink to Directory");
+    EXPECT_EQ(cell(*b, "link.dat", DirEntryModel::TypeColumn), "Symlink to File");
+    EXPECT_EQ(cell(*b, cr, DirEntryModel::NameColumn), QString::fromUtf8("cr\xE2\x90\x8Dname.dat"));
+    EXPECT_EQ(cell(*b, cr, DirEntryModel::SizeColumn), "4");
+
+    // The linked folder opens as a folder.
+    doubleClick(b->visibleView(), centreOf(b->visibleView(), *b, "linkdir"));
+    ASSERT_TRUE(waitRemote(*b, server.address(QStringLiteral("linkdir")))) << qPrintable(b->statusText());
+    EXPECT_EQ(rows(*b), QStringList({"..", "inner.txt"}));
 }
 
 TEST_F(RemoteFolder, SortAndFiltersWorkAsOnLocalFolders)
@@ -305,8 +335,10 @@ TEST_F(RemoteFolder, FailuresEndTheListingInTheStatusAndLeaveTheFolderBefore)
         QString says;
     };
     const Case cases[] = {
-        {address(server, QStringLiteral("missing/")), QStringLiteral("/missing/ is not a folder on 127.0.0.1:")},
-        {address(server, QStringLiteral("plain.txt/")), QStringLiteral("/plain.txt/ is not a folder")},
+        // The server's own reason.
+        {address(server, QStringLiteral("missing/")),
+         QStringLiteral("refused to list /missing/: 550 No such file or directory.")},
+        {address(server, QStringLiteral("plain.txt/")), QStringLiteral("refused to list /plain.txt/: 550 Not a directory.")},
         {QStringLiteral("ftp://127.0.0.1:%1/").arg(closed), QStringLiteral("refused")},
         // Not a host name: refused before any query leaves the machine.
         {QStringLiteral("ftp://no-such-host.0/"), QStringLiteral("Host no-such-host.0 not found.")},

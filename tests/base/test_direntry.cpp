@@ -23,6 +23,23 @@ TEST(DirEntryRules, NamesAreEscapedByteByByte)
     EXPECT_TRUE(escapeFileName(QStringLiteral("")).isNull());
 }
 
+TEST(DirEntryRules, ControlCharactersOfANameShowAsTheirPictures)
+{
+    struct Case {
+        QString name;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("plain name.dat"), QStringLiteral("plain name.dat")},
+        {QStringLiteral("cr\rname.dat"), QString::fromUtf8("cr\xE2\x90\x8Dname.dat")},
+        {QStringLiteral("lf\ntab\t"), QString::fromUtf8("lf\xE2\x90\x8Atab\xE2\x90\x89")},
+        {QStringLiteral("del\x7f"), QString::fromUtf8("del\xE2\x90\xA1")},
+        {QString::fromUtf8("caf\xC3\xA9 \xE2\x90\x8D"), QString::fromUtf8("caf\xC3\xA9 \xE2\x90\x8D")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownName(c.name), c.shown) << qPrintable(c.name.toUtf8().toPercentEncoding());
+}
+
 TEST(DirEntryRules, RootPaths)
 {
     struct Case {

@@ -430,6 +430,241 @@ TEST_F(FtpFolderTest, AListingStopsAtTheMostEntriesItShowsAndKeepsThoseBefore)
     }
 }
 
+// One folder (a file whose name has blanks, a folder, links to each and a
+// link to nothing) as each server lists it and answers when asked to enter
+// an entry. vsftpd knows no MLSD; pure-ftpd's LIST is what a client gets
+// that does not ask for MLSD (an older pure-ftpd sends nothing else).
+struct ServerFolder {
+    const char* server;
+    bool mlsd;
+    QByteArray listing;
+    QByteArray entered;  // its reply to a CWD into a folder
+    QByteArray refused;  // its reply to a CWD into anything else ("%" for the name)
+};
+
+const ServerFolder serverFolders[] = {
+    {"pure-ftpd, MLSD", true,
+     // The target of "link.dat" holds blanks.
+     "type=cdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; .\r\n"
+     "type=pdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; ..\r\n"
+     "type=OS.unix=slink:name with spaces.dat;size=20;modify=20261213030619;UNIX.mode=0777;"
+     "unique=fe00ga7251a; link.dat\r\n"
+     "type=file;size=20;modify=20261213030618;UNIX.mode=0644;unique=fe00ga724fc; name with spaces.dat\r\n"
+     "type=OS.unix=slink:sub;size=3;modify=20261213030619;UNIX.mode=0777;unique=fe00ga72738; linkdir\r\n"
+     "type=OS.unix=slink:/nonexistent;size=12;modify=20261213030619;UNIX.mode=0777;unique=fe00ga725a3; "
+     "dangling\r\n"
+     "type=dir;sizd=4096;modify=20261213030619;UNIX.mode=0755;unique=fe00ga7251b; sub\r\n",
+     "250 OK. Current directory is /%", "550 Can't change directory to %: Not a directory"},
+    {"pure-ftpd, LIST", false,
+     "lrwxrwxrwx    1 0          0                  20 Dec 13 03:06 link.dat -> name with spaces.dat\r\n"
+     "-rw-r--r--    1 0          0                  20 Dec 13 03:06 name with spaces.dat\r\n"
+     "lrwxrwxrwx    1 0          0                   3 Dec 13 03:06 linkdir -> sub\r\n"
+     "lrwxrwxrwx    1 0          0                  12 Dec 13 03:06 dangling -> /nonexistent\r\n"
+     "drwxr-xr-x    2 0          0                4096 Dec 13 03:06 sub\r\n",
+     "250 OK. Current directory is /%", "550 Can't change directory to %: Not a directory"},
+    {"vsftpd, LIST", false,
+     "lrwxrwxrwx    1 0        0              20 Dec 13 03:06 link.dat -> name with spaces.dat\r\n"
+     "-rw-r--r--    1 0        0              20 Dec 13 03:06 name with spaces.dat\r\n"
+     "lrwxrwxrwx    1 0        0               3 Dec 13 03:06 linkdir -> sub\r\n"
+     "lrwxrwxrwx    1 0        0              12 Dec 13 03:06 dangling -> /nonexistent\r\n"
+     "drwxr-xr-x    2 0        0            4096 Dec 13 03:06 sub\r\n",
+     "250 Directory successfully changed.", "550 Failed to change directory."},
+};
+
+// Serves the folder as its server does: MLSD refused where it has none,
+// the folders (and the link to one) entered, the rest refused.
+ListingFtpServer::Reply serverReplies(const ServerFolder& f)
+{
+    return [&f](const QByteArray& verb, const QByteArray& argument) -> QByteArray {
+        if (verb == "MLSD" && !f.mlsd)
+            return "500 Unknown command.";
+        if (verb != "CWD" || argument == "/")
+            return {};
+        QByteArray name = argument.mid(argument.lastIndexOf('/') + 1);
+        const bool folder = name == "sub" || name == "linkdir";
+        return QByteArray(folder ? f.entered : f.refused).replace('%', name);
+    };
+}
+
+TEST_F(FtpFolderTest, LinksListedWithoutTheirKindAreFoldersWhenTheServerEntersThem)
+{
+    for (const ServerFolder& f : serverFolders) {
+        SCOPED_TRACE(f.server);
+        ListingFtpServer server([&f](const ListingFtpServer::Write& write) { write(f.listing); }, serverReplies(f));
+        ASSERT_TRUE(server.ready());
+        const Listed listing = list(server.address());
+        ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+        EXPECT_EQ(listing.usedMlsd, f.mlsd);
+        QStringList names;
+        for (const DirEntry& e : listing.all())
+            if (e.name != QLatin1String(".."))
+                names << e.name;
+        // The links come last, once the server was asked about them.
+        EXPECT_EQ(names, QStringList({"name with spaces.dat", "sub", "link.dat", "linkdir", "dangling"}));
+        struct Case {
+            const char* name;
+            bool isDir;
+            bool isLink;
+            qint64 size;
+        };
+        for (const Case& c : {Case{"name with spaces.dat", false, false, 20}, Case{"sub", true, false, 0},
+                              Case{"linkdir", true, true, 0}, Case{"link.dat", false, true, 20},
+                              Case{"dangling", false, true, 12}}) {
+            SCOPED_TRACE(c.name);
+            const DirEntry* e = listing.find(QString::fromLatin1(c.name));
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->isSymLink, c.isLink);
+            EXPECT_EQ(e->isDir, c.isDir);
+            EXPECT_EQ(e->isFile, !c.isDir);
+            EXPECT_EQ(e->size, c.size);
+        }
+        EXPECT_TRUE(server.commands().contains(QStringLiteral("CWD linkdir")))
+            << qPrintable(server.commands().join('|'));
+
+        // A filter lets the links to folders through, as it does folders.
+        FtpFolderListing filtered(QUrl(server.address()), 10000);
+        filtered.setNameMatcher(std::make_shared<NameMatcher>(QStringList{QStringLiteral("*.dat")}));
+        QStringList shown;
+        QObject::connect(&filtered, &FtpFolderListing::entriesArrived, [&](const QList<DirEntry>& entries) {
+            for (const DirEntry& e : entries)
+                if (e.name != QLatin1String(".."))
+                    shown << e.name;
+        });
+        filtered.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filtered.isFinished(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, QStringList({"name with spaces.dat", "sub", "link.dat", "linkdir"}));
+    }
+}
+
+TEST_F(FtpFolderTest, LinksOfARealFolderListedWithListHaveTheKindsOfTheirTargets)
+{
+    writeFile(m_dir.filePath(QStringLiteral("data file.dat")), "12345");
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub"), m_dir.filePath(QStringLiteral("link to sub"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("data file.dat"), m_dir.filePath(QStringLiteral("link.dat"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("gone")), m_dir.filePath(QStringLiteral("dangling"))));
+    TweakedFtpServer server(m_dir.path(), {.mlsd = false});
+    KRO_START_FTP_SERVER(server);
+    const Listed listing = list(server.address());
+    ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+    const DirEntry* toSub = listing.find(QStringLiteral("link to sub"));
+    ASSERT_NE(toSub, nullptr);
+    EXPECT_TRUE(toSub->isSymLink);
+    EXPECT_TRUE(toSub->isDir);
+    EXPECT_FALSE(toSub->isFile);
+    for (const char* file : {"link.dat", "dangling"}) {
+        const DirEntry* e = listing.find(QString::fromLatin1(file));
+        ASSERT_NE(e, nullptr) << file;
+        EXPECT_TRUE(e->isSymLink) << file;
+        EXPECT_TRUE(e->isFile) << file;
+        EXPECT_FALSE(e->isDir) << file;
+    }
+}
+
+// The replies pure-ftpd and vsftpd give for a folder and a file nobody may
+// read, and for what is not there.
+TEST_F(FtpFolderTest, AFolderOrFileTheServerRefusesIsReportedWithTheServersReply)
+{
+    struct Case {
+        const char* what;
+        QByteArray verb, name, reply;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"pure-ftpd, locked folder", "CWD", "locked", "550 Can't change directory to locked: Permission denied", true},
+        {"vsftpd, locked folder", "CWD", "locked", "550 Failed to change directory.", true},
+        {"pure-ftpd, missing folder", "CWD", "gone", "550 Can't change directory to gone: No such file or directory",
+         true},
+        {"pure-ftpd, secret file", "RETR", "secret.dat", "550 Can't open secret.dat: Permission denied", false},
+        {"vsftpd, secret file", "RETR", "secret.dat", "550 Failed to open file.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListingFtpServer server([](const ListingFtpServer::Write&) {},
+                                [&](const QByteArray& verb, const QByteArray& argument) -> QByteArray {
+                                    if (verb == "SIZE")
+                                        return "213 2";
+                                    return verb == c.verb && argument == c.name ? c.reply : QByteArray();
+                                });
+        ASSERT_TRUE(server.ready());
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(QUrl(server.address()).port());
+        const QString path = QLatin1Char('/') + QString::fromLatin1(c.name) + (c.folder ? "/" : "");
+        QString error;
+        if (c.folder) {
+            const Listed l = list(server.address(QString::fromLatin1(c.name)));
+            EXPECT_EQ(l.failure, FtpFolderListing::NotFound);
+            error = l.error;
+        } else {
+            const QString to = m_dir.filePath(QStringLiteral("copy"));
+            FtpFileFetch fetch(QUrl(server.address(QString::fromLatin1(c.name))), to, 10000);
+            fetch.start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
+            EXPECT_EQ(fetch.failure(), FtpTransfer::NotFound);
+            EXPECT_FALSE(QFileInfo::exists(to));
+            error = fetch.errorText();
+        }
+        EXPECT_EQ(error, (c.folder ? QStringLiteral("%1 refused to list %2: %3")
+                                   : QStringLiteral("%1 refused to send %2: %3"))
+                             .arg(host, path, QString::fromLatin1(c.reply)));
+    }
+}
+
+TEST_F(FtpFolderTest, ANameWithACrIsListedExactlyAndNeverFetchedUnderAnotherName)
+{
+    // A file "cr" and a file "cr<CR>name.dat", as pyftpdlib lists them with
+    // MLSD and vsftpd with LIST.
+    struct Case {
+        const char* server;
+        bool mlsd;
+        QByteArray listing;
+    };
+    const Case cases[] = {
+        {"pyftpdlib, MLSD", true,
+         "modify=20261213030632;perm=r;size=16;type=file;unique=fe00ga7273a; cr\r\n"
+         "modify=20261213030619;perm=r;size=8;type=file;unique=fe00ga72739; cr\rname.dat\r\n"},
+        {"vsftpd, LIST", false,
+         "-rw-r--r--    1 0        0              16 Dec 13 03:06 cr\r\n"
+         "-rw-r--r--    1 0        0               8 Dec 13 03:06 cr\rname.dat\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        ListingFtpServer server([&c](const ListingFtpServer::Write& write) { write(c.listing); },
+                                [&c](const QByteArray& verb, const QByteArray&) -> QByteArray {
+                                    if (verb == "MLSD" && !c.mlsd)
+                                        return "500 Unknown command.";
+                                    if (verb == "RETR" || verb == "SIZE")
+                                        return "550 Not sent here.";
+                                    return {};
+                                });
+        ASSERT_TRUE(server.ready());
+        FtpFolderOperator op;
+        op.setDirectory(server.address());
+        ASSERT_TRUE(listed(op));
+        const QString name = QStringLiteral("cr\rname.dat");
+        ASSERT_TRUE(op.entryExists(name));
+        EXPECT_EQ(remoteNameBytes(op.entryInfo(name)), QByteArray("cr\rname.dat"));
+        EXPECT_EQ(op.entryInfo(name).size, 8);
+        EXPECT_EQ(op.entryInfo(QStringLiteral("cr")).size, 16);
+
+        const QUrl address(op.entryPath(name));
+        EXPECT_EQ(kro::ftpFileName(address), name);
+        const QString to = m_dir.filePath(QStringLiteral("copy"));
+        FtpFileFetch fetch(address, to, 10000);
+        fetch.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.isFinished(); }, 30000));
+        EXPECT_EQ(fetch.failure(), FtpTransfer::OtherFailure);
+        EXPECT_EQ(fetch.errorText(),
+                  QStringLiteral("/cr%0Dname.dat on 127.0.0.1 is not fetched: its name holds a control character "
+                                 "such as a CR, which a command to an FTP server cannot carry."));
+        EXPECT_FALSE(QFileInfo::exists(to));
+        // Nothing was asked of the server under any name.
+        for (const QString& command : server.commands())
+            EXPECT_FALSE(command.startsWith(QStringLiteral("RETR")) || command.startsWith(QStringLiteral("SIZE")))
+                << qPrintable(command);
+    }
+}
+
 } // namespace
 
 TEST_F(FtpFolderTest, AnOperatorThatStopsAListingSaysWhatWasLeftOut)

@@ -23,6 +23,7 @@ struct Expected {
     qint64 size = 0;
     qint64 time = 0;  // 0: no time
     bool readable = true;
+    bool link = false;
 };
 
 void check(const std::optional<DirEntry>& e, const Expected& c)
@@ -41,6 +42,7 @@ void check(const std::optional<DirEntry>& e, const Expected& c)
     }
     EXPECT_EQ(e->readable, c.readable);
     EXPECT_FALSE(e->writable);
+    EXPECT_EQ(e->isSymLink, c.link);
 }
 
 TEST(FtpListingLines, MlsdFactsGiveKindSizeTimeAndName)
@@ -60,7 +62,12 @@ TEST(FtpListingLines, MlsdFactsGiveKindSizeTimeAndName)
         {"type=cdir;modify=20240101000000; .", false, ""},
         {"type=pdir;modify=20240101000000; ..", true, "..", true, false, 0, utc(2024, 1, 1, 0, 0)},
         {"type=OS.unix=slink:/srv/x;modify=20240101000000; link", true, "link", false, true, 0,
-         utc(2024, 1, 1, 0, 0)},
+         utc(2024, 1, 1, 0, 0), true, true},
+        // A ";" inside a value that no fact follows, and facts after it.
+        {"type=OS.unix=slink:x;y z;size=4;modify=20240101000000; semi", true, "semi", false, true, 4,
+         utc(2024, 1, 1, 0, 0), true, true},
+        // Facts without their closing ";": the name after the first blank.
+        {"type=file;size=3 bare", true, "bare", false, true, 3},
         // A name keeps its blanks, leading ones too, and its UTF-8 letters.
         {"type=file;size=3;  two  blanks ", true, " two  blanks ", false, true, 3},
         {"type=file;size=3; caf\xc3\xa9 \xc3\x9f.txt\r", true, QString::fromUtf8("caf\xc3\xa9 \xc3\x9f.txt"), false,
@@ -74,6 +81,102 @@ TEST(FtpListingLines, MlsdFactsGiveKindSizeTimeAndName)
         check(parseMlsdLine(c.line), c);
 }
 
+// Lines as real servers wrote them for one folder: a file and a folder
+// with blanks, a name with a leading blank, UTF-8 and Latin-1 names, links
+// to a file, a folder and nothing (their kinds are not listed: the links
+// are files until the server is asked), a folder and a file nobody may
+// read, and the folder itself and its parent.
+TEST(FtpListingLines, LinesOfRealServersGiveTheirEntries)
+{
+    const QDate today(2026, 12, 13);
+    const qint64 dec13 = utc(2026, 12, 13, 3, 6);
+    const QString cafe = QString::fromUtf8("caf\xc3\xa9.txt");
+    const QString latin = QString::fromLatin1("caf\xe9.txt");
+    const Expected pureFtpdMlsd[] = {
+        {"type=file;size=20;modify=20261213030618;UNIX.mode=0644;unique=fe00ga724fc; name with spaces.dat", true,
+         "name with spaces.dat", false, true, 20, utc(2026, 12, 13, 3, 6, 18)},
+        {"type=file;size=2;modify=20261213032114;UNIX.mode=0644;unique=fe00ga72454; caf\xc3\xa9.txt", true, cafe,
+         false, true, 2, utc(2026, 12, 13, 3, 21, 14)},
+        {"type=file;size=2;modify=20261213032114;UNIX.mode=0644;unique=fe00ga723e1; caf\xe9.txt", true, latin, false,
+         true, 2, utc(2026, 12, 13, 3, 21, 14)},
+        {"type=cdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; .", false, ""},
+        {"type=pdir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga720c6; ..", true, "..", true, false,
+         0, utc(2026, 12, 13, 3, 21, 14)},
+        {"type=dir;sizd=4096;modify=20261213030619;UNIX.mode=00;unique=fe00ga7273b; locked", true, "locked", true,
+         false, 0, utc(2026, 12, 13, 3, 6, 19)},
+        {"type=file;size=2;modify=20261213032114;UNIX.mode=0644;unique=fe00ga72253;  lead blank.dat", true,
+         " lead blank.dat", false, true, 2, utc(2026, 12, 13, 3, 21, 14)},
+        {"type=dir;sizd=4096;modify=20261213032114;UNIX.mode=0755;unique=fe00ga7257f; dir with spaces", true,
+         "dir with spaces", true, false, 0, utc(2026, 12, 13, 3, 21, 14)},
+        // The target is written as it is, blanks and all.
+        {"type=OS.unix=slink:name with spaces.dat;size=20;modify=20261213030619;UNIX.mode=0777;"
+         "unique=fe00ga7251a; link.dat",
+         true, "link.dat", false, true, 20, utc(2026, 12, 13, 3, 6, 19), true, true},
+        {"type=OS.unix=slink:sub;size=3;modify=20261213030619;UNIX.mode=0777;unique=fe00ga72738; linkdir", true,
+         "linkdir", false, true, 3, utc(2026, 12, 13, 3, 6, 19), true, true},
+        {"type=OS.unix=slink:/nonexistent;size=12;modify=20261213030619;UNIX.mode=0777;unique=fe00ga725a3; dangling",
+         true, "dangling", false, true, 12, utc(2026, 12, 13, 3, 6, 19), true, true},
+    };
+    const Expected pureFtpdList[] = {
+        {"-rw-r--r--    1 0          0                  20 Dec 13 03:06 name with spaces.dat", true,
+         "name with spaces.dat", false, true, 20, dec13},
+        {"-rw-r--r--    1 0          0                   2 Dec 13 03:21  lead blank.dat", true, " lead blank.dat",
+         false, true, 2, utc(2026, 12, 13, 3, 21)},
+        {"-rw-r--r--    1 0          0                   2 Dec 13 03:21 caf\xc3\xa9.txt", true, cafe, false, true, 2,
+         utc(2026, 12, 13, 3, 21)},
+        {"-rw-r--r--    1 0          0                   2 Dec 13 03:21 caf\xe9.txt", true, latin, false, true, 2,
+         utc(2026, 12, 13, 3, 21)},
+        {"lrwxrwxrwx    1 0          0                  12 Dec 13 03:06 dangling -> /nonexistent", true, "dangling",
+         false, true, 12, dec13, true, true},
+        {"lrwxrwxrwx    1 0          0                  20 Dec 13 03:06 link.dat -> name with spaces.dat", true,
+         "link.dat", false, true, 20, dec13, true, true},
+        {"lrwxrwxrwx    1 0          0                   3 Dec 13 03:06 linkdir -> sub", true, "linkdir", false,
+         true, 3, dec13, true, true},
+        {"d---------    2 0          0                4096 Dec 13 03:06 locked", true, "locked", true, false, 0, dec13,
+         false},
+        {"drwxr-xr-x    2 0          0                4096 Dec 13 03:21 dir with spaces", true, "dir with spaces",
+         true, false, 0, utc(2026, 12, 13, 3, 21)},
+        {"-rw-r--r--    1 0          0                   4 Jun  1  2023 old file.dat", true, "old file.dat", false,
+         true, 4, utc(2023, 6, 1, 0, 0)},
+        {"----------    1 0          0                   2 Dec 13 03:06 secret.dat", true, "secret.dat", false, true,
+         2, dec13, false},
+    };
+    const Expected vsftpdList[] = {
+        {"-rw-r--r--    1 0        0              20 Dec 13 03:06 name with spaces.dat", true,
+         "name with spaces.dat", false, true, 20, dec13},
+        {"-rw-r--r--    1 0        0               2 Dec 13 03:21  lead blank.dat", true, " lead blank.dat", false,
+         true, 2, utc(2026, 12, 13, 3, 21)},
+        {"-rw-r--r--    1 0        0               2 Dec 13 03:21 caf\xe9.txt", true, latin, false, true, 2,
+         utc(2026, 12, 13, 3, 21)},
+        // A name with a CR in it keeps it (the line ends with CR LF).
+        {"-rw-r--r--    1 0        0               8 Dec 13 03:06 cr\rname.dat\r", true, "cr\rname.dat", false,
+         true, 8, dec13},
+        {"lrwxrwxrwx    1 0        0               3 Dec 13 03:06 linkdir -> sub", true, "linkdir", false, true, 3,
+         dec13, true, true},
+        {"d---------    2 0        0            4096 Dec 13 03:06 locked", true, "locked", true, false, 0, dec13,
+         false},
+        {"-rw-r--r--    1 0        0               4 Jun 01  2023 old file.dat", true, "old file.dat", false, true, 4,
+         utc(2023, 6, 1, 0, 0)},
+        {"----------    1 0        0               2 Dec 13 03:06 secret.dat", true, "secret.dat", false, true, 2,
+         dec13, false},
+    };
+    // pyftpdlib: its MLSD follows links (a link to a folder is a folder).
+    const Expected pyftpdlibMlsd[] = {
+        {"modify=20261213030619;perm=el;size=4096;type=dir;unique=fe00ga7251b; linkdir", true, "linkdir", true,
+         false, 0, utc(2026, 12, 13, 3, 6, 19)},
+        {"modify=20261213030619;perm=r;size=8;type=file;unique=fe00ga72739; cr\rname.dat", true, "cr\rname.dat",
+         false, true, 8, utc(2026, 12, 13, 3, 6, 19)},
+    };
+    for (const Expected& c : pureFtpdMlsd)
+        check(parseMlsdLine(c.line), c);
+    for (const Expected& c : pyftpdlibMlsd)
+        check(parseMlsdLine(c.line), c);
+    for (const Expected& c : pureFtpdList)
+        check(parseListLine(c.line, today), c);
+    for (const Expected& c : vsftpdList)
+        check(parseListLine(c.line, today), c);
+}
+
 TEST(FtpListingLines, UnixAndDosListLinesGiveKindSizeTimeAndName)
 {
     const QDate today(2026, 12, 11);
@@ -83,7 +186,7 @@ TEST(FtpListingLines, UnixAndDosListLinesGiveKindSizeTimeAndName)
         {"drwxr-xr-x   2 user     group        4096 Jan 05  2024 folder", true, "folder", true, false, 0,
          utc(2024, 1, 5, 0, 0)},
         {"lrwxrwxrwx   1 user     group           7 Mar  1 09:15 link -> target", true, "link", false, true, 7,
-         utc(2026, 3, 1, 9, 15)},
+         utc(2026, 3, 1, 9, 15), true, true},
         // No group column; a date after today is last year's.
         {"-rw-r--r-- 1 ftp 5 Dec 30 10:00 nogroup.txt", true, "nogroup.txt", false, true, 5,
          utc(2025, 12, 30, 10, 0)},
@@ -179,7 +282,7 @@ TEST(FtpListingLines, EntriesKeepTheBytesOfTheirNames)
         ASSERT_EQ(e.has_value(), !c.raw.isEmpty());
         if (!e)
             continue;
-        EXPECT_EQ(e->rawName, c.raw);
+        EXPECT_EQ(remoteNameBytes(*e), c.raw);
         EXPECT_EQ(e->name, c.shown);
     }
 }

@@ -54,6 +54,14 @@ namespace {
 
 QByteArray ok(const QByteArray& body) { return kro::test::httpOk(body); }
 
+// "1 2\n3 4\n" as gzip packs it (Python's gzip.compress with mtime 0).
+QByteArray gzipped()
+{
+    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\x54\x30\xe2\x32\x56\x30\xe1\x02\x00\x57\x00"
+                      "\xd6\x61\x08\x00\x00\x00",
+                      28);
+}
+
 // Rows "i 2i\n" up to at least the given size.
 QByteArray rows(qsizetype size, int first = 1)
 {
@@ -219,6 +227,11 @@ TEST_F(WebFetchTest, FailedTransfersDeliverNothingAndSayWhy)
          {{"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/x\r\nContent-Length: 0\r\n\r\n"}, false, false},
          "moved to http://127.0.0.1:9/x"},
         {"binary body", {{ok(QByteArray("1 2\n\0\x01\x02\n", 8))}, false, false}, "binary data"},
+        // lighttpd serving a packed file, and a server that packs a body.
+        {"gzip file", {{ok(gzipped())}, false, false}, "HTTP error: the body is gzip-compressed; nothing was delivered."},
+        {"gzip encoding",
+         {{"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 28\r\n\r\n" + gzipped()}, false, false},
+         "HTTP error: the body is gzip-compressed; nothing was delivered."},
         {"not HTTP", {{"220 ftp ready\r\n\r\n"}, false, false}, "not an HTTP response"},
     };
     widget->setTiming({500, 1, 100});
@@ -411,6 +424,12 @@ TEST_F(WebFetchTest, FilePreviewMissingAndBinaryFiles)
     EXPECT_TRUE(statusSeen(QStringLiteral("holds binary data"))) << qPrintable(statuses.join(QLatin1Char('|')));
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(widget->queuedJobs(), 0);
+
+    const QString packed = writeFile(dir.filePath(QStringLiteral("rows.txt.gz")), gzipped());
+    fetch(QStringLiteral("file://") + packed, true);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(statuses.last(), QStringLiteral("Error: %1 is gzip-compressed; nothing was delivered.").arg(packed));
+    EXPECT_TRUE(texts().empty());
 }
 
 // A text without a final line break is closed with one as it goes to the
@@ -760,6 +779,47 @@ TEST_F(WebFetchTest, FtpFetchesAFileByteExactAndReportsMissingAndOversizedOnes)
     EXPECT_EQ(texts().size(), 1u);
 }
 
+// Escapes in an address stand for their characters, as in the folder
+// browser; a "%" that starts none is itself. A packed file is named so.
+TEST_F(WebFetchTest, FtpAddressEscapesAreDecodedAndAPackedFileIsNamed)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("pub dir/data file.txt")), "1 10\n2 20\n");
+    writeFile(dir.filePath(QStringLiteral("pub dir/100%.txt")), "3 30\n");
+    writeFile(dir.filePath(QStringLiteral("pub dir/rows.txt.gz")), gzipped());
+    FtpServer server(dir.path());
+    if (!server.python())
+        GTEST_SKIP() << "python3 is not installed, so there is no FTP server to fetch from";
+    ASSERT_TRUE(server.ready()) << qPrintable(server.output());
+
+    struct Case {
+        const char* path;
+        QString text;
+    };
+    for (const Case& c : {Case{"/pub%20dir/data%20file.txt", QStringLiteral("1 10\n2 20\n")},
+                          Case{"/pub dir/data file.txt", QStringLiteral("1 10\n2 20\n")},
+                          Case{"/pub%20dir/100%.txt", QStringLiteral("3 30\n")},
+                          Case{"/pub%20dir/100%25.txt", QStringLiteral("3 30\n")}}) {
+        SCOPED_TRACE(c.path);
+        events.clear();
+        statuses.clear();
+        fetch(QStringLiteral("ftp://127.0.0.1:%1%2").arg(server.port()).arg(QLatin1String(c.path)), true);
+        ASSERT_TRUE(waitUntil([&] { return !texts().empty() || statusSeen(QStringLiteral("FTP error")); }));
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(texts().size(), 1u) << qPrintable(statuses.join(QLatin1Char('|')));
+        EXPECT_EQ(texts()[0], c.text);
+    }
+
+    events.clear();
+    statuses.clear();
+    fetch(QStringLiteral("ftp://127.0.0.1:%1/pub%20dir/rows.txt.gz").arg(server.port()), true);
+    ASSERT_TRUE(waitUntil([&] { return statusSeen(QStringLiteral("FTP error")); }));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(statusSeen(QStringLiteral("FTP error: the file is gzip-compressed; nothing was delivered.")))
+        << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_TRUE(texts().empty());
+}
+
 // The address gives the login: the fetch logs in with it, the password is
 // kept for the session where the folder browser keeps its own, and it never
 // shows (status lines, the address field, the history list, the link's
@@ -857,8 +917,10 @@ TEST_F(WebFetchTest, FtpStatusNamesTheStagesTheTransferReaches)
     QObject::connect(widget.get(), &WebFetchWidget::newWebString, &context,
                      [&](const QString&, const QString&, bool&) { log << QStringLiteral("<text>"); });
     const QString refused = QStringLiteral("FTP error: Login to 127.0.0.1:%1 as user refused.").arg(server.port());
+    // The server's own reason (pyftpdlib's words).
     const QString missing =
-        QStringLiteral("FTP error: There is no file /missing.dat on 127.0.0.1:%1.").arg(server.port());
+        QStringLiteral("FTP error: 127.0.0.1:%1 refused to send /missing.dat: 550 /missing.dat is not retrievable.")
+            .arg(server.port());
     struct Case {
         const char* name;
         QString address;

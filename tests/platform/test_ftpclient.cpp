@@ -66,8 +66,10 @@ TEST(FtpClient, AFetchThatFailsLeavesNothingAndSaysWhy)
         run(missing);
         EXPECT_FALSE(missing.ok());
         EXPECT_EQ(missing.failure(), FtpTransfer::NotFound);
-        EXPECT_EQ(missing.errorText(), QStringLiteral("There is no file /pub/missing.dat on 127.0.0.1:%1.")
-                                           .arg(server.port()));
+        // The server's own reason (pyftpdlib's words).
+        EXPECT_EQ(missing.errorText(),
+                  QStringLiteral("127.0.0.1:%1 refused to send /pub/missing.dat: 550 /pub/missing.dat is not retrievable.")
+                      .arg(server.port()));
     }
     {
         // An existing file is never written over.

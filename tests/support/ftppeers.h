@@ -110,12 +110,17 @@ private:
 // in, takes any folder, and answers MLSD and LIST with the text the listing
 // function writes to the data connection. write() is false once the client
 // has gone (or the server is stopping); the function should then return.
+// The reply function, when given, may answer any command (verb in capitals
+// and its argument) with a reply line of its own; an empty line leaves the
+// command to the server.
 class ListingFtpServer {
 public:
     using Write = std::function<bool(QByteArrayView)>;
     using Listing = std::function<void(const Write& write)>;
+    using Reply = std::function<QByteArray(const QByteArray& verb, const QByteArray& argument)>;
 
-    explicit ListingFtpServer(Listing listing) : m_listing(std::move(listing))
+    explicit ListingFtpServer(Listing listing, Reply reply = {})
+        : m_listing(std::move(listing)), m_reply(std::move(reply))
     {
         m_listen = openListener(&m_port);
         if (m_listen >= 0)
@@ -139,7 +144,8 @@ public:
     }
     // Bytes of listings written so far.
     qint64 sent() const { return m_sent; }
-    // The listing commands received (MLSD, LIST).
+    // The listing commands received (MLSD, LIST), and the commands the
+    // reply function answered, with their arguments ("CWD sub").
     QStringList commands() const
     {
         std::lock_guard<std::mutex> locked(m_lock);
@@ -231,8 +237,16 @@ private:
             in.remove(0, eol + 2);
             const qsizetype blank = line.indexOf(' ');
             const QByteArray verb = (blank < 0 ? line : line.left(blank)).toUpper();
+            const QByteArray own = m_reply ? m_reply(verb, blank < 0 ? QByteArray() : line.mid(blank + 1))
+                                           : QByteArray();
             bool ok = true;
-            if (verb == "USER") {
+            if (!own.isEmpty()) {
+                {
+                    std::lock_guard<std::mutex> locked(m_lock);
+                    m_commands << QString::fromLatin1(line);
+                }
+                ok = reply(own);
+            } else if (verb == "USER") {
                 ok = reply("331 Any password.");
             } else if (verb == "PASS") {
                 ok = reply("230 Logged in.");
@@ -283,6 +297,7 @@ private:
     }
 
     Listing m_listing;
+    Reply m_reply;
     int m_listen = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};

@@ -211,7 +211,8 @@ TEST_F(Drop, AddressesThatCannotBeFetchedAreNamedAndTheRestOpens)
     EXPECT_EQ(transcripts,
               QStringList({QStringLiteral("The protocol `http' is not supported: http://127.0.0.1/a.dat was not "
                                           "opened."),
-                           QStringLiteral("Could not fetch %1: There is no file /gone.dat on 127.0.0.1:%2.")
+                           QStringLiteral("Could not fetch %1: 127.0.0.1:%2 refused to send /gone.dat: 550 /gone.dat "
+                                          "is not retrievable.")
                                .arg(missing)
                                .arg(server.port())}));
 }
