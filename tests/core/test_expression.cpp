@@ -254,17 +254,18 @@ TEST(CompiledExpression, BoundValuesMatchSubstitutedText)
     }
 }
 
-// Which programs run over blocks in vector form only, and which call the C
-// library point by point (their runs are kept shorter on the plot's thread).
+// Which programs run over blocks in vector form only (every function has
+// one), and which call pow point by point (their runs are kept shorter on
+// the plot's thread).
 TEST(CompiledExpression, ProgramsInVectorFormCallNoFunctionPointByPoint)
 {
     const QStringList keys = {"C1", "C2"};
     const std::pair<const char*, bool> cases[] = {
         {"C1*sin(C2)+C1^2", true},     {"sqrt(abs(C1))/C2", true}, {"C1^0.5-C2", true},
         {"exp(C1)-log(C2)*atan(C1)", true}, {"(C1+C2)/2", true},   {"C1^3", false},
-        {"2^C1", false},               {"C1^C2", false},           {"gamma(C2)", false},
-        {"log10(C1)", false},          {"cosh(C1)+C2", false},     {"C1*C2^2", false},
-        {"C2/C1^0.25", false},         {"erf(C1)", false},
+        {"2^C1", false},               {"C1^C2", false},           {"gamma(C2)", true},
+        {"log10(C1)", true},           {"cosh(C1)+C2", true},      {"C1*C2^2", false},
+        {"C2/C1^0.25", false},         {"erf(C1)", true},
     };
     for (const auto& [text, vector] : cases)
         EXPECT_EQ(CompiledExpression::compile(text, keys).runsInVectorForm(), vector) << text;
