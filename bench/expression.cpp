@@ -13,10 +13,14 @@
 #include "core/usablecores.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QStringList>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -344,6 +348,62 @@ const bool kFunctionBenchmarks = [] {
         benchmark::RegisterBenchmark((std::string("BM_FunctionOneCore/") + c.name).c_str(), BM_FunctionOneCore, c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    return true;
+}();
+
+} // namespace
+
+// A cancelled expression (its plot closed): the time from the cancel to the
+// end of the run, the run well under way on every usable core over 4 x 10^6
+// points. "powers": 100 powers per point (a block of 512 points takes about
+// a millisecond per core); "long": 20000 powers per point (a block takes a
+// quarter of a second). Goal: at most 50 ms whatever the expression.
+namespace {
+
+QString sumOfPowers(int terms)
+{
+    QStringList t;
+    t.reserve(terms);
+    for (int k = 0; k < terms; ++k)
+        t << QStringLiteral("C1^1.%1").arg(k % 1000 + 1, 3, 10, QLatin1Char('0'));
+    return t.join(QLatin1Char('+'));
+}
+
+void BM_CancelExpression(benchmark::State& state, int terms)
+{
+    const FunctionInput& in = functionInput(kFunctionCases[1]);
+    const QString text = sumOfPowers(terms);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ExpressionThread t(nullptr, text, QStringLiteral("powers"), false);
+        t.addInput("C1", in.curve);
+        t.setNotify(false);
+        t.start();
+        QThread::msleep(300); // well under way
+        QElapsedTimer took;
+        took.start();
+        t.cancel();
+        t.wait();
+        const double elapsed = double(took.nsecsElapsed()) * 1e-9;
+        state.SetIterationTime(elapsed);
+        ms.push_back(elapsed * 1e3);
+        if (!t.cancelled() || !t.result().empty())
+            state.SkipWithError("the run was not cancelled");
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["cancel_ms_max"] = ms.empty() ? 0.0 : ms.back();
+    state.SetLabel("goal: at most 50 ms");
+}
+
+const bool kCancelBenchmarks = [] {
+    benchmark::RegisterBenchmark("BM_CancelExpression/powers", BM_CancelExpression, 100)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CancelExpression/long", BM_CancelExpression, 20000)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
