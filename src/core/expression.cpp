@@ -630,7 +630,8 @@ KRO_INLINE void binaryValidity(const Operand& left, unsigned char* ka, const Ope
 KRO_KERNEL_CLONES
 const double* runProgram(const CompiledExpression::Instr* code, const CompiledExpression::Instr* end, bool masked,
                          double* values, unsigned char* validity, Operand* operand, const double* const* columns,
-                         std::size_t stride, std::size_t n, const unsigned char** valid)
+                         std::size_t stride, std::size_t n, const unsigned char** valid,
+                         const std::atomic<bool>* cancel)
 {
     constexpr std::size_t kBlock = CompiledExpression::kBlock;
     // Level l of the stack is the block at l * kBlock.
@@ -639,6 +640,8 @@ const double* runProgram(const CompiledExpression::Instr* code, const CompiledEx
     auto asBlock = [&](std::ptrdiff_t level) { materialize(operand[level], val(level), val_ok(level), masked, n); };
     std::ptrdiff_t sp = -1;
     for (const CompiledExpression::Instr* at = code; at != end; ++at) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return nullptr;
         const CompiledExpression::Instr& in = *at;
         switch (in.op) {
         case CompiledExpression::PushConst:
@@ -781,7 +784,8 @@ const double* runProgram(const CompiledExpression::Instr* code, const CompiledEx
 } // namespace
 
 const double* CompiledExpression::runBlock(const double* const* columns, std::size_t stride, std::size_t n,
-                                           const unsigned char** valid, ExpressionEvaluator& ev) const
+                                           const unsigned char** valid, ExpressionEvaluator& ev,
+                                           const std::atomic<bool>* cancel) const
 {
     n = std::min(n, kBlock);
     const std::size_t levels = static_cast<std::size_t>(std::max(m_depth, 1));
@@ -792,7 +796,7 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
     if (ev.m_operands.size() < levels)
         ev.m_operands.resize(levels);
     return runProgram(m_code.data(), m_code.data() + m_code.size(), m_masked, ev.m_blockValues.data(),
-                      ev.m_blockValid.data(), ev.m_operands.data(), columns, stride, n, valid);
+                      ev.m_blockValid.data(), ev.m_operands.data(), columns, stride, n, valid, cancel);
 }
 
 void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t stride, std::size_t n,

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -101,9 +102,12 @@ public:
     // the evaluator's scratch space (valid until its next use) and sets
     // *valid to the points' validity bytes, or to nullptr when the program
     // cannot make a point undefined (every point valid). The values of the
-    // points that are not valid are unspecified.
+    // points that are not valid are unspecified. When cancel (if given) is
+    // set, the block stops before its next operation and nullptr is
+    // returned: a block of a long program may take long.
     const double* runBlock(const double* const* columns, std::size_t stride, std::size_t n,
-                           const unsigned char** valid, ExpressionEvaluator& evaluator) const;
+                           const unsigned char** valid, ExpressionEvaluator& evaluator,
+                           const std::atomic<bool>* cancel = nullptr) const;
 
     // The text after the pi rewrite, as parsed.
     const QString& text() const { return m_text; }

@@ -125,10 +125,13 @@ struct PassOptions {
     // When set: the points are read for it as they are written, while no
     // point of the range was left out.
     CurveSummary::Builder::Run* summary = nullptr;
-    // When set: the pass stops before the next block (the range is left
-    // unfinished; a cancelled run keeps nothing).
+    // When set: the pass stops before the next block, a block under way
+    // before its next operation (the range is left unfinished; a cancelled
+    // run keeps nothing).
     const std::atomic<bool>* cancel = nullptr;
 };
+
+std::atomic<std::size_t> g_blocksEvaluated{0};
 
 // Scratch space of one thread for evaluatePoints.
 struct PassScratch {
@@ -167,7 +170,12 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
             columns[2 * i + 1] = columns[2 * i] + 1;
         }
         const unsigned char* ok = nullptr;
-        const double* values = expression.runBlock(columns.data(), 2, n, &ok, scratch.evaluator);
+        // A block of a long program may take long: a cancel stops it
+        // between two operations.
+        const double* values = expression.runBlock(columns.data(), 2, n, &ok, scratch.evaluator, options.cancel);
+        if (!values)
+            break;
+        g_blocksEvaluated.fetch_add(1, std::memory_order_relaxed);
         double* const to = out + written;
         if (options.summary && errors == 0 && allUsable(values, ok, n, nonZero)) {
             // Written and summed up in one pass.
@@ -184,6 +192,8 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
 }
 
 } // namespace
+
+std::size_t expressionBlocksEvaluated() { return g_blocksEvaluated.load(std::memory_order_relaxed); }
 
 std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::vector<ExpressionInput> cursors,
                                    double* out, std::size_t capacity, int& errors, std::atomic<bool>& allZero)
