@@ -359,31 +359,42 @@ bool CompiledExpression::readsSlot(int slot) const
     });
 }
 
-bool CompiledExpression::runsInVectorForm() const
+bool CompiledExpression::isShortOver(std::size_t points) const
 {
+    // The work of a point in functions over a block: a function in vector
+    // form 1, a sum, product or power made in place a tenth, a power the C
+    // library computes point by point 16.
+    double work = 0;
     for (std::size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
         switch (in.op) {
         case Func:
-            if (!vectormath::hasVectorForm(in.arg))
-                return false;
+            work += 1;
             break;
-        case Pow:
-            // Squares and square roots are made in place; other powers
-            // call pow.
-            if (i == 0 || m_code[i - 1].op != PushConst ||
-                (m_code[i - 1].value != 2.0 && m_code[i - 1].value != 0.5))
-                return false;
+        case Pow: {
+            const bool inPlace = i > 0 && m_code[i - 1].op == PushConst
+                                 && (m_code[i - 1].value == 2.0 || m_code[i - 1].value == 0.5);
+            work += inPlace ? 0.1 : 16;
             break;
+        }
         case MulExp:
         case DivExp:
         case PowExp:
-            return false;
+            work += 16.1;
+            break;
+        case Neg:
+        case Mul:
+        case Div:
+        case Add:
+        case Sub:
+            work += 0.1;
+            break;
         default:
             break;
         }
     }
-    return true;
+    constexpr double kShortWork = double(std::size_t(1) << 22);
+    return double(points) * std::max(work, 1.0) <= kShortWork;
 }
 
 double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEvaluator* evaluator) const

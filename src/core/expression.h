@@ -115,9 +115,11 @@ public:
     const ExpressionProblem& problem() const { return m_problem; }
     // True when a slot of key i is read (x: 2i, y: 2i+1).
     bool readsSlot(int slot) const;
-    // True when every operation runs over a block in vector form: no
-    // function or power of the C library is called point by point.
-    bool runsInVectorForm() const;
+    // True when a run over that many points takes a few milliseconds at
+    // most on every core: one function over 2^22 points, a power the C
+    // library computes point by point over 2^18, a long program over
+    // fewer in proportion to its functions and operations.
+    bool isShortOver(std::size_t points) const;
 
     enum Op : std::uint8_t {
         PushConst,

@@ -131,7 +131,8 @@ struct PassOptions {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-std::atomic<std::size_t> g_blocksEvaluated{0};
+// On a line of its own: every thread of a run adds to it.
+alignas(64) std::atomic<std::size_t> g_blocksEvaluated{0};
 
 // Scratch space of one thread for evaluatePoints.
 struct PassScratch {
@@ -428,13 +429,9 @@ std::size_t ExpressionThread::inputPoints() const
 
 bool ExpressionThread::runHereIfShort()
 {
-    // Points a short run may have: on every core, some 2 ms for a program
-    // in vector form, about as long for one that calls the C library.
-    constexpr std::size_t kShortVector = std::size_t(1) << 22;
-    constexpr std::size_t kShortScalar = std::size_t(1) << 18;
     if (!m_aligner || !m_compiled || m_inputs.empty() || m_xDiffers)
         return false;
-    if (inputPoints() > (m_compiled->runsInVectorForm() ? kShortVector : kShortScalar))
+    if (!m_compiled->isShortOver(inputPoints()))
         return false;
     // Curves to align are aligned on a thread of the run's own: that may
     // take long.

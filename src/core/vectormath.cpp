@@ -247,8 +247,6 @@ void runWithEdges(double* v, std::size_t n, Run run)
 
 } // namespace
 
-bool hasVectorForm(int f) { return f >= 0 && f <= 21; }
-
 bool apply(int f, double* v, std::size_t n) { return apply(f, v, n, 8); }
 
 bool apply(int f, double* v, std::size_t n, int width)

@@ -12,12 +12,9 @@
 
 namespace vectormath {
 
-// True when function number f of the expression table (0 cos ... 21
-// gammaln) has a vector form: every one has.
-bool hasVectorForm(int f);
-
-// Applies function number f to v[0..n) in place when it has a vector form;
-// returns false and changes nothing for the others.
+// Applies function number f of the expression table (0 cos ... 21
+// gammaln) to v[0..n) in place; returns false and changes nothing for a
+// number outside the table.
 bool apply(int f, double* v, std::size_t n);
 // The same with at most `width` values per call (2, 4 or 8), as far as the
 // processor has them.

@@ -120,7 +120,6 @@ TEST(VectorMath, EveryFunctionAgreesWithAPreciseScalarOne)
     const std::vector<double> args = arguments();
     for (int f = 0; f < int(std::size(table)); ++f) {
         const Function& fn = table[f];
-        EXPECT_TRUE(vectormath::hasVectorForm(f)) << fn.name;
         // Over blocks of the expression's own size, as the worker runs it.
         const CompiledExpression e = CompiledExpression::compile(QString::fromLatin1(fn.name) + "(C1)", {"C1"});
         ExpressionEvaluator ev;
@@ -185,8 +184,6 @@ TEST(VectorMath, EightAndFourAtATimeGiveTheSameBits)
     // four-wide ones, at lengths that leave every size of remainder.
     const std::vector<double> args = arguments();
     for (int f = 0; f < 22; ++f) {
-        if (!vectormath::hasVectorForm(f))
-            continue;
         for (std::size_t length : {args.size(), std::size_t(13), std::size_t(7), std::size_t(1)}) {
             std::vector<double> eight(args.begin(), args.begin() + std::ptrdiff_t(length)), four = eight;
             ASSERT_TRUE(vectormath::apply(f, eight.data(), length, 8));
