@@ -101,17 +101,20 @@ KRO_KERNEL_CLONES
 bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t first, std::size_t last, double top)
 {
     const double* x0 = cursors[0].x;
-    // Counts rather than flags: loops the compiler can vectorise. An x of
-    // the first cursor that is not a number equals no other cursor's; with
-    // one cursor it is found by comparing it with itself.
+    // Counts rather than flags: loops the compiler can vectorise. One
+    // comparison finds an x above top and one that is not a number (which
+    // equals no other cursor's x either); the first point need only be a
+    // number.
     std::size_t differ = 0;
-    for (std::size_t k = inputs > 1 ? 1 : 0; k < inputs; ++k) {
+    if (first == 0 && first < last)
+        differ += !(x0[0] == x0[0]);
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i)
+        differ += !(x0[2 * i] <= top);
+    for (std::size_t k = 1; k < inputs; ++k) {
         const double* x = cursors[k].x;
         for (std::size_t i = first; i < last; ++i)
             differ += !(x[2 * i] == x0[2 * i]);
     }
-    for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i)
-        differ += x0[2 * i] > top;
     return differ == 0;
 }
 
