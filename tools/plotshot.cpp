@@ -8,7 +8,7 @@
 // decades (x from 1e-3 to 1e3 with y = x^2), bars (ten bars), flat, single.
 // Options: --size WxH, --title TEXT, --xlabel TEXT, --ylabel TEXT,
 // --footnote TEXT, --logx, --logy, --date, --bar, --barfloor V, --points,
-// --nolines, --shape N (point style), --pntrad D, --linewidth N, --3d,
+// --nolines, --shape N (point style), --pntrad R, --linewidth N, --3d,
 // --bluescale, --framed, --bg IMAGE, --tiled, --legend top|bottom|left|right,
 // --domain MIN,MAX, --range MIN,MAX, --xgran G, --ygran G, --annotate X,Y,TEXT,CURVE,
 // --inside COLOR, --outside COLOR.
@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <functional>
+#include <optional>
 #include <QTextStream>
 
 #include <cmath>
@@ -104,7 +105,8 @@ int main(int argc, char** argv)
     QString out = "plot.png";
     std::vector<CurveData> curves;
     Plotter plot(nullptr, "plotshot");
-    bool points = false, nolines = false;
+    bool points = false, nolines = false, threeD = false, blueScale = false;
+    std::optional<double> xGranularity, yGranularity;
     int shape = 1;
     QString legend;
     QStringList annotations;
@@ -135,15 +137,15 @@ int main(int argc, char** argv)
             const QString t = value(i);
             after.push_back([&plot, t] { plot.footnote(t, SET); });
         } else if (a == "--logx") {
-            plot.m_logX = true;
+            plot.logScaleX(true, SET);
         } else if (a == "--logy") {
-            plot.m_logY = true;
+            plot.logScaleY(true, SET);
         } else if (a == "--date") {
-            plot.m_dateTimeAxis = true;
+            plot.setDateTimeAxis(true);
         } else if (a == "--bar") {
-            plot.m_barMode = true;
+            plot.barMode(true, SET);
         } else if (a == "--barfloor") {
-            plot.m_barFloor = value(i).toDouble();
+            plot.barFloor(value(i).toDouble(), SET);
         } else if (a == "--points") {
             points = true;
         } else if (a == "--nolines") {
@@ -151,15 +153,15 @@ int main(int argc, char** argv)
         } else if (a == "--shape") {
             shape = value(i).toInt();
         } else if (a == "--pntrad") {
-            plot.m_pointDiameter = value(i).toInt();
+            plot.pointRadius(value(i).toInt(), SET);
         } else if (a == "--linewidth") {
-            plot.m_lineWidth = value(i).toInt();
+            plot.lineWidth(value(i).toInt(), SET);
         } else if (a == "--3d") {
-            plot.m_threeD = true;
+            threeD = true;
         } else if (a == "--bluescale") {
-            plot.m_blueScale = true;
+            blueScale = true;
         } else if (a == "--framed") {
-            plot.m_fillPlotArea = true;
+            plot.setFillPlotArea(true);
         } else if (a == "--bg") {
             plot.loadBackgroundImage(value(i));
         } else if (a == "--tiled") {
@@ -171,9 +173,9 @@ int main(int argc, char** argv)
             const AxisRange r(mm.value(0).toDouble(), mm.value(1).toDouble());
             after.push_back([&plot, a, r] { a == "--domain" ? plot.setDomain(r) : plot.setRange(r); });
         } else if (a == "--xgran") {
-            plot.m_xGranularity = value(i).toDouble();
+            xGranularity = value(i).toDouble();
         } else if (a == "--ygran") {
-            plot.m_yGranularity = value(i).toDouble();
+            yGranularity = value(i).toDouble();
         } else if (a == "--annotate") {
             annotations << value(i);
         } else if (a == "--inside") {
@@ -205,9 +207,14 @@ int main(int argc, char** argv)
     }
     for (auto& f : after)
         f();
+    if (threeD)
+        plot.setThreeD(blueScale);
     plot.setLegendPosition(legend.isEmpty() ? QStringLiteral("off") : legend, SET);
-    plot.m_views[0].xGranularity = plot.m_xGranularity;
-    plot.m_views[0].yGranularity = plot.m_yGranularity;
+    // (0 would ask for the granularity.)
+    if (xGranularity)
+        plot.setXTickGranularity(*xGranularity == 0.0 ? -1.0 : *xGranularity);
+    if (yGranularity)
+        plot.setYTickGranularity(*yGranularity == 0.0 ? -1.0 : *yGranularity);
     plot.rescale();
     app.processEvents();
     plot.refreshPixmap();

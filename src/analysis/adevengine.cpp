@@ -389,6 +389,26 @@ FactorValue factorValue(int type, const std::vector<double>& x, std::uint64_t u,
     return f;
 }
 
+// The first factor of each MTIE run: ranges of consecutive factors of
+// about equal work (a factor u costs about N - u), four for each helper.
+std::vector<std::size_t> mtieRunStarts(const FactorList& factors, std::size_t n, int helpers)
+{
+    double total = 0.0;
+    for (std::size_t i = 0; i < factors.size(); ++i)
+        total += double(n - factors[i]);
+    const double share = total / double(4 * helpers);
+    double work = share;
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < factors.size(); ++i) {
+        if (work >= share) {
+            starts.push_back(i);
+            work = 0.0;
+        }
+        work += double(n - factors[i]);
+    }
+    return starts;
+}
+
 } // namespace
 
 AdevCurve computeAdevCurve(const std::vector<double>& x, int type, int interval, double tau0, double yScale,
@@ -439,19 +459,8 @@ AdevCurve computeAdevCurve(const std::vector<double>& x, int type, int interval,
             // about 1 GB of them.
             const std::size_t budget = std::size_t(1) << 30;
             const std::size_t perThread = std::max<std::size_t>(1, 2 * n * sizeof(double));
-            helpers = int(std::clamp<std::size_t>(budget / perThread, 1, std::size_t(helpers)));
-            double total = 0.0;
-            for (std::size_t i = 0; i < factors.size(); ++i)
-                total += double(n - factors[i]);
-            const double share = total / double(4 * helpers);
-            double work = share;
-            for (std::size_t i = 0; i < factors.size(); ++i) {
-                if (work >= share) {
-                    runStarts.push_back(i);
-                    work = 0.0;
-                }
-                work += double(n - factors[i]);
-            }
+            helpers = int(kro::threadsFor(budget, perThread, std::size_t(helpers)));
+            runStarts = mtieRunStarts(factors, n, helpers);
         }
         runStarts.push_back(factors.size());
 

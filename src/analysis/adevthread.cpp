@@ -2,7 +2,6 @@
 
 #include "core/handover.h"
 #include "core/parallelfor.h"
-#include "core/usablecores.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -138,10 +137,10 @@ void AdevThread::computeJob(AdevThread* engine, CurveData curve, AdevRequest job
 void AdevThread::run()
 {
     try {
-        const int cores = kro::usableCores();
-        const int limit = m_maxWorkers > 0 ? m_maxWorkers : cores;
+        const std::size_t most = m_maxWorkers > 0 ? std::size_t(m_maxWorkers) : kro::kNoLimit;
+        const int limit = int(kro::threadsFor(kro::kNoLimit, 1, most));
         const int jobs = int(m_jobs.size());
-        const int workers = std::min(limit, jobs);
+        const int workers = int(kro::threadsFor(m_jobs.size(), 1, most));
         // Cores left over when there are fewer jobs than cores go to the
         // factors of the jobs with many averaging times.
         m_helpersPerJob = jobs > 0 ? std::max(1, limit / jobs) : 1;

@@ -5,6 +5,8 @@
 #include "core/recycledvalues.h"
 #include "core/polyfit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -124,34 +126,144 @@ std::vector<double> cumulativeSum(const std::vector<double>& points)
 void cumulativeSumY(std::vector<double>& points) { points = cumulativeSum(points); }
 
 namespace {
-template <typename Result>
-Result derivativeOf(const std::vector<double>& points)
+
+// Points per task of the checks below.
+constexpr std::size_t kCheckRange = std::size_t(1) << 16;
+
+// The points that give a slope, gathered when some do not: a point whose x
+// or y is no number, or whose x came before, gives none. The first point at
+// an x keeps it. Notes what was left out and whether x ever runs backwards.
+std::vector<double> pointsWithSlopes(const double* p, std::size_t n, DerivativeNotes& notes)
 {
-    requireEven(points);
-    const std::size_t n = points.size() / 2;
-    if (n < 3)
-        return {};
-    const double* p = points.data();
+    std::vector<unsigned char> keep(n, 0);
+    bool ascending = true;
+    double before = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = p[2 * i];
+        if (!std::isfinite(x) || !std::isfinite(p[2 * i + 1])) {
+            ++notes.noSlope;
+            continue;
+        }
+        keep[i] = 1;
+        ascending = ascending && x >= before;
+        before = x;
+    }
+    notes.backwards = !ascending;
+    if (ascending) {
+        // Equal x lie side by side.
+        double last = std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!keep[i])
+                continue;
+            if (p[2 * i] == last) {
+                keep[i] = 0;
+                ++notes.repeatedX;
+            }
+            last = p[2 * i];
+        }
+    } else {
+        // Equal x found by sorting the places by x, then by place.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < n; ++i)
+            if (keep[i])
+                order.push_back(i);
+        std::sort(order.begin(), order.end(), [p](std::size_t a, std::size_t b) {
+            return p[2 * a] < p[2 * b] || (p[2 * a] == p[2 * b] && a < b);
+        });
+        for (std::size_t k = 1; k < order.size(); ++k)
+            if (p[2 * order[k]] == p[2 * order[k - 1]]) {
+                keep[order[k]] = 0;
+                ++notes.repeatedX;
+            }
+    }
+    std::vector<double> kept;
+    kept.reserve(2 * (n - notes.noSlope - notes.repeatedX));
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) {
+            kept.push_back(p[2 * i]);
+            kept.push_back(p[2 * i + 1]);
+        }
+    return kept;
+}
+
+// The central differences of points whose x all differ, with the ends from
+// the parabolas through the three points at each end; flags a slope that
+// is not finite (one that overflowed).
+template <typename Result>
+Result slopes(const double* p, std::size_t n, std::atomic<bool>& overflow)
+{
     auto x = [p](std::size_t i) { return p[2 * i]; };
     auto y = [p](std::size_t i) { return p[2 * i + 1]; };
-
     const double g = 2 * x(0) - x(1);
     const double first = (y(1) - parabolaAt(p, g)) / (x(1) - g);
     const double h = 2 * x(n - 1) - x(n - 2);
     const double last = (parabolaAt(p + 2 * (n - 3), h) - y(n - 2)) / (h - x(n - 2));
     return onepass::mappedY<Result>(p, n, [&](std::size_t i, double) {
-        if (i == 0)
-            return first;
-        if (i + 1 == n)
-            return last;
-        return (y(i + 1) - y(i - 1)) / (x(i + 1) - x(i - 1));
+        const double d = i == 0 ? first : i + 1 == n ? last : (y(i + 1) - y(i - 1)) / (x(i + 1) - x(i - 1));
+        if (!std::isfinite(d))
+            overflow.store(true, std::memory_order_relaxed);
+        return d;
     });
 }
+
+template <typename Result>
+Result derivativeOf(const std::vector<double>& points, DerivativeNotes* notes)
+{
+    requireEven(points);
+    DerivativeNotes local;
+    std::size_t n = points.size() / 2;
+    const double* p = points.data();
+    // Most curves have numbers throughout and x rising: their points are
+    // used as they are.
+    const bool plain = n < 3 || onepass::detail::everyRange(n, kCheckRange, [p](std::size_t a, std::size_t b) {
+        bool ok = true;
+        for (std::size_t i = a; i < b; ++i)
+            ok &= std::isfinite(p[2 * i + 1]) && std::isfinite(p[2 * i]) && (i == 0 || p[2 * i] > p[2 * i - 2]);
+        return ok;
+    });
+    std::vector<double> kept;
+    if (!plain) {
+        kept = pointsWithSlopes(p, n, local);
+        p = kept.data();
+        n = kept.size() / 2;
+    }
+    local.used = n;
+    Result result;
+    if (n >= 3) {
+        std::atomic<bool> overflow{false};
+        result = slopes<Result>(p, n, overflow);
+        if (overflow.load()) {
+            // Slopes beyond the largest double are left out too.
+            const std::vector<double>& d = result;
+            std::vector<double> finite;
+            finite.reserve(d.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (std::isfinite(d[2 * i + 1])) {
+                    finite.push_back(d[2 * i]);
+                    finite.push_back(d[2 * i + 1]);
+                } else {
+                    ++local.noSlope;
+                }
+            }
+            result = Result(std::move(finite));
+        }
+    }
+    if (notes)
+        *notes = local;
+    return result;
+}
+
 } // namespace
 
-std::vector<double> derivative(const std::vector<double>& points) { return derivativeOf<std::vector<double>>(points); }
+std::vector<double> derivative(const std::vector<double>& points, DerivativeNotes* notes)
+{
+    return derivativeOf<std::vector<double>>(points, notes);
+}
 
-CurveValues derivativeValues(const CurveValues& points) { return derivativeOf<CurveValues>(points); }
+CurveValues derivativeValues(const CurveValues& points, DerivativeNotes* notes)
+{
+    return derivativeOf<CurveValues>(points, notes);
+}
 
 bool differentiateY(std::vector<double>& points)
 {

@@ -5,6 +5,7 @@
 // forms that return a vector write their result once into new memory and
 // leave the given points alone (a plot's old values stay with its undo
 // copy); the others change the points they are given.
+#include <cstddef>
 #include <vector>
 
 class CurveValues;
@@ -34,11 +35,24 @@ std::vector<double> cumulativeSum(const std::vector<double>& points);
 // Every y becomes the central difference (y_{i+1} - y_{i-1}) / (x_{i+1} -
 // x_{i-1}); each end uses one neighbour extrapolated one spacing beyond it
 // by the least-squares parabola through the three points at that end.
-// Curves of fewer than 3 points are left alone (false).
+// Points that give no slope are left out, of the result and of the
+// differences and parabolas of the others: those at an x that came before
+// (the first point at an x keeps it), those whose x or y is no finite
+// number, and those whose slope overflows. Curves with fewer than 3 points
+// that give a slope are left alone (false).
 bool differentiateY(std::vector<double>& points);
-// The same derivative into new points; empty for fewer than 3 points.
-std::vector<double> derivative(const std::vector<double>& points);
-CurveValues derivativeValues(const CurveValues& points);
+// What the derivative left out, and whether x runs backwards somewhere
+// (the differences then join points that are not neighbours in x).
+struct DerivativeNotes {
+    std::size_t repeatedX = 0; // points at an x that came before
+    std::size_t noSlope = 0;   // points without a number, or whose slope overflowed
+    std::size_t used = 0;      // points the differences were taken of
+    bool backwards = false;    // some x is smaller than the one before it
+};
+// The same derivative into new points; empty when fewer than 3 points give
+// a slope.
+std::vector<double> derivative(const std::vector<double>& points, DerivativeNotes* notes = nullptr);
+CurveValues derivativeValues(const CurveValues& points, DerivativeNotes* notes = nullptr);
 
 // The trapezoid integral from x_0: y_0 becomes 0, y_k the integral up to
 // x_k. Curves of fewer than 2 points are left alone (false).

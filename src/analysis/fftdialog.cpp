@@ -16,6 +16,7 @@
 
 #include "core/linearfilter.h"
 #include "core/specialsymbols.h"
+#include "core/markupbounds.h"
 #include "platform/prompter.h"
 
 namespace {
@@ -135,6 +136,12 @@ FFTInputDialog::FFTInputDialog(bool phaseNoise, QWidget* parent) : QDialog(paren
     m_windowCombo->setCurrentIndex(3);
     windowing->addWidget(m_windowCombo);
 
+    m_reasonLabel = new QLabel(this);
+    m_reasonLabel->setTextFormat(Qt::PlainText);
+    m_reasonLabel->setWordWrap(true);
+    m_reasonLabel->setObjectName(QStringLiteral("reason"));
+    outer->addWidget(m_reasonLabel);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* help = new QPushButton(tr("Help"), this);
@@ -159,17 +166,39 @@ FFTInputDialog::FFTInputDialog(bool phaseNoise, QWidget* parent) : QDialog(paren
     updateOk();
 }
 
-bool FFTInputDialog::validate() const
+bool FFTInputDialog::validate() const { return reason().isEmpty(); }
+
+QString FFTInputDialog::reason() const
 {
-    if (!acceptable(m_periodEdit) || !acceptable(m_rateEdit) || !acceptable(m_carrierEdit))
-        return false;
+    if (!acceptable(m_periodEdit) || !acceptable(m_rateEdit))
+        return tr("The sample period and rate must be numbers.");
+    if (!acceptable(m_carrierEdit))
+        return tr("The carrier frequency must be a number.");
     // A rate of 0, below 0 or infinite gives no spectrum; nor does a slice of
     // fewer than two points.
     const double rate = m_rateEdit->text().toDouble();
-    return rate > 0 && std::isfinite(rate) && m_pointsEdit->text().toLongLong() >= 2;
+    if (!(rate > 0 && std::isfinite(rate))) {
+        QString why = tr("The sample period must be a number above 0.");
+        if (m_givenPeriod < 0)
+            why += QLatin1Char(' ')
+                   + tr("The x values of the curves run backwards, so their spacing gave a negative period; "
+                        "\"sort\" puts the points in the order of x.");
+        return why;
+    }
+    if (m_pointsEdit->text().toLongLong() < 2)
+        return m_totalPoints < 2 ? tr("A spectrum needs at least 2 points.")
+                                 : tr("Each slice needs at least 2 points: choose at most %1 slices.")
+                                       .arg(m_totalPoints / 2);
+    return {};
 }
 
-void FFTInputDialog::updateOk() { m_okButton->setEnabled(validate()); }
+void FFTInputDialog::updateOk()
+{
+    const QString why = reason();
+    m_okButton->setEnabled(why.isEmpty());
+    m_reasonLabel->setText(why);
+    m_reasonLabel->setVisible(!why.isEmpty());
+}
 
 void FFTInputDialog::on_periodChanged(const QString& text)
 {
@@ -198,7 +227,7 @@ void FFTInputDialog::on_updatePntsPerSlice(int slices)
     updateOk();
 }
 
-void FFTInputDialog::on_showHelp() { kro::prompter().information(this, tr("Help"), m_helpText); }
+void FFTInputDialog::on_showHelp() { kro::prompter().information(this, tr("Help"), kro::ownHelpText(m_helpText)); }
 
 void FFTInputDialog::setTotalPoints(int count)
 {
@@ -208,6 +237,7 @@ void FFTInputDialog::setTotalPoints(int count)
 
 void FFTInputDialog::setSamplePeriod(double seconds)
 {
+    m_givenPeriod = seconds;
     const QString text = QString::number(seconds, 'g', 10);
     {
         const QSignalBlocker quiet(m_periodEdit);

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -39,6 +40,9 @@ public:
     // numbers the fields accept, the rate is a positive finite number, and
     // each slice holds at least two points.
     bool validate() const;
+    // Why validate() fails, as the dialog shows it beside the greyed OK;
+    // empty when it holds.
+    QString reason() const;
     // Shows the points per slice for the total count and the slices chosen.
     void setTotalPoints(int count);
     // Sets the period text to the period with up to 10 significant digits
@@ -55,7 +59,10 @@ public:
     int m_totalPoints = 0;
     QComboBox* m_windowCombo = nullptr;
     QPushButton* m_okButton = nullptr;
+    QLabel* m_reasonLabel = nullptr;  // why OK is greyed
     QString m_helpText;
+    // The period the plot's x spacing gave (setSamplePeriod).
+    double m_givenPeriod = 0.0;
 
 private Q_SLOTS:
     void on_carfrqChanged(const QString& text);

@@ -75,7 +75,7 @@ std::vector<double> centredMovingAverage(const std::vector<double>& points, int 
 
     // Long curves are shared out among threads in whole runs.
     const std::size_t runs = (outCount + kRunLength - 1) / kRunLength;
-    const std::size_t threads = std::max<std::size_t>(outCount * (w + 4) >> 21, 1);
+    const std::size_t threads = kro::threadsFor(outCount * (w + 4), std::size_t(1) << 21);
     kro::parallelFor(
         runs,
         [&](std::size_t r) {

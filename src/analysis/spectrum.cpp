@@ -16,7 +16,6 @@
 #include "core/onepass.h"
 #include "core/recycledvalues.h"
 #include "core/parallelfor.h"
-#include "core/usablecores.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
@@ -70,8 +69,7 @@ SpectrumEstimator::SpectrumEstimator(const SpectrumSettings& settings) : d(new I
     const std::size_t count = static_cast<std::size_t>(n);
     d->first = settings.type == SPECTRUM_OSCILLATION_POWER ? 1 : 0;
     d->bins = std::max(0, n / 2 - d->first);
-    d->workers = std::min({static_cast<std::size_t>(settings.slices), kMostWorkers,
-                           static_cast<std::size_t>(kro::usableCores())});
+    d->workers = kro::threadsFor(static_cast<std::size_t>(settings.slices), 1, kMostWorkers);
     constexpr std::size_t align = RealFftPlan::kAlignment / sizeof(double);
     const auto aligned = [](std::size_t v) { return (v + align - 1) / align * align; };
     d->inLength = aligned(count);

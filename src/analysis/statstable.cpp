@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace statstable {
@@ -13,21 +14,90 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("Plotter", text); }
 
-QString general(double v) { return QString::asprintf("%.*g", statisticPrecision(v), v); }
+// General notation with statisticPrecision(v) digits, or `least` if more.
+QString general(double v, int least = 0)
+{
+    return QString::asprintf("%.*g", std::max(statisticPrecision(v), least), v);
+}
+
+// The significant digits a number's text shows: from its first digit that
+// is not 0 to its last digit before any exponent.
+int significantDigits(const QString& text)
+{
+    int digits = 0;
+    bool started = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (!c.isDigit())
+            continue;
+        started = started || c != QLatin1Char('0');
+        digits += started;
+    }
+    return digits;
+}
+
+// A text shows its value when it reads back as that very double or holds
+// at least six significant digits of it.
+bool shows(const QString& text, double v)
+{
+    bool ok = false;
+    const double back = text.toDouble(&ok);
+    return (ok && back == v) || significantDigits(text) >= 6;
+}
+
+// Fixed notation with the column's decimals where that shows the value,
+// general notation otherwise (0.0000 would hide a peak-to-peak of 2e-5).
+QString fixedWhereItShows(double v, int decimals)
+{
+    const QString text = QString::number(v, 'f', decimals);
+    return std::isfinite(v) && shows(text, v) ? text : general(v);
+}
+
+// Texts of two different numbers that read back as the same number.
+bool alike(double a, const QString& ta, double b, const QString& tb)
+{
+    return a != b && std::isfinite(a) && std::isfinite(b) && ta.toDouble() == tb.toDouble();
+}
+
+// Where two of the values differ but their texts read alike, those texts get
+// more digits, up to the 17 that tell every two doubles apart.
+constexpr int kGroup = 4; // Min, Max, Mean, Median
+void tellApart(const double (&values)[kGroup], QString (&texts)[kGroup])
+{
+    // (Two rounds at 17 digits: a text made exact may meet one that was not.)
+    for (int digits = 7; digits <= 19; ++digits) {
+        bool more[kGroup] = {};
+        bool any = false;
+        for (int i = 0; i < kGroup; ++i)
+            for (int j = i + 1; j < kGroup; ++j)
+                if (alike(values[i], texts[i], values[j], texts[j]))
+                    more[i] = more[j] = any = true;
+        if (!any)
+            return;
+        for (int i = 0; i < kGroup; ++i)
+            if (more[i])
+                texts[i] = general(values[i], std::min(digits, 17));
+    }
+}
 
 } // namespace
 
 int statisticPrecision(double value)
 {
+    constexpr int least = 6;
     const QString text = QString::asprintf("%.30g", value);
     const qsizetype p = text.indexOf(QLatin1Char('.'));
-    // Whole numbers (12, 1e+20) and non-numbers keep six digits: one digit
-    // would print 12 as 1e+01.
-    if (p < 0)
-        return 6;
+    if (p < 0) {
+        // A whole number prints in full while its digits are exact (up to
+        // 17); larger ones, and non-numbers, get six.
+        const int digits = int(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }));
+        return text.contains(QLatin1Char('e')) || digits > 17 ? least : std::max(least, digits);
+    }
+    // Digits before the point plus 4 (plus 3 for a value written 0.xxx).
     if (p == 1 && text.startsWith(QLatin1Char('0')))
-        return int(p) + 3;
-    return int(p) + 4;
+        return std::max(least, int(p) + 3);
+    return std::max(least, int(p) + 4);
 }
 
 Units rateUnits(const QString& xLabel, const QString& yLabel, double sx, double sy)
@@ -45,14 +115,29 @@ Units rateUnits(const QString& xLabel, const QString& yLabel, double sx, double 
 QStringList formatRow(const Row& row)
 {
     QStringList cells;
-    cells << row.curve << QString::number(row.start, 'f', 5) << QString::number(row.stop, 'f', 5);
+    cells << row.curve;
+    if (row.points == 0) {
+        // No points: no statistic.
+        for (int k = 0; k < 10; ++k)
+            cells << QStringLiteral("N/A");
+        cells << QStringLiteral("0");
+        return cells;
+    }
+    cells << fixedWhereItShows(row.start, 5) << fixedWhereItShows(row.stop, 5);
     const double m = std::fabs(row.mean);
     const bool fixed = m >= 0.001 && m < 100000;
-    for (double v : {row.min, row.max, row.mean, row.median, row.max - row.min})
-        cells << (fixed ? QString::number(v, 'f', 4) : general(v));
-    cells << general(row.stdev);
-    cells << (row.rate ? general(*row.rate) : QStringLiteral("N/A"));
-    cells << (row.drift ? general(*row.drift) : QStringLiteral("N/A"));
+    auto text = [fixed](double v) { return fixed ? fixedWhereItShows(v, 4) : general(v); };
+    const double group[kGroup] = {row.min, row.max, row.mean, row.median};
+    QString texts[kGroup];
+    for (int k = 0; k < kGroup; ++k)
+        texts[k] = text(group[k]);
+    tellApart(group, texts);
+    for (const QString& t : texts)
+        cells << t;
+    cells << text(row.max - row.min);
+    cells << (row.points > 1 ? general(row.stdev) : QStringLiteral("N/A"));
+    for (const std::optional<double>& v : {row.rate, row.drift})
+        cells << (v && std::isfinite(*v) ? general(*v) : QStringLiteral("N/A"));
     cells << QString::number(row.points);
     return cells;
 }

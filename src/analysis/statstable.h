@@ -18,9 +18,10 @@ struct Row {
     long long points = 0;
 };
 
-// The significant digits a value is shown with: the digits before the
-// decimal point of its 30-digit text plus 4 (plus 3 for a value below 1
-// written 0.xxx); 6 when the text has no decimal point.
+// The significant digits a value is shown with in general notation: the
+// digits before the decimal point of its 30-digit text plus 4 (plus 3 for a
+// value below 1 written 0.xxx), all the digits of a whole number of up to
+// 17, and never fewer than 6.
 int statisticPrecision(double value);
 
 // The rate and drift units from the axis labels' plain texts and their
@@ -31,7 +32,14 @@ struct Units {
 };
 Units rateUnits(const QString& xLabel, const QString& yLabel, double sx, double sy);
 
-// The cells of a row, formatted as the table shows them.
+// The cells of a row, formatted as the table shows them: Start and Stop in
+// fixed notation with 5 decimals; Min, Max, Mean, Median and Pk-Pk with 4
+// when 0.001 <= |Mean| < 100000; every other value, and one whose fixed text
+// holds fewer than six significant digits and does not read back as the
+// value, in general notation with statisticPrecision digits. Where Min, Max,
+// Mean and Median differ but their texts read alike, those get more digits.
+// A row of no points shows N/A, as do Stdev of one point and a Rate or Drift
+// that is none or not finite.
 QStringList formatRow(const Row& row);
 
 // The whole table: separator, header, separator, rows, separator, and an

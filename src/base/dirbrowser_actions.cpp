@@ -5,6 +5,7 @@
 #include "base/dirbrowser_p.h"
 #include "base/fdprogressdialog.h"
 #include "base/fileviews.h"
+#include "core/markupbounds.h"
 #include "base/ftpfolder.h"
 #include "base/localfsoperator.h"
 #include "platform/ftpclient.h"
@@ -68,7 +69,7 @@ DirBrowser::MenuAction DirBrowser::popupMenu(const QString& name, const QPoint& 
             }
             for (QAction* a : {open, edit, view, rename, remove})
                 if (a && !a->isEnabled())
-                    a->setToolTip(why);
+                    a->setToolTip(kro::plainTextShown(why));
             menu.setToolTipsVisible(true);
             showStatus(why);
         }

@@ -78,11 +78,14 @@ FDProgressDialog::FDProgressDialog(QWidget* parent, const QString& sourceLabel, 
     };
     m_readLabel = new QLabel(tr("Read: %1").arg(sourceLabel), this);
     m_readLabel->setObjectName(QStringLiteral("qt_read_lbl"));
+    // File names and server addresses are shown as written.
+    m_readLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(m_readLabel);
     m_readBar = makeBar("qt_readbar");
     layout->addWidget(m_readBar);
     m_writeLabel = new QLabel(tr("Write: %1").arg(QString()), this);
     m_writeLabel->setObjectName(QStringLiteral("qt_write_lbl"));
+    m_writeLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(m_writeLabel);
     m_writeBar = makeBar("qt_writebar");
     layout->addWidget(m_writeBar);

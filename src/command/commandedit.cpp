@@ -26,6 +26,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -214,8 +215,11 @@ CommandEdit::CommandEdit(const QString& banner, QWidget* parent)
 
 CommandEdit::~CommandEdit()
 {
-    if (m_kind != PlainConsole)
-        m_history.save(historyFilePath());
+    // Written as the console goes: the log is left to say why it failed.
+    QString why;
+    if (m_kind != PlainConsole && !m_history.save(historyFilePath(), &why))
+        std::fprintf(stderr, "kro: the command history could not be saved to %s (%s)\n",
+                     qPrintable(historyFilePath()), qPrintable(why));
 }
 
 void CommandEdit::setConsoleKind(int kind)

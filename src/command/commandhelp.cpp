@@ -167,8 +167,9 @@ Example : "csum" sums every curve of the current plot.
         {"Diff", "", QStringLiteral(R"~(Format  : Diff [Cj]
           Diff<n> [Cj]
 Purpose : Without an order, replaces each curve by its numerical derivative (central
-          differences, dy/dx). With an order n, replaces it by its n-th order difference;
-          the curve then loses its last n points.
+          differences, dy/dx); points at an x met before, or without a number, give no
+          slope and are left out (the command says how many). With an order n, replaces
+          it by its n-th order difference; the curve then loses its last n points.
 Options : n   - the order of the difference, written directly after the word (diff2)
           Cj  - the curves to difference (eg C1 C2); all curves when none are given
           all - every curve

@@ -1,8 +1,9 @@
 #include "command/commandhistory.h"
 
+#include "core/savefile.h"
+
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -82,16 +83,12 @@ bool CommandHistory::load(const QString& path)
     return true;
 }
 
-bool CommandHistory::save(const QString& path) const
+bool CommandHistory::save(const QString& path, QString* error) const
 {
     if (m_entries.isEmpty())
         return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QString& entry : m_entries) {
-        file.write(entry.toUtf8());
-        file.write("\n");
-    }
-    return file.commit();
+    QByteArray text;
+    for (const QString& entry : m_entries)
+        text += entry.toUtf8() + '\n';
+    return kro::writeFileReplacing(path, text, error);
 }

@@ -37,8 +37,9 @@ public:
     // leaves the list as it is. Both LF and CR LF line ends are read.
     bool load(const QString& path);
     // Writes the entries, oldest first, one per line. An empty list leaves
-    // the file as it was. Returns false when the file could not be written.
-    bool save(const QString& path) const;
+    // the file as it was, and so does a failed write. Returns false (and
+    // *error, the system's reason) when the file could not be written.
+    bool save(const QString& path, QString* error = nullptr) const;
 
 private:
     QStringList m_entries;

@@ -1,5 +1,7 @@
 #include "command/commandlog.h"
 
+#include "core/savefile.h"
+
 #include <QFile>
 #include <QCoreApplication>
 #include <QLocale>
@@ -18,6 +20,7 @@ QString CommandLog::setFile(const QString& name)
     }
     file.close();
     m_enabled = true;
+    m_writeFailed = false;
     m_fileName = name;
     return message("Info: %1file set to %2").arg(m_label, name);
 }
@@ -55,14 +58,25 @@ QString CommandLog::write(const QString& text, const QDateTime& when)
         m_fileName = QString();
         return error;
     }
-    if (!text.isEmpty()) {
-        QString entry = QStringLiteral("\n") + timeStamp(when) + QStringLiteral("> ") + text;
-        entry.replace(QLatin1Char('\n'), QStringLiteral("\n") + QString(24, QLatin1Char(' ')));
-        // The first line break (the entry's start) carries no indent.
-        entry.remove(1, 24);
-        file.write(entry.toUtf8());
+    if (text.isEmpty())
+        return QString();
+    QString entry = QStringLiteral("\n") + timeStamp(when) + QStringLiteral("> ") + text;
+    entry.replace(QLatin1Char('\n'), QStringLiteral("\n") + QString(24, QLatin1Char(' ')));
+    // The first line break (the entry's start) carries no indent.
+    entry.remove(1, 24);
+    const QByteArray bytes = entry.toUtf8();
+    // The entry is flushed here: a full disk shows now, not when the file
+    // closes unseen.
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+        m_writeFailed = false;
+        return QString();
     }
-    return QString();
+    // Said once: the message is itself logged, and fails the same way.
+    if (m_writeFailed)
+        return QString();
+    m_writeFailed = true;
+    return message("Error: %1file %2 could not be written: %3")
+        .arg(m_label, m_fileName, kro::whyNotWritable(m_fileName, file.errorString()));
 }
 
 QString CommandLog::timeStamp(const QDateTime& when)

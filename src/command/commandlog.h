@@ -26,7 +26,10 @@ public:
 
     // Appends one entry while enabled. Returns a null text on success (or
     // while disabled); when the file cannot be opened, logging is switched
-    // off, the file forgotten, and the returned text says so.
+    // off, the file forgotten, and the returned text says so. An entry that
+    // cannot be written (a full disk) leaves logging on; the returned text
+    // says so for the first such entry, and again only after one was
+    // written.
     QString write(const QString& text, const QDateTime& when = QDateTime::currentDateTime());
 
     // "MMM dd, yyyy (hh:mm:ss) ": the 24 characters that start every entry.
@@ -36,4 +39,5 @@ private:
     QString m_label;
     QString m_fileName;
     bool m_enabled = false;
+    bool m_writeFailed = false;
 };

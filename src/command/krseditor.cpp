@@ -1,5 +1,6 @@
 #include "command/krseditor.h"
 
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "platform/embeddedimages.h"
 #include "platform/prompter.h"
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -338,10 +338,10 @@ bool KRSEditor::saveTo(KRSEdit* tab, const QString& path)
 {
     QString text = tab->toPlainText();
     text.replace(kNoBreakSpace, QLatin1Char(' '));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    QString why;
+    if (!kro::writeFileReplacing(path, text.toUtf8(), &why)) {
         reportError(tr("The script was not saved: %1 cannot be written (%2).\nIts text stays in the editor.")
-                        .arg(path, file.errorString()));
+                        .arg(path, why));
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #include "core/curvestats.h"
 
+#include "core/compensatedsum.h"
 #include "core/exceptions.h"
-#include "core/parallelfor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,11 +94,60 @@ void forEachValue(const Selection& s, int axis, F f)
     }
 }
 
-double sumOf(const Selection& s, int axis)
+// The values of the selection along the axis, each times scale, summed
+// curve after curve, and their largest magnitude.
+kro::ValueSum sumsOf(const Selection& s, int axis, double scale = 1.0)
 {
-    double sum = 0;
-    forEachValue(s, axis, [&](double v) { sum += v; });
-    return sum;
+    kro::ValueSum total;
+    for (const CurveData* c : s.curves) {
+        const std::size_t n = c->pointCount();
+        if (n == 0)
+            continue; // an empty curve may have no buffer to point into
+        const kro::ValueSum v = kro::sumValues(c->values.data() + axis, n, 2, scale);
+        total.sum.add(v.sum);
+        total.largest = std::max(total.largest, v.largest);
+    }
+    return total;
+}
+
+double sumOf(const Selection& s, int axis) { return sumsOf(s, axis).sum.value(); }
+
+// The mean of values whose sum may overflow although they do not: then
+// summed again scaled down by a power of two. Also the largest magnitude.
+std::pair<double, double> meanOf(double n, kro::ValueSum sums, auto sumScaled)
+{
+    if (std::isinf(sums.sum.hi) && std::isfinite(sums.largest)) {
+        const double k = kro::scaleFor(sums.largest);
+        return {sumScaled(k).sum.over(n) / k, sums.largest};
+    }
+    return {sums.sum.over(n), sums.largest};
+}
+
+std::pair<double, double> meanOf(const Selection& s, int axis)
+{
+    return meanOf(static_cast<double>(s.pointCount()), sumsOf(s, axis),
+                  [&](double k) { return sumsOf(s, axis, k); });
+}
+
+// The sum of (value * scale - centre)^2 over the selection.
+kro::CompensatedSum squaresOf(const Selection& s, int axis, double scale, double centre)
+{
+    kro::CompensatedSum total;
+    for (const CurveData* c : s.curves) {
+        const std::size_t n = c->pointCount();
+        if (n != 0)
+            total.add(kro::sumSquares(c->values.data() + axis, n, 2, scale, centre));
+    }
+    return total;
+}
+
+// The sample variance of values scaled by k (a power of two chosen from
+// their largest magnitude, so that no square overflows or underflows),
+// and k: the variance is the result / k^2, the deviation sqrt(result) / k.
+std::pair<double, double> scaledVariance(double n, double mean, double largest, auto squares)
+{
+    const double k = kro::scaleFor(largest);
+    return {squares(k, mean * k).over(n - 1), k};
 }
 
 // Memory each thread keeps for the next median: a fresh buffer for a large
@@ -268,17 +317,15 @@ double medianOf(const Selection& s, int axis)
                   [&](std::size_t rank, bool both) { return ranksBySelection(values, end, rank, both); });
 }
 
-double varianceOf(const Selection& s, int axis)
+// Sample variance over k^2 and k (see scaledVariance).
+std::pair<double, double> varianceOf(const Selection& s, int axis)
 {
-    if (!s.found)
-        return 0;
+    if (!s.found || s.curves.empty())
+        return {0, 1};
     const double n = static_cast<double>(s.pointCount());
-    if (s.curves.empty())
-        return 0;
-    const double mean = sumOf(s, axis) / n;
-    double ss = 0;
-    forEachValue(s, axis, [&](double v) { ss += (v - mean) * (v - mean); });
-    return ss / (n - 1);
+    const auto [mean, largest] = meanOf(s, axis);
+    return scaledVariance(n, mean, largest,
+                          [&](double k, double centre) { return squaresOf(s, axis, k, centre); });
 }
 
 double kurtosisOf(const Selection& s, int axis)
@@ -286,7 +333,7 @@ double kurtosisOf(const Selection& s, int axis)
     if (!s.found || s.curves.empty())
         return 0;
     const double n = static_cast<double>(s.pointCount());
-    const double mean = sumOf(s, axis) / n;
+    const double mean = meanOf(s, axis).first;
     double s2 = 0;
     double s4 = 0;
     forEachValue(s, axis, [&](double v) {
@@ -300,14 +347,31 @@ double kurtosisOf(const Selection& s, int axis)
     return ((n + 1) * m4 / (m2 * m2) - 3 * (n - 1)) * (n - 1) / ((n - 2) * (n - 3));
 }
 
+// The root mean square of values whose squares may overflow or underflow:
+// squared as they are first, and when their sum overflows or is tiny (values
+// beyond 1e154, or all below about 1e-135), once more scaled by a power of
+// two from their largest magnitude.
+double rootMeanSquare(double n, auto squares, auto largest)
+{
+    if (n == 0)
+        return 0;
+    const kro::CompensatedSum plain = squares(1.0);
+    if (std::isfinite(plain.hi) && plain.hi > 0x1p-900)
+        return std::sqrt(plain.over(n));
+    const double most = largest();
+    if (!std::isfinite(most) || most == 0)
+        return std::sqrt(plain.over(n));
+    const double k = kro::scaleFor(most);
+    return std::sqrt(squares(k).over(n)) / k;
+}
+
 double rmsOf(const Selection& s, int axis)
 {
-    if (!s.found)
+    if (!s.found || s.curves.empty())
         return 0;
-    const double n = static_cast<double>(s.pointCount());
-    double sum = 0;
-    forEachValue(s, axis, [&](double v) { sum += v * v / n; });
-    return std::sqrt(sum);
+    return rootMeanSquare(
+        static_cast<double>(s.pointCount()), [&](double k) { return squaresOf(s, axis, k, 0.0); },
+        [&] { return sumsOf(s, axis).largest; });
 }
 
 bool replaces(double candidate, double current, int kind)
@@ -370,23 +434,23 @@ double sumOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
 
 double meanY(const std::vector<double>& points)
 {
-    // Summed in fixed ranges on the usable cores and the range sums added in
-    // order, so the mean has the same bits on any number of cores; one sum
-    // per range also spreads the rounding less than one sum over all points.
-    constexpr std::size_t rangePoints = std::size_t(1) << 16;
     const std::size_t n = points.size() / 2;
+    if (n == 0)
+        return std::numeric_limits<double>::quiet_NaN(); // 0 / 0
     const double* y = points.data() + 1;
-    std::vector<double> sums((n + rangePoints - 1) / rangePoints);
-    kro::parallelForRanges(n, rangePoints, [&](std::size_t first, std::size_t last) {
-        double s = 0;
-        for (std::size_t i = first; i < last; ++i)
-            s += y[2 * i];
-        sums[first / rangePoints] = s;
-    });
-    double sum = 0;
-    for (const double s : sums)
-        sum += s;
-    return sum / static_cast<double>(n);
+    return meanOf(static_cast<double>(n), kro::sumValues(y, n, 2), [&](double k) { return kro::sumValues(y, n, 2, k); })
+        .first;
+}
+
+double meanOfCurve(const CurveMap& curves, int index, int axis)
+{
+    const Selection s = selectSingle(curves, index, axis);
+    return s.found ? meanOf(s, axis).first : 0;
+}
+
+double meanOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
+{
+    return meanOf(selectList(curves, ids, axis), axis).first;
 }
 
 double medianOfCurve(const CurveMap& curves, int index, int axis)
@@ -401,29 +465,42 @@ double medianOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
     return medianOf(selectList(curves, ids, axis), axis);
 }
 
+namespace {
+double variance(std::pair<double, double> scaled) { return scaled.first / scaled.second / scaled.second; }
+double deviation(std::pair<double, double> scaled) { return std::sqrt(scaled.first) / scaled.second; }
+} // namespace
+
 double varianceOfCurve(const CurveMap& curves, int index, int axis)
 {
-    return varianceOf(selectSingle(curves, index, axis), axis);
+    return variance(varianceOf(selectSingle(curves, index, axis), axis));
 }
 
 double varianceOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
 {
-    return varianceOf(selectList(curves, ids, axis), axis);
+    return variance(varianceOf(selectList(curves, ids, axis), axis));
+}
+
+double standardDeviationOfCurve(const CurveMap& curves, int index, int axis)
+{
+    return deviation(varianceOf(selectSingle(curves, index, axis), axis));
+}
+
+double standardDeviationOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
+{
+    return deviation(varianceOf(selectList(curves, ids, axis), axis));
 }
 
 double standardDeviation(const std::vector<double>& values)
 {
     if (values.empty())
         return 0;
-    const double count = static_cast<double>(values.size());
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    const double mean = sum / count;
-    double ss = 0;
-    for (double v : values)
-        ss += (v - mean) * (v - mean);
-    return std::sqrt(ss / (count - 1));
+    const double n = static_cast<double>(values.size());
+    const double* v = values.data();
+    const auto [mean, largest] =
+        meanOf(n, kro::sumValues(v, values.size(), 1), [&](double k) { return kro::sumValues(v, values.size(), 1, k); });
+    return deviation(scaledVariance(n, mean, largest, [&](double k, double centre) {
+        return kro::sumSquares(v, values.size(), 1, k, centre);
+    }));
 }
 
 double kurtosisOfCurve(const CurveMap& curves, int index, int axis)
@@ -519,9 +596,8 @@ PointXY log10ExtremeOfPoints(const std::vector<double>& points, int kind, int ax
 double regressionSlope(const CurveMap& curves, int index)
 {
     const Selection s = selectSingle(curves, index);
-    const double n = static_cast<double>(s.pointCount());
-    const double meanX = sumOf(s, 0) / n;
-    const double meanY = sumOf(s, 1) / n;
+    const double meanX = meanOf(s, 0).first;
+    const double meanY = meanOf(s, 1).first;
     double sxy = 0;
     double sxx = 0;
     for (const CurveData* c : s.curves) {

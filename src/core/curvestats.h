@@ -3,6 +3,12 @@
 // variances, excess kurtosis, root mean square, extremes and the
 // least-squares slope.
 //
+// Sums, means, variances, deviations and root mean squares add their values
+// with the rounding errors carried along (core/compensatedsum.h), the same
+// bits on any number of cores; squares are taken of values scaled by a power
+// of two where they would overflow or underflow, so the deviation of values
+// near 1e-200 is no 0 and that of values near 1e308 no infinity.
+//
 // Selection: the single forms take a curve index or ALL_CURVES (every curve
 // in index order); a missing index gives the neutral result (0, the point
 // (0, 0), a NaN slope) without an error. The list forms take an IdArray: a
@@ -33,6 +39,9 @@ double sumOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 
 // Mean of the y values of one point vector.
 double meanY(const std::vector<double>& points);
+// The sum over the point count: 0 for a missing index, NaN for no points.
+double meanOfCurve(const CurveMap& curves, int index, int axis);
+double meanOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 
 // The median; when the selected curves hold no values at all it raises
 // std::runtime_error "No valid curves were supplied for operation.". NaN
@@ -43,6 +52,9 @@ double medianOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 // Sample variance (divisor n - 1).
 double varianceOfCurve(const CurveMap& curves, int index, int axis);
 double varianceOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
+// Its square root, finite where the variance itself overflows.
+double standardDeviationOfCurve(const CurveMap& curves, int index, int axis);
+double standardDeviationOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 
 // Sample standard deviation of plain values (divisor count - 1): 0 for no
 // values, NaN for one.

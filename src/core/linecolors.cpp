@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/fileutils.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
 
@@ -41,14 +42,15 @@ bool parseColorLine(std::string line, quint32& color)
 
 void writeDefaults(const std::string& path)
 {
-    std::ofstream out(path, std::ios::trunc);
-    if (!out)
-        return;  // the defaults are used all the same
-    char text[16];
+    // Whole or not at all: a file cut off by a full disk would be read
+    // next time as a shorter palette. The defaults are used all the same.
+    QByteArray text;
+    char line[16];
     for (Rgb c : defaultLineColors()) {
-        std::snprintf(text, sizeof text, "0x%06x\n", static_cast<unsigned>(c.rgb()));
-        out << text;
+        std::snprintf(line, sizeof line, "0x%06x\n", static_cast<unsigned>(c.rgb()));
+        text += line;
     }
+    kro::writeFileReplacing(QString::fromStdString(path), text);
 }
 
 } // namespace

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QTextDocument>
+#include <QTextFormat>
 #include <QUrl>
+
+#include "core/textresources.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,12 +18,27 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("RichText", text); }
 
+// The toolkit takes blanks between '<' and a tag's name as part of the tag.
 bool isTagStart(const QString& text, qsizetype at)
 {
     if (at + 1 >= text.size() || text[at] != QLatin1Char('<'))
         return false;
-    const QChar c = text[at + 1];
+    qsizetype i = at + 1;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i >= text.size())
+        return false;
+    const QChar c = text[i];
     return c.isLetter() || c == QLatin1Char('/') || c == QLatin1Char('!') || c == QLatin1Char('?');
+}
+
+// The first character of a tag after its '<' and any blanks.
+QChar tagLead(const QString& tag)
+{
+    qsizetype i = 1;
+    while (i < tag.size() && tag[i].isSpace())
+        ++i;
+    return i < tag.size() ? tag[i] : QChar();
 }
 
 // Index just past the markup construct starting at `at` (a tag, a comment
@@ -35,7 +55,9 @@ qsizetype constructEnd(const QString& text, qsizetype at)
 
 QString tagName(const QString& tag)
 {
-    qsizetype i = tag.startsWith(QLatin1String("</")) ? 2 : 1;
+    qsizetype i = 1;
+    while (i < tag.size() && (tag[i].isSpace() || tag[i] == QLatin1Char('/')))
+        ++i;
     const qsizetype from = i;
     while (i < tag.size() && (tag[i].isLetterOrNumber() || tag[i] == QLatin1Char('-')))
         ++i;
@@ -47,71 +69,6 @@ bool isVoidElement(const QString& name)
     static const char* const names[] = {"br", "img", "hr", "meta", "link", "input", "col",
                                         "area", "base", "param", "wbr", "source"};
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == QLatin1String(n); });
-}
-
-// A resource the toolkit would read: only regular files (and built-in
-// resources, other schemes and missing files, which it does not read) pass.
-QString resourceProblem(QString reference)
-{
-    reference = reference.trimmed();
-    if (reference.size() >= 2 && (reference.front() == QLatin1Char('"') || reference.front() == QLatin1Char('\''))
-        && reference.back() == reference.front())
-        reference = reference.mid(1, reference.size() - 2);
-    if (reference.isEmpty() || reference.startsWith(QLatin1Char(':')))
-        return QString();
-    QString path = reference;
-    const QUrl url(reference);
-    if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1) {
-        if (url.scheme() != QLatin1String("file"))
-            return QString();
-        path = url.toLocalFile();
-    }
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return QString();
-    return tr("The markup names %1, which is not a file the text can show").arg(reference);
-}
-
-// The value of an attribute of a tag ("" when absent).
-QString attribute(const QString& tag, const QString& name, qsizetype from)
-{
-    qsizetype at = from;
-    while ((at = tag.indexOf(name, at, Qt::CaseInsensitive)) >= 0) {
-        const bool startsWord = at > 0 && tag[at - 1].isSpace();
-        qsizetype i = at + name.size();
-        while (i < tag.size() && tag[i].isSpace())
-            ++i;
-        if (!startsWord || i >= tag.size() || tag[i] != QLatin1Char('=')) {
-            at += name.size();
-            continue;
-        }
-        ++i;
-        while (i < tag.size() && tag[i].isSpace())
-            ++i;
-        if (i < tag.size() && (tag[i] == QLatin1Char('"') || tag[i] == QLatin1Char('\''))) {
-            const qsizetype close = tag.indexOf(tag[i], i + 1);
-            return tag.mid(i + 1, (close < 0 ? tag.size() : close) - i - 1);
-        }
-        qsizetype end = i;
-        while (end < tag.size() && !tag[end].isSpace() && tag[end] != QLatin1Char('>'))
-            ++end;
-        return tag.mid(i, end - i);
-    }
-    return QString();
-}
-
-// Every url(...) of a style text.
-QString urlProblem(const QString& text)
-{
-    qsizetype at = 0;
-    while ((at = text.indexOf(QLatin1String("url("), at, Qt::CaseInsensitive)) >= 0) {
-        const qsizetype close = text.indexOf(QLatin1Char(')'), at);
-        const QString problem = resourceProblem(text.mid(at + 4, (close < 0 ? text.size() : close) - at - 4));
-        if (!problem.isEmpty())
-            return problem;
-        at += 4;
-    }
-    return QString();
 }
 
 // Pops the open elements back past the nearest one named in `names`, when
@@ -133,15 +90,107 @@ void closeImplicitly(std::vector<QString>& open, std::initializer_list<const cha
     }
 }
 
+
+// A document that reads a text the way a label does and notes every address
+// the toolkit asks for while it reads it (backgrounds, style sheets).
+class ProbeDocument final : public QTextDocument {
+public:
+    std::vector<QUrl> asked;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        asked.push_back(name);
+        // A style sheet is read (safely), so that the addresses it names
+        // are asked for too.
+        return type == QTextDocument::StyleSheetResource ? kro::textResource(name, type)
+                                                         : QVariant(kro::missingResourceImage());
+    }
+};
+
+// The files the toolkit may read to show an image of the given name: the
+// file of its address, the name itself as a file name (tried when the
+// address gives no picture) with the image suffixes it adds to a missing
+// one, and the "@2x" variants it looks for on screens of higher density.
+QStringList imageFiles(const QString& name)
+{
+    QStringList files;
+    auto addressFile = [](const QString& n) {
+        return kro::textResourcePath(n.startsWith(QLatin1String(":/")) ? QUrl(QLatin1String("qrc") + n) : QUrl(n));
+    };
+    files << addressFile(name);
+    if (!name.startsWith(QLatin1Char(':'))) {
+        files << name;
+        if (!QFileInfo::exists(name)) {
+            for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+                files << name + QLatin1Char('.') + QString::fromLatin1(suffix);
+        }
+    }
+    const QUrl url(name);
+    QString local = url.isLocalFile() ? url.toLocalFile()
+                    : name.startsWith(QLatin1String("qrc:/")) ? name.mid(3)
+                                                              : name;
+    if (!local.startsWith(QLatin1Char(':'))) {
+        qsizetype dot = local.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0)
+            dot = local.size();
+        for (int n = 2; n <= 4; ++n) {
+            QString variant = local;
+            variant.insert(dot, QStringLiteral("@%1x").arg(n));
+            files << variant << addressFile(variant);
+        }
+    }
+    return files;
+}
+
+QString namedProblem(const QString& name, const QString& file)
+{
+    const QString kind = kro::fileReadProblem(file);
+    if (kind.isEmpty())
+        return QString();
+    return tr("The markup names %1, which is %2, not a file the text can show").arg(name, kind);
+}
+
+// Every image and background a text names, read by the toolkit's own
+// parser: a second attribute, any case, any quoting, entities, line breaks
+// and style sheets are read exactly as a label would read them.
+QString resourcesProblem(const QString& text)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return QString();
+    ProbeDocument probe;
+    probe.setHtml(text);
+    for (const QUrl& address : probe.asked) {
+        const QString problem = namedProblem(address.toString(), kro::textResourcePath(address));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    QStringList names;
+    for (const QTextFormat& format : probe.allFormats()) {
+        if (format.isImageFormat())
+            names << format.toImageFormat().name();
+        if (format.hasProperty(QTextFormat::BackgroundImageUrl))
+            names << format.stringProperty(QTextFormat::BackgroundImageUrl);
+    }
+    names.removeDuplicates();
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        for (const QString& file : imageFiles(name)) {
+            const QString problem = namedProblem(name, file);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 QString richTextProblem(const QString& text)
 {
     if (text.size() > kMaxMarkupLength)
         return tr("The text is %1 characters long (at most %2)").arg(text.size()).arg(kMaxMarkupLength);
-    QString problem = urlProblem(text);
-    if (!problem.isEmpty())
-        return problem;
     std::vector<QString> open;
     int tags = 0;
     int tables = 0;
@@ -167,7 +216,7 @@ QString richTextProblem(const QString& text)
         const QString tag = text.mid(at, end - at);
         at = end - 1;
         textFrom = end;
-        const QChar second = tag.size() > 1 ? tag[1] : QChar();
+        const QChar second = tagLead(tag);
         if (second == QLatin1Char('!') || second == QLatin1Char('?'))
             continue;
         const QString name = tagName(tag);
@@ -179,11 +228,6 @@ QString richTextProblem(const QString& text)
         }
         if (++tags > kMaxMarkupTags)
             return tr("The markup holds more than %1 tags").arg(kMaxMarkupTags);
-        for (const char* a : {"src", "background"}) {
-            problem = resourceProblem(attribute(tag, QLatin1String(a), name.size() + 1));
-            if (!problem.isEmpty())
-                return problem;
-        }
         if (isVoidElement(name) || tag.endsWith(QLatin1String("/>")))
             continue;
         if (name == QLatin1String("td") || name == QLatin1String("th"))
@@ -206,7 +250,7 @@ QString richTextProblem(const QString& text)
     }
     if (!countShown(textFrom, text.size()))
         return tooLong;
-    return QString();
+    return resourcesProblem(text);
 }
 
 QString boundedRichText(const QString& text, QString* problem)
@@ -226,7 +270,7 @@ QString boundedRichText(const QString& text, QString* problem)
             continue;
         }
         const qsizetype end = constructEnd(text, at);
-        const bool opening = text[at + 1].isLetter();
+        const bool opening = tagLead(text.mid(at, std::min<qsizetype>(end - at, 64))).isLetter();
         const QString name = tagName(text.mid(at, std::min<qsizetype>(end - at, 64)));
         at = end;
         if (opening && (name == QLatin1String("style") || name == QLatin1String("title"))) {
@@ -235,6 +279,25 @@ QString boundedRichText(const QString& text, QString* problem)
         }
     }
     return shown.left(kMaxRichTextLength);
+}
+
+bool isWrittenAsMarkup(const QString& text)
+{
+    return text.startsWith(QLatin1String("<qt>"));
+}
+
+QString ownHelpText(const QString& text)
+{
+    if (isWrittenAsMarkup(text) || !Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<qt>%1</qt>").arg(text);
+}
+
+QString nameInMarkup(QString name) { return name.replace(QLatin1Char('<'), QLatin1String("&lt;")); }
+
+QString plainTextShown(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 } // namespace kro

@@ -19,8 +19,10 @@ inline constexpr int kMaxMarkupLength = 65536;   // characters with the markup
 
 // Why this text must not reach the toolkit's rich text (a sentence without
 // final full stop, e.g. "The markup is nested more than 32 levels deep");
-// empty when it may. Images and backgrounds must name regular files (or
-// built-in resources): a device or a pipe would be read without end.
+// empty when it may. Every image, background and style sheet the text
+// names, read by the toolkit's own parser (textresources.h), must be a
+// regular file within the bound, a built-in resource or nothing at all: a
+// device or a pipe would be read without end.
 QString richTextProblem(const QString& text);
 
 // The text itself when richTextProblem finds nothing; otherwise its visible
@@ -29,5 +31,27 @@ QString richTextProblem(const QString& text);
 // reason followed by "; the text is shown without its markup". *problem is
 // emptied for a text within the bounds.
 QString boundedRichText(const QString& text, QString* problem = nullptr);
+
+// Whether the program wrote a whole message or prompt as markup: it begins
+// with "<qt>" (and whatever came from outside in it is escaped). Every
+// other message is shown as plain text; a text from outside that begins
+// with "<qt>" is still held to the bounds of richTextProblem.
+bool isWrittenAsMarkup(const QString& text);
+
+// A help text the program wrote (never text from outside) for a message:
+// written as markup (isWrittenAsMarkup) when it holds markup.
+QString ownHelpText(const QString& text);
+
+// A name from outside (a file's, a column's) put into a label's markup: a
+// '<' in it is shown as written, never read as the start of a tag (the
+// program's "/name" symbols are still replaced).
+QString nameInMarkup(QString name);
+
+// Text from outside (a server's reply, a file or column name, a host's
+// message) for a place that decides by itself whether a text is markup (a
+// tool tip, a label or box in the automatic format): unchanged when the
+// toolkit takes it as plain text anyway, else escaped, so that it shows as
+// written and no markup in it is read.
+QString plainTextShown(const QString& text);
 
 } // namespace kro

@@ -22,19 +22,17 @@
 namespace onepass {
 
 namespace detail {
-// Threads for count items when none are asked for: one for every
-// `perThread` items, at least one, at most the usable cores and 16.
-std::size_t threadsFor(std::size_t count, std::size_t perThread);
-
 // Calls work(first, last) for ranges covering [0, count) once, each
 // beginning at a multiple of `grain` (the last ends at count), on up to
-// `threads` threads (0: threadsFor(count, perThread)), the calling thread
-// among them. Returns when every call has returned; the first exception a
-// call threw is thrown again here.
+// `threads` threads (0: one for every `perThread` items, at most
+// kro::kStreamingThreads), the calling thread among them. Returns when
+// every call has returned; the first exception a call threw is thrown
+// again here.
 template <typename Work>
 void inRanges(std::size_t count, std::size_t grain, std::size_t perThread, Work work, std::size_t threads = 0)
 {
-    kro::parallelForRanges(count, grain, work, nullptr, threads ? threads : threadsFor(count, perThread));
+    kro::parallelForRanges(count, grain, work, nullptr,
+                           threads ? threads : kro::threadsFor(count, perThread, kro::kStreamingThreads));
 }
 
 // Whether test(first, last) holds for every range of [0, count) (split as

@@ -11,20 +11,22 @@
 
 namespace kro {
 
-namespace {
-
-QThreadPool& pool()
+QThreadPool& workerPool()
 {
     // Left to the end of the process: workers may still be leaving when
     // static objects are destroyed.
     static QThreadPool* const workers = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, usableCores() - 1));
+        // The loops' workers (the caller is a loop's other thread) and two
+        // for work that waits.
+        p->setMaxThreadCount(int(parallelThreads()) - 1 + 2);
         p->setExpiryTimeout(30000);
         return p;
     }();
     return *workers;
 }
+
+namespace {
 
 // The pool hands a job to a worker under its own lock, which
 // ThreadSanitizer cannot see (the toolkit is not built with it): the caller
@@ -85,11 +87,17 @@ struct Loop {
 
 std::size_t parallelThreads()
 {
-    // The cores usable when the loop was first asked for: the pool's
-    // workers and the caller (the pool has at least one worker, which a
-    // single core leaves idle).
-    static const std::size_t threads = std::size_t(usableCores());
-    return threads;
+    // The cores the calling thread may use now: a mask changed while the
+    // program runs (taskset -p) sizes the loops begun after it. (A loop
+    // wider than the pool, sized at its start, has its extra jobs queued;
+    // they find no task left.)
+    return std::size_t(usableCores());
+}
+
+std::size_t threadsFor(std::size_t count, std::size_t perThread, std::size_t most)
+{
+    const std::size_t cap = std::max<std::size_t>(1, std::min(most, parallelThreads()));
+    return std::clamp<std::size_t>(count / std::max<std::size_t>(perThread, 1), 1, cap);
 }
 
 void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task, const std::atomic<bool>* cancel,
@@ -97,9 +105,7 @@ void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task
 {
     if (tasks == 0)
         return;
-    if (threads == 0)
-        threads = parallelThreads();
-    threads = std::min(threads, tasks);
+    threads = threadsFor(tasks, 1, threads == 0 ? kNoLimit : threads);
     auto loop = std::make_shared<Loop>(tasks, &task, cancel);
     for (std::size_t w = 1; w < threads; ++w) {
         std::function<void()> job = [loop] {
@@ -107,7 +113,7 @@ void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task
             loop->work();
         };
         g_published.fetch_add(1, std::memory_order_release);
-        pool().start(std::move(job));
+        workerPool().start(std::move(job));
     }
     loop->work();
     loop->waitForAll();

@@ -18,12 +18,31 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+
+class QThreadPool;
 
 namespace kro {
 
-// Runs task(t) for t in [0, tasks) on at most `threads` threads, the
-// calling one among them (0: one a usable core).
+// The program's one pool of threads: the workers of parallel loops and the
+// program's own work that may take long or wait (folder listings, searches,
+// the sweep of kept memory). It has room for the loops' workers and two
+// more, so that work that waits does not take a loop's worker. (The
+// toolkit's global pool is left to its painter, which hands the rows of
+// large fills and images to it and waits for them.) Never destroyed.
+QThreadPool& workerPool();
+
+inline constexpr std::size_t kNoLimit = SIZE_MAX;
+// Loops that stream through memory gain nothing from more threads.
+inline constexpr std::size_t kStreamingThreads = 16;
+
+// How many threads a parallel loop uses: one for every `perThread` of its
+// `count` items (at least one), at most `most` and the usable cores.
+std::size_t threadsFor(std::size_t count, std::size_t perThread = 1, std::size_t most = kNoLimit);
+
+// Runs task(t) for t in [0, tasks) on threadsFor(tasks, 1, threads)
+// threads, the calling one among them (0: no limit but the cores).
 void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task,
                  const std::atomic<bool>* cancel = nullptr, std::size_t threads = 0);
 
@@ -39,7 +58,7 @@ void parallelForRanges(std::size_t count, std::size_t grain, Range&& range, cons
         [&](std::size_t t) { range(t * grain, std::min(count, (t + 1) * grain)); }, cancel, threads);
 }
 
-// How many threads parallelFor uses at most: the usable cores.
+// How many threads a loop uses at most: the usable cores.
 std::size_t parallelThreads();
 
 } // namespace kro

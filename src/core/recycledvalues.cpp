@@ -2,13 +2,14 @@
 
 #include "core/memorypages.h"
 #include "core/onepass.h"
+#include "core/parallelfor.h"
+
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace kro {
 
@@ -22,7 +23,7 @@ struct Kept {
 };
 
 // The kept vectors. Never destroyed: vectors may come back from any thread
-// up to the very end, and the thread that frees them may still wait then.
+// up to the very end, and the sweep may still wait then.
 struct Keeper {
     std::mutex mutex;
     std::condition_variable wake;
@@ -34,7 +35,8 @@ struct Keeper {
 
     static std::size_t bytesOf(const std::vector<double>& v) { return v.capacity() * sizeof(double); }
 
-    // Frees what stayed unused for kKeptFor; ends when nothing is kept.
+    // Frees what stayed unused for kKeptFor; ends when nothing is kept. A
+    // task of the worker pool, which has room for it beside the loops.
     void sweep()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -145,12 +147,8 @@ void recycleValues(std::vector<double>&& values)
             k.kept.erase(k.kept.begin());
         }
         if (!k.sweeping) {
-            try {
-                std::thread([&k] { k.sweep(); }).detach();
-            } catch (const std::system_error&) {
-                return; // nothing would free it later: freed now
-            }
             k.sweeping = true;
+            workerPool().start([&k] { k.sweep(); });
         }
         k.kept.push_back({std::move(v), Clock::now()});
         k.bytes += size;
@@ -179,9 +177,12 @@ void releaseKeptValues()
 {
     Keeper& k = keeper();
     std::vector<Kept> drop;
-    const std::lock_guard<std::mutex> lock(k.mutex);
-    drop.swap(k.kept);
-    k.bytes = 0;
+    {
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        drop.swap(k.kept);
+        k.bytes = 0;
+    }
+    k.wake.notify_one(); // the sweep ends: nothing is left to wait for
 }
 
 } // namespace kro

@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QSettings;
+
 namespace kro {
 
 // Writes bytes to path. On any failure (no temporary file, a short write, a
@@ -12,10 +16,29 @@ namespace kro {
 // stays as it was, false comes back and *error (when given) says why.
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Why a file could not be opened at path for writing, in the system's words
-// ("Read-only file system", "Permission denied"): asked of the file, or of
-// its folder when there is no file yet. fallback when the system finds no
-// fault.
-QString whyNotWritable(const QString& path, const QString& fallback);
+// The same for a writer that needs a file name of its own (a printer, a
+// library that opens the file itself): write is handed the name of an empty
+// temporary file beside path and returns whether it wrote it whole (with
+// *why, when it can say, on failure). The temporary file replaces path only
+// then, with the permissions of the file it replaces; a link at path stays a
+// link and the file it names is replaced.
+bool writeFileThrough(const QString& path, const std::function<bool(const QString& temporary, QString* why)>& write,
+                      QString* error = nullptr);
+
+// Why a file could not be written at path, in the system's words ("Read-only
+// file system", "Permission denied", "No space left on device", "File too
+// large"): asked of the file, or of its folder when there is no file yet,
+// then of the disk it is on (room for needed bytes, at least one) and of
+// the size this process may write. fallback when the system finds no fault.
+QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed = 0);
+
+// Writes what a settings object holds to its file and checks that the file
+// reads back as written. The toolkit reports a full disk only when it
+// notices it before the file is replaced; when the disk fills up with the
+// last bytes, it puts a cut-off file in place and says nothing. Such a file
+// is replaced again by the one it replaced. False (and *error) when the
+// file was not written or was cut off; the file then holds what it held.
+// The object must be at its top level (no group begun).
+bool syncSettingsFile(QSettings& settings, QString* error = nullptr);
 
 } // namespace kro

@@ -1,9 +1,12 @@
 #include "core/settings.h"
 
 #include "core/appfolders.h"
+#include "core/savefile.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +23,52 @@ int& sessions()
 {
     static int count = 0;
     return count;
+}
+
+struct StoreFailures {
+    std::function<void(const QString&)> report;
+    bool reported = false;
+    // Values the store could not take stay in every settings object of the
+    // process and are written again whenever one of them is synced.
+    bool pending = false;
+};
+
+StoreFailures& storeFailures()
+{
+    static StoreFailures failures;
+    return failures;
+}
+
+// Writes what settings holds; a failure is reported once, until a write
+// succeeds again.
+bool storeChecked(QSettings& settings)
+{
+    StoreFailures& f = storeFailures();
+    QString why;
+    const bool ok = kro::syncSettingsFile(settings, &why);
+    f.pending = !ok;
+    if (ok) {
+        f.reported = false;
+    } else if (!f.reported) {
+        f.reported = true;
+        const QString message = QCoreApplication::translate("Settings", "Error: The settings could not be saved to %1 (%2).")
+                                    .arg(settings.fileName(), why);
+        if (f.report)
+            f.report(message);
+        else
+            qWarning("%s", qPrintable(message));
+    }
+    return ok;
+}
+
+// Closes the shared object; values still owed to the store after a failed
+// write are written first, checked (the failure was reported already).
+void closeShared()
+{
+    StoreFailures& f = storeFailures();
+    if (shared() && f.pending)
+        f.pending = !kro::syncSettingsFile(*shared());
+    shared().reset();
 }
 
 // Reads one key through the shared object, opening it first and closing it
@@ -90,7 +139,7 @@ void openSettings()
 void closeSettings()
 {
     if (sessions() == 0)
-        shared().reset();
+        closeShared();
 }
 
 SettingsSession::SettingsSession() { ++sessions(); }
@@ -98,7 +147,7 @@ SettingsSession::SettingsSession() { ++sessions(); }
 SettingsSession::~SettingsSession()
 {
     if (--sessions() == 0)
-        shared().reset();
+        closeShared();
 }
 
 QSettings* sharedSettings() { return shared().get(); }
@@ -111,8 +160,12 @@ bool writeSetting(const QString& key, const QVariant& value)
         return false;
     std::unique_ptr<QSettings> writer = kro::platform::openProgramSettings();
     writer->setValue(key, value);
-    writer->sync();
-    return writer->status() == QSettings::NoError;
+    return storeChecked(*writer);
+}
+
+void setSettingsFailureReport(std::function<void(const QString& message)> report)
+{
+    storeFailures().report = std::move(report);
 }
 
 bool writeSetting(const QString& key, const QString& value) { return writeSetting(key, QVariant(value)); }

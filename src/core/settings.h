@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 
 class QSettings;
@@ -47,11 +48,18 @@ public:
 std::string commonDataDirectory();
 
 // Stores one value through a settings object of its own (the shared object
-// is not touched). False when the store could not be written.
+// is not touched). False when the store could not be written; the store's
+// file then holds what it held, and the failure is reported (see below).
 bool writeSetting(const QString& key, const std::string& value);
 bool writeSetting(const QString& key, const char* value);
 bool writeSetting(const QString& key, const QString& value);
 bool writeSetting(const QString& key, const QVariant& value);
+
+// Where a store that cannot be written is reported: report is called with a
+// message naming the file and the system's reason the first time a write
+// fails, and again only after a write succeeded in between. Without one the
+// message goes to the log.
+void setSettingsFailureReport(std::function<void(const QString& message)> report);
 
 // One key through the shared object, with its default when the key is
 // missing or its stored text does not convert to the kind read. The object is

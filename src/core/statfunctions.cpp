@@ -124,13 +124,13 @@ double evaluateStatistic(const CurveMap& curves, int function, int axis, const V
         return axis == 0 ? p.first : p.second;
     }
     case MEAN:
-        return sumOfCurveList(curves, selection, axis) / static_cast<double>(pointCountOfCurveList(curves, selection));
+        return meanOfCurveList(curves, selection, axis);
     case MEDIAN:
         return medianOfCurveList(curves, selection, axis);
     case RMS:
         return rmsOfCurveList(curves, selection, axis);
     case STDEV:
-        return std::sqrt(varianceOfCurveList(curves, selection, axis));
+        return standardDeviationOfCurveList(curves, selection, axis);
     case SUM:
         return sumOfCurveList(curves, selection, axis);
     case VAR:

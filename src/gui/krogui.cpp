@@ -41,6 +41,7 @@
 #include <QToolBar>
 #include <QToolBox>
 
+#include <cstdio>
 
 KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(parent)
 {
@@ -64,8 +65,6 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setWindowTitle(tr("KRO - %1").arg(m_version));
     setWindowIcon(embeddedIconWhenShown(QStringLiteral("kro.png")));
     QApplication::setFont(QFont(QStringLiteral("Times"), 12));
-    if (!readSettingBool(QStringLiteral("doduvurede"), false))
-        writeBoolSetting(QStringLiteral("doduvurede"), true);
 
     // Every window of the program opens inside the screen, however small.
     qApp->installEventFilter(new kro::ScreenFit(this));
@@ -78,6 +77,11 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     buildInstrumentPanel();
     connectConsole();
     buildMenus();
+
+    // A settings store that cannot be written is said once on the console.
+    setSettingsFailureReport([this](const QString& message) { say(message); });
+    if (!readSettingBool(QStringLiteral("doduvurede"), false))
+        writeBoolSetting(QStringLiteral("doduvurede"), true);
 
     connect(&m_btnGroups, &MutexBtnGroupHandler::btnToggled, this,
             qOverload<BTNGRPCAT, bool>(&KROGui::exclusiveBtnToggle));
@@ -102,6 +106,7 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
 KROGui::~KROGui()
 {
+    setSettingsFailureReport(nullptr);
     // The instrument panel and the web-fetch window close their links
     // before the plot tabs go; the web-fetch window writes its history.
     m_miscio.reset();
@@ -110,8 +115,11 @@ KROGui::~KROGui()
     // the status bar's progress bar, which may be deleted before the tabs.
     if (m_plotterCtrl)
         m_plotterCtrl->stopLoaders();
-    if (!m_startOptions.compact)
-        writeLayout();
+    // Written as the window goes: the log is left to say why it failed.
+    QString why;
+    if (!m_startOptions.compact && !writeLayout(&why))
+        std::fprintf(stderr, "kro: the window layout could not be saved to %s (%s)\n", qPrintable(dockFilePath()),
+                     qPrintable(why));
     delete m_quickStart.data();
     // The script editor asks about unsaved scripts while the window still stands.
     delete m_scriptEditor.data();
@@ -133,6 +141,9 @@ void KROGui::buildStatusBar()
     m_rightTimer = new QTimer(this);
     m_msgLabel = new QLabel(this);
     m_rightLabel = new QLabel(this);
+    // Status messages carry file and curve names and hosts' messages.
+    m_msgLabel->setTextFormat(Qt::PlainText);
+    m_rightLabel->setTextFormat(Qt::PlainText);
     m_msgLabel->setFixedWidth(200);
     statusBar()->addWidget(m_msgLabel, 1);
     statusBar()->addWidget(m_progressBar, 2);
@@ -364,7 +375,7 @@ void KROGui::connectPlotTabs()
     connect(c, &PlotterCtrl::plotterCleared, this, &KROGui::on_plotterCleared);
     connect(c, &PlotterCtrl::plotterRateUpdate, this, &KROGui::on_plotterRateUpdate);
     connect(c, &PlotterCtrl::plotterShown, this, &KROGui::on_plotterShown);
-    connect(c, &PlotterCtrl::screenShotReq, this, &KROGui::on_screenShot);
+    connect(c, &PlotterCtrl::screenShotReq, this, &KROGui::on_plotCommandScreenShot);
     connect(c, &PlotterCtrl::transcript, m_console, &CommandEdit::transcript);
     connect(c, &PlotterCtrl::verbose, this, &KROGui::verbose);
     connect(c, &PlotterCtrl::zoomBtnState, this, &KROGui::on_showZoomBtns);
@@ -527,10 +538,10 @@ void KROGui::closeEvent(QCloseEvent* event)
 void KROGui::about()
 {
     kro::prompter().information(this, tr("KRO Contact Information"),
-                                tr("<h2>%1 (64-bit)</h2>"
+                                tr("<qt><h2>%1 (64-bit)</h2>"
                                    "<p>KRO, a program for plotting and analysing data series.<br>"
                                    "Questions and problem reports: the KRO issue tracker.</p>"
-                                   "<p><small><i>%2</i></small></p>")
+                                   "<p><small><i>%2</i></small></p></qt>")
                                     .arg(m_version.toHtmlEscaped(), m_buildDate.trimmed().toHtmlEscaped()));
 }
 

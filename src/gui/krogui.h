@@ -166,8 +166,9 @@ public:
     int toolboxTitlesWidth() const;
     // F1: panels hidden and full screen, or both undone.
     void toggleFullScreenPanels();
-    // Writes the window and dock arrangement to the layout file.
-    bool writeLayout() const;
+    // Writes the window and dock arrangement to the layout file; false (and
+    // *error) when it could not, the file then as it was.
+    bool writeLayout(QString* error = nullptr) const;
     // Keeps the dock arrangement of the moment for writeLayout.
     void recordLayout();
     // The browser hid itself: its dock goes too, remembering its width.
@@ -179,10 +180,15 @@ public:
     // The current page's plots as they appear, without the active-plot
     // indicator; with whiteBorder the area around each plot is white.
     QPixmap grabPlotPixmap(bool whiteBorder);
-    // "<imgpath>/<time stamp>_kroCapture.<type>"; an existing name gets
+    // "<folder>/<time stamp>_kroCapture.<type>"; an existing name gets
     // "_1", "_2", ... Sets error (and returns nothing) for a time-stamp
     // format that cannot be used.
-    QString captureFileName(const QString& type, QString* error = nullptr) const;
+    QString captureFileName(const QString& type, const QString& folder, QString* error = nullptr) const;
+    // Saves an image of the page into folder: the "imgpath" setting's
+    // folder is asked for when it does not exist; another one (a plot
+    // command's "-imgpath") is made. imgborder keeps the plots' own border
+    // colour; otherwise the border is white.
+    void captureImage(const QString& folder, bool imgborder);
     // Prints the page on a printer that is already set up.
     bool printPlotOn(QPrinter& printer);
 
@@ -268,6 +274,7 @@ public Q_SLOTS:
 
     // Capture, export and print (krogui_capture.cpp).
     void on_screenShot();
+    void on_plotCommandScreenShot(const QString& imgpath, bool imgborder) { captureImage(imgpath, imgborder); }
     void printPlot();
 
     // Files and programs (krogui_files.cpp).
@@ -436,7 +443,9 @@ private:
 
 // Copies a background image into the background-template folder and stores
 // it as the setting "backgroundimage" (nothing when the copy exists already).
-void importBackgroundImage(const QString& path);
+// False (and *error, the reason) when it could not be copied; no part of a
+// copy is left then.
+bool importBackgroundImage(const QString& path, QString* error = nullptr);
 // Creates every folder of the path; true when the folder exists at the end.
 bool createPath(const QString& path);
 // Where a printed picture goes: below and right of the margin, as wide as

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/platform.h"
 #include "platform/pngwriter.h"
+#include "platform/printfile.h"
 #include "platform/prompter.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
@@ -107,7 +108,7 @@ QRect printPictureWithPageNumber(QPainter& painter, const QPixmap& picture)
     return target;
 }
 
-QString KROGui::captureFileName(const QString& type, QString* error) const
+QString KROGui::captureFileName(const QString& type, const QString& imageFolder, QString* error) const
 {
     PlotOptions o;
     loadPlotOptions(o);
@@ -127,7 +128,7 @@ QString KROGui::captureFileName(const QString& type, QString* error) const
             return QString();
         }
     }
-    const QString folder = kro::platform::expandHome(o.imgpath);
+    const QString folder = kro::platform::expandHome(imageFolder);
     auto build = [&](const QString& suffix) {
         const QString name = stamp + QStringLiteral("_kroCapture") + suffix + QLatin1Char('.') + type;
         return folder.isEmpty() ? name : QDir(folder).filePath(name);
@@ -176,10 +177,19 @@ QPixmap KROGui::grabPlotPixmap(bool whiteBorder)
     return pixmap;
 }
 
-void KROGui::on_screenShot()
+void KROGui::on_screenShot() { captureImage(getImgPath(), readSettingBool(QStringLiteral("imgborder"), false)); }
+
+void KROGui::captureImage(const QString& imageFolder, bool imgborder)
 {
-    QString folder = getImgPath();
-    if (folder.isEmpty() || !QFileInfo(kro::platform::expandHome(folder)).isDir()) {
+    QString folder = imageFolder;
+    const bool exists = !folder.isEmpty() && QFileInfo(kro::platform::expandHome(folder)).isDir();
+    if (!exists && folder != getImgPath()) {
+        // A folder the plot command named is made as it stands.
+        if (!createPath(folder)) {
+            say(tr("Error: Unable to make path %1!").arg(kro::platform::expandHome(folder)));
+            return;
+        }
+    } else if (!exists) {
         const auto answer = kro::prompter().getText(
             this, tr("Image path..."),
             tr("The image directory has not yet been set, or is inaccessible.\nTo create a directory enter the path "
@@ -197,11 +207,12 @@ void KROGui::on_screenShot()
         }
         writeStringSetting(QStringLiteral("imgpath"), path);
         say(tr("Image path default set to %1").arg(path));
+        folder = path;
     }
 
     const QString type = getImgType();
     QString error;
-    const QString name = captureFileName(type, &error);
+    const QString name = captureFileName(type, folder, &error);
     if (name.isEmpty()) {
         say(error);
         return;
@@ -209,7 +220,7 @@ void KROGui::on_screenShot()
     QByteArray format = type.toUpper().toLatin1();
     if (type.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0)
         format = "JPEG";
-    const bool whiteBorder = !readSettingBool(QStringLiteral("imgborder"), false);
+    const bool whiteBorder = !imgborder;
     const int quality = (2 - readSettingInt(QStringLiteral("imgqual"), 0)) * 50;
     const QPixmap pixmap = grabPlotPixmap(whiteBorder);
 
@@ -254,5 +265,9 @@ void KROGui::printPlot()
         say(tr("Print canceled."));
         return;
     }
-    printPlotOn(printer);
+    // A PDF file is written whole beside its target before it replaces it.
+    const QString file = printer.outputFileName();
+    QString why;
+    if (!kro::platform::printReplacingFile(printer, [this](QPrinter& p) { return printPlotOn(p); }, &why))
+        say(tr("Error: ") + kro::platform::printFailureText(file, why));
 }

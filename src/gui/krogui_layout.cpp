@@ -2,6 +2,7 @@
 #include "gui/krogui.h"
 
 #include "base/dirbrowser.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "gui/windowgeometry.h"
 #include "platform/tabwidgetex.h"
@@ -166,13 +167,12 @@ void KROGui::rememberSideDockWidths()
 
 void KROGui::recordLayout() { m_layoutAtClose = saveState(kLayoutVersion); }
 
-bool KROGui::writeLayout() const
+bool KROGui::writeLayout(QString* error) const
 {
     const QByteArray state = m_layoutAtClose.isEmpty() ? saveState(kLayoutVersion) : m_layoutAtClose;
     QSettings file(dockFilePath(), QSettings::IniFormat);
     file.setValue(QStringLiteral("state"), QString::fromLatin1(state.toBase64()));
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return kro::syncSettingsFile(file, error);
 }
 
 void KROGui::rememberDockVisibility()

@@ -3,6 +3,8 @@
 #include "gui/krogui.h"
 
 #include "command/commandedit.h"
+#include "core/filenames.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "gui/windowtexts.h"
 #include "plot/plotter.h"
@@ -43,9 +45,9 @@ void KROGui::on_gran(double x, double y, OPTSTATES::DIMENSION_QUERY flags)
         return;
     auto shown = [](double g) { return g > 0 ? generalNumber(g, 6) : QStringLiteral("auto"); };
     if (flags & OPTSTATES::X_QUERY)
-        say(tr("V Granularity: %1").arg(shown(active->m_xGranularity)));
+        say(tr("V Granularity: %1").arg(shown(active->xTickGranularity())));
     if (flags & OPTSTATES::Y_QUERY)
-        say(tr("H Granularity: %1").arg(shown(active->m_yGranularity)));
+        say(tr("H Granularity: %1").arg(shown(active->yTickGranularity())));
     if (flags & OPTSTATES::X_SET)
         applyToPlotters([x](Plotter* p) { p->setXTickGranularity(x); });
     if (flags & OPTSTATES::Y_SET)
@@ -69,7 +71,7 @@ void KROGui::on_bar(OPTSTATES::QUADSTATE state)
     Plotter* active = activePlotter();
     if (!active)
         return;
-    const bool mode = state == OPTSTATES::ON ? true : state == OPTSTATES::OFF ? false : !active->m_barMode;
+    const bool mode = state == OPTSTATES::ON ? true : state == OPTSTATES::OFF ? false : !active->barMode(false, GET);
     applyThenPlot([&](Plotter* p) { p->barMode(mode, SET); });
 }
 
@@ -79,8 +81,8 @@ void KROGui::on_barfloor(double value, bool query)
     if (!active)
         return;
     if (query) {
-        say(active->m_barFloor == kAutoFloor ? tr("barfloor = auto")
-                                             : tr("barfloor = %1").arg(generalNumber(active->m_barFloor, 6)));
+        const double floor = active->barFloor(0.0, GET);
+        say(floor == kAutoFloor ? tr("barfloor = auto") : tr("barfloor = %1").arg(generalNumber(floor, 6)));
         return;
     }
     applyThenPlot([&](Plotter* p) { p->barFloor(value, SET); });
@@ -92,7 +94,7 @@ void KROGui::on_linewidth(int width)
     if (!active)
         return;
     if (width < 0) {
-        say(tr("Linewidth = %1").arg(active->m_lineWidth));
+        say(tr("Linewidth = %1").arg(active->lineWidth(0, GET)));
         return;
     }
     applyThenPlot([&](Plotter* p) { p->lineWidth(width, SET); });
@@ -104,7 +106,7 @@ void KROGui::on_pntrad(int radius)
     if (!active)
         return;
     if (radius < 0) {
-        say(tr("Pntrad = %1").arg(active->m_pointDiameter / 2));
+        say(tr("Pntrad = %1").arg(active->pointRadius(0, GET)));
         return;
     }
     applyThenPlot([&](Plotter* p) { p->pointRadius(radius, SET); });
@@ -190,22 +192,42 @@ void KROGui::on_tickfontsize(int size)
     applyThenPlot([&](Plotter* p) { p->tickFontSize(size, SET); });
 }
 
-void importBackgroundImage(const QString& path)
+bool importBackgroundImage(const QString& path, QString* error)
 {
     if (path.isEmpty())
-        return;
+        return true;
     const QString folder = getBackgroundTemplatePath();
     const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
     if (QFileInfo::exists(target))
-        return;
+        return true;
     QDir().mkpath(folder);
-    if (QFile::copy(path, target) && QFileInfo::exists(target))
-        writeSetting(QStringLiteral("backgroundimage"), target);
+    // The copy is written whole or not at all: a cut-off picture would be
+    // taken as the template next time.
+    QFile source;
+    QString why;
+    bool ok = kro::openRegularFile(source, path, &why) == kro::RegularFileOpen::Opened;
+    if (ok) {
+        const QByteArray bytes = source.readAll();
+        ok = source.error() == QFileDevice::NoError;
+        if (!ok)
+            why = source.errorString();
+        ok = ok && kro::writeFileReplacing(target, bytes, &why);
+    }
+    if (!ok) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    writeSetting(QStringLiteral("backgroundimage"), target);
+    return true;
 }
 
 void KROGui::on_backgroundimage(const QString& path)
 {
-    importBackgroundImage(path);
+    QString why;
+    if (!importBackgroundImage(path, &why))
+        say(tr("Error: The background image %1 could not be copied into %2 (%3).")
+                .arg(path, getBackgroundTemplatePath(), why));
     const QString stored = getBackgroundImage();
     applyThenPlot([&](Plotter* p) { p->loadBackgroundImage(stored); });
 }

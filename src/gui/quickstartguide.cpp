@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "platform/embeddedimages.h"
+#include "platform/printfile.h"
 #include "platform/prompter.h"
 #include "platform/toolwindow.h"
 
@@ -139,5 +140,12 @@ void QuickStartGuide::print()
     printer.setFullPage(true);
     if (!kro::prompter().execPrintDialog(&printer, this))
         return;
-    printPicture(printer, picture);
+    const QString file = printer.outputFileName();
+    QString why;
+    const auto print = [&](QPrinter& p) {
+        printPicture(p, picture);
+        return true;
+    };
+    if (!kro::platform::printReplacingFile(printer, print, &why))
+        kro::prompter().warning(this, tr("KRO QuickStart"), kro::platform::printFailureText(file, why));
 }

@@ -1,6 +1,7 @@
 #include "help/helpgui.h"
 
 #include "help/helppages.h"
+#include "platform/printfile.h"
 #include "platform/prompter.h"
 #include "platform/toolwindow.h"
 
@@ -121,7 +122,10 @@ void HelpGui::print()
     printer.setFullPage(true);
     if (!kro::prompter().execPrintDialog(&printer, this))
         return;
-    printOn(printer);
+    const QString file = printer.outputFileName();
+    QString why;
+    if (!kro::platform::printReplacingFile(printer, [this](QPrinter& p) { return printOn(p) > 0; }, &why))
+        kro::prompter().warning(this, windowTitle(), kro::platform::printFailureText(file, why));
 }
 
 int HelpGui::printOn(QPrinter& printer) const

@@ -1,5 +1,4 @@
 #include "import/combotable.h"
-#include "core/markupbounds.h"
 
 #include "core/exceptions.h"
 #include "import/lineparser.h"
@@ -146,7 +145,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
                 break;
             }
             ensureColumns(int(k) + 1);
-            auto* label = new QLabel(kro::boundedRichText(kro::import::textFromBytes(names[k])));
+            // A column name read from the file is shown as written.
+            auto* label = new QLabel(kro::import::textFromBytes(names[k]));
+            label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignCenter);
             label->setStyleSheet(QStringLiteral("color: grey"));
             m_preview->setCellWidget(0, int(k), label);

@@ -87,6 +87,7 @@ DateTimeFormatTab::DateTimeFormatTab(QWidget* parent, const QString& kind)
         now = QString::fromLocal8Bit(e.what());
     }
     m_using = new QLabel(tr("(using: %1)").arg(now), this);
+    m_using->setTextFormat(Qt::PlainText);
     QFont small = font();
     small.setPointSize(9);
     m_using->setFont(small);

@@ -1,5 +1,6 @@
 #include "import/filesetup.h"
 
+#include "core/markupbounds.h"
 #include "import/combotable.h"
 #include "import/commandcomposer.h"
 #include "import/datetimeformattab.h"
@@ -154,7 +155,7 @@ void FileSetup::updateOkButton()
     if (m_pages.empty())
         reason = tr("No data file was given.");
     m_ok->setEnabled(reason.isEmpty());
-    m_ok->setToolTip(reason);
+    m_ok->setToolTip(kro::plainTextShown(reason));
 }
 
 void FileSetup::show()

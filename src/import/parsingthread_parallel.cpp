@@ -28,7 +28,6 @@
 #include "core/filenames.h"
 #include "core/parallelfor.h"
 #include "core/recycledvalues.h"
-#include "core/usablecores.h"
 #include "import/parsingrun.h"
 #include "import/pointrules.h"
 
@@ -624,7 +623,8 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
                             r.reader.terminator() == '\n' && r.ny > 0;
     // (A file that is not regular has size 0.)
     const std::int64_t dataStart = r.reader.position();
-    const std::size_t threads = std::size_t(std::min(kro::usableCores(), 16));
+    const std::size_t threads =
+        kro::threadsFor(std::size_t(std::max<std::int64_t>(r.size - dataStart, 0)), kLeastPieceOfData, kro::kStreamingThreads);
     if (!lineByLine || r.size - dataStart < m_partsFrom || threads < 2)
         return false;
 

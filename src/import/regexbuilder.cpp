@@ -2,6 +2,7 @@
 
 #include "core/appfolders.h"
 #include "core/handover.h"
+#include "core/savefile.h"
 #include "import/lineregex.h"
 #include "import/previewreader.h"
 #include "import/textcodec.h"
@@ -31,6 +32,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdio>
 
 using kro::import::RegexSearchOutcome;
 
@@ -411,6 +413,11 @@ RegexBuilder::~RegexBuilder()
     settings->setValue(QStringLiteral("lastpath"), m_lastPath);
     settings->setValue(QStringLiteral("recentfiles"), m_recentFiles);
     settings->setValue(QStringLiteral("searchhist"), m_searchHistory);
+    // Written as the window goes: the log is left to say why it failed.
+    QString why;
+    if (!kro::syncSettingsFile(*settings, &why))
+        std::fprintf(stderr, "kro: the regular-expression tool's settings could not be saved to %s (%s)\n",
+                     qPrintable(settings->fileName()), qPrintable(why));
 }
 
 RxbView* RegexBuilder::currentView() const { return qobject_cast<RxbView*>(m_tabs->currentWidget()); }

@@ -3,11 +3,11 @@
 #include "core/exceptions.h"
 #include "core/filenames.h"
 #include "core/jsonreader.h"
+#include "core/savefile.h"
 #include "platform/prompter.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <sstream>
@@ -34,11 +34,6 @@ bool reported(const char* caption, const char* lead, Work&& work)
                                     QString::fromStdString(e.what()) + helpLine());
         return false;
     }
-}
-
-[[noreturn]] void throwFileError(const QString& path, const QFileDevice& file)
-{
-    throw kroexception(QCoreApplication::translate("DeviceConfigFiler", "%1: %2").arg(path, file.errorString()));
 }
 
 // "Stop" is written with a decimal point; a whole number written without
@@ -175,12 +170,9 @@ bool DeviceConfigFiler::save() const
                         std::ostringstream text;
                         json::writeJsonDocument(text, toDocument(m_records));
                         const std::string bytes = text.str();
-                        QSaveFile file(m_path);
-                        if (!file.open(QIODevice::WriteOnly))
-                            throwFileError(m_path, file);
-                        if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                static_cast<qint64>(bytes.size()) ||
-                            !file.commit())
-                            throwFileError(m_path, file);
+                        QString why;
+                        if (!kro::writeFileReplacing(m_path, QByteArray::fromStdString(bytes), &why))
+                            throw kroexception(
+                                QCoreApplication::translate("DeviceConfigFiler", "%1: %2").arg(m_path, why));
                     });
 }

@@ -128,6 +128,7 @@ void LiveAdvancedSetup::addDateGroup(QVBoxLayout* layout, const QString& text, c
     format->caption()->setFixedWidth(CAPTION_WIDTH);
     format->setFixedWidth(ROW_WIDTH);
     example = new QLabel;
+    example->setTextFormat(Qt::PlainText);
     QPalette p = example->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 160));
     example->setPalette(p);

@@ -1,5 +1,7 @@
 #include "miscio/logedit.h"
 
+#include "core/savefile.h"
+#include "platform/printfile.h"
 #include "platform/prompter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -160,13 +162,22 @@ void LogEdit::appendLog(const QString& received, const std::vector<Vt100Code>& c
         m_shown = removeBackspaces(lastLines(t, m_maxLines));
         scheduleRefresh();
     }
+    QString logFailure;
     if (!m_logFileName.isEmpty()) {
         QFile log(m_logFileName);
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-            log.write(text.toLatin1());
+        const QByteArray bytes = text.toLatin1();
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(bytes) == bytes.size() && log.flush())
+            m_logFailed = false;
+        else if (!m_logFailed)
+            logFailure = kro::whyNotWritable(m_logFileName, log.errorString());
     }
     if (m_echo)
         writeStdout(text.toLatin1());
+    if (!logFailure.isEmpty()) {
+        // Said once, on the console, until the log takes text again.
+        m_logFailed = true;
+        append(tr("\nError: The log file %1 could not be written (%2).\n").arg(m_logFileName, logFailure));
+    }
 }
 
 void LogEdit::append(const QString& text) { appendLog(text, {}); }
@@ -217,6 +228,7 @@ void LogEdit::setLogFile()
     if (name.isEmpty())
         return;
     m_logFileName = name;
+    m_logFailed = false;
     QFile file(name);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.close();
@@ -228,6 +240,7 @@ void LogEdit::resetLogFile()
 {
     if (m_logFileName.isEmpty())
         return;
+    m_logFailed = false;
     QFile file(m_logFileName);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.close();
@@ -338,5 +351,12 @@ void LogEdit::filePrint()
     printer.setFullPage(true);
     if (!kro::prompter().execPrintDialog(&printer, this))
         return;
-    printText(printer, toPlainText(), font());
+    const QString file = printer.outputFileName();
+    QString why;
+    const auto print = [this](QPrinter& p) {
+        printText(p, toPlainText(), font());
+        return true;
+    };
+    if (!kro::platform::printReplacingFile(printer, print, &why))
+        kro::prompter().warning(this, window()->windowTitle(), kro::platform::printFailureText(file, why));
 }

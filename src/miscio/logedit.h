@@ -6,6 +6,8 @@
 // file. Every key typed in it goes to the instrument (userKey) instead of
 // editing its text. While disabled (its page is linked to a live plot) the
 // display stands still, but the log file and the standard-output echo go on.
+// A log file that cannot take the text (a full disk) is said once on the
+// console, with the system's reason, until it takes text again.
 //
 // The shown text is kept as a string of at most the maximum number of lines
 // and at most MAX_SHOWN_CHARS characters, so appending costs the same however
@@ -48,7 +50,11 @@ public:
     int maxLines() const { return m_maxLines; }
     void setMaxLines(int lines);
     const QString& logFileName() const { return m_logFileName; }
-    void setLogFileName(const QString& name) { m_logFileName = name; }
+    void setLogFileName(const QString& name)
+    {
+        m_logFileName = name;
+        m_logFailed = false;
+    }
     bool echo() const { return m_echo; }
     bool vt100() const { return m_vt100; }
     QColor textColor() const { return m_textColor; }
@@ -108,6 +114,7 @@ private:
     int m_last = 0;
     int m_maxLines = DEFAULT_MAX_LINES;
     bool m_echo = false;
+    bool m_logFailed = false; // said once until the log takes text again
     bool m_vt100 = false;
     Qt::TextFormat m_format = Qt::AutoText;
     QColor m_textColor = Qt::black;

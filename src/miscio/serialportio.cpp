@@ -436,6 +436,7 @@ QStringList probeComPorts(const QStringList& candidates)
     std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
 
     auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     QFont font = label->font();
     font.setPointSize(8);

@@ -1,6 +1,6 @@
 #include "miscio/webfetch.h"
 #include "core/filenames.h"
-#include "core/markupbounds.h"
+#include "core/savefile.h"
 
 #include "core/settings.h"
 #include "help/helpgui.h"
@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -42,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -101,7 +101,11 @@ WebFetchWidget::~WebFetchWidget()
 {
     abort();
     try {
-        saveHistory();
+        // Written as the window goes: the log is left to say why it failed.
+        QString why;
+        if (!saveHistory(&why))
+            std::fprintf(stderr, "kro: the web fetch history could not be saved to %s (%s)\n",
+                         qPrintable(historyPath()), qPrintable(why));
     } catch (const std::exception&) {
     }
 }
@@ -268,17 +272,13 @@ void WebFetchWidget::loadHistory()
     m_address->combo()->addItems(lines);
 }
 
-void WebFetchWidget::saveHistory() const
+bool WebFetchWidget::saveHistory(QString* error) const
 {
     QDir().mkpath(getAppPath());
-    QSaveFile file(historyPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
     QByteArray text;
     for (int i = 0; i < m_address->combo()->count(); ++i)
         text += m_address->combo()->itemText(i).toUtf8() + '\n';
-    file.write(text);
-    file.commit();
+    return kro::writeFileReplacing(historyPath(), text, error);
 }
 
 void WebFetchWidget::setAddress(const QString& text)
@@ -975,6 +975,8 @@ WebFetch::WebFetch()
 {
     setWindowTitle(tr("KRO - web fetch"));
     setCentralWidget(m_widget);
+    // Reason phrases and messages come from the server: never markup.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(lightFont(m_status->font()));
     QPalette p = m_status->palette();
     p.setColor(QPalette::Window, QColor(252, 252, 252));
@@ -1027,7 +1029,7 @@ void WebFetch::updateStatus(const QString& text)
     // A text ending in "..." shows its dots moving until the next text.
     m_animationBase = text.endsWith(QLatin1String("...")) ? text.chopped(3) : QString();
     m_dots = 3;
-    m_status->setText(kro::boundedRichText(text));
+    m_status->setText(text);
     statusBar()->repaint();
 }
 

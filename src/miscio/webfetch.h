@@ -176,7 +176,7 @@ private:
     void resumeAfterTransfer();
     void showBody(const QString& text, bool cut);
     void loadHistory();
-    void saveHistory() const;
+    bool saveHistory(QString* error = nullptr) const;
 
     // Controls.
     LabeledComboBox* m_address = nullptr;

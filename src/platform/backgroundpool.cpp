@@ -1,13 +1,9 @@
 #include "platform/backgroundpool.h"
 
-#include <QThreadPool>
+#include "core/parallelfor.h"
 
 namespace kro::platform {
 
-QThreadPool* backgroundPool()
-{
-    static QThreadPool* const pool = new QThreadPool;
-    return pool;
-}
+QThreadPool* backgroundPool() { return &kro::workerPool(); }
 
 } // namespace kro::platform

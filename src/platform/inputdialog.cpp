@@ -1,5 +1,6 @@
 #include "platform/inputdialog.h"
 
+#include "core/markupbounds.h"
 #include "platform/prompter.h"
 
 #include <QCheckBox>
@@ -193,7 +194,7 @@ void InputDialog::tryAccept()
         accept();
 }
 
-void InputDialog::showHelp() { kro::prompter().information(this, tr("Help"), m_helpText); }
+void InputDialog::showHelp() { kro::prompter().information(this, tr("Help"), kro::ownHelpText(m_helpText)); }
 
 bool InputDialog::eventFilter(QObject* watched, QEvent* event)
 {

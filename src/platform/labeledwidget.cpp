@@ -376,6 +376,8 @@ void LabeledFileEntry::showFileDialog()
 LabeledLabel::LabeledLabel(const QString& caption, QWidget* parent)
     : LabeledWidget(caption, parent), m_label(new QLabel(this))
 {
+    // Values and examples, never markup.
+    m_label->setTextFormat(Qt::PlainText);
     addEditor(m_label, 1);
 }
 

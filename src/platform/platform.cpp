@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "core/textresources.h"
 #include "platform/hugepagestart.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@ void setUpApplication()
     QCoreApplication::setOrganizationDomain(QString());
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     useCNumericLocale();
+    kro::installTextResourceRule();
 }
 
 long long availableMemoryFromMeminfo(const QByteArray& meminfo)

@@ -13,7 +13,9 @@ namespace kro::platform {
 // Call once right after the application object is built (program and test
 // mains alike): sets the application identity (no organisation, application
 // "KRO", so QStandardPaths::AppDataLocation is ~/.local/share/KRO) and puts
-// LC_NUMERIC back to "C", which the toolkit changed to the user's locale.
+// LC_NUMERIC back to "C", which the toolkit changed to the user's locale,
+// and makes rich text read only regular files and built-in resources
+// (core/textresources.h).
 void setUpApplication();
 
 // Sets LC_NUMERIC to "C" again (setUpApplication does this).

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
 
@@ -20,38 +21,82 @@ DoublePairDialog& doublePairDialog()
     return dialog;
 }
 
+// Messages and prompts carry names and texts from outside (files, columns,
+// servers, hosts): they are plain text, unless the program wrote the whole
+// text as markup (isWrittenAsMarkup), escaping what came from outside; such
+// markup is shown within the bounds of the toolkit's rich text.
+Qt::TextFormat shownFormat(const QString& text)
+{
+    return kro::isWrittenAsMarkup(text) ? Qt::RichText : Qt::PlainText;
+}
+
+QString shownText(const QString& text)
+{
+    return kro::isWrittenAsMarkup(text) ? kro::boundedRichText(text) : text;
+}
+
+void prepare(QInputDialog& dialog, const QString& title, const QString& label)
+{
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(shownText(label));
+    if (auto* shown = dialog.findChild<QLabel*>())
+        shown->setTextFormat(shownFormat(label));
+}
+
 class QtPrompter final : public Prompter {
 public:
     std::optional<QString> getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
                                    QLineEdit::EchoMode echo) override
     {
-        bool ok = false;
-        const QString value = QInputDialog::getText(parent, title, kro::boundedRichText(label), echo, text, &ok);
-        return ok ? std::optional<QString>(value) : std::nullopt;
+        QInputDialog dialog(parent);
+        prepare(dialog, title, label);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextEchoMode(echo);
+        dialog.setTextValue(text);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
     }
 
     std::optional<int> getInt(QWidget* parent, const QString& title, const QString& label, int value, int min,
                               int max, int step) override
     {
-        bool ok = false;
-        const int v = QInputDialog::getInt(parent, title, kro::boundedRichText(label), value, min, max, step, &ok);
-        return ok ? std::optional<int>(v) : std::nullopt;
+        QInputDialog dialog(parent);
+        prepare(dialog, title, label);
+        dialog.setInputMode(QInputDialog::IntInput);
+        dialog.setIntRange(min, max);
+        dialog.setIntValue(value);
+        dialog.setIntStep(step);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.intValue();
     }
 
     std::optional<double> getDouble(QWidget* parent, const QString& title, const QString& label, double value,
                                     double min, double max, int decimals) override
     {
-        bool ok = false;
-        const double v = QInputDialog::getDouble(parent, title, kro::boundedRichText(label), value, min, max, decimals, &ok);
-        return ok ? std::optional<double>(v) : std::nullopt;
+        QInputDialog dialog(parent);
+        prepare(dialog, title, label);
+        dialog.setInputMode(QInputDialog::DoubleInput);
+        dialog.setDoubleDecimals(decimals);
+        dialog.setDoubleRange(min, max);
+        dialog.setDoubleValue(value);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.doubleValue();
     }
 
     std::optional<QString> getItem(QWidget* parent, const QString& title, const QString& label,
                                    const QStringList& items, int current, bool editable) override
     {
-        bool ok = false;
-        const QString v = QInputDialog::getItem(parent, title, kro::boundedRichText(label), items, current, editable, &ok);
-        return ok ? std::optional<QString>(v) : std::nullopt;
+        QInputDialog dialog(parent);
+        prepare(dialog, title, label);
+        dialog.setComboBoxItems(items);
+        dialog.setComboBoxEditable(editable);
+        dialog.setTextValue(items.value(current));
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
     }
 
     std::optional<std::pair<double, double>> getDoublePair(QWidget* parent, const QString& title,
@@ -74,20 +119,27 @@ public:
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override
     {
-        // Messages carry names and texts from outside: the box shows them
-        // within the bounds of the toolkit's rich text.
-        const QString shown = kro::boundedRichText(text);
+        QMessageBox::Icon icon = QMessageBox::Question;
         switch (kind) {
         case MessageKind::Information:
-            return QMessageBox::information(parent, title, shown, buttons, defaultButton);
+            icon = QMessageBox::Information;
+            break;
         case MessageKind::Warning:
-            return QMessageBox::warning(parent, title, shown, buttons, defaultButton);
+            icon = QMessageBox::Warning;
+            break;
         case MessageKind::Critical:
-            return QMessageBox::critical(parent, title, shown, buttons, defaultButton);
+            icon = QMessageBox::Critical;
+            break;
         case MessageKind::Question:
             break;
         }
-        return QMessageBox::question(parent, title, shown, buttons, defaultButton);
+        QMessageBox box(icon, title, shownText(text), buttons, parent);
+        box.setTextFormat(shownFormat(text));
+        if (defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(defaultButton);
+        if (box.exec() == -1)
+            return QMessageBox::Cancel;
+        return box.standardButton(box.clickedButton());
     }
 
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,

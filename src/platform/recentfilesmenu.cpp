@@ -2,10 +2,13 @@
 
 #include "platform/prompter.h"
 
+#include "core/savefile.h"
+
 #include <QAction>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -37,7 +40,13 @@ RecentFilesMenu::RecentFilesMenu(QWidget* parent, int leading, int trailing, con
         m_entries.push_back({int(i), lines.at(i)});
 }
 
-RecentFilesMenu::~RecentFilesMenu() { writeListFile(); }
+RecentFilesMenu::~RecentFilesMenu()
+{
+    // Nobody sees the menu's messages any more: the reason goes to the log.
+    QString why;
+    if (!writeListFile(&why) && !m_writeFailureReported)
+        std::fprintf(stderr, "kro: %s\n", qPrintable(failureText(why)));
+}
 
 QStringList RecentFilesMenu::paths() const
 {
@@ -129,22 +138,28 @@ void RecentFilesMenu::fileOpenReqest(int id)
     addFile(QString());
 }
 
-bool RecentFilesMenu::writeListFile() const
+bool RecentFilesMenu::writeListFile(QString* error) const
 {
-    QSaveFile file(m_listFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text = QByteArray::number(m_maximum) + "\r\n";
     for (const Entry& e : m_entries)
         text += e.path.toUtf8() + "\r\n";
-    file.write(text);
-    return file.commit();
+    return kro::writeFileReplacing(m_listFile, text, error);
+}
+
+QString RecentFilesMenu::failureText(const QString& why) const
+{
+    return tr("The list of recent files could not be saved to %1 (%2).").arg(m_listFile, why);
 }
 
 void RecentFilesMenu::saveChanges()
 {
-    if (writeListFile() || m_writeFailureReported)
+    QString why;
+    if (writeListFile(&why)) {
+        m_writeFailureReported = false;
+        return;
+    }
+    if (m_writeFailureReported)
         return;
     m_writeFailureReported = true;
-    Q_EMIT fileerror(tr("The list of recent files could not be saved to %1.").arg(m_listFile));
+    Q_EMIT fileerror(failureText(why));
 }

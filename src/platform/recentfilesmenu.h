@@ -9,8 +9,9 @@
 // List file (UTF-8, lines ending CR LF): line 1 the maximum count, then one
 // path per line, oldest first. Reading takes any CR or LF as a line end and
 // skips empty lines. The file is written whenever the list changes and when
-// the menu is destroyed; a list file that cannot be written is reported once
-// through fileerror() and the list goes on in memory.
+// the menu is destroyed, whole or not at all; a list file that cannot be
+// written is reported once (until it can be written again) through
+// fileerror() with the system's reason, and the list goes on in memory.
 //
 //     auto* menu = new RecentFilesMenu(this, 5, 1, getAppPath() + "kroscript.ini");
 //     ... add the owner's five leading items and one trailing item ...
@@ -40,8 +41,8 @@ public:
     // The list entry's item for the k-th newest file (k from 1), or null.
     QAction* entryAction(int k) const;
 
-    // Writes the list file; false when it cannot be written.
-    bool writeListFile() const;
+    // Writes the list file; false (and *error) when it cannot be written.
+    bool writeListFile(QString* error = nullptr) const;
 
 public Q_SLOTS:
     // An item was chosen: its file opens (fileclicked) when it can be read;
@@ -58,6 +59,7 @@ private:
         QString path;
     };
     void saveChanges();
+    QString failureText(const QString& why) const;
 
     int m_leading;
     int m_trailing;

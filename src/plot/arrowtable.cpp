@@ -203,7 +203,7 @@ void ArrowTable::addRow()
         a->m_headAtP2 = true;
         a->m_color = kArrowColour;
         a->setFont(arrowFont(10));
-        a->m_origin = QPoint(m_plotter->m_marginLeft, m_plotter->m_marginTop);
+        a->m_origin = QPoint(m_plotter->marginLeft(), m_plotter->marginTop());
         a->m_p1 = headPoint(r) - a->m_origin;
         a->m_p2 = tailPoint(r) - a->m_origin;
         a->hide();

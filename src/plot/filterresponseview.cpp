@@ -13,7 +13,7 @@ class PlotterResponseView final : public FilterResponseView {
 public:
     explicit PlotterResponseView(QWidget* parent) : m_plot(new Plotter(parent, "FilterResponse"))
     {
-        m_plot->m_fillPlotArea = true;
+        m_plot->setFillPlotArea(true);
         m_plot->titleLabel()->fontPointSize(8);
         m_plot->xLabelWidget()->fontPointSize(8);
         m_plot->yLabelWidget()->fontPointSize(8);

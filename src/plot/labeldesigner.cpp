@@ -23,6 +23,7 @@
 
 #include "core/htmlparser.h"
 #include "core/markupbounds.h"
+#include "core/textresources.h"
 #include "core/richtext.h"
 #include "core/savefile.h"
 #include "core/settings.h"
@@ -161,6 +162,8 @@ void LabelEdit::on_verticalAlignmentChanged(QTextCharFormat::VerticalAlignment a
 {
     Q_EMIT verticalAlignmentChanged(int(alignment));
 }
+
+QVariant LabelEdit::loadResource(int type, const QUrl& name) { return kro::textResource(name, type); }
 
 void LabelEdit::keyPressEvent(QKeyEvent* e)
 {
@@ -393,7 +396,9 @@ QString LabelDesigner::editorHtml() const { return stripDoctype(m_editor->toHtml
 
 void LabelDesigner::fileError(const QString& text, const QString& path)
 {
-    kro::prompter().critical(this, tr("File error"), text.arg(path), QMessageBox::Cancel);
+    // The message is markup around the file's name, which is shown as written.
+    kro::prompter().critical(this, tr("File error"),
+                             QStringLiteral("<qt>%1</qt>").arg(text.arg(path.toHtmlEscaped())), QMessageBox::Cancel);
 }
 
 void LabelDesigner::setText(const QString& text)

@@ -43,6 +43,9 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Every image and background of the user's markup is read through the
+    // program's rule (core/textresources.h), never by the toolkit itself.
+    QVariant loadResource(int type, const QUrl& name) override;
 };
 
 class LabelDesigner : public QMainWindow {

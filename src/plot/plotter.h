@@ -194,6 +194,7 @@ public:
     // The curves of a load: x values relative to this offset (shown in the
     // x label by the caller).
     void setXOffset(double offset) { m_xOffset = offset; }
+    double xOffset() const { return m_xOffset; }
 
     // Curve extremes over one curve or ALL_CURVES (0 without curves).
     double minX(int index = ALL_CURVES) const;
@@ -235,6 +236,9 @@ public:
     // (not on an append) and its bar mode. No redraw of its own.
     void applyAxisOptions(const PlotOptions& options);
     void setDateTimeAxis(bool on) { m_dateTimeAxis = on; }
+    // The tick granularity asked for on each axis (-1 automatic).
+    double xTickGranularity() const { return m_xGranularity; }
+    double yTickGranularity() const { return m_yGranularity; }
 
     // --- mapping and tick labels (plotter_mapping.cpp) ---
     QPoint dataToPixel(double x, double y, bool raw = false) const;
@@ -269,6 +273,7 @@ public:
     void loadBackgroundImage(const QString& fileName);
     void setBackgroundImageStyle(int style);
     void addAnnotation(const PointAnnotation& a);
+    const std::vector<PointAnnotation>& annotations() const { return m_annotations; }
     // Starts the blinking highlight of one curve (the curve panel's click).
     void highlightCurve(int index);
     // The backing pixmap, drawn for the plot as it is.
@@ -303,6 +308,8 @@ public:
     // The message overlay (created on first use), centred on the plot area;
     // it goes after the given seconds, or stays until removed for -1.
     void showMessage(const QString& text, int seconds);
+    // The overlay shown now, or null.
+    QLabel* messageOverlay() const;
 
     // --- result plots (plotter_results.cpp) ---
     // How an analysis with a result plot makes that plot.
@@ -426,6 +433,21 @@ public:
     // The colour the plot draws around its plot area, leaving the labels as
     // they are (a picture taken with a white border). No redraw.
     void setDrawnOutsideColor(const QColor& colour) { m_outsideColor = colour; }
+    // The plot's colours as they are now.
+    struct Colours {
+        QColor inside, outside, grid, axes, axesMarkers, title, footnote;
+    };
+    Colours colours() const;
+    // The colours of another plot, each with what shows it (labels, panels).
+    void takeColours(const Colours& colours);
+    const QFont& tickFont() const { return m_tickFont; }
+    int tickFontHeight() const { return m_tickFontHeight; }
+    int pointDiameter() const { return m_pointDiameter; }
+    // The plot area filled in the inside colour (with its frame). No redraw.
+    bool fillsPlotArea() const { return m_fillPlotArea; }
+    void setFillPlotArea(bool on) { m_fillPlotArea = on; }
+    bool threeD() const { return m_threeD; }
+    bool blueScale() const { return m_blueScale; }
     // A 3-D (waterfall) plot: the legend goes off; blueScale draws the
     // depth in shades of blue.
     void setThreeD(bool blueScale);
@@ -453,6 +475,8 @@ public:
 
     // --- Allan-deviation runs (plotter_adev.cpp) ---
     bool adevRunning() const;
+    // The runs delivering to this plot (those still to report their end).
+    const std::vector<AdevThread*>& adevRuns() const { return m_adevThreads; }
     // Asks every run of this plot to stop.
     void cancelAdevRuns();
 
@@ -473,6 +497,11 @@ public:
     // The widget of a marker or difference number; null when there is none.
     MarkerWidget* markerWidget(int number) const;
     MarkerDiffWidget* markerDiffWidget(int number) const;
+    const std::map<int, MarkerRecord>& markers() const { return m_markers; }
+    // Difference number to its two marker numbers.
+    const std::map<int, std::pair<int, int>>& markerDiffs() const { return m_markerDiffs; }
+    const std::vector<MarkerWidget*>& markerWidgets() const { return m_markerWidgets; }
+    const std::vector<MarkerDiffWidget*>& markerDiffWidgets() const { return m_markerDiffWidgets; }
     // Removes every marker and difference and restarts the numbering at M1;
     // no message, no redraw.
     void removeAllMarkers();
@@ -531,6 +560,7 @@ public:
     // The custom label of a number, created (and placed at its table row's
     // position) when there is none.
     ActionLabel* customLabel(int id);
+    const std::vector<ActionLabel*>& customLabels() const { return m_customLabels; }
     Labeler* labeler() const { return m_labeler; }
     ArrowTable* arrowTable() const { return m_arrowTable; }
 
@@ -574,6 +604,7 @@ public Q_SLOTS:
     bool inMjdRange();
     void linData();
     void logData();
+    // Under SET the axis's automatic range follows the scale; no redraw.
     bool logScaleX(bool on = false, SETGET mode = GET);
     bool logScaleY(bool on = false, SETGET mode = GET);
     void on_convertFromUnixToMJD();
@@ -746,7 +777,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-public:
+private:
+    // Tests reach deep state through this (tests/support/plotprobe.h).
+    friend struct PlotProbe;
+
     // ---- state; every member with its value after construction ----
     // Curve set and undo caches.
     CurveMap m_curves;
@@ -940,6 +974,13 @@ private:
     void adevResult(AdevUpdateEvent* event);
     void adevProgress(AdevUpdateEvent* event);
     void adevDone(AdevUpdateEvent* event);
+    // The steps of drawAxes (plotter_axes.cpp).
+    struct AxesPass;
+    void drawXAxis(const AxesPass& a);
+    void drawLogXAxis(const AxesPass& a);
+    void drawYAxis(const AxesPass& a, char yFormat, int yPrecision);
+    void drawLogYAxis(const AxesPass& a);
+    void drawFrame(const AxesPass& a);
     // Shared parts of the drawing.
     bool curveMapping(curveraster::Mapping& m, int place, int curveCount) const;
     QColor curveColor(const CurveData& c, int place, int curveCount) const;
@@ -997,6 +1038,10 @@ private:
     void restoreCache(const CurveMap& source, const std::map<int, QString>& titles);
     bool takeCache(CurveMap& target, std::map<int, QString>& titles);
     void emitZoomState(int state);
+    // The prompts and setting of promptDomain/promptRange and the tick
+    // granularities, by axis (0 x, 1 y).
+    void promptAxisRange(int axis);
+    void setTickGranularity(int axis, double g);
     // Markers: shared geometry of placement and differences.
     struct MarkerFrame;
     MarkerFrame markerFrame() const;

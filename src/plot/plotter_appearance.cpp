@@ -201,6 +201,33 @@ void Plotter::showThreeD()
 // ---------------------------------------------------------------------------
 // Plot colours
 
+Plotter::Colours Plotter::colours() const
+{
+    return {m_insideColor,     m_outsideColor, m_gridColor,   m_axesColor,
+            m_axesMarkersColor, m_titleColor,   m_footnoteColor};
+}
+
+void Plotter::takeColours(const Colours& c)
+{
+    setInsideColor(c.inside);
+    outsideColor(c.outside, SET);
+    setGridColor(c.grid);
+    if (m_axesColor != c.axes) {
+        m_axesColor = c.axes;
+        m_xLabel->setColor(c.axes);
+        m_yLabel->setColor(c.axes);
+    }
+    m_axesMarkersColor = c.axesMarkers;
+    if (m_titleColor != c.title) {
+        m_titleColor = c.title;
+        m_title->setColor(c.title);
+    }
+    if (m_footnoteColor != c.footnote) {
+        m_footnoteColor = c.footnote;
+        m_footnote->setColor(c.footnote);
+    }
+}
+
 const QColor& Plotter::setGridColor(const QColor& colour)
 {
     if (colour != m_gridColor) {

@@ -420,24 +420,7 @@ Plotter* Plotter::clonePlotter(const char* name, int logX, int logY, bool copyLe
             p->setCurveTitle(m_legend->item(i)->m_id, m_legend->item(i)->text());
     }
 
-    p->setInsideColor(m_insideColor);
-    p->outsideColor(m_outsideColor, SET);
-    p->setGridColor(m_gridColor);
-    if (p->m_axesColor != m_axesColor) {
-        p->m_axesColor = m_axesColor;
-        p->m_xLabel->setColor(m_axesColor);
-        p->m_yLabel->setColor(m_axesColor);
-    }
-    if (p->m_axesMarkersColor != m_axesMarkersColor)
-        p->m_axesMarkersColor = m_axesMarkersColor;
-    if (p->m_titleColor != m_titleColor) {
-        p->m_titleColor = m_titleColor;
-        p->m_title->setColor(m_titleColor);
-    }
-    if (p->m_footnoteColor != m_footnoteColor) {
-        p->m_footnoteColor = m_footnoteColor;
-        p->m_footnote->setColor(m_footnoteColor);
-    }
+    p->takeColours(colours());
     p->refreshPixmap();
 
     p->show();

@@ -27,9 +27,9 @@ namespace {
 QColor embeddedBackground(const Plotter& p, const QWidget* panel)
 {
     const QPoint at = panel->pos();
-    const bool inside = at.x() > p.m_marginLeft && at.y() > p.m_marginTop &&
-                        at.x() < p.width() - 1 - p.m_marginRight && at.y() < p.height() - 1 - p.m_marginBottom;
-    return inside ? p.m_insideColor : p.m_outsideColor;
+    const bool inside = at.x() > p.marginLeft() && at.y() > p.marginTop() &&
+                        at.x() < p.width() - 1 - p.marginRight() && at.y() < p.height() - 1 - p.marginBottom();
+    return inside ? p.colours().inside : p.colours().outside;
 }
 } // namespace
 

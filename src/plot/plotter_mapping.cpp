@@ -59,10 +59,10 @@ AreaMapping areaMapping(const Plotter& p)
     const ViewRect& v = p.view();
     return {v.xRange(),
             v.yRange(),
-            p.m_marginLeft,
-            p.height() - 1 - p.m_marginBottom,
-            double(p.width() - p.m_marginLeft - p.m_marginRight),
-            double(p.height() - p.m_marginTop - p.m_marginBottom)};
+            p.marginLeft(),
+            p.height() - 1 - p.marginBottom(),
+            double(p.width() - p.marginLeft() - p.marginRight()),
+            double(p.height() - p.marginTop() - p.marginBottom())};
 }
 } // namespace
 

@@ -54,15 +54,21 @@ void Plotter::logData()
 
 bool Plotter::logScaleX(bool on, SETGET mode)
 {
-    if (mode == SET)
+    if (mode == SET && on != m_logX) {
         m_logX = on;
+        if (!m_curves.empty())
+            updateLogScale(on ? 1 : 0, 2);
+    }
     return m_logX;
 }
 
 bool Plotter::logScaleY(bool on, SETGET mode)
 {
-    if (mode == SET)
+    if (mode == SET && on != m_logY) {
         m_logY = on;
+        if (!m_curves.empty())
+            updateLogScale(2, on ? 1 : 0);
+    }
     return m_logY;
 }
 

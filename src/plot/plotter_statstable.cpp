@@ -36,9 +36,11 @@ void Plotter::showStatistics()
             r.min = minY(index);
             r.max = maxY(index);
             r.points = index == ALL_CURVES ? pointCountOfAllCurves(m_curves) : pointCountOfCurve(m_curves, index);
-            r.mean = sumOfCurve(m_curves, index, 1) / double(r.points);
+            if (r.points == 0)
+                return r; // shown as N/A
+            r.mean = meanOfCurve(m_curves, index, 1);
             r.median = orNaN([&] { return medianOfCurve(m_curves, index, 1); });
-            r.stdev = std::sqrt(varianceOfCurve(m_curves, index, 1));
+            r.stdev = standardDeviationOfCurve(m_curves, index, 1);
             if (index != ALL_CURVES) {
                 r.rate = regressionSlope(m_curves, index) * (sy / sx);
                 const double c2 = orNaN([&] {

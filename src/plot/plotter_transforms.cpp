@@ -100,7 +100,7 @@ void Plotter::removeMeanAggr() { removeMeanAggr(IdArray{0}); }
 void Plotter::removeMeanAggr(const IdArray& ids)
 {
     QString report;
-    const double m = sumOfCurve(m_curves, ALL_CURVES, 1) / double(pointCountOfAllCurves(m_curves));
+    const double m = meanOfCurve(m_curves, ALL_CURVES, 1);
     transformCurves(&ids, true, [&](int id, CurveData& c) {
         if (c.pointCount() < 2)
             return;
@@ -129,15 +129,39 @@ void Plotter::differentiate(const IdArray& ids) { differentiateOf(&ids); }
 
 void Plotter::differentiateOf(const IdArray* ids)
 {
-    QStringList refused;
+    QStringList said;
     const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
-        if (c.pointCount() >= 3)
-            c.values = transforms::derivativeValues(c.values);
-        else
-            refused << tooFewPointsText(id, c.pointCount(), Plotter::tr("its derivative"), 3);
+        if (c.pointCount() < 3) {
+            said << tooFewPointsText(id, c.pointCount(), Plotter::tr("its derivative"), 3);
+            return;
+        }
+        transforms::DerivativeNotes notes;
+        CurveValues slopes = transforms::derivativeValues(c.values, &notes);
+        if (slopes.empty()) {
+            said << tr("Error: C%1 has %2 points, but only %3 with numbers at an x not met before; its derivative "
+                       "needs at least 3. C%1 was left as it is.")
+                        .arg(id + 1)
+                        .arg(c.pointCount())
+                        .arg(notes.used);
+        } else {
+            c.values = std::move(slopes);
+            if (notes.repeatedX > 0)
+                said << tr("C%1: %2 point(s) at an x met before give no slope and were left out.")
+                            .arg(id + 1)
+                            .arg(notes.repeatedX);
+            if (notes.noSlope > 0)
+                said << tr("C%1: %2 point(s) without a finite slope (an x or y that is no number, or a slope "
+                           "too large) were left out.")
+                            .arg(id + 1)
+                            .arg(notes.noSlope);
+        }
+        if (notes.backwards)
+            said << tr("C%1: its x runs backwards, so some differences join points that are not neighbours in x; "
+                       "\"sort\" puts the points in the order of x.")
+                        .arg(id + 1);
     }, tr("Differentiate"));
-    if (!refused.isEmpty())
-        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
+    if (!said.isEmpty())
+        Q_EMIT transcript(said.join(QLatin1Char('\n')));
     if (done)
         rescale();
 }

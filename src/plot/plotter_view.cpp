@@ -11,7 +11,6 @@
 #include "core/curvesummary.h"
 #include "core/plotoptions.h"
 #include "platform/prompter.h"
-#include "core/markupbounds.h"
 #include "plot/plotter.h"
 
 namespace {
@@ -126,8 +125,9 @@ void Plotter::applyAxisOptions(const PlotOptions& o)
     m_barMode = o.bar;
 }
 
-static void promptAxisRange(Plotter* plot, int axis)
+void Plotter::promptAxisRange(int axis)
 {
+    Plotter* const plot = this;
     const AxisRange& inForce = plot->view().range(axis);
     const QString prefill = QString("%1,%2").arg(inForce.min, 0, 'g', 6).arg(inForce.max, 0, 'g', 6);
     const QString label = axis == 0 ? Plotter::tr("Enter Domain (min,max):") : Plotter::tr("Enter Range (min,max):");
@@ -154,9 +154,9 @@ static void promptAxisRange(Plotter* plot, int axis)
     plot->setBaseView(base, true);
 }
 
-void Plotter::promptDomain() { promptAxisRange(this, 0); }
+void Plotter::promptDomain() { promptAxisRange(0); }
 
-void Plotter::promptRange() { promptAxisRange(this, 1); }
+void Plotter::promptRange() { promptAxisRange(1); }
 
 void Plotter::updateLogScale(int xMode, int yMode)
 {
@@ -207,8 +207,9 @@ void Plotter::updateLogScale(int xMode, int yMode)
     }
 }
 
-static void setTickGranularity(Plotter* plot, int axis, double g)
+void Plotter::setTickGranularity(int axis, double g)
 {
+    Plotter* const plot = this;
     double& stored = axis == 0 ? plot->m_xGranularity : plot->m_yGranularity;
     if (g == 0.0) {
         const auto v = kro::prompter().getDouble(plot, axis == 0 ? Plotter::tr("X-Axis Granularity") : Plotter::tr("Y-Axis Granularity"),
@@ -225,9 +226,9 @@ static void setTickGranularity(Plotter* plot, int axis, double g)
     plot->plot();
 }
 
-void Plotter::setXTickGranularity(double g) { setTickGranularity(this, 0, g); }
+void Plotter::setXTickGranularity(double g) { setTickGranularity(0, g); }
 
-void Plotter::setYTickGranularity(double g) { setTickGranularity(this, 1, g); }
+void Plotter::setYTickGranularity(double g) { setTickGranularity(1, g); }
 
 void Plotter::on_togLogScaleX()
 {
@@ -335,10 +336,14 @@ void Plotter::rescale()
     setBaseView(base, true);
 }
 
+QLabel* Plotter::messageOverlay() const { return m_message.data(); }
+
 void Plotter::showMessage(const QString& text, int seconds)
 {
     if (!m_message) {
         m_message = new QLabel(this);
+        // Messages name files and curves and pass on a host program's words.
+        m_message->setTextFormat(Qt::PlainText);
         m_message->setFont(QFont("Times", 12, QFont::Bold));
         QPalette pal = m_message->palette();
         pal.setColor(QPalette::Window, m_insideColor);
@@ -348,7 +353,7 @@ void Plotter::showMessage(const QString& text, int seconds)
         m_message->setAutoFillBackground(true);
         m_message->setAlignment(Qt::AlignCenter);
     }
-    m_message->setText(kro::boundedRichText(text));
+    m_message->setText(text);
     // Centred on the plot area across, on the whole plot from top to bottom.
     const QSize size = m_message->sizeHint();
     const int x = m_marginLeft + (width() - m_marginLeft - m_marginRight) / 2 - size.width() / 2;

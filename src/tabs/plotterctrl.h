@@ -166,7 +166,9 @@ Q_SIGNALS:
     void plotterShown(Plotter*);
     void plotterCleared(Plotter*);
     void plotterRateUpdate(double);
-    void screenShotReq();
+    // A plot command's "-jpg": an image of the plot, into the command's
+    // image folder, with the border it asks for.
+    void screenShotReq(const QString& imgpath, bool imgborder);
     void transcript(const QString&);
     void verbose(ZEVOVE::TYPE, const QString&);
     void zoomBtnState(ZOOM);

@@ -4,6 +4,7 @@
 #include "tabs/plotterctrl.h"
 
 #include "core/exceptions.h"
+#include "core/markupbounds.h"
 #include "core/messages.h"
 #include "import/datetimereader.h"
 #include "import/fileoptionparser.h"
@@ -371,7 +372,7 @@ void PlotterCtrl::readLiveTitleRow(LivePlotter* link, Plotter* plot, LiveRows& l
 {
     layout.parser.parseLine(r.data(), r.data() + r.size(), true);
     if (!layout.parser.m_xTitle.isNull()) {
-        plot->xLabelWidget()->setText(toHtmlBreaks(layout.parser.m_xTitle));
+        plot->xLabelWidget()->setText(toHtmlBreaks(kro::nameInMarkup(layout.parser.m_xTitle)));
         plot->xLabelWidget()->update();
         plot->refreshPixmap();
     }

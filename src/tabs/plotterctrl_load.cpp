@@ -4,6 +4,7 @@
 #include "core/filenames.h"
 #include "core/fileutils.h"
 #include "core/handover.h"
+#include "core/markupbounds.h"
 #include "core/idarray.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
@@ -62,6 +63,57 @@ int countFields(const char* p, const char* end)
     return n;
 }
 
+// The script named by "kro -script name ...": the text after the second
+// run of blanks ("" when there is none).
+QString scriptOfCommand(const QString& text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+    const QRegularExpressionMatch first = blanks.match(text);
+    const QRegularExpressionMatch second =
+        first.hasMatch() ? blanks.match(text, first.capturedStart() + 1) : QRegularExpressionMatch();
+    return second.hasMatch() ? text.mid(second.capturedEnd()).trimmed() : QString();
+}
+
+// One error for each file when none of them exists; none otherwise.
+QStringList errorsWhenNoFileExists(const std::vector<FileObject>& files)
+{
+    QStringList errors;
+    if (files.empty() ||
+        std::any_of(files.begin(), files.end(), [](const FileObject& f) { return kro::pathExists(f.m_file); }))
+        return errors;
+    for (const FileObject& f : files)
+        errors << (f.m_file.isEmpty() ? PlotterCtrl::tr("Error: Input file missing. Check your input parameters.")
+                                      : PlotterCtrl::tr("Error: The file %1 does not exist.").arg(f.m_file));
+    return errors;
+}
+
+// The automatic title of a load: the files' shown name (without folders
+// with shortNames) when they share one, else "Multiple Files"; null when
+// no file has a name.
+QString titleOfFiles(const std::vector<FileObject>& files, bool shortNames)
+{
+    auto shown = [&](const QString& name) {
+        // File names go into the title's markup: shown as written.
+        return kro::nameInMarkup(shortNames ? QString::fromStdString(SCUtilities::fileName(name.toStdString())) : name);
+    };
+    QString title;
+    if (!files.empty()) {
+        title = shown(files.front().shownName());
+        for (std::size_t k = 1; k < files.size(); ++k) {
+            const QString n = shown(files[k].shownName());
+            if (n.isEmpty())
+                continue;
+            if (title.isNull()) {
+                title = n;
+            } else if (title != n) {
+                title = PlotterCtrl::tr("Multiple Files");
+                break;
+            }
+        }
+    }
+    return title;
+}
+
 } // namespace
 
 bool PlotterCtrl::parsePlotText(PlotOptionParser& parser, const QString& text)
@@ -91,11 +143,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
         return;
     }
     if (options.script) {
-        static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
-        const QRegularExpressionMatch first = blanks.match(text);
-        const QRegularExpressionMatch second =
-            first.hasMatch() ? blanks.match(text, first.capturedStart() + 1) : QRegularExpressionMatch();
-        const QString script = second.hasMatch() ? text.mid(second.capturedEnd()).trimmed() : QString();
+        const QString script = scriptOfCommand(text);
         if (script.isEmpty()) {
             Q_EMIT transcript(tr("Command processing error: -script must be followed by the name of a script."));
             return;
@@ -128,13 +176,9 @@ void PlotterCtrl::on_kroplot(const QString& text)
     // A command none of whose files exists would only empty the plot: refuse
     // it (a mistyped name must not cost the curves plotted so far). When some
     // files exist the load runs and names the missing one on the plot.
-    if (!files.empty() && std::none_of(files.begin(), files.end(), [](const FileObject& f) {
-            return kro::pathExists(f.m_file);
-        })) {
-        for (const FileObject& f : files)
-            Q_EMIT transcript(f.m_file.isEmpty()
-                                  ? tr("Error: Input file missing. Check your input parameters.")
-                                  : tr("Error: The file %1 does not exist.").arg(f.m_file));
+    if (const QStringList missing = errorsWhenNoFileExists(files); !missing.isEmpty()) {
+        for (const QString& error : missing)
+            Q_EMIT transcript(error);
         return;
     }
     if (options.threeD && !files.empty() && !waterfallColumns(files.front()))
@@ -166,30 +210,8 @@ void PlotterCtrl::on_kroplot(const QString& text)
 
     // The automatic title: the data file's name, or "Multiple Files".
     if (options.title == getTitle() && !options.append) {
-        auto shown = [&](const QString& name) {
-            return options.useshorttitles ? QString::fromStdString(SCUtilities::fileName(name.toStdString())) : name;
-        };
-        QString title;
-        bool automatic = true;
-        if (!files.empty()) {
-            title = shown(files.front().shownName());
-            for (std::size_t k = 1; k < files.size(); ++k) {
-                const QString n = shown(files[k].shownName());
-                if (n.isEmpty())
-                    continue;
-                if (title.isNull()) {
-                    title = n;
-                } else if (title != n) {
-                    title = tr("Multiple Files");
-                    break;
-                }
-            }
-        }
-        if (title.isNull()) {
-            title = getTitle();
-            automatic = false;
-        }
-        plot->title(title, SET, true, automatic);
+        const QString title = titleOfFiles(files, options.useshorttitles);
+        plot->title(title.isNull() ? getTitle() : title, SET, true, !title.isNull());
     }
     if (!files.empty() && std::all_of(files.begin(), files.end(), [](const FileObject& f) { return f.hasDateOrTime(); }))
         plot->setDateTimeAxis(true);
@@ -541,16 +563,17 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
             if (plot->curve(*id))
                 plot->legend()->setItemText(*id, *title);
     }
+    // Column names from the file's header, shown as written.
     if (!loader->xTitle().isNull())
-        plot->xLabel(loader->xTitle(), SET);
+        plot->xLabel(kro::nameInMarkup(loader->xTitle()), SET);
     if (!loader->yTitle().isNull())
-        plot->yLabel(loader->yTitle(), SET, true, false);
+        plot->yLabel(kro::nameInMarkup(loader->yTitle()), SET, true, false);
     if (o.threeD)
         plot->showThreeD();
     plot->window()->activateWindow();
     plot->rescale();
     if (o.jpg)
-        Q_EMIT screenShotReq();
+        Q_EMIT screenShotReq(o.imgpath, o.imgborder);
     if (!o.outputFile.isNull())
         plot->saveData(o.outputFile);
     plot->cache(1);

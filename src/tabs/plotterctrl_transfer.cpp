@@ -106,8 +106,8 @@ Plotter* PlotterCtrl::copyMoveCurves(Plotter* source, const std::vector<int>& nu
         destination->yLabel(source->yLabel(QString(), GET, false, true), SET, false, true);
         destination->xLabel(source->xLabel(QString(), GET, false, true), SET, false, true);
         destination->footnote(source->footnote(), SET);
-        destination->m_logX = source->m_logX;
-        destination->m_logY = source->m_logY;
+        destination->logScaleX(source->logScaleX(), SET);
+        destination->logScaleY(source->logScaleY(), SET);
     }
     if (move)
         if (LivePlotter* link = livePlotterOf(source))

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,6 +19,10 @@ RemoteFileFetch::RemoteFileFetch(const QStringList& addresses, QWidget* dialogPa
     m_dialog->setObjectName(QStringLiteral("remote fetch progress"));
     m_dialog->setWindowTitle(tr("Fetching from an FTP server"));
     m_dialog->setCancelButtonText(tr("Cancel"));
+    // The label names the server's file as written.
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    m_dialog->setLabel(label);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
     // Shown only when a fetch takes a while.

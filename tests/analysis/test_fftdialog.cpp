@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -133,7 +134,45 @@ TEST(FftDialog, HelpExplainsEachGroup)
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(prompts->asked()[0].title, "Help");
     const QString text = prompts->asked()[0].text;
-    EXPECT_TRUE(text.startsWith("<u>FFT Options Dialog</u><br><br><b>Carrier Frequency:<br></b>"));
+    // The program's own markup, marked as such for the message box.
+    EXPECT_TRUE(text.startsWith("<qt><u>FFT Options Dialog</u><br><br><b>Carrier Frequency:<br></b>"));
     EXPECT_TRUE(text.contains(QString::fromUtf8("sample period (τ) in seconds"))) << text.toStdString();
     EXPECT_FALSE(FFTInputDialog(false).m_helpText.contains("Carrier"));
+}
+
+// OK greyed says why, in the dialog: a period the curves' x gave negative
+// (dates that run backwards), one typed so, texts that are no numbers, and
+// slices of fewer than two points.
+TEST(FftDialog, SaysWhyOkIsGreyed)
+{
+    FFTInputDialog dlg(false);
+    dlg.setTotalPoints(100);
+    dlg.setSamplePeriod(-86400);
+    dlg.show();
+    EXPECT_EQ(dlg.m_periodEdit->text(), "-86400");
+    EXPECT_FALSE(dlg.m_okButton->isEnabled());
+    EXPECT_TRUE(dlg.m_reasonLabel->isVisible());
+    EXPECT_EQ(dlg.m_reasonLabel->text(),
+              "The sample period must be a number above 0. The x values of the curves run backwards, so their "
+              "spacing gave a negative period; \"sort\" puts the points in the order of x.");
+
+    typeInto(dlg.m_periodEdit, "86400");
+    EXPECT_TRUE(dlg.m_okButton->isEnabled());
+    EXPECT_FALSE(dlg.m_reasonLabel->isVisible());
+
+    typeInto(dlg.m_slicesSpin->findChild<QLineEdit*>(), "60");
+    EXPECT_FALSE(dlg.m_okButton->isEnabled());
+    EXPECT_EQ(dlg.m_reasonLabel->text(), "Each slice needs at least 2 points: choose at most 50 slices.");
+    typeInto(dlg.m_slicesSpin->findChild<QLineEdit*>(), "1");
+    typeInto(dlg.m_rateEdit, "abc");
+    EXPECT_FALSE(dlg.m_okButton->isEnabled());
+    EXPECT_EQ(dlg.m_reasonLabel->text(), "The sample period and rate must be numbers.");
+    EXPECT_TRUE(dlg.m_reasonLabel->isVisible());
+
+    // A period typed negative for curves whose x rises: no word of sorting.
+    FFTInputDialog typed(false);
+    typed.setTotalPoints(100);
+    typed.setSamplePeriod(2);
+    typeInto(typed.m_periodEdit, "-2");
+    EXPECT_EQ(typed.m_reasonLabel->text(), "The sample period must be a number above 0.");
 }

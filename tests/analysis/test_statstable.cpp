@@ -5,17 +5,105 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 #include "analysis/statstable.h"
 
 using namespace statstable;
 
 TEST(StatsTable, PrecisionFromTheDigitsBeforeThePoint)
 {
+    // At least six; four more than the digits before the point; every digit
+    // of a whole number up to 17 digits.
     const std::pair<double, int> cases[] = {
-        {0.5, 4}, {5.25, 5}, {-0.25, 6}, {1234.5678, 8}, {12, 6}, {1e20, 6}, {0.001, 4},
+        {0.5, 6},       {5.25, 6},         {-0.25, 6},        {1234.5678, 8},
+        {123456.789, 10}, {12, 6},         {1e20, 6},         {0.001, 6},
+        {10000001, 8},  {109437800, 9},    {-109437800, 9},   {12345678901234567.0, 17},
     };
     for (const auto& [value, digits] : cases)
         EXPECT_EQ(statisticPrecision(value), digits) << value;
+}
+
+namespace {
+
+Row rowOf(double min, double max, double mean, double median, double stdev, long long points = 3)
+{
+    Row r;
+    r.curve = QStringLiteral("1");
+    r.min = min;
+    r.max = max;
+    r.mean = mean;
+    r.median = median;
+    r.stdev = stdev;
+    r.points = points;
+    return r;
+}
+
+} // namespace
+
+// Every value to at least six significant digits (or as it is, when fewer
+// read back as the value), whole numbers in full, and Min, Max, Mean and
+// Median told apart where they differ.
+TEST(StatsTable, CellsShowTheirDigits)
+{
+    struct Case {
+        const char* name;
+        Row row;
+        QStringList cells; // Min, Max, Mean, Median, Pk-Pk, Stdev
+    };
+    const Case cases[] = {
+        {"NIST NumAcc1: whole numbers", rowOf(10000001, 10000003, 10000002, 10000002, 1),
+         {"10000001", "10000003", "10000002", "10000002", "2", "1"}},
+        {"a 10 MHz oscillator", rowOf(1e7, 10000000.1099, 10000000.05, 10000000.04, 0.04),
+         {"10000000", "10000000.1099", "10000000.05", "10000000.04", "0.1099", "0.04"}},
+        {"trading volumes", rowOf(27607900, 109437800, 63234666.666666664, 52658300, 41927649.37846305),
+         {"27607900", "109437800", "63234666.6667", "52658300", "81829900", "41927649.3785"}},
+        {"small values differing in the fifth digit",
+         rowOf(0.0083973, 0.0084173, 0.0084073, 0.0084063, 8.16497e-6),
+         {"0.0083973", "0.0084173", "0.0084073", "0.0084063", "2e-05", "8.16497e-06"}},
+        {"fixed notation that shows six digits", rowOf(12.5, 31.25, 20.123456, 19.75, 2.5),
+         {"12.5000", "31.2500", "20.1235", "19.7500", "18.7500", "2.5"}},
+        {"fixed notation that shows five", rowOf(1, 3, 2.3456789, 2, 1.2345678),
+         {"1.0000", "3.0000", "2.34568", "2.0000", "2.0000", "1.23457"}},
+        {"told apart in fixed notation", rowOf(12.3456781, 20, 15, 12.3456789, 1),
+         {"12.345678", "20.0000", "15.0000", "12.345679", "7.65432", "1"}},
+        {"told apart in the last digit", rowOf(1, 3, 2.0000000000000004, 2, 1),
+         {"1.0000", "3.0000", "2.0000000000000004", "2", "2.0000", "1"}},
+        {"told apart in general notation", rowOf(123456.78912, 123457, 123456.78913, 123456.78914, 1),
+         {"123456.78912", "123457", "123456.78913", "123456.78914", "0.21088", "1"}},
+    };
+    for (const Case& c : cases) {
+        const QStringList cells = formatRow(c.row);
+        ASSERT_EQ(cells.size(), 12) << c.name;
+        EXPECT_EQ(cells.mid(3, 6), c.cells) << c.name << ": " << cells.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST(StatsTable, WhatCannotBeTakenIsNotAvailable)
+{
+    // No points: N/A throughout (the mean 0/0, the extremes 0).
+    Row none = rowOf(0, 0, std::nan(""), std::nan(""), std::nan(""), 0);
+    none.curve = QStringLiteral("All 0");
+    QStringList expected = {QStringLiteral("All 0")};
+    for (int k = 0; k < 10; ++k)
+        expected << QStringLiteral("N/A");
+    expected << QStringLiteral("0");
+    EXPECT_EQ(formatRow(none), expected);
+
+    // One point: no deviation; a rate or drift that is no number: none.
+    Row one = rowOf(5, 5, 5, 5, std::nan(""), 1);
+    one.rate = std::nan("");
+    one.drift = std::numeric_limits<double>::infinity();
+    const QStringList cells = formatRow(one);
+    EXPECT_EQ(cells.mid(8, 3), (QStringList{"N/A", "N/A", "N/A"}));
+    EXPECT_EQ(cells[5], QStringLiteral("5.0000"));
+
+    // Start and Stop keep five decimals where those show the value.
+    Row spans = rowOf(1, 2, 1.5, 1.5, 0.5);
+    spans.start = 1e-7;
+    spans.stop = 59000.5;
+    EXPECT_EQ(formatRow(spans).mid(1, 2), (QStringList{"1e-07", "59000.50000"}));
 }
 
 TEST(StatsTable, UnitsFromTheLabels)

@@ -107,6 +107,57 @@ TEST(Transforms, SumsDerivativeAndIntegral)
     EXPECT_EQ(one, points({0}, {5}));
 }
 
+// Points at an x met before, or without a number, give no slope: they are
+// left out of the result and of the differences and end parabolas of the
+// others, so nothing stored is NaN or infinite. y = x^2 (slope 2x) wherever
+// the kept points allow the exact answer.
+TEST(Transforms, DerivativeLeavesOutPointsWithoutASlope)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<double> x, y;
+        std::vector<double> keptX, slopes;  // none: left alone
+        std::size_t repeated, noSlope;
+        bool backwards;
+    };
+    const Case cases[] = {
+        {"rising", {0, 1, 2, 3}, {0, 1, 4, 9}, {0, 1, 2, 3}, {0, 2, 4, 6}, 0, 0, false},
+        {"one x twice", {0, 1, 1, 2}, {0, 1, 1, 4}, {0, 1, 2}, {0, 2, 4}, 1, 0, false},
+        {"one x twice, another y", {0, 1, 1, 2, 3}, {0, 1, 7, 4, 9}, {0, 1, 2, 3}, {0, 2, 4, 6}, 1, 0, false},
+        {"constant x", {5, 5, 5, 5}, {1, 2, 3, 4}, {}, {}, 3, 0, false},
+        {"falling", {3, 2, 1, 0}, {9, 4, 1, 0}, {3, 2, 1, 0}, {6, 4, 2, 0}, 0, 0, true},
+        {"back to an x met before", {0, 1, 2, 1, 3}, {0, 1, 4, 5, 9}, {0, 1, 2, 3}, {0, 2, 4, 6}, 1, 0, true},
+        {"back and forth", {0, 2, 1, 3}, {0, 4, 1, 9}, {0, 2, 1, 3}, {0, 1, 5, 6}, 0, 0, true},
+        {"a y that is no number", {0, 1, 2, 3, 4}, {0, 1, nan, 9, 16}, {0, 1, 3, 4}, {0, 3, 5, 8}, 0, 1, false},
+        {"an x that is no number", {0, 1, nan, 2, 3}, {0, 1, 5, 4, 9}, {0, 1, 2, 3}, {0, 2, 4, 6}, 0, 1, false},
+        {"an infinite y", {0, 1, 2, 3}, {0, kInf, 4, 9}, {0, 2, 3}, {0, 3, 6}, 0, 1, false},
+        {"too few left", {0, 1, 1, 1}, {0, 1, 2, 3}, {}, {}, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        DerivativeNotes notes;
+        const std::vector<double> d = derivative(points(c.x, c.y), &notes);
+        EXPECT_EQ(notes.repeatedX, c.repeated) << c.name;
+        EXPECT_EQ(notes.noSlope, c.noSlope) << c.name;
+        EXPECT_EQ(notes.backwards, c.backwards) << c.name;
+        ASSERT_EQ(d.size(), 2 * c.keptX.size()) << c.name;
+        for (std::size_t i = 0; i < c.keptX.size(); ++i) {
+            EXPECT_EQ(d[2 * i], c.keptX[i]) << c.name << " " << i;
+            EXPECT_NEAR(d[2 * i + 1], c.slopes[i], 1e-12) << c.name << " " << i;
+        }
+        // The same through the curve values the plot stores.
+        EXPECT_EQ(derivativeValues(CurveValues(points(c.x, c.y))).vec(), d) << c.name;
+    }
+    // Differences beyond the largest double are left out too.
+    DerivativeNotes notes;
+    const std::vector<double> d =
+        derivative(points({0, 1e-10, 2e-10, 3e-10, 4e-10}, {0, 1e308, -1e308, 1e308, 0}), &notes);
+    EXPECT_EQ(notes.noSlope + d.size() / 2, 5u);
+    EXPECT_GT(notes.noSlope, 0u);
+    for (double v : d)
+        EXPECT_TRUE(std::isfinite(v)) << v;
+}
+
 TEST(Transforms, NthDifference)
 {
     EXPECT_EQ(differenceCoefficients(1), (std::vector<double>{1, -1}));
@@ -208,13 +259,20 @@ TEST(Transforms, NewValuesEqualPlainLoopsAndLeaveTheInputAlone)
         {"running sum", cumulativeSum(input), loop([&](std::vector<double>& v) {
              for (std::size_t i = 3; i < v.size(); i += 2) v[i] += v[i - 2];
          })},
-        {"derivative inside", derivative(input), loop([&](std::vector<double>& v) {
-             const std::vector<double> d = derivative(input); // the ends come from the parabola
-             for (std::size_t k = 1; k + 1 < n; ++k)
-                 v[2 * k + 1] = (input[2 * k + 3] - input[2 * k - 1]) / (input[2 * k + 2] - input[2 * k - 2]);
+        // Of the points whose y is a number (the others give no slope).
+        {"derivative inside", derivative(input), [&] {
+             std::vector<double> v;
+             for (std::size_t k = 0; k < n; ++k)
+                 if (std::isfinite(input[2 * k + 1]))
+                     v.insert(v.end(), {input[2 * k], input[2 * k + 1]});
+             const std::vector<double> p = v, d = derivative(p); // the ends come from the parabola
+             const std::size_t m = p.size() / 2;
+             for (std::size_t k = 1; k + 1 < m; ++k)
+                 v[2 * k + 1] = (p[2 * k + 3] - p[2 * k - 1]) / (p[2 * k + 2] - p[2 * k - 2]);
              v[1] = d[1];
-             v[2 * n - 1] = d[2 * n - 1];
-         })},
+             v[2 * m - 1] = d[2 * m - 1];
+             return v;
+         }()},
         {"first difference", nthDifference(input, differenceCoefficients(1)), [&] {
              std::vector<double> v;
              for (std::size_t k = 0; k + 1 < n; ++k) {

@@ -6,6 +6,7 @@
 #include "base/fdprogressdialog.h"
 #include "core/filenames.h"
 #include "support/files.h"
+#include "support/markuptraps.h"
 #include "support/scratchmount.h"
 
 #include <QContextMenuEvent>
@@ -949,4 +950,37 @@ TEST_F(BrowserTest, ANameThatIsNotUtf8IsListedOpenedRenamedAndDeleted)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_FALSE(existsBytes(bytes));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(*b, name) < 0; }, 10000));
+}
+
+// File names that are markup naming a pipe (relative to the current folder)
+// are shown as written by the real dialogs: the delete question quotes the
+// name escaped, and nothing opens the pipe.
+TEST_F(BrowserTest, MarkupInFileNamesIsNeverReadByTheDialogs)
+{
+    kro::test::PipeTrap trap;
+    kro::test::CurrentFolder inTrapFolder(trap.folder());
+    kro::test::RecordingResourceRule recorder;
+    const QStringList names = {"<img src=\"x\" src=\"trap.png\">.dat", "<IMG SRC=trap.png> b.dat",
+                               "<table background='trap.png'><tr><td>t.dat",
+                               "a < img src=trap.png>.dat"};
+    for (const QString& name : names)
+        kro::test::writeFile(path(name), "1 2\n");
+    auto b = make();
+    struct RealDialogs {
+        std::unique_ptr<kro::Prompter> previous = kro::installPrompter(kro::makeQtPrompter());
+        ~RealDialogs() { kro::installPrompter(std::move(previous)); }
+    } realDialogs;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_GE(rowOf(*b, name), 0) << rows(*b).join(QLatin1Char('|')).toStdString();
+        kro::test::ShownDialog shown;
+        kro::test::noteAndCloseNextDialog(shown);
+        b->deleteFile(name);
+        ASSERT_TRUE(shown.seen);
+        EXPECT_TRUE(shown.text.contains(name.toHtmlEscaped())) << shown.text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path(name)));
+        b->grab();
+    }
+    EXPECT_EQ(trap.openings(), 0);
+    EXPECT_TRUE(recorder.asked().isEmpty()) << recorder.asked().join(' ').toStdString();
 }

@@ -358,6 +358,33 @@ TEST_F(FtpFolderTest, AListingLineThatNeverEndsEndsTheListingWithItsReason)
     EXPECT_NE(l.find(QStringLiteral("first.dat")), nullptr);
     // It ended at the limit, not when the server gave up.
     EXPECT_LT(server.sent(), 4 * ListingLines::kEndlessLineBytes);
+    // Entries had arrived: the failure is not one of a server without MLSD,
+    // and asking again with LIST would show them twice and read the endless
+    // line once more.
+    EXPECT_EQ(server.commands().join(QLatin1Char(' ')).toStdString(), "MLSD");
+}
+
+TEST_F(FtpFolderTest, TheLastLineOfAListingIsAnEntryWithOrWithoutItsLineBreak)
+{
+    struct Case {
+        const char* what;
+        QByteArray end;
+    };
+    for (const Case& c : {Case{"CR LF", "\r\n"}, Case{"LF", "\n"}, Case{"no line break", ""}}) {
+        SCOPED_TRACE(c.what);
+        ListingFtpServer server([&](const ListingFtpServer::Write& write) {
+            write("type=file;size=1; first.dat\r\ntype=file;size=2; last.dat" + c.end);
+        });
+        ASSERT_TRUE(server.ready());
+        const Listed l = list(server.address());
+        ASSERT_EQ(l.failure, FtpFolderListing::NoFailure) << qPrintable(l.error);
+        QStringList names;
+        for (const DirEntry& e : l.all())
+            names << e.name;
+        EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), "first.dat last.dat");
+        ASSERT_NE(l.find(QStringLiteral("last.dat")), nullptr);
+        EXPECT_EQ(l.find(QStringLiteral("last.dat"))->size, 2);
+    }
 }
 
 // A listing of `lines` entries "f0", "f1", ... and then the folder itself

@@ -4,8 +4,10 @@
 #include "platform/platform.h"
 
 #include "console_probe.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -141,6 +143,26 @@ TEST(CommandHistory, EmptyListLeavesTheFileAsItWas)
     EXPECT_EQ(h.cursor(), 0);
     EXPECT_TRUE(h.save(path));
     EXPECT_EQ(readFile(path), QByteArray("old\n"));
+}
+
+// A history the disk cannot take whole (here a file-size limit) keeps the
+// file as it was and says why.
+TEST(CommandHistory, ASaveThatFailsKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.hist");
+    writeFile(path, "old\n");
+    CommandHistory h;
+    for (int i = 0; i < 20; ++i)
+        h.add(QStringLiteral("title line %1").arg(i));
+    QString error;
+    {
+        kro::test::FileSizeLimit limit(64);
+        EXPECT_FALSE(h.save(path, &error));
+    }
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(readFile(path), QByteArray("old\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"h.hist"});
 }
 
 class HistoryFiles : public ::testing::Test {

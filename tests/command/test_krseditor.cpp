@@ -5,6 +5,7 @@
 #include "platform/recentfilesmenu.h"
 #include "platform/tabwidgetex.h"
 #include "support/clipboard.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
 #include "support/qtprinters.h"
@@ -356,6 +357,31 @@ TEST_F(ScriptEditor, AFailedSaveKeepsTheEdits)
         e.action(QStringLiteral("&Close Script"))->trigger();
     }
     EXPECT_EQ(tabLabels(titled), QStringList{"new 1"});
+}
+
+// A save the disk cannot take whole (here a file-size limit) keeps the
+// file as it was, says why, and keeps the edits.
+TEST_F(ScriptEditor, ASaveOntoAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const QString path = kro::test::writeFile(file("kept.krs"), "title old");
+    KRSEditor e(path);
+    type(e, QStringLiteral("\n") + QString(200, QLatin1Char('x')));
+    {
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::Ok);
+        kro::test::FileSizeLimit limit(64);
+        e.action(QStringLiteral("&Save"))->trigger();
+        ASSERT_EQ(prompts->asked().size(), 1u);
+        EXPECT_TRUE(prompts->asked()[0].text.startsWith(
+            QStringLiteral("The script was not saved: %1 cannot be written (File too large).").arg(path)))
+            << prompts->asked()[0].text.toStdString();
+    }
+    EXPECT_EQ(kro::test::readFile(path), "title old");
+    EXPECT_EQ(tabLabels(e), QStringList{"kept.krs*"});
+    // With room again the same save writes it.
+    e.action(QStringLiteral("&Save"))->trigger();
+    EXPECT_EQ(tabLabels(e), QStringList{"kept.krs"});
+    EXPECT_TRUE(kro::test::readFile(path).endsWith("xxx"));
 }
 
 TEST_F(ScriptEditor, RunSendsTheCurrentTabsLines)

@@ -3,10 +3,12 @@
 #include "command/commandlog.h"
 
 #include "console_probe.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -137,4 +139,26 @@ TEST(CommandLog, DebugConsoleSpeaksOfTheDebugLog)
     debug.setConsoleKind(CommandEdit::DebugConsole);
     kro::test::ConsoleProbe probe(debug);
     EXPECT_EQ(probe.run("sink").printed, "Debug log file has not been set.");
+}
+
+// A log that stops taking entries (a full disk; here a file-size limit)
+// stays on and says so once, until an entry is written again.
+TEST_F(Log, AnEntryThatCannotBeWrittenIsSaidOnce)
+{
+    const QString file = path("full.log");
+    console.setLogFile(file);
+    probe.run("title before");
+    const qint64 size = QFileInfo(file).size();
+    QStringList printed;
+    {
+        kro::test::FileSizeLimit limit(size + 10);
+        for (const char* line : {"title one", "title two", "title three"})
+            printed << probe.run(line).printed;
+    }
+    EXPECT_EQ(printed.filter("could not be written").size(), 1) << printed.join('|').toStdString();
+    EXPECT_TRUE(printed.first().startsWith("Error: Command log file " + file + " could not be written: File too large"))
+        << printed.first().toStdString();
+    EXPECT_EQ(probe.run("sink").printed, "(Enabled) Command log file: " + file);
+    probe.run("title after");
+    EXPECT_TRUE(readFile(file).endsWith("> title after"));
 }

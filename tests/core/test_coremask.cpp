@@ -28,6 +28,22 @@ namespace {
 
 constexpr const char* kOutVariable = "KRO_CORE_MASK_OUT";
 
+// Built with a sanitizer (a Debug build some ten times slower) the curves
+// are a quarter as long: still many tasks each, and the three child runs
+// end well within the test's time limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KRO_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KRO_SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef KRO_SANITIZED_BUILD
+constexpr std::size_t kShorter = 4;
+#else
+constexpr std::size_t kShorter = 1;
+#endif
+
 // A curve whose values have bits every rounding shows.
 std::vector<double> points(std::size_t n)
 {
@@ -63,12 +79,12 @@ std::map<QByteArray, QByteArray> byName(const QByteArray& results)
 }
 
 // The results of a run, as lines: the cores the process may use, then an
-// expression's result, a mean, a moving average, a power spectral density
+// expression's result, a mean, the moments of curves, a moving average, a power spectral density
 // and an Allan deviation, each long enough for many tasks.
 QByteArray results()
 {
     QByteArray out = QByteArray::number(kro::usableCores()) + '\n';
-    const std::vector<double> p = points(600000);
+    const std::vector<double> p = points(600000 / kShorter);
 
     const CompiledExpression e =
         CompiledExpression::compile(QStringLiteral("sin(C1)*C1x+C1^2/3-sqrt(abs(C1))"), {"C1"});
@@ -77,6 +93,10 @@ QByteArray results()
 
     append(out, "moving-average", centredMovingAverage(p, 101));
     append(out, "mean", {meanY(p)});
+    const CurveMap curves{{0, CurveData(p)}, {3, CurveData(p)}};
+    append(out, "curve-moments",
+           {meanOfCurve(curves, ALL_CURVES, 1), standardDeviationOfCurve(curves, ALL_CURVES, 1),
+            varianceOfCurve(curves, 0, 1), rmsOfCurve(curves, ALL_CURVES, 1), sumOfCurve(curves, 3, 0)});
 
     SpectrumSettings s;
     s.type = SPECTRUM_PSD;
@@ -86,7 +106,7 @@ QByteArray results()
     SpectrumEstimator psd(s);
     append(out, "psd", psd.run(p.data() + 1, p.size() / 2, 2).points);
 
-    std::vector<double> phase(200000);
+    std::vector<double> phase(200000 / kShorter);
     for (std::size_t i = 0; i < phase.size(); ++i)
         phase[i] = p[2 * i + 1] * 1e-9;
     for (const int type : {OVERLAPPING, MODIFIED, MTIE})
@@ -152,7 +172,7 @@ TEST(CoreMask, OneTwoAndAllCoresGiveTheSameBits)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::map<QByteArray, QByteArray> all = byName(resultsOn(cpus, dir.filePath("all")));
-    ASSERT_EQ(all.size(), 8u) << "the child wrote no results";
+    ASSERT_EQ(all.size(), 9u) << "the child wrote no results";
     EXPECT_EQ(all.at("cores"), QByteArray::number(qulonglong(cpus.size())));
     for (const std::size_t count : {std::size_t(1), std::size_t(2)}) {
         if (count >= cpus.size())

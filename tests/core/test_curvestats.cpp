@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -307,4 +308,84 @@ TEST(CurveStats, CorruptCurvesAndBadAxesRaise)
     EXPECT_EQ(sumOfCurve(m, 1, 1), 3) << "the sound curve is still usable";
     EXPECT_THROW(sumOfCurve(m, 1, 2), std::runtime_error);
     EXPECT_THROW(extremeOfPoints({1, 2}, 0, -1), std::runtime_error);
+}
+
+namespace {
+
+// NIST's StRD NumAcc2-4: `base`.2 first, then `base`.1 and `base`.3 in turn,
+// 500 times each, written as the decimal texts a file holds.
+CurveData numAcc(const char* base)
+{
+    CurveData c;
+    auto value = [&](const char* tenth) { return std::stod(std::string(base) + tenth); };
+    c.append(0, value(".2"));
+    for (int i = 0; i < 500; ++i) {
+        c.append(2 * i + 1, value(".1"));
+        c.append(2 * i + 2, value(".3"));
+    }
+    return c;
+}
+
+} // namespace
+
+// The certified mean is the nearest double in every set; the deviation is
+// the exact one of the doubles (which differ from the decimals the
+// certificate rests on) to 2 ulp, and within that difference of the
+// certified 1 or 0.1. Exact values of the doubles: Python's fractions.
+// A running sum gives 1.1999999999999889 for NumAcc2 and 10000000.200000098
+// for NumAcc4.
+TEST(CurveStats, NistNumericalAccuracySets)
+{
+    struct Case {
+        const char* name;
+        CurveData curve;
+        double mean, certifiedSd, sd, rms;
+        double representation; // relative: the doubles' deviation against the certified one
+    };
+    const Case cases[] = {
+        {"NumAcc1", ys({10000001, 10000003, 10000002}), 10000002, 1, 1, 10000002.000000034, 0},
+        {"NumAcc2", numAcc("1"), 1.2, 0.1, 0.09999999999999998, 1.2041553097462179, 3e-16},
+        {"NumAcc3", numAcc("1000000"), 1000000.2, 0.1, 0.1000000000349246, 1000000.200000005, 4e-10},
+        {"NumAcc4", numAcc("10000000"), 10000000.2, 0.1, 0.10000000055879354, 10000000.200000001, 6e-9},
+    };
+    for (const Case& c : cases) {
+        const CurveMap m{{0, c.curve}, {1, ys({-5})}};
+        const double mean = meanOfCurve(m, 0, 1), sd = standardDeviationOfCurve(m, 0, 1);
+        EXPECT_EQ(mean, c.mean) << c.name;
+        EXPECT_EQ(meanOfCurveList(m, IdArray{1, 0}, 1), c.mean) << c.name;
+        EXPECT_NEAR(sd, c.sd, 2 * std::numeric_limits<double>::epsilon() * c.sd) << c.name;
+        EXPECT_NEAR(sd, c.certifiedSd, c.representation * c.certifiedSd) << c.name;
+        EXPECT_NEAR(standardDeviationOfCurveList(m, IdArray{1, 0}, 1), c.sd, 4e-16 * c.sd) << c.name;
+        EXPECT_NEAR(varianceOfCurve(m, 0, 1), c.sd * c.sd, 4e-16 * c.sd * c.sd) << c.name;
+        EXPECT_NEAR(rmsOfCurve(m, 0, 1), c.rms, 2 * std::numeric_limits<double>::epsilon() * c.rms) << c.name;
+    }
+}
+
+// Squares of values near 1e-200 underflow and near 1e200 overflow; the sum
+// of values near 1e308 overflows. The deviations are those of the exact
+// values (Python's fractions), to 2 ulp.
+TEST(CurveStats, TinyAndHugeValuesKeepTheirDeviation)
+{
+    struct Case {
+        std::initializer_list<double> values;
+        double mean, sd, rms;
+    };
+    const Case cases[] = {
+        {{1e-200, -2e-200, 3e-200}, 6.666666666666667e-201, 2.5166114784235833e-200, 2.1602468994692867e-200},
+        {{1e200, -2e200, 3e200}, 6.666666666666667e+199, 2.5166114784235833e+200, 2.1602468994692866e+200},
+        {{1e308, 1.5e308, 1.7e308}, 1.4e308, 3.605551275463989e+307, 1.430617582258329e+308},
+    };
+    const double ulp2 = 2 * std::numeric_limits<double>::epsilon();
+    for (const Case& c : cases) {
+        const CurveMap m{{0, ys(c.values)}};
+        const double first = *c.values.begin();
+        EXPECT_NEAR(meanOfCurve(m, 0, 1), c.mean, ulp2 * std::fabs(c.mean)) << first;
+        EXPECT_NEAR(standardDeviationOfCurve(m, 0, 1), c.sd, ulp2 * c.sd) << first;
+        EXPECT_NEAR(rmsOfCurve(m, 0, 1), c.rms, ulp2 * c.rms) << first;
+        EXPECT_NEAR(standardDeviation(c.values), c.sd, ulp2 * c.sd) << first;
+        EXPECT_NEAR(meanY(m.at(0).values), c.mean, ulp2 * std::fabs(c.mean)) << first;
+    }
+    // Beyond the largest double the variance itself is infinite.
+    EXPECT_EQ(varianceOfCurve({{0, ys({1e308, 1.5e308, 1.7e308})}}, 0, 1), inf);
+    EXPECT_EQ(varianceOfCurve({{0, ys({1e-200, -2e-200, 3e-200})}}, 0, 1), 0.0) << "6.3e-400 is no double";
 }

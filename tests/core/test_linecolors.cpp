@@ -2,7 +2,9 @@
 #include "core/linecolors.h"
 
 #include "core/settings.h"
+#include "support/filesizelimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -76,6 +78,18 @@ TEST_F(LineColors, FileWithoutAColourFallsBackAndIsLeftAlone)
     writeFile("");
     loadLineColorsFrom(file());
     EXPECT_EQ(loaded(), kDefaults);
+}
+
+// The defaults written onto a disk that cannot take them all (here a
+// file-size limit): no part of a palette is left to be read next time.
+TEST_F(LineColors, DefaultsThatCannotBeWrittenWholeLeaveNoFile)
+{
+    {
+        kro::test::FileSizeLimit limit(20);
+        loadLineColorsFrom(file());
+    }
+    EXPECT_EQ(loaded(), kDefaults);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(LineColors, UnwritableFolderStillGivesTheDefaults)

@@ -2,13 +2,18 @@
 // tag counts, lengths and image sources are found; ordinary label documents
 // pass unchanged.
 #include "core/markupbounds.h"
+#include "core/textresources.h"
+#include "support/markuptraps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 namespace {
 
@@ -119,7 +124,7 @@ TEST(MarkupBounds, HostileTextsAreShownWithoutTheirMarkup)
     EXPECT_TRUE(kro::richTextProblem(repeated("&lt;&amp;", 4000) + "<b>x</b>").isEmpty());
 }
 
-TEST(MarkupBounds, ImagesMustBeFiles)
+TEST(MarkupBounds, ImagesMustBeRegularFilesHoweverTheMarkupNamesThem)
 {
     QTemporaryDir dir;
     const QString picture = dir.filePath("dot.png");
@@ -127,30 +132,96 @@ TEST(MarkupBounds, ImagesMustBeFiles)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not really a picture");
     file.close();
-    const QString fifo = dir.filePath("pipe.png");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.filePath("large.png");
+    QFile big(large);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.close();
+    ASSERT_TRUE(QFile::resize(large, kro::kMaxTextResourceBytes + 1));
 
     const QString fine[] = {
         "<img src=\"" + picture + "\" width=\"16\">",
+        "<IMG SRC=" + picture + ">",
         "<img src=\"file://" + picture + "\">",
         "<img src=\":/images/logo.png\">",
         "<img src=\"" + dir.filePath("missing.png") + "\">",
         "<img src=\"https://127.0.0.1/x.png\">",
+        // The toolkit reads the last of two sources, and only a file.
+        "<img src=\"/dev/zero\" src=\"" + picture + "\">",
+        // Single quotes keep entities as written: a relative name.
+        "<img src='&#47;dev&#47;zero'>",
+        "<p>a &lt;img src=\"/dev/zero\"&gt; written out</p>",
+        "<!-- <img src=\"/dev/zero\"> --><b>comment</b>",
     };
     for (const QString& text : fine)
-        EXPECT_TRUE(kro::richTextProblem(text).isEmpty()) << text.toStdString();
+        EXPECT_TRUE(kro::richTextProblem(text).isEmpty()) << text.toStdString() << " -> "
+                                                          << kro::richTextProblem(text).toStdString();
 
-    // A device, a pipe or a folder would be read as an image without end.
-    const QString hostile[] = {
-        "<img src=\"/dev/zero\">",
-        "<img width=8 src=" + fifo + ">",
-        "<img src='file://" + fifo + "'>",
-        "<table background=\"/dev/urandom\"><tr><td>x</td></tr></table>",
-        "<span style=\"background-image: url(/dev/zero)\">x</span>",
-        "<img src=\"" + dir.path() + "\">",
+    // A device, a pipe, a folder or a /proc file would be read without end.
+    kro::test::PipeTrap trap;
+    // On a screen of higher density the toolkit shows "name@2x.png" when
+    // there is one.
+    kro::test::PipeTrap denser("shown@2x.png");
+    const QString shown = denser.folder() + "/shown.png";
+    ASSERT_TRUE(QFile::copy(picture, shown));
+    struct Case {
+        const char* name;
+        QString text;
+        const char* kind;
     };
-    for (const QString& text : hostile) {
-        const QString problem = kro::richTextProblem(text);
-        EXPECT_TRUE(problem.startsWith("The markup names ")) << text.toStdString() << " -> " << problem.toStdString();
+    std::vector<Case> hostile = {
+        {"device", "<img src=\"/dev/zero\">", "a device"},
+        {"second source a device", "<img src=\"x\" src=\"/dev/zero\">", "a device"},
+        {"folder", "<img src=\"" + dir.path() + "\">", "a folder"},
+        {"proc file", "<img src=\"/proc/self/environ\">", "a file of the system's"},
+        {"large file", "<img src=\"" + large + "\">", "a file larger than 16 MiB"},
+        {"@2x variant a pipe", "<img src=\"" + shown + "\">", "a pipe"},
+        {"query after a device", "<img src=\"/dev/zero?x=1\">", "a device"},
+    };
+    for (const kro::test::HostileMarkup& m : kro::test::hostileMarkups(trap))
+        hostile.push_back({m.name, m.text, "a pipe"});
+    kro::test::CurrentFolder inTrapFolder(trap.folder());
+    for (const Case& c : hostile) {
+        SCOPED_TRACE(c.name);
+        const QString problem = kro::richTextProblem(c.text);
+        EXPECT_TRUE(problem.startsWith("The markup names ")) << c.text.toStdString() << " -> " << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QLatin1String(c.kind))) << problem.toStdString();
+        QString why;
+        EXPECT_FALSE(kro::boundedRichText(c.text, &why).contains('<'));
+        EXPECT_TRUE(why.endsWith("; the text is shown without its markup"));
     }
+    // Checking reads nothing.
+    EXPECT_EQ(trap.openings(), 0);
+    EXPECT_EQ(denser.openings(), 0);
+}
+
+TEST(MarkupBounds, OutsideTextIsEscapedWhereTheToolkitWouldReadMarkup)
+{
+    struct Case {
+        QString text;
+        bool escaped;
+    };
+    const Case cases[] = {
+        {"Plain reason: 404 Not Found", false},
+        {"a < b, c > d", false},
+        {"404 <img src=\"x\" src=\"/dev/zero\">", true},
+        {"<b>bold</b> name.dat", true},
+        {"line one\n<i>line two</i>", false}, // the toolkit looks at the first line only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString shown = kro::plainTextShown(c.text);
+        if (!c.escaped) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        EXPECT_FALSE(shown.contains("<img")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("<b>")) << shown.toStdString();
+        QTextDocument doc;
+        doc.setHtml(shown);
+        EXPECT_EQ(doc.toPlainText(), c.text);
+    }
+    EXPECT_TRUE(kro::isWrittenAsMarkup("<qt>Delete &quot;x&quot;?</qt>"));
+    EXPECT_FALSE(kro::isWrittenAsMarkup("<b>Error</b>: name.dat"));
+    EXPECT_FALSE(kro::isWrittenAsMarkup(" <qt>late</qt>"));
+    EXPECT_FALSE(kro::isWrittenAsMarkup("<html><body>from a server</body></html>"));
 }

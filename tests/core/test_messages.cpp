@@ -1,5 +1,6 @@
 // Message kinds, their prefixes and the process-wide verbose flag.
 #include "core/messages.h"
+#include "support/stdstreams.h"
 
 #include <gtest/gtest.h>
 
@@ -56,50 +57,13 @@ TEST(Messages, VerboseFlagIsSharedAcrossThreads)
     kro::setVerbose(before);
 }
 
-namespace {
-
-// What f writes to the process's standard output and standard error.
-std::pair<std::string, std::string> written(const std::function<void()>& f)
-{
-    auto capture = [](int fd, FILE*& file) {
-        file = std::tmpfile();
-        const int saved = ::dup(fd);
-        ::dup2(::fileno(file), fd);
-        return saved;
-    };
-    auto contents = [](FILE* file) {
-        std::string text;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            text += char(c);
-        std::fclose(file);
-        return text;
-    };
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    FILE *out = nullptr, *err = nullptr;
-    const int savedOut = capture(1, out), savedErr = capture(2, err);
-    f();
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(savedOut, 1);
-    ::dup2(savedErr, 2);
-    ::close(savedOut);
-    ::close(savedErr);
-    return {contents(out), contents(err)};
-}
-
-} // namespace
-
 // Words of progress go to standard output, or to standard error while a
 // host reads standard output, also from a loader's thread.
 TEST(Messages, ProgressWordsLeaveAHostsStandardOutputAlone)
 {
     for (bool host : {false, true}) {
         kro::setStandardOutputForHost(host);
-        const auto [out, err] = written([] {
+        const auto [out, err] = kro::test::writtenToStandardStreams([] {
             kro::printProgressWord("\nProgram started");
             std::thread([] { kro::printProgressWord("\nprocessthread"); }).join();
         });

@@ -8,6 +8,8 @@
 #include "core/onepass.h"
 #include "core/recycledvalues.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -182,6 +184,19 @@ TEST_F(RecycledValues, KeepsLittleAndGivesItBack)
     kro::recycleValues(std::vector<double>(n));
     while (kro::keptValueBytes() != 0)
         std::this_thread::yield();
+}
+
+TEST_F(RecycledValues, TheSweepIsATaskOfTheWorkerPool)
+{
+    // The sweep waits beside a kept vector as a task of the one pool, and
+    // the pool is done once the vector went back to the system.
+    ASSERT_TRUE(kro::workerPool().waitForDone(10000));
+    const int idle = kro::workerPool().activeThreadCount();
+    kro::recycleValues(std::vector<double>(kro::kRecycledFrom));
+    EXPECT_EQ(kro::workerPool().activeThreadCount(), idle + 1);
+    kro::keepValuesFor(std::chrono::milliseconds(0));
+    EXPECT_TRUE(kro::workerPool().waitForDone(10000));
+    EXPECT_EQ(kro::keptValueBytes(), 0u);
 }
 
 } // namespace

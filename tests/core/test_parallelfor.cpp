@@ -4,12 +4,16 @@
 // per-task results combined by task number do not depend on the threads.
 #include "core/parallelfor.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -102,6 +106,38 @@ TEST(ParallelFor, AnExceptionComesBackAfterTheRunningTasksEnd)
     EXPECT_EQ(runningAtThrowBack.load(), 0);
 }
 
+TEST(ParallelFor, AFailedTaskSkipsTheTasksNotBegun)
+{
+    // Tasks after the failing one wait for its throw and then take a
+    // millisecond, so that only those already taken when it failed end:
+    // on one thread none, on many about one a thread.
+    constexpr std::size_t tasks = 2000;
+    for (std::size_t threads : {std::size_t(1), std::size_t(0)}) {
+        std::atomic<std::size_t> ran{0};
+        std::atomic<bool> thrown{false};
+        EXPECT_THROW(kro::parallelFor(
+                         tasks,
+                         [&](std::size_t t) {
+                             ran.fetch_add(1);
+                             if (t == 10) {
+                                 thrown.store(true);
+                                 throw std::runtime_error("task 10 failed");
+                             }
+                             if (t > 10) {
+                                 while (!thrown.load())
+                                     std::this_thread::yield();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                             }
+                         },
+                         nullptr, threads),
+                     std::runtime_error);
+        if (threads == 1)
+            EXPECT_EQ(ran.load(), 11u);
+        else
+            EXPECT_LT(ran.load(), tasks / 4) << "threads " << threads;
+    }
+}
+
 TEST(ParallelFor, LoopsInsideTasksFinish)
 {
     std::atomic<std::size_t> inner{0};
@@ -109,6 +145,78 @@ TEST(ParallelFor, LoopsInsideTasksFinish)
         kro::parallelFor(50, [&](std::size_t) { inner.fetch_add(1); });
     });
     EXPECT_EQ(inner.load(), 4 * kro::parallelThreads() * 50);
+}
+
+TEST(ParallelFor, OneRuleDecidesTheThreads)
+{
+    const std::size_t cores = kro::parallelThreads();
+    struct Case {
+        std::size_t count, perThread, most, threads; // threads before the cores' limit
+    };
+    const Case cases[] = {
+        {0, 1, kro::kNoLimit, 1},           // nothing to do still takes the caller
+        {3, 1, kro::kNoLimit, 3},           // one a task
+        {1000, 1, kro::kNoLimit, 1000},     // no more than the cores
+        {(1 << 16) - 1, 1 << 16, kro::kNoLimit, 1}, // less than a thread's worth
+        {5 << 16, 1 << 16, kro::kNoLimit, 5},
+        {5 << 16, 1 << 16, 2, 2},           // the caller's limit
+        {100, 0, kro::kNoLimit, 100},       // no grain: one a task
+        {100, 1, 0, 1},                     // a limit of none is one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kro::threadsFor(c.count, c.perThread, c.most), std::min(c.threads, cores))
+            << c.count << " items, " << c.perThread << " a thread, at most " << c.most;
+}
+
+TEST(ParallelFor, ALoopRunsOnNoMoreThreadsThanTheRuleGives)
+{
+    for (std::size_t limit : {std::size_t(1), std::size_t(2), std::size_t(0)}) {
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        kro::parallelFor(
+            64,
+            [&](std::size_t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::lock_guard<std::mutex> lock(mutex);
+                seen.insert(std::this_thread::get_id());
+            },
+            nullptr, limit);
+        EXPECT_LE(seen.size(), kro::threadsFor(64, 1, limit == 0 ? kro::kNoLimit : limit)) << "limit " << limit;
+    }
+}
+
+TEST(ParallelFor, WorkThatWaitsInThePoolLeavesTheLoopsTheirWorkers)
+{
+    // Two tasks of the pool that wait (a sweep, a folder listing): a loop
+    // still runs one task on every core at the same time.
+    std::atomic<bool> release{false};
+    std::atomic<int> waiting{0};
+    for (int k = 0; k < 2; ++k) {
+        kro::workerPool().start([&] {
+            waiting.fetch_add(1);
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    while (waiting.load() < 2)
+        std::this_thread::yield();
+    const std::size_t threads = kro::parallelThreads();
+    std::atomic<std::size_t> arrived{0};
+    std::atomic<std::size_t> together{threads};
+    kro::parallelFor(threads, [&](std::size_t) {
+        arrived.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived.load() < threads) {
+            if (std::chrono::steady_clock::now() > until) {
+                together = std::min(together.load(), arrived.load());
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    release = true;
+    EXPECT_EQ(together.load(), threads) << "tasks that ran at the same time";
+    EXPECT_TRUE(kro::workerPool().waitForDone(10000));
 }
 
 } // namespace

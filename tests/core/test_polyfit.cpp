@@ -208,3 +208,66 @@ TEST(Histogram, QuantisedValuesOnEdgesAgreeWithNumpy)
     for (int k = 0; k < 10; ++k)
         EXPECT_EQ(out[2 * k + 1], expected[k]) << "bin " << k;
 }
+
+namespace {
+
+// NIST's StRD Norris: 36 points (x, y) of a line.
+V norrisPoints()
+{
+    const double xy[][2] = {
+        {0.2, 0.1},     {337.4, 338.8}, {118.2, 118.1}, {884.6, 888.0}, {10.1, 9.2},    {226.5, 228.1},
+        {666.3, 668.5}, {996.3, 998.5}, {448.6, 449.1}, {777.0, 778.9}, {558.2, 559.2}, {0.4, 0.3},
+        {0.6, 0.1},     {775.5, 778.1}, {666.9, 668.8}, {338.0, 339.3}, {447.5, 448.9}, {11.6, 10.8},
+        {556.0, 557.7}, {228.1, 228.3}, {995.8, 998.0}, {887.6, 888.8}, {120.2, 119.6}, {0.3, 0.3},
+        {0.3, 0.6},     {556.8, 557.6}, {339.1, 339.3}, {887.2, 888.0}, {999.0, 998.5}, {779.0, 778.9},
+        {11.1, 10.2},   {118.3, 117.6}, {229.2, 228.9}, {669.1, 668.4}, {448.9, 449.2}, {0.5, 0.2}};
+    V p;
+    for (const auto& point : xy) {
+        p.push_back(point[0]);
+        p.push_back(point[1]);
+    }
+    return p;
+}
+
+// NIST's StRD Pontius: deflection against load, 40 points of a parabola.
+V pontiusPoints()
+{
+    const double deflection[] = {.11019, .21956, .32949, .43899, .54803, .65694, .76562, .87487, .98292, 1.09146,
+                                 1.20001, 1.30822, 1.41599, 1.52399, 1.63194, 1.73947, 1.84646, 1.95392, 2.06128,
+                                 2.16844, .11052, .22018, .32939, .43886, .54798, .65739, .76596, .87474, .98300,
+                                 1.09150, 1.20004, 1.30818, 1.41613, 1.52408, 1.63159, 1.73965, 1.84696, 1.95445,
+                                 2.06177, 2.16829};
+    V p;
+    for (int i = 0; i < 40; ++i) {
+        p.push_back(150000.0 * (i % 20 + 1));
+        p.push_back(deflection[i]);
+    }
+    return p;
+}
+
+// Correct significant digits of a value against a certified one.
+double lre(double value, double certified) { return -std::log10(std::fabs(value - certified) / std::fabs(certified)); }
+
+} // namespace
+
+// The certified coefficients of NIST's Norris and Pontius fits (given to 15
+// digits) to at least 11 correct digits (12 to 15 today).
+TEST(PolynomialFit, NistCertifiedValues)
+{
+    V centred, plain;
+    polynomialFit(norrisPoints(), centred, plain, 1);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_GE(lre(plain[0], -0.262323073774029), 11) << plain[0];
+    EXPECT_GE(lre(plain[1], 1.00211681802045), 11) << plain[1];
+
+    const double pontius[] = {0.673565789473684e-03, 0.732059160401003e-06, -0.316081871345029e-14};
+    polynomialFit(pontiusPoints(), centred, plain, 2);
+    V quadratic;
+    quadraticFit(pontiusPoints(), quadratic);
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(quadratic.size(), 3u);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_GE(lre(plain[std::size_t(j)], pontius[j]), 11) << "polynomialFit " << j;
+        EXPECT_GE(lre(quadratic[std::size_t(j)], pontius[j]), 11) << "quadraticFit " << j;
+    }
+}

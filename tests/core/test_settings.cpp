@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "support/filesizelimit.h"
+#include "support/files.h"
 #include "support/test_env.h"
 
 namespace {
@@ -186,6 +188,38 @@ TEST_F(SettingsStore, WriteSettingRoundTripsWithoutTouchingTheSharedObject)
     EXPECT_TRUE(writeSetting("ylbl", QStringLiteral("")));
     EXPECT_EQ(getYlbl(), "") << "a stored empty text is not replaced by the default";
     EXPECT_FALSE(writeSetting("", "value"));
+}
+
+// A store the disk cannot take (here a file-size limit cuts its file off)
+// keeps what it held; the failure is reported once, and again only after a
+// write succeeded in between.
+TEST_F(SettingsStore, AStoreThatCannotBeWrittenKeepsItsFileAndIsReportedOnce)
+{
+    QStringList reports;
+    setSettingsFailureReport([&](const QString& message) { reports << message; });
+    struct Unset {
+        ~Unset() { setSettingsFailureReport(nullptr); }
+    } unset;
+    ASSERT_TRUE(writeSetting("title", QStringLiteral("kept")));
+    const QString file = kro::platform::openProgramSettings()->fileName();
+    const QByteArray before = kro::test::readFile(file);
+    const QString expected =
+        QStringLiteral("Error: The settings could not be saved to %1 (File too large).").arg(file);
+    auto failingWrite = [&](const char* key) {
+        kro::test::FileSizeLimit limit(before.size() + 100);
+        return writeSetting(key, QString(6000, QLatin1Char('x')));
+    };
+
+    EXPECT_FALSE(failingWrite("footnote"));
+    EXPECT_FALSE(failingWrite("xlbl"));
+    EXPECT_EQ(reports, QStringList{expected});
+    EXPECT_EQ(kro::test::readFile(file), before);
+    EXPECT_EQ(getTitle(), "kept");
+
+    ASSERT_TRUE(writeSetting("title", QStringLiteral("again")));
+    EXPECT_FALSE(failingWrite("ylbl"));
+    EXPECT_EQ(reports, (QStringList{expected, expected}));
+    EXPECT_EQ(getTitle(), "again");
 }
 
 TEST_F(SettingsStore, StoredTextsThatDoNotConvertGiveTheDefault)

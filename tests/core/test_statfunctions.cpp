@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -115,4 +116,38 @@ TEST(StatisticFunctions, ExpandCurveList)
     EXPECT_EQ(expandCurveList(m, {ALL_CURVES, 5}), (std::vector<int>{0, 1}));
     EXPECT_EQ(expandCurveList(m, {3, ALL_CURVES}), (std::vector<int>{3, ALL_CURVES}));
     EXPECT_TRUE(expandCurveList(m, {}).empty());
+}
+
+// The single-figure functions sum without losing digits: NIST's NumAcc4
+// (10000000.2, then 10000000.1 and 10000000.3 in turn, 500 times each) has
+// the certified mean 10000000.2, here its double written to 20 digits (a
+// running sum: 10000000.200000098), and the deviation of its doubles
+// (Python's fractions) to 2 ulp; values near the largest double keep a
+// finite deviation and mean.
+TEST(StatisticFunctions, SumsKeepTheirDigits)
+{
+    CurveData c;
+    c.append(0, 10000000.2);
+    for (int i = 0; i < 500; ++i) {
+        c.append(2 * i + 1, 10000000.1);
+        c.append(2 * i + 2, 10000000.3);
+    }
+    CurveMap m;
+    m[0] = c;
+    m[1] = CurveData(std::vector<double>{0, 1e308, 1, 1.5e308, 2, 1.7e308});
+    EXPECT_EQ(substituteStatistics(m, view(), "mean(y C1)"), "10000000.199999999255");
+    using namespace StatisticFunction;
+    const double ulp2 = 2 * std::numeric_limits<double>::epsilon();
+    const struct {
+        int function;
+        int curve;
+        double value;
+    } cases[] = {
+        {STDEV, 0, 0.10000000055879354},  {VAR, 0, 0.10000000055879354 * 0.10000000055879354},
+        {RMS, 0, 10000000.200000001},     {MEAN, 1, 1.4e308},
+        {STDEV, 1, 3.605551275463989e+307}, {RMS, 1, 1.430617582258329e+308},
+    };
+    for (const auto& k : cases)
+        EXPECT_NEAR(evaluateStatistic(m, k.function, 1, view(), {k.curve}), k.value, ulp2 * k.value)
+            << k.function << " C" << k.curve + 1;
 }

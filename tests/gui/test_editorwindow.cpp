@@ -80,8 +80,8 @@ TEST_F(EditorWindow, RunFeedsTheScriptQueue)
     editor->currentEdit()->setPlainText(QStringLiteral("--> a title\ntitle From ...\n the editor\n"));
     editor->action(QStringLiteral("&Run"))->trigger();
     Plotter* plot = m_window->activePlotter();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return plot->m_title->text().contains(QLatin1String(">From the editor<")); }, 10000))
-        << plot->m_title->text().toStdString() << "\n" << m_window->console()->toPlainText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plot->titleLabel()->text().contains(QLatin1String(">From the editor<")); }, 10000))
+        << plot->titleLabel()->text().toStdString() << "\n" << m_window->console()->toPlainText().toStdString();
     // The window asks about the unsaved script when it goes.
     kro::test::ScriptedPrompts prompts;
     prompts->answerMessage(QMessageBox::No);

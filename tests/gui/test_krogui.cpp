@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -32,6 +33,7 @@
 
 #include "analysis/adevthread.h"
 #include "command/commandedit.h"
+#include "core/appfolders.h"
 #include "core/settings.h"
 #include "gui/eula.h"
 #include "gui/programrun.h"
@@ -43,6 +45,7 @@
 #include "tabs/savegui.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/prompts.h"
@@ -53,6 +56,7 @@
 #include "plot/actionlabel.h"
 #include "core/messages.h"
 #include "platform/tabwidgetex.h"
+#include "support/plotprobe.h"
 
 namespace {
 
@@ -134,7 +138,7 @@ TEST_F(MainWindow, LooksLikeTheProgram)
     if (!out.isEmpty())
         w->grab().save(out);
     ASSERT_NE(w->activePlotter(), nullptr);
-    EXPECT_EQ(w->activePlotter()->m_curves.size(), 2u);
+    EXPECT_EQ(w->activePlotter()->curves().size(), 2u);
     // The legend and the marker table are parts of the plot, not windows of their own.
     Plotter* p = w->activePlotter();
     ASSERT_NE(p->legend(), nullptr);
@@ -474,7 +478,7 @@ TEST_F(MainWindow, StartupArgumentsPlotAndEnterTheHistory)
     EXPECT_EQ(w->startupCommand(), "kro -f " + file + " -x 1 -y 2 ");
     EXPECT_TRUE(w->console()->history().entries().contains("kro -f " + file + " -x 1 -y 2"));
     EXPECT_EQ(QDir(QDir::currentPath()), QDir(m_dir.path()));
-    EXPECT_EQ(w->activePlotter()->m_curves.size(), 1u);
+    EXPECT_EQ(w->activePlotter()->curves().size(), 1u);
     EXPECT_EQ(run(*w, "pwd"), QStringList({"pwd", QDir::currentPath()}));
 }
 
@@ -501,7 +505,7 @@ TEST_F(MainWindow, StartupNamesShowAsWritten)
     p = w->activePlotter();
     EXPECT_EQ(p->title(), "data/a.dat");
     EXPECT_EQ(p->footnote(QString(), GET), "(scripts/show.krs)") << consoleText(*w).toStdString();
-    EXPECT_EQ(p->m_curves.size(), 1u) << "the file resolved in the script's folder";
+    EXPECT_EQ(p->curves().size(), 1u) << "the file resolved in the script's folder";
 }
 
 TEST_F(MainWindow, BadStartupArgumentsAreReportedAndNothingRuns)
@@ -526,7 +530,7 @@ TEST_F(MainWindow, ScriptFromTheCommandLineRunsAfterEachLoad)
     QTest::qWait(20);
     Plotter* p = w->activePlotter();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->m_curves.size(), 1u);
+    EXPECT_EQ(p->curves().size(), 1u);
     EXPECT_EQ(p->title(), "Done \"two words\"");
     const QStringList lines = consoleLines(*w);
     EXPECT_TRUE(lines.contains("kro -f " + data + " -x 1 -y 2")) << consoleText(*w).toStdString();
@@ -610,21 +614,21 @@ TEST_F(MainWindow, SyncModeReachesEveryPlotOfTheTabOnlyForSyncCommands)
 
     run(*w, "gridh off");  // not in sync: the active plot only
     for (Plotter* p : plots)
-        EXPECT_EQ(p->m_gridHorizontal, p != active);
+        EXPECT_EQ(((p->gridLines() & 2) != 0), p != active);
 
     w->syncButton()->pressed();
     EXPECT_TRUE(w->syncMode());
     EXPECT_EQ(w->targetPlotters(), plots);
     run(*w, "gridv off");
     for (Plotter* p : plots)
-        EXPECT_FALSE(p->m_gridVertical);
+        EXPECT_FALSE(((p->gridLines() & 1) != 0));
     run(*w, "title Only the active plot");
     for (Plotter* p : plots)
         EXPECT_EQ(p->title() == "Only the active plot", p == active);
 
     VerboseGuard verbose(true);
     EXPECT_EQ(run(*w, "clear").last(), "Info (verbose): All plots cleared.");
-    EXPECT_TRUE(active->m_curves.empty());
+    EXPECT_TRUE(active->curves().empty());
 
     w->syncButton()->pressed();
     EXPECT_FALSE(w->syncMode());
@@ -638,14 +642,14 @@ TEST_F(MainWindow, QueriesAndStatisticReports)
     ASSERT_TRUE(waitLoaded(*w));
     Plotter* p = w->activePlotter();
     EXPECT_EQ(run(*w, "gran").mid(1), QStringList({"V Granularity: auto", "H Granularity: auto"}));
-    p->m_xGranularity = 2.5;
+    PlotProbe::xGranularity(p) = 2.5;
     EXPECT_EQ(run(*w, "granx").mid(1), QStringList({"V Granularity: 2.5"}));
     EXPECT_EQ(run(*w, "barfloor").mid(1), QStringList({"barfloor = auto"}));
-    p->m_barFloor = 0.25;
+    p->barFloor(0.25, SET);
     EXPECT_EQ(run(*w, "barfloor").mid(1), QStringList({"barfloor = 0.25"}));
-    p->m_pointDiameter = 11;
+    PlotProbe::pointDiameter(p) = 11;
     EXPECT_EQ(run(*w, "pntrad").mid(1), QStringList({"Pntrad = 5"}));
-    p->m_lineWidth = 3;
+    p->lineWidth(3, SET);
     EXPECT_EQ(run(*w, "linewidth").mid(1), QStringList({"Linewidth = 3"}));
 
     EXPECT_EQ(run(*w, "layout").mid(1), QStringList({"Layout = quad"}));
@@ -706,7 +710,7 @@ TEST_F(MainWindow, UndoBringsBackThePlotThatAFailedPlotCommandEmptied)
         l.yLabel = plot->yLabelWidget()->plainText();
         l.x = plot->view().xRange();
         l.y = plot->view().yRange();
-        l.views = plot->m_views.size();
+        l.views = plot->views().size();
         return l;
     };
     auto expectLook = [](const Look& got, const Look& want) {
@@ -769,22 +773,22 @@ TEST_F(MainWindow, TypedAndStartupCommandsChangeThePlot)
     auto w = make({"-f", dataFile(), "-x", "1", "-y", "2", "-hmarker", "1", "-vmarker", "2"});
     ASSERT_TRUE(waitLoaded(*w));
     Plotter* p = w->activePlotter();
-    ASSERT_EQ(p->m_markers.size(), 2u) << "the plot command's markers";
-    EXPECT_EQ(p->m_markers.at(1).orientation, 1);
-    EXPECT_EQ(p->m_markers.at(1).position, 1.0);
-    EXPECT_EQ(p->m_markers.at(2).orientation, 0);
-    EXPECT_EQ(p->m_markers.at(2).position, 2.0);
+    ASSERT_EQ(p->markers().size(), 2u) << "the plot command's markers";
+    EXPECT_EQ(p->markers().at(1).orientation, 1);
+    EXPECT_EQ(p->markers().at(1).position, 1.0);
+    EXPECT_EQ(p->markers().at(2).orientation, 0);
+    EXPECT_EQ(p->markers().at(2).position, 2.0);
 
     QStringList out;
     out << run(*w, "vmarker 2.5") << run(*w, "hmarker 0.5");
-    ASSERT_EQ(p->m_markers.size(), 4u);
-    EXPECT_EQ(p->m_markers.at(3).position, 2.5);
-    EXPECT_EQ(p->m_markers.at(4).position, 0.5);
-    EXPECT_EQ(p->m_markerWidgets.size(), 4u) << "drawn after the command";
+    ASSERT_EQ(p->markers().size(), 4u);
+    EXPECT_EQ(p->markers().at(3).position, 2.5);
+    EXPECT_EQ(p->markers().at(4).position, 0.5);
+    EXPECT_EQ(p->markerWidgets().size(), 4u) << "drawn after the command";
 
     out << run(*w, "linewidth 2") << run(*w, "pntrad 3");
-    EXPECT_EQ(p->m_lineWidth, 2);
-    EXPECT_EQ(p->m_pointDiameter, 7);
+    EXPECT_EQ(p->lineWidth(0, GET), 2);
+    EXPECT_EQ(p->pointDiameter(), 7);
     out << run(*w, "legend right") << run(*w, "title X");
     ASSERT_FALSE(p->curveTitles().empty());
     EXPECT_EQ(p->curveTitles().begin()->second, "right");
@@ -806,7 +810,7 @@ TEST_F(MainWindow, TitleTemplatesComeOnlyFromTheTemplateFolder)
     auto w = make();
     Plotter* p = w->activePlotter();
     run(*w, "title bold");
-    EXPECT_EQ(p->m_title->storedText(), "<b>Bold</b>title");
+    EXPECT_EQ(p->titleLabel()->storedText(), "<b>Bold</b>title");
     run(*w, "title ../outside");
     EXPECT_EQ(p->title(), "../outside");
     run(*w, "title templates");  // a folder is no template
@@ -912,17 +916,53 @@ TEST_F(MainWindow, CaptureHasWhiteBordersInTheFileOnlyAndNoIndicator)
     auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
     ASSERT_TRUE(waitLoaded(*w));
     Plotter* p = w->activePlotter();
-    p->m_outsideColor = QColor(0x80, 0x10, 0x10);
+    PlotProbe::outsideColor(p) = QColor(0x80, 0x10, 0x10);
     p->refreshPixmap();
     const QPixmap white = w->grabPlotPixmap(true);
     const QPixmap own = w->grabPlotPixmap(false);
     const QPoint corner = p->mapTo(w->plotterCtrl()->currentQuad(), QPoint(2, p->height() - 3));
     EXPECT_EQ(white.toImage().pixelColor(corner), QColor(Qt::white));
     EXPECT_EQ(own.toImage().pixelColor(corner), QColor(0x80, 0x10, 0x10));
-    EXPECT_EQ(p->m_outsideColor, QColor(0x80, 0x10, 0x10));  // the screen keeps its colour
+    EXPECT_EQ(p->colours().outside, QColor(0x80, 0x10, 0x10));  // the screen keeps its colour
     auto* indicator = w->plotterCtrl()->currentQuad()->activeIndicator();
     if (indicator) {
         EXPECT_EQ(indicator->isHidden(), !indicator->isChecked());
+    }
+}
+
+// A plot command's "-jpg" saves into the folder its "-imgpath" names (made
+// when missing; the setting stays), with the border its "-imgborder" asks
+// for.
+TEST_F(MainWindow, APlotCommandsImageFolderAndBorderAreUsed)
+{
+    const QString images = m_dir.filePath("images");
+    QDir().mkpath(images);
+    writeSetting(QStringLiteral("imgpath"), images);
+    writeSetting(QStringLiteral("imgtype"), QStringLiteral("png"));
+    writeSetting(QStringLiteral("imgborder"), QVariant(false));
+    writeSetting(QStringLiteral("bordercolor"), QVariant(0x801010));
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    const struct {
+        const char* options;
+        const char* folder;
+        QColor border;
+    } cases[] = {
+        {"-jpg -imgpath %1", "shots/white", Qt::white},
+        {"-imgpath %1 -imgborder -jpg", "shots/own", QColor(0x80, 0x10, 0x10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QString folder = m_dir.filePath(c.folder);
+        run(*w, "kro -f " + m_dir.filePath("data.dat") + " -x 1 -y 2 " + QString(c.options).arg(folder));
+        ASSERT_TRUE(waitLoaded(*w));
+        const QStringList saved = filesIn(folder);
+        ASSERT_EQ(saved.size(), 1) << consoleText(*w).right(300).toStdString();
+        EXPECT_TRUE(filesIn(images).isEmpty());
+        EXPECT_EQ(readSettingText(QStringLiteral("imgpath"), QString()), images);
+        Plotter* p = w->activePlotter();
+        const QPoint corner = p->mapTo(w->plotterCtrl()->currentQuad(), QPoint(2, p->height() - 3));
+        EXPECT_EQ(QImage(QDir(folder).filePath(saved.first())).pixelColor(corner), c.border);
     }
 }
 
@@ -1093,6 +1133,67 @@ TEST_F(MainWindow, PrintsOneLandscapePageOrReportsCancel)
     prompts->answerPrint(false);
     w->printPlot();
     EXPECT_EQ(consoleLines(*w).filter("Print canceled.").size(), 1);
+}
+
+// Print to a PDF file that already exists, onto a disk that fills up (the
+// printer's engine says nothing) or past a file-size limit: the old file
+// stays whole and the console says why.
+TEST_F(MainWindow, PrintToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    const struct {
+        const char* what;
+        qint64 bytesFree; // -1: a file-size limit instead of a small disk
+        const char* reason;
+    } cases[] = {
+        {"4 KB of room", 4096, "No space left on device"},
+        {"a file-size limit", -1, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<kro::test::ScratchMount> disk;
+        QString folder = m_dir.filePath("plain");
+        if (c.bytesFree >= 0) {
+            disk = std::make_unique<kro::test::ScratchMount>(m_dir.filePath("disk"), QStringLiteral("size=1m"));
+            if (!disk->ok())
+                GTEST_SKIP() << disk->error().toStdString();
+            folder = disk->path();
+        }
+        const QString keep = kro::test::writeFile(QDir(folder).filePath("keep.pdf"), "%PDF-1.4 kept\n");
+        std::unique_ptr<kro::test::FileSizeLimit> limit;
+        if (disk)
+            ASSERT_TRUE(disk->fillLeaving(c.bytesFree));
+        else
+            limit = std::make_unique<kro::test::FileSizeLimit>(4096);
+        {
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerPrintToPdf(keep);
+            w->printPlot();
+        }
+        limit.reset();
+        EXPECT_EQ(kro::test::readFile(keep), "%PDF-1.4 kept\n");
+        EXPECT_TRUE(consoleLines(*w).contains(QString("Error: Unable to print to %1 (%2). Print aborted.").arg(keep, c.reason)))
+            << consoleText(*w).right(300).toStdString();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(".filler");
+        EXPECT_EQ(left, QStringList{"keep.pdf"});
+    }
+}
+
+// A settings store the disk cannot take is said on the console, once.
+TEST_F(MainWindow, ASettingsStoreThatCannotBeWrittenIsSaidOnce)
+{
+    auto w = make();
+    const QString file = kro::platform::openProgramSettings()->fileName();
+    const qint64 size = QFileInfo(file).size();
+    {
+        kro::test::FileSizeLimit limit(size + 64);
+        EXPECT_FALSE(writeSetting(QStringLiteral("title"), QString(6000, QLatin1Char('t'))));
+        EXPECT_FALSE(writeSetting(QStringLiteral("xlbl"), QString(6000, QLatin1Char('x'))));
+    }
+    EXPECT_EQ(consoleLines(*w).filter("Error: The settings could not be saved to " + file + " (File too large).").size(),
+              1);
 }
 
 TEST_F(MainWindow, WorkingFolderListingAndPrograms)
@@ -1270,6 +1371,36 @@ TEST_F(MainWindow, BackgroundImagesAreCopiedOnceIntoTheTemplateFolder)
     EXPECT_EQ(getBackgroundImage(), QString());
 }
 
+// The window layout and an imported background picture, written onto a
+// disk that cannot take them whole (here a file-size limit): no file is
+// changed or left in part, and the reason is given.
+TEST_F(MainWindow, LayoutAndBackgroundFilesThatCannotBeWrittenWholeAreNotChanged)
+{
+    auto w = make();
+    const QString layout = kro::test::writeFile(KROGui::dockFilePath(), "[General]\nstate=old\n");
+    QString why;
+    {
+        kro::test::FileSizeLimit limit(64);
+        EXPECT_FALSE(w->writeLayout(&why));
+    }
+    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(kro::test::readFile(layout), "[General]\nstate=old\n");
+    EXPECT_EQ(QDir(QFileInfo(layout).path()).entryList({"docksettings.ini*"}, QDir::Files),
+              QStringList{"docksettings.ini"});
+
+    const QString folder = m_dir.filePath("backgrounds");
+    writeSetting(QStringLiteral("backgroundtemplatepath"), folder + "/");
+    writeSetting(QStringLiteral("backgroundimage"), QString());
+    const QString source = writeFile("pics/sky.png", QByteArray(4096, 's'));
+    {
+        kro::test::FileSizeLimit limit(64);
+        EXPECT_FALSE(importBackgroundImage(source, &why));
+    }
+    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(getBackgroundImage(), QString());
+}
+
 TEST_F(MainWindow, AbortCancelsTheRunsOfThePlotShown)
 {
     auto w = make();
@@ -1280,7 +1411,7 @@ TEST_F(MainWindow, AbortCancelsTheRunsOfThePlotShown)
     for (int i = 0; i < 200000; ++i)
         curves[0].append(i, std::sin(i * 0.37) + 1e-3 * i);
     auto* engine = new AdevThread(p, curves, {{0, 0, OVERLAPPING, ALL_TAU, 1.0, "A"}}, 1.0);
-    p->m_adevThreads.push_back(engine);
+    PlotProbe::adevThreads(p).push_back(engine);
     engine->start();
     QSignalSpy stopped(p, &Plotter::adevstopped);
     w->on_abortAdev();
@@ -1289,9 +1420,9 @@ TEST_F(MainWindow, AbortCancelsTheRunsOfThePlotShown)
     // The engine ends with its partial curve and DONE, and the plot drops it.
     QElapsedTimer t;
     t.start();
-    while (!p->m_adevThreads.empty() && t.elapsed() < 20000)
+    while (!p->adevRuns().empty() && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(p->m_adevThreads.empty());
+    EXPECT_TRUE(p->adevRuns().empty());
     EXPECT_EQ(p->curves().size(), 1u);
 }
 
@@ -1349,8 +1480,8 @@ TEST_F(MainWindow, ToolbarStateFollowsThePlots)
     EXPECT_FALSE(visible(w->zoomInButton()));
 
     Plotter* p = w->activePlotter();
-    p->m_mouseMode = 8;
-    p->m_snapToCurve = true;
+    PlotProbe::mouseMode(p) = 8;
+    PlotProbe::snapToCurve(p) = true;
     w->on_plotterShown(p);
     EXPECT_TRUE(w->panButton()->isChecked());
     EXPECT_FALSE(w->cropButton()->isChecked());
@@ -1383,16 +1514,16 @@ TEST_F(MainWindow, MarkerCommandsAndMouseModesReachThePlot)
     Plotter* p = w->activePlotter();
     run(*w, "vmarker 10 20 30");
     run(*w, "hmarker 5");
-    ASSERT_EQ(p->m_markers.size(), 4u);
-    EXPECT_EQ(p->m_markers.at(4).orientation, 1);
+    ASSERT_EQ(p->markers().size(), 4u);
+    EXPECT_EQ(p->markers().at(4).orientation, 1);
     run(*w, "dmarker M1 M3");
-    EXPECT_EQ(p->m_markerDiffs.size(), 1u);
-    EXPECT_EQ(p->m_markerWidgets.size(), 4u); // drawn once after the command
+    EXPECT_EQ(p->markerDiffs().size(), 1u);
+    EXPECT_EQ(p->markerWidgets().size(), 4u); // drawn once after the command
     run(*w, "remove M1");
-    EXPECT_EQ(p->m_markers.count(1), 0u);
-    EXPECT_TRUE(p->m_markerDiffs.empty());
+    EXPECT_EQ(p->markers().count(1), 0u);
+    EXPECT_TRUE(p->markerDiffs().empty());
     run(*w, "remove M0");
-    EXPECT_TRUE(p->m_markers.empty());
+    EXPECT_TRUE(p->markers().empty());
 
     w->cropButton()->setChecked(true);
     EXPECT_EQ(p->mouseMode(), 1);
@@ -1433,7 +1564,7 @@ TEST_F(MainWindow, TheReadmeWalkThroughAndTheExampleScript)
     EXPECT_EQ(p->curves().size(), 2u);
     EXPECT_EQ(p->title(), "Oscillation and temperature");
     EXPECT_EQ(p->xLabel(), "Time (s)");
-    EXPECT_EQ(p->m_markers.size(), 2u);
+    EXPECT_EQ(p->markers().size(), 2u);
     EXPECT_EQ(p->footnote(), "Example data shipped with KRO");
     EXPECT_EQ(filesIn(images).size(), 1);
     EXPECT_TRUE(consoleLines(*w).filter("Error").isEmpty()) << consoleText(*w).toStdString();

@@ -4,6 +4,7 @@
 #include "gui/krogui.h"
 #include "gui/quickstartguide.h"
 #include "platform/embeddedimages.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
 #include "support/test_env.h"
@@ -209,6 +210,27 @@ TEST_F(QuickStart, PrintsOnePageThroughThePrintDialog)
     }
     EXPECT_TRUE(QFileInfo(pdf).isFile());
     EXPECT_EQ(kro::test::pdfText(pdf).trimmed(), QStringLiteral("1"));
+}
+
+// A print into a PDF file the disk cannot take whole (here a file-size
+// limit) keeps the old file and says why.
+TEST_F(QuickStart, APrintThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString pdf = kro::test::writeFile(dir.filePath(QStringLiteral("keep.pdf")), "%PDF-1.4 kept\n");
+    QuickStartGuide guide(&m_opener);
+    {
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerPrintToPdf(pdf);
+        prompts->answerMessage(QMessageBox::Ok);
+        kro::test::FileSizeLimit limit(4096);
+        guide.printButton()->click();
+        ASSERT_EQ(prompts->asked().size(), 2u);
+        EXPECT_EQ(prompts->asked()[1].text,
+                  QStringLiteral("Unable to print to %1 (File too large). Print aborted.").arg(pdf));
+    }
+    EXPECT_EQ(kro::test::readFile(pdf), "%PDF-1.4 kept\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
 }
 
 } // namespace

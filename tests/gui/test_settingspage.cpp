@@ -409,7 +409,7 @@ TEST_F(SettingsInMainWindow, SavedSettingsTakeEffectAtOnce)
 
     page->row(P::TICKFONTSIZE)->setValue(17);
     page->on_apply(P::TICKFONTSIZE);
-    EXPECT_EQ(w.activePlotter()->m_tickFont.pointSize(), 17);
+    EXPECT_EQ(w.activePlotter()->tickFont().pointSize(), 17);
     // The page's stored record follows.
     EXPECT_EQ(page->m_stored.tickfontsize, 17);
     EXPECT_EQ(page->m_stored.history, 12);

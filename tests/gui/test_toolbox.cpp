@@ -314,7 +314,7 @@ TEST_F(Toolbox, ARaisedPageShowsItsButtonsWithThePlotsState)
     EXPECT_TRUE(button(3, QStringLiteral("MJD -> Date/Time"))->isHidden());
     // Clicking a button of a page raised late works as on any other page.
     grid->click();
-    EXPECT_FALSE(m_window->activePlotter()->m_gridHorizontal);
+    EXPECT_FALSE(((m_window->activePlotter()->gridLines() & 2) != 0));
 }
 
 TEST_F(Toolbox, PageTogglesShowTheirPagesExclusively)
@@ -334,17 +334,17 @@ TEST_F(Toolbox, PageTogglesShowTheirPagesExclusively)
     // again and reloads the stored record before its slot runs.
     settings->click();
     Plotter* plot = m_window->activePlotter();
-    const int diameter = plot->m_pointDiameter;
+    const int diameter = plot->pointDiameter();
     m_window->centralStack()->setCurrentIndex(0);
     writeSetting(QStringLiteral("workspacepath"), QStringLiteral("/tmp/kro-elsewhere"));
     button(4, QStringLiteral("Point Size: Increase"))->click();
     EXPECT_EQ(shownPage(), 1);
     EXPECT_EQ(m_window->settingsPage()->m_stored.workspacepath, QStringLiteral("/tmp/kro-elsewhere"));
-    EXPECT_GT(plot->m_pointDiameter, diameter);
+    EXPECT_GT(plot->pointDiameter(), diameter);
 
     // Once another group's button was toggled, plain clicks leave the pages.
     button(3, QStringLiteral("Log X Scale"))->click();
-    EXPECT_TRUE(plot->m_logX);
+    EXPECT_TRUE(plot->switches().logX);
     m_window->centralStack()->setCurrentIndex(0);
     button(4, QStringLiteral("Point Size: Increase"))->click();
     EXPECT_EQ(shownPage(), 0);
@@ -414,8 +414,8 @@ TEST_F(Toolbox, AnnotationButtonsPlaceArrowsAndLabelsThatTheCaptureShows)
 
     // A label written in its designer: Greek, sub- and superscript, bold,
     // colour and the characters markup treats specially.
-    p->labeler()->xBox(0)->setValue(p->m_marginLeft + 10);
-    p->labeler()->yBox(0)->setValue(p->m_marginTop + 10);
+    p->labeler()->xBox(0)->setValue(p->marginLeft() + 10);
+    p->labeler()->yBox(0)->setValue(p->marginTop() + 10);
     ActionLabel* label = p->customLabel(0);
     LabelDesigner* d = label->designer();
     d->editor()->setHtml("U<sub>i</sub> = 3 &alpha;<sup>2</sup> <b>bold</b> &amp; &lt; "

@@ -8,6 +8,7 @@
 #include "import/datetimeformattab.h"
 #include "miscio/liveadvancedsetup.h"
 #include "miscio/webfetch.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
 
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
@@ -281,6 +283,30 @@ TEST(HelpWindow, StayOnTopTwiceReturnsToWhereItWas)
     EXPECT_FALSE(help->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(help->pos(), at);
     EXPECT_TRUE(help->isVisible());
+    delete help;
+}
+
+// A print into a PDF file the disk cannot take whole (here a file-size
+// limit) keeps the old file and says why.
+TEST(HelpWindow, APrintThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString pdf = kro::test::writeFile(dir.filePath(QStringLiteral("keep.pdf")), "%PDF-1.4 kept\n");
+    Opener opener;
+    auto* help = new HelpGui(QStringLiteral("KRO - wget help"), 3, &opener);
+    {
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerPrintToPdf(pdf);
+        prompts->answerMessage(QMessageBox::Ok);
+        kro::test::FileSizeLimit limit(4096);
+        help->printButton()->click();
+        ASSERT_EQ(prompts->asked().size(), 2u);
+        EXPECT_EQ(prompts->asked()[1].title, QStringLiteral("KRO - wget help"));
+        EXPECT_EQ(prompts->asked()[1].text,
+                  QStringLiteral("Unable to print to %1 (File too large). Print aborted.").arg(pdf));
+    }
+    EXPECT_EQ(kro::test::readFile(pdf), "%PDF-1.4 kept\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
     delete help;
 }
 

@@ -4,6 +4,7 @@
 #include "import/combotable.h"
 
 #include "core/exceptions.h"
+#include "core/markupbounds.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "support/files.h"
+#include "support/markuptraps.h"
 #include "support/qtprinters.h"
 
 namespace {
@@ -72,6 +74,40 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// Column names read from a file's header are shown as written: markup in
+// them, in any spelling that names a pipe, is never read.
+TEST_F(Table, ColumnNamesFromTheHeaderAreShownAsWritten)
+{
+    kro::test::PipeTrap trap;
+    kro::test::CurrentFolder inTrapFolder(trap.folder());
+    kro::test::RecordingResourceRule recorder;
+    // One quoted header field per spelling (single quotes inside), each a
+    // name the toolkit would read as an image or background of the pipe.
+    QStringList names{"time"};
+    for (const kro::test::HostileMarkup& m : kro::test::hostileMarkups(trap)) {
+        QString name = m.text;
+        name.replace('"', '\'');
+        if (!name.contains('\n') && !kro::richTextProblem(name).isEmpty())
+            names << name;
+    }
+    ASSERT_GE(names.size(), 10);
+    QByteArray file = "\"" + names.join("\"\t\"").toUtf8() + "\"\n";
+    for (int row = 0; row < 3; ++row)
+        file += QByteArray("1\t").repeated(int(names.size())) + "\n";
+    ComboTable t;
+    t.show();
+    t.readFile(write("h.dat", file), 1, 0);
+    ASSERT_EQ(row(t, 0), names);
+    for (int c = 0; c < names.size(); ++c) {
+        const auto* label = qobject_cast<QLabel*>(t.preview()->cellWidget(0, c));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << c;
+    }
+    t.grab();
+    EXPECT_EQ(trap.openings(), 0);
+    EXPECT_TRUE(recorder.asked().isEmpty()) << recorder.asked().join(' ').toStdString();
+}
 
 } // namespace
 

@@ -22,12 +22,14 @@
 
 #include "core/curvesummary.h"
 #include "core/handover.h"
+#include "core/messages.h"
 #include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/linereader.h"
 
 #include "support/peers.h"
 #include "support/qtprinters.h"
+#include "support/stdstreams.h"
 #include "support/test_env.h"
 
 namespace {
@@ -613,6 +615,22 @@ TEST_F(Loader, VerboseMessagesNameFilesAndTimes)
     EXPECT_TRUE(m[3].startsWith("Done. Completed in "));
     load("kro -f %d/v.dat");
     EXPECT_TRUE(main.ofType(ParsingThreadUpdate::MESSAGE).empty());
+}
+
+// The loader's word of progress goes to standard output, or to standard
+// error while a host reads standard output: a host reads nothing there but
+// its replies.
+TEST_F(Loader, ALoadWritesItsProgressWordWhereNoHostReads)
+{
+    write("w.dat", "1 2\n3 4\n");
+    for (bool host : {false, true}) {
+        SCOPED_TRACE(host ? "a host reads standard output" : "no host");
+        kro::setStandardOutputForHost(host);
+        const auto [out, err] = kro::test::writtenToStandardStreams([&] { load("kro -f %d/w.dat"); });
+        EXPECT_EQ(out, host ? "" : "\nprocessthread");
+        EXPECT_EQ(err.find("processthread") != std::string::npos, host) << err;
+    }
+    kro::setStandardOutputForHost(false);
 }
 
 // A large file is read in parts on several cores: the curves, their order

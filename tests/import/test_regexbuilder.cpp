@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
 #include "support/qtprinters.h"
@@ -348,6 +349,26 @@ TEST_F(Tool, SettingsAreWrittenOnDestructionAndReadOnConstruction)
     EXPECT_EQ(recentEntries(), QStringList{"&1 kept.txt"});
     tool->fileNew();
     EXPECT_EQ(tool->currentView()->patternBox()->itemText(0), QStringLiteral("line"));
+}
+
+// Settings the disk cannot take whole as the tool closes (here a file-size
+// limit) leave the file as it was.
+TEST_F(Tool, SettingsThatCannotBeWrittenWholeLeaveTheFileAsItWas)
+{
+    const QString path = lines("kept.txt", 2);
+    open(path);
+    tool.reset();
+    const QString file = kro::platform::openRegexBuilderSettings()->fileName();
+    const QByteArray before = kro::test::readFile(file);
+    ASSERT_FALSE(before.isEmpty());
+    tool = std::make_unique<RegexBuilder>();
+    RxbView* view = open(path);
+    search(view, QString(300, QLatin1Char('p')));
+    {
+        kro::test::FileSizeLimit limit(before.size() + 10);
+        tool.reset();
+    }
+    EXPECT_EQ(kro::test::readFile(file), before);
 }
 
 TEST_F(Tool, LargeSearchesRunOnAWorkerNameTheSearchedPatternAndResetDropsThem)

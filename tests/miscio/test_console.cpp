@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "miscio/logedit.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
 #include "support/test_env.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -168,6 +170,32 @@ TEST(Console, LogFileAndEchoGoOnWhileDisabled)
     EXPECT_EQ(console.logFileName(), log);
 }
 
+// A log file that stops taking text (a full disk; here a file-size limit)
+// is said once on the console, and again only after it took text.
+TEST(Console, ALogFileThatCannotTakeTheTextIsSaidOnce)
+{
+    QTemporaryDir dir;
+    const QString log = kro::test::writeFile(dir.filePath(QStringLiteral("run.log")));
+    LogEdit console(nullptr, QStringLiteral("Log 0"));
+    console.setLogFileName(log);
+    console.append(QStringLiteral("first\n"));
+    const QString error = QStringLiteral("Error: The log file %1 could not be written (File too large).").arg(log);
+    {
+        kro::test::FileSizeLimit limit(kro::test::readFile(log).size());
+        console.append(QStringLiteral("second\n"));
+        console.append(QStringLiteral("third\n"));
+    }
+    EXPECT_EQ(console.shownText().count(error), 1) << console.shownText().toStdString();
+    EXPECT_EQ(kro::test::readFile(log), "first\n");
+    console.append(QStringLiteral("fourth\n"));
+    EXPECT_TRUE(kro::test::readFile(log).endsWith("fourth\n"));
+    {
+        kro::test::FileSizeLimit limit(kro::test::readFile(log).size());
+        console.append(QStringLiteral("fifth\n"));
+    }
+    EXPECT_EQ(console.shownText().count(error), 2);
+}
+
 TEST(Console, KeysGoToTheInstrument)
 {
     LogEdit console(nullptr, QStringLiteral("Log 0"));
@@ -284,6 +312,30 @@ TEST(ConsolePrint, PagesStayInsideTheirFrame)
         EXPECT_GT(inside, 0) << p;
         EXPECT_GT(numberInk, 0) << p;
     }
+}
+
+// A print into a PDF file the disk cannot take whole (here a file-size
+// limit) keeps the old file and says why.
+TEST(ConsolePrint, APrintThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString pdf = kro::test::writeFile(dir.filePath(QStringLiteral("keep.pdf")), "%PDF-1.4 kept\n");
+    LogEdit console(nullptr, QStringLiteral("Log 0"));
+    for (int i = 1; i <= 200; ++i)
+        console.append(QStringLiteral("line %1\n").arg(i));
+    console.flushDisplay();
+    {
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerPrintToPdf(pdf);
+        prompts->answerMessage(QMessageBox::Ok);
+        kro::test::FileSizeLimit limit(4096);
+        console.filePrint();
+        ASSERT_EQ(prompts->asked().size(), 2u);
+        EXPECT_EQ(prompts->asked()[1].text,
+                  QStringLiteral("Unable to print to %1 (File too large). Print aborted.").arg(pdf));
+    }
+    EXPECT_EQ(kro::test::readFile(pdf), "%PDF-1.4 kept\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
 }
 
 TEST(ConsolePrint, PrintsEveryPage)

@@ -7,6 +7,7 @@
 #include "miscio/deviceiotab.h"
 #include "miscio/miscio.h"
 #include "platform/labeledwidget.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
 #include "platform/tabwidgetex.h"
@@ -319,6 +320,25 @@ TEST_F(Panel, FailedSaveKeepsTheFileOnDisk)
     EXPECT_TRUE(prompts->asked().back().text.startsWith(QStringLiteral("Cannot save the config file.\n")));
     EXPECT_TRUE(prompts->asked().back().text.endsWith(QStringLiteral("contact\nthe KRO issue tracker")));
     EXPECT_EQ(readFile(file), QByteArray("old devices\n"));
+}
+
+// A configuration the disk cannot take whole (here a file-size limit) keeps
+// the file as it was and says why.
+TEST_F(Panel, ASaveOntoAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    showWith({});
+    const QString file = writeFile(path("devices.json"), "old devices\n");
+    prompts->answerMessage(QMessageBox::Ok);
+    {
+        kro::test::FileSizeLimit limit(16);
+        EXPECT_FALSE(tabs().saveDeviceConfiguration(file));
+    }
+    EXPECT_EQ(prompts->asked().back().title, QStringLiteral("Cannot save config file."));
+    EXPECT_TRUE(prompts->asked().back().text.startsWith(
+        QStringLiteral("Cannot save the config file.\n%1: File too large").arg(file)))
+        << prompts->asked().back().text.toStdString();
+    EXPECT_EQ(readFile(file), QByteArray("old devices\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"devices.json*"}, QDir::Files), QStringList{"devices.json"});
 }
 
 // ------------------------------------------------------------ the file

@@ -11,7 +11,9 @@
 #include "platform/analogtimer.h"
 #include "platform/ftpclient.h"
 #include "platform/labeledwidget.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
+#include "support/ftppeers.h"
 #include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
@@ -514,22 +516,41 @@ TEST_F(WebFetchTest, ConnectAnnouncesTheColumnMapping)
 TEST_F(WebFetchTest, AddressHistoryRoundTrip)
 {
     widget.reset();
-    writeFile(WebFetchWidget::historyPath(), "a\n\nb\n");
+    // The third line as an older version wrote it, with the login's password.
+    writeFile(WebFetchWidget::historyPath(), "a\n\nftp://kro:Old-pw9@127.0.0.1:2121/pub/x.dat\nb\n");
     {
         WebFetchWidget w;
         QComboBox* box = w.addressBox()->combo();
-        ASSERT_EQ(box->count(), 3);
+        ASSERT_EQ(box->count(), 4);
         EXPECT_EQ(box->itemText(0), QStringLiteral("a"));
         EXPECT_EQ(box->itemText(1), QString());
-        EXPECT_EQ(box->itemText(2), QStringLiteral("b"));
+        EXPECT_EQ(box->itemText(2), QStringLiteral("ftp://kro@127.0.0.1:2121/pub/x.dat"));
+        EXPECT_EQ(box->itemText(3), QStringLiteral("b"));
         // A new address is added once.
         for (int i = 0; i < 2; ++i) {
             w.setAddress(QStringLiteral("file:///x/é.txt"));
             w.connectButton()->click();
         }
-        EXPECT_EQ(box->count(), 4);
+        EXPECT_EQ(box->count(), 5);
     }
-    EXPECT_EQ(kro::test::readFile(WebFetchWidget::historyPath()), QByteArray("a\n\nb\nfile:///x/\xc3\xa9.txt\n"));
+    EXPECT_EQ(kro::test::readFile(WebFetchWidget::historyPath()),
+              QByteArray("a\n\nftp://kro@127.0.0.1:2121/pub/x.dat\nb\nfile:///x/\xc3\xa9.txt\n"));
+}
+
+// A history the disk cannot take whole as the tool closes (here a
+// file-size limit) keeps the file as it was.
+TEST_F(WebFetchTest, AHistoryThatCannotBeWrittenWholeKeepsTheOldFile)
+{
+    widget.reset();
+    writeFile(WebFetchWidget::historyPath(), "a\n");
+    auto w = std::make_unique<WebFetchWidget>();
+    w->setAddress(QStringLiteral("file:///x/") + QString(200, QLatin1Char('n')));
+    w->connectButton()->click();
+    {
+        kro::test::FileSizeLimit limit(16);
+        w.reset();
+    }
+    EXPECT_EQ(kro::test::readFile(WebFetchWidget::historyPath()), QByteArray("a\n"));
 }
 
 TEST_F(WebFetchTest, NonRegularFilesAreRefusedWithoutBlocking)
@@ -821,6 +842,9 @@ TEST_F(WebFetchTest, FtpStatusNamesTheStagesTheTransferReaches)
     writeFile(dir.filePath(QStringLiteral("empty.dat")), "");
     FtpServer server(dir.path(), QStringLiteral("user"), QStringLiteral("right"));
     KRO_START_FTP_SERVER(server);
+    // A server may accept a login with 232 in place of 230.
+    kro::test::TweakedFtpServer server232(dir.path(), {.loginReply = 232});
+    KRO_START_FTP_SERVER(server232);
     // The server answers a wrong password after a pause of its own.
     widget->setTiming({10000, 1, 100});
     QStringList log; // the stages, "<text>" where a text was handed on, and the last word
@@ -850,6 +874,8 @@ TEST_F(WebFetchTest, FtpStatusNamesTheStagesTheTransferReaches)
          {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", missing}},
         {"a refused login", server.address(QStringLiteral("rows.dat"), QStringLiteral("user:wrong@")),
          {"Connecting", "Connected", "Unconnected", refused}},
+        {"a login accepted with 232", server232.address(QStringLiteral("rows.dat")),
+         {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", "<text>", finished.arg(2)}},
         // A host name is looked up first (curl knows "localhost" itself).
         {"a host name",
          QStringLiteral("ftp://user:right@localhost:%1/rows.dat").arg(server.port()),

@@ -18,6 +18,10 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include "support/markuptraps.h"
+#include "support/peers.h"
+#include "support/webpeers.h"
+
 namespace {
 
 // ------------------------------------------------------------------ advanced setup
@@ -260,6 +264,39 @@ TEST(WebFetchWindow, TheStatusLineShowsWhole)
         }
     }
     QApplication::setFont(before);
+}
+
+// A server's reason phrase is shown as the server wrote it: markup in it,
+// in any spelling that names a pipe, is never read.
+TEST(WebFetchWindow, TheStatusLineShowsTheServersReasonAsWritten)
+{
+    kro::test::PipeTrap trap;
+    kro::test::CurrentFolder inTrapFolder(trap.folder());
+    kro::test::RecordingResourceRule recorder;
+    WebFetch window;
+    window.show();
+    window.widget()->setTiming({500, 1, 100});
+    QStringList statuses;
+    QObject::connect(window.widget(), &WebFetchWidget::status, [&](const QString& t) { statuses.append(t); });
+    for (const kro::test::HostileMarkup& m : kro::test::hostileMarkups(trap)) {
+        if (m.text.contains('\n'))
+            continue; // a reason phrase is one line
+        SCOPED_TRACE(m.name);
+        kro::test::HttpPeer peer;
+        peer.answer("HTTP/1.1 404 " + m.text.toUtf8() + "\r\nContent-Length: 0\r\n\r\n");
+        statuses.clear();
+        window.widget()->setAddress(QStringLiteral("http://127.0.0.1:%1/data.txt").arg(peer.port()));
+        window.widget()->linkBox()->setChecked(false);
+        window.widget()->connectButton()->click();
+        ASSERT_TRUE(kro::test::waitUntil([&] { return window.statusLabel()->text().contains(m.text); }))
+            << statuses.join('|').toStdString();
+        window.grab();
+        EXPECT_EQ(window.statusLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(trap.openings(), 0);
+        ASSERT_TRUE(kro::test::waitUntil(
+            [&] { return window.widget()->state() == WebFetchWidget::TransferState::Idle; }));
+    }
+    EXPECT_TRUE(recorder.asked().isEmpty()) << recorder.asked().join(' ').toStdString();
 }
 
 } // namespace

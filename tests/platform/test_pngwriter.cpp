@@ -290,3 +290,30 @@ TEST(ImageFiles, AFullOrReadOnlyDiskKeepsTheOlderFileAndSaysWhy)
         }
     }
 }
+
+// The quality reaches the JPEG encoder: its first luminance quantiser (the
+// DC step) follows the IJG scaling of the standard table's 16: scale
+// 5000/q below 50, 200 - 2q above, clamped to 1..255 for baseline files
+// (quality 0 is taken as 1).
+TEST(ImageFiles, AJpegIsWrittenWithTheQualityAskedFor)
+{
+    QTemporaryDir dir;
+    const QImage image = noisePicture();
+    const struct {
+        int quality;
+        int dcStep;
+    } cases[] = {{100, 1}, {90, 3}, {50, 16}, {10, 80}, {0, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        const QString path = dir.filePath(QStringLiteral("q%1.jpg").arg(c.quality));
+        QString error;
+        ASSERT_TRUE(writeImageFile(image, path, "JPEG", c.quality, &error)) << error.toStdString();
+        const QByteArray jpeg = readAll(path);
+        // The first quantisation table segment: FF DB, length, precision
+        // and table number, then 64 steps in zig-zag order.
+        const qsizetype dqt = jpeg.indexOf("\xFF\xDB");
+        ASSERT_GE(dqt, 0);
+        ASSERT_EQ(jpeg.at(dqt + 4) & 0xF0, 0) << "8-bit steps";
+        EXPECT_EQ(quint8(jpeg.at(dqt + 5)), c.dcStep);
+    }
+}

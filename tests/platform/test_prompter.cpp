@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include "support/markuptraps.h"
 #include "support/prompts.h"
+
 
 using kro::ScriptedPrompter;
 
@@ -109,4 +111,50 @@ TEST(Prompter, InstallReturnsThePreviousAndNullRestoresTheQtDialogs)
     std::unique_ptr<kro::Prompter> back = kro::installPrompter(std::move(previous));
     EXPECT_EQ(back.get(), mine);
     EXPECT_NE(&kro::prompter(), mine);
+}
+
+using kro::test::noteAndCloseNextDialog;
+using Shown = kro::test::ShownDialog;
+
+// The Qt dialogs themselves: a message or a prompt that names a pipe in
+// any spelling shows the text as written; a message the program wrote as
+// markup is shown without the markup that names the pipe.
+TEST(QtPrompter, MessagesAndPromptsNeverReadTheMarkupOfNames)
+{
+    kro::test::PipeTrap trap;
+    kro::test::CurrentFolder inTrapFolder(trap.folder());
+    kro::test::RecordingResourceRule recorder;
+    std::unique_ptr<kro::Prompter> qt = kro::makeQtPrompter();
+    for (const kro::test::HostileMarkup& m : kro::test::hostileMarkups(trap)) {
+        SCOPED_TRACE(m.name);
+        const QString message = "Cannot read " + m.text;
+        Shown shown;
+        noteAndCloseNextDialog(shown);
+        qt->warning(nullptr, "Error", message);
+        ASSERT_TRUE(shown.seen);
+        EXPECT_EQ(shown.format, Qt::PlainText);
+        EXPECT_EQ(shown.text, message);
+
+        shown = {};
+        noteAndCloseNextDialog(shown);
+        EXPECT_FALSE(qt->getText(nullptr, "Name", m.text + ":", "x").has_value());
+        ASSERT_TRUE(shown.seen);
+        EXPECT_EQ(shown.format, Qt::PlainText);
+        EXPECT_EQ(shown.text, m.text + ":");
+
+        shown = {};
+        noteAndCloseNextDialog(shown);
+        qt->information(nullptr, "Own", "<qt><b>Note</b> " + m.text + "</qt>");
+        ASSERT_TRUE(shown.seen);
+        EXPECT_FALSE(shown.text.contains('<')) << shown.text.toStdString();
+        EXPECT_EQ(trap.openings(), 0);
+    }
+    EXPECT_TRUE(recorder.asked().isEmpty()) << recorder.asked().join(' ').toStdString();
+
+    // The program's own markup within the bounds is still markup.
+    Shown shown;
+    noteAndCloseNextDialog(shown);
+    qt->question(nullptr, "Delete", "<qt>Are you sure you wish to delete the file \"a&lt;b.dat\"?</qt>");
+    ASSERT_TRUE(shown.seen);
+    EXPECT_EQ(shown.format, Qt::RichText);
 }

@@ -1,5 +1,6 @@
 // The recent-files menu and its list file.
 #include "platform/recentfilesmenu.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/qtprinters.h"
 #include "support/prompts.h"
@@ -144,6 +145,33 @@ TEST_F(RecentFiles, AListFileThatCannotBeWrittenIsReportedOnce)
     // The list goes on in memory.
     EXPECT_EQ(menu->paths(), QStringList({"/s/a.krs", "/s/b.krs"}));
     EXPECT_EQ(menu->entryAction(1)->text(), QStringLiteral("&1 b.krs"));
+}
+
+// A list the disk cannot take whole (here a file-size limit) keeps the
+// file as it was; the failure, with its reason, is reported once until the
+// list can be written again.
+TEST_F(RecentFiles, AListThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhyOnce)
+{
+    auto menu = makeMenu();
+    menu->addFile(QStringLiteral("/s/a.krs"));
+    const QByteArray before = kro::test::readFile(listFile());
+    QSignalSpy error(menu.get(), &RecentFilesMenu::fileerror);
+    {
+        kro::test::FileSizeLimit limit(before.size());
+        menu->addFile(QStringLiteral("/s/b.krs"));
+        menu->addFile(QStringLiteral("/s/c.krs"));
+    }
+    EXPECT_EQ(kro::test::readFile(listFile()), before);
+    ASSERT_EQ(error.count(), 1);
+    EXPECT_EQ(error[0][0].toString(),
+              QStringLiteral("The list of recent files could not be saved to %1 (File too large).").arg(listFile()));
+    menu->addFile(QStringLiteral("/s/d.krs"));
+    EXPECT_TRUE(kro::test::readFile(listFile()).endsWith("/s/d.krs\r\n"));
+    {
+        kro::test::FileSizeLimit limit(8);
+        menu->addFile(QStringLiteral("/s/e.krs"));
+    }
+    EXPECT_EQ(error.count(), 2);
 }
 
 } // namespace

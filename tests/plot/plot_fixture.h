@@ -14,6 +14,7 @@
 
 #include "plot/curvelistbox.h"
 #include "plot/plotter.h"
+#include "support/plotprobe.h"
 
 namespace plottest {
 
@@ -41,17 +42,17 @@ inline std::unique_ptr<Plotter> makePlot(int w = 600, int h = 400)
 // Fixed margins and ranges without going through the layout.
 inline void setGeometry(Plotter& p, int left, int right, int top, int bottom, AxisRange x, AxisRange y)
 {
-    p.m_marginLeft = left;
-    p.m_marginRight = right;
-    p.m_marginTop = top;
-    p.m_marginBottom = bottom;
-    ViewRect& v = p.m_views.at(0);
+    PlotProbe::marginLeft(p) = left;
+    PlotProbe::marginRight(p) = right;
+    PlotProbe::marginTop(p) = top;
+    PlotProbe::marginBottom(p) = bottom;
+    ViewRect& v = PlotProbe::views(p).at(0);
     v.autoX = x;
     v.autoY = y;
     v.userXInForce = v.userYInForce = false;
     computeAxisTicks(v, 0);
     computeAxisTicks(v, 1);
-    p.m_viewIndex = 0;
+    PlotProbe::viewIndex(p) = 0;
 }
 
 inline QImage image(const Plotter& p) { return p.pixmap().toImage().convertToFormat(QImage::Format_RGB32); }

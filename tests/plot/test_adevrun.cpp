@@ -24,6 +24,7 @@
 #include "plot_signals.h"
 #include "support/prompts.h"
 #include "support/test_env.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -143,12 +144,12 @@ TEST_F(AdevRun, ResultPlotReceivesEveryCurveScaledByTheYUnit)
     QSignalSpy stopped(result.get(), &Plotter::adevstopped);
     ASSERT_TRUE(waitFor([&] { return !stopped.isEmpty(); }));
 
-    EXPECT_TRUE(result->m_adevThreads.empty());
-    EXPECT_TRUE(result->m_logX);
-    EXPECT_TRUE(result->m_logY);
+    EXPECT_TRUE(result->adevRuns().empty());
+    EXPECT_TRUE(result->switches().logX);
+    EXPECT_TRUE(result->switches().logY);
     EXPECT_EQ(result->titleLabel()->plainText(), "Stability");
     EXPECT_EQ(result->yLabelWidget()->plainText(), "Deviations");
-    EXPECT_EQ(result->m_message->text(), "Allan Deviation computations complete.");
+    EXPECT_EQ(result->messageOverlay()->text(), "Allan Deviation computations complete.");
     ASSERT_EQ(result->curves().size(), 4u);
     std::map<QString, int> idByTitle;
     for (const auto& [id, title] : result->curveTitles())
@@ -201,7 +202,7 @@ TEST_F(AdevRun, LabelsFollowTheChosenStatistics)
         auto result = runAdev(*p);
         ASSERT_TRUE(result);
         QSignalSpy stopped(result.get(), &Plotter::adevstopped);
-        ASSERT_TRUE(waitFor([&] { return result->m_adevThreads.empty(); }));
+        ASSERT_TRUE(waitFor([&] { return result->adevRuns().empty(); }));
         EXPECT_EQ(result->yLabelWidget()->plainText(), c.yLabel);
         EXPECT_EQ(result->titleLabel()->plainText(), c.title);
         EXPECT_EQ(result->xLabelWidget()->plainText(), "Averaging Time, τ, Seconds");
@@ -247,8 +248,8 @@ TEST_F(AdevRun, BadCurvesEndWithAMessageOrAnEmptyCurve)
         }
         auto result = runAdev(*p);
         ASSERT_TRUE(result);
-        ASSERT_TRUE(waitFor([&] { return result->m_adevThreads.empty(); }));
-        EXPECT_EQ(result->m_message->text(), "Allan Deviation computations complete.");
+        ASSERT_TRUE(waitFor([&] { return result->adevRuns().empty(); }));
+        EXPECT_EQ(result->messageOverlay()->text(), "Allan Deviation computations complete.");
         ASSERT_EQ(result->curves().size(), 1u);
         EXPECT_EQ(result->curves().begin()->second.pointCount(), c.points);
         EXPECT_TRUE(reports->lines.isEmpty());
@@ -297,7 +298,7 @@ TEST_F(AdevRun, EmptyResultCurvesAreAlwaysExplained)
                          [&](Plotter* r) { reports = std::make_unique<Reports>(*r); });
         auto result = runAdev(*p);
         ASSERT_TRUE(result);
-        ASSERT_TRUE(waitFor([&] { return result->m_adevThreads.empty(); }));
+        ASSERT_TRUE(waitFor([&] { return result->adevRuns().empty(); }));
         QStringList lines = reports->lines;
         lines.sort();
         QStringList want = c.lines;
@@ -317,7 +318,7 @@ TEST_F(AdevRun, EmptyResultCurvesAreAlwaysExplained)
     p->setCurveData(0, curveOfPhase(ramp, 1), false);
     auto result = runAdev(*p);
     ASSERT_TRUE(result);
-    ASSERT_TRUE(waitFor([&] { return result->m_adevThreads.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return result->adevRuns().empty(); }));
     const CurveData* mtie = result->curve(0);
     ASSERT_EQ(mtie->pointCount(), 6u); // u = 1 .. 32 while u < 40
     for (std::size_t i = 0; i < 6; ++i)
@@ -353,7 +354,7 @@ TEST_F(AdevRun, CurvesOfFewerThanTwoPointsAreNamedAndLeftOut)
     EXPECT_EQ(preset[0].tau, 0.5);
     EXPECT_EQ(reports.lines,
               QStringList{"C1 has too few points for the Allan deviations (1; at least 2 are needed)."});
-    ASSERT_TRUE(waitFor([&] { return result->m_adevThreads.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return result->adevRuns().empty(); }));
     EXPECT_EQ(result->curves().size(), 1u);
 }
 
@@ -375,7 +376,7 @@ TEST_F(AdevRun, ResultIdsFollowTheRequestInEveryRun)
     for (int run = 0; run < 3; ++run) {
         auto result = runAdev(*p);
         ASSERT_TRUE(result);
-        ASSERT_TRUE(waitFor([&] { return result->m_adevThreads.empty(); }));
+        ASSERT_TRUE(waitFor([&] { return result->adevRuns().empty(); }));
         EXPECT_EQ(result->curveTitles(), expected) << "run " << run;
         // The legend lists them in id order.
         for (const auto& [id, title] : expected)
@@ -405,12 +406,12 @@ TEST_F(AdevRun, CancellingKeepsThePartialCurves)
     auto result = runAdev(*p);
     ASSERT_TRUE(result);
     // The first progress text shows that factors are being computed.
-    ASSERT_TRUE(waitFor([&] { return result->m_message && result->m_message->text().contains("C1 - "); }));
+    ASSERT_TRUE(waitFor([&] { return result->messageOverlay() && result->messageOverlay()->text().contains("C1 - "); }));
     QSignalSpy stopped(result.get(), &Plotter::adevstopped);
-    for (AdevThread* t : result->m_adevThreads)
+    for (AdevThread* t : result->adevRuns())
         t->cancel();
-    ASSERT_TRUE(waitFor([&] { return result->m_adevThreads.empty(); }));
-    EXPECT_EQ(result->m_message->text(), "Allan Deviation computations complete.");
+    ASSERT_TRUE(waitFor([&] { return result->adevRuns().empty(); }));
+    EXPECT_EQ(result->messageOverlay()->text(), "Allan Deviation computations complete.");
     EXPECT_EQ(result->curves().size(), 2u);
     for (const auto& [id, c] : result->curves())
         EXPECT_LT(c.pointCount(), 74999u);  // far from the 74999 factors of a full run
@@ -423,7 +424,7 @@ TEST_F(AdevRun, EventsStoreCurvesShowProgressAndFinish)
     auto p = makePlot();
     CurveMap none;
     auto* engine = new AdevThread(p.get(), none, {}, 1.0);
-    p->m_adevThreads.push_back(engine);
+    PlotProbe::adevThreads(p).push_back(engine);
     engine->m_results[0] = curveOfPhase({3, 2, 1}, 1);
     engine->m_results[1] = curveOfPhase({5, 4}, 1);
     engine->m_results[1].attributes.showLine = false;
@@ -433,11 +434,11 @@ TEST_F(AdevRun, EventsStoreCurvesShowProgressAndFinish)
 
     AdevUpdateEvent progress(ADEVEVENT::PROGRESS, engine);
     QCoreApplication::sendEvent(p.get(), &progress);
-    ASSERT_TRUE(p->m_message);
-    EXPECT_EQ(p->m_message->text(), "C1 - Normal : 50.0%\nC1 - MTIE : 5.0%");
+    ASSERT_TRUE(p->messageOverlay());
+    EXPECT_EQ(p->messageOverlay()->text(), "C1 - Normal : 50.0%\nC1 - MTIE : 5.0%");
     engine->m_progress[1] = "C1 - MTIE : 100.0%";
     QCoreApplication::sendEvent(p.get(), &progress);
-    EXPECT_EQ(p->m_message->text(), "C1 - Normal : 50.0%\nC1 - MTIE : 100.0%");
+    EXPECT_EQ(p->messageOverlay()->text(), "C1 - Normal : 50.0%\nC1 - MTIE : 100.0%");
 
     AdevUpdateEvent result1(ADEVEVENT::RESULT, engine, &engine->m_results[1], "A (MTIE)", 1);
     result1.zeroSums = 2;
@@ -454,10 +455,10 @@ TEST_F(AdevRun, EventsStoreCurvesShowProgressAndFinish)
 
     AdevUpdateEvent done(ADEVEVENT::DONE, engine);
     QCoreApplication::sendEvent(p.get(), &done);
-    EXPECT_TRUE(p->m_adevThreads.empty());
+    EXPECT_TRUE(p->adevRuns().empty());
     EXPECT_EQ(stopped.size(), 1);
-    EXPECT_EQ(p->m_message->text(), "Allan Deviation computations complete.");
-    EXPECT_TRUE(p->m_messageTimer->isActive());
+    EXPECT_EQ(p->messageOverlay()->text(), "Allan Deviation computations complete.");
+    EXPECT_TRUE(PlotProbe::messageTimer(p)->isActive());
     // Undo after a change brings back exactly the two result curves.
     p->removeCurve(0);
     p->undo();
@@ -497,19 +498,19 @@ TEST(NoiseCurve, AddsNoiseAtTheLowestFreeId)
     ASSERT_EQ(p->curve(1)->pointCount(), 1000u);
     for (std::size_t i = 0; i < 1000; ++i)
         ASSERT_EQ(p->curve(1)->x(i), double(i));
-    EXPECT_FALSE(p->m_message);
+    EXPECT_FALSE(p->messageOverlay());
 
     // The dialog keeps its entries; cancelling changes nothing.
-    QPointer<NoiseGenDiag> dialog = p->m_noiseDialog;
+    QPointer<NoiseGenDiag> dialog = PlotProbe::noiseDialog(p);
     {
         kro::test::ScriptedPrompts prompts;
         prompts->answerDialog(QDialog::Rejected);
         p->buildNoise();
     }
-    EXPECT_EQ(p->m_noiseDialog, dialog.data());
+    EXPECT_EQ(PlotProbe::noiseDialog(p), dialog.data());
     EXPECT_EQ(dialog->m_pointsEdit->text(), "1000");
     EXPECT_EQ(p->curves().size(), 3u);
-    EXPECT_FALSE(p->m_message);
+    EXPECT_FALSE(p->messageOverlay());
 }
 
 TEST(NoiseCurve, GeneratorErrorsAreReportedAndStoreNothing)
@@ -524,5 +525,5 @@ TEST(NoiseCurve, GeneratorErrorsAreReportedAndStoreNothing)
     p->buildNoise();
     EXPECT_TRUE(p->curves().empty());
     EXPECT_EQ(reports.lines, QStringList{"Error: Unable to run FFT. Invalid size.."});
-    EXPECT_FALSE(p->m_message);
+    EXPECT_FALSE(p->messageOverlay());
 }

@@ -332,13 +332,13 @@ TEST(Annotations, StayInPlaceThroughZoomPanResizeAndUndo)
     p->undo();
     p->refreshPixmap();
     const QImage after = shot(*p);
-    EXPECT_EQ(p->m_marginLeft, p->arrowTable()->m_arrows[0]->m_origin.x());
-    EXPECT_EQ(boundsOf(after, after.rect(), kMark).translated(-p->m_marginLeft, -p->m_marginTop),
+    EXPECT_EQ(p->marginLeft(), p->arrowTable()->m_arrows[0]->m_origin.x());
+    EXPECT_EQ(boundsOf(after, after.rect(), kMark).translated(-p->marginLeft(), -p->marginTop()),
               arrowInk.translated(-100, -40));
     EXPECT_EQ(label->pos(), labelAt);
     // The arrow's widget covers the larger plot area.
     EXPECT_EQ(p->arrowTable()->m_arrows[0]->size(),
-              QSize(800 - p->m_marginLeft - p->m_marginRight, 520 - p->m_marginTop - p->m_marginBottom));
+              QSize(800 - p->marginLeft() - p->marginRight(), 520 - p->marginTop() - p->marginBottom()));
 }
 
 TEST(Annotations, ArrowsMoveWithThePlotAreaCorner)
@@ -350,17 +350,17 @@ TEST(Annotations, ArrowsMoveWithThePlotAreaCorner)
     const QPoint p1 = a->m_p1, p2 = a->m_p2;
     // A larger title takes more room at the top.
     p->refreshPixmap();
-    const int topBefore = p->m_marginTop;
+    const int topBefore = p->marginTop();
     p->titleLabel()->setFont(QFont("Times", 40, QFont::Bold));
     p->title("Tall title", SET);
-    ASSERT_GT(p->m_marginTop, topBefore);
-    EXPECT_EQ(a->pos(), QPoint(p->m_marginLeft, p->m_marginTop));
+    ASSERT_GT(p->marginTop(), topBefore);
+    EXPECT_EQ(a->pos(), QPoint(p->marginLeft(), p->marginTop()));
     EXPECT_EQ(a->m_origin, a->pos());
     EXPECT_EQ(a->m_p1, p1);
     EXPECT_EQ(a->m_p2, p2);
     EXPECT_EQ(t.headPoint(0), QPoint(300, 200));
-    EXPECT_EQ(a->size(), QSize(p->width() - p->m_marginLeft - p->m_marginRight,
-                               p->height() - p->m_marginTop - p->m_marginBottom));
+    EXPECT_EQ(a->size(), QSize(p->width() - p->marginLeft() - p->marginRight(),
+                               p->height() - p->marginTop() - p->marginBottom()));
 }
 
 // ---------------------------------------------------------------------------
@@ -380,7 +380,7 @@ TEST(CustomLabels, ANewTableHasOneRowAndNoLabelYet)
     EXPECT_EQ(t->rowPosition(0), QPoint(300, 200));
     EXPECT_EQ(t->rowColor(0), QColor(255, 255, 255));
     EXPECT_TRUE(t->isColumnHidden(Labeler::IdColumn));
-    EXPECT_TRUE(p->m_customLabels.empty());
+    EXPECT_TRUE(p->customLabels().empty());
     // A second call shows the same table.
     p->showLabeler();
     EXPECT_EQ(p->labeler(), t);
@@ -392,8 +392,8 @@ TEST(CustomLabels, PositionBoxesCreateAndMoveTheLabel)
     p->showLabeler();
     Labeler* t = p->labeler();
     t->xBox(0)->setValue(120);
-    ASSERT_EQ(p->m_customLabels.size(), 1u);
-    ActionLabel* label = p->m_customLabels[0];
+    ASSERT_EQ(p->customLabels().size(), 1u);
+    ActionLabel* label = p->customLabels()[0];
     EXPECT_EQ(label->id(), 0);
     EXPECT_EQ(label->parentWidget(), p.get());
     EXPECT_EQ(label->pos(), QPoint(120, 200));
@@ -401,7 +401,7 @@ TEST(CustomLabels, PositionBoxesCreateAndMoveTheLabel)
     EXPECT_TRUE(label->isMovable() && label->isDetachable() && label->isEditable());
     t->yBox(0)->setValue(60);
     EXPECT_EQ(label->pos(), QPoint(120, 60));
-    EXPECT_EQ(p->m_customLabels.size(), 1u);
+    EXPECT_EQ(p->customLabels().size(), 1u);
 }
 
 TEST(CustomLabels, DraggingTheLabelWritesItsPositionBack)
@@ -462,8 +462,8 @@ TEST(CustomLabels, TheTextCellOpensTheLabelsDesigner)
     QApplication::processEvents();
     const QRect cell = t->visualRect(t->model()->index(0, Labeler::TextColumn));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_EQ(p->m_customLabels.size(), 1u);
-    ActionLabel* label = p->m_customLabels[0];
+    ASSERT_EQ(p->customLabels().size(), 1u);
+    ActionLabel* label = p->customLabels()[0];
     LabelDesigner* d = label->designer();
     EXPECT_TRUE(d->isVisible());
     d->editor()->setPlainText("Peak /beta");
@@ -510,7 +510,7 @@ TEST(CustomLabels, DeletingRowsAndLabels)
     t->addRow();
     for (int r = 0; r < 3; ++r)
         t->xBox(r)->setValue(100 + 50 * r);
-    ASSERT_EQ(p->m_customLabels.size(), 3u);
+    ASSERT_EQ(p->customLabels().size(), 3u);
     QSignalSpy deleted(t, &Labeler::labelDeleteReq);
     qobject_cast<QPushButton*>(t->cellWidget(0, Labeler::DeleteColumn))->click();
     ASSERT_EQ(deleted.count(), 1);
@@ -518,8 +518,8 @@ TEST(CustomLabels, DeletingRowsAndLabels)
     ASSERT_EQ(t->rowCount(), 2);
     EXPECT_EQ(t->rowId(0), 1);
     EXPECT_EQ(t->rowId(1), 2);
-    ASSERT_EQ(p->m_customLabels.size(), 2u);
-    EXPECT_EQ(p->m_customLabels[0]->id(), 1);
+    ASSERT_EQ(p->customLabels().size(), 2u);
+    EXPECT_EQ(p->customLabels()[0]->id(), 1);
     const QList<ActionLabel*> all = p->findChildren<ActionLabel*>();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](ActionLabel* l) { return l->id() == 0; }), 0);
     t->addRow();
@@ -539,13 +539,13 @@ TEST(CustomLabels, ClearingThePlotKeepsTheLabels)
     ActionLabel* label = p->customLabel(0);
     p->clearAll();
     EXPECT_EQ(p->labeler(), nullptr);
-    ASSERT_EQ(p->m_customLabels.size(), 1u);
-    EXPECT_EQ(p->m_customLabels[0], label);
+    ASSERT_EQ(p->customLabels().size(), 1u);
+    EXPECT_EQ(p->customLabels()[0], label);
     EXPECT_EQ(label->pos(), QPoint(111, 200));
     // A new table's row 0 takes the remaining label over.
     p->showLabeler();
     p->labeler()->yBox(0)->setValue(50);
-    EXPECT_EQ(p->m_customLabels.size(), 1u);
+    EXPECT_EQ(p->customLabels().size(), 1u);
     EXPECT_EQ(label->pos(), QPoint(300, 50));
 }
 

@@ -12,6 +12,7 @@
 #include "plot_fixture.h"
 #include "plot_signals.h"
 #include "support/prompts.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -48,22 +49,22 @@ TEST(PlotAppearance, PointRadiusIsStoredAsADiameter)
     for (const Case& c : {Case{0, 3, 1}, Case{1, 3, 1}, Case{4, 9, 4}, Case{100, 201, 100}, Case{150, 201, 100},
                           Case{2000000000, 201, 100}}) {
         EXPECT_EQ(p->pointRadius(c.radius, SET), c.reported) << c.radius;
-        EXPECT_EQ(p->m_pointDiameter, c.diameter) << c.radius;
+        EXPECT_EQ(p->pointDiameter(), c.diameter) << c.radius;
     }
     // A negative radius rereads the setting, which holds a diameter.
     writeSetting("pntrad", QString("5"));
     EXPECT_EQ(p->pointRadius(-1, SET), 2);
-    EXPECT_EQ(p->m_pointDiameter, 5);
+    EXPECT_EQ(p->pointDiameter(), 5);
     EXPECT_EQ(p->pointRadius(40, GET), 2) << "a query changes nothing";
 
     // The slots step the diameter by 2, without the 201 ceiling.
     p->pointRadius(100, SET);
     for (int i = 0; i < 5; ++i)
         p->increasePntRadius();
-    EXPECT_EQ(p->m_pointDiameter, 211);
-    p->m_pointDiameter = 3;
+    EXPECT_EQ(p->pointDiameter(), 211);
+    PlotProbe::pointDiameter(p) = 3;
     EXPECT_FALSE(redraws(*p, [&] { p->decreasePntRadius(); }));
-    EXPECT_EQ(p->m_pointDiameter, 3);
+    EXPECT_EQ(p->pointDiameter(), 3);
 }
 
 TEST(PlotAppearance, LineWidthSteppingSkipsOne)
@@ -76,9 +77,9 @@ TEST(PlotAppearance, LineWidthSteppingSkipsOne)
     };
     for (const Step& s : {Step{0, true, 2}, Step{2, true, 3}, Step{2, false, 0}, Step{0, false, 0}, Step{1, false, 0},
                           Step{1, true, 2}, Step{5, false, 4}}) {
-        p->m_lineWidth = s.from;
+        p->lineWidth(s.from, SET);
         s.increase ? p->increaseLineWidth() : p->decreaseLineWidth();
-        EXPECT_EQ(p->m_lineWidth, s.to) << s.from << (s.increase ? " up" : " down");
+        EXPECT_EQ(p->lineWidth(0, GET), s.to) << s.from << (s.increase ? " up" : " down");
     }
     EXPECT_EQ(p->lineWidth(-4, SET), 4);
     EXPECT_EQ(p->lineWidth(7, GET), 4);
@@ -125,12 +126,12 @@ TEST(PlotAppearance, ACurveNeverLosesBothLineAndPoints)
 TEST(PlotAppearance, GridToggleSwitchesBothDirections)
 {
     auto p = makePlot();
-    p->m_gridHorizontal = true;
-    p->m_gridVertical = false;
+    PlotProbe::gridHorizontal(p) = true;
+    PlotProbe::gridVertical(p) = false;
     p->on_togGrid();
-    EXPECT_FALSE(p->m_gridHorizontal || p->m_gridVertical);
+    EXPECT_FALSE(((p->gridLines() & 2) != 0) || ((p->gridLines() & 1) != 0));
     p->on_togGrid();
-    EXPECT_TRUE(p->m_gridHorizontal && p->m_gridVertical);
+    EXPECT_TRUE(((p->gridLines() & 2) != 0) && ((p->gridLines() & 1) != 0));
 }
 
 TEST(PlotAppearance, ColourRotation)
@@ -166,30 +167,30 @@ TEST(PlotAppearance, DarkAndLightSchemesKeepTheUsersColours)
 {
     kro::test::ScriptedPrompts prompts;
     auto p = makePlot();
-    p->m_titleColor = Qt::red;
+    PlotProbe::titleColor(p) = Qt::red;
     prompts->answerColor(QColor(Qt::black));
     p->changeOutsideColor();
-    EXPECT_EQ(p->m_outsideColor, QColor(Qt::black));
-    EXPECT_EQ(p->m_titleColor, QColor(Qt::red));
-    EXPECT_EQ(p->m_axesColor, QColor(170, 170, 255));
-    EXPECT_EQ(p->m_axesMarkersColor, QColor(Qt::white));
-    EXPECT_EQ(p->m_footnoteColor, QColor(170, 170, 255));
+    EXPECT_EQ(p->colours().outside, QColor(Qt::black));
+    EXPECT_EQ(p->colours().title, QColor(Qt::red));
+    EXPECT_EQ(p->colours().axes, QColor(170, 170, 255));
+    EXPECT_EQ(p->colours().axesMarkers, QColor(Qt::white));
+    EXPECT_EQ(p->colours().footnote, QColor(170, 170, 255));
     EXPECT_EQ(p->xLabelWidget()->color(), QColor(170, 170, 255));
 
     prompts->answerColor(QColor(Qt::white));
     p->changeOutsideColor();
-    EXPECT_EQ(p->m_axesColor, QColor(53, 53, 80));
-    EXPECT_EQ(p->m_axesMarkersColor, QColor(Qt::black));
-    EXPECT_EQ(p->m_footnoteColor, QColor(103, 103, 140));
-    EXPECT_EQ(p->m_titleColor, QColor(Qt::red));
+    EXPECT_EQ(p->colours().axes, QColor(53, 53, 80));
+    EXPECT_EQ(p->colours().axesMarkers, QColor(Qt::black));
+    EXPECT_EQ(p->colours().footnote, QColor(103, 103, 140));
+    EXPECT_EQ(p->colours().title, QColor(Qt::red));
 
     prompts->answerColor(QColor(Qt::black));
     p->changeInsideColor();
-    EXPECT_EQ(p->m_gridColor, QColor(128, 128, 128));
-    EXPECT_EQ(p->m_coordLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(p->colours().grid, QColor(128, 128, 128));
+    EXPECT_EQ(p->coordLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
     prompts->answerColor(QColor(Qt::white));
     p->changeInsideColor();
-    EXPECT_EQ(p->m_gridColor, QColor(192, 192, 192));
+    EXPECT_EQ(p->colours().grid, QColor(192, 192, 192));
 
     // Cancelled or unchanged: nothing, not even a redraw.
     prompts->answerColor(std::nullopt);
@@ -222,25 +223,25 @@ TEST(PlotAppearance, ThreeDPrompts)
     auto p = makePlot();
     prompts->answerInt(30);
     p->rotate3Dx();
-    EXPECT_DOUBLE_EQ(p->m_depthX, 1.0);
+    EXPECT_DOUBLE_EQ(PlotProbe::depthX(p), 1.0);
     prompts->answerInt(0);
     p->rotate3Dx();
-    EXPECT_NEAR(p->m_depthX, 107.45, 0.01);
+    EXPECT_NEAR(PlotProbe::depthX(p), 107.45, 0.01);
     prompts->answerInt(std::nullopt);
     EXPECT_TRUE(redraws(*p, [&] { p->rotate3Dy(); })) << "a cancelled prompt still redraws";
-    EXPECT_DOUBLE_EQ(p->m_depthY, 3.0);
+    EXPECT_DOUBLE_EQ(PlotProbe::depthY(p), 3.0);
     // 11 makes the depth 0: the drawing still gets a usable divisor.
     prompts->answerInt(11);
     p->rotate3Dy();
-    EXPECT_DOUBLE_EQ(p->m_depthY, 0.0);
-    p->m_threeD = true;
+    EXPECT_DOUBLE_EQ(PlotProbe::depthY(p), 0.0);
+    PlotProbe::threeD(p) = true;
     p->setCurveData(0, curveOf({{0, 0}, {1, 1}}), true);
     EXPECT_FALSE(p->pixmap().isNull());
 
     prompts->answerInt(14);
     p->setTickFontSize();
-    EXPECT_EQ(p->m_tickFont.pointSize(), 14);
-    EXPECT_EQ(p->m_tickFontHeight, QFontMetrics(p->m_tickFont).height());
+    EXPECT_EQ(p->tickFont().pointSize(), 14);
+    EXPECT_EQ(p->tickFontHeight(), QFontMetrics(p->tickFont()).height());
 }
 
 TEST(PlotAppearance, PerCurveColoursAndShapes)
@@ -294,9 +295,9 @@ TEST(PlotAppearance, CurvePanelFollowsTheCurvesThroughRedraws)
 
     // What the panel must show: "C<id + 1>" in the line colour, the title.
     auto expectMatches = [&](const char* step) {
-        ASSERT_EQ(panel->count(), int(p->m_curves.size())) << step;
+        ASSERT_EQ(panel->count(), int(p->curves().size())) << step;
         int i = 0;
-        for (const auto& [id, c] : p->m_curves) {
+        for (const auto& [id, c] : p->curves()) {
             const CurveListItem* item = panel->curveItem(i++);
             ASSERT_NE(item, nullptr) << step;
             EXPECT_EQ(item->text(), QStringLiteral("C%1").arg(id + 1)) << step;

@@ -12,6 +12,7 @@
 #include "platform/commanddialog.h"
 #include "plot/plot_fixture.h"
 #include "plot/plot_signals.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -251,14 +252,14 @@ TEST(ArithmeticCommand, BuilderHandsItsLineToTheConsole)
     auto p = fixturePlot();
     QSignalSpy commands(p.get(), &Plotter::command);
     p->arithDiag();
-    ASSERT_TRUE(p->m_arithDialog);
-    QPointer<CommandDialog> first = p->m_arithDialog.data();
+    ASSERT_TRUE(PlotProbe::arithDialog(p));
+    QPointer<CommandDialog> first = PlotProbe::arithDialog(p).data();
     // Opening it again replaces the open one.
     p->arithDiag();
-    ASSERT_TRUE(p->m_arithDialog);
+    ASSERT_TRUE(PlotProbe::arithDialog(p));
     EXPECT_FALSE(first);
-    p->m_arithDialog->accept();
+    PlotProbe::arithDialog(p)->accept();
     ASSERT_EQ(commands.count(), 1);
     EXPECT_EQ(commands.at(0).at(0).toString(), QStringLiteral("add 0.0"));
-    EXPECT_FALSE(p->m_arithDialog);
+    EXPECT_FALSE(PlotProbe::arithDialog(p));
 }

@@ -8,6 +8,7 @@
 #include "plot/rotlabel.h"
 #include "plot/ticklabels.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -34,11 +35,11 @@ TEST_P(LogAxisPicture, NothingLeavesItsPlace)
 {
     const LogCase c = GetParam();
     auto p = makePlot(600, 400);
-    p->m_gridColor = QColor(kGrid);
-    p->m_axesMarkersColor = QColor(200, 0, 200);
-    p->m_gridVertical = p->m_gridHorizontal = true;
+    PlotProbe::gridColor(p) = QColor(kGrid);
+    PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
+    PlotProbe::gridVertical(p) = PlotProbe::gridHorizontal(p) = true;
     p->yLabel("Amplitude", SET);
-    p->m_logX = p->m_logY = true;
+    PlotProbe::logX(p) = PlotProbe::logY(p) = true;
     p->setCurveData(0, curveOf({{c.x0, c.y0}, {c.x1, c.y1}}), false);
     p->rescale();
     p->setDomain(c.x);
@@ -60,10 +61,10 @@ TEST_P(LogAxisPicture, NothingLeavesItsPlace)
     // Decade labels left of the y axis: along the axis, not under it.
     const QRect left = boundsWhere(img, QRect(0, 0, area.left(), area.bottom() + 1), isLabelColour);
     ASSERT_FALSE(left.isNull()) << "y decade labels";
-    EXPECT_GE(left.top(), area.top() - 2 * p->m_tickFontHeight);
+    EXPECT_GE(left.top(), area.top() - 2 * p->tickFontHeight());
     EXPECT_LE(left.bottom(), area.bottom());
     // The margin holds them: clear of the y-axis label.
-    EXPECT_GT(left.left(), p->m_yLabel->geometry().right()) << "y labels under the y-axis label";
+    EXPECT_GT(left.left(), p->yLabelWidget()->geometry().right()) << "y labels under the y-axis label";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +114,8 @@ TEST(EmptyLogPicture, LabelsTheDecadesAroundOne)
 {
     auto logPlot = [](const std::vector<CurveData>& curves) {
         auto p = makePlot(600, 400);
-        p->m_axesMarkersColor = QColor(200, 0, 200);
-        p->m_logX = p->m_logY = true;
+        PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
+        PlotProbe::logX(p) = PlotProbe::logY(p) = true;
         for (std::size_t i = 0; i < curves.size(); ++i)
             p->setCurveData(int(i), curves[i], false);
         p->rescale();

@@ -168,8 +168,8 @@ TEST(HistogramPlots, BinsOverTheCommonRange)
     Plotter& r = *results.last();
     EXPECT_EQ(r.objectName(), "Histogram");
     EXPECT_EQ(r.title(), "Histogram");
-    EXPECT_TRUE(r.m_barMode);
-    EXPECT_EQ(r.m_barFloor, 0.0);
+    EXPECT_TRUE(r.switches().barMode);
+    EXPECT_EQ(r.barFloor(0, GET), 0.0);
     EXPECT_FALSE(r.autoCacheFilled());
     EXPECT_EQ(r.curveTitles().at(2), "second");
     // Bins of width 1 centred at 0.5 .. 10.5; 11 counts in the last bin.

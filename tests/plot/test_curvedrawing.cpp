@@ -12,6 +12,7 @@
 #include "core/curvesummary.h"
 #include "plot/curveraster.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -33,7 +34,7 @@ CurveData noisy(std::size_t n, quint32 seed, bool line, bool symbols, double xSp
 
 QImage render(Plotter& p, bool reduce)
 {
-    p.m_reduceDrawing = reduce;
+    PlotProbe::reduceDrawing(p) = reduce;
     p.refreshPixmap();
     return image(p);
 }
@@ -86,7 +87,7 @@ TEST_P(ReducedDrawing, GivesThePixelsOfDrawingEverything)
     std::reverse(bv.begin(), bv.end());
     for (std::size_t i = 0; i + 1 < bv.size(); i += 2)
         std::swap(bv[i], bv[i + 1]);
-    p->m_lineWidth = c.lineWidth;
+    p->lineWidth(c.lineWidth, SET);
     p->setCurveData(0, std::move(a), false);
     p->setCurveData(1, std::move(b), false);
     p->rescale();
@@ -149,9 +150,9 @@ TEST_P(ReducedViews, GiveThePixelsOfDrawingEverything)
     const ViewCase c = GetParam();
     auto p = makePlot(900, 600);
     const std::size_t n = c.lineWidth > 1 ? 40000 : 200000;
-    p->m_lineWidth = c.lineWidth;
+    p->lineWidth(c.lineWidth, SET);
     p->setCurveData(0, viewData(c.data, n), false);
-    p->m_logY = c.logY;
+    PlotProbe::logY(p) = c.logY;
     if (c.from < c.to)
         p->setDomain(AxisRange(c.from, c.to));
     p->rescale();
@@ -197,7 +198,7 @@ TEST(ReducedDrawingReference, EqualsOnePlainPolylineThroughEveryPoint)
     }
     p->setCurveData(0, std::move(c), false);
     p->rescale();
-    p->m_reduceDrawing = true;
+    PlotProbe::reduceDrawing(p) = true;
     const QImage drawn = curvesOnWhite(*p);
 
     QPixmap reference(p->size());
@@ -205,7 +206,7 @@ TEST(ReducedDrawingReference, EqualsOnePlainPolylineThroughEveryPoint)
     QPainter painter(&reference);
     const QRect area = p->plotArea();
     painter.setClipRect(QRect(QPoint(area.left() + 1, area.top() + 1), QPoint(area.right() - 1, area.bottom() - 1)));
-    painter.setPen(QPen(QColor(0, 0, 255), p->m_lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+    painter.setPen(QPen(QColor(0, 0, 255), p->lineWidth(0, GET), Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
     const AxisRange xr = p->view().xRange(), yr = p->view().yRange();
     const double perX = (area.width() - 1) / (xr.max - xr.min);
     const double perY = (area.height() - 1) / (yr.max - yr.min);
@@ -341,7 +342,7 @@ TEST(CurveDrawing, ACurveOfOnePointShowsItsSymbol)
     // With symbols: the symbol around the point's pixel, nothing else.
     p->setCurveData(0, curveOf({{5, 5}}, true, true), true);
     const QPoint at = p->dataToPixel(5, 5);
-    const int d = p->m_pointDiameter;
+    const int d = p->pointDiameter();
     const QRect symbol = boundsOf(image(*p), p->plotArea(), blue);
     ASSERT_FALSE(symbol.isNull());
     EXPECT_TRUE(QRect(at.x() - d, at.y() - d, 2 * d + 1, 2 * d + 1).contains(symbol)) << "at " << at.x() << "," << at.y();
@@ -369,16 +370,16 @@ TEST(CurveDrawing, NegativeValuesOnALogAxis)
 {
     auto p = makePlot(400, 300);
     p->setCurveData(0, curveOf({{1, -5}, {2, 10}, {3, 0}, {4, 100}, {5, 1000}}), false);
-    p->m_logY = true;
+    PlotProbe::logY(p) = true;
     p->rescale();
-    EXPECT_EQ(p->m_logYSign, 1);
+    EXPECT_EQ(PlotProbe::logYSign(p), 1);
     // The smallest magnitude is |-5|: decades 0 to 3.
     EXPECT_EQ(p->view().yRange(), AxisRange(0, 3));
     EXPECT_GT(countColour(image(*p), p->plotArea(), 0x0000FF), 20);
     // All data negative: the axis shows the magnitudes with sign -1.
     p->setCurveData(0, curveOf({{1, -1}, {2, -1000}}), false);
     p->rescale();
-    EXPECT_EQ(p->m_logYSign, -1);
+    EXPECT_EQ(PlotProbe::logYSign(p), -1);
     EXPECT_EQ(p->view().yRange(), AxisRange(-3, 0));
 }
 
@@ -387,7 +388,7 @@ TEST(CurveDrawing, BarsShareTheSlotBetweenCurves)
     // Points 20 pixels apart, two curves: bar width (16 - 1) / 2 = 7, the
     // first curve's bars 3 pixels left of their point, the second's 3 right.
     auto p = makePlot(400, 300);
-    p->m_barMode = true;
+    p->barMode(true, SET);
     p->setCurveData(0, curveOf({{0, 1}, {1, 2}, {2, 3}}), false);
     p->setCurveData(1, curveOf({{0, 1}, {1, 2}, {2, 3}}), false);
     // Plot area 200 pixels wide: 199 / 9.95 = 20 pixels per unit; x = 2 at 220.
@@ -406,8 +407,8 @@ TEST(CurveDrawing, BarsRunFromTheirBaseToTheirValue)
     // Wide bars end at their value and at the base: the ends are not drawn
     // out by half the bar width (a bar of 2 must not read 2.5).
     auto p = makePlot(400, 300);
-    p->m_barMode = true;
-    p->m_barFloor = 0;
+    p->barMode(true, SET);
+    p->barFloor(0, SET);
     p->setCurveData(0, curveOf({{0, 1}, {1, 2}, {2, 3}}), false);
     setGeometry(*p, 50, 50, 20, 20, {-1, 3}, {-1, 4});
     const QImage img = curvesOnWhite(*p);
@@ -423,7 +424,7 @@ TEST(CurveDrawing, BarsRunFromTheirBaseToTheirValue)
 TEST(CurveDrawing, SingleBarIsNoWiderThanThePlotArea)
 {
     auto p = makePlot(400, 300);
-    p->m_barMode = true;
+    p->barMode(true, SET);
     p->setCurveData(0, curveOf({{1, 1}, {1, 2}}), true);
     // One column of points: no spacing, so the bar would be 800000 pixels.
     const QImage img = image(*p);
@@ -435,7 +436,7 @@ TEST(CurveDrawing, ThreeDColoursByPlace)
     auto p = makePlot(400, 300);
     for (int k = 0; k < 3; ++k)
         p->setCurveData(k, curveOf({{0, double(k)}, {1, double(k) + 1}}), false);
-    p->m_threeD = true;
+    PlotProbe::threeD(p) = true;
     p->rescale();
     const QImage img = image(*p);
     EXPECT_GT(countColour(img, p->plotArea(), qRgb(255, 0, 0)), 0);    // place 0
@@ -449,19 +450,19 @@ TEST(CurveDrawing, ThreeDWithDegenerateDepthsAndTicks)
     auto p = makePlot(400, 300);
     p->setCurveData(0, curveOf({{0, 0}, {1, 1}}), false);
     p->setCurveData(1, curveOf({{0, 1}, {1, 2}}), false);
-    p->m_threeD = true;
+    PlotProbe::threeD(p) = true;
     for (double depth : {0.0, -19.0, 1e-300, double(NAN)}) {
-        p->m_depthX = depth;
-        p->m_depthY = depth;
+        PlotProbe::depthX(p) = depth;
+        PlotProbe::depthY(p) = depth;
         p->rescale();
         // Drawn as with the deepest setting (1): the front curve in view.
         EXPECT_GT(countColour(image(*p), p->plotArea(), qRgb(128, 255, 127)), 0) << depth;
     }
-    p->m_depthX = 6;
-    p->m_depthY = 3;
+    PlotProbe::depthX(p) = 6;
+    PlotProbe::depthY(p) = 3;
     p->setDomain({2, 2});
-    p->m_xGranularity = 1;
-    p->m_views[0].xGranularity = 1;
+    PlotProbe::xGranularity(p) = 1;
+    PlotProbe::views(p)[0].xGranularity = 1;
     p->rescale();
     p->refreshPixmap();
 }
@@ -488,12 +489,12 @@ TEST(CurveDrawing, LongCurvesDrawnTogetherGiveThePixelsOfEachDrawnAlone)
     constexpr int kCurves = 5;
     auto show = [&](int only) {
         for (int k = 0; k < kCurves; ++k) {
-            p->m_curves.at(k).attributes.showLine = k != 0 && (only < 0 || k == only);
-            p->m_curves.at(k).attributes.showPoints = k == 0 && (only < 0 || k == only);
+            PlotProbe::curves(p).at(k).attributes.showLine = k != 0 && (only < 0 || k == only);
+            PlotProbe::curves(p).at(k).attributes.showPoints = k == 0 && (only < 0 || k == only);
         }
     };
     for (const bool threeD : {false, true}) {
-        p->m_threeD = threeD;
+        PlotProbe::threeD(p) = threeD;
         p->rescale();
         show(-1);
         const QImage together = curvesOnWhite(*p);
@@ -520,12 +521,12 @@ TEST(CurveDrawing, HighlightBlinksFiveFramesThenEnds)
     p->setCurveData(0, curveOf({{0, 0}, {1, 1}}), true);
     p->highlightCurve(0);
     int frames = 1;
-    while (p->m_highlightedCurve != -1 && frames < 20) {
+    while (PlotProbe::highlightedCurve(p) != -1 && frames < 20) {
         p->refreshPixmap();
         ++frames;
     }
     EXPECT_EQ(frames, 6);
-    EXPECT_EQ(p->m_highlightDrawCount, 0);
+    EXPECT_EQ(PlotProbe::highlightDrawCount(p), 0);
 }
 
 TEST(CurveDrawing, RemovingTheBlinkingCurveEndsTheHighlightQuietly)
@@ -535,14 +536,14 @@ TEST(CurveDrawing, RemovingTheBlinkingCurveEndsTheHighlightQuietly)
     p->setCurveData(1, curveOf({{0, 1}, {1, 0}}), true);
     p->highlightCurve(1);
     // Removed behind the plot's back (as a direct map edit would).
-    p->m_curves.erase(1);
+    PlotProbe::curves(p).erase(1);
     p->refreshPixmap();
-    EXPECT_EQ(p->m_highlightedCurve, -1);
-    EXPECT_FALSE(p->m_refreshTimer->isActive());
+    EXPECT_EQ(PlotProbe::highlightedCurve(p), -1);
+    EXPECT_FALSE(PlotProbe::refreshTimer(p)->isActive());
     // And through the plot's own removal.
     p->highlightCurve(0);
     p->removeCurve(0);
-    EXPECT_EQ(p->m_highlightedCurve, -1);
+    EXPECT_EQ(PlotProbe::highlightedCurve(p), -1);
     p->refreshPixmap();
 }
 

@@ -21,6 +21,7 @@
 #include "plot_fixture.h"
 #include "plot_signals.h"
 #include "support/prompts.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -213,7 +214,7 @@ TEST(MessageOverlay, CentredOnThePlotAreaAcrossAndOnThePlotDown)
 {
     auto p = makePlot(600, 400);
     p->showMessage("short", 2);
-    QLabel* m = p->m_message;
+    QLabel* m = p->messageOverlay();
     ASSERT_TRUE(m);
     auto expectCentred = [&] {
         const QSize s = m->sizeHint();
@@ -222,29 +223,29 @@ TEST(MessageOverlay, CentredOnThePlotAreaAcrossAndOnThePlotDown)
     };
     expectCentred();
     EXPECT_TRUE(m->isVisible());
-    EXPECT_TRUE(p->m_messageTimer->isActive());
-    EXPECT_EQ(p->m_messageTimer->interval(), 2000);
+    EXPECT_TRUE(PlotProbe::messageTimer(p)->isActive());
+    EXPECT_EQ(PlotProbe::messageTimer(p)->interval(), 2000);
 
     // A second message replaces the text, re-centres and restarts the timer.
     p->showMessage("a much longer message than the first one\nover two lines", 5);
-    EXPECT_EQ(p->m_message.data(), m);
+    EXPECT_EQ(p->messageOverlay(), m);
     EXPECT_EQ(m->text(), "a much longer message than the first one\nover two lines");
     expectCentred();
-    EXPECT_EQ(p->m_messageTimer->interval(), 5000);
+    EXPECT_EQ(PlotProbe::messageTimer(p)->interval(), 5000);
 
     // A message without a time limit stays: the earlier timer is stopped.
     p->showMessage("stays", -1);
-    EXPECT_FALSE(p->m_messageTimer->isActive());
+    EXPECT_FALSE(PlotProbe::messageTimer(p)->isActive());
     expectCentred();
 }
 
 TEST(MessageOverlay, WhiteTextOnABlackPlotArea)
 {
     auto p = makePlot(400, 300);
-    p->m_insideColor = Qt::black;
+    PlotProbe::insideColor(p) = Qt::black;
     p->showMessage("on black", -1);
-    EXPECT_EQ(p->m_message->palette().color(QPalette::WindowText), QColor(Qt::white));
-    EXPECT_EQ(p->m_message->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(p->messageOverlay()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(p->messageOverlay()->palette().color(QPalette::Window), QColor(Qt::black));
 }
 
 TEST(ResultPlots, StepsRunInOrderAndTheResultIsAnnounced)
@@ -265,7 +266,7 @@ TEST(ResultPlots, StepsRunInOrderAndTheResultIsAnnounced)
     setup.takeUndo = true;
     bool messageShownWhileComputing = false;
     Plotter* r = p->runResultAnalysis(setup, [&](Plotter& result, Plotter::ResultPlotTexts& texts) {
-        messageShownWhileComputing = result.m_message && result.m_message->text() == "Computing. Please Wait...";
+        messageShownWhileComputing = result.messageOverlay() && result.messageOverlay()->text() == "Computing. Please Wait...";
         result.setCurveData(2, curveOf({{1, 5}, {10, 6}, {100, 7}}), false);
         texts.title = "Spectrum";
         texts.yLabel = "dB/Hz";
@@ -277,9 +278,9 @@ TEST(ResultPlots, StepsRunInOrderAndTheResultIsAnnounced)
     EXPECT_EQ(built.at(0).at(0).value<Plotter*>(), r);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<Plotter*>(), r);
-    EXPECT_FALSE(r->m_message);
-    EXPECT_TRUE(r->m_logX);
-    EXPECT_FALSE(r->m_logY);
+    EXPECT_FALSE(r->messageOverlay());
+    EXPECT_TRUE(r->switches().logX);
+    EXPECT_FALSE(r->switches().logY);
     EXPECT_EQ(r->title(), "Spectrum");
     EXPECT_EQ(r->yLabel(), "dB/Hz");
     EXPECT_EQ(r->footnote(), "FFT Window: Hamming");
@@ -309,7 +310,7 @@ TEST(ResultPlots, AFailedComputationIsReportedAndLeavesThePlotAsFilled)
     });
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(reports.lines, QStringList{"Error: Unable to run FFT. Invalid size."});
-    EXPECT_TRUE(r->m_message);
+    EXPECT_TRUE(r->messageOverlay());
     EXPECT_EQ(r->curve(0)->pointCount(), 2u);
     EXPECT_EQ(changed.count(), 0);
 }

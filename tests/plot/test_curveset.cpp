@@ -15,6 +15,7 @@
 #include "plot/plotdiag.h"
 #include "plot/rotlabel.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -51,10 +52,10 @@ TEST(PlotState, ANewPlotShowsTheSettingsTexts)
 TEST(PlotState, PointSizeFromTheSettingUnchanged)
 {
     auto p = makePlot();
-    EXPECT_EQ(p->m_pointDiameter, 5);
+    EXPECT_EQ(p->pointDiameter(), 5);
     writeSetting("pntrad", QString("7"));
     p->clearAll();
-    EXPECT_EQ(p->m_pointDiameter, 7);
+    EXPECT_EQ(p->pointDiameter(), 7);
     writeSetting("pntrad", QString("5"));
 }
 
@@ -63,18 +64,18 @@ TEST(PlotState, ClearAllResetsViewsAndKeepsTheCaches)
     auto p = makePlot();
     p->setCurveData(0, curveOf({{0, 0}, {1, 1}}), true);
     p->cache(0);
-    p->m_gridHorizontal = false;
-    p->m_views.push_back(p->m_views[0]);
-    p->m_viewIndex = 1;
+    PlotProbe::gridHorizontal(p) = false;
+    PlotProbe::views(p).push_back(p->views()[0]);
+    PlotProbe::viewIndex(p) = 1;
     p->clearAll();
-    EXPECT_TRUE(p->m_gridHorizontal && p->m_gridVertical);
-    ASSERT_EQ(p->m_views.size(), 1u);
-    EXPECT_EQ(p->m_viewIndex, 0);
-    EXPECT_FALSE(p->m_views[0].userXInForce || p->m_views[0].userYInForce);
+    EXPECT_TRUE(((p->gridLines() & 2) != 0) && ((p->gridLines() & 1) != 0));
+    ASSERT_EQ(p->views().size(), 1u);
+    EXPECT_EQ(p->viewIndex(), 0);
+    EXPECT_FALSE(p->views()[0].userXInForce || p->views()[0].userYInForce);
     EXPECT_FALSE(p->autoCacheFilled());
-    EXPECT_EQ(p->m_autoCache.size(), 1u);
+    EXPECT_EQ(PlotProbe::autoCache(p).size(), 1u);
     EXPECT_TRUE(p->curves().empty());
-    EXPECT_EQ(p->m_leftMarginOverride, 0);
+    EXPECT_EQ(PlotProbe::leftMarginOverride(p), 0);
 }
 
 TEST(PlotState, ThePlotOwnsItsPanelAndOverlay)
@@ -87,13 +88,13 @@ TEST(PlotState, ThePlotOwnsItsPanelAndOverlay)
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->parentWidget(), nullptr);
         p->showMessage("Computing. Please Wait...", -1);
-        overlay = p->m_message;
+        overlay = p->messageOverlay();
         ASSERT_TRUE(overlay);
         EXPECT_EQ(overlay->text(), "Computing. Please Wait...");
-        EXPECT_FALSE(p->m_messageTimer->isActive());
+        EXPECT_FALSE(PlotProbe::messageTimer(p)->isActive());
         p->showMessage("done", 1);
-        EXPECT_EQ(p->m_message.data(), overlay.data());
-        EXPECT_TRUE(p->m_messageTimer->isActive());
+        EXPECT_EQ(p->messageOverlay(), overlay.data());
+        EXPECT_TRUE(PlotProbe::messageTimer(p)->isActive());
         p->deleteMsg();
         EXPECT_FALSE(overlay);
     }
@@ -114,7 +115,7 @@ TEST(PlotState, DestroyingThePlotStopsItsResultThreads)
         auto p = makePlot();
         auto* engine = new AdevThread(p.get(), curves, {{0, 0, OVERLAPPING | MODIFIED, ALL_TAU, 1.0, "A"}}, 1.0);
         engineAlive = engine;
-        p->m_adevThreads.push_back(engine);
+        PlotProbe::adevThreads(p).push_back(engine);
         engine->start();
         EXPECT_TRUE(engine->isRunning());
     }
@@ -235,13 +236,13 @@ TEST(CurveSet, CachesShareTheCurvesUntilAChangeAndUndoRestoresThemBitForBit)
     EXPECT_TRUE(p->curve(0)->values.sharesDataWith(original.values)) << "storing a curve copies nothing";
     p->cache(0);
     p->cache(1);
-    EXPECT_TRUE(p->m_autoCache.at(0).values.sharesDataWith(p->curve(0)->values)) << "the undo copy copies nothing";
-    EXPECT_TRUE(p->m_userCache.at(0).values.sharesDataWith(p->curve(0)->values));
+    EXPECT_TRUE(PlotProbe::autoCache(p).at(0).values.sharesDataWith(p->curve(0)->values)) << "the undo copy copies nothing";
+    EXPECT_TRUE(PlotProbe::userCache(p).at(0).values.sharesDataWith(p->curve(0)->values));
 
     p->crop({0.5, 2.5}, {0});
     ASSERT_EQ(p->curve(0)->pointCount(), 2u);
-    EXPECT_FALSE(p->m_autoCache.at(0).values.sharesDataWith(p->curve(0)->values));
-    EXPECT_EQ(p->m_autoCache.at(0).values.vec(), original.values.vec()) << "the change left the undo copy alone";
+    EXPECT_FALSE(PlotProbe::autoCache(p).at(0).values.sharesDataWith(p->curve(0)->values));
+    EXPECT_EQ(PlotProbe::autoCache(p).at(0).values.vec(), original.values.vec()) << "the change left the undo copy alone";
 
     p->undo();
     ASSERT_NE(p->curve(0), nullptr);
@@ -310,14 +311,14 @@ TEST(CurveSet, InsertingPoints)
 {
     auto p = makePlot();
     p->insertPoint(0, 3, 4);
-    EXPECT_EQ(p->m_views[0].autoX, AxisRange(3, 3));
-    EXPECT_EQ(p->m_views[0].autoY, AxisRange(4, 4));
+    EXPECT_EQ(p->views()[0].autoX, AxisRange(3, 3));
+    EXPECT_EQ(p->views()[0].autoY, AxisRange(4, 4));
     p->insertPoint(0, 1, 10);
     p->insertPoint(0, 2, -1);
     EXPECT_EQ(p->curve(0)->values, (std::vector<double>{1, 10, 2, -1, 3, 4}));
-    EXPECT_EQ(p->m_views[0].autoX, AxisRange(1, 3));
-    EXPECT_EQ(p->m_views[0].autoY, AxisRange(-1, 10));
-    p->m_barMode = true;
+    EXPECT_EQ(p->views()[0].autoX, AxisRange(1, 3));
+    EXPECT_EQ(p->views()[0].autoY, AxisRange(-1, 10));
+    p->barMode(true, SET);
     p->insertPoint(0, 2, 7);
     p->insertPoint(0, 0, 5);
     EXPECT_EQ(p->curve(0)->values, (std::vector<double>{1, 10, 2, 7, 3, 4, 0, 5}));
@@ -368,19 +369,19 @@ TEST(CurveSet, ResultPlotLooksLikeItsSource)
     p->setCurveTitle(0, "zero");
     p->setCurveData(3, curveOf({{0, 0}, {1, 1}}), false);
     p->setCurveTitle(3, "three");
-    p->m_fillPlotArea = true;
-    p->m_insideColor = Qt::black;
+    p->setFillPlotArea(true);
+    PlotProbe::insideColor(p) = Qt::black;
     p->titleLabel()->fontPointSize(24);
     QSignalSpy built(p, &Plotter::newPlotterBuilt);
     Plotter* q = p->clonePlotter("result", 1, 0, true);
     ASSERT_EQ(built.count(), 1);
     EXPECT_EQ(q->parentWidget(), &page);
     EXPECT_EQ(q->objectName(), "result");
-    EXPECT_TRUE(q->m_fillPlotArea);
-    EXPECT_EQ(q->m_insideColor, QColor(Qt::black));
+    EXPECT_TRUE(q->fillsPlotArea());
+    EXPECT_EQ(q->colours().inside, QColor(Qt::black));
     EXPECT_EQ(q->titleLabel()->fontPointSize(0), 24);
-    EXPECT_TRUE(q->m_logX);
-    EXPECT_FALSE(q->m_logY);
+    EXPECT_TRUE(q->switches().logX);
+    EXPECT_FALSE(q->switches().logY);
     EXPECT_EQ(q->size(), p->size());
     EXPECT_EQ(q->legend()->itemText(3), "three");
     EXPECT_TRUE(q->curves().empty());

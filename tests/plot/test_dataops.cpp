@@ -5,9 +5,12 @@
 
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iomanip>
 #include <numeric>
+#include <string>
 
 #include "analysis/curvetransforms.h"
 #include "core/polyfit.h"
@@ -83,17 +86,17 @@ TEST(PlotStatisticsTable, RowsUnitsAndValues)
     EXPECT_EQ(c1[4], QStringLiteral("17.0000"));
     EXPECT_EQ(c1[5], QStringLiteral("8.0000"));
     // y = 1, 3.5, 7, 11.5, 17: median 7, peak to peak 16, sample deviation
-    // sqrt(163.5 / 4) = 6.39336 (five digits: one before the point).
+    // sqrt(163.5 / 4) = 6.393355...: six significant digits.
     EXPECT_EQ(c1[6], QStringLiteral("7.0000"));
     EXPECT_EQ(c1[7], QStringLiteral("16.0000"));
-    EXPECT_EQ(c1[8], QStringLiteral("6.3934"));
+    EXPECT_EQ(c1[8], QStringLiteral("6.39336"));
     // All seven values: 1, 3.5, 4, 7, 8, 11.5, 17.
     EXPECT_EQ(all[6], QStringLiteral("7.0000"));
     EXPECT_EQ(all[7], QStringLiteral("16.0000"));
-    // Rate 4e-9/86400 = 4.62962...e-14 and drift 1e-9/86400^2 =
-    // 1.33959...e-19: one digit before the point, so five significant digits.
-    EXPECT_EQ(c1[9], QStringLiteral("4.6296e-14"));
-    EXPECT_EQ(c1[10], QStringLiteral("1.3396e-19"));
+    // Rate 4e-9/86400 = 4.629629...e-14 and drift 1e-9/86400^2 =
+    // 1.339591...e-19, to six significant digits.
+    EXPECT_EQ(c1[9], QStringLiteral("4.62963e-14"));
+    EXPECT_EQ(c1[10], QStringLiteral("1.33959e-19"));
 
     // One curve: its row alone.
     p->removeCurve(1);
@@ -101,6 +104,154 @@ TEST(PlotStatisticsTable, RowsUnitsAndValues)
     p->showStatistics();
     EXPECT_TRUE(cellsOf(reports.lines.first(), QStringLiteral("All 1")).isEmpty());
     EXPECT_EQ(cellsOf(reports.lines.first(), QStringLiteral("1")).size(), 12);
+}
+
+namespace {
+
+// A cell holds its value to the digits it shows: it reads back as the value,
+// or it lies within half a unit of its last digit of it, a general-notation
+// text that drops trailing zeros counting as six digits.
+::testing::AssertionResult holds(const QString& cell, double value)
+{
+    bool ok = false;
+    const double back = cell.toDouble(&ok);
+    if (!ok)
+        return ::testing::AssertionFailure() << cell.toStdString() << " is no number";
+    if (back == value)
+        return ::testing::AssertionSuccess();
+    const QString mantissa = cell.section(QLatin1Char('e'), 0, 0);
+    const int exponent = cell.contains(QLatin1Char('e')) ? cell.section(QLatin1Char('e'), 1).toInt() : 0;
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    const qsizetype decimals = point < 0 ? 0 : mantissa.size() - point - 1;
+    double unit = std::pow(10.0, double(exponent - decimals));
+    unit = std::min(unit, std::pow(10.0, std::floor(std::log10(std::fabs(back))) - 5));
+    if (std::fabs(back - value) <= unit / 2 * (1 + 1e-12))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << cell.toStdString() << " does not show " << std::setprecision(17) << value;
+}
+
+// The table of a plot with these curves, its labels x and y (no time units).
+QString tableOf(const std::vector<CurveData>& curves)
+{
+    auto p = makePlot();
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        p->setCurveData(int(i), curves[i], false);
+    p->xLabel(QStringLiteral("x"), SET);
+    p->yLabel(QStringLiteral("y"), SET);
+    Reports reports(*p);
+    p->showStatistics();
+    return reports.lines.isEmpty() ? QString() : reports.lines.first();
+}
+
+CurveData points(const std::vector<std::pair<double, double>>& xy)
+{
+    CurveData c;
+    for (const auto& [x, y] : xy)
+        c.append(x, y);
+    return c;
+}
+
+// NIST's StRD NumAcc2-4: base.2, then base.1 and base.3 in turn, 500 times
+// each.
+CurveData numAcc(const std::string& base)
+{
+    CurveData c;
+    c.append(0, std::stod(base + ".2"));
+    for (int i = 0; i < 500; ++i) {
+        c.append(2 * i + 1, std::stod(base + ".1"));
+        c.append(2 * i + 2, std::stod(base + ".3"));
+    }
+    return c;
+}
+
+} // namespace
+
+// The certified values of NIST's NumAcc1-4 read back from the table's text
+// (Min, Max, Mean, Median, Pk-Pk, Stdev); NumAcc1's whole numbers in full.
+TEST(PlotStatisticsTable, NistSetsReadBackFromTheText)
+{
+    const QString table = tableOf({series(1, 1, {10000001, 10000003, 10000002}), numAcc("1"), numAcc("1000000"),
+                                   numAcc("10000000")});
+    const QStringList one = cellsOf(table, QStringLiteral("1"));
+    EXPECT_EQ(one.mid(3, 6), (QStringList{"10000001", "10000003", "10000002", "10000002", "2", "1"}));
+    const struct {
+        const char* curve;
+        double base;
+    } sets[] = {{"2", 1}, {"3", 1000000}, {"4", 10000000}};
+    for (const auto& set : sets) {
+        const QStringList c = cellsOf(table, QString::fromLatin1(set.curve));
+        ASSERT_EQ(c.size(), 12) << set.curve;
+        const double b = set.base;
+        const double certified[] = {b + 0.1, b + 0.3, b + 0.2, b + 0.2, 0.2, 0.1};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_TRUE(holds(c[3 + k], certified[k])) << "C" << set.curve << " cell " << 3 + k;
+        EXPECT_EQ(c[11], QStringLiteral("1001"));
+    }
+    EXPECT_EQ(cellsOf(table, QStringLiteral("All 4"))[11], QStringLiteral("3006"));
+}
+
+// Real files: small values near 0.0084 and trading volumes. Expected values
+// are the exact ones of the data (Python's fractions); the extremes, the
+// median and the peak-to-peak of whole numbers in full.
+TEST(PlotStatisticsTable, SmallValuesAndLargeWholeNumbers)
+{
+    const QString small =
+        tableOf({points({{1, 0.0083973}, {2, 0.0087061}, {3, 0.0091}, {4, -0.0291948}})});
+    const QStringList s = cellsOf(small, QStringLiteral("1"));
+    ASSERT_EQ(s.size(), 12);
+    EXPECT_EQ(s.mid(3, 5), (QStringList{"-0.0291948", "0.0091", "-0.00074785", "0.0085517", "0.0382948"}));
+    EXPECT_TRUE(holds(s[8], 0.018966813588036693));
+    // Least-squares line and parabola through the four points.
+    EXPECT_TRUE(holds(s[9], -0.01123824));
+    EXPECT_TRUE(holds(s[10], -0.0193018));
+
+    const QString large = tableOf({points({{1, 27607900}, {2, 109437800}, {3, 52658300}})});
+    const QStringList l = cellsOf(large, QStringLiteral("1"));
+    ASSERT_EQ(l.size(), 12);
+    EXPECT_EQ(l.mid(3, 5), (QStringList{"27607900", "109437800", "63234666.6667", "52658300", "81829900"}));
+    EXPECT_TRUE(holds(l[8], 41927649.378463054));
+    EXPECT_EQ(l[9], QStringLiteral("12525200"));
+    EXPECT_EQ(l[10], QStringLiteral("-138609400"));
+}
+
+// NIST's Norris (a line) and Pontius (a parabola): the certified slope and
+// twice the certified x^2 coefficient in the Rate and Drift cells.
+TEST(PlotStatisticsTable, RateAndDriftOfTheNistFits)
+{
+    const double norris[][2] = {
+        {0.2, 0.1},     {337.4, 338.8}, {118.2, 118.1}, {884.6, 888.0}, {10.1, 9.2},    {226.5, 228.1},
+        {666.3, 668.5}, {996.3, 998.5}, {448.6, 449.1}, {777.0, 778.9}, {558.2, 559.2}, {0.4, 0.3},
+        {0.6, 0.1},     {775.5, 778.1}, {666.9, 668.8}, {338.0, 339.3}, {447.5, 448.9}, {11.6, 10.8},
+        {556.0, 557.7}, {228.1, 228.3}, {995.8, 998.0}, {887.6, 888.8}, {120.2, 119.6}, {0.3, 0.3},
+        {0.3, 0.6},     {556.8, 557.6}, {339.1, 339.3}, {887.2, 888.0}, {999.0, 998.5}, {779.0, 778.9},
+        {11.1, 10.2},   {118.3, 117.6}, {229.2, 228.9}, {669.1, 668.4}, {448.9, 449.2}, {0.5, 0.2}};
+    CurveData line;
+    for (const auto& xy : norris)
+        line.append(xy[0], xy[1]);
+    EXPECT_TRUE(holds(cellsOf(tableOf({line}), QStringLiteral("1"))[9], 1.00211681802045));
+
+    const double deflection[] = {.11019, .21956, .32949, .43899, .54803, .65694, .76562, .87487, .98292, 1.09146,
+                                 1.20001, 1.30822, 1.41599, 1.52399, 1.63194, 1.73947, 1.84646, 1.95392, 2.06128,
+                                 2.16844, .11052, .22018, .32939, .43886, .54798, .65739, .76596, .87474, .98300,
+                                 1.09150, 1.20004, 1.30818, 1.41613, 1.52408, 1.63159, 1.73965, 1.84696, 1.95445,
+                                 2.06177, 2.16829};
+    CurveData parabola;
+    for (int i = 0; i < 40; ++i)
+        parabola.append(150000.0 * (i % 20 + 1), deflection[i]);
+    EXPECT_TRUE(holds(cellsOf(tableOf({parabola}), QStringLiteral("1"))[10], 2 * -0.316081871345029e-14));
+}
+
+TEST(PlotStatisticsTable, EmptyPlotShowsNotAvailable)
+{
+    QStringList expected = {QStringLiteral("All 0")};
+    for (int k = 0; k < 10; ++k)
+        expected << QStringLiteral("N/A");
+    expected << QStringLiteral("0");
+    EXPECT_EQ(cellsOf(tableOf({}), QStringLiteral("All 0")), expected);
+    // An empty curve beside one with points.
+    const QString table = tableOf({CurveData(), series(0, 1, {1, 2})});
+    EXPECT_EQ(cellsOf(table, QStringLiteral("1")).mid(1, 10), expected.mid(1, 10));
+    EXPECT_EQ(cellsOf(table, QStringLiteral("2"))[5], QStringLiteral("1.5000"));
 }
 
 TEST(PlotUnwrap, GivenRecognisedAndAsked)

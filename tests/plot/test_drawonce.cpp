@@ -41,7 +41,7 @@ TEST(DrawOnce, ABatchLaysOutAtOnceAndPaintsOnceAtItsOutermostEnd)
 {
     auto p = makePlot();
     QSignalSpy paints(p.get(), &Plotter::mjdInRange);
-    const int topBefore = p->m_marginTop;
+    const int topBefore = p->marginTop();
     {
         const Plotter::DrawBatch outer(p.get());
         {
@@ -52,7 +52,7 @@ TEST(DrawOnce, ABatchLaysOutAtOnceAndPaintsOnceAtItsOutermostEnd)
         }
         EXPECT_EQ(paints.count(), 0) << "an inner batch's end does not paint";
         // The layout is already that of the new title: the next command sees it.
-        EXPECT_GT(p->m_marginTop, topBefore);
+        EXPECT_GT(p->marginTop(), topBefore);
         EXPECT_TRUE(p->hasPendingDraw());
     }
     EXPECT_EQ(paints.count(), 1);
@@ -107,9 +107,9 @@ TEST(DrawOnce, APlotInAWindowNotShownYetIsPaintedWhenShownOrAskedFor)
         p->refreshPixmap();
         EXPECT_EQ(paints.count(), 0);
         // Laid out already: the window's layout asks the plot for its size.
-        EXPECT_NE(p->m_marginTop, -1);
+        EXPECT_NE(p->marginTop(), -1);
         EXPECT_EQ(p->sizeHint(),
-                  QSize(5 * (p->m_marginLeft + p->m_marginRight), 2 * (p->m_marginTop + p->m_marginBottom)));
+                  QSize(5 * (p->marginLeft() + p->marginRight()), 2 * (p->marginTop() + p->marginBottom())));
         if (askFirst) {
             image(*p);
             EXPECT_EQ(paints.count(), 1);
@@ -132,11 +132,11 @@ TEST(DrawOnce, TheResizesOfOnePassPaintOnceAtTheLastSize)
     auto p = makePlot(600, 400);
     p->setCurveData(0, curveOf({{0, 0}, {1, 3}, {2, 1}}), true);
     QSignalSpy paints(p.get(), &Plotter::mjdInRange);
-    const int rightBefore = p->m_marginRight;
+    const int rightBefore = p->marginRight();
     for (const QSize s : {QSize(500, 300), QSize(700, 450), QSize(640, 420)}) {
         p->resize(s);
         // Laid out for each size at once (markers and labels follow).
-        EXPECT_EQ(p->m_marginRight, rightBefore);
+        EXPECT_EQ(p->marginRight(), rightBefore);
     }
     EXPECT_EQ(paints.count(), 0);
     QApplication::processEvents();

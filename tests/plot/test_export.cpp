@@ -22,6 +22,7 @@
 #include "support/filesizelimit.h"
 #include "support/prompts.h"
 #include "support/scratchmount.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -178,7 +179,7 @@ TEST_F(ExportTest, FilesThatCannotBeWrittenReportNoSuccess)
         QString("Error: Could not open \"%1.dat\" for output (No such file or directory). Curve C1 will not be saved.")
             .arg(bad)));
     EXPECT_FALSE(reports->lines.join('|').contains("Data written"));
-    EXPECT_FALSE(p->m_message) << "the overlay is gone";
+    EXPECT_FALSE(p->messageOverlay()) << "the overlay is gone";
 }
 
 TEST_F(ExportTest, NothingToSaveOrNoPath)
@@ -199,7 +200,7 @@ TEST_F(ExportTest, SaveDataToAGivenPath)
     EXPECT_EQ(read(base + ".dat"), "1.000000000000000,10,0\n2.000000000000000,20,0\n"
                                    "3.000000000000000,30,2\n4.000000000000000,40,2\n5.000000000000000,50,2\n");
     EXPECT_EQ(reports->lines, QStringList{QString("Info: Data written to: %1.dat").arg(base)});
-    EXPECT_EQ(p->m_outputPath, base + ".dat");
+    EXPECT_EQ(PlotProbe::outputPath(p), base + ".dat");
 
     // One curve: no id column; a name already ending in .dat is kept.
     p->removeCurve(2);
@@ -275,6 +276,15 @@ TEST_F(ExportTest, AFailedWriteKeepsWhatTheFileHeld)
          QString("Error: Could not write \"%1\" (File too large). Curve C3 was not saved.").arg(out)},
         {"the plot's own save", [&] { p->saveData(out); },
          QString("Error: Could not write \"%1.dat\" (File too large). The data were not saved.").arg(out)},
+        {"the plot's own save, one file per curve",
+         [&] {
+             kro::test::ScriptedPrompts prompts;
+             prompts->answerDialog(press("Multiple"));
+             prompts->answerSaveFile(out);
+             prompts->answerSaveFile(QString()); // C3 not saved
+             p->saveData();
+         },
+         QString("Error: Could not write \"%1.dat\" (File too large). Curve C1 was not saved.").arg(out)},
     };
     for (const Case& c : cases) {
         write(out, "precious\n");
@@ -324,16 +334,18 @@ TEST_F(ExportTest, AReplacedFileKeepsItsPermissionsAndLinksAndAReadOnlyFileIsNot
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(read(shared).startsWith("3.000000000000000,30\n"));
 
+    // Read-only for whoever runs the test: root too (an immutable file, or
+    // a read-only mount of it).
     const QString locked = path("locked.txt");
     write(locked, "precious\n");
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser);
-    if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "running with the right to write any file";
+    kro::test::LockedFile lock(locked);
+    if (!lock.ok())
+        GTEST_SKIP() << "cannot make a file read-only for this process: " << lock.error().toStdString();
     p->writeCurveFiles(2, {{1, locked}}, QString());
     EXPECT_EQ(read(locked), "precious\n");
     EXPECT_TRUE(reports->lines.contains(
-        QString("Error: Could not open \"%1\" for output (Permission denied). Curve C1 will not be saved.")
-            .arg(locked)));
+        QString("Error: Could not open \"%1\" for output (%2). Curve C1 will not be saved.").arg(locked, lock.reason())))
+        << reports->lines.join('|').toStdString();
 }
 
 // The plot's own save (the "-o" export) on a disk that is full or cannot be

@@ -356,8 +356,8 @@ TEST(FilterResponsePlot, ShowsTheResponseWithMarkersAtTheCutOffs)
     ASSERT_EQ(c.pointCount(), 4096u);
     EXPECT_DOUBLE_EQ(c.x(1024), 125.0);
     EXPECT_NEAR(c.y(1024), -10 * std::log10(2.0), 1e-9);
-    ASSERT_EQ(plot->m_markers.size(), 1u);
-    EXPECT_EQ(plot->m_markers.begin()->second.position, 125.0);
+    ASSERT_EQ(plot->markers().size(), 1u);
+    EXPECT_EQ(plot->markers().begin()->second.position, 125.0);
     EXPECT_EQ(plot->title(), "Frequency Response (IIR)");
     EXPECT_EQ(plot->xLabel(), "Frequency (Hz)");
     EXPECT_EQ(plot->yLabel(), "Magnitude (dB)");
@@ -374,7 +374,7 @@ TEST(FilterResponsePlot, ShowsTheResponseWithMarkersAtTheCutOffs)
     // Smooth: no markers.
     d.m_typeGroup->button(SMOOTH)->click();
     QTest::mouseClick(d.m_responseButton, Qt::LeftButton);
-    EXPECT_TRUE(plot->m_markers.empty());
+    EXPECT_TRUE(plot->markers().empty());
     EXPECT_EQ(plot->title(), "Frequency Response (Smooth)");
 }
 

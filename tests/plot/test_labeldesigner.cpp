@@ -264,8 +264,9 @@ TEST(LabelTemplateFiles, BadFilesAreReportedAndChangeNothing)
         EXPECT_EQ(asked.messageKind, kro::Prompter::MessageKind::Critical);
         EXPECT_EQ(asked.title, "File error");
         const QString expected = QString::fromLatin1(c.message);
+        // Markup around the file's name, which is escaped.
         if (expected.contains("%1"))
-            EXPECT_EQ(asked.text, expected.arg(path)) << c.name;
+            EXPECT_EQ(asked.text, "<qt>" + expected.arg(path) + "</qt>") << c.name;
         else
             EXPECT_TRUE(asked.text.contains(expected) && asked.text.contains(path)) << asked.text.toStdString();
         EXPECT_EQ(f.html(), html) << c.name;
@@ -279,14 +280,14 @@ TEST(LabelTemplateFiles, BadFilesAreReportedAndChangeNothing)
     prompts->answerMessage(QMessageBox::Cancel);
     f.designer->loadTemplate(dir.path());
     ASSERT_EQ(prompts->asked().size(), 1u);
-    EXPECT_TRUE(prompts->asked()[0].text.startsWith("<b>Error</b>: Could not read file"));
+    EXPECT_TRUE(prompts->asked()[0].text.startsWith("<qt><b>Error</b>: Could not read file"));
     // Nor is a FIFO, which nobody writes: it is refused without waiting.
     const QString fifo = dir.filePath("pipe.etm");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     prompts->answerMessage(QMessageBox::Cancel);
     f.designer->loadTemplate(fifo);
     ASSERT_EQ(prompts->asked().size(), 2u);
-    EXPECT_TRUE(prompts->asked()[1].text.startsWith("<b>Error</b>: Could not read file"));
+    EXPECT_TRUE(prompts->asked()[1].text.startsWith("<qt><b>Error</b>: Could not read file"));
     (void)good;
 }
 
@@ -312,8 +313,8 @@ TEST(LabelTemplateFiles, FailedSavesLeaveTheOldTemplateWhole)
         ASSERT_EQ(prompts->asked().size(), 1u);
         EXPECT_EQ(prompts->asked()[0].title, "File error");
         EXPECT_EQ(prompts->asked()[0].text,
-                  QString("<b>Error</b>: Could not write to file %1.\n\nPlease check that the file is valid, and "
-                          "that you have\nthe appropriate write permissions")
+                  QString("<qt><b>Error</b>: Could not write to file %1.\n\nPlease check that the file is valid, and "
+                          "that you have\nthe appropriate write permissions</qt>")
                       .arg(path));
     }
     EXPECT_EQ(readFile(path), old);
@@ -326,7 +327,7 @@ TEST(LabelTemplateFiles, FailedSavesLeaveTheOldTemplateWhole)
         prompts->answerMessage(QMessageBox::Cancel);
         f.designer->saveTemplate(bad);
         ASSERT_EQ(prompts->asked().size(), 1u);
-        EXPECT_TRUE(prompts->asked()[0].text.startsWith("<b>Error</b>: Could not write to file"));
+        EXPECT_TRUE(prompts->asked()[0].text.startsWith("<qt><b>Error</b>: Could not write to file"));
         EXPECT_EQ(f.designer->templatePath(), savedPath);
     }
     EXPECT_EQ(f.designer->recentTemplates()->paths().last(), path);
@@ -350,7 +351,7 @@ TEST(LabelTemplateFiles, UnusableTemplateFolders)
         prompts->answerMessage(QMessageBox::Cancel);
         QMetaObject::invokeMethod(f.designer, "on_save");
         ASSERT_EQ(prompts->asked().size(), 2u);
-        EXPECT_TRUE(prompts->asked()[1].text.startsWith("<b>Error</b>: Could not write to file")) << prompts->asked()[1].text.toStdString();
+        EXPECT_TRUE(prompts->asked()[1].text.startsWith("<qt><b>Error</b>: Could not write to file")) << prompts->asked()[1].text.toStdString();
         EXPECT_EQ(f.designer->templatePath(), unmade);
     }
     writeSetting(QStringLiteral("labeltemplatepath"), before);
@@ -372,7 +373,7 @@ TEST(LabelTemplateFiles, UnusableTemplateFolders)
     prompts->answerMessage(QMessageBox::Cancel);
     f.designer->saveTemplate(path);
     ASSERT_EQ(prompts->asked().size(), 1u);
-    EXPECT_TRUE(prompts->asked()[0].text.startsWith("<b>Error</b>: Could not write to file"));
+    EXPECT_TRUE(prompts->asked()[0].text.startsWith("<qt><b>Error</b>: Could not write to file"));
     EXPECT_EQ(readFile(path), old);
 }
 
@@ -587,7 +588,7 @@ TEST(LabelDesignerWindow, MarkupPage)
 TEST(LabelDesignerWindow, PlotTitleOpensTheDesignerAndTakesItsText)
 {
     auto plot = plottest::makePlot(600, 400);
-    ActionLabel* title = plot->m_title;
+    ActionLabel* title = plot->titleLabel();
     ASSERT_NE(title, nullptr);
     title->setText("Old /alpha");
     title->openDesigner();
@@ -685,9 +686,9 @@ struct OpenTitleDesigner {
 
     OpenTitleDesigner()
     {
-        plot->m_title->setText("ab");
-        plot->m_title->openDesigner();
-        designer = qobject_cast<LabelDesigner*>(plot->m_title->designer());
+        plot->titleLabel()->setText("ab");
+        plot->titleLabel()->openDesigner();
+        designer = qobject_cast<LabelDesigner*>(plot->titleLabel()->designer());
         designer->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(designer));
         editor()->moveCursor(QTextCursor::End);

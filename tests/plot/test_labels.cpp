@@ -15,6 +15,7 @@
 #include "plot/rotlabel.h"
 #include "plot_fixture.h"
 #include "plot_signals.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -257,7 +258,7 @@ TEST(PlotLayout, MarginsFromTheLabels)
     const int titleWidth = p->titleLabel()->textWidth();
     EXPECT_EQ(p->titleLabel()->geometry(),
               QRect((399 - 40 + p->marginLeft()) / 2 - titleWidth / 2, 2, titleWidth, titleHeight));
-    const int T = p->m_tickFontHeight;
+    const int T = p->tickFontHeight();
     const int footnoteHeight = p->footnoteLabel()->textHeight();
     EXPECT_EQ(p->marginBottom(), T + p->xLabelWidget()->textHeight() + footnoteHeight);
 
@@ -267,16 +268,16 @@ TEST(PlotLayout, MarginsFromTheLabels)
     EXPECT_EQ(p->marginBottom(), T + p->xLabelWidget()->textHeight() + 5);
 
     // A logarithmic x axis adds half a tick-label height.
-    p->m_logX = true;
+    PlotProbe::logX(p) = true;
     p->refreshPixmap();
     EXPECT_EQ(p->marginBottom(), T + p->xLabelWidget()->textHeight() + 5 + T / 2);
 
     // The override wins only when larger.
     const int left = p->marginLeft();
-    p->m_leftMarginOverride = left + 50;
+    PlotProbe::leftMarginOverride(p) = left + 50;
     p->refreshPixmap();
     EXPECT_EQ(p->marginLeft(), left + 50);
-    p->m_leftMarginOverride = 10;
+    PlotProbe::leftMarginOverride(p) = 10;
     p->refreshPixmap();
     EXPECT_EQ(p->marginLeft(), left);
 }
@@ -351,7 +352,7 @@ TEST(PlotLayout, HiddenFootnoteReturnsOnlyWhenItFitsWhole)
     EXPECT_EQ(reports.texts().join('|'), "Footnote shown.");
     EXPECT_FALSE(foot->isHidden());
     EXPECT_EQ(foot->height(), F);
-    EXPECT_EQ(p->marginBottom(), p->m_tickFontHeight + p->xLabelWidget()->textHeight() + F);
+    EXPECT_EQ(p->marginBottom(), p->tickFontHeight() + p->xLabelWidget()->textHeight() + F);
 }
 
 // A floating legend is a window of its own: its place on the screen is

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "plot_fixture.h"
 #include "plot_signals.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -76,11 +77,11 @@ TEST(LiveAppend, BadBatches)
     auto p = makePlot();
     Reports reports(*p);
     p->appendLiveData(0, {1.0}, -1, false);
-    EXPECT_FALSE(p->m_liveData) << "fewer than two values: nothing at all";
+    EXPECT_FALSE(PlotProbe::liveData(p)) << "fewer than two values: nothing at all";
     p->appendLiveData(0, {1, 2, 3}, -1, false);
     EXPECT_EQ(reports.lines, QStringList{"Warning: Data passed to plotter is invalid. X and Y vector sizes are mismatched."});
     EXPECT_EQ(p->curve(0), nullptr);
-    EXPECT_EQ(p->m_ratePointCount, 0u);
+    EXPECT_EQ(PlotProbe::ratePointCount(p), 0u);
 }
 
 TEST(LiveAppend, ANewCurveTakesItsPaletteColourAtOnce)
@@ -95,7 +96,7 @@ TEST(LiveAppend, TheBaseViewFollowsTheData)
 {
     auto p = makePlot(600, 400);
     p->appendLiveData(0, batch(3, 10, 1), 100, false);  // x 10..12, y 1..3
-    const ViewRect& base = p->m_views[0];
+    const ViewRect& base = p->views()[0];
     EXPECT_EQ(base.autoX.min, 10);
     EXPECT_EQ(base.autoX.max, 12);
     // The margin is 5 pixels at the scale in force before the batch (an
@@ -124,11 +125,11 @@ TEST(LiveAppend, TheBaseViewFollowsTheData)
     EXPECT_GE(base.yTicks.wanted, 2);
 
     // A range the user fixed stays in force while the automatic one follows.
-    p->m_views[0].userY = AxisRange(0, 1);
-    p->m_views[0].userYInForce = true;
+    PlotProbe::views(p)[0].userY = AxisRange(0, 1);
+    PlotProbe::views(p)[0].userYInForce = true;
     p->appendLiveData(0, batch(1, 121, 500), 100, false);
     EXPECT_EQ(p->view().yRange(), AxisRange(0, 1));
-    EXPECT_GT(p->m_views[0].autoY.max, 500);
+    EXPECT_GT(p->views()[0].autoY.max, 500);
 }
 
 TEST(LiveAppend, RateMeterAndDateAxis)
@@ -136,7 +137,7 @@ TEST(LiveAppend, RateMeterAndDateAxis)
     writeSetting("autoconvertmjdlive", QString("true"));
     auto p = makePlot();
     qint64 now = 0;
-    p->m_rateClockSource = [&] { return now; };
+    PlotProbe::rateClockSource(p) = [&] { return now; };
     QSignalSpy rates(p.get(), &Plotter::plotterRateUpdate);
     QSignalSpy mjd(p.get(), &Plotter::mjdInRange);
 
@@ -153,7 +154,7 @@ TEST(LiveAppend, RateMeterAndDateAxis)
     EXPECT_DOUBLE_EQ(rates.at(0).at(1).toDouble(), 20 / 1.5 * 2 / 3);
     ASSERT_EQ(mjd.size(), 1);
     EXPECT_TRUE(mjd.at(0).at(0).toBool());
-    EXPECT_TRUE(p->m_dateTimeAxis);
+    EXPECT_TRUE(p->switches().dateTimeAxis);
 
     // Unix seconds switch the axis off at the next update.
     p->removeAllCurves();
@@ -161,7 +162,7 @@ TEST(LiveAppend, RateMeterAndDateAxis)
     p->redrawCurves();
     now = 2600;
     p->appendLiveData(0, batch(10, 1.7e9 + 10), -1, false);
-    EXPECT_FALSE(p->m_dateTimeAxis);
+    EXPECT_FALSE(p->switches().dateTimeAxis);
     EXPECT_EQ(rates.size(), 2);
 }
 
@@ -190,7 +191,7 @@ TEST(UnixToMjd, NothingChangesWhenAValueIsOutOfRange)
     EXPECT_TRUE(p->autoCacheFilled());
 
     // A corrupt curve raises its error before anything is converted.
-    p->m_curves[1].values = {5.0, 6.0, 7.0};
+    PlotProbe::curves(p)[1].values = {5.0, 6.0, 7.0};
     EXPECT_THROW(p->on_convertFromUnixToMJD(), std::runtime_error);
     EXPECT_EQ(p->curve(0)->values, first.values);
 }
@@ -199,10 +200,10 @@ TEST(UnixToMjd, OnADateAxisTheDataAreTakenAsDates)
 {
     auto p = makePlot();
     p->setCurveData(0, curveOf({{60000, 1}, {60001, 2}}), false);
-    p->m_dateTimeAxis = true;
+    p->setDateTimeAxis(true);
     QSignalSpy cached(p.get(), &Plotter::autoCacheAvailable);
     p->on_convertFromUnixToMJD();
     EXPECT_EQ(p->curve(0)->x(0), 60000);
     EXPECT_EQ(cached.size(), 1);
-    EXPECT_EQ(p->m_views[0].autoX.min, 60000 - (p->m_views[0].autoX.max - 60001)) << "rescaled symmetrically";
+    EXPECT_EQ(p->views()[0].autoX.min, 60000 - (p->views()[0].autoX.max - 60001)) << "rescaled symmetrically";
 }

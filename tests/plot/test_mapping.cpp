@@ -8,6 +8,7 @@
 
 #include "plot/ticklabels.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -34,8 +35,8 @@ TEST(PlotMapping, LogarithmicAxisWithNegativeData)
 {
     auto p = makePlot(601, 400); // 480 pixel steps: coordinate -2 falls on a pixel
     setGeometry(*p, 80, 40, 30, 50, {-3, 0}, {0, 1});
-    p->m_logX = true;
-    p->m_logXSign = -1;
+    PlotProbe::logX(p) = true;
+    PlotProbe::logXSign(p) = -1;
     // -100 has the axis coordinate -2; raw 2 is the coordinate itself.
     EXPECT_EQ(p->dataToPixel(-100, 0), p->dataToPixel(-2, 0, true));
     EXPECT_NE(p->dataToPixel(2, 0, true), p->dataToPixel(std::log10(2.0), 0, true));

@@ -11,6 +11,7 @@
 #include "plot/plotdiag.h"
 #include "plot_fixture.h"
 #include "support/prompts.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 using kro::test::ScriptedPrompts;
@@ -79,10 +80,10 @@ TEST(MarkerAdd, PositionsMustLieInTheDataRange)
     };
     int expectedCount = 0;
     for (const Case& c : cases) {
-        const int before = int(p->m_markers.size());
+        const int before = int(p->markers().size());
         c.vertical ? addV(*p, c.position) : addH(*p, c.position);
         expectedCount += c.accepted;
-        EXPECT_EQ(int(p->m_markers.size()), before + (c.accepted ? 1 : 0)) << c.position;
+        EXPECT_EQ(int(p->markers().size()), before + (c.accepted ? 1 : 0)) << c.position;
     }
     EXPECT_EQ(transcriptOf(lines),
               (QStringList{"Marker error: Vertical marker position 1 is out of bounds.\nCurrent data range: 1, 3",
@@ -90,8 +91,8 @@ TEST(MarkerAdd, PositionsMustLieInTheDataRange)
                            "Marker error: Horizontal marker position 9.999 is out of bounds.\nCurrent data range: 10, 30",
                            "Marker error: Horizontal marker position nan is out of bounds.\nCurrent data range: 10, 30",
                            "Marker error: Vertical marker position nan is out of bounds.\nCurrent data range: 1, 3"}));
-    EXPECT_EQ(int(p->m_markers.size()), expectedCount);
-    EXPECT_EQ(p->m_markers.at(3).orientation, 1); // the first horizontal one
+    EXPECT_EQ(int(p->markers().size()), expectedCount);
+    EXPECT_EQ(p->markers().at(3).orientation, 1); // the first horizontal one
 }
 
 TEST(MarkerAdd, EmptyPlotRefusesMarkers)
@@ -100,7 +101,7 @@ TEST(MarkerAdd, EmptyPlotRefusesMarkers)
     QSignalSpy lines(p.get(), &Plotter::transcript);
     addV(*p, 0);
     addH(*p, 0);
-    EXPECT_TRUE(p->m_markers.empty());
+    EXPECT_TRUE(p->markers().empty());
     EXPECT_EQ(transcriptOf(lines), QStringList(2, "Marker warning: Cannot add a marker to a plot with no data."));
 }
 
@@ -115,7 +116,7 @@ TEST(MarkerAdd, PromptsEmitTheCommandInDataUnits)
     p->addHMarker();
     EXPECT_EQ(commands.count(), 1);
     EXPECT_EQ(commands.at(0).at(0).toString(), "vmarker 2.5");
-    EXPECT_TRUE(p->m_markers.empty()); // the command makes the marker
+    EXPECT_TRUE(p->markers().empty()); // the command makes the marker
     EXPECT_EQ(prompts->asked().at(0).title, "Add vertical marker to plot");
 
     // On a logarithmic axis the prompt offers values, not decades.
@@ -138,8 +139,8 @@ TEST(MarkerDiff, TwoMarkersJoinWhateverNumbersArePassed)
     p->removeMarkers(IdArray{1, 1});
     addV(*p, 7); // markers M2 and M3
     p->addMarkerDiff(7, 9, false);
-    ASSERT_EQ(p->m_markerDiffs.size(), 1u);
-    EXPECT_EQ(p->m_markerDiffs.begin()->second, std::make_pair(2, 3));
+    ASSERT_EQ(p->markerDiffs().size(), 1u);
+    EXPECT_EQ(p->markerDiffs().begin()->second, std::make_pair(2, 3));
 }
 
 TEST(MarkerDiff, SelectorForThreeMarkersAndErrors)
@@ -155,7 +156,7 @@ TEST(MarkerDiff, SelectorForThreeMarkersAndErrors)
     p->addMarkerDiff();
     ASSERT_EQ(commands.count(), 1);
     EXPECT_EQ(commands.at(0).at(0).toString(), "dmarker M1 M3");
-    EXPECT_TRUE(p->m_markerDiffs.empty());
+    EXPECT_TRUE(p->markerDiffs().empty());
 
     p->addMarkerDiff(8, 9, false);
     p->addMarkerDiff(1, 3, false);
@@ -163,7 +164,7 @@ TEST(MarkerDiff, SelectorForThreeMarkersAndErrors)
               (QStringList{"Error: Marker M8 does not exist", "Error: Marker M9 does not exist",
                            "Error: Invalid marker selection.\nThe markers must have consistent orientation. You have "
                            "chosen Marker 1 (Vertical) and Marker 3 (Horizontal)."}));
-    EXPECT_TRUE(p->m_markerDiffs.empty());
+    EXPECT_TRUE(p->markerDiffs().empty());
 }
 
 TEST(MarkerDiff, NumbersGrowAcrossPlots)
@@ -177,9 +178,9 @@ TEST(MarkerDiff, NumbersGrowAcrossPlots)
     a->addMarkerDiff(1, 2, false);
     b->addMarkerDiff(1, 2, false);
     a->addMarkerDiff(2, 2, false); // a marker joined with itself is allowed
-    const int first = a->m_markerDiffs.begin()->first;
-    EXPECT_EQ(b->m_markerDiffs.begin()->first, first + 1);
-    EXPECT_EQ(a->m_markerDiffs.rbegin()->first, first + 2);
+    const int first = a->markerDiffs().begin()->first;
+    EXPECT_EQ(b->markerDiffs().begin()->first, first + 1);
+    EXPECT_EQ(a->markerDiffs().rbegin()->first, first + 2);
 }
 
 TEST(MarkerRemove, SingleMarkersTakeTheirDifferencesWithThem)
@@ -192,8 +193,8 @@ TEST(MarkerRemove, SingleMarkersTakeTheirDifferencesWithThem)
     p->addMarkerDiff(2, 3, false);
     p->addMarkerDiff(1, 3, false);
     p->refreshPixmap();
-    ASSERT_EQ(p->m_markerWidgets.size(), 3u);
-    ASSERT_EQ(p->m_markerDiffWidgets.size(), 3u);
+    ASSERT_EQ(p->markerWidgets().size(), 3u);
+    ASSERT_EQ(p->markerDiffWidgets().size(), 3u);
     QSignalSpy notes(p.get(), &Plotter::verbose);
     QSignalSpy lines(p.get(), &Plotter::transcript);
     p->removeMarkers(IdArray{2, 9, 2});
@@ -201,12 +202,12 @@ TEST(MarkerRemove, SingleMarkersTakeTheirDifferencesWithThem)
                                              "The delta marker connected to M1 and M2 has been removed.",
                                              "The delta marker connected to M2 and M3 has been removed."}));
     EXPECT_EQ(transcriptOf(lines), QStringList{"Warning: Could not remove marker M9. It does not exist."});
-    EXPECT_EQ(p->m_markers.size(), 2u);
-    EXPECT_EQ(p->m_markerDiffs.size(), 1u);
+    EXPECT_EQ(p->markers().size(), 2u);
+    EXPECT_EQ(p->markerDiffs().size(), 1u);
     EXPECT_EQ(p->markerWidget(2), nullptr);
-    EXPECT_EQ(p->m_markerDiffWidgets.size(), 1u);
+    EXPECT_EQ(p->markerDiffWidgets().size(), 1u);
     addV(*p, 3);
-    EXPECT_EQ(p->m_markers.rbegin()->first, 4);
+    EXPECT_EQ(p->markers().rbegin()->first, 4);
 }
 
 TEST(MarkerRemove, MarkersWithoutWidgetsCanBeRemoved)
@@ -217,7 +218,7 @@ TEST(MarkerRemove, MarkersWithoutWidgetsCanBeRemoved)
     ASSERT_EQ(p->markerWidget(1), nullptr);
     QSignalSpy lines(p.get(), &Plotter::transcript);
     p->removeMarkers(IdArray{2, 1, 2});
-    EXPECT_TRUE(p->m_markers.empty());
+    EXPECT_TRUE(p->markers().empty());
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_TRUE(p->markerTable()->isHidden());
 }
@@ -231,19 +232,19 @@ TEST(MarkerRemove, AllMarkersAndTheNumbering)
     QSignalSpy notes(p.get(), &Plotter::verbose);
     p->removeMarkers(IdArray{1, 0}); // "remove M0"
     EXPECT_EQ(verboseOf(notes), QStringList{"All markers removed."});
-    EXPECT_TRUE(p->m_markers.empty());
-    EXPECT_TRUE(p->m_markerDiffs.empty());
-    EXPECT_TRUE(p->m_markerWidgets.empty());
-    EXPECT_TRUE(p->m_markerDiffWidgets.empty());
+    EXPECT_TRUE(p->markers().empty());
+    EXPECT_TRUE(p->markerDiffs().empty());
+    EXPECT_TRUE(p->markerWidgets().empty());
+    EXPECT_TRUE(p->markerDiffWidgets().empty());
     EXPECT_TRUE(p->markerTable()->isHidden());
     addV(*p, 2);
-    EXPECT_EQ(p->m_markers.begin()->first, 3);
+    EXPECT_EQ(p->markers().begin()->first, 3);
     p->removeAllMarkers();
     addV(*p, 2);
-    EXPECT_EQ(p->m_markers.begin()->first, 1);
+    EXPECT_EQ(p->markers().begin()->first, 1);
     p->clearAll();
-    EXPECT_TRUE(p->m_markers.empty());
-    EXPECT_EQ(p->m_nextMarkerNumber, 1);
+    EXPECT_TRUE(p->markers().empty());
+    EXPECT_EQ(PlotProbe::nextMarkerNumber(p), 1);
 }
 
 TEST(MarkerRemove, PromptSendsTheRemoveCommand)
@@ -264,7 +265,7 @@ TEST(MarkerRemove, PromptSendsTheRemoveCommand)
     ASSERT_EQ(commands.count(), 2);
     EXPECT_EQ(commands.at(0).at(0).toString(), "remove M1 M3 ");
     EXPECT_EQ(commands.at(1).at(0).toString(), "remove M0 ");
-    EXPECT_EQ(p->m_markers.size(), 3u);
+    EXPECT_EQ(p->markers().size(), 3u);
 }
 
 // ---------------------------------------------------------------------------
@@ -293,7 +294,7 @@ TEST(MarkerSearch, PeakMinMeanMedianRmsAndValue)
     };
     for (const Case& c : cases) {
         c.w->menuSelection(c.type);
-        EXPECT_DOUBLE_EQ(p->m_markers.at(c.w->m_number).position, c.expected) << c.type;
+        EXPECT_DOUBLE_EQ(p->markers().at(c.w->m_number).position, c.expected) << c.type;
     }
     // y = 10 is crossed at x = 5.375 and x = 6 + 15/13; the marker at 5
     // goes to the nearer.
@@ -301,7 +302,7 @@ TEST(MarkerSearch, PeakMinMeanMedianRmsAndValue)
     p->refreshPixmap();
     prompts->answerDouble(10);
     p->markerWidget(3)->menuSelection(FIND_VALUE);
-    EXPECT_DOUBLE_EQ(p->m_markers.at(3).position, 5.375);
+    EXPECT_DOUBLE_EQ(p->markers().at(3).position, 5.375);
     EXPECT_EQ(prompts->asked().back().title, "Solve for Marker 3 position");
 }
 
@@ -314,11 +315,11 @@ TEST(MarkerSearch, PeakOverSeveralCurvesKeepsTheFirstOfEquals)
     ScriptedPrompts prompts;
     prompts->answerDialog(choose({0})); // all curves
     p->markerWidget(1)->menuSelection(FIND_PEAK);
-    EXPECT_EQ(p->m_markers.at(1).position, 2);
+    EXPECT_EQ(p->markers().at(1).position, 2);
     prompts->answerDialog(QDialog::Rejected);
     const qint64 drawn = p->pixmap().cacheKey();
     p->markerWidget(1)->menuSelection(FIND_MIN);
-    EXPECT_EQ(p->m_markers.at(1).position, 2);
+    EXPECT_EQ(p->markers().at(1).position, 2);
     EXPECT_EQ(p->pixmap().cacheKey(), drawn); // cancelled: no redraw
 }
 
@@ -336,7 +337,7 @@ TEST(MarkerSearch, SetPositionThroughTheContextMenu)
     approach(*p, onLine);
     press(*p, onLine, Qt::RightButton);
     release(*p, onLine, Qt::RightButton);
-    EXPECT_EQ(p->m_markers.at(1).position, 100);
+    EXPECT_EQ(p->markers().at(1).position, 100);
     const auto& asked = prompts->asked().back();
     EXPECT_EQ(asked.title, "Set Marker 1 position");
     EXPECT_EQ(asked.text, "X-Value:");
@@ -348,7 +349,7 @@ TEST(MarkerSearch, SetPositionThroughTheContextMenu)
     prompts->answerDouble(std::nullopt);
     p->markerWidget(1)->menuSelection(FIND_VALUE);
     EXPECT_DOUBLE_EQ(prompts->asked().back().maximum, std::pow(10.0, p->view().yRange().max));
-    EXPECT_EQ(p->m_markers.at(1).position, 100);
+    EXPECT_EQ(p->markers().at(1).position, 100);
 }
 
 // ---------------------------------------------------------------------------
@@ -359,9 +360,9 @@ TEST(MarkerWidgets, PlacedOnTheirDataPositionWithCaptionAndValue)
     auto p = plotOf({{0, 0}, {10, 10}});
     addV(*p, 2);
     addH(*p, 7.5);
-    EXPECT_TRUE(p->m_markerWidgets.empty());
+    EXPECT_TRUE(p->markerWidgets().empty());
     p->refreshPixmap();
-    ASSERT_EQ(p->m_markerWidgets.size(), 2u);
+    ASSERT_EQ(p->markerWidgets().size(), 2u);
     const QRect area = p->plotArea();
     MarkerWidget* v = p->markerWidget(1);
     EXPECT_EQ(v->m_caption, "M1");
@@ -378,7 +379,7 @@ TEST(MarkerWidgets, PlacedOnTheirDataPositionWithCaptionAndValue)
 TEST(MarkerWidgets, DateAxisValueTexts)
 {
     auto p = plotOf({{29000, 0}, {61000, 10}});
-    p->m_dateTimeAxis = true;
+    p->setDateTimeAxis(true);
     addV(*p, 30000);
     addV(*p, 60000);
     addH(*p, 5);
@@ -410,18 +411,18 @@ TEST(MarkerWidgets, DragMovesTheMarkerWithinTheView)
     // Far beyond the right end: the view's maximum.
     dragMarker(*p, p->markerWidget(1), QPoint(p->width() + 50, area.center().y()));
     EXPECT_EQ(released.count(), 1);
-    EXPECT_DOUBLE_EQ(p->m_markers.at(1).position, p->view().xRange().max);
-    EXPECT_EQ(p->markerDiffWidget(p->m_markerDiffs.begin()->first)->m_caption,
+    EXPECT_DOUBLE_EQ(p->markers().at(1).position, p->view().xRange().max);
+    EXPECT_EQ(p->markerDiffWidget(p->markerDiffs().begin()->first)->m_caption,
               QString("%1x: %2").arg(QChar(0x394)).arg(std::fabs(p->view().xRange().max - 5)));
 
     // M1 dropped on a pixel; M2 dropped on the same pixel would take exactly
     // M1's value and stays where it was.
     const QPoint target(area.left() + area.width() / 3, area.center().y());
     dragMarker(*p, p->markerWidget(1), target);
-    const double m1 = p->m_markers.at(1).position;
+    const double m1 = p->markers().at(1).position;
     EXPECT_EQ(m1, p->pixelToData(target).x());
     dragMarker(*p, p->markerWidget(2), target);
-    EXPECT_EQ(p->m_markers.at(2).position, 5);
+    EXPECT_EQ(p->markers().at(2).position, 5);
     EXPECT_EQ(p->markerWidget(2)->m_origin.x() + p->markerWidget(2)->m_p1.x(), p->dataToPixel(5, 0).x() - 1);
 }
 
@@ -431,7 +432,7 @@ TEST(MarkerWidgets, DifferenceArrowStartsCentredAndKeepsItsHeight)
     addV(*p, 2);
     addV(*p, 5);
     p->addMarkerDiff(1, 2, true);
-    MarkerDiffWidget* d = p->markerDiffWidget(p->m_markerDiffs.begin()->first);
+    MarkerDiffWidget* d = p->markerDiffWidget(p->markerDiffs().begin()->first);
     ASSERT_TRUE(d);
     const QRect area = p->plotArea();
     const int midY = int((area.top() + area.bottom()) * 0.5);

@@ -14,6 +14,7 @@
 #include "plot/plotdiag.h"
 #include "plot_fixture.h"
 #include "support/prompts.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 using kro::test::ScriptedPrompts;
@@ -29,7 +30,7 @@ struct ExactPlot {
     void fix()
     {
         setGeometry(*p, 50, 50, 50, 50, {0, 64}, {0, 32});
-        p->m_xTickDecimals = 1;
+        PlotProbe::xTickDecimals(p) = 1;
     }
     // The pixel of a data point.
     QPoint at(double x, double y) const { return {L + int(x * 8), 306 - int(y * 8)}; }
@@ -110,7 +111,7 @@ TEST(MouseZoom, EmptyPlotIgnoresTheLeftButton)
     auto p = makePlot();
     QSignalSpy clicked(p.get(), &Plotter::plotterClicked);
     drag(*p, {200, 150}, {300, 250});
-    EXPECT_FALSE(p->m_rubberBandShown);
+    EXPECT_FALSE(PlotProbe::rubberBandShown(p));
     EXPECT_EQ(p->views().size(), 1u);
     EXPECT_EQ(clicked.count(), 1); // every release reports the click
 }
@@ -141,19 +142,19 @@ TEST(MouseZoom, BandIsDrawnWithTheDragImageAtTheMovingCorner)
     moveTo(*p, b);
     // Dragged up and left: the image square sits inside the band at the
     // pointer's corner.
-    EXPECT_TRUE(p->m_rubberBandShown);
-    EXPECT_EQ(p->m_modeImageRect.topLeft(), b);
+    EXPECT_TRUE(PlotProbe::rubberBandShown(p));
+    EXPECT_EQ(PlotProbe::modeImageRect(p).topLeft(), b);
     EXPECT_EQ(p->cursor().shape(), Qt::CrossCursor);
     moveTo(*p, a + QPoint(100, 60));
-    EXPECT_EQ(p->m_modeImageRect.topLeft(), a + QPoint(100 - 32, 60 - 32));
+    EXPECT_EQ(PlotProbe::modeImageRect(p).topLeft(), a + QPoint(100 - 32, 60 - 32));
     const QImage shot = p->grab().toImage();
     const QRect band = QRect(a, a + QPoint(100, 60));
-    EXPECT_EQ(shot.pixelColor(band.left(), band.center().y()), p->m_gridColor);
+    EXPECT_EQ(shot.pixelColor(band.left(), band.center().y()), p->colours().grid);
     prompts->answerMenu(QString()); // the right button's menu, dismissed
     release(*p, a + QPoint(100, 60), Qt::RightButton);
-    EXPECT_TRUE(p->m_rubberBandShown); // another button ends no band
+    EXPECT_TRUE(PlotProbe::rubberBandShown(p)); // another button ends no band
     release(*p, a + QPoint(100, 60));
-    EXPECT_FALSE(p->m_rubberBandShown);
+    EXPECT_FALSE(PlotProbe::rubberBandShown(p));
     EXPECT_EQ(p->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -251,7 +252,7 @@ TEST(MousePan, DragShiftsTheViewAndKeepsTheBase)
     });
     QSignalSpy pans(&p, &Plotter::mousePanEvent);
     p.setPanMode(true, SET);
-    EXPECT_EQ(p.cursor().shape(), p.m_modeCursors[8].normal.shape());
+    EXPECT_EQ(p.cursor().shape(), PlotProbe::modeCursors(p)[8].normal.shape());
     drag(p, e.at(10, 10), e.at(15, 7.5), 5);
     EXPECT_EQ(pans.count(), 5);
     // Each move reports the displacement since the last shift.
@@ -270,7 +271,7 @@ TEST(MousePan, FixedRangeInForceMovesToo)
     auto& p = *e.p;
     p.setCurveData(0, CurveData(points({{2, 2}, {3, 3}})), false);
     e.fix();
-    ViewRect& v = p.m_views[0];
+    ViewRect& v = PlotProbe::views(p)[0];
     v.userX = v.autoX;
     v.autoX = AxisRange(100, 200);
     v.userXInForce = true;
@@ -310,7 +311,7 @@ TEST(Readout, ThreeFormats)
     };
     for (const Case& c : cases) {
         (p.*c.toggle)();
-        p.m_xOffset = c.offset;
+        PlotProbe::xOffset(p) = c.offset;
         EXPECT_TRUE(p.coordLabel()->isVisibleTo(&p));
         EXPECT_EQ(readoutAt(p, at), c.text);
         (p.*c.toggle)();
@@ -326,10 +327,10 @@ TEST(Readout, FormatsExcludeEachOtherAndTheLabelStaysOnScreen)
     e.fix();
     p.toggleMouseXY();
     p.toggleMouseDateY();
-    EXPECT_FALSE(p.m_readoutXY);
-    EXPECT_TRUE(p.m_readoutDateY);
+    EXPECT_FALSE(p.switches().readoutXY);
+    EXPECT_TRUE(p.switches().readoutDateY);
     p.toggleMouseDateXY();
-    EXPECT_FALSE(p.m_readoutDateY);
+    EXPECT_FALSE(p.switches().readoutDateY);
     EXPECT_TRUE(p.coordLabel()->isVisibleTo(&p));
 
     p.toggleMouseXY();
@@ -428,7 +429,7 @@ TEST(Snap, FollowsDataChangedBetweenRedraws)
     ASSERT_TRUE(p.snapTo(true, SET));
     EXPECT_EQ(p.nearestPoint(e.at(8, 8)), QPointF(8, 8));
     // A live window rewritten in place, then redrawn.
-    p.m_curves[0].values = points({{2, 2}, {7, 7}});
+    PlotProbe::curves(p)[0].values = points({{2, 2}, {7, 7}});
     p.redrawCurves();
     e.fix();
     EXPECT_EQ(p.nearestPoint(e.at(8, 8)), QPointF(7, 7));
@@ -458,7 +459,7 @@ TEST(MouseModes, SettersSwitchOneModeAndQueryWithoutChange)
         EXPECT_EQ(p->cursor().shape(), Qt::ArrowCursor);
     }
     for (int m : {0, 1, 2, 4, 8})
-        EXPECT_EQ(p->m_modeCursors.count(m), 1u);
+        EXPECT_EQ(PlotProbe::modeCursors(p).count(m), 1u);
 }
 
 TEST(MouseMenu, RightClickOffersMoveCopyOnlyWithCurves)

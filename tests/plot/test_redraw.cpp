@@ -9,6 +9,7 @@
 #include "plot/plotdiag.h"
 #include "plot/polylinedraw.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -19,7 +20,7 @@ const QRgb kGrid = qRgb(192, 192, 192);
 std::unique_ptr<Plotter> framedPlot(int w = 600, int h = 400)
 {
     auto p = makePlot(w, h);
-    p->m_fillPlotArea = true;
+    p->setFillPlotArea(true);
     p->setCurveData(0, curveOf({{0, 0}, {10, 1}}), true);
     return p;
 }
@@ -43,7 +44,7 @@ TEST(Redraw, GridLinesAtTheTicksInTheGridColour)
         ++checked;
     }
     EXPECT_GE(checked, 5);
-    p->m_gridVertical = p->m_gridHorizontal = false;
+    PlotProbe::gridVertical(p) = PlotProbe::gridHorizontal(p) = false;
     p->refreshPixmap();
     const QRect inner = p->plotArea().adjusted(5, 5, -5, -5);
     EXPECT_EQ(countColour(image(*p), inner, kGrid), 0);
@@ -172,14 +173,14 @@ TEST(Redraw, BackgroundAndFrameAsThePainterDrawsThem)
                           {{420, 300}, QColor(0, 0, 255, 90), QColor(240, 240, 240)}};
     for (const Case& c : cases) {
         auto p = makePlot(c.size.width(), c.size.height());
-        p->m_fillPlotArea = true;
-        p->m_gridVertical = p->m_gridHorizontal = false;
-        p->m_insideColor = c.inside;
+        p->setFillPlotArea(true);
+        PlotProbe::gridVertical(p) = PlotProbe::gridHorizontal(p) = false;
+        PlotProbe::insideColor(p) = c.inside;
         p->outsideColor(c.outside, SET);
         // Tick marks and labels vanish in the outside colour; the frame
         // covers them where they meet it.
-        p->m_gridColor = c.outside;
-        p->m_axesMarkersColor = c.outside;
+        PlotProbe::gridColor(p) = c.outside;
+        PlotProbe::axesMarkersColor(p) = c.outside;
         for (int redraw = 0; redraw < 2; ++redraw) {
             p->refreshPixmap();
             const QImage img = image(*p);
@@ -213,7 +214,7 @@ TEST(Redraw, TickLabelsShrinkOnlyForThisRedraw)
         int x, y;
     };
     auto labelHeights = [](Plotter& p) {
-        p.m_axesMarkersColor = QColor(200, 0, 200);
+        PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
         p.refreshPixmap();
         const QImage img = image(p);
         const QRect area = p.plotArea();
@@ -223,27 +224,27 @@ TEST(Redraw, TickLabelsShrinkOnlyForThisRedraw)
         return Heights{below.height(), left.height()};
     };
     auto roomy = framedPlot(900, 400);
-    roomy->m_tickFont.setPointSize(9);
+    PlotProbe::tickFont(roomy).setPointSize(9);
     roomy->setXTickGranularity(2);
     const Heights normal = labelHeights(*roomy);
     ASSERT_GT(normal.x, 0);
 
     auto p = framedPlot(160, 400); // labels crowd on a narrow axis
-    p->m_tickFont.setPointSize(9);
+    PlotProbe::tickFont(p).setPointSize(9);
     p->setXTickGranularity(0.5);
     const Heights crowded = labelHeights(*p);
     EXPECT_LT(crowded.x, normal.x) << "the x labels were drawn smaller";
-    EXPECT_EQ(p->m_tickFont.pointSize(), 9) << "for this redraw only";
+    EXPECT_EQ(p->tickFont().pointSize(), 9) << "for this redraw only";
     EXPECT_GE(crowded.y, normal.y) << "the y labels keep the user's size";
-    p->m_tickFont.setPointSize(5);
+    PlotProbe::tickFont(p).setPointSize(5);
     p->refreshPixmap();
-    EXPECT_EQ(p->m_tickFont.pointSize(), 5);
+    EXPECT_EQ(p->tickFont().pointSize(), 5);
 }
 
 TEST(Redraw, FrameAndInsideColour)
 {
     auto p = framedPlot();
-    p->m_insideColor = QColor(250, 250, 210);
+    PlotProbe::insideColor(p) = QColor(250, 250, 210);
     p->refreshPixmap();
     const QImage img = image(*p);
     const QRect a = p->plotArea();
@@ -270,8 +271,8 @@ TEST(Redraw, CentredImageShowsItsMiddle)
 {
     QTemporaryDir dir;
     auto p = framedPlot();
-    p->m_gridVertical = p->m_gridHorizontal = false;
-    p->m_curves.clear();
+    PlotProbe::gridVertical(p) = PlotProbe::gridHorizontal(p) = false;
+    PlotProbe::curves(p).clear();
     const QRect a = p->plotArea();
     // Larger than the area: its middle (green) is at the area's centre and
     // its red edge is cut away around the middle.
@@ -300,7 +301,7 @@ TEST(Redraw, MissingImageIsReportedAndLeavesNone)
     p->loadBackgroundImage("/nonexistent/picture.png");
     ASSERT_EQ(transcript.count(), 1);
     EXPECT_EQ(transcript[0][0].toString(), "Error: Background iamge file \"/nonexistent/picture.png\" not found.");
-    EXPECT_TRUE(p->m_backgroundImage.isNull());
+    EXPECT_TRUE(PlotProbe::backgroundImage(p).isNull());
     p->loadBackgroundImage("");
     EXPECT_EQ(transcript.count(), 1);
 }
@@ -308,8 +309,8 @@ TEST(Redraw, MissingImageIsReportedAndLeavesNone)
 TEST(Redraw, TinyPlotAreaGetsNoBackground)
 {
     auto p = framedPlot(200, 150);
-    p->m_insideColor = QColor(1, 2, 3);
-    p->resize(p->m_marginLeft + p->m_marginRight + 1, 300);
+    PlotProbe::insideColor(p) = QColor(1, 2, 3);
+    p->resize(p->marginLeft() + p->marginRight() + 1, 300);
     p->refreshPixmap();
     EXPECT_EQ(countColour(image(*p), QRect(QPoint(0, 0), p->size()), qRgb(1, 2, 3)), 0);
 }
@@ -317,7 +318,7 @@ TEST(Redraw, TinyPlotAreaGetsNoBackground)
 TEST(Redraw, AnnotationsAtOnePointReadAsOneLine)
 {
     auto p = framedPlot();
-    p->m_curves.clear();
+    PlotProbe::curves(p).clear();
     for (int id = 0; id < 3; ++id)
         p->setCurveData(id, curveOf({{0, 0}, {10, 1}}, false), false);
     p->rescale();
@@ -325,10 +326,10 @@ TEST(Redraw, AnnotationsAtOnePointReadAsOneLine)
     p->addAnnotation({2, 0.5, "first", 2});
     p->addAnnotation({5, 0.5, "WWW", 1});
     p->addAnnotation({5, 0.5, "WWW", 2});
-    ASSERT_EQ(p->m_annotations.size(), 4u);
-    EXPECT_EQ(p->m_annotations[0].text, "first");
-    EXPECT_EQ(p->m_annotations[1].curveId, 0);
-    EXPECT_EQ(p->m_annotations[3].curveId, 2);
+    ASSERT_EQ(p->annotations().size(), 4u);
+    EXPECT_EQ(p->annotations()[0].text, "first");
+    EXPECT_EQ(p->annotations()[1].curveId, 0);
+    EXPECT_EQ(p->annotations()[3].curveId, 2);
     p->refreshPixmap();
     const QImage img = image(*p);
     const QPoint at = p->dataToPixel(5, 0.5);
@@ -351,9 +352,9 @@ TEST(Redraw, AnnotationsAtOnePointReadAsOneLine)
 TEST(Redraw, AnnotationOnALogAxisSitsAtItsPoint)
 {
     auto p = framedPlot();
-    p->m_curves.clear();
+    PlotProbe::curves(p).clear();
     p->setCurveData(0, curveOf({{1, 1}, {1000, 1000}}, false), false);
-    p->m_logX = p->m_logY = true;
+    PlotProbe::logX(p) = PlotProbe::logY(p) = true;
     p->rescale();
     p->addAnnotation({100, 10, "WW", 0});
     p->refreshPixmap();
@@ -368,10 +369,10 @@ TEST(Redraw, AnnotationOnALogAxisSitsAtItsPoint)
 TEST(Redraw, SizeHintsFollowTheMargins)
 {
     Plotter p(nullptr, "hints");
-    EXPECT_EQ(p.sizeHint(), QSize(5 * (p.m_marginLeft + p.m_marginRight), 2 * (p.m_marginTop + p.m_marginBottom)));
+    EXPECT_EQ(p.sizeHint(), QSize(5 * (p.marginLeft() + p.marginRight()), 2 * (p.marginTop() + p.marginBottom())));
     EXPECT_EQ(p.minimumSizeHint(),
-              QSize(2 * (p.m_marginLeft + p.m_marginRight), 2 * (p.m_marginTop + p.m_marginBottom)));
-    p.m_marginTop = -1;
+              QSize(2 * (p.marginLeft() + p.marginRight()), 2 * (p.marginTop() + p.marginBottom())));
+    PlotProbe::marginTop(p) = -1;
     EXPECT_FALSE(p.sizeHint().isValid());
 }
 
@@ -430,7 +431,7 @@ TEST(Redraw, LightRedrawLeavesTheLegendColour)
 {
     auto p = framedPlot();
     p->setCurveTitle(0, "zero");
-    p->m_curves[0].attributes.lineColor = Rgb(0x00FF00);
+    PlotProbe::curves(p)[0].attributes.lineColor = Rgb(0x00FF00);
     p->redrawCurves();
     EXPECT_EQ(p->legend()->findItem(0)->m_color, QColor(0, 0, 255));
     p->refreshPixmap();
@@ -447,7 +448,7 @@ TEST(Redraw, DateRangeSignal)
     p->setCurveData(1, curveOf({{0, 1}, {1, 2}}), true);
     EXPECT_FALSE(inRange.last()[0].toBool());
     inRange.clear();
-    p->m_liveData = true;
+    PlotProbe::liveData(p) = true;
     p->refreshPixmap();
     EXPECT_EQ(inRange.count(), 0);
 }
@@ -457,11 +458,11 @@ TEST(Redraw, DateAxisLabelsReserveTwoLines)
     auto p = makePlot();
     p->setCurveData(0, curveOf({{60000, 1}, {60000.00001, 2}}), true);
     const int oneLine = p->marginBottom();
-    p->m_dateTimeAxis = true;
+    p->setDateTimeAxis(true);
     p->refreshPixmap();
-    EXPECT_EQ(p->marginBottom(), oneLine + p->m_tickFontHeight);
-    EXPECT_EQ(p->tickLabelHeight(false), 2 * p->m_tickFontHeight);
-    EXPECT_EQ(p->tickLabelHeight(true), p->m_tickFontHeight);
+    EXPECT_EQ(p->marginBottom(), oneLine + p->tickFontHeight());
+    EXPECT_EQ(p->tickLabelHeight(false), 2 * p->tickFontHeight());
+    EXPECT_EQ(p->tickLabelHeight(true), p->tickFontHeight());
 }
 
 } // namespace
@@ -480,7 +481,7 @@ TEST(Redraw, KeptLabelLayoutsDrawLikeNewOnes)
         {"zoom", [](Plotter& p) { p.setDomain({3.3, 4.1}); }},
         {"tick font size", [](Plotter& p) { p.tickFontSize(13, SET); }},
         {"tick font family", [](Plotter& p) { p.tickFontFamily(QStringLiteral("Serif"), SET); }},
-        {"label colour", [](Plotter& p) { p.m_axesMarkersColor = QColor(200, 0, 200); }},
+        {"label colour", [](Plotter& p) { PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200); }},
         {"narrow (labels shrink)", [](Plotter& p) { p.resize(170, 300); }},
         {"wide again, panned",
          [](Plotter& p) {
@@ -494,7 +495,7 @@ TEST(Redraw, KeptLabelLayoutsDrawLikeNewOnes)
          }},
         {"logarithmic axes",
          [](Plotter& p) {
-             p.m_logX = p.m_logY = true;
+             PlotProbe::logX(p) = PlotProbe::logY(p) = true;
              p.rescale();
              p.setDomain({-1.5, 1.0}); // in decades
              p.setRange({0.0, 0.6});
@@ -511,7 +512,7 @@ TEST(Redraw, KeptLabelLayoutsDrawLikeNewOnes)
         const QImage kept = image(*p);
         if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
             kept.save(QStringLiteral("%1/kept-%2.png").arg(out, QString::fromLatin1(s.name)));
-        p->m_tickLabelStamps.clear();
+        PlotProbe::tickLabelStamps(p).clear();
         p->refreshPixmap();
         EXPECT_EQ(kept, image(*p)) << "after " << s.name;
     }

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -54,7 +55,7 @@ TEST(ReferencePictures, SymbolsAndLines)
             c.attributes.pointFillColor = Rgb(0xFFD040);
         p->setCurveData(k, std::move(c), false);
     }
-    p->m_pointDiameter = 11;
+    PlotProbe::pointDiameter(p) = 11;
     setGeometry(*p, 20, 20, 20, 20, {-0.5, 5.5}, {-0.5, 6});
     compareWithReference(curvesOnly(*p), "ref_symbols.png");
 }
@@ -69,14 +70,14 @@ TEST(ReferencePictures, WideLinesBarsAndThreeD)
         p->setCurveData(k, std::move(c), false);
     }
     setGeometry(*p, 20, 20, 20, 20, {-1, 8}, {0, 8});
-    p->m_lineWidth = 3;
+    p->lineWidth(3, SET);
     QImage wide = curvesOnly(*p);
-    p->m_lineWidth = 0;
-    p->m_barMode = true;
-    p->m_barFloor = 0;
+    p->lineWidth(0, SET);
+    p->barMode(true, SET);
+    p->barFloor(0, SET);
     QImage bars = curvesOnly(*p);
-    p->m_barMode = false;
-    p->m_threeD = true;
+    p->barMode(false, SET);
+    PlotProbe::threeD(p) = true;
     QImage depth = curvesOnly(*p);
     QImage all(420, 900, QImage::Format_RGB32);
     QPainter painter(&all);

@@ -28,7 +28,7 @@ std::vector<int> visited(Plotter& p, const IdArray& ids)
     std::vector<int> order;
     Plotter::ListedCurve at;
     while (CurveData* c = p.nextListedCurve(ids, at)) {
-        EXPECT_EQ(c, &p.m_curves.at(at.id));
+        EXPECT_EQ(c, &p.curves().at(at.id));
         order.push_back(at.id);
         if (order.size() > 20)
             break;
@@ -223,7 +223,7 @@ TEST(CurveChoice, NothingToChooseIsSaidInsteadOfAnEmptyDialog)
     EXPECT_TRUE(prompts->asked().empty());
     EXPECT_EQ(reports.lines, (QStringList{"Marker: Add Delta needs 2 markers; the plot has none.",
                                           "Marker: Add Delta needs 2 markers; the plot has only 1."}));
-    EXPECT_TRUE(p->m_markerDiffs.empty());
+    EXPECT_TRUE(p->markerDiffs().empty());
 }
 
 TEST(CurveChoice, TheDialogNamesTheToolAndWhatToChoose)

@@ -10,6 +10,7 @@
 #include "platform/commanddialog.h"
 #include "plot_fixture.h"
 #include "plot_signals.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -95,12 +96,26 @@ TEST(PlotSlots, LogScaleQueriesUnlessSet)
     bool answer = true;
     ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "logScaleX", Q_RETURN_ARG(bool, answer), Q_ARG(bool, true)));
     EXPECT_FALSE(answer);
-    EXPECT_FALSE(p->m_logX);
+    EXPECT_FALSE(p->switches().logX);
     ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "logScaleX", Q_RETURN_ARG(bool, answer), Q_ARG(bool, true),
                                           Q_ARG(SETGET, SET)));
     EXPECT_TRUE(answer);
-    EXPECT_TRUE(p->m_logX);
+    EXPECT_TRUE(p->switches().logX);
     EXPECT_TRUE(p->logScaleY(true, SET));
+    EXPECT_EQ(p->pixmap().cacheKey(), before) << "no redraw";
+}
+
+TEST(PlotSlots, SettingALogScaleBringsTheAxisAlongWithoutARedraw)
+{
+    auto p = makePlot();
+    p->setCurveData(0, curveOf({{2, 5}, {3, 250}}), true);
+    const qint64 before = p->pixmap().cacheKey();
+    p->logScaleY(true, SET);
+    EXPECT_EQ(p->views()[0].autoY, AxisRange(0, 3)) << "the decades of 5 .. 250";
+    p->logScaleX(true, SET);
+    EXPECT_EQ(p->views()[0].autoX, AxisRange(0, 1)) << "the decades of 2 .. 3";
+    p->logScaleY(false, SET);
+    EXPECT_EQ(p->views()[0].autoY, AxisRange(5, 250));
     EXPECT_EQ(p->pixmap().cacheKey(), before) << "no redraw";
 }
 
@@ -151,18 +166,18 @@ TEST(PlotSlots, ArithmeticDialogClosing)
     QSignalSpy commands(p.get(), &Plotter::command);
     auto* cancelled = new FakeCommandDialog;
     cancelled->text = "add 1 C1";
-    p->m_arithDialog = cancelled;
+    PlotProbe::arithDialog(p) = cancelled;
     QPointer<FakeCommandDialog> watch(cancelled);
     p->arithDiagClosed();
     EXPECT_TRUE(commands.isEmpty());
-    EXPECT_FALSE(p->m_arithDialog);
+    EXPECT_FALSE(PlotProbe::arithDialog(p));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(watch) << "deleted later";
 
     auto* accepted = new FakeCommandDialog;
     accepted->accepted = true;
     accepted->text = "mult 2 C1";
-    p->m_arithDialog = accepted;
+    PlotProbe::arithDialog(p) = accepted;
     p->arithDiagClosed();
     ASSERT_EQ(commands.size(), 1);
     EXPECT_EQ(commands.at(0).at(0).toString(), "mult 2 C1");
@@ -179,12 +194,12 @@ TEST(PlotSlots, SmallSlots)
     EXPECT_EQ(moves.at(0).at(0).value<Plotter*>(), p.get());
 
     ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "on_togDateTimeAxis"));
-    EXPECT_TRUE(p->m_dateTimeAxis);
+    EXPECT_TRUE(p->switches().dateTimeAxis);
     ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "on_togBar"));
-    EXPECT_TRUE(p->m_barMode);
+    EXPECT_TRUE(p->switches().barMode);
 
     p->refreshPixmap();
     p->curveIdentifierItemClicked(p->curveIdPanel()->curveItem(1));
-    EXPECT_EQ(p->m_highlightedCurve, 1) << "the panel numbers curves from 1";
+    EXPECT_EQ(PlotProbe::highlightedCurve(p), 1) << "the panel numbers curves from 1";
 
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <cmath>
@@ -74,7 +76,7 @@ TEST(SpectrumPlots, PowerSpectralDensityOfEveryCurve)
     ASSERT_EQ(results.made.size(), 1u);
     Plotter& r = *results.last();
     EXPECT_EQ(r.objectName(), "Fourier Transform");
-    EXPECT_FALSE(r.m_logX);
+    EXPECT_FALSE(r.switches().logX);
     ASSERT_EQ(r.curves().size(), 2u);
     ASSERT_NE(r.curve(0), nullptr);
     ASSERT_NE(r.curve(2), nullptr);
@@ -96,7 +98,7 @@ TEST(SpectrumPlots, PowerSpectralDensityOfEveryCurve)
     EXPECT_EQ(r.curveTitles().at(2), "Curve 3");
     // The result curve takes the source curve's palette colour.
     EXPECT_EQ(r.curve(2)->attributes.lineColor, p->curve(2)->attributes.lineColor);
-    EXPECT_TRUE(r.m_message.isNull());
+    EXPECT_EQ(r.messageOverlay(), nullptr);
     ASSERT_EQ(announced.count(), 1);
     EXPECT_EQ(announced[0][0].value<Plotter*>(), &r);
 }
@@ -122,7 +124,7 @@ TEST(SpectrumPlots, SlicesOscillationPowerAndPhaseNoise)
     p->plotoscpwr();
     ASSERT_EQ(results.made.size(), 2u);
     Plotter& osc = *results.last();
-    EXPECT_TRUE(osc.m_logX);
+    EXPECT_TRUE(osc.switches().logX);
     EXPECT_EQ(osc.xLabel(), "Period (s)");
     EXPECT_EQ(osc.yLabel(), "dB/Period");
     const std::vector<double> x = xsOf(*osc.curve(2)), y = ysOf(*osc.curve(2));
@@ -140,7 +142,7 @@ TEST(SpectrumPlots, SlicesOscillationPowerAndPhaseNoise)
     ASSERT_EQ(results.made.size(), 3u);
     EXPECT_TRUE(noise.carrier);
     Plotter& pn = *results.last();
-    EXPECT_TRUE(pn.m_logX);
+    EXPECT_TRUE(pn.switches().logX);
     EXPECT_EQ(pn.yLabel(), "dBc/Hz");
     const std::vector<double> l = ysOf(*pn.curve(2));
     ASSERT_EQ(l.size(), psd.size());
@@ -268,4 +270,24 @@ TEST(SpectrumPlots, InverseTransformNumbersTheResultsInOrder)
     EXPECT_EQ(r.title(), "Inverse FFT");
     EXPECT_EQ(r.xLabel(), "points");
     EXPECT_FALSE(r.autoCacheFilled());
+}
+
+// Dates that run backwards give a negative sample period: the dialog says
+// why OK is greyed.
+TEST(SpectrumPlots, BackwardsDatesAreExplainedInTheDialog)
+{
+    kro::test::ScriptedPrompts prompts;
+    auto p = makePlot();
+    p->setCurveData(0, sampledCurve(64, [](int i) { return std::sin(i * 0.3); }, -1.0), true);
+    QString reason;
+    bool ok = true;
+    prompts->answerDialog([&](QDialog* d) {
+        auto* dlg = static_cast<FFTInputDialog*>(d);
+        reason = dlg->m_reasonLabel->text();
+        ok = dlg->m_okButton->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    p->plotpsd();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(reason.contains("The x values of the curves run backwards")) << reason.toStdString();
 }

@@ -6,6 +6,7 @@
 
 #include "core/statfunctions.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 using namespace StatisticFunction;
@@ -67,11 +68,11 @@ TEST(PlotStatistics, ViewBoundsComeFromTheRangeInForce)
     auto p = makePlot();
     p->setCurveData(0, ys({1, 2, 3}), true);
     p->setCurveData(1, ys({4}), true);
-    ViewRect zoomed = p->m_views[0];
+    ViewRect zoomed = p->views()[0];
     zoomed.userX = AxisRange(0.25, 1.5);
     zoomed.userXInForce = true;
-    p->m_views.push_back(zoomed);
-    p->m_viewIndex = 1;
+    PlotProbe::views(p).push_back(zoomed);
+    PlotProbe::viewIndex(p) = 1;
     EXPECT_EQ(p->aggregateStatistic(MINVIEW, 0, IdArray{1, 5}), 0.25) << "the curves are not read";
     EXPECT_EQ(p->curveStatistics(MAXVIEW, 0), (std::map<int, double>{{0, 1.5}, {1, 1.5}}));
 }

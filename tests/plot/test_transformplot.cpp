@@ -111,3 +111,33 @@ TEST(PlotTransforms, TrimmingReportsAndAsks)
     p->undo();
     EXPECT_EQ(p->curves(), before);
 }
+
+// The derivative through the plot: what it left out is said, nothing stored
+// is NaN or infinite, a curve of one x stays as it is, and an x that runs
+// backwards brings a hint to sort.
+TEST(PlotTransforms, DerivativeSaysWhatItLeftOut)
+{
+    auto p = makePlot();
+    p->setCurveData(0, curveOf({{0, 0}, {1, 1}, {1, 1}, {2, 4}}), false);
+    p->setCurveData(1, curveOf({{5, 1}, {5, 2}, {5, 3}}), false);
+    p->setCurveData(2, curveOf({{3, 9}, {2, 4}, {1, 1}, {0, 0}}), true);
+    Reports reports(*p);
+    p->differentiate(IdArray::all());
+
+    const std::vector<std::vector<double>> expected = {{0, 2, 4}, {1, 2, 3}, {6, 4, 2, 0}};
+    for (int id = 0; id < 3; ++id) {
+        const std::vector<double> got = ys(p->curves().at(id));
+        ASSERT_EQ(got.size(), expected[std::size_t(id)].size()) << "C" << id + 1;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], expected[std::size_t(id)][i], 1e-12) << "C" << id + 1 << " " << i;
+    }
+    ASSERT_EQ(reports.lines.size(), 1);
+    const QStringList said = reports.lines.first().split(QLatin1Char('\n'));
+    EXPECT_EQ(said, (QStringList{
+                        "C1: 1 point(s) at an x met before give no slope and were left out.",
+                        "Error: C2 has 3 points, but only 1 with numbers at an x not met before; its derivative "
+                        "needs at least 3. C2 was left as it is.",
+                        "C3: its x runs backwards, so some differences join points that are not neighbours in x; "
+                        "\"sort\" puts the points in the order of x.",
+                    }));
+}

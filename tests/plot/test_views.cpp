@@ -3,6 +3,7 @@
 
 #include "platform/scriptedprompter.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -26,9 +27,9 @@ TEST(ZoomHistory, StepsAndTheirBits)
     p->zoomOut(); // at view 0: nothing
     p->zoomIn();  // at the last view: nothing
     EXPECT_EQ(changed.count(), 0);
-    p->m_views.push_back(p->m_views[0]);
-    p->m_views.push_back(p->m_views[0]);
-    p->m_viewIndex = 2;
+    PlotProbe::views(p).push_back(p->views()[0]);
+    PlotProbe::views(p).push_back(p->views()[0]);
+    PlotProbe::viewIndex(p) = 2;
     p->zoomOut();
     EXPECT_EQ(p->viewIndex(), 1);
     EXPECT_EQ(p->zoomState(), ZOOM_IN | ZOOM_OUT);
@@ -39,7 +40,7 @@ TEST(ZoomHistory, StepsAndTheirBits)
     EXPECT_EQ(p->viewIndex(), 2);
     EXPECT_EQ(p->zoomState(), ZOOM_OUT);
     // Back to the base view: bits cleared, later views kept.
-    p->setBaseView(p->m_views[0], true);
+    p->setBaseView(p->views()[0], true);
     EXPECT_EQ(p->zoomState(), 0);
     EXPECT_EQ(p->views().size(), 3u);
     p->zoomIn();
@@ -86,16 +87,16 @@ TEST(LogScale, RangesInWholeDecades)
     auto p = makePlot();
     p->setCurveData(0, curveOf({{-1, 1}, {-1000, 2}}), false);
     p->updateLogScale(1, 2);
-    EXPECT_EQ(p->m_logXSign, -1);
-    EXPECT_EQ(p->m_views[0].autoX, AxisRange(-3, 0));
+    EXPECT_EQ(PlotProbe::logXSign(p), -1);
+    EXPECT_EQ(p->views()[0].autoX, AxisRange(-3, 0));
     p->setCurveData(0, curveOf({{0.02, 1}, {350, 2}}), false);
     p->updateLogScale(1, 2);
-    EXPECT_EQ(p->m_logXSign, 1);
-    EXPECT_EQ(p->m_views[0].autoX, AxisRange(-2, 3));
+    EXPECT_EQ(PlotProbe::logXSign(p), 1);
+    EXPECT_EQ(p->views()[0].autoX, AxisRange(-2, 3));
     // Largest value exactly 0 counts as negative data.
     p->setCurveData(0, curveOf({{-5, 1}, {0, 2}}), false);
     p->updateLogScale(1, 2);
-    EXPECT_EQ(p->m_logXSign, -1);
+    EXPECT_EQ(PlotProbe::logXSign(p), -1);
 }
 
 TEST(LogScale, ToggleRescalesAndRedraws)
@@ -103,10 +104,10 @@ TEST(LogScale, ToggleRescalesAndRedraws)
     auto p = makePlot();
     p->setCurveData(0, curveOf({{1, 0.5}, {1000, 2}}), true);
     p->on_togLogScaleX();
-    EXPECT_TRUE(p->m_logX);
+    EXPECT_TRUE(p->switches().logX);
     EXPECT_EQ(p->view().xRange(), AxisRange(0, 3));
     p->on_togLogScaleX();
-    EXPECT_FALSE(p->m_logX);
+    EXPECT_FALSE(p->switches().logX);
     EXPECT_LT(p->view().xRange().min, 1);
 }
 
@@ -117,7 +118,7 @@ TEST(RangePrompts, TextIsTakenAsWritten)
     Prompts prompts;
     prompts->answerText(QString(" 1 , a "));
     p->promptDomain();
-    EXPECT_TRUE(p->m_views[0].userXInForce);
+    EXPECT_TRUE(p->views()[0].userXInForce);
     EXPECT_EQ(p->view().xRange(), AxisRange(1, 0));
     ASSERT_EQ(prompts->asked().size(), 1u);
     EXPECT_EQ(prompts->asked()[0].title, "Axes Dialog");
@@ -127,7 +128,7 @@ TEST(RangePrompts, TextIsTakenAsWritten)
     EXPECT_EQ(p->view().xTicks.count, 0);
     prompts->answerText(std::nullopt);
     p->promptRange();
-    EXPECT_FALSE(p->m_views[0].userYInForce);
+    EXPECT_FALSE(p->views()[0].userYInForce);
     prompts->answerText(QString("-2,5"));
     p->promptRange();
     EXPECT_EQ(p->view().yRange(), AxisRange(-2, 5));
@@ -145,15 +146,15 @@ TEST(Granularity, UserStepsAndTheirLimits)
     EXPECT_LE(p->view().xTicks.count, kMaxTickIntervals);
     EXPECT_GT(p->view().xTicks.step, 1.0);
     p->setXTickGranularity(-5);
-    EXPECT_EQ(p->m_xGranularity, -1);
+    EXPECT_EQ(p->xTickGranularity(), -1);
     Prompts prompts;
     prompts->answerDouble(0.25);
     p->setYTickGranularity();
-    EXPECT_EQ(p->m_yGranularity, 0.25);
+    EXPECT_EQ(p->yTickGranularity(), 0.25);
     EXPECT_DOUBLE_EQ(p->view().yTicks.step, 0.25);
     prompts->answerDouble(std::nullopt);
     p->setYTickGranularity();
-    EXPECT_EQ(p->m_yGranularity, 0.25);
+    EXPECT_EQ(p->yTickGranularity(), 0.25);
     // A huge step: at most a tick or two, still a picture.
     p->setYTickGranularity(1e300);
     EXPECT_LE(p->view().yTicks.count, 2);

@@ -4,6 +4,7 @@
 
 #include "mouse_helpers.h"
 #include "plot_fixture.h"
+#include "support/plotprobe.h"
 
 using namespace plottest;
 
@@ -69,7 +70,7 @@ TEST(WheelScroll, NotchesMoveByTickSteps)
 TEST(WheelScroll, FixedDomainInForceMoves)
 {
     auto p = areaPlot();
-    ViewRect& v = p->m_views[0];
+    ViewRect& v = PlotProbe::views(p)[0];
     v.userX = AxisRange(100, 200);
     v.userXInForce = true;
     computeAxisTicks(v, 0);
@@ -103,7 +104,7 @@ TEST(Keys, PointSizeLineWidthAndZoomShortcuts)
     p->zoomToRect(QRect(100, 100, 200, 100), true);
     p->zoomOut(); // a later view to step to
     ASSERT_EQ(p->viewIndex(), 0);
-    const int d = p->m_pointDiameter;
+    const int d = p->pointDiameter();
 
     struct Case {
         int key;
@@ -124,9 +125,9 @@ TEST(Keys, PointSizeLineWidthAndZoomShortcuts)
     };
     for (const Case& c : cases) {
         key(*p, c.key, c.mods);
-        EXPECT_EQ(p->m_pointDiameter, d + c.diameter) << c.key;
+        EXPECT_EQ(p->pointDiameter(), d + c.diameter) << c.key;
         EXPECT_EQ(p->viewIndex(), c.viewIndex) << c.key;
-        EXPECT_EQ(p->m_lineWidth, c.lineWidth) << c.key;
+        EXPECT_EQ(p->lineWidth(0, GET), c.lineWidth) << c.key;
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(LaptopScreen, AtFirstStartThePlotsGetHalfTheWindow)
     // plot, in the plots' place.
     const QRect plot(p->mapTo(w.get(), QPoint(0, 0)), p->size());
     EXPECT_TRUE(central.contains(plot));
-    const QRect canvas = areaOf(picture.copy(plot), {p->m_insideColor.rgb()});
+    const QRect canvas = areaOf(picture.copy(plot), {p->colours().inside.rgb()});
     EXPECT_GE(canvas.width(), plot.width() * 3 / 4) << canvas.width();
     EXPECT_GE(canvas.height(), plot.height() * 2 / 3) << canvas.height();
     // The docks beside it stay readable: each toolbox title (bold when

@@ -57,14 +57,17 @@ private:
 };
 
 // pyftpdlib serving a folder read-only to anonymous logins, its handler
-// changed: without MLSD (clients must fall back to LIST), and with names
-// read and sent as the bytes they are on the disk (pyftpdlib otherwise
-// replaces bytes that are not UTF-8).
+// changed: without MLSD (clients must fall back to LIST), with names read
+// and sent as the bytes they are on the disk (pyftpdlib otherwise replaces
+// bytes that are not UTF-8), and accepting a login with another reply code
+// (232, "logged in, authorised by the security data exchange", in place of
+// 230).
 class TweakedFtpServer : public PythonPeer {
 public:
     struct Tweaks {
         bool mlsd = true;
         bool rawNames = false;
+        int loginReply = 230;
     };
     TweakedFtpServer(const QString& folder, Tweaks tweaks)
         : PythonPeer({QStringLiteral("-c"), script(tweaks), QStringLiteral("%PORT%"), folder})
@@ -89,6 +92,13 @@ private:
                                      " if k not in ('MLSD', 'MLST')}\n");
         if (tweaks.rawNames)
             script += QStringLiteral("H.unicode_errors = 'surrogateescape'\n");
+        if (tweaks.loginReply != 230)
+            script += QStringLiteral("def respond(self, resp, *rest, **named):\n"
+                                     "    if resp.startswith('230'):\n"
+                                     "        resp = '%1' + resp[3:]\n"
+                                     "    FTPHandler.respond(self, resp, *rest, **named)\n"
+                                     "H.respond = respond\n")
+                          .arg(tweaks.loginReply);
         script += QStringLiteral("s = FTPServer(('127.0.0.1', int(sys.argv[1])), H)\n"
                                  "print(s.socket.getsockname()[1], flush=True)\n"
                                  "s.serve_forever()\n");

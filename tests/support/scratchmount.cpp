@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +60,81 @@ bool ScratchMount::fillLeaving(qint64 bytesFree)
     ok = ok && ::statvfs(QFile::encodeName(m_folder).constData(), &fs) == 0 &&
          qint64(fs.f_bavail) * qint64(fs.f_frsize) == bytesFree;
     return ok;
+}
+
+namespace {
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+} // namespace
+
+BindMount::BindMount(const QString& source, const QString& target) : m_target(target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (::mount(from.constData(), to.constData(), nullptr, MS_BIND, nullptr) == 0)
+        m_mounted = true;
+    else
+        m_error = QStringLiteral("cannot mount %1 over %2: %3").arg(source, target, systemReason(errno));
+}
+
+BindMount::~BindMount()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_target).constData(), MNT_DETACH);
+}
+
+LockedFile::LockedFile(const QString& path) : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    ::chmod(name.constData(), 0444);
+    if (::access(name.constData(), W_OK) != 0) {
+        m_reason = systemReason(errno);
+        return;
+    }
+    QStringList failures{QStringLiteral("the file stays writable without its write permission (root)")};
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!m_immutable)
+        failures << QStringLiteral("no immutable flag (%1)").arg(systemReason(errno));
+    if (fd >= 0)
+        ::close(fd);
+    if (m_immutable && ::access(name.constData(), W_OK) != 0) {
+        m_reason = systemReason(errno);
+        return;
+    }
+
+    if (::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) == 0) {
+        m_mounted = true;
+        if (::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0 &&
+            ::access(name.constData(), W_OK) != 0) {
+            m_reason = systemReason(errno);
+            return;
+        }
+    }
+    failures << QStringLiteral("no read-only mount (%1)").arg(systemReason(errno));
+    m_error = failures.join(QStringLiteral("; "));
+}
+
+LockedFile::~LockedFile()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    if (m_mounted)
+        ::umount2(name.constData(), MNT_DETACH);
+    if (m_immutable) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::chmod(name.constData(), 0644);
 }
 
 } // namespace kro::test

@@ -34,4 +34,50 @@ private:
     bool m_mounted = false;
 };
 
+// A file mounted over another for the length of a test: the target shows
+// the source's content and cannot be renamed over or removed (EBUSY), as a
+// file a container or an administrator mounted there. Needs the right to
+// mount; ok() false (with error()) where it is missing.
+class BindMount {
+public:
+    BindMount(const QString& source, const QString& target);
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool ok() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_target;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// A file this process cannot change, whoever runs it: its write permission
+// is taken away; where that does not bind (root may write any file), it is
+// made immutable (FS_IOC_SETFLAGS, which binds root too); where that is
+// refused, it is mounted read-only over itself. reason() is the system's
+// word for a write refused that way ("Permission denied", "Operation not
+// permitted", "Read-only file system"). ok() false, with error() saying
+// why each way failed, when none worked. All is undone at the end.
+class LockedFile {
+public:
+    explicit LockedFile(const QString& path);
+    ~LockedFile();
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    bool ok() const { return !m_reason.isEmpty(); }
+    QString reason() const { return m_reason; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_path;
+    QString m_reason;
+    QString m_error;
+    bool m_immutable = false;
+    bool m_mounted = false;
+};
+
 } // namespace kro::test

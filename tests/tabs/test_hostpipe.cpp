@@ -5,6 +5,8 @@
 
 #include "plottabs_fixture.h"
 
+#include "core/messages.h"
+
 #include "import/stdinnotify.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
@@ -28,10 +30,13 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "support/peers.h"
 #include "support/qtprinters.h"
+#include "support/stdstreams.h"
 #include "support/test_env.h"
 
 namespace {
@@ -139,9 +144,9 @@ TEST_F(HostPipe, ThePlotCommandsLinkHasItsTabOptionsAndReader)
     EXPECT_TRUE(plot()->views().at(0).userXInForce);
     EXPECT_EQ(plot()->views().at(0).userX.max, 50);
     EXPECT_EQ(plot()->views().at(0).userY.min, -1);
-    EXPECT_TRUE(plot()->m_logX);
-    EXPECT_FALSE(plot()->m_logY);
-    EXPECT_TRUE(plot()->m_barMode);
+    EXPECT_TRUE(plot()->switches().logX);
+    EXPECT_FALSE(plot()->switches().logY);
+    EXPECT_TRUE(plot()->switches().barMode);
     EXPECT_EQ(link()->m_options.slide, 4);
     EXPECT_EQ(link()->m_replyFd, replies[1]);
     EXPECT_EQ(link()->m_source.m_yColumns.size(), 2u);
@@ -238,7 +243,7 @@ TEST_F(HostPipe, EndOfInputShowsTheNoticeAndPipedRedrawsOnlyThen)
     // The last row has no line feed: the end of input completes it.
     write("50 3");
     closeRows();
-    ASSERT_TRUE(until([&] { return plot()->m_message && plot()->m_message->text() == "Notice: Pipe closed."; }));
+    ASSERT_TRUE(until([&] { return plot()->messageOverlay() && plot()->messageOverlay()->text() == "Notice: Pipe closed."; }));
     EXPECT_EQ(points(0).size(), 102u);
     EXPECT_FALSE(link()->m_rescaleTimer->isActive());
     EXPECT_GT(colouredPixels(), before + 50);
@@ -333,4 +338,44 @@ TEST_F(HostPipe, AnAppendLoadOfAFifoKeepsTheRowsTheHostSendsMeanwhile)
     ASSERT_TRUE(until([&] { return points(0).size() == 2 * (count + 1); }));
     write("cmd: size?\n");
     EXPECT_TRUE(replied("1000\n1003\n"));
+}
+
+// A link begun by a plot command replies on standard output: from then on
+// the program's own words go to standard error, and the host reads only its
+// replies there. A link that replies elsewhere leaves standard output as it
+// was.
+TEST_F(HostPipe, APlotCommandsLinkMovesTheProgramsWordsToStandardError)
+{
+    using Streams = std::pair<std::string, std::string>;
+    const auto words = [] {
+        return kro::test::writtenToStandardStreams([] { kro::printProgressWord("\nprocessthread"); });
+    };
+    kro::setStandardOutputForHost(false);
+    startLink("kro -linked -x 1 -y 2");
+    EXPECT_EQ(words(), Streams("\nprocessthread", ""));
+    ctrl->on_newTab("Other");
+    ctrl->on_closeTab("Live Plotter -1");
+    readReplies();
+    received.clear();
+
+    // The plot command's standard input and output, on pipes.
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const int savedIn = ::dup(0), savedOut = ::dup(1);
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    ::dup2(replies[1], 1);
+    ctrl->on_kroplot("kro -linked -x 1 -y 2 -title Host");
+    EXPECT_EQ(::write(input[1], "cmd: title?\n", 12), 12);
+    const bool answered = replied("Host\n");
+    const Streams afterLink = words();
+    ctrl.reset(); // its closing notice goes to the host as well
+    ::dup2(savedIn, 0);
+    ::dup2(savedOut, 1);
+    ::close(savedIn);
+    ::close(savedOut);
+    ::close(input[1]);
+    kro::setStandardOutputForHost(false);
+    EXPECT_TRUE(answered) << received.toStdString();
+    EXPECT_EQ(afterLink, Streams("", "\nprocessthread"));
 }

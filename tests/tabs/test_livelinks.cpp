@@ -26,6 +26,7 @@
 
 #include "support/qtprinters.h"
 #include "support/test_env.h"
+#include "support/plotprobe.h"
 
 namespace {
 
@@ -236,8 +237,8 @@ TEST_F(LiveLinks, CommandsOfAnInstrumentLink)
     EXPECT_EQ(plot()->title(), "Pressure\nkPa");
     EXPECT_EQ(plot()->xLabel(), "t");
     EXPECT_EQ(plot()->yLabel(), "p");
-    ASSERT_TRUE(plot()->m_message);
-    EXPECT_EQ(plot()->m_message->text(), "Hello");
+    ASSERT_TRUE(plot()->messageOverlay());
+    EXPECT_EQ(plot()->messageOverlay()->text(), "Hello");
 
     struct Case {
         const char* row;
@@ -342,10 +343,10 @@ TEST_F(LiveLinks, LivePlotsOfATabShareTheirLeftMargin)
     announce(columns(0, {1}), -1, true, "Other");
     link("Other")->m_plotter = second;
     ctrl->showTab("Pair");
-    first->m_marginLeft = 80;
-    second->m_marginLeft = 50;
+    PlotProbe::marginLeft(first) = 80;
+    PlotProbe::marginLeft(second) = 50;
     ctrl->alignLiveMargins();
-    EXPECT_EQ(second->m_leftMarginOverride, 80);
+    EXPECT_EQ(PlotProbe::leftMarginOverride(second), 80);
     EXPECT_EQ(link("Other")->m_leftMargin, 80);
     EXPECT_EQ(link("Pair")->m_leftMargin, 80);
 }

@@ -26,13 +26,17 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/markuptraps.h"
 #include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
+#include "support/plotprobe.h"
 
 namespace {
 
@@ -176,7 +180,7 @@ TEST_F(PlotCommand, LoadsColumnsIntoTheCurrentPlot)
     EXPECT_EQ(ys(plot(), 1), (V{100, 200, 300}));
     EXPECT_EQ(plot()->curveTitles().at(0), path("a.dat") + ":2");
     EXPECT_EQ(titleText(plot()), path("a.dat"));
-    EXPECT_TRUE(plot()->m_userCacheValid) << "the loaded state fills the user cache";
+    EXPECT_TRUE(PlotProbe::userCacheValid(plot())) << "the loaded state fills the user cache";
     EXPECT_TRUE(transcripts.isEmpty()) << transcripts.join('|').toStdString();
 }
 
@@ -196,18 +200,44 @@ TEST_F(PlotCommand, EveryOptionReachesTheCurvesOrThePlot)
     EXPECT_EQ(ys(p, 1), (V{7, 7, 7, 7}));
     EXPECT_EQ(titleText(p), QStringLiteral("My Title"));
     EXPECT_EQ(p->xLabelWidget()->plainText(), QStringLiteral("time")) << "the header's x title";
-    EXPECT_EQ(p->m_pointDiameter, 7);
-    EXPECT_EQ(p->m_lineWidth, 2);
-    EXPECT_TRUE(p->m_barMode);
-    EXPECT_EQ(p->m_barFloor, 0);
-    EXPECT_TRUE(p->m_logY);
-    EXPECT_FALSE(p->m_logX);
-    EXPECT_EQ(p->m_xGranularity, 5);
+    EXPECT_EQ(p->pointDiameter(), 7);
+    EXPECT_EQ(p->lineWidth(0, GET), 2);
+    EXPECT_TRUE(p->switches().barMode);
+    EXPECT_EQ(p->barFloor(0, GET), 0);
+    EXPECT_TRUE(p->switches().logY);
+    EXPECT_FALSE(p->switches().logX);
+    EXPECT_EQ(p->xTickGranularity(), 5);
     EXPECT_EQ(p->legend()->findItem(0)->text(), QStringLiteral("value")) << "header titles replace -legend";
     EXPECT_EQ(p->legend()->findItem(1)->text(), QStringLiteral("other"));
     EXPECT_EQ(p->titleLabel()->font().pointSize(), 20);
     EXPECT_EQ(transcripts.size(), 1);
     EXPECT_TRUE(transcripts.value(0).startsWith("Parsing Error: NaN value read in y column."));
+}
+
+// The title made of a file's name and the axis labels made of its column
+// names show those names as written: markup in them that names a pipe (by
+// a name relative to the current folder) is never read.
+TEST_F(PlotCommand, FileAndColumnNamesAreShownAsWrittenInTheLabels)
+{
+    kro::test::PipeTrap trap;
+    kro::test::CurrentFolder inTrapFolder(trap.folder());
+    kro::test::RecordingResourceRule recorder;
+    const QString name = "<img src='x' src='trap.png'>.dat";
+    write(name, "\"<IMG SRC='trap.png'>\" \"<table background='trap.png'><tr><td>t</td></tr></table>\"\n1 2\n3 4\n");
+    run("kro -f \"%d/" + name + "\" -header -x 1 -y 2");
+    Plotter* p = plot();
+    ASSERT_EQ(ids(p).size(), 1u) << transcripts.join('|').toStdString();
+    ctrl->show();
+    p->titleLabel()->grab();
+    p->xLabelWidget()->grab();
+    p->yLabelWidget()->grab();
+    EXPECT_TRUE(p->titleLabel()->storedText().contains("&lt;img src='x' src='trap.png'>.dat"))
+        << p->titleLabel()->storedText().toStdString();
+    EXPECT_TRUE(p->xLabelWidget()->storedText().contains("&lt;IMG SRC='trap.png'>"))
+        << p->xLabelWidget()->storedText().toStdString();
+    EXPECT_EQ(trap.openings(), 0);
+    EXPECT_TRUE(recorder.asked().isEmpty()) << recorder.asked().join(' ').toStdString();
+    EXPECT_TRUE(verboses.filter("The markup names").isEmpty()) << verboses.join('|').toStdString();
 }
 
 TEST_F(PlotCommand, MoreOptionsReachTheCurvesOrThePlot)
@@ -234,13 +264,13 @@ TEST_F(PlotCommand, MoreOptionsReachTheCurvesOrThePlot)
     EXPECT_EQ(xs(p, 1), (V{0, 1, 2}));
     EXPECT_EQ(p->curveTitles().at(0), QStringLiteral("A"));
     EXPECT_EQ(p->curveTitles().at(1), QStringLiteral("B"));
-    EXPECT_EQ(p->m_annotations.size(), 4u);
-    EXPECT_EQ(p->m_xOffset, 0);
-    EXPECT_TRUE(p->m_logX && p->m_logY);
+    EXPECT_EQ(p->annotations().size(), 4u);
+    EXPECT_EQ(p->xOffset(), 0);
+    EXPECT_TRUE(p->switches().logX && p->switches().logY);
     EXPECT_TRUE(p->view().userYInForce);
     EXPECT_EQ(p->view().userY, AxisRange(-1, 20));
-    EXPECT_EQ(p->m_yGranularity, 2);
-    EXPECT_EQ(p->m_tickFont.pointSize(), 12);
+    EXPECT_EQ(p->yTickGranularity(), 2);
+    EXPECT_EQ(p->tickFont().pointSize(), 12);
     EXPECT_EQ(p->xLabelWidget()->font().pointSize(), 16);
     EXPECT_EQ(p->yLabelWidget()->font().pointSize(), 11);
     EXPECT_EQ(p->xLabelWidget()->plainText(), QStringLiteral("Seconds"));
@@ -289,7 +319,7 @@ TEST_F(PlotCommand, AppendKeepsThePlotAndFillsGaps)
     EXPECT_EQ(ys(plot(), 0), (V{50}));
     EXPECT_EQ(ys(plot(), 1), (V{100}));
     EXPECT_EQ(titleText(plot()), QStringLiteral("Kept"));
-    EXPECT_TRUE(plot()->m_logX);
+    EXPECT_TRUE(plot()->switches().logX);
 }
 
 TEST_F(PlotCommand, AppendedCurvesNeverReplaceCurvesThePlotHolds)
@@ -372,11 +402,11 @@ TEST_F(PlotCommand, WaterfallMakesEveryFieldACurve)
     run("kro -3d -f %d/m.dat -x 1 -skip 1");
     EXPECT_EQ(ids(plot()), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(ys(plot(), 3), (V{5, 6}));
-    EXPECT_TRUE(plot()->m_threeD);
-    EXPECT_FALSE(plot()->m_blueScale);
+    EXPECT_TRUE(plot()->threeD());
+    EXPECT_FALSE(plot()->blueScale());
     run("kro -3d -f %d/m.dat -x 0 -skip 1 -bluescale");
     EXPECT_EQ(ids(plot()).size(), 5u);
-    EXPECT_TRUE(plot()->m_blueScale);
+    EXPECT_TRUE(plot()->blueScale());
 }
 
 TEST_F(PlotCommand, ResultsGoToThePlotThatAskedForThem)
@@ -485,14 +515,14 @@ TEST_F(PlotCommand, LoadResultsOptions)
 
     write("x.dat", "56293.7 1\n56294.2 2\n");
     run("kro -f %d/x.dat -xoffset");
-    EXPECT_EQ(plot()->m_xOffset, 56293);
+    EXPECT_EQ(plot()->xOffset(), 56293);
     EXPECT_EQ(plot()->xLabelWidget()->plainText(), QStringLiteral("Offset from 56293"));
 
     // One file of several missing: the others load and the plot names it.
     run("kro -f %d/s.dat %d/nothing.dat -title Kept");
     EXPECT_EQ(ids(plot()), std::vector<int>{0});
-    ASSERT_TRUE(plot()->m_message);
-    EXPECT_EQ(plot()->m_message->text(), QStringLiteral("The file %1 does not exist.").arg(path("nothing.dat")));
+    ASSERT_TRUE(plot()->messageOverlay());
+    EXPECT_EQ(plot()->messageOverlay()->text(), QStringLiteral("The file %1 does not exist.").arg(path("nothing.dat")));
     EXPECT_EQ(titleText(plot()), QStringLiteral("Kept")) << "the options of the command still apply";
 
     write("h.dat", "T1 T2\n1 2\n");
@@ -547,20 +577,69 @@ TEST_F(PlotCommand, UndoAfterAFailedLoadBringsBackThePlotBeforeTheCommand)
     plot()->undo();
     expectBefore();
 
-    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("big.dat")));
-    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("words.dat")));
-    waitIdle();
-    EXPECT_TRUE(plot()->curves().empty());
+    // A load still running into the plot: one that replaced the plot took
+    // the undo copy already, one that appends to it did not. (Each starts
+    // with an undo copy of another plot.)
+    write("b.dat", "5 6\n");
+    for (const char* running : {"", "-append "}) {
+        SCOPED_TRACE(running);
+        run("kro -f %d/b.dat");
+        run("kro -f %d/a.dat -title Before");
+        ctrl->on_kroplot(QStringLiteral("kro %1-f %2").arg(QLatin1String(running), path("big.dat")));
+        ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("words.dat")));
+        waitIdle();
+        EXPECT_TRUE(plot()->curves().empty());
+        plot()->undo();
+        expectBefore();
+    }
+    EXPECT_EQ(transcripts.filter("Undo (the Undo button").size(), 3) << transcripts.join('|').toStdString();
+}
+
+// An append keeps the plot: when it loads nothing, the plot keeps its curves
+// and nothing says it was emptied.
+TEST_F(PlotCommand, AnAppendThatLoadsNothingLeavesThePlotAsItWas)
+{
+    write("a.dat", "1 10\n2 20\n");
+    write("b.dat", "1 5\n2 6\n");
+    write("words.dat", "no numbers\nat all\n");
+    run("kro -f %d/a.dat");
+    run("kro -f %d/b.dat -title Shown"); // the undo copy holds a.dat's curve
+    transcripts.clear();
+    run("kro -append -f %d/words.dat");
+    ASSERT_EQ(ids(plot()), std::vector<int>{0});
+    EXPECT_EQ(ys(plot(), 0), (V{5, 6}));
+    EXPECT_EQ(titleText(plot()), QStringLiteral("Shown"));
+    EXPECT_TRUE(transcripts.filter("emptied").isEmpty()) << transcripts.join('|').toStdString();
+}
+
+// A change after a plot command is undone on the command's plot: its title,
+// labels, log axes and zoom stay, only the curves go back.
+TEST_F(PlotCommand, UndoingAChangeAfterAPlotCommandKeepsTheCommandsLook)
+{
+    write("a.dat", "1 10\n2 20\n");
+    write("b.dat", "1 5\n10 50\n100 500\n");
+    run("kro -f %d/a.dat -title Before -xlabel Old");
+    run("kro -f %d/b.dat -title Command -xlabel Time -logx -spanx 2 50");
+    const ViewRect shown = plot()->view();
+    ASSERT_TRUE(shown.userXInForce);
+    const std::size_t views = plot()->views().size();
+    plot()->logData();
+    EXPECT_NEAR(ys(plot(), 0)[0], std::log10(5.0), 1e-12);
     plot()->undo();
-    expectBefore();
-    EXPECT_EQ(transcripts.filter("Undo (the Undo button").size(), 2) << transcripts.join('|').toStdString();
+    EXPECT_EQ(ys(plot(), 0), (V{5, 50, 500}));
+    EXPECT_EQ(titleText(plot()), QStringLiteral("Command"));
+    EXPECT_EQ(plot()->xLabelWidget()->plainText(), QStringLiteral("Time"));
+    EXPECT_TRUE(plot()->logScaleX());
+    EXPECT_EQ(plot()->views().size(), views);
+    EXPECT_TRUE(plot()->view().userXInForce);
+    EXPECT_EQ(plot()->view().xRange(), shown.xRange());
 }
 
 TEST_F(PlotCommand, DateAndTimeDataSetTheDateAxisAndReportBadDates)
 {
     write("d.dat", "2021-08-01 12:00:00 1\n2021-02-30 12:00:00 2\n2021-08-02 00:00:00 3\n");
     run("kro -f %d/d.dat -d 1 -t 2 -y 3");
-    EXPECT_TRUE(plot()->m_dateTimeAxis);
+    EXPECT_TRUE(plot()->switches().dateTimeAxis);
     EXPECT_EQ(xs(plot(), 0), (V{59427.5, 59428}));
     ASSERT_EQ(transcripts.size(), 2);
     EXPECT_EQ(transcripts[0], QStringLiteral("Warning: Date/time parser unable to convert value. File: %1\n         "

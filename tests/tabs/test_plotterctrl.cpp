@@ -226,8 +226,8 @@ TEST_F(Tabs, ClosingTheTabOfARunningAllanDeviationStopsItsEngine)
     QObject::connect(source, &Plotter::newPlotterBuilt, [&](Plotter* r) { result = r; });
     source->plotAdev();
     ASSERT_TRUE(result);
-    ASSERT_EQ(result->m_adevThreads.size(), 1u);
-    QPointer<AdevThread> engine = result->m_adevThreads[0];
+    ASSERT_EQ(result->adevRuns().size(), 1u);
+    QPointer<AdevThread> engine = result->adevRuns()[0];
     EXPECT_TRUE(engine->isRunning());
     int index = -1;
     for (int i = 0; i < ctrl->count(); ++i)

@@ -23,6 +23,7 @@
 
 #include "support/qtprinters.h"
 #include "support/test_env.h"
+#include "support/plotprobe.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
         source->xLabel("time", SET);
         source->yLabel("volts", SET);
         source->footnote("note", SET);
-        source->m_logY = true;
+        source->logScaleY(true, SET);
     }
     static Points points(const Plotter* p, int id)
     {
@@ -78,8 +79,9 @@ TEST_F(Transfer, CopyToANewTabTakesThePlotsLabelsAndTransfersLastWrittenFirst)
     EXPECT_EQ(dest->xLabel(), "time");
     EXPECT_EQ(dest->yLabel(), "volts");
     EXPECT_EQ(dest->footnote(), "note");
-    EXPECT_TRUE(dest->m_logY);
-    EXPECT_FALSE(dest->m_logX);
+    EXPECT_TRUE(dest->switches().logY);
+    EXPECT_FALSE(dest->switches().logX);
+    EXPECT_EQ(dest->view().yRange(), AxisRange(0, 2)) << "the decades of 5 .. 25";
     // A copy leaves the source as it was and shares the values.
     EXPECT_EQ(ids(source), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(dest->curve(0)->values.sharesDataWith(source->curve(2)->values));

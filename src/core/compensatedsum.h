@@ -1,0 +1,64 @@
+#pragma once
+// Sums that keep the digits a running sum loses: every addition carries its
+// rounding error along (Knuth's two-sum), so a sum of millions of values is
+// as good as one made in twice the precision and rounded once. Long sums run
+// in ranges of a fixed size on the usable cores, and the ranges' sums are
+// added in order, so a sum has the same bits on one core and on many.
+//
+// Values are read `stride` apart (2 reads the y of interleaved points from
+// values + 1). Non-finite values give what a plain sum gives: an infinite
+// value an infinite sum, NaN or opposite infinities NaN.
+#include <cstddef>
+
+namespace kro {
+
+// A sum held as hi + lo, where lo gathers the rounding errors of hi.
+struct CompensatedSum {
+    double hi = 0.0;
+    double lo = 0.0;
+
+    void add(double v)
+    {
+        const double s = hi + v;
+        const double b = s - hi;
+        lo += (hi - (s - b)) + (v - b);
+        hi = s;
+    }
+    void add(const CompensatedSum& other)
+    {
+        add(other.hi);
+        lo += other.lo;
+    }
+    // The sum rounded once (hi alone when it is not finite: lo is then NaN).
+    double value() const;
+    // The sum divided by n: q = hi / n with its exact remainder, and the
+    // remainder and lo divided in turn, so that the mean of values whose
+    // exact mean is a double (the mean of equal values, of 1, 2 and 3)
+    // comes out as that double.
+    double over(double n) const;
+};
+
+// The sum of values[0], values[stride], ... (count values), each times
+// `scale`, and the largest magnitude among them (unscaled; NaN values
+// skipped). A scale that is a power of two changes no digit.
+struct ValueSum {
+    CompensatedSum sum;
+    double largest = 0.0;
+};
+ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, double scale = 1.0,
+                   std::size_t threads = 0);
+
+// The sum of (value * scale - centre)^2 over the same values.
+CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t stride, double scale,
+                          double centre, std::size_t threads = 0);
+
+// A power of two that brings the magnitude `largest` to [0.5, 1): values
+// scaled by it neither overflow when squared or summed nor underflow
+// (1 for 0 and for values that are not finite).
+double scaleFor(double largest);
+
+// Values per range of the parallel sums: the cut that keeps the bits the
+// same on any number of cores.
+inline constexpr std::size_t kSumRange = std::size_t(1) << 16;
+
+} // namespace kro
