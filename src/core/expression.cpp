@@ -3,21 +3,12 @@
 
 #include <QRegularExpression>
 
-#include <boost/math/special_functions/acosh.hpp>
-#include <boost/math/special_functions/asinh.hpp>
-#include <boost/math/special_functions/atanh.hpp>
-#include <boost/math/special_functions/cbrt.hpp>
-#include <boost/math/special_functions/erf.hpp>
-#include <boost/math/special_functions/gamma.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <limits>
-#include <numbers>
 #include <locale.h>
 
 namespace {
@@ -68,50 +59,6 @@ bool convertRun(const QString& run, double& value)
         return false;
     value = v;
     return true;
-}
-
-template <typename F>
-double guarded(F f)
-{
-    try {
-        return f();
-    } catch (...) {
-        // Domain, pole and overflow errors of the special functions.
-        return kInf;
-    }
-}
-
-// Far out on the negative axis the gamma function has a pole at every
-// integer and between them a magnitude below the smallest double (|x| > 200
-// is far enough), so the result is a zero with the sign of the interval
-// between poles it falls in. Boost's version overflows there, and below
-// -2^31 it even casts its argument to int; neither is asked.
-constexpr double kGammaUnderflow = -200.0;
-constexpr double kGammaIntCast = -2147483648.0;
-
-double gammaOf(double v)
-{
-    if (!(v < kGammaUnderflow))
-        return guarded([v] { return boost::math::tgamma(v); });
-    const double n = std::floor(-v);
-    if (n == -v)
-        return kInf; // a pole
-    // Between -n-1 and -n the sign is (-1)^(n+1).
-    return std::fmod(n, 2.0) == 0.0 ? -0.0 : 0.0;
-}
-
-double logGammaOf(double v)
-{
-    if (!(v < kGammaIntCast))
-        return guarded([v] { return boost::math::lgamma(v); });
-    const double r = v - std::floor(v); // exact
-    if (r == 0.0)
-        return kInf; // a pole
-    // Reflection: |Gamma(v)| = pi / (|sin(pi v)| Gamma(1 - v)); |sin(pi v)|
-    // from the distance to the nearer integer, which is exact.
-    const double d = std::min(r, 1.0 - r);
-    return std::log(std::numbers::pi / std::sin(std::numbers::pi * d))
-           - guarded([v] { return boost::math::lgamma(1.0 - v); });
 }
 
 class Compiler {
@@ -335,58 +282,11 @@ private:
 
 double applyExpressionFunction(int f, double v)
 {
-    // The functions with a vector form give the same value one at a time
-    // as over a block.
+    // One value through the same vector form as a block: a point alone
+    // gets the value it gets among others.
     if (vectormath::apply(f, &v, 1))
         return v;
-    switch (f) {
-    case 0:
-        return std::cos(v);
-    case 1:
-        return std::sin(v);
-    case 2:
-        return std::tan(v);
-    case 3:
-        return std::acos(v);
-    case 4:
-        return std::asin(v);
-    case 5:
-        return std::atan(v);
-    case 6:
-        return std::cosh(v);
-    case 7:
-        return std::sinh(v);
-    case 8:
-        return std::tanh(v);
-    case 9:
-        return guarded([v] { return boost::math::acosh(v); });
-    case 10:
-        return guarded([v] { return boost::math::asinh(v); });
-    case 11:
-        return guarded([v] { return boost::math::atanh(v); });
-    case 12:
-        return std::fabs(v);
-    case 13:
-        return std::exp(v);
-    case 14:
-        return std::log(v);
-    case 15:
-        return std::log10(v);
-    case 16:
-        return std::sqrt(v);
-    case 17:
-        return guarded([v] { return boost::math::cbrt(v); });
-    case 18:
-        return guarded([v] { return boost::math::erf(v); });
-    case 19:
-        return guarded([v] { return boost::math::erfc(v); });
-    case 20:
-        return gammaOf(v);
-    case 21:
-        return logGammaOf(v);
-    default:
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 QString rewritePi(const QString& text)
@@ -459,31 +359,42 @@ bool CompiledExpression::readsSlot(int slot) const
     });
 }
 
-bool CompiledExpression::runsInVectorForm() const
+bool CompiledExpression::isShortOver(std::size_t points) const
 {
+    // The work of a point in functions over a block: a function in vector
+    // form 1, a sum, product or power made in place a tenth, a power the C
+    // library computes point by point 16.
+    double work = 0;
     for (std::size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
         switch (in.op) {
         case Func:
-            if (!vectormath::hasVectorForm(in.arg))
-                return false;
+            work += 1;
             break;
-        case Pow:
-            // Squares and square roots are made in place; other powers
-            // call pow.
-            if (i == 0 || m_code[i - 1].op != PushConst ||
-                (m_code[i - 1].value != 2.0 && m_code[i - 1].value != 0.5))
-                return false;
+        case Pow: {
+            const bool inPlace = i > 0 && m_code[i - 1].op == PushConst
+                                 && (m_code[i - 1].value == 2.0 || m_code[i - 1].value == 0.5);
+            work += inPlace ? 0.1 : 16;
             break;
+        }
         case MulExp:
         case DivExp:
         case PowExp:
-            return false;
+            work += 16.1;
+            break;
+        case Neg:
+        case Mul:
+        case Div:
+        case Add:
+        case Sub:
+            work += 0.1;
+            break;
         default:
             break;
         }
     }
-    return true;
+    constexpr double kShortWork = double(std::size_t(1) << 22);
+    return double(points) * std::max(work, 1.0) <= kShortWork;
 }
 
 double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEvaluator* evaluator) const
@@ -582,24 +493,6 @@ double CompiledExpression::evaluate(const double* bound, bool* ok, ExpressionEva
 namespace {
 
 using Operand = ExpressionOperand;
-
-// f applied to the valid values of a block (all of them when k is null).
-template <typename F>
-void mapValid(double* v, const unsigned char* k, std::size_t n, F f)
-{
-    for (std::size_t i = 0; i < n; ++i)
-        if (!k || k[i])
-            v[i] = f(v[i]);
-}
-
-// Function number f of the table over a block: the functions with a vector
-// form over every value (invalid ones too: their results are never used),
-// the special functions one valid value at a time.
-void applyFunctionBlock(int f, double* v, const unsigned char* k, std::size_t n)
-{
-    if (!vectormath::apply(f, v, n))
-        mapValid(v, k, n, [f](double a) { return applyExpressionFunction(f, a); });
-}
 
 // Reading an operand at point i.
 struct FromBlock {
@@ -748,7 +641,8 @@ KRO_INLINE void binaryValidity(const Operand& left, unsigned char* ka, const Ope
 KRO_KERNEL_CLONES
 const double* runProgram(const CompiledExpression::Instr* code, const CompiledExpression::Instr* end, bool masked,
                          double* values, unsigned char* validity, Operand* operand, const double* const* columns,
-                         std::size_t stride, std::size_t n, const unsigned char** valid)
+                         std::size_t stride, std::size_t n, const unsigned char** valid,
+                         const std::atomic<bool>* cancel)
 {
     constexpr std::size_t kBlock = CompiledExpression::kBlock;
     // Level l of the stack is the block at l * kBlock.
@@ -757,6 +651,8 @@ const double* runProgram(const CompiledExpression::Instr* code, const CompiledEx
     auto asBlock = [&](std::ptrdiff_t level) { materialize(operand[level], val(level), val_ok(level), masked, n); };
     std::ptrdiff_t sp = -1;
     for (const CompiledExpression::Instr* at = code; at != end; ++at) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return nullptr;
         const CompiledExpression::Instr& in = *at;
         switch (in.op) {
         case CompiledExpression::PushConst:
@@ -803,7 +699,8 @@ const double* runProgram(const CompiledExpression::Instr* code, const CompiledEx
         }
         case CompiledExpression::Func:
             asBlock(sp);
-            applyFunctionBlock(in.arg, val(sp), masked ? val_ok(sp) : nullptr, n);
+            // Over every value, invalid ones too: their results are never used.
+            vectormath::apply(in.arg, val(sp), n);
             break;
         case CompiledExpression::Mul:
         case CompiledExpression::Div:
@@ -898,7 +795,8 @@ const double* runProgram(const CompiledExpression::Instr* code, const CompiledEx
 } // namespace
 
 const double* CompiledExpression::runBlock(const double* const* columns, std::size_t stride, std::size_t n,
-                                           const unsigned char** valid, ExpressionEvaluator& ev) const
+                                           const unsigned char** valid, ExpressionEvaluator& ev,
+                                           const std::atomic<bool>* cancel) const
 {
     n = std::min(n, kBlock);
     const std::size_t levels = static_cast<std::size_t>(std::max(m_depth, 1));
@@ -909,7 +807,7 @@ const double* CompiledExpression::runBlock(const double* const* columns, std::si
     if (ev.m_operands.size() < levels)
         ev.m_operands.resize(levels);
     return runProgram(m_code.data(), m_code.data() + m_code.size(), m_masked, ev.m_blockValues.data(),
-                      ev.m_blockValid.data(), ev.m_operands.data(), columns, stride, n, valid);
+                      ev.m_blockValid.data(), ev.m_operands.data(), columns, stride, n, valid, cancel);
 }
 
 void CompiledExpression::evaluateBlock(const double* const* columns, std::size_t stride, std::size_t n,

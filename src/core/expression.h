@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -101,9 +102,12 @@ public:
     // the evaluator's scratch space (valid until its next use) and sets
     // *valid to the points' validity bytes, or to nullptr when the program
     // cannot make a point undefined (every point valid). The values of the
-    // points that are not valid are unspecified.
+    // points that are not valid are unspecified. When cancel (if given) is
+    // set, the block stops before its next operation and nullptr is
+    // returned: a block of a long program may take long.
     const double* runBlock(const double* const* columns, std::size_t stride, std::size_t n,
-                           const unsigned char** valid, ExpressionEvaluator& evaluator) const;
+                           const unsigned char** valid, ExpressionEvaluator& evaluator,
+                           const std::atomic<bool>* cancel = nullptr) const;
 
     // The text after the pi rewrite, as parsed.
     const QString& text() const { return m_text; }
@@ -111,9 +115,11 @@ public:
     const ExpressionProblem& problem() const { return m_problem; }
     // True when a slot of key i is read (x: 2i, y: 2i+1).
     bool readsSlot(int slot) const;
-    // True when every operation runs over a block in vector form: no
-    // function or power of the C library is called point by point.
-    bool runsInVectorForm() const;
+    // True when a run over that many points takes a few milliseconds at
+    // most on every core: one function over 2^22 points, a power the C
+    // library computes point by point over 2^18, a long program over
+    // fewer in proportion to its functions and operations.
+    bool isShortOver(std::size_t points) const;
 
     enum Op : std::uint8_t {
         PushConst,

@@ -101,17 +101,20 @@ KRO_KERNEL_CLONES
 bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t first, std::size_t last, double top)
 {
     const double* x0 = cursors[0].x;
-    // Counts rather than flags: loops the compiler can vectorise. An x of
-    // the first cursor that is not a number equals no other cursor's; with
-    // one cursor it is found by comparing it with itself.
+    // Counts rather than flags: loops the compiler can vectorise. One
+    // comparison finds an x above top and one that is not a number (which
+    // equals no other cursor's x either); the first point need only be a
+    // number.
     std::size_t differ = 0;
-    for (std::size_t k = inputs > 1 ? 1 : 0; k < inputs; ++k) {
+    if (first == 0 && first < last)
+        differ += !(x0[0] == x0[0]);
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i)
+        differ += !(x0[2 * i] <= top);
+    for (std::size_t k = 1; k < inputs; ++k) {
         const double* x = cursors[k].x;
         for (std::size_t i = first; i < last; ++i)
             differ += !(x[2 * i] == x0[2 * i]);
     }
-    for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i)
-        differ += x0[2 * i] > top;
     return differ == 0;
 }
 
@@ -125,10 +128,14 @@ struct PassOptions {
     // When set: the points are read for it as they are written, while no
     // point of the range was left out.
     CurveSummary::Builder::Run* summary = nullptr;
-    // When set: the pass stops before the next block (the range is left
-    // unfinished; a cancelled run keeps nothing).
+    // When set: the pass stops before the next block, a block under way
+    // before its next operation (the range is left unfinished; a cancelled
+    // run keeps nothing).
     const std::atomic<bool>* cancel = nullptr;
 };
+
+// On a line of its own: every thread of a run adds to it.
+alignas(64) std::atomic<std::size_t> g_blocksEvaluated{0};
 
 // Scratch space of one thread for evaluatePoints.
 struct PassScratch {
@@ -167,7 +174,12 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
             columns[2 * i + 1] = columns[2 * i] + 1;
         }
         const unsigned char* ok = nullptr;
-        const double* values = expression.runBlock(columns.data(), 2, n, &ok, scratch.evaluator);
+        // A block of a long program may take long: a cancel stops it
+        // between two operations.
+        const double* values = expression.runBlock(columns.data(), 2, n, &ok, scratch.evaluator, options.cancel);
+        if (!values)
+            break;
+        g_blocksEvaluated.fetch_add(1, std::memory_order_relaxed);
         double* const to = out + written;
         if (options.summary && errors == 0 && allUsable(values, ok, n, nonZero)) {
             // Written and summed up in one pass.
@@ -184,6 +196,8 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
 }
 
 } // namespace
+
+std::size_t expressionBlocksEvaluated() { return g_blocksEvaluated.load(std::memory_order_relaxed); }
 
 std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::vector<ExpressionInput> cursors,
                                    double* out, std::size_t capacity, int& errors, std::atomic<bool>& allZero)
@@ -418,13 +432,9 @@ std::size_t ExpressionThread::inputPoints() const
 
 bool ExpressionThread::runHereIfShort()
 {
-    // Points a short run may have: on every core, some 2 ms for a program
-    // in vector form, about as long for one that calls the C library.
-    constexpr std::size_t kShortVector = std::size_t(1) << 22;
-    constexpr std::size_t kShortScalar = std::size_t(1) << 18;
     if (!m_aligner || !m_compiled || m_inputs.empty() || m_xDiffers)
         return false;
-    if (inputPoints() > (m_compiled->runsInVectorForm() ? kShortVector : kShortScalar))
+    if (!m_compiled->isShortOver(inputPoints()))
         return false;
     // Curves to align are aligned on a thread of the run's own: that may
     // take long.

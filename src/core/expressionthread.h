@@ -38,6 +38,11 @@ class ExpressionThread;
 std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::vector<ExpressionInput> cursors,
                                    double* out, std::size_t capacity, int& errors, std::atomic<bool>& allZero);
 
+// The blocks of points that runs of expressions over curves have
+// evaluated to their end in this process: lets a test follow a run from
+// another thread.
+std::size_t expressionBlocksEvaluated();
+
 // What evaluating an expression over whole inputs gives.
 struct ExpressionOutcome {
     // The points with a finite value, in point order, their summary made.
@@ -65,7 +70,8 @@ struct ExpressionOutcome {
 // last point's); otherwise xDiffers is set. Without summarize the result
 // gets no summary (it is made on first use). When cancel (if given) is set,
 // the threads stop before their next block of points and the outcome says
-// cancelled. Throws what a task threw.
+// cancelled; a block under way stops before its next operation. Throws
+// what a task threw.
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                                          const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
                                          bool summarize = true, const std::atomic<bool>* cancel = nullptr);
@@ -125,8 +131,8 @@ public:
     // When set (the default), run() posts ExpressionThreadDone at its end.
     void setNotify(bool notify) { m_notify = notify; }
     // Asks a run to end soon (from any thread): its tasks stop before
-    // their next block of points, and it ends with no result, failure()
-    // saying so.
+    // the next operation of the block of points under way, and it ends
+    // with no result, failure() saying so.
     // For a run whose results nobody will read (its plot goes).
     void cancel() { m_cancel.store(true); }
     bool cancelled() const { return m_cancel.load(); }

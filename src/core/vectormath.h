@@ -1,21 +1,20 @@
 #pragma once
-// Elementary functions over arrays of doubles through SLEEF's vectorised
-// functions of 1-ulp accuracy: eight values per call on processors with
-// AVX-512 (for the functions whose eight-wide form has the same values as the
-// four-wide one), four on processors with AVX2 and FMA, two on the others. Only the functions whose vector form agrees
-// with the C library's scalar one within one unit in the last place are
-// offered (cos, sin, tan, acos, asin, atan, exp, log), besides fabs and
-// sqrt, which are exact either way.
+// The functions of the expression language over arrays of doubles through
+// SLEEF's vectorised forms (within 1 ulp, erfc within 1.5 ulp): eight
+// values per call on processors with AVX-512 (whose eight-wide forms give
+// the four-wide ones' values bit for bit), four on processors with AVX2
+// and FMA, two on the others. Where SLEEF's forms end early (cosh and sinh
+// near overflow, acosh and asinh above 2^500) the C library's functions or
+// log(2x) take over, and the domain, pole and overflow errors of acosh,
+// asinh, atanh, cbrt and gamma give +infinity, as the expression language
+// always has. fabs and sqrt are exact either way.
 #include <cstddef>
 
 namespace vectormath {
 
-// True when function number f of the expression table (0 cos ... 21
-// gammaln) has a vector form.
-bool hasVectorForm(int f);
-
-// Applies function number f to v[0..n) in place when it has a vector form;
-// returns false and changes nothing for the others.
+// Applies function number f of the expression table (0 cos ... 21
+// gammaln) to v[0..n) in place; returns false and changes nothing for a
+// number outside the table.
 bool apply(int f, double* v, std::size_t n);
 // The same with at most `width` values per call (2, 4 or 8), as far as the
 // processor has them.

@@ -254,20 +254,37 @@ TEST(CompiledExpression, BoundValuesMatchSubstitutedText)
     }
 }
 
-// Which programs run over blocks in vector form only, and which call the C
-// library point by point (their runs are kept shorter on the plot's thread).
-TEST(CompiledExpression, ProgramsInVectorFormCallNoFunctionPointByPoint)
+// Which runs are short enough for the plot's thread: one function over
+// 2^22 points, a power the C library computes point by point over 2^18,
+// a long program over fewer.
+TEST(CompiledExpression, ShortRunsByTheWorkOfTheirPoints)
 {
     const QStringList keys = {"C1", "C2"};
-    const std::pair<const char*, bool> cases[] = {
-        {"C1*sin(C2)+C1^2", true},     {"sqrt(abs(C1))/C2", true}, {"C1^0.5-C2", true},
-        {"exp(C1)-log(C2)*atan(C1)", true}, {"(C1+C2)/2", true},   {"C1^3", false},
-        {"2^C1", false},               {"C1^C2", false},           {"gamma(C2)", false},
-        {"log10(C1)", false},          {"cosh(C1)+C2", false},     {"C1*C2^2", false},
-        {"C2/C1^0.25", false},         {"erf(C1)", false},
+    QStringList terms;
+    for (int k = 0; k < 200; ++k)
+        terms << QStringLiteral("gamma(C1+%1)").arg(k);
+    const QString many = terms.join(QLatin1Char('+'));
+    struct Case {
+        QString text;
+        std::size_t points;
+        bool shortRun;
     };
-    for (const auto& [text, vector] : cases)
-        EXPECT_EQ(CompiledExpression::compile(text, keys).runsInVectorForm(), vector) << text;
+    const Case cases[] = {
+        {"C1", std::size_t(1) << 22, true},
+        {"gamma(C1)", std::size_t(1) << 22, true},
+        {"gamma(C1)", (std::size_t(1) << 22) + 1, false},
+        {"C1*sin(C2)+C1^2", std::size_t(3) << 20, true},
+        {"C1*sin(C2)+C1^2", std::size_t(1) << 22, false},
+        {"sqrt(abs(C1))/C2+C1^0.5", std::size_t(1) << 20, true},
+        {"C1^3", std::size_t(1) << 18, true},
+        {"C1^3", std::size_t(1) << 19, false},
+        {"2*C1^C2", std::size_t(1) << 19, false},
+        {many, std::size_t(1) << 14, true},
+        {many, std::size_t(1) << 15, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompiledExpression::compile(c.text, keys).isShortOver(c.points), c.shortRun)
+            << c.text.left(40).toStdString() << " over " << c.points;
 }
 
 TEST(CompiledExpression, ReferencesAreWholeTokens)

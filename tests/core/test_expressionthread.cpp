@@ -203,6 +203,38 @@ TEST(ExpressionThread, DeletingWhileRunningWaits)
     EXPECT_TRUE(r.done.empty()); // nothing was posted after the end
 }
 
+// A cancel set while a task is under way is seen inside it: after the
+// cancel at most the block under way ends, not the rest of the task; and a
+// block of a long program stops between its operations.
+TEST(ExpressionThread, ACancelIsSeenInsideATask)
+{
+    // One task of 16 blocks on one thread, each block some milliseconds.
+    QStringList terms;
+    for (int k = 0; k < 400; ++k)
+        terms << QStringLiteral("C1^1.%1").arg(k + 1, 3, 10, QLatin1Char('0'));
+    const CompiledExpression e = CompiledExpression::compile(terms.join(QLatin1Char('+')), {"C1"});
+    const CurveData c = curve(8192, [](long long i) { return 1.0 + double(i % 100) * 1e-2; });
+    std::atomic<bool> cancel{false};
+    const std::size_t before = expressionBlocksEvaluated();
+    std::size_t atCancel = 0;
+    std::thread watcher([&] {
+        while (expressionBlocksEvaluated() == before)
+            std::this_thread::yield();
+        cancel.store(true);
+        atCancel = expressionBlocksEvaluated();
+    });
+    const ExpressionOutcome o = evaluateExpressionOver(e, {ExpressionInput::over(c)}, false, 1, false, &cancel);
+    watcher.join();
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_TRUE(o.result.empty());
+    EXPECT_LE(expressionBlocksEvaluated() - atCancel, 1u);
+
+    const double* columns[] = {c.values.data(), c.values.data() + 1};
+    const unsigned char* valid = nullptr;
+    ExpressionEvaluator ev;
+    EXPECT_EQ(e.runBlock(columns, 2, CompiledExpression::kBlock, &valid, ev, &cancel), nullptr);
+}
+
 // A cancelled run ends within a block of points (not with the whole
 // expression, here many seconds of library calls), keeps nothing and says
 // why; the pool's workers it used serve the next run in full.

@@ -1,8 +1,15 @@
-// The vectorised elementary functions of expressions against the C
-// library's scalar ones: every function of the table over a block, within
-// one unit in the last place, on arguments over many scales, at the ends of
-// the domains and at the special values; constant powers against pow.
+// The vectorised functions of expressions against precise scalar ones:
+// every function of the table over a block, within an ulp or two, with the
+// same non-numbers, infinities and signed zeros, on arguments over many
+// scales, at the ends of the domains and at the special values; constant
+// powers against pow.
 #include <gtest/gtest.h>
+
+#include <boost/math/special_functions/acosh.hpp>
+#include <boost/math/special_functions/asinh.hpp>
+#include <boost/math/special_functions/atanh.hpp>
+#include <boost/math/special_functions/cbrt.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -33,6 +40,17 @@ std::int64_t ulps(double a, double b)
     return d < 0 ? -d : d;
 }
 
+// The value of f(), or +infinity when it throws.
+template <typename F>
+double orInfinity(F f)
+{
+    try {
+        return f();
+    } catch (...) {
+        return kInf;
+    }
+}
+
 std::vector<double> arguments()
 {
     std::vector<double> a = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1e-310, -1e-310, 1e300, -1e300, kInf, -kInf, kNan,
@@ -47,31 +65,61 @@ std::vector<double> arguments()
 
 } // namespace
 
-TEST(VectorMath, EveryFunctionWithinOneUlpOfTheScalarOne)
+TEST(VectorMath, EveryFunctionAgreesWithAPreciseScalarOne)
 {
     struct Function {
         const char* name;
         double (*scalar)(double);
-        bool vector;
+        std::int64_t ulps;
     };
-    // The table in its order; the special functions stay scalar.
+    // The table in its order. The C library's functions where they are
+    // within half an ulp, else the function in long double (acosh, asinh,
+    // atanh, cbrt and the gamma functions through Boost.Math's default
+    // policy, which promotes double to long double and reports an error as
+    // an exception: the language's +infinity). Far out on the negative axis,
+    // where Boost's forms overflow, gamma as the C library gives it (a zero
+    // with the sign of its interval, or a pole) and gammaln in long double.
     const Function table[] = {
-        {"cos", [](double v) { return std::cos(v); }, true},     {"sin", [](double v) { return std::sin(v); }, true},
-        {"tan", [](double v) { return std::tan(v); }, true},     {"acos", [](double v) { return std::acos(v); }, true},
-        {"asin", [](double v) { return std::asin(v); }, true},   {"atan", [](double v) { return std::atan(v); }, true},
-        {"cosh", [](double v) { return std::cosh(v); }, false},  {"sinh", [](double v) { return std::sinh(v); }, false},
-        {"tanh", [](double v) { return std::tanh(v); }, false},  {"acosh", nullptr, false},
-        {"asinh", nullptr, false},                               {"atanh", nullptr, false},
-        {"abs", [](double v) { return std::fabs(v); }, true},    {"exp", [](double v) { return std::exp(v); }, true},
-        {"log", [](double v) { return std::log(v); }, true},     {"log10", [](double v) { return std::log10(v); }, false},
-        {"sqrt", [](double v) { return std::sqrt(v); }, true},   {"cbrt", nullptr, false},
-        {"erf", nullptr, false},                                 {"erfc", nullptr, false},
-        {"gamma", nullptr, false},                               {"gammaln", nullptr, false},
+        {"cos", [](double v) { return std::cos(v); }, 1},
+        {"sin", [](double v) { return std::sin(v); }, 1},
+        {"tan", [](double v) { return std::tan(v); }, 1},
+        {"acos", [](double v) { return std::acos(v); }, 1},
+        {"asin", [](double v) { return std::asin(v); }, 1},
+        {"atan", [](double v) { return std::atan(v); }, 1},
+        {"cosh", [](double v) { return double(std::cosh(static_cast<long double>(v))); }, 1},
+        {"sinh", [](double v) { return double(std::sinh(static_cast<long double>(v))); }, 1},
+        {"tanh", [](double v) { return double(std::tanh(static_cast<long double>(v))); }, 1},
+        {"acosh", [](double v) { return orInfinity([v] { return boost::math::acosh(v); }); }, 1},
+        {"asinh", [](double v) { return orInfinity([v] { return boost::math::asinh(v); }); }, 1},
+        {"atanh", [](double v) { return orInfinity([v] { return boost::math::atanh(v); }); }, 1},
+        {"abs", [](double v) { return std::fabs(v); }, 0},
+        {"exp", [](double v) { return std::exp(v); }, 1},
+        {"log", [](double v) { return std::log(v); }, 1},
+        {"log10", [](double v) { return double(std::log10(static_cast<long double>(v))); }, 1},
+        {"sqrt", [](double v) { return std::sqrt(v); }, 0},
+        {"cbrt", [](double v) { return orInfinity([v] { return boost::math::cbrt(v); }); }, 1},
+        {"erf", [](double v) { return double(std::erf(static_cast<long double>(v))); }, 1},
+        {"erfc", [](double v) { return double(std::erfc(static_cast<long double>(v))); }, 2},
+        {"gamma",
+         [](double v) {
+             if (v < -200) {
+                 const double g = std::tgamma(v);
+                 return std::isnan(g) ? kInf : g;
+             }
+             return orInfinity([v] { return boost::math::tgamma(v); });
+         },
+         1},
+        {"gammaln",
+         [](double v) {
+             if (v < -2147483648.0)
+                 return double(std::lgamma(static_cast<long double>(v)));
+             return orInfinity([v] { return boost::math::lgamma(v); });
+         },
+         1},
     };
     const std::vector<double> args = arguments();
     for (int f = 0; f < int(std::size(table)); ++f) {
         const Function& fn = table[f];
-        EXPECT_EQ(vectormath::hasVectorForm(f), fn.vector) << fn.name;
         // Over blocks of the expression's own size, as the worker runs it.
         const CompiledExpression e = CompiledExpression::compile(QString::fromLatin1(fn.name) + "(C1)", {"C1"});
         ExpressionEvaluator ev;
@@ -90,15 +138,17 @@ TEST(VectorMath, EveryFunctionWithinOneUlpOfTheScalarOne)
                 const double x = args[start + j];
                 // The value one point at a time is the block's value.
                 ASSERT_EQ(ulps(values[j], applyExpressionFunction(f, x)), 0) << fn.name << "(" << x << ")";
-                if (!fn.scalar)
-                    continue;
-                if (const std::int64_t d = ulps(values[j], fn.scalar(x)); d > worst) {
+                const double want = fn.scalar(x);
+                if (want == 0) {
+                    EXPECT_EQ(std::signbit(values[j]), std::signbit(want)) << fn.name << "(" << x << ")";
+                }
+                if (const std::int64_t d = ulps(values[j], want); d > worst) {
                     worst = d;
                     worstAt = x;
                 }
             }
         }
-        EXPECT_LE(worst, 1) << fn.name << " at " << worstAt;
+        EXPECT_LE(worst, fn.ulps) << fn.name << " at " << worstAt;
     }
 }
 
@@ -134,8 +184,6 @@ TEST(VectorMath, EightAndFourAtATimeGiveTheSameBits)
     // four-wide ones, at lengths that leave every size of remainder.
     const std::vector<double> args = arguments();
     for (int f = 0; f < 22; ++f) {
-        if (!vectormath::hasVectorForm(f))
-            continue;
         for (std::size_t length : {args.size(), std::size_t(13), std::size_t(7), std::size_t(1)}) {
             std::vector<double> eight(args.begin(), args.begin() + std::ptrdiff_t(length)), four = eight;
             ASSERT_TRUE(vectormath::apply(f, eight.data(), length, 8));

@@ -1440,7 +1440,7 @@ TEST_F(MainWindow, ExitOrClosingTheTabCancelsARunningExpression)
         input.append(i, (i % 1000) * 1e-3);
     QStringList terms;
     for (int k = 0; k < 200; ++k)
-        terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
+        terms << QStringLiteral("C1^1.%1").arg(k, 3, 10, QLatin1Char('0'));
     for (const char* how : {"exit", "closetab Slow"}) {
         SCOPED_TRACE(how);
         auto w = make();

@@ -47,7 +47,7 @@ std::unique_ptr<Plotter> twoCurves()
 
 const CurveData& newest(const Plotter& p) { return p.curves().rbegin()->second; }
 
-constexpr int kSlowTerms = 100;
+constexpr int kSlowTerms = 400;
 
 } // namespace
 
@@ -288,7 +288,7 @@ TEST(CurveExpression, ClosingThePlotWhileItsWorkerRuns)
     for (int i = 0; i < 300000; ++i)
         c.append(i, i * 0.5);
     p->setCurveData(0, c, false);
-    p->expression(QStringLiteral("gamma(sqrt(abs(C1))/100)+erf(C1)"), false);
+    p->expression(QStringLiteral("(abs(C1)/100)^1.5+erf(C1)"), false);
     EXPECT_EQ(p->expressionWorkers().size(), 1u);
     // The plot waits for its worker and drops it with its pending result.
     p.reset();
@@ -299,8 +299,9 @@ TEST(CurveExpression, ClosingThePlotWhileItsWorkerRuns)
 namespace {
 
 // An expression that takes long whatever the machine: 2^20 points, each
-// through a hundred library calls (some seconds on eight cores, a minute
-// on a busy machine; a block of 512 points takes some 50 ms).
+// through 400 powers the C library computes point by point (some seconds
+// on eight cores, a minute on a busy machine; a block of 512 points takes
+// some 5 ms).
 CurveData slowExpressionInput()
 {
     CurveData c;
@@ -314,7 +315,7 @@ QString slowExpressionText()
 {
     QStringList terms;
     for (int k = 0; k < kSlowTerms; ++k)
-        terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
+        terms << QStringLiteral("C1^1.%1").arg(k, 3, 10, QLatin1Char('0'));
     return terms.join(QLatin1Char('+'));
 }
 
@@ -338,8 +339,8 @@ TEST(CurveExpression, APlotThatGoesCancelsItsRunningExpression)
 }
 
 // Short runs over curves on the same x are carried out at once; long ones,
-// ones that call the C library point by point over many points and ones
-// whose curves need aligning go to a worker; a short run waits for the
+// ones that call the C library's pow point by point over many points and
+// ones whose curves need aligning go to a worker; a short run waits for the
 // runs before it on a worker too, never overtaking them at once.
 TEST(CurveExpression, ShortRunsAtOnceLongOnesOnAWorkerResultsInOrder)
 {
@@ -351,8 +352,10 @@ TEST(CurveExpression, ShortRunsAtOnceLongOnesOnAWorkerResultsInOrder)
         bool atOnce;
     } cases[] = {
         {"short, same x", 50000, false, "C1*sin(C2)+C1^2", true},
-        {"short, library functions", 50000, false, "gamma(abs(C1)+1)+C2", true},
-        {"many points, library functions", 300000, false, "gamma(abs(C1)+1)+C2", false},
+        {"short, special functions", 50000, false, "gamma(abs(C1)+1)+erf(C2)", true},
+        {"many points, special functions", 300000, false, "gamma(abs(C1)+1)+erf(C2)", true},
+        {"short, powers point by point", 50000, false, "(abs(C1)+1)^1.5+C2", true},
+        {"many points, powers point by point", 300000, false, "(abs(C1)+1)^1.5+C2", false},
         {"short, other x", 50000, true, "C1+C2", false},
     };
     for (const Case& k : cases) {
@@ -378,13 +381,13 @@ TEST(CurveExpression, ShortRunsAtOnceLongOnesOnAWorkerResultsInOrder)
         c1.append(i, 1.0 + (i % 9));
     auto p = makePlot();
     p->setCurveData(0, c1, false);
-    p->expression(QStringLiteral("gamma(C1)"), false);
+    p->expression(QStringLiteral("C1^2.5"), false);
     p->expression(QStringLiteral("C1*2"), false);
     EXPECT_EQ(p->expressionWorkers().size(), 2u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p->expressionWorkers().empty(); }, 20000));
     ASSERT_EQ(p->curves().size(), 3u);
     std::multiset<double> fourth = {p->curves().at(1).y(3), p->curves().at(2).y(3)};
-    EXPECT_EQ(fourth, (std::multiset<double>{std::tgamma(4.0), 8.0}));
+    EXPECT_EQ(fourth, (std::multiset<double>{32.0, 8.0}));
 }
 
 TEST(CurveExpression, CurvesOnTheSameXAsAlignedBefore)
