@@ -91,10 +91,11 @@ protected:
         ::close(rows[1]);
         rows[1] = -1;
     }
-    // Runs the event loop until the condition holds; false after 20 s.
-    static bool until(const std::function<bool()>& done)
+    // Runs the event loop until the condition holds; false after the time
+    // given (a guard against a hang, not a measure of speed).
+    static bool until(const std::function<bool()>& done, int ms = 20000)
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(ms);
         while (!done()) {
             if (deadline.hasExpired())
                 return false;
@@ -265,7 +266,8 @@ TEST_F(HostPipe, ManyRowsArriveWholeAndInOrder)
         }
         write(text + "cmd: size?\n");
     });
-    const bool done = until([&] { return points(0).size() == 2 * count; });
+    // A sanitized build on a busy machine takes well over 20 s for these.
+    const bool done = until([&] { return points(0).size() == 2 * count; }, 90000);
     host.join();
     ASSERT_TRUE(done);
     const Points p = points(0);
