@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/ulps.h"
+
 namespace {
 
 struct Reference {
@@ -175,20 +177,7 @@ const Reference kReferences[] = {
 };
 // clang-format on
 
-// Distance in units in the last place (subnormals counted as they are
-// spaced); huge for a number against a non-number.
-std::int64_t ulps(double a, double b)
-{
-    if (!std::isfinite(a) || !std::isfinite(b))
-        return a == b ? 0 : std::numeric_limits<std::int64_t>::max();
-    const auto ordered = [](double d) {
-        std::int64_t i;
-        std::memcpy(&i, &d, sizeof i);
-        return i < 0 ? std::numeric_limits<std::int64_t>::min() - i : i;
-    };
-    const std::int64_t d = ordered(a) - ordered(b);
-    return d < 0 ? -d : d;
-}
+using kro::test::ulps;
 
 constexpr std::int64_t kMaxUlps = 8;
 

@@ -19,26 +19,14 @@
 
 #include "core/expression.h"
 #include "core/vectormath.h"
+#include "support/ulps.h"
 
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
-// Distance in units in the last place; 0 for two non-numbers, huge for a
-// number against a non-number.
-std::int64_t ulps(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b) ? 0 : std::numeric_limits<std::int64_t>::max();
-    const auto ordered = [](double d) {
-        std::int64_t i;
-        std::memcpy(&i, &d, sizeof i);
-        return i < 0 ? std::numeric_limits<std::int64_t>::min() - i : i;
-    };
-    const std::int64_t d = ordered(a) - ordered(b);
-    return d < 0 ? -d : d;
-}
+using kro::test::ulps;
 
 // The value of f(), or +infinity when it throws.
 template <typename F>
