@@ -30,7 +30,7 @@ namespace {
 
 // The pool hands a job to a worker under its own lock, which
 // ThreadSanitizer cannot see (the toolkit is not built with it): the caller
-// publishes each loop here before handing it over, and the worker acquires
+// publishes each job here before handing it over, and the worker acquires
 // it before it reads the job, so the hand-over is one the sanitizer sees.
 std::atomic<unsigned> g_published{0};
 
@@ -85,6 +85,15 @@ struct Loop {
 
 } // namespace
 
+void startInPool(std::function<void()> job)
+{
+    g_published.fetch_add(1, std::memory_order_release);
+    workerPool().start([job = std::move(job)] {
+        g_published.load(std::memory_order_acquire);
+        job();
+    });
+}
+
 std::size_t parallelThreads()
 {
     // The cores the calling thread may use now: a mask changed while the
@@ -107,14 +116,8 @@ void parallelFor(std::size_t tasks, const std::function<void(std::size_t)>& task
         return;
     threads = threadsFor(tasks, 1, threads == 0 ? kNoLimit : threads);
     auto loop = std::make_shared<Loop>(tasks, &task, cancel);
-    for (std::size_t w = 1; w < threads; ++w) {
-        std::function<void()> job = [loop] {
-            g_published.load(std::memory_order_acquire);
-            loop->work();
-        };
-        g_published.fetch_add(1, std::memory_order_release);
-        workerPool().start(std::move(job));
-    }
+    for (std::size_t w = 1; w < threads; ++w)
+        startInPool([loop] { loop->work(); });
     loop->work();
     loop->waitForAll();
     // Taken out of the loop, so that the caller frees the exception: a

@@ -33,6 +33,11 @@ namespace kro {
 // large fills and images to it and waits for them.) Never destroyed.
 QThreadPool& workerPool();
 
+// Hands a job to the worker pool so that everything the caller did before
+// is seen by the job, also by ThreadSanitizer (which cannot see the hand-over
+// inside the toolkit's pool).
+void startInPool(std::function<void()> job);
+
 inline constexpr std::size_t kNoLimit = SIZE_MAX;
 // Loops that stream through memory gain nothing from more threads.
 inline constexpr std::size_t kStreamingThreads = 16;

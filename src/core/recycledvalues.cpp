@@ -4,8 +4,6 @@
 #include "core/onepass.h"
 #include "core/parallelfor.h"
 
-#include <QThreadPool>
-
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -148,7 +146,7 @@ void recycleValues(std::vector<double>&& values)
         }
         if (!k.sweeping) {
             k.sweeping = true;
-            workerPool().start([&k] { k.sweep(); });
+            startInPool([&k] { k.sweep(); });
         }
         k.kept.push_back({std::move(v), Clock::now()});
         k.bytes += size;
