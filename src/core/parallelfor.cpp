@@ -87,11 +87,13 @@ struct Loop {
 
 void startInPool(std::function<void()> job)
 {
-    g_published.fetch_add(1, std::memory_order_release);
-    workerPool().start([job = std::move(job)] {
+    // Made whole before it is published: the worker reads all of it.
+    std::function<void()> handed = [job = std::move(job)] {
         g_published.load(std::memory_order_acquire);
         job();
-    });
+    };
+    g_published.fetch_add(1, std::memory_order_release);
+    workerPool().start(std::move(handed));
 }
 
 std::size_t parallelThreads()
