@@ -21,6 +21,16 @@ namespace {
 
 using kro::test::writeFile;
 
+// An item of the folder /x/ as a listing gives it: a folder or a file.
+DirFileItem entry(const char* name, bool dir)
+{
+    DirEntry e;
+    e.name = QString::fromLatin1(name);
+    e.isDir = dir;
+    e.isFile = !dir;
+    return DirFileItem{e, QStringLiteral("/x/"), false, {}, false};
+}
+
 TEST_F(BrowserTest, StartsInTheGivenFolderOrTheRememberedOne)
 {
     QDir().mkpath(path("start"));
@@ -149,13 +159,6 @@ TEST(DirEntryModelTest, SelectabilityFollowsEachRowThroughChangesOfTheRows)
 {
     DirEntryModel model{DirDisplayTexts{}};
     model.setSelectable(false, true);  // files only, as when several files are chosen
-    const auto entry = [](const char* name, bool dir) {
-        DirEntry e;
-        e.name = QString::fromLatin1(name);
-        e.isDir = dir;
-        e.isFile = !dir;
-        return DirFileItem{e, QStringLiteral("/x/"), false, {}, false};
-    };
     const auto expectFollowsEntries = [&](const char* step, int rows) {
         SCOPED_TRACE(step);
         ASSERT_EQ(model.rowCount(), rows);
@@ -187,16 +190,10 @@ TEST(DirEntryModelTest, SelectabilityFollowsEachRowThroughChangesOfTheRows)
 TEST(DirEntryModelTest, WaitingEntriesBecomeRowsInOneInsertion)
 {
     DirEntryModel model{DirDisplayTexts{}};
-    const auto entry = [](const char* name) {
-        DirEntry e;
-        e.name = QString::fromLatin1(name);
-        e.isFile = true;
-        return DirFileItem{e, QStringLiteral("/x/"), false, {}, false};
-    };
-    model.setItems({entry("a"), entry("b")});
+    model.setItems({entry("a", false), entry("b", false)});
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    model.addWaiting(entry("c"));
-    model.addWaiting(entry("d"));
+    model.addWaiting(entry("c", false));
+    model.addWaiting(entry("d", false));
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.waitingCount(), 2);
     EXPECT_EQ(model.rowOf(QStringLiteral("c")), -1);
@@ -220,8 +217,8 @@ TEST(DirEntryModelTest, WaitingEntriesBecomeRowsInOneInsertion)
     EXPECT_EQ(inserted.size(), 1);
 
     // New rows replace the waiting entries too.
-    model.addWaiting(entry("e"));
-    const std::deque<DirFileItem> before = model.swapItems({entry("z")});
+    model.addWaiting(entry("e", false));
+    const std::deque<DirFileItem> before = model.swapItems({entry("z", false)});
     EXPECT_EQ(before.size(), 4u);
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.waitingCount(), 0);
@@ -233,13 +230,6 @@ TEST(DirEntryModelTest, ReorderedRowsShowTheirItemsInTheNewOrder)
 {
     DirEntryModel model{DirDisplayTexts{}};
     model.setSelectable(false, true);
-    const auto entry = [](const char* name, bool dir) {
-        DirEntry e;
-        e.name = QString::fromLatin1(name);
-        e.isDir = dir;
-        e.isFile = !dir;
-        return DirFileItem{e, QStringLiteral("/x/"), false, {}, false};
-    };
     const auto shown = [&] {
         QStringList names;
         for (int r = 0; r < model.rowCount(); ++r) {
