@@ -138,6 +138,27 @@ int delimiterCount(const RowShape& s, FieldStyle style)
     return 0;
 }
 
+// Whether a row's fields are set apart by `style`'s delimiter and by no
+// other (empty tab fields included: the header showed single tabs).
+bool onlySeparatedBy(std::string_view row, FieldStyle style)
+{
+    const RowShape s = shapeOf(row);
+    bool only = false;
+    if (style == FieldStyle::Tab)
+        only = s.tabs > 0 && s.commas == 0 && s.semicolons == 0;
+    else if (style == FieldStyle::Semicolon)
+        only = s.semicolons > 0 && s.tabs == 0 && s.commas == s.decimalCommas;
+    if (!only)
+        return false;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    FieldText f;
+    while (nextField(p, end, style, f))
+        if (!f.quoted && holdsNumbersApart(std::string_view(f.begin, std::size_t(f.end - f.begin))))
+            return false;
+    return true;
+}
+
 } // namespace
 
 FieldStyle rowStyle(std::string_view row) { return styleOf(shapeOf(row), row); }
@@ -155,6 +176,15 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optiona
             if (delimiterCount(ds, style) > 0 || !ds.separated)
                 return style;
             return styleOf(ds, *firstData);
+        }
+        if (firstData) {
+            // Names may hold a separator of another kind ("Temperatur, C"
+            // in a semicolon file, "Time, s" in a tab file): the rarer
+            // separator of the header is the file's when the first data row
+            // holds it and nothing else.
+            const FieldStyle named = hs.tabs > 0 ? FieldStyle::Tab : FieldStyle::Semicolon;
+            if (!hs.tabRuns && delimiterCount(hs, named) > 0 && onlySeparatedBy(*firstData, named))
+                return named;
         }
         if (hs.separated || !firstData)
             return FieldStyle::Blank;
@@ -218,11 +248,6 @@ std::vector<std::string> headerNames(std::string_view row, FieldStyle style)
     return splitFields(withoutCommentMarker(row), style);
 }
 
-std::vector<std::string> headerNames(std::string_view row)
-{
-    return headerNames(row, decideFieldStyle(row, std::nullopt));
-}
-
 void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields)
 {
     if (!names.empty() && names.size() + 1 == dataFields)
@@ -254,6 +279,10 @@ bool isMissingWord(std::string_view t)
     case 2: return t == "NA";
     case 3: return t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "#NA";
     case 4: return t == "NULL" || t == "null" || t == "Null" || t == "-nan" || t == "-NaN" || t == "#N/A" || t == "<NA>";
+    // The C runtime of an old compiler prints these for NaN.
+    case 6: return t == "1.#IND";
+    case 7: return t == "-1.#IND" || t == "1.#QNAN";
+    case 8: return t == "-1.#QNAN";
     default: return false;
     }
 }

@@ -66,8 +66,6 @@ std::size_t countFields(std::string_view row, FieldStyle style);
 // marker that opens the row ("# time volts", as numpy's savetxt and many
 // loggers write it) names no column.
 std::vector<std::string> headerNames(std::string_view row, FieldStyle style);
-// The same in the style the row shows on its own.
-std::vector<std::string> headerNames(std::string_view row);
 // The header row with its opening comment marker removed.
 std::string_view withoutCommentMarker(std::string_view row);
 // A header of one name fewer than the data rows have fields (R's
@@ -76,7 +74,8 @@ std::string_view withoutCommentMarker(std::string_view row);
 void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields);
 
 // A field that stands for a missing value: empty, NA, N/A, n/a, NaN, nan,
-// -nan, NULL, null, #N/A, <NA> or a lone ".".
+// NAN, -nan, -NaN, #NA, NULL, null, Null, #N/A, <NA>, 1.#IND, -1.#IND,
+// 1.#QNAN, -1.#QNAN or a lone ".".
 bool isMissingWord(std::string_view text);
 
 // What a field of a number role holds.
@@ -110,8 +109,8 @@ inline FieldKind fieldKind(const char* begin, const char* end, const char* numbe
         return isMissingWord(std::string_view(begin, std::size_t(end - begin))) ? FieldKind::Missing : FieldKind::Text;
     if (value != value)
         return FieldKind::Missing; // nan, -nan
-    if (numberEnd != end)
-        return FieldKind::Leading;
+    if (numberEnd != end) // "-1.#IND" begins with a number too
+        return isMissingWord(std::string_view(begin, std::size_t(end - begin))) ? FieldKind::Missing : FieldKind::Leading;
     const char* d = begin + (*begin == '+' || *begin == '-');
     return end - d >= 2 && d[0] == '0' && (d[1] == 'x' || d[1] == 'X') ? FieldKind::Leading : FieldKind::Number;
 }

@@ -134,6 +134,11 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {"a", "b"}, {}, {}},
         {"12_decimal_comma_semicolon.csv", "-header 1 -x 1 -y 2 3",
          {{0, {{1, 7.4}, {2, 8}}}, {1, {{1, 67}, {2, 72}}}}, "", {"Wind", "Temp"}, {}, {}},
+        // Names holding a separator of another kind.
+        {"19_semicolon_header_name_with_comma.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 7.4}, {2, 8.1}}}, {1, {{1, 2.5}, {2, 2.6}}}}, "Zeit [s]", {"Temperatur, C", "Spannung"}, {}, {}},
+        {"20_tab_header_name_with_comma.tsv", "-header 1 -x 1 -y 2 3", {{0, {{1, 10}}}, {1, {{1, 100}, {2, 200}}}},
+         "Time, s", {"Volts, V", "Amps"}, {"Column 2: 1 missing value"}, {}},
         {"13a_stats_small_values.csv", "-header 1",
          {{0, {{1, 0.0083973}, {2, 0.0087061}, {3, 0.0091}, {4, -0.0291948}}}}, "x", {"y"}, {}, {}},
         {"13b_stats_large_integers.csv", "-header 1", {{0, {{1, 27607900}, {2, 109437800}, {3, 52658300}}}}, "x",

@@ -66,6 +66,15 @@ TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
         // Commas inside quotes are no delimiters.
         {std::nullopt, "\"a,b\" 1 2", FieldStyle::Blank},
         {"\"Time (s)\",\"Voltage, V\";Current", "1.5,2.5,3.5", FieldStyle::Blank},
+        // Names holding a separator of another kind: the rarer one of the
+        // header is the file's when the first data row holds it alone.
+        {"Zeit [s];Temperatur, C;Spannung", "1;7,4;2,5", FieldStyle::Semicolon},
+        {"Time, s\tVolts, V\tAmps", "2\t\t200", FieldStyle::Tab},
+        {"Time, s\tVolts, V\tAmps", "2\t20\t200", FieldStyle::Tab},
+        {"Time, s\tVolts; V\tAmps", "2\t20\t200", FieldStyle::Tab},
+        {"Zeit [s];Temperatur, C", "1,5 2", FieldStyle::Blank},
+        {"Time, s\tVolts", "1 2", FieldStyle::Blank},
+        {"Time, s\t\tVolts", "1\t2", FieldStyle::Blank},
         // A header of one name, or none, leaves it to the data row; no data
         // row leaves it to the header.
         {"value", "1,2", FieldStyle::Comma},
@@ -175,6 +184,12 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"nan", FieldStyle::Comma, FieldKind::Missing, 0},
         {"NaN", FieldStyle::Comma, FieldKind::Missing, 0},
         {"-nan", FieldStyle::Comma, FieldKind::Missing, 0},
+        // NaN as an old compiler's C runtime prints it (pandas reads these
+        // as missing too).
+        {"-1.#IND", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"1.#QNAN", FieldStyle::Tab, FieldKind::Missing, 0},
+        {"-1.#QNAN", FieldStyle::Blank, FieldKind::Missing, 0},
+        {"1.#INDx", FieldStyle::Comma, FieldKind::Leading, 1},
         {"abc", FieldStyle::Comma, FieldKind::Text, 0},
         {"-", FieldStyle::Comma, FieldKind::Text, 0},
         {"19-Sep-03", FieldStyle::Comma, FieldKind::Leading, 19},
