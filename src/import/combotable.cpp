@@ -147,7 +147,6 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     }
     m_failed = false;
     m_problem.clear();
-    m_note.clear();
     m_notes->clear();
     std::string line;
     auto tooFewLines = [&] {
@@ -258,7 +257,6 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     } else if (cut) {
         m_problem = tr("Only the first %1 columns are shown.").arg(kMaxColumns);
     }
-    m_note = kro::import::describeNotes(notes, tr("The lines shown"), kro::import::NoteFor::ImportSetup);
     *m_notes = std::move(notes);
 }
 

@@ -50,10 +50,8 @@ public:
     // The last reading could not read the file at all.
     bool readFailed() const { return m_failed; }
     // What the lines shown hold that a load would leave out or read
-    // doubtfully (missing values, text after numbers, comment lines); empty
-    // when there is nothing to say.
-    const QString& readNote() const { return m_note; }
-    // The same counted per column (every column looked at as numbers).
+    // doubtfully (missing values, text after numbers, comment lines),
+    // counted per column (every column looked at as numbers).
     const kro::import::ReadNotes& readNotes() const { return *m_notes; }
     // How the fields of the file's rows are separated.
     kro::import::FieldStyle fieldStyle() const { return m_style; }
@@ -111,7 +109,6 @@ private:
     bool m_noData = false;
     bool m_failed = false;
     QString m_problem;
-    QString m_note;
     std::unique_ptr<kro::import::ReadNotes> m_notes;
     kro::import::FieldStyle m_style = kro::import::FieldStyle::Blank;
 };

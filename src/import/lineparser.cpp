@@ -16,13 +16,6 @@ inline bool isDateSeparator(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == ',' || c == ';';
 }
-// A line whose first character that is not a blank or a tab is '#'.
-inline bool isCommentStart(const char* p, const char* end)
-{
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
-    return p < end && *p == '#';
-}
 
 // value * mul / div + add - sub; with the neutral scaling only the sum
 // remains (which turns -0 into +0 as the full formula does).
@@ -271,7 +264,7 @@ int LineParser::parseData(const char* p, const char* const end)
     m_zRead = false;
     m_comment = false;
     m_events.clear();
-    if (isCommentStart(p, end)) {
+    if (kro::import::isCommentLine(std::string_view(p, std::size_t(end - p)))) {
         m_comment = true;
         m_lineComplete = false;
         ++m_notes.comments;

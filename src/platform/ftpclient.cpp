@@ -24,6 +24,13 @@
 
 namespace {
 
+// A byte below 0x20 (a CR, LF, NUL ...): a command to an FTP server cannot
+// carry it.
+bool holdsControlCharacter(const QByteArray& bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 std::atomic<int> timeoutMs{30000};
 
 // "user@host:port" of an address: the key of a remembered password.
@@ -324,8 +331,7 @@ std::vector<int> FtpTransfer::probeFolders(const QList<QByteArray>& names, int m
     clock.start();
     for (qsizetype i = 0; i < names.size() && !m_cancel && clock.elapsed() < mostMs; ++i) {
         const QByteArray& name = names[i];
-        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
-        if (name.isEmpty() || name.contains('/') || std::any_of(name.begin(), name.end(), control))
+        if (name.isEmpty() || name.contains('/') || holdsControlCharacter(name))
             continue;
         const QByteArray url = m_url + name.toPercentEncoding() + '/';
         set(curl, CURLOPT_URL, url.constData());
@@ -353,8 +359,7 @@ QString controlCharacterRefusal(const QUrl& address, bool listing)
 {
     const QByteArray encoded = address.path(QUrl::FullyEncoded).toLatin1();
     const QByteArray bytes = QByteArray::fromPercentEncoding(encoded);
-    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
-    if (std::none_of(bytes.begin(), bytes.end(), control))
+    if (!holdsControlCharacter(bytes))
         return {};
     const QString shown = QString::fromLatin1(encoded);
     return listing ? FtpTransfer::tr("%1 on %2 is not listed: its name holds a control character such as a CR, "

@@ -5,6 +5,7 @@
 
 #include "core/exceptions.h"
 #include "core/markupbounds.h"
+#include "import/readnotes.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -377,10 +378,12 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         EXPECT_EQ(row(t, 1), c.second);
         EXPECT_EQ(rowLabels(t).at(c.header ? 1 : 0), c.firstLabel);
         EXPECT_TRUE(t.readProblem().isEmpty()) << t.readProblem().toStdString();
+        const QString note = kro::import::describeNotes(t.readNotes(), QStringLiteral("The lines shown"),
+                                                        kro::import::NoteFor::ImportSetup);
         if (c.noteLines.isEmpty()) {
-            EXPECT_TRUE(t.readNote().isEmpty()) << t.readNote().toStdString();
+            EXPECT_TRUE(note.isEmpty()) << note.toStdString();
         }
         for (const QString& line : c.noteLines)
-            EXPECT_TRUE(t.readNote().contains(line)) << t.readNote().toStdString() << "\nlacks: " << line.toStdString();
+            EXPECT_TRUE(note.contains(line)) << note.toStdString() << "\nlacks: " << line.toStdString();
     }
 }

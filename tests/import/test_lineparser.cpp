@@ -494,7 +494,7 @@ TEST(LineParser, ACommentMarkerOpeningTheHeaderRowNamesNoColumn)
         {"t# volts", {"t#", "volts"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kro::import::headerNames(c.row), c.names) << c.row;
+        EXPECT_EQ(kro::import::headerNames(c.row, kro::import::decideFieldStyle(c.row, std::nullopt)), c.names) << c.row;
 
     FileObject fo = source(0, {1, 2});
     LineParser lp(fo);
