@@ -116,7 +116,7 @@ double sumOf(const Selection& s, int axis) { return sumsOf(s, axis).sum.value();
 // summed again scaled down by a power of two. Also the largest magnitude.
 std::pair<double, double> meanOf(double n, kro::ValueSum sums, auto sumScaled)
 {
-    if (std::isinf(sums.sum.hi) && std::isfinite(sums.largest)) {
+    if (!std::isfinite(sums.sum.hi) && std::isfinite(sums.largest)) {
         const double k = kro::scaleFor(sums.largest);
         return {sumScaled(k).sum.over(n) / k, sums.largest};
     }

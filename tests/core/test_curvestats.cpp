@@ -374,6 +374,8 @@ TEST(CurveStats, TinyAndHugeValuesKeepTheirDeviation)
         {{1e-200, -2e-200, 3e-200}, 6.666666666666667e-201, 2.5166114784235833e-200, 2.1602468994692867e-200},
         {{1e200, -2e200, 3e200}, 6.666666666666667e+199, 2.5166114784235833e+200, 2.1602468994692866e+200},
         {{1e308, 1.5e308, 1.7e308}, 1.4e308, 3.605551275463989e+307, 1.430617582258329e+308},
+        // Parts of the sum overflowing both ways (NaN, not infinity).
+        {{1e308, -1e308, 0, 0, 1e308, -1e308, 0, 0}, 0, 7.559289460184544e307, 7.0710678118654755e307},
     };
     const double ulp2 = 2 * std::numeric_limits<double>::epsilon();
     for (const Case& c : cases) {
