@@ -28,9 +28,9 @@ int& sessions()
 struct StoreFailures {
     std::function<void(const QString&)> report;
     bool reported = false;
-    // Values the store could not take stay in every settings object of the
-    // process and are written again whenever one of them is synced.
-    bool pending = false;
+    // Values whose write failed: written again with the next value written
+    // (a newer value of the same key replaces its owed one).
+    QVariantMap owed;
 };
 
 StoreFailures& storeFailures()
@@ -46,7 +46,6 @@ bool storeChecked(QSettings& settings)
     StoreFailures& f = storeFailures();
     QString why;
     const bool ok = kro::syncSettingsFile(settings, &why);
-    f.pending = !ok;
     if (ok) {
         f.reported = false;
     } else if (!f.reported) {
@@ -61,13 +60,28 @@ bool storeChecked(QSettings& settings)
     return ok;
 }
 
+// Writes the values owed after a failed write with `key` set to `value`
+// (none: the owed ones alone); what fails stays owed.
+bool storeWithOwed(const QString& key, const QVariant& value)
+{
+    StoreFailures& f = storeFailures();
+    if (!key.isEmpty())
+        f.owed.insert(key, value);
+    std::unique_ptr<QSettings> writer = kro::platform::openProgramSettings();
+    for (auto it = f.owed.cbegin(); it != f.owed.cend(); ++it)
+        writer->setValue(it.key(), it.value());
+    const bool ok = storeChecked(*writer);
+    if (ok)
+        f.owed.clear();
+    return ok;
+}
+
 // Closes the shared object; values still owed to the store after a failed
 // write are written first, checked (the failure was reported already).
 void closeShared()
 {
-    StoreFailures& f = storeFailures();
-    if (shared() && f.pending)
-        f.pending = !kro::syncSettingsFile(*shared());
+    if (!storeFailures().owed.isEmpty())
+        storeWithOwed(QString(), QVariant());
     shared().reset();
 }
 
@@ -158,9 +172,7 @@ bool writeSetting(const QString& key, const QVariant& value)
 {
     if (key.isEmpty())
         return false;
-    std::unique_ptr<QSettings> writer = kro::platform::openProgramSettings();
-    writer->setValue(key, value);
-    return storeChecked(*writer);
+    return storeWithOwed(key, value);
 }
 
 void setSettingsFailureReport(std::function<void(const QString& message)> report)

@@ -49,7 +49,9 @@ std::string commonDataDirectory();
 
 // Stores one value through a settings object of its own (the shared object
 // is not touched). False when the store could not be written; the store's
-// file then holds what it held, and the failure is reported (see below).
+// file then holds what it held, the failure is reported (see below) and the
+// value is written again with the next one written (or when the shared
+// object closes).
 bool writeSetting(const QString& key, const std::string& value);
 bool writeSetting(const QString& key, const char* value);
 bool writeSetting(const QString& key, const QString& value);

@@ -192,7 +192,8 @@ TEST_F(SettingsStore, WriteSettingRoundTripsWithoutTouchingTheSharedObject)
 
 // A store the disk cannot take (here a file-size limit cuts its file off)
 // keeps what it held; the failure is reported once, and again only after a
-// write succeeded in between.
+// write succeeded in between. The values that could not be written are
+// written with the next one that can.
 TEST_F(SettingsStore, AStoreThatCannotBeWrittenKeepsItsFileAndIsReportedOnce)
 {
     QStringList reports;
@@ -217,6 +218,8 @@ TEST_F(SettingsStore, AStoreThatCannotBeWrittenKeepsItsFileAndIsReportedOnce)
     EXPECT_EQ(getTitle(), "kept");
 
     ASSERT_TRUE(writeSetting("title", QStringLiteral("again")));
+    EXPECT_EQ(readSettingText("footnote", QString()), QString(6000, QLatin1Char('x')));
+    EXPECT_EQ(readSettingText("xlbl", QString()), QString(6000, QLatin1Char('x')));
     EXPECT_FALSE(failingWrite("ylbl"));
     EXPECT_EQ(reports, (QStringList{expected, expected}));
     EXPECT_EQ(getTitle(), "again");
