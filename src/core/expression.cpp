@@ -22,6 +22,7 @@ const char* const kFunctionNames[] = {"cos",   "sin",   "tan",   "acos", "asin",
                                       "tanh",  "acosh", "asinh", "atanh", "abs", "exp",   "log",    "log10",
                                       "sqrt",  "cbrt",  "erf",   "erfc", "gamma", "gammaln"};
 constexpr int kFunctionCount = sizeof(kFunctionNames) / sizeof(kFunctionNames[0]);
+constexpr int kGamma = 20; // gamma, then gammaln
 
 // base^exponent, with the square and the square root users write most as
 // a product and a square root (pow's own results at -0 and -infinity kept).
@@ -363,13 +364,14 @@ bool CompiledExpression::isShortOver(std::size_t points) const
 {
     // The work of a point in functions over a block: a function in vector
     // form 1, a sum, product or power made in place a tenth, a power the C
-    // library computes point by point 16.
+    // library computes point by point 16, gamma and gammaln 256 (on the
+    // negative axis they are computed point by point in long double).
     double work = 0;
     for (std::size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
         switch (in.op) {
         case Func:
-            work += 1;
+            work += in.arg >= kGamma ? 256 : 1;
             break;
         case Pow: {
             const bool inPlace = i > 0 && m_code[i - 1].op == PushConst

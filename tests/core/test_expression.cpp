@@ -262,7 +262,7 @@ TEST(CompiledExpression, ShortRunsByTheWorkOfTheirPoints)
     const QStringList keys = {"C1", "C2"};
     QStringList terms;
     for (int k = 0; k < 200; ++k)
-        terms << QStringLiteral("gamma(C1+%1)").arg(k);
+        terms << QStringLiteral("sin(C1+%1)").arg(k);
     const QString many = terms.join(QLatin1Char('+'));
     struct Case {
         QString text;
@@ -271,8 +271,13 @@ TEST(CompiledExpression, ShortRunsByTheWorkOfTheirPoints)
     };
     const Case cases[] = {
         {"C1", std::size_t(1) << 22, true},
-        {"gamma(C1)", std::size_t(1) << 22, true},
-        {"gamma(C1)", (std::size_t(1) << 22) + 1, false},
+        {"sin(C1)", std::size_t(1) << 22, true},
+        {"sin(C1)", (std::size_t(1) << 22) + 1, false},
+        // Point by point in long double on the negative axis: up to about
+        // a microsecond a point.
+        {"gamma(C1)", std::size_t(1) << 14, true},
+        {"gamma(C1)", (std::size_t(1) << 14) + 1, false},
+        {"gammaln(C1)", std::size_t(1) << 15, false},
         {"C1*sin(C2)+C1^2", std::size_t(3) << 20, true},
         {"C1*sin(C2)+C1^2", std::size_t(1) << 22, false},
         {"sqrt(abs(C1))/C2+C1^0.5", std::size_t(1) << 20, true},

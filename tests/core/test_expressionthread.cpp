@@ -242,7 +242,7 @@ TEST(ExpressionThread, ACancelledRunEndsSoonKeepingNothing)
 {
     QStringList terms;
     for (int k = 0; k < 100; ++k)
-        terms << QStringLiteral("gamma(C1+1.%1)").arg(k, 3, 10, QLatin1Char('0'));
+        terms << QStringLiteral("gammaln(C1-2.%1)").arg(k, 3, 10, QLatin1Char('0')); // point by point
     const QString slow = terms.join(QLatin1Char('+'));
     const auto y = [](long long i) { return double(i % 1000) * 1e-3; };
     Receiver r;

@@ -352,8 +352,11 @@ TEST(CurveExpression, ShortRunsAtOnceLongOnesOnAWorkerResultsInOrder)
         bool atOnce;
     } cases[] = {
         {"short, same x", 50000, false, "C1*sin(C2)+C1^2", true},
-        {"short, special functions", 50000, false, "gamma(abs(C1)+1)+erf(C2)", true},
-        {"many points, special functions", 300000, false, "gamma(abs(C1)+1)+erf(C2)", true},
+        {"short, special functions", 50000, false, "cosh(abs(C1)+1)+erf(C2)", true},
+        {"many points, special functions", 300000, false, "cosh(abs(C1)+1)+erf(C2)", true},
+        // gamma and gammaln go point by point on the negative axis.
+        {"few points, gamma", 10000, false, "gamma(C1)+erf(C2)", true},
+        {"more points, gamma", 50000, false, "gamma(C1)+erf(C2)", false},
         {"short, powers point by point", 50000, false, "(abs(C1)+1)^1.5+C2", true},
         {"many points, powers point by point", 300000, false, "(abs(C1)+1)^1.5+C2", false},
         {"short, other x", 50000, true, "C1+C2", false},
