@@ -37,9 +37,9 @@ std::vector<double> cumulativeSum(const std::vector<double>& points);
 // by the least-squares parabola through the three points at that end.
 // Points that give no slope are left out, of the result and of the
 // differences and parabolas of the others: those at an x that came before
-// (the first point at an x keeps it), those whose x or y is no finite
-// number, and those whose slope overflows. Curves with fewer than 3 points
-// that give a slope are left alone (false).
+// (the first point at an x keeps it) and those whose x or y is no finite
+// number. Slopes that overflow are left out of the result. Curves with
+// fewer than 3 points that give a slope are left alone (false).
 bool differentiateY(std::vector<double>& points);
 // What the derivative left out, and whether x runs backwards somewhere
 // (the differences then join points that are not neighbours in x).

@@ -137,7 +137,9 @@ void Plotter::differentiateOf(const IdArray* ids)
         }
         transforms::DerivativeNotes notes;
         CurveValues slopes = transforms::derivativeValues(c.values, &notes);
-        if (slopes.empty()) {
+        if (slopes.empty() && notes.used >= 3) {
+            said << tr("Error: Every slope of C%1 is beyond the largest number. C%1 was left as it is.").arg(id + 1);
+        } else if (slopes.empty()) {
             said << tr("Error: C%1 has %2 points, but only %3 with numbers at an x not met before; its derivative "
                        "needs at least 3. C%1 was left as it is.")
                         .arg(id + 1)

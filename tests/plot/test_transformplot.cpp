@@ -121,6 +121,7 @@ TEST(PlotTransforms, DerivativeSaysWhatItLeftOut)
     p->setCurveData(0, curveOf({{0, 0}, {1, 1}, {1, 1}, {2, 4}}), false);
     p->setCurveData(1, curveOf({{5, 1}, {5, 2}, {5, 3}}), false);
     p->setCurveData(2, curveOf({{3, 9}, {2, 4}, {1, 1}, {0, 0}}), true);
+    p->setCurveData(3, curveOf({{0, -1e308}, {1e-300, 0}, {2e-300, 1e308}}), true); // every slope overflows
     Reports reports(*p);
     p->differentiate(IdArray::all());
 
@@ -131,6 +132,7 @@ TEST(PlotTransforms, DerivativeSaysWhatItLeftOut)
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], expected[std::size_t(id)][i], 1e-12) << "C" << id + 1 << " " << i;
     }
+    EXPECT_EQ(ys(p->curves().at(3)), (std::vector<double>{-1e308, 0, 1e308}));
     ASSERT_EQ(reports.lines.size(), 1);
     const QStringList said = reports.lines.first().split(QLatin1Char('\n'));
     EXPECT_EQ(said, (QStringList{
@@ -139,5 +141,6 @@ TEST(PlotTransforms, DerivativeSaysWhatItLeftOut)
                         "needs at least 3. C2 was left as it is.",
                         "C3: its x runs backwards, so some differences join points that are not neighbours in x; "
                         "\"sort\" puts the points in the order of x.",
+                        "Error: Every slope of C4 is beyond the largest number. C4 was left as it is.",
                     }));
 }
