@@ -55,12 +55,16 @@ void Plotter::arithmeticCommand(const QString& line)
                 Q_EMIT transcript(tr("Warning (arithemtic): Cannot divide C%1 by 0.").arg(id + 1));
                 continue;
             }
-            applyArithmetic(value, id, cmd.operation, cmd.axis);
             // A product or sum past the largest double is kept (undo brings the
-            // old values back) but never in silence.
-            if (const std::size_t over = nonFiniteCount(curve(id)->values, cmd.axis == arith::Y_AXIS ? 1 : 0))
+            // old values back) but never in silence; values too large before
+            // were said then.
+            const int axisOffset = cmd.axis == arith::Y_AXIS ? 1 : 0;
+            const std::size_t wereOver = nonFiniteCount(curve(id)->values, axisOffset);
+            applyArithmetic(value, id, cmd.operation, cmd.axis);
+            const std::size_t over = nonFiniteCount(curve(id)->values, axisOffset);
+            if (over > wereOver)
                 Q_EMIT transcript(tr("Warning (arithmetic): %1 value(s) of C%2 are too large for a number.")
-                                      .arg(over)
+                                      .arg(over - wereOver)
                                       .arg(id + 1));
             const QString v = arith::shortNumber(value);
             const QString c = QString::number(id + 1);

@@ -246,6 +246,10 @@ TEST(ArithmeticCommand, SkippedCurvesAreReportedAndTheOthersChange)
     p->arithmeticCommand(QStringLiteral("mulx 1e308 C3"));
     EXPECT_EQ(reports.lines,
               QStringList{QStringLiteral("Warning (arithmetic): 1 value(s) of C3 are too large for a number.")});
+    // Values too large before are not said again.
+    reports.clear();
+    p->arithmeticCommand(QStringLiteral("add 1 C3"));
+    EXPECT_EQ(reports.lines, QStringList{});
 }
 
 TEST(ArithmeticCommand, EmptyPlotTakesTheUndoPointAndChangesNothing)
