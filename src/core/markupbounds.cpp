@@ -293,7 +293,7 @@ QString ownHelpText(const QString& text)
     return QStringLiteral("<qt>%1</qt>").arg(text);
 }
 
-QString nameInMarkup(QString name) { return name.replace(QLatin1Char('<'), QLatin1String("&lt;")); }
+QString nameInMarkup(const QString& name) { return name.toHtmlEscaped(); }
 
 QString plainTextShown(const QString& text)
 {

@@ -42,10 +42,10 @@ bool isWrittenAsMarkup(const QString& text);
 // written as markup (isWrittenAsMarkup) when it holds markup.
 QString ownHelpText(const QString& text);
 
-// A name from outside (a file's, a column's) put into a label's markup: a
-// '<' in it is shown as written, never read as the start of a tag (the
-// program's "/name" symbols are still replaced).
-QString nameInMarkup(QString name);
+// A name from outside (a file's, a column's) put into a label's markup: its
+// '<', '>', '&' and '"' are shown as written, never read as a tag or an
+// entity (the program's "/name" symbols are still replaced).
+QString nameInMarkup(const QString& name);
 
 // Text from outside (a server's reply, a file or column name, a host's
 // message) for a place that decides by itself whether a text is markup (a

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -234,13 +235,23 @@ TEST_F(PlotCommand, FileAndColumnNamesAreShownAsWrittenInTheLabels)
     p->titleLabel()->grab();
     p->xLabelWidget()->grab();
     p->yLabelWidget()->grab();
-    EXPECT_TRUE(p->titleLabel()->storedText().contains("&lt;img src='x' src='trap.png'>.dat"))
+    EXPECT_TRUE(p->titleLabel()->storedText().contains("&lt;img src='x' src='trap.png'&gt;.dat"))
         << p->titleLabel()->storedText().toStdString();
-    EXPECT_TRUE(p->xLabelWidget()->storedText().contains("&lt;IMG SRC='trap.png'>"))
+    EXPECT_TRUE(p->xLabelWidget()->storedText().contains("&lt;IMG SRC='trap.png'&gt;"))
         << p->xLabelWidget()->storedText().toStdString();
     EXPECT_EQ(trap.openings(), 0);
     EXPECT_TRUE(recorder.asked().isEmpty()) << recorder.asked().join(' ').toStdString();
     EXPECT_TRUE(verboses.filter("The markup names").isEmpty()) << verboses.join('|').toStdString();
+
+    // Entities in a name are text too: the label shows them as written.
+    write("amp.dat", "\"R&amp;D a&lt;b\" y\n1 2\n");
+    run("kro -f %d/amp.dat -header -x 1 -y 2");
+    const auto shown = [](const QLabel* label) {
+        QTextDocument d;
+        d.setHtml(label->text());
+        return d.toPlainText().trimmed();
+    };
+    EXPECT_EQ(shown(plot()->xLabelWidget()), QStringLiteral("R&amp;D a&lt;b"));
 }
 
 TEST_F(PlotCommand, MoreOptionsReachTheCurvesOrThePlot)
