@@ -3,6 +3,8 @@
 // curves.
 #include "core/curvestats.h"
 
+#include "support/niststrd.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,23 +312,6 @@ TEST(CurveStats, CorruptCurvesAndBadAxesRaise)
     EXPECT_THROW(extremeOfPoints({1, 2}, 0, -1), std::runtime_error);
 }
 
-namespace {
-
-// NIST's StRD NumAcc2-4: `base`.2 first, then `base`.1 and `base`.3 in turn,
-// 500 times each, written as the decimal texts a file holds.
-CurveData numAcc(const char* base)
-{
-    CurveData c;
-    auto value = [&](const char* tenth) { return std::stod(std::string(base) + tenth); };
-    c.append(0, value(".2"));
-    for (int i = 0; i < 500; ++i) {
-        c.append(2 * i + 1, value(".1"));
-        c.append(2 * i + 2, value(".3"));
-    }
-    return c;
-}
-
-} // namespace
 
 // The certified mean is the nearest double in every set; the deviation is
 // the exact one of the doubles (which differ from the decimals the
@@ -344,9 +329,9 @@ TEST(CurveStats, NistNumericalAccuracySets)
     };
     const Case cases[] = {
         {"NumAcc1", ys({10000001, 10000003, 10000002}), 10000002, 1, 1, 10000002.000000034, 0},
-        {"NumAcc2", numAcc("1"), 1.2, 0.1, 0.09999999999999998, 1.2041553097462179, 3e-16},
-        {"NumAcc3", numAcc("1000000"), 1000000.2, 0.1, 0.1000000000349246, 1000000.200000005, 4e-10},
-        {"NumAcc4", numAcc("10000000"), 10000000.2, 0.1, 0.10000000055879354, 10000000.200000001, 6e-9},
+        {"NumAcc2", kro::test::numAcc("1"), 1.2, 0.1, 0.09999999999999998, 1.2041553097462179, 3e-16},
+        {"NumAcc3", kro::test::numAcc("1000000"), 1000000.2, 0.1, 0.1000000000349246, 1000000.200000005, 4e-10},
+        {"NumAcc4", kro::test::numAcc("10000000"), 10000000.2, 0.1, 0.10000000055879354, 10000000.200000001, 6e-9},
     };
     for (const Case& c : cases) {
         const CurveMap m{{0, c.curve}, {1, ys({-5})}};

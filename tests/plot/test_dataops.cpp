@@ -152,27 +152,14 @@ CurveData points(const std::vector<std::pair<double, double>>& xy)
     return c;
 }
 
-// NIST's StRD NumAcc2-4: base.2, then base.1 and base.3 in turn, 500 times
-// each.
-CurveData numAcc(const std::string& base)
-{
-    CurveData c;
-    c.append(0, std::stod(base + ".2"));
-    for (int i = 0; i < 500; ++i) {
-        c.append(2 * i + 1, std::stod(base + ".1"));
-        c.append(2 * i + 2, std::stod(base + ".3"));
-    }
-    return c;
-}
-
 } // namespace
 
 // The certified values of NIST's NumAcc1-4 read back from the table's text
 // (Min, Max, Mean, Median, Pk-Pk, Stdev); NumAcc1's whole numbers in full.
 TEST(PlotStatisticsTable, NistSetsReadBackFromTheText)
 {
-    const QString table = tableOf({series(1, 1, {10000001, 10000003, 10000002}), numAcc("1"), numAcc("1000000"),
-                                   numAcc("10000000")});
+    const QString table = tableOf({series(1, 1, {10000001, 10000003, 10000002}), kro::test::numAcc("1"), kro::test::numAcc("1000000"),
+                                   kro::test::numAcc("10000000")});
     const QStringList one = cellsOf(table, QStringLiteral("1"));
     EXPECT_EQ(one.mid(3, 6), (QStringList{"10000001", "10000003", "10000002", "10000002", "2", "1"}));
     const struct {

@@ -2,9 +2,25 @@
 // NIST publishes them, with their certified values.
 #pragma once
 
+#include "core/curvedata.h"
+
+#include <string>
 #include <vector>
 
 namespace kro::test {
+
+// NumAcc2-4: `base`.2 first, then `base`.1 and `base`.3 in turn, 500 times
+// each, read from the decimal texts a file holds (x counts the points).
+inline CurveData numAcc(const std::string& base)
+{
+    CurveData c;
+    c.append(0, std::stod(base + ".2"));
+    for (int i = 0; i < 500; ++i) {
+        c.append(2 * i + 1, std::stod(base + ".1"));
+        c.append(2 * i + 2, std::stod(base + ".3"));
+    }
+    return c;
+}
 
 // Norris: 36 points (x, y) of a line. Certified: intercept -0.262323073774029,
 // slope 1.00211681802045.
