@@ -179,6 +179,45 @@ TEST(DataFiles, ReadAsPandasReadsThem)
     }
 }
 
+// A row whose date or whose time is missing (empty or a missing-value
+// word) is left out and counted as missing: x is never made from the other
+// piece alone, and no date fails to read.
+TEST(DataFiles, ARowMissingItsDateOrItsTimeIsLeftOut)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* options;
+        QStringList noteLines;
+    };
+    // Rows 1 and 6 are whole: 2021-08-01 12:00:00 and 2021-08-06 06:00:00.
+    const Points whole{{59427.5, 1}, {59432.25, 6}};
+    const Case cases[] = {
+        {"the date first", "2021-08-01,12:00:00,1\n2021-08-02,,2\n,12:00:00,3\nNA,12:00:00,4\n2021-08-05,NA,5\n"
+                           "2021-08-06,06:00:00,6\n",
+         "-d 1 -t 2 -y 3", {"Column 1: 2 missing values", "Column 2: 2 missing values"}},
+        {"the time first", "12:00:00,2021-08-01,1\n,2021-08-02,2\n12:00:00,,3\n12:00:00,NA,4\nNA,2021-08-05,5\n"
+                           "06:00:00,2021-08-06,6\n",
+         "-t 1 -d 2 -y 3", {"Column 1: 2 missing values", "Column 2: 2 missing values"}},
+        {"blank-separated", "2021-08-01 12:00:00 1\n2021-08-02 NA 2\nNA 12:00:00 3\n2021-08-06 06:00:00 6\n",
+         "-d 1 -t 2 -y 3", {"Column 1: 1 missing value", "Column 2: 1 missing value"}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath("pieces.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        EXPECT_EQ(l.curves, (Curves{{0, whole}}));
+        EXPECT_TRUE(l.events->dateWarnings.isEmpty()) << l.events->dateWarnings.join('\n').toStdString();
+        ASSERT_EQ(l.events->notes().size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        for (const QString& line : c.noteLines)
+            EXPECT_TRUE(l.events->notes()[0].contains(line)) << l.events->notes()[0].toStdString();
+    }
+}
+
 // The key column keeps its quoted text whole: "rate, total" is one key.
 TEST(DataFiles, QuotedKeysAreOneField)
 {

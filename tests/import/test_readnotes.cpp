@@ -23,6 +23,7 @@ TEST(DateHint, NamesTheRoleAndTheFormatOfCommonDatesAndTimes)
         // Month first unless the first number cannot be a month.
         {"08/01/2021", "d", "%m/%d/%Y"},
         {"13/01/2021", "d", "%d/%m/%Y"},
+        {"12/03/2024", "d", "%m/%d/%Y"},
         {"13-01-2021", "d", "%d-%m-%Y"},
         {"12:30:45", "t", "%H:%M:%S"},
         {"12:30:45.25", "t", "%H:%M:%S%F"},
