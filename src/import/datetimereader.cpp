@@ -4,6 +4,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <locale>
@@ -109,9 +110,31 @@ long mjdDatePart(int y, int m, int d)
 
 double mjdFromCalendar(const CalendarTime& t)
 {
-    const double ms = static_cast<double>(t.microseconds / 1000);
-    return static_cast<double>(mjdDatePart(t.year, t.month, t.day)) + t.hour / 24.0 + t.minute / 1440.0
-        + t.second / 86400.0 + ms / 1000.0 / 86400.0;
+    // Whole milliseconds since the date's midnight (less the offset) and one
+    // division: both operands are exact, so the day fraction is rounded once.
+    constexpr long long kMsPerDay = 86400000LL;
+    const long long minutes = t.hour * 60LL + t.minute - t.utcOffsetMinutes;
+    const long long ms = (minutes * 60 + t.second) * 1000 + t.microseconds / 1000;
+    return static_cast<double>(mjdDatePart(t.year, t.month, t.day) * kMsPerDay + ms) / static_cast<double>(kMsPerDay);
+}
+
+ZoneOffset readZoneOffset(std::string_view text)
+{
+    if (!text.empty() && text[0] == 'Z')
+        return {0, 1};
+    if (text.size() < 5 || (text[0] != '+' && text[0] != '-') || !isDigit(text[1]) || !isDigit(text[2]))
+        return {};
+    std::size_t m = 3;
+    if (text[m] == ':')
+        ++m;
+    if (text.size() < m + 2 || !isDigit(text[m]) || !isDigit(text[m + 1]))
+        return {};
+    const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+    const int minutes = (text[m] - '0') * 10 + (text[m + 1] - '0');
+    if (hours > 23 || minutes > 59)
+        return {};
+    const int east = hours * 60 + minutes;
+    return {text[0] == '-' ? -east : east, m + 2};
 }
 
 void normalizeDateText(std::string& text)
@@ -151,17 +174,49 @@ void DateTimeReader::setFormat(const std::string& format)
     // The facet is costly to build; it is made when a text first needs it.
     m_facetReady = false;
 
+    // A final %z (after any blanks) is read after the rest, by either path;
+    // the rest is what the facet and the scanner read.
+    m_zone = false;
+    m_zoneInside = false;
+    std::size_t zoneAt = std::string::npos;
+    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (format[i + 1] == 'z') {
+            m_zoneInside |= zoneAt != std::string::npos;
+            zoneAt = i;
+        }
+        ++i;
+    }
+    if (zoneAt != std::string::npos) {
+        if (zoneAt + 2 == format.size()) {
+            m_zone = true;
+            std::size_t end = zoneAt;
+            while (end > 0 && isCSpace(format[end - 1]))
+                --end;
+            m_facetFormat = format.substr(0, end);
+        } else {
+            m_zoneInside = true;
+        }
+    }
+    if (!m_zone)
+        m_facetFormat = format;
+    const std::string& read = m_facetFormat;
+
     m_ops.clear();
     m_fast = true;
     m_twoDigitYear = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
+    char lastFlag = 0; // of the last item of the format; 0: a literal
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        lastFlag = 0;
+        if (read[i] != '%') {
             m_ops.push_back(Op::Literal);
             continue;
         }
-        if (++i == format.size())
+        if (++i == read.size())
             break; // a trailing '%' ends the format
-        switch (format[i]) {
+        lastFlag = read[i];
+        switch (read[i]) {
         case '%': m_ops.push_back(Op::Percent); break;
         case 'Y': m_ops.push_back(Op::Year4); break;
         case 'y':
@@ -184,9 +239,10 @@ void DateTimeReader::setFormat(const std::string& format)
         default: m_ops.push_back(Op::Ignore); break; // the facet ignores it too
         }
     }
+    m_fractionAfterSeconds = lastFlag == 'S';
 }
 
-int DateTimeReader::readFast(std::string_view text, CalendarTime& out) const
+int DateTimeReader::readFast(std::string_view text, CalendarTime& out, std::size_t& used) const
 {
     const char* p = text.data();
     const char* const e = p + text.size();
@@ -277,13 +333,38 @@ int DateTimeReader::readFast(std::string_view text, CalendarTime& out) const
     if (t.day > daysInMonth(t.year, t.month))
         return 0;
     out = t;
+    used = std::size_t(p - text.data());
     return 1;
+}
+
+bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t) const
+{
+    const char* p = rest.data();
+    const char* const e = p + rest.size();
+    if (m_fractionAfterSeconds && e - p >= 2 && *p == '.' && isDigit(p[1])) {
+        ++p;
+        t.microseconds = fractionDigits(p, e);
+    }
+    skipSpace(p, e);
+    const ZoneOffset zone = readZoneOffset(std::string_view(p, std::size_t(e - p)));
+    if (m_zone) {
+        t.utcOffsetMinutes = zone.minutes;
+        return zone.length > 0;
+    }
+    if (zone.length > 0 && zone.minutes != 0) {
+        p += zone.length;
+        skipSpace(p, e);
+        t.unreadOffset = p == e;
+    }
+    return true;
 }
 
 bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
 {
+    if (m_zoneInside)
+        return false;
     if (!m_facetReady) {
-        auto* facet = new boost::posix_time::time_input_facet(m_format);
+        auto* facet = new boost::posix_time::time_input_facet(m_facetFormat);
         facet->time_duration_format("%O:%M:%S%F");
         m_stream.imbue(std::locale(std::locale::classic(), facet));
         m_facetReady = true;
@@ -296,25 +377,40 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     m_stream.clear();
     if (failed || pt.is_special())
         return false;
+    const std::streamoff stop = m_stream.tellg();
+    const std::size_t used = stop < 0 ? text.size() : std::min(text.size(), std::size_t(stop));
+    CalendarTime t;
     const auto d = pt.date();
     const auto td = pt.time_of_day();
-    out.year = d.year();
+    t.year = d.year();
     // The facet puts every two-digit year into 2000-2099.
-    if (m_twoDigitYear && out.year >= 2069 && out.year <= 2099)
-        out.year -= 100;
-    out.month = d.month();
-    out.day = d.day();
-    out.hour = static_cast<int>(td.hours());
-    out.minute = static_cast<int>(td.minutes());
-    out.second = static_cast<int>(td.seconds());
-    out.microseconds = td.fractional_seconds() * 1000000 / boost::posix_time::time_duration::ticks_per_second();
+    if (m_twoDigitYear && t.year >= 2069 && t.year <= 2099)
+        t.year -= 100;
+    t.month = d.month();
+    t.day = d.day();
+    t.hour = static_cast<int>(td.hours());
+    t.minute = static_cast<int>(td.minutes());
+    t.second = static_cast<int>(td.seconds());
+    t.microseconds = td.fractional_seconds() * 1000000 / boost::posix_time::time_duration::ticks_per_second();
+    if (!readEnd(text.substr(used), t))
+        return false;
+    out = t;
     return true;
 }
 
 bool DateTimeReader::read(std::string_view text, CalendarTime& out)
 {
-    if (m_fast && readFast(text, out))
+    if (m_zoneInside)
+        return false;
+    CalendarTime t;
+    std::size_t used = 0;
+    if (m_fast && readFast(text, t, used)) {
+        // The facet would stop where the scanner stopped.
+        if (!readEnd(text.substr(used), t))
+            return false;
+        out = t;
         return true;
+    }
     return readWithFacet(text, out);
 }
 

@@ -11,6 +11,12 @@
 // step; whenever that scanner meets anything it does not decide itself (a
 // failure, an out-of-range field, a special value) the facet reads the text.
 // Other formats always go through the facet.
+//
+// Two readings go beyond the facet, in both paths alike: a format that ends
+// in %S also reads a fraction of a second that follows the seconds, and a
+// format that ends in %z reads a time-zone offset (Z, +hh:mm, -hh:mm, +hhmm)
+// as C's and Python's strptime read it, for the UTC instant. %z elsewhere in
+// a format is read by neither, and every text fails.
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +37,12 @@ struct CalendarTime {
     int minute = 0;
     int second = 0;
     std::int64_t microseconds = 0; // fraction of the second
+    // The offset of the clock from UTC in minutes (east positive): the fields
+    // above are the local clock's; mjdFromCalendar gives the UTC instant.
+    int utcOffsetMinutes = 0;
+    // The text ends in a non-zero offset that the format does not read: the
+    // fields are the local clock's, taken as UTC.
+    bool unreadOffset = false;
 };
 
 // The date part of a Modified Julian Date from a Gregorian date: the integer
@@ -38,8 +50,18 @@ struct CalendarTime {
 long mjdDatePart(int year, int month, int day);
 
 // The Modified Julian Date of calendar fields: the date part plus the time
-// of day, the fraction of the second cut to whole milliseconds.
+// of day less the UTC offset, the fraction of the second cut to whole
+// milliseconds; rounded once, so that it is the double nearest the instant.
 double mjdFromCalendar(const CalendarTime& t);
+
+// A time-zone offset at the start of the text: "Z", +hh:mm, -hh:mm or
+// +hhmm (hours to 23, minutes to 59). The minutes east of UTC and the
+// characters it took; 0 taken when there is none.
+struct ZoneOffset {
+    int minutes = 0;
+    std::size_t length = 0;
+};
+ZoneOffset readZoneOffset(std::string_view text);
 
 // Inserts a '0' before every digit that has no digit on either side, so that
 // 8/1/2021 9:5:3 becomes 08/01/2021 09:05:03. The one digit of a fraction of
@@ -74,21 +96,30 @@ public:
     bool hasFastPath() const { return m_fast; }
 
     // Reads the text; false when the facet reports a failure (or yields a
-    // special value such as not-a-date-time).
+    // special value such as not-a-date-time), or when a format ending in %z
+    // finds no offset.
     bool read(std::string_view text, CalendarTime& out);
-    // The facet alone, for comparison in tests.
+    // The facet and the reading after it, without the direct scanner, for
+    // comparison in tests.
     bool readWithFacet(std::string_view text, CalendarTime& out);
 
 private:
     enum class Op : std::uint8_t { Literal, Percent, Year4, Year2, Month, Day, Hour, Minute, Second, SecondFrac, Frac, OptFrac, Ignore };
     // 1: read, 0: the facet must decide.
-    int readFast(std::string_view text, CalendarTime& out) const;
+    int readFast(std::string_view text, CalendarTime& out, std::size_t& used) const;
+    // What follows the part of the format either path reads: a fraction
+    // after a last %S and a last %z; false when the text fails it.
+    bool readEnd(std::string_view rest, CalendarTime& t) const;
 
     std::string m_format;
+    std::string m_facetFormat; // the format without its final %z
     std::vector<Op> m_ops;
     bool m_fast = false;
     bool m_facetReady = false; // m_stream reads with the facet of m_format
     bool m_twoDigitYear = false; // the format reads the year as two digits (%y)
+    bool m_fractionAfterSeconds = false; // the format ends in %S (before a %z)
+    bool m_zone = false;        // the format ends in %z
+    bool m_zoneInside = false;  // a %z before the end: nothing can be read
     std::istringstream m_stream;
 };
 

@@ -168,9 +168,11 @@ double LineParser::dateTimeToMjd(const std::string& text)
 {
     kro::import::CalendarTime t;
     if (!m_reader.read(text, t)) {
+        m_unreadOffset = false;
         noteDateError(text);
         return 0.0;
     }
+    m_unreadOffset = t.unreadOffset;
     return kro::import::mjdFromCalendar(t);
 }
 
@@ -256,6 +258,8 @@ int LineParser::parseData(const char* p, const char* const end)
     m_timeText.clear();
     m_datetimeText.clear();
     m_lineDateError = false;
+    m_offsetRole = 0;
+    m_unreadOffset = false;
     m_pm = m_am12 = false;
     m_annotation.x = m_annotation.y = NOT_SET;
     m_annotation.text.clear();
@@ -385,6 +389,8 @@ int LineParser::parseData(const char* p, const char* const end)
         return fail(LineParserException::NO_NUMBER, kNoNumber);
     }
     noteLineEvents();
+    if (m_offsetRole)
+        noteUnreadOffset();
     // (The count stops past the last column with a role: enough to tell a
     // column beyond every line.)
     m_notes.widest = std::max(m_notes.widest, field);
@@ -426,6 +432,7 @@ int LineParser::readDateTimeField(std::uint16_t roles, const kro::import::FieldT
         kro::import::normalizeDateText(m_dateText);
         if (!pieceMissing)
             completePiece(m_dateText, m_timeText, src.m_timeColumn < src.m_dateColumn, xRead);
+        notePieceOffset(DATE, field);
     }
     if ((roles & TIME) && !missing) {
         if (!take(m_timeText, m_timeSeparators))
@@ -434,6 +441,7 @@ int LineParser::readDateTimeField(std::uint16_t roles, const kro::import::FieldT
         kro::import::normalizeDateText(m_timeText);
         if (!pieceMissing)
             completePiece(m_timeText, m_dateText, src.m_dateColumn < src.m_timeColumn, xRead);
+        notePieceOffset(TIME, field);
     }
     if ((roles & DATETIME) && !missing) {
         if (!take(m_datetimeText, m_datetimeSeparators))
@@ -441,8 +449,29 @@ int LineParser::readDateTimeField(std::uint16_t roles, const kro::import::FieldT
         kro::import::normalizeDateText(m_datetimeText);
         m_x = xFromDateTime(m_datetimeText);
         xRead = true;
+        notePieceOffset(DATETIME, field);
     }
     return 0;
+}
+
+void LineParser::notePieceOffset(Role role, int field)
+{
+    // Only the piece that completed the text was read; it ends the text.
+    if (m_unreadOffset) {
+        m_offsetRole = role;
+        m_offsetColumn = field;
+        m_unreadOffset = false;
+    }
+}
+
+void LineParser::noteUnreadOffset()
+{
+    const FileObject& src = *m_source;
+    const QString& format = m_offsetRole == DATE ? src.m_dateFormat
+                            : m_offsetRole == TIME ? src.m_timeFormat
+                                                   : src.m_datetimeFormat;
+    const char* role = m_offsetRole == DATE ? "d" : m_offsetRole == TIME ? "t" : "dt";
+    m_notes.noteUnreadOffset(m_offsetColumn, m_datetimeText, role, format.toStdString());
 }
 
 void LineParser::readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead)

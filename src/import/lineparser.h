@@ -162,6 +162,10 @@ private:
     void readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead);
     // Counts the fields of a data line the notes tell of.
     void noteLineEvents();
+    // After a date, time or date-time piece was read: whether its text ended
+    // in an offset that the format does not read, and the note of it.
+    void notePieceOffset(Role role, int field);
+    void noteUnreadOffset();
     int fail(int kind, const char* message)
     {
         m_errorMessage = message;
@@ -193,6 +197,9 @@ private:
     bool m_zRead = false;
     bool m_pm = false;
     bool m_am12 = false;
+    bool m_unreadOffset = false; // the last text read ended in an unread offset
+    std::uint16_t m_offsetRole = 0; // the piece of this line whose text did
+    int m_offsetColumn = -1;
     std::string m_dateText;
     std::string m_timeText;
     std::string m_datetimeText;

@@ -96,6 +96,12 @@ QString optionsOf(const DateHint& hint, int column)
     return QStringLiteral("-%1 %2 -%1format %3").arg(QLatin1String(hint.role)).arg(column + 1).arg(format);
 }
 
+// The import setup's name of a role.
+QString roleName(std::string_view r)
+{
+    return r == "d" ? QStringLiteral("date") : r == "t" ? QStringLiteral("time") : QStringLiteral("datetime");
+}
+
 QString hintText(const std::string& text, int column, NoteFor target)
 {
     const std::optional<DateHint> hint = dateHintFor(text);
@@ -108,9 +114,18 @@ QString hintText(const std::string& text, int column, NoteFor target)
         return QStringLiteral(" If the column holds %1, give it as %2 column with its format: %3")
             .arg(holds, kind, optionsOf(*hint, column));
     }
-    const QString role = r == "d" ? QStringLiteral("date") : r == "t" ? QStringLiteral("time") : QStringLiteral("datetime");
+    const QString role = roleName(r);
     return QStringLiteral(" If the column holds %1, give it the role %2 with the format %3.")
         .arg(holds, role, QString::fromStdString(hint->format));
+}
+
+// The format with %z that reads the offsets, as options or as a role's format.
+QString offsetHintText(const DateHint& hint, int column, NoteFor target)
+{
+    if (target == NoteFor::Command)
+        return QStringLiteral(" To read the UTC instants, add %z to the format: %1").arg(optionsOf(hint, column));
+    return QStringLiteral(" To read the UTC instants, give the role %1 the format %2.")
+        .arg(roleName(hint.role), QString::fromStdString(hint.format));
 }
 
 } // namespace
@@ -143,6 +158,11 @@ void ReadNotes::merge(const ReadNotes& later)
             c.firstLeading = n.firstLeading;
             c.firstLeadingValue = n.firstLeadingValue;
         }
+        if (c.unreadOffset == 0) {
+            c.firstUnreadOffset = n.firstUnreadOffset;
+            c.offsetHint = n.offsetHint;
+        }
+        c.unreadOffset += n.unreadOffset;
         c.missing += n.missing;
         c.text += n.text;
         c.leading += n.leading;
@@ -162,6 +182,15 @@ void ReadNotes::noteLeading(int column, std::string_view text, double value)
     if (c.leading++ == 0) {
         c.firstLeading = cut(text);
         c.firstLeadingValue = value;
+    }
+}
+
+void ReadNotes::noteUnreadOffset(int column, std::string_view text, const char* role, std::string_view format)
+{
+    ColumnNote& c = columns[column];
+    if (c.unreadOffset++ == 0) {
+        c.firstUnreadOffset = cut(text);
+        c.offsetHint = DateHint{role, std::string(format) + "%z"};
     }
 }
 
@@ -220,6 +249,13 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                         .arg(count(n.leading, "field holds", "fields hold"), textFromBytes(n.firstLeading),
                              QLocale::c().toString(n.firstLeadingValue, 'g', 15)) +
                     hintText(n.firstLeading, column, target);
+        if (n.unreadOffset > 0)
+            text += indent + col +
+                    QStringLiteral("%1 in a time-zone offset that the format does not read (first \"%2\"); "
+                                   "%3 read as UTC, the offset left out.")
+                        .arg(count(n.unreadOffset, "time ends", "times end"), textFromBytes(n.firstUnreadOffset),
+                             QLatin1String(n.unreadOffset == 1 ? "it was" : "they were")) +
+                    offsetHintText(n.offsetHint, column, target);
     }
     for (const AskedColumn& a : notes.beyondEveryLine())
         text += indent +

@@ -17,6 +17,14 @@
 
 namespace kro::import {
 
+// The way a date or time text can be read: the column role ("d", "t" or
+// "dt") and its format, when the text has the shape of a common one.
+struct DateHint {
+    const char* role = "";
+    std::string format;
+};
+std::optional<DateHint> dateHintFor(std::string_view text);
+
 struct ColumnNote {
     long long missing = 0;       // empty fields and missing-value words, left out
     long long text = 0;          // text without a number, left out
@@ -24,6 +32,11 @@ struct ColumnNote {
     std::string firstText;       // the first text without a number
     std::string firstLeading;    // the first text after a number
     double firstLeadingValue = 0; // what it was read as
+    // Date or time texts ending in a time-zone offset that the format does
+    // not read: read as the clock shows them.
+    long long unreadOffset = 0;
+    std::string firstUnreadOffset;
+    DateHint offsetHint; // the role and its format with %z
 };
 
 // A column that an option of the reading asks for ("-y" and column 3).
@@ -54,15 +67,9 @@ struct ReadNotes {
     void noteMissing(int column) { ++columns[column].missing; }
     void noteText(int column, std::string_view text);
     void noteLeading(int column, std::string_view text, double value);
+    // role: "d", "t" or "dt", and format the one given for it.
+    void noteUnreadOffset(int column, std::string_view text, const char* role, std::string_view format);
 };
-
-// The way a date or time text can be read: the column role ("d", "t" or
-// "dt") and its format, when the text has the shape of a common one.
-struct DateHint {
-    const char* role;
-    std::string format;
-};
-std::optional<DateHint> dateHintFor(std::string_view text);
 
 // Where the note is shown: the Command Window names options (-d 1 -dformat
 // %d-%b-%y); the import setup names column roles.

@@ -152,6 +152,23 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"17_no_final_newline.csv", "-header 1", {{0, {{1, 10}, {2, 20}}}}, "x", {"y"}, {}, {}},
         {"18_two_digit_year.csv", "-header 1 -d 1 -dformat %d-%b-%y -y 2",
          {{0, {{49139, 1.5}, {76746, 2.5}, {40222, 3.5}, {52901, 4.5}}}}, "Time", {"Close"}, {}, {}},
+        // Offsets across the autumn clock change: the UTC instants rise.
+        // Dates here: pandas' to_datetime(utc=True) less 1858-11-17 in days,
+        // divided exactly (Python's fractions) and rounded once.
+        {"21_time_zone_offset.csv", "-header 1 -dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%z\" -y 2",
+         {{0, {{55507.3125, 1}, {55507.354166666664, 2}, {55507.381944444445, 3}, {55507.4375, 4}}}}, "Time", {"v"},
+         {}, {}},
+        // Without %z the clock times are read (pandas, the offsets cut off)
+        // and the note says how to read the instants.
+        {"21_time_zone_offset.csv", "-header 1 -dt 1 -y 2",
+         {{0, {{55507.020833333336, 1}, {55507.0625, 2}, {55507.04861111111, 3}, {55507.104166666664, 4}}}}, "Time",
+         {"v"},
+         {"Column 1: 4 times end in a time-zone offset that the format does not read (first "
+          "\"2010-11-07 00:30:00-07:00\"); they were read as UTC, the offset left out. To read the UTC instants, add "
+          "%z to the format: -dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%F%z\""},
+         {}},
+        {"26_fraction_beyond_format.csv", "-header 1 -dt 1 -dtformat %Y-%m-%dT%H:%M:%S -y 2",
+         {{0, {{61100.50000289352, 1}, {61100.50000868055, 2}, {61100.500014467594, 3}}}}, "Time", {"v"}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -176,6 +193,49 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         ASSERT_EQ(errors.size(), c.errors.size()) << errors.join('\n').toStdString();
         for (int i = 0; i < errors.size(); ++i)
             EXPECT_TRUE(errors[i].startsWith(c.errors[i])) << errors[i].toStdString();
+    }
+}
+
+// The options a note suggests for a column of dates, times or offsets read
+// the column when pasted after the command: a format holding blanks comes
+// quoted, and 12 may be a month (12/03/2024 is no proof of day-first). The
+// MJDs are pandas' to_datetime (utc=True for offsets) less 1858-11-17.
+TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* options;
+        const char* suggested; // the options the note ends with
+        Points points;         // read with them
+    };
+    const Case cases[] = {
+        {"a date of blank-separated pieces", "d,v\n01 Aug 2021,5\n", "-header 1 -x 1 -y 2",
+         "-d 1 -dformat \"%d %b %Y\"", {{59427, 5}}},
+        {"a date whose first number is 12", "d,v\n12/03/2024,5\n11/30/2024,6\n", "-header 1 -x 1 -y 2",
+         "-d 1 -dformat %m/%d/%Y", {{60647, 5}, {60644, 6}}},
+        {"a date-time with a blank", "t,v\n\"2021-08-01 12:00:00\",5\n", "-header 1 -x 1 -y 2",
+         "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S\"", {{59427.5, 5}}},
+        {"offsets the format does not read", "t,v\n2010-11-07 00:30:00-07:00,1\n2010-11-07 01:10:00-08:00,3\n",
+         "-header 1 -dt 1 -y 2", "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%F%z\"",
+         {{55507.3125, 1}, {55507.381944444445, 3}}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath("dates.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        const QString command = QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options));
+        const Loaded first = loadCommand(command);
+        const QStringList notes = first.events->notes();
+        ASSERT_EQ(notes.size(), 1) << first.events->lineErrors.join('\n').toStdString();
+        ASSERT_TRUE(notes[0].endsWith(QLatin1String(c.suggested))) << notes[0].toStdString();
+        const Loaded pasted = loadCommand(command + ' ' + QLatin1String(c.suggested));
+        ASSERT_EQ(pasted.curves.size(), 1u) << pasted.events->lineErrors.join('\n').toStdString();
+        EXPECT_EQ(pasted.curves.at(0), c.points);
+        EXPECT_TRUE(pasted.events->dateWarnings.isEmpty()) << pasted.events->dateWarnings.join('\n').toStdString();
     }
 }
 

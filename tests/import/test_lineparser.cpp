@@ -561,11 +561,67 @@ TEST(DateTimeReader, ReadsTheCommonFormats)
         EXPECT_EQ(mjd(bad, "%Y-%m-%d"), -1) << bad;
 }
 
+// A date-time with a time-zone offset is its UTC instant, a fraction of a
+// second beyond a format that ends in %S is kept, and an offset the format
+// does not read is flagged. The MJDs are pandas' to_datetime(text, utc=True,
+// format=...) less 1858-11-17, divided by a day exactly (Python's fractions)
+// and rounded once.
+TEST(DateTimeReader, ReadsOffsetsAsTheUtcInstantAndFractionsBeyondTheSeconds)
+{
+    const struct {
+        const char* text;
+        const char* format;
+        double mjd; // -1: not read
+        bool unreadOffset;
+    } cases[] = {
+        {"2010-11-07 00:30:00-07:00", "%Y-%m-%d %H:%M:%S%z", 55507.3125, false},
+        {"2010-11-07 01:10:00-08:00", "%Y-%m-%d %H:%M:%S%F%z", 55507.381944444445, false},
+        {"2010-11-07T23:30:00-0130", "%Y-%m-%dT%H:%M:%S%z", 55508.041666666664, false}, // into the next day
+        {"2010-11-07 00:30:00+01:00", "%Y-%m-%d %H:%M:%S%z", 55506.979166666664, false}, // into the day before
+        {"2010-11-07 12:00:00Z", "%Y-%m-%d %H:%M:%S%z", 55507.5, false},
+        {"2010-11-07 12:00:00.250+05:30", "%Y-%m-%d %H:%M:%S%F%z", 55507.27083622685, false},
+        {"2010-11-07 12:00:00.250-07:00", "%Y-%m-%d %H:%M:%S%z", 55507.79166956018, false},
+        {"2010-11-07 12:00:00 -0700", "%Y-%m-%d %H:%M:%S %z", 55507.791666666664, false},
+        // Month names go through the library's facet: the same reading after it.
+        {"07 Nov 2010 12:00:00 +0100", "%d %b %Y %H:%M:%S %z", 55507.458333333336, false},
+        {"01 Mar 2026 12:00:00.750", "%d %b %Y %H:%M:%S", 61100.50000868055, false},
+        {"2026-03-01T12:00:00.250", "%Y-%m-%dT%H:%M:%S", 61100.50000289352, false},
+        {"12:00:00.5", "%H:%M:%S", 0.500005787037037, false},
+        // An offset the format does not read: the clock as written, flagged
+        // unless it is UTC's own.
+        {"2010-11-07 00:30:00-07:00", "%Y-%m-%d %H:%M:%S%F", 55507.020833333336, true},
+        {"2010-11-07 00:30:00.5-0700", "%Y-%m-%d %H:%M:%S", 55507.02083912037, true},
+        {"2010-11-07 12:00:00Z", "%Y-%m-%d %H:%M:%S%F", 55507.5, false},
+        {"2010-11-07 12:00:00+00:00", "%Y-%m-%d %H:%M:%S%F", 55507.5, false},
+        {"2010-11-07 12:00:00-07:00 x", "%Y-%m-%d %H:%M:%S%F", 55507.5, false},
+        // A format that names an offset the text lacks or spells otherwise.
+        {"2010-11-07 12:00:00", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00+7:00", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00+24:00", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00+01:60", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00 UTC", "%Y-%m-%d %H:%M:%S %z", -1, false},
+        // %z before the end of the format is read by no path.
+        {"12:00:00+0100 2010-11-07", "%H:%M:%S%z %Y-%m-%d", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.format);
+        DateTimeReader reader(c.format);
+        CalendarTime t;
+        const bool read = reader.read(c.text, t);
+        ASSERT_EQ(read, c.mjd >= 0);
+        if (!read)
+            continue;
+        EXPECT_EQ(kro::import::mjdFromCalendar(t), c.mjd);
+        EXPECT_EQ(t.unreadOffset, c.unreadOffset);
+    }
+}
+
 TEST(DateTimeReader, AgreesWithTheLibraryFacet)
 {
     // The direct scanner must never give a result the facet would not.
     const std::vector<std::string> formats = {"%Y-%m-%d %H:%M:%S%F", "%Y-%m-%d", "%H:%M:%S%F", "%d/%m/%Y %H:%M",
-                                              "%Y%m%d%H%M%S",        "%m/%d/%y", "%H:%M:%s",   "%Y-%m-%d %H:%M:%S %p"};
+                                              "%Y%m%d%H%M%S",        "%m/%d/%y", "%H:%M:%s",   "%Y-%m-%d %H:%M:%S %p",
+                                              "%Y-%m-%d %H:%M:%S",   "%Y-%m-%d %H:%M:%S%z"};
     const std::string alphabet = "0123456789012345678901234567890123456789-:/. PM";
     std::mt19937 rng(12345);
     DateTimeReader facetOnly;
@@ -582,7 +638,7 @@ TEST(DateTimeReader, AgreesWithTheLibraryFacet)
             if (n % 3 == 0)
                 text = "2021-0" + std::to_string(n % 9 + 1) + "-1" + std::to_string(n % 10) + " 1"
                     + std::to_string(n % 10) + ":" + std::to_string(n % 6) + "5:0" + std::to_string(n % 10) + "."
-                    + std::to_string(n);
+                    + std::to_string(n) + (n % 2 ? "" : n % 4 ? "-0" + std::to_string(n % 10) + ":30" : "Z");
             CalendarTime a, b;
             const bool ra = reader.read(text, a);
             const bool rb = reference.readWithFacet(text, b);
@@ -590,6 +646,7 @@ TEST(DateTimeReader, AgreesWithTheLibraryFacet)
             if (ra) {
                 EXPECT_EQ(kro::import::mjdFromCalendar(a), kro::import::mjdFromCalendar(b))
                     << "'" << text << "' / " << format;
+                EXPECT_EQ(a.unreadOffset, b.unreadOffset) << "'" << text << "' / " << format;
             }
         }
     }
