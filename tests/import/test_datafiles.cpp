@@ -77,6 +77,16 @@ Loaded loadCommand(const QString& command, std::int64_t partsFrom = -1)
     return l;
 }
 
+// Writes the text into a file of the folder and loads it with the options.
+Loaded loadText(const QTemporaryDir& dir, const char* name, const QByteArray& text, const QString& options)
+{
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    return loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), options));
+}
+
 } // namespace
 
 // Each file of data/realfiles read as its README says reading it right
@@ -223,16 +233,12 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile f(dir.filePath("dates.csv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.text);
-        f.close();
-        const QString command = QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options));
-        const Loaded first = loadCommand(command);
+        const Loaded first = loadText(dir, "dates.csv", c.text, QLatin1String(c.options));
         const QStringList notes = first.events->notes();
         ASSERT_EQ(notes.size(), 1) << first.events->lineErrors.join('\n').toStdString();
         ASSERT_TRUE(notes[0].endsWith(QLatin1String(c.suggested))) << notes[0].toStdString();
-        const Loaded pasted = loadCommand(command + ' ' + QLatin1String(c.suggested));
+        const Loaded pasted = loadText(dir, "dates.csv", c.text,
+                                       QStringLiteral("%1 %2").arg(QLatin1String(c.options), QLatin1String(c.suggested)));
         ASSERT_EQ(pasted.curves.size(), 1u) << pasted.events->lineErrors.join('\n').toStdString();
         EXPECT_EQ(pasted.curves.at(0), c.points);
         EXPECT_TRUE(pasted.events->dateWarnings.isEmpty()) << pasted.events->dateWarnings.join('\n').toStdString();
@@ -265,11 +271,7 @@ TEST(DataFiles, ARowMissingItsDateOrItsTimeIsLeftOut)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile f(dir.filePath("pieces.dat"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.text);
-        f.close();
-        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        const Loaded l = loadText(dir, "pieces.dat", c.text, QLatin1String(c.options));
         EXPECT_EQ(l.curves, (Curves{{0, whole}}));
         EXPECT_TRUE(l.events->dateWarnings.isEmpty()) << l.events->dateWarnings.join('\n').toStdString();
         ASSERT_EQ(l.events->notes().size(), 1) << l.events->lineErrors.join('\n').toStdString();
@@ -312,11 +314,7 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile f(dir.filePath("shape.dat"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.text);
-        f.close();
-        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        const Loaded l = loadText(dir, "shape.dat", c.text, QLatin1String(c.options));
         EXPECT_EQ(l.curves, c.curves);
         EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
     }
@@ -405,11 +403,7 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile f(dir.filePath("old.csv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.text);
-        f.close();
-        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        const Loaded l = loadText(dir, "old.csv", c.text, QLatin1String(c.options));
         EXPECT_EQ(l.curves, c.curves);
         const QStringList notes = l.events->notes();
         if (*c.noteLine) {
