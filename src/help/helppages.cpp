@@ -137,6 +137,8 @@ QString dateTimePage()
                           {"%H:%M:%s", "Standard 24-hour format (fractional)", "13:14:15.956445"},
                           {"%H:%M:%S %P", "Standard 12-hour format", "01:14:15 PM"},
                           {"%H:%M:%s %P", "Standard 12-hour format (fractional)", "01:14:15.956445 PM"},
+                          {"%z", "Time-zone offset (Z, +hh:mm, -hh:mm or +hhmm) at the end; the time is read as its UTC instant",
+                           "-07:00"},
                       });
     return p.text();
 }

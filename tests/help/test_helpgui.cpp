@@ -137,13 +137,16 @@ TEST(HelpPages, DateTimePageHoldsBothSpecifierTablesRowByRow)
         {{"%H", "Hours, range 00 to 24", "---"}, false},
         {{"%s", "Fractional seconds", "15.956445"}, false},
         {{"%H:%M:%s %P", "Standard 12-hour format (fractional)", "01:14:15.956445 PM"}, false},
+        {{"%z", "Time-zone offset (Z, +hh:mm, -hh:mm or +hhmm) at the end; the time is read as its UTC instant",
+          "-07:00"},
+         false},
     };
     for (const auto& r : rows) {
         const qsizetype at = text.indexOf(row(r.cells[0], r.cells[1], r.cells[2]));
         EXPECT_GT(at, 0) << r.cells[0];
         EXPECT_EQ(at < timeHeading, r.dateTable) << r.cells[0];
     }
-    EXPECT_EQ(text.count(QStringLiteral("   <tr>")), 2 + 14 + 13);
+    EXPECT_EQ(text.count(QStringLiteral("   <tr>")), 2 + 14 + 14);
 }
 
 // Every specifier the live setup dialog offers, and those of the default
