@@ -208,14 +208,14 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     long long lineNumber = qint64(header) + skip;
     const std::vector<std::pair<long long, std::string>> rows =
         readRows(reader, std::size_t(m_preview->rowCount() - firstDataRow), lineNumber, notes.comments);
-    std::optional<std::string_view> firstData;
+    std::vector<std::string_view> firstRows;
     for (const auto& [number, text] : rows)
-        if (!kro::import::isBlankLine(text)) {
-            firstData = text;
-            break;
-        }
+        if (!kro::import::isBlankLine(text) && firstRows.size() < kro::import::kStyleRows)
+            firstRows.push_back(text);
+    const std::optional<std::string_view> firstData =
+        firstRows.empty() ? std::nullopt : std::optional<std::string_view>(firstRows[0]);
     m_style = kro::import::decideFieldStyle(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
-                                            firstData);
+                                            std::span<const std::string_view>(firstRows));
     bool cut = showHeader(firstData);
     int row = firstDataRow;
     for (const auto& [number, text] : rows) {

@@ -159,12 +159,51 @@ bool onlySeparatedBy(std::string_view row, FieldStyle style)
     return true;
 }
 
+// The most rows that share one number of fields, two or more, in a style.
+std::size_t rowsAgreeing(std::span<const std::string_view> rows, FieldStyle style)
+{
+    std::vector<std::size_t> counts;
+    counts.reserve(rows.size());
+    for (const std::string_view row : rows)
+        counts.push_back(countFields(row, style));
+    std::size_t most = 0;
+    for (const std::size_t n : counts)
+        if (n >= 2)
+            most = std::max(most, std::size_t(std::count(counts.begin(), counts.end(), n)));
+    return most;
+}
+
+// The style of the data rows: the first row's own, unless another style
+// that a row shows on its own lets more rows agree on their fields.
+FieldStyle dataStyle(std::span<const std::string_view> rows)
+{
+    FieldStyle best = rowStyle(rows[0]);
+    if (rows.size() < 2)
+        return best;
+    std::size_t agreeing = rowsAgreeing(rows, best);
+    unsigned tried = 1u << unsigned(best);
+    for (const std::string_view row : rows.subspan(1)) {
+        const FieldStyle style = rowStyle(row);
+        if (tried & (1u << unsigned(style)))
+            continue;
+        tried |= 1u << unsigned(style);
+        const std::size_t n = rowsAgreeing(rows, style);
+        if (n > agreeing) {
+            best = style;
+            agreeing = n;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 FieldStyle rowStyle(std::string_view row) { return styleOf(shapeOf(row), row); }
 
-FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optional<std::string_view> firstData)
+FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
 {
+    const std::optional<std::string_view> firstData =
+        firstRows.empty() ? std::nullopt : std::optional<std::string_view>(firstRows[0]);
     if (header) {
         const std::string_view h = withoutCommentMarker(*header);
         const RowShape hs = shapeOf(h);
@@ -175,7 +214,7 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optiona
             const RowShape ds = shapeOf(*firstData);
             if (delimiterCount(ds, style) > 0 || !ds.separated)
                 return style;
-            return styleOf(ds, *firstData);
+            return dataStyle(firstRows);
         }
         if (firstData) {
             // Names may hold a separator of another kind ("Temperatur, C"
@@ -185,11 +224,18 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optiona
             const FieldStyle named = hs.tabs > 0 ? FieldStyle::Tab : FieldStyle::Semicolon;
             if (!hs.tabRuns && delimiterCount(hs, named) > 0 && onlySeparatedBy(*firstData, named))
                 return named;
+            // Otherwise the data rows' delimiter, where it gives the header
+            // as many names as the first row has fields ("dose;mg" in a
+            // comma file).
+            const FieldStyle data = dataStyle(firstRows);
+            if (!hs.tabRuns && data != FieldStyle::Blank && delimiterCount(hs, data) > 0
+                && countFields(h, data) == countFields(*firstData, data))
+                return data;
         }
         if (hs.separated || !firstData)
             return FieldStyle::Blank;
     }
-    return firstData ? rowStyle(*firstData) : FieldStyle::Blank;
+    return firstData ? dataStyle(firstRows) : FieldStyle::Blank;
 }
 
 bool isCommentLine(std::string_view line)

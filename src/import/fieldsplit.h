@@ -1,6 +1,6 @@
 #pragma once
 // How the rows of a data file split into fields. A file has one separator
-// style, decided once from its header row and its first data row, and every
+// style, decided once from its header row and its first data rows, and every
 // reader of data rows (the loader, the import preview, live links and the
 // pipe) splits with it:
 //   Blank      runs of blanks, tabs, commas and semicolons are one separation
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,12 +45,28 @@ inline char delimiterOf(FieldStyle s)
 // inside a delimited field ("1 2,5 3") give Blank.
 FieldStyle rowStyle(std::string_view row);
 
-// The style of a file from its header row and its first data row (either
+// The data rows a file's style is decided from: at most its first
+// kStyleRows rows that are neither comments nor blank, and the rows that
+// begin within its first kStyleBytes.
+inline constexpr std::size_t kStyleRows = 8;
+inline constexpr std::size_t kStyleBytes = std::size_t(64) << 10;
+
+// The style of a file from its header row and its first data rows (either
 // may be absent). The header decides, unless its delimiter does not occur
 // in the first data row while that row has fields of its own (a header
-// "time, volts" above blank-separated numbers): then the data row decides.
-// A header of one name leaves it to the data row.
-FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optional<std::string_view> firstData);
+// "time, volts" above blank-separated numbers): then the data rows decide.
+// A header of one name leaves it to the data rows; a header that mixes
+// delimiters takes the data rows' delimiter when it holds that one
+// ("dose;mg" is one name in a comma file).
+// The data rows decide by the first row's own style, unless another style
+// that a row shows gives more rows the same number of fields (a first row
+// with an empty field between tabs, a note above the columns).
+FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+inline FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optional<std::string_view> firstData)
+{
+    return firstData ? decideFieldStyle(header, std::span<const std::string_view>(&*firstData, 1))
+                     : decideFieldStyle(header, std::span<const std::string_view>());
+}
 
 // A line whose first character that is not a blank or a tab is '#'.
 bool isCommentLine(std::string_view line);

@@ -59,6 +59,11 @@ bool LineReader::open(const QString& path, QString* error)
     m_fifo = !m_regular && S_ISFIFO(st.st_mode);
     m_fileSize = m_regular ? std::int64_t(st.st_size) : 0;
     m_start = m_scanned = m_filled = 0;
+    m_marked = false;
+    m_quotes.reset();
+    m_records = true;
+    m_quoteFrom = m_quoteTo = 0;
+    m_quoteAt = -1;
     m_eof = false;
     m_utf16 = false;
     m_lineTooLong = m_stopped = m_truncated = false;
@@ -127,10 +132,12 @@ void LineReader::noteEnd()
 
 bool LineReader::fill()
 {
-    if (m_start > 0) {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_filled - m_start);
-        m_filled -= m_start;
-        m_start = 0;
+    const std::size_t keep = m_marked ? std::min(m_mark, m_start) : m_start;
+    if (keep > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + keep, m_filled - keep);
+        m_filled -= keep;
+        m_start -= keep;
+        m_mark -= m_marked ? keep : 0;
     }
     if (m_filled == m_buffer.size()) {
         // The buffer holds one unfinished line.
@@ -207,6 +214,24 @@ bool LineReader::startsWithUtf16Mark()
     return m_utf16;
 }
 
+bool LineReader::holdsQuote(std::size_t from, std::size_t to)
+{
+    // One search over the buffer serves the lines in it.
+    const std::int64_t base = m_begin + m_bytesRead - std::int64_t(m_filled); // file offset of the buffer
+    const std::int64_t a = base + std::int64_t(from), b = base + std::int64_t(to);
+    if (a < m_quoteFrom || a > m_quoteTo || (m_quoteAt >= 0 && m_quoteAt < a)) {
+        m_quoteFrom = m_quoteTo = a;
+        m_quoteAt = -1;
+    }
+    if (m_quoteAt < 0 && m_quoteTo < b) {
+        const char* p = m_buffer.data() + (m_quoteTo - base);
+        const void* q = std::memchr(p, '"', std::size_t(m_filled - std::size_t(m_quoteTo - base)));
+        m_quoteAt = q ? base + (static_cast<const char*>(q) - m_buffer.data()) : -1;
+        m_quoteTo = base + std::int64_t(m_filled);
+    }
+    return m_quoteAt >= a && m_quoteAt < b;
+}
+
 bool LineReader::next(const char*& begin, const char*& end)
 {
     if (m_fd < 0)
@@ -215,7 +240,19 @@ bool LineReader::next(const char*& begin, const char*& end)
         const char* base = m_buffer.data();
         const char* from = base + m_start + m_scanned;
         const char* nl = static_cast<const char*>(std::memchr(from, m_terminator, m_filled - m_start - m_scanned));
+        const std::size_t to = nl ? std::size_t(nl + 1 - base) : m_filled;
+        if (m_records && (m_quotes.busy() || holdsQuote(std::size_t(from - base), to))) {
+            if (!m_quotes.busy() && m_scanned > 0)
+                m_quotes.resumeAfter(from[-1]);
+            m_quotes.feed(from, base + to);
+            if (nl && m_quotes.open()) {
+                // The line break is inside quotes: the record goes on.
+                m_scanned = to - m_start;
+                continue;
+            }
+        }
         if (nl) {
+            m_quotes.reset();
             m_lastStart = m_start;
             begin = base + m_start;
             end = nl + 1;
@@ -225,6 +262,17 @@ bool LineReader::next(const char*& begin, const char*& end)
         }
         m_scanned = m_filled - m_start;
         if (m_eof || !fill()) {
+            if (m_quotes.open() && !m_stopped && m_error.isEmpty()) {
+                // No closing quote before the end of the file or within the
+                // longest line: the quote is an ordinary character, and
+                // lines are lines again.
+                if (m_lineTooLong)
+                    m_lineTooLong = m_eof = false;
+                m_records = false;
+                m_quotes.reset();
+                m_scanned = 0;
+                continue;
+            }
             // The unfinished last line of the file; not the piece of a line
             // that was too long, nor what a stop cut off.
             if (m_start < m_filled && !m_lineTooLong && !m_stopped) {

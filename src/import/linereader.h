@@ -2,7 +2,11 @@
 // Whole lines of a file through one growable read buffer. A line is handed
 // out with its line feed (the last line of a file may have none); a line
 // longer than the buffer makes the buffer grow, so no line is ever split,
-// up to a longest line (kMaxLineLength by default).
+// up to a longest line (kMaxLineLength by default). A line is a record: a
+// line break inside a quoted field (see QuoteScan) belongs to the line, so
+// long as its quote closes before the end of the file and within the
+// longest line; a quote that does not is an ordinary character, and the
+// rest of the file is read at its line breaks alone.
 //
 // Opening and reading never block for good: the file is opened without
 // waiting for a writer, and a read that would wait for data waits only while
@@ -10,6 +14,8 @@
 // nobody writes reads as empty. With one, a FIFO is read as a reader of a
 // FIFO expects: from its first writer, which may come after the opening,
 // until the last one has gone.
+#include "import/quotescan.h"
+
 #include <QString>
 
 #include <atomic>
@@ -71,6 +77,21 @@ public:
     {
         m_start = m_lastStart;
         m_scanned = 0;
+        m_quotes.reset();
+    }
+    // Reading on from here may go back to here with rewind() (once): the
+    // lines read in between stay in the buffer until then.
+    void mark()
+    {
+        m_mark = m_start;
+        m_marked = true;
+    }
+    void rewind()
+    {
+        m_start = m_mark;
+        m_scanned = 0;
+        m_marked = false;
+        m_quotes.reset();
     }
     // Whether the file starts with a UTF-16 byte order mark (reads the
     // first buffer when no line was read yet).
@@ -107,6 +128,8 @@ private:
     // writer gone) ends the wait with false too, and only data gives true.
     bool waitForData(bool untilData = false);
     void noteEnd();
+    // Whether the bytes [from, to) of the buffer hold a quote.
+    bool holdsQuote(std::size_t from, std::size_t to);
 
     // Bytes of the buffer are left as they come from the allocator: only
     // what a read fills is ever touched, so a small file costs the few pages
@@ -130,6 +153,15 @@ private:
     std::size_t m_start = 0;   // first byte not yet handed out
     std::size_t m_scanned = 0; // bytes from m_start known to hold no line feed
     std::size_t m_lastStart = 0; // where the line handed out last began
+    std::size_t m_mark = 0;      // where rewind() goes back to
+    bool m_marked = false;
+    // Records: the quotes of the bytes m_scanned covers, and whether
+    // quoted line breaks are still read as part of a record.
+    QuoteScan m_quotes;
+    bool m_records = true;
+    // File offsets: [m_quoteFrom, m_quoteTo) was searched for a quote, and
+    // the first one is at m_quoteAt (-1: none).
+    std::int64_t m_quoteFrom = 0, m_quoteTo = 0, m_quoteAt = -1;
     std::size_t m_filled = 0;
     bool m_eof = false;
     bool m_utf16 = false; // the first buffer started with a UTF-16 byte order mark

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/exceptions.h"
 #include "core/handover.h"
+#include "import/fieldsplit.h"
 #include "import/linereader.h"
 #include "import/parsingrun.h"
 #include "import/pointrules.h"
@@ -19,7 +20,10 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <span>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,23 @@ const char* const kIndent = "\n               ";
 
 // Lines between checks of the stop request.
 constexpr long long kStopCheckLines = 1 << 16;
+
+// The rows that decide the separator style, from the next line of the
+// reader on: its first data rows, comments and blank lines passed over.
+std::vector<std::string> styleRows(kro::import::LineReader& reader)
+{
+    std::vector<std::string> rows;
+    std::size_t bytes = 0;
+    const char* b = nullptr;
+    const char* e = nullptr;
+    while (rows.size() < kro::import::kStyleRows && bytes < kro::import::kStyleBytes && reader.next(b, e)) {
+        const std::string_view line(b, std::size_t(e - b));
+        bytes += line.size();
+        if (!kro::import::isCommentLine(line) && !kro::import::isBlankLine(line))
+            rows.emplace_back(line);
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -311,12 +332,12 @@ void ParsingThread::readLines(FileRun& r)
         r.bytesRead += e - b;
         header.emplace(b, e);
     }
-    auto decideStyle = [&](std::optional<std::string_view> firstData) {
+    auto decideStyle = [&](std::span<const std::string_view> firstRows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
-        lp.setFieldStyle(kro::import::decideFieldStyle(h, firstData));
+        lp.setFieldStyle(kro::import::decideFieldStyle(h, firstRows));
         r.styleDecided = true;
         if (header) {
-            const std::size_t fields = firstData ? kro::import::countFields(*firstData, lp.fieldStyle()) : 0;
+            const std::size_t fields = firstRows.empty() ? 0 : kro::import::countFields(firstRows[0], lp.fieldStyle());
             lp.readTitles(header->data(), header->data() + header->size(), fields);
             m_xTitle = lp.m_xTitle;
             m_yTitle = lp.m_yTitle;
@@ -326,7 +347,7 @@ void ParsingThread::readLines(FileRun& r)
     for (int i = 0; i < fo.m_skip; ++i) {
         if (!r.reader.next(b, e)) {
             postMessage(QStringLiteral("Error. Skip parameter too large. Not enough data rows to continue."));
-            decideStyle(std::nullopt);
+            decideStyle({});
             return;
         }
         r.bytesRead += e - b;
@@ -351,17 +372,20 @@ void ParsingThread::readLines(FileRun& r)
         if ((r.linesRead & (kStopCheckLines - 1)) == 0 && m_stop.load())
             break;
         if (!r.styleDecided) {
-            // The first line that is no comment decides how the file's
+            // The first lines that are no comment decide how the file's
             // fields are separated (also when a regular expression passes
-            // over it: the lines it selects are read as the file is).
+            // over them: the lines it selects are read as the file is).
             const std::string_view line(b, std::size_t(e - b));
             if (!kro::import::isCommentLine(line) && !kro::import::isBlankLine(line)) {
-                decideStyle(line);
-                // The rest of a large file may be read in parts, from this
-                // line on.
                 --r.linesRead;
                 r.bytesRead -= e - b;
                 r.reader.unreadLast();
+                r.reader.mark();
+                const std::vector<std::string> rows = styleRows(r.reader);
+                r.reader.rewind();
+                decideStyle(std::vector<std::string_view>(rows.begin(), rows.end()));
+                // The rest of a large file may be read in parts, from this
+                // line on.
                 if (readLinesInParallel(r))
                     return;
                 continue;
@@ -410,7 +434,7 @@ void ParsingThread::readLines(FileRun& r)
         reportProgress();
     }
     if (!r.styleDecided)
-        decideStyle(std::nullopt);
+        decideStyle({});
 }
 
 void ParsingThread::reportLineError(FileRun& r, int kind, const char* message, long long lineNumber)

@@ -124,33 +124,45 @@ std::vector<Piece> cutIntoPieces(const QString& file, std::int64_t begin, std::i
     return pieces;
 }
 
-// The line feeds among n bytes.
-std::size_t lineFeeds(const char* p, std::size_t n)
+// The line feeds among n bytes; quote is set when they hold a quote.
+std::size_t lineFeeds(const char* p, std::size_t n, bool& quote)
 {
     std::size_t count = 0;
     std::size_t i = 0;
 #ifdef __SSE2__
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i dq = _mm_set1_epi8('"');
     const __m128i zero = _mm_setzero_si128();
+    __m128i quotes = zero;
     while (n - i >= 16) {
         // Up to 255 blocks of 16 bytes counted in bytes, then summed up.
         const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
         __m128i sums = zero;
-        for (std::size_t b = 0; b < blocks; ++b, i += 16)
-            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
+        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, lf));
+            quotes = _mm_or_si128(quotes, _mm_cmpeq_epi8(bytes, dq));
+        }
         const __m128i wide = _mm_sad_epu8(sums, zero);
         count += std::size_t(_mm_cvtsi128_si32(wide)) + std::size_t(_mm_extract_epi16(wide, 4));
     }
+    quote = quote || _mm_movemask_epi8(quotes) != 0;
 #endif
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         count += p[i] == '\n';
+        quote = quote || p[i] == '"';
+    }
     return count;
 }
 
 // The lines of a piece as the reading in order hands them out: its line
 // feeds, and an unfinished last line at the end of the file, counted a
 // buffer at a time. A line that may be too long, a read error or a file cut
-// short mark the piece for the reading in order, which says so.
+// short mark the piece for the reading in order, which says so; so does a
+// line feed inside quotes, which only the reading in order knows to be
+// inside a record (the piece begins at a line, and the line may lie within
+// a record). A piece without one begins and ends at records, and so does
+// the next, when the file's first piece begins at a record.
 void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>& stop)
 {
     constexpr std::size_t kBytes = std::size_t(1) << 17; // far fewer than a longest line
@@ -164,13 +176,26 @@ void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>&
     std::int64_t at = piece.begin;
     std::size_t unfinished = 0; // bytes after the last line feed
     bool tooLong = false;
+    kro::import::QuoteScan quotes;
+    bool quotedBreak = false;
+    char last = '\n'; // the byte before the buffer
     while (at < piece.end && !stop.load()) {
         const ssize_t n = ::pread(fd, buffer.get(), std::size_t(std::min<std::int64_t>(kBytes, piece.end - at)), off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        const std::size_t feeds = lineFeeds(b, std::size_t(n));
+        bool quote = false;
+        const std::size_t feeds = lineFeeds(b, std::size_t(n), quote);
+        if (quote || quotes.busy()) {
+            if (!quotes.busy())
+                quotes.resumeAfter(last);
+            if (quotes.feed(b, b + n)) {
+                quotedBreak = true;
+                break;
+            }
+        }
+        last = b[n - 1];
         if (feeds == 0) {
             unfinished += std::size_t(n);
         } else {
@@ -185,7 +210,7 @@ void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>&
     ::close(fd);
     if (unfinished > 0)
         ++piece.lines;
-    piece.needsOrder = tooLong || at < piece.end;
+    piece.needsOrder = tooLong || quotedBreak || at < piece.end;
 }
 
 // Counts the lines of every piece, one piece a task, and gives each piece

@@ -1,6 +1,7 @@
 #include "import/previewreader.h"
 
 #include "core/filenames.h"
+#include "import/quotescan.h"
 
 #include <QFileInfo>
 
@@ -59,6 +60,7 @@ bool PreviewReader::open(const QString& path)
     m_eof = false;
     m_empty = false;
     m_terminator = '\n';
+    m_records = true;
     m_problem = TextProblem::None;
     m_reason.clear();
     struct stat info {};
@@ -118,6 +120,39 @@ bool PreviewReader::fill()
 }
 
 bool PreviewReader::next(std::string& line)
+{
+    if (!nextLine(line))
+        return false;
+    if (!m_records || line.find('"') == std::string::npos)
+        return true;
+    QuoteScan quotes;
+    quotes.feed(line.data(), line.data() + line.size());
+    static const char kFeed = '\n';
+    quotes.feed(&kFeed, &kFeed + 1);
+    if (!quotes.open())
+        return true;
+    // A line break inside quotes: the record goes on to its closing quote.
+    const qint64 after = m_file.pos() - qint64(m_len - m_pos);
+    const std::size_t firstLength = line.size();
+    std::string more;
+    while (quotes.open() && line.size() < kMaxLineBytes && nextLine(more)) {
+        line += '\n';
+        line.append(more, 0, kMaxLineBytes - std::min(line.size(), kMaxLineBytes));
+        quotes.feed(more.data(), more.data() + more.size());
+        quotes.feed(&kFeed, &kFeed + 1);
+    }
+    if (quotes.open() && m_file.seek(after)) {
+        // No closing quote: the quote is an ordinary character, and lines
+        // are lines again (as the loader reads them).
+        m_records = false;
+        m_pos = m_len = 0;
+        m_eof = false;
+        line.resize(firstLength);
+    }
+    return true;
+}
+
+bool PreviewReader::nextLine(std::string& line)
 {
     line.clear();
     bool consumed = false;

@@ -35,13 +35,15 @@ public:
 
     // The next line without its line feed (and without a carriage return
     // before it). Lines end in a line feed, or in a carriage return in a
-    // file whose first block holds no line feed. False at the end of the
-    // file, on a read error, and at a NUL byte: binary data after the text
-    // ends it.
+    // file whose first block holds no line feed; a line break inside a
+    // quoted field belongs to the line (as a line feed), as the loader
+    // reads it. False at the end of the file, on a read error, and at a NUL
+    // byte: binary data after the text ends it.
     bool next(std::string& line);
 
 private:
     bool fill();
+    bool nextLine(std::string& line);
 
     QFile m_file;
     std::vector<char> m_buffer;
@@ -50,6 +52,7 @@ private:
     bool m_eof = false;
     bool m_empty = false;
     char m_terminator = '\n';
+    bool m_records = true; // false after a quote that did not close
     TextProblem m_problem = TextProblem::None;
     QString m_reason;
 };

@@ -19,6 +19,30 @@ std::string_view skipBlanks(std::string_view s)
     return s.substr(i);
 }
 
+// The line feed that ends the row going on at `from` (its quotes so far
+// in `quotes`), or npos when the text ends first. quoteAt is the first
+// quote of the text at or after from (npos: none).
+std::size_t rowEnd(std::string_view text, std::size_t from, import::QuoteScan& quotes, std::size_t& quoteAt)
+{
+    for (;;) {
+        const std::size_t feed = text.find('\n', from);
+        const std::size_t to = feed == std::string_view::npos ? text.size() : feed + 1;
+        if (quotes.busy() || quoteAt < to) {
+            if (!quotes.busy() && from > 0)
+                quotes.resumeAfter(text[from - 1]);
+            quotes.feed(text.data() + from, text.data() + to);
+            quoteAt = text.find('"', to);
+            if (feed != std::string_view::npos && quotes.open()) {
+                from = to;
+                continue;
+            }
+        }
+        if (feed != std::string_view::npos)
+            quotes.reset();
+        return feed;
+    }
+}
+
 } // namespace
 
 void splitRows(std::string_view text, RowCarry& carry, Rows& out)
@@ -27,14 +51,24 @@ void splitRows(std::string_view text, RowCarry& carry, Rows& out)
     out.head.clear();
     out.tooLong.clear();
     std::size_t start = 0;
+    std::size_t quoteAt = text.find('"');
     if (carry.dropping || !carry.partial.empty()) {
         // The carried row goes on with this text.
-        const std::size_t feed = text.find('\n');
+        if (!carry.quotes.busy() && !carry.partial.empty())
+            carry.quotes.resumeAfter(carry.partial.back());
+        std::size_t feed = rowEnd(text, 0, carry.quotes, quoteAt);
         const std::size_t piece = feed == std::string_view::npos ? text.size() : feed;
         if (!carry.dropping && carry.partial.size() + piece > carry.maxRow) {
             out.tooLong.push_back(carry.lines + 1);
             carry.dropping = true;
             std::string().swap(carry.partial); // its memory goes too
+            if (carry.quotes.open()) {
+                // A quote that has not closed within the cap is an ordinary
+                // character: the dropped row ends at its next line feed.
+                carry.quotes.reset();
+                feed = text.find('\n');
+                quoteAt = feed == std::string_view::npos ? feed : text.find('"', feed + 1);
+            }
         }
         if (feed == std::string_view::npos) {
             if (!carry.dropping)
@@ -53,12 +87,13 @@ void splitRows(std::string_view text, RowCarry& carry, Rows& out)
         start = feed + 1;
     }
     while (start < text.size()) {
-        const std::size_t feed = text.find('\n', start);
+        const std::size_t feed = rowEnd(text, start, carry.quotes, quoteAt);
         const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
         const std::size_t length = end - start;
         if (length > carry.maxRow) {
             out.tooLong.push_back(carry.lines + 1);
             carry.dropping = feed == std::string_view::npos;
+            carry.quotes.reset();
         } else if (feed == std::string_view::npos) {
             carry.partial.assign(text.substr(start));
         } else if (length > 0) {

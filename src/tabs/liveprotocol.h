@@ -22,6 +22,9 @@ struct RowCarry {
     std::uint64_t lines = 0;
     // The longest row kept, in bytes (that of the file reader).
     std::size_t maxRow = import::kMaxLineLength;
+    // The quotes of the unfinished row: a line feed inside quotes is part
+    // of the row.
+    import::QuoteScan quotes;
 
     // Forgets the unfinished row and the line count (the cap stays).
     void clear()
@@ -30,6 +33,7 @@ struct RowCarry {
         partial.shrink_to_fit();
         dropping = false;
         lines = 0;
+        quotes.reset();
     }
 };
 
@@ -43,7 +47,8 @@ struct Rows {
     std::vector<std::uint64_t> tooLong;
 };
 
-// Splits a text into rows at line feeds; empty pieces give no row. The
+// Splits a text into rows at line feeds outside quoted fields (a quoted
+// field may hold line breaks); empty pieces give no row. The
 // unfinished row of the previous texts is completed by the first row of
 // this one. A last row without line feed is not returned: it waits in the
 // carry. The same bytes give the same rows however they are split into

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -216,7 +217,10 @@ private:
     enum class LiveStep { Next, Restart, Stop };
     LiveStep runLinkCommand(LivePlotter* link, Plotter* plot, const kro::live::ParsedCommand& command, LiveText& text);
     // A row after the title and skipped rows.
-    void readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);
+    // later: the rows of the same text after this one (they help to decide
+    // how the link's fields are separated).
+    void readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row,
+                     std::span<const std::string_view> later, LiveText& text);
     void readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::string& row, std::size_t dataFields,
                           LiveText& text);
     void readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);

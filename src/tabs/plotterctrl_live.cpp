@@ -249,7 +249,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
                 layout.titlePending = false;
                 link->m_source.m_header = -1;
             } else if (layout.counter > layout.skipped) {
-                readLiveRow(link, plot, layout, r, text);
+                readLiveRow(link, plot, layout, r, std::span<const std::string_view>(rows).subspan(row + 1), text);
             }
         }
         if (text.titleRow) {
@@ -394,14 +394,23 @@ PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* pl
     return LiveStep::Next;
 }
 
-void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r, LiveText& text)
+void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r,
+                              std::span<const std::string_view> later, LiveText& text)
 {
-    // The first row of data decides, with the title row, how the link's
-    // fields are separated; the title row waiting for it is read then.
+    // The first rows of data that came with the first one decide, with the
+    // title row, how the link's fields are separated; the title row waiting
+    // for them is read then.
     if (!link->m_styleDecided && !kro::import::isCommentLine(r) && !kro::import::isBlankLine(r)) {
         const std::optional<std::string_view> title =
             link->m_titleRow ? std::optional<std::string_view>(*link->m_titleRow) : std::nullopt;
-        link->m_fieldStyle = kro::import::decideFieldStyle(title, r);
+        std::vector<std::string_view> firstRows{r};
+        for (const std::string_view row : later) {
+            if (firstRows.size() >= kro::import::kStyleRows)
+                break;
+            if (!kro::import::isCommentLine(row) && !kro::import::isBlankLine(row) && row.substr(0, 4) != "cmd:")
+                firstRows.push_back(row);
+        }
+        link->m_fieldStyle = kro::import::decideFieldStyle(title, std::span<const std::string_view>(firstRows));
         link->m_styleDecided = true;
         link->m_titleRow.reset();
         layout.parser.setFieldStyle(link->m_fieldStyle);

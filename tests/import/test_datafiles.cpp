@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,33 @@ Loaded loadText(const QTemporaryDir& dir, const char* name, const QByteArray& te
     f.write(text);
     f.close();
     return loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), options));
+}
+
+// A file written from a text, loaded with options: its curves, and the note
+// that holds noteLine (empty: no note).
+struct TextCase {
+    const char* name;
+    QByteArray text;
+    const char* options;
+    Curves curves;
+    const char* noteLine;
+};
+
+void expectLoaded(std::span<const TextCase> cases, const char* fileName)
+{
+    QTemporaryDir dir;
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded l = loadText(dir, fileName, c.text, QLatin1String(c.options));
+        EXPECT_EQ(l.curves, c.curves);
+        const QStringList notes = l.events->notes();
+        if (*c.noteLine) {
+            ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        }
+    }
 }
 
 } // namespace
@@ -179,6 +207,18 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {}},
         {"26_fraction_beyond_format.csv", "-header 1 -dt 1 -dtformat %Y-%m-%dT%H:%M:%S -y 2",
          {{0, {{61100.50000289352, 1}, {61100.50000868055, 2}, {61100.500014467594, 3}}}}, "Time", {"v"}, {}, {}},
+        // No header, an empty field between tabs in the first row.
+        {"22_headerless_tab_empty_first_row.tsv", "-x 1 -y 2 3",
+         {{0, {{2, 20}, {3, 21}}}, {1, {{1, 3}, {2, 30}, {3, 31}}}}, "", {}, {"Column 2: 1 missing value"}, {}},
+        // A quoted note over two lines is one record.
+        {"23_quoted_line_break.csv", "-header 1 -x 3 -y 4", {{0, {{1.5, 10}, {2.5, 20}}}}, "value", {"weight"}, {},
+         {}},
+        {"28_semicolon_in_header_name.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}}, {1, {{0, 2}, {1, 3}, {2, 5}, {3, 4}}}}, "t", {"dose;mg", "rate"}, {},
+         {}},
+        // The note is no data: said, as pandas needs skiprows=1 for it.
+        {"29_note_line_with_semicolon.dat", "-x 1 -y 2", {{0, {{1, 2}, {2, 4}, {3, 9}}}}, "", {""}, {},
+         {"Parsing Error: No number read in x or y columns."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -377,14 +417,7 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
 // no news.
 TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
 {
-    struct Case {
-        const char* name;
-        QByteArray text;
-        const char* options;
-        Curves curves;
-        const char* noteLine; // empty: no note
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"a date and time between commas", "2021-08-01 12:30:00,5.0\n2021-08-01 12:31:00,6.0\n", "-dt 1 -y 3", {},
          "Column 3 (-y 3) lies beyond every line: the lines hold at most 2 fields separated by commas; nothing was "
          "read from it."},
@@ -400,19 +433,8 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
         {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, ""},
         {"a file of no data line", "x y\n", "-y 5", {}, ""},
     };
+    expectLoaded(cases, "old.csv");
     QTemporaryDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Loaded l = loadText(dir, "old.csv", c.text, QLatin1String(c.options));
-        EXPECT_EQ(l.curves, c.curves);
-        const QStringList notes = l.events->notes();
-        if (*c.noteLine) {
-            ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
-            EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
-        } else {
-            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
-        }
-    }
 
     // Read in parts on several cores, the note is the one of a reading in order.
     if (kro::usableCores() < 2)
@@ -432,4 +454,68 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
     EXPECT_TRUE(parts.events->notes()[0].contains(
         "Column 4 (-y 4) lies beyond every line: the lines hold at most 2 fields separated by commas"));
+}
+
+// The first rows of a file decide its separator style together: an empty
+// field in the first row stays a missing value in its column, a note above
+// the columns does not decide, and columns aligned by runs of tabs read as
+// before. (pandas: sep="\t" or "," with header=None; the note file with
+// sep=" " after skiprows=1.)
+TEST(DataFiles, TheFirstRowsDecideTheSeparatorTogether)
+{
+    const TextCase cases[] = {
+        {"a CR LF file opening with an empty line", "\r\n1,,5\r\n2,3,4\r\n3,4,5\r\n", "-y 2 3",
+         {{0, {{2, 3}, {3, 4}}}, {1, {{1, 5}, {2, 4}, {3, 5}}}}, "Column 2: 1 missing value"},
+        {"the same with one row", "\r\n1,,5\r\n", "-y 2 3", {{1, {{1, 5}}}}, "Column 2: 1 missing value"},
+        {"an empty tab field in the first row", "1\t\t3\n2\t20\t30\n", "-y 2 3",
+         {{0, {{2, 20}}}, {1, {{1, 3}, {2, 30}}}}, "Column 2: 1 missing value"},
+        {"a comment and an empty tab field", "# run 4\n1\t\t3\n2\t20\t30\n3\t21\t31\n", "-y 2 3",
+         {{0, {{2, 20}, {3, 21}}}, {1, {{1, 3}, {2, 30}, {3, 31}}}}, "Column 2: 1 missing value"},
+        {"columns aligned by runs of tabs", "1\t\t2\t\t7\n3\t\t4\t\t8\n10\t20\t9\n", "-y 2 3",
+         {{0, {{1, 2}, {3, 4}, {10, 20}}}, {1, {{1, 7}, {3, 8}, {10, 9}}}}, ""},
+    };
+    expectLoaded(cases, "rows.dat");
+}
+
+// A large file whose quoted notes hold line breaks keeps every record whole
+// when it would be read in parts: the points are those of the reading in
+// order, each value in its column. A large file whose quotes hold no line
+// break is still read in parts.
+TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    struct Case {
+        const char* name;
+        const char* note; // the note of every 1000th row
+        bool inParts;
+    };
+    const Case cases[] = {
+        {"notes over two lines", "\"line one\nline two\"", false},
+        {"notes in quotes on one line", "\"one line, quoted\"", true},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "t,note,v\n";
+        const int rows = 200000;
+        for (int i = 0; i < rows; ++i)
+            text += std::to_string(i) + ',' + (i % 1000 == 999 ? c.note : "n") + ',' + std::to_string(i % 7) + '\n';
+        QFile f(dir.filePath("notes.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+        f.close();
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(f.fileName()),
+                                     std::int64_t(1) << 20);
+        EXPECT_EQ(!l.events->messages.filter("parts at once").isEmpty(), c.inParts);
+        ASSERT_EQ(l.curves.size(), 1u);
+        const Points& p = l.curves.at(0);
+        ASSERT_EQ(p.size(), std::size_t(rows));
+        std::size_t misplaced = 0;
+        for (int i = 0; i < rows; ++i)
+            misplaced += p[std::size_t(i)] != std::make_pair(double(i), double(i % 7));
+        EXPECT_EQ(misplaced, 0u);
+        EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
+        EXPECT_TRUE(l.events->messages.contains(QStringLiteral("Lines read: %1").arg(rows)));
+    }
 }

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using kro::import::FieldStyle;
@@ -69,6 +71,8 @@ TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
         // Names holding a separator of another kind: the rarer one of the
         // header is the file's when the first data row holds it alone.
         {"Zeit [s];Temperatur, C;Spannung", "1;7,4;2,5", FieldStyle::Semicolon},
+        {"t,dose;mg,rate", "0,1,2", FieldStyle::Comma},
+        {"t,R&amp;D,rate", "0,1,2", FieldStyle::Comma},
         {"Time, s\tVolts, V\tAmps", "2\t\t200", FieldStyle::Tab},
         {"Time, s\tVolts, V\tAmps", "2\t20\t200", FieldStyle::Tab},
         {"Time, s\tVolts; V\tAmps", "2\t20\t200", FieldStyle::Tab},
@@ -87,6 +91,43 @@ TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
         const auto d = c.data ? std::optional<std::string_view>(*c.data) : std::nullopt;
         EXPECT_STREQ(name(kro::import::decideFieldStyle(h, d)), name(c.style))
             << (c.header ? *c.header : "(none)") << " / " << (c.data ? *c.data : "(none)");
+    }
+}
+
+// More than the first row decides: the style that the first row shows on
+// its own, unless another style that a row shows gives more rows the same
+// number of fields. (pandas reads the files below with sep="\t" and
+// header=None, and the note file with sep=" " after skiprows=1.)
+TEST(FieldStyle, IsDecidedFromTheFirstRowsTogether)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> header;
+        std::vector<std::string_view> rows;
+        FieldStyle style;
+    };
+    const Case cases[] = {
+        {"an empty tab field in the first row", std::nullopt, {"1\t\t3\n", "2\t20\t30\n", "3\t21\t31\n"},
+         FieldStyle::Tab},
+        {"the same, one row after it", std::nullopt, {"1\t\t3", "2\t20\t30"}, FieldStyle::Tab},
+        {"the same under a header of one name", "values", {"1\t\t3", "2\t20\t30"}, FieldStyle::Tab},
+        {"empty tab fields after the first row", std::nullopt, {"1\t2\t3", "4\t\t6", "7\t\t9"}, FieldStyle::Tab},
+        // Columns aligned with runs of tabs read as before.
+        {"runs of tabs in every row", std::nullopt, {"1\t\t2", "3\t\t4", "5\t\t6"}, FieldStyle::Blank},
+        {"runs of tabs and single tabs", std::nullopt, {"1\t\t2", "10\t20", "100\t200"}, FieldStyle::Blank},
+        {"a note with a semicolon above blank-separated rows", std::nullopt,
+         {"note: gain 2; offset 0\n", "1 2\n", "2 4\n", "3 9\n"}, FieldStyle::Blank},
+        {"a note with a comma above tab rows", std::nullopt, {"run 3, cold\n", "1\t2\n", "2\t4\n"},
+         FieldStyle::Tab},
+        {"an empty comma field in the first row", std::nullopt, {"1,,5\r\n", "2,3,4\r\n"}, FieldStyle::Comma},
+        {"decimal commas in every row", std::nullopt, {"1;7,4;67", "2;8;72"}, FieldStyle::Semicolon},
+        {"one row", std::nullopt, {"1\t\t3"}, FieldStyle::Blank},
+        {"no row", std::nullopt, {}, FieldStyle::Blank},
+    };
+    for (const Case& c : cases) {
+        const auto h = c.header ? std::optional<std::string_view>(*c.header) : std::nullopt;
+        EXPECT_STREQ(name(kro::import::decideFieldStyle(h, std::span<const std::string_view>(c.rows))), name(c.style))
+            << c.name;
     }
 }
 
@@ -151,6 +192,10 @@ TEST(HeaderNames, AreSplitAsTheDataRowsAndAlignedWithThem)
         {"# time volts current", "1 2 3", {"time", "volts", "current"}},
         {"#\t\"time (s)\",\"volts\"", "1,2", {"time (s)", "volts"}},
         {"time, left, right", "1 10 100", {"time", "left", "right"}},
+        // Names hold the separators of other styles (pandas reads these names).
+        {"t,dose;mg,rate", "0,1,2", {"t", "dose;mg", "rate"}},
+        {"t,R&amp;D,rate", "0,1,2", {"t", "R&amp;D", "rate"}},
+        {"\"Time (s)\",\"Voltage, V\";Current", "1.5,2.5,3.5", {"Time (s)", "Voltage, V", "Current"}},
         // More than one name fewer: no guess.
         {"a", "1 2 3", {"a"}},
     };

@@ -235,3 +235,94 @@ TEST(LineReader, AStopInTheMiddleOfAFifoRowLeavesOnlyTheWholeRows)
     EXPECT_EQ(lines, QList<QByteArray>{"1 2\n"});
     EXPECT_TRUE(reader.stopped());
 }
+
+// A quoted field holding a line break keeps its record whole (as pandas and
+// R read such files); a quote that never closes is an ordinary character.
+// Each file is read through a buffer of 64 bytes too, so that records and
+// quotes cross the buffer's refills.
+TEST(LineReader, AQuotedLineBreakBelongsToItsRecord)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QList<QByteArray> records;
+    };
+    const QByteArray longNote(100, 'n');
+    const Case cases[] = {
+        {"a note over two lines", "name,note,value\na,\"line one\nline two\",1.5\nb,plain,2.5\n",
+         {"name,note,value\n", "a,\"line one\nline two\",1.5\n", "b,plain,2.5\n"}},
+        {"CR LF line ends", "a,\"x\r\ny\",1\r\nb,2,3\r\n", {"a,\"x\r\ny\",1\r\n", "b,2,3\r\n"}},
+        {"doubled and escaped quotes inside", "\"say \"\"hi\"\"\nthere\",1\n\"a \\\"b\\\"\nc\",2\n",
+         {"\"say \"\"hi\"\"\nthere\",1\n", "\"a \\\"b\\\"\nc\",2\n"}},
+        {"blank-separated fields", "\"r 1\" 1\n\"r\n2\" 2\n", {"\"r 1\" 1\n", "\"r\n2\" 2\n"}},
+        {"a record over many lines", "1,\"a\n\nb\nc\",2\n3,4,5", {"1,\"a\n\nb\nc\",2\n", "3,4,5"}},
+        {"a long note across refills", "1,\"" + longNote + "\n" + longNote + "\",2\n3,4\n",
+         {"1,\"" + longNote + "\n" + longNote + "\",2\n", "3,4\n"}},
+        // A quote inside a field opens nothing.
+        {"inch marks", "5\",3\n6\",4\n", {"5\",3\n", "6\",4\n"}},
+        {"a quote after text", "ab\"c,1\nd\",2\n", {"ab\"c,1\n", "d\",2\n"}},
+        {"a closed field before a line end", "\"a\",1\n\"b\"\n2\n", {"\"a\",1\n", "\"b\"\n", "2\n"}},
+        // No closing quote up to the end: every line is a line.
+        {"a quote that never closes", "1,\"abc\n2,3\n4,5\n", {"1,\"abc\n", "2,3\n", "4,5\n"}},
+        {"an unclosed quote after a record", "1,\"a\nb\",2\n3,\"c\n4,5\n",
+         {"1,\"a\nb\",2\n", "3,\"c\n", "4,5\n"}},
+        {"carriage returns alone", "a,\"x\ry\",1\rb,2,3\r", {"a,\"x\ry\",1\r", "b,2,3\r"}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(dir, "records.csv", c.text);
+        for (const std::size_t buffer : {std::size_t(1) << 20, std::size_t(64)}) {
+            LineReader reader(buffer);
+            ASSERT_TRUE(reader.open(file));
+            EXPECT_EQ(readAll(reader), c.records) << "buffer " << buffer;
+            EXPECT_FALSE(reader.lineTooLong());
+        }
+    }
+}
+
+// A record whose quote does not close within the longest line is read as
+// lines, not as one overlong line that ends the reading.
+TEST(LineReader, AQuoteOpenPastTheLongestLineLeavesTheLinesAsLines)
+{
+    QTemporaryDir dir;
+    QByteArray text = "1,\"open\n";
+    for (int i = 0; i < 40; ++i)
+        text += "2,3\n";
+    const QString file = writeFile(dir, "open.csv", text);
+    LineReader reader(64, 64);
+    ASSERT_TRUE(reader.open(file));
+    const QList<QByteArray> lines = readAll(reader);
+    ASSERT_EQ(lines.size(), 41);
+    EXPECT_EQ(lines[0], "1,\"open\n");
+    EXPECT_EQ(lines[40], "2,3\n");
+    EXPECT_FALSE(reader.lineTooLong());
+}
+
+// Lines read after mark() come again after rewind(), however far the
+// reading went meanwhile (the buffer keeps them across refills).
+TEST(LineReader, RewindGivesTheLinesAfterTheMarkAgain)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 50; ++i)
+        text += QByteArray::number(i) + ",\"a\nb\"\n";
+    const QString file = writeFile(dir, "rewind.csv", text);
+    LineReader reader(64);
+    ASSERT_TRUE(reader.open(file));
+    QList<QByteArray> ahead;
+    const char* b = nullptr;
+    const char* e = nullptr;
+    for (int i = 0; i <= 20 && reader.next(b, e); ++i) {
+        if (i == 0)
+            reader.mark(); // after the first line
+        else
+            ahead << QByteArray(b, e - b);
+    }
+    ASSERT_EQ(ahead.size(), 20);
+    reader.rewind();
+    const QList<QByteArray> rest = readAll(reader);
+    ASSERT_EQ(rest.size(), 49);
+    EXPECT_EQ(rest.mid(0, 20), ahead);
+    EXPECT_EQ(rest[0], "1,\"a\nb\"\n");
+}

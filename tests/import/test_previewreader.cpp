@@ -83,6 +83,13 @@ TEST_F(Preview, LineEndsAndByteOrderMarks)
         {"no final line feed", "a 1\nb 2", {"a 1", "b 2"}},
         {"empty lines stay", "a\n\n\nb\n", {"a", "", "", "b"}},
         {"utf-8 mark", "\xEF\xBB\xBFx 1\n", {"x 1"}},
+        // A line break inside quotes belongs to its line, as the loader reads it.
+        {"quoted line break", "a,\"line one\nline two\",1.5\nb,plain,2.5\n",
+         {"a,\"line one\nline two\",1.5", "b,plain,2.5"}},
+        {"quoted CR LF", "a,\"x\r\ny\",1\r\nb,2\r\n", {"a,\"x\ny\",1", "b,2"}},
+        {"quoted line breaks, no final line feed", "1,\"a\n\nb\"", {"1,\"a\n\nb\""}},
+        {"inch marks", "5\",3\n6\",4\n", {"5\",3", "6\",4"}},
+        {"a quote that never closes", "1,\"abc\n2,3\n4,5\n", {"1,\"abc", "2,3", "4,5"}},
     };
     for (const Case& c : cases) {
         PreviewReader reader;

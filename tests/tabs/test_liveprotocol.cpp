@@ -189,6 +189,62 @@ TEST(LiveRows, AnEndlessRowIsDroppedAndItsMemoryFreed)
     EXPECT_EQ(RowCarry().maxRow, std::size_t(64) << 20);
 }
 
+// A quoted field that holds a line break keeps its row whole, however the
+// text is cut into pieces (every cut tried); a quote inside a field opens
+// nothing.
+TEST(LiveRows, AQuotedLineBreakStaysInItsRow)
+{
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"a note over two lines", "a,\"line one\nline two\",1.5\nb,plain,2.5\n",
+         {"a,\"line one\nline two\",1.5", "b,plain,2.5"}},
+        {"doubled quotes and CR LF", "\"x \"\"y\"\"\r\nz\",1\r\n2,3\r\n", {"\"x \"\"y\"\"\r\nz\",1\r", "2,3\r"}},
+        {"blank-separated", "\"r\n1\" 1 2\n3 4\n", {"\"r\n1\" 1 2", "3 4"}},
+        {"inch marks", "5\",3\n6\",4\n", {"5\",3", "6\",4"}},
+        {"a quote after text", "ab\"c,1\nd,2\n", {"ab\"c,1", "d,2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t i = 0; i <= c.stream.size(); ++i) {
+            for (std::size_t j = i; j <= c.stream.size(); ++j) {
+                const std::vector<std::string> texts{c.stream.substr(0, i), c.stream.substr(i, j - i), c.stream.substr(j)};
+                std::vector<std::string> got;
+                RowCarry carry;
+                Rows rows;
+                for (const std::string& t : texts) {
+                    splitRows(t, carry, rows);
+                    for (const std::string_view r : rows.rows)
+                        got.emplace_back(r);
+                }
+                ASSERT_EQ(got, c.rows) << "cut at " << i << " and " << j;
+            }
+        }
+    }
+}
+
+// A quote that never closes holds its row only up to the cap: then the row
+// is dropped, named, and the next line feed ends it.
+TEST(LiveRows, AQuoteThatNeverClosesCostsOneRowAtTheCap)
+{
+    RowCarry carry;
+    carry.maxRow = 64;
+    Rows rows;
+    std::size_t reported = 0;
+    std::vector<std::string> got;
+    for (const std::string& t : std::vector<std::string>{"1,\"open\n", std::string(80, '2') + "\n", "3,4\n5,6\n"}) {
+        splitRows(t, carry, rows);
+        reported += rows.tooLong.size();
+        for (const std::string_view r : rows.rows)
+            got.emplace_back(r);
+    }
+    EXPECT_EQ(reported, 1u);
+    EXPECT_EQ(got, (std::vector<std::string>{"3,4", "5,6"}));
+}
+
 TEST(LiveCommands, WordsArgumentsAndDataRows)
 {
     struct Case {

@@ -233,4 +233,27 @@ TEST_F(WebFetchLive, ARowPastTheFileReadersCapIsDroppedWithItsMessage)
     EXPECT_EQ(points(QStringLiteral("Pipe")), (std::vector<double>{1, 2, 3, 4}));
 }
 
+// A page whose note line holds a semicolon above blank-separated rows: the
+// rows decide how the fields are separated, and they are plotted (pandas
+// reads them with sep=" " after the note). A quoted field holding a line
+// break through the pipe keeps its row whole, its values in their columns.
+TEST_F(WebFetchLive, TheRowsOfAPageDecideItsSeparatorAndKeepQuotedLineBreaks)
+{
+    HttpPeer peer;
+    peer.answer(httpOk("note: gain 2; offset 0\n1 2\n2 4\n3 9\n"));
+    fetch(QStringLiteral("http://127.0.0.1:%1/gain.dat").arg(peer.port()));
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(points(QStringLiteral("127.0.0.1")), (std::vector<double>{1, 2, 2, 4, 3, 9}));
+
+    FileObject f(QStringLiteral("%Y-%m-%d"), QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("%H:%M:%S"));
+    f.m_xColumn = 2;
+    f.m_yColumns.resize(1);
+    f.m_yColumns[0].column = 3;
+    ctrl->on_linkStatusChanged(QStringLiteral("Pipe"), f, -1, true);
+    bool ready = false;
+    for (const char* text : {"a,\"line one\n", "line two\",1.5,10\nb,plain,2.5,20\n"})
+        ctrl->on_newDeviceString(QStringLiteral("Pipe"), QString::fromLatin1(text), ready);
+    EXPECT_EQ(points(QStringLiteral("Pipe")), (std::vector<double>{1.5, 10, 2.5, 20}));
+}
+
 } // namespace
