@@ -11,12 +11,22 @@
 // change of the curve data as the plot makes it after its undo copy (the
 // copy-on-write split included), goal under 100 ms each; the plot's redraw
 // that follows has its own benchmark (plot_redraw).
+//
+// The arithmetic command ("mul 2.5 C1", "add 2.5 C1") on a plot's curve of
+// 10^7 points, from the line to the stored, rescaled result, beside numpy
+// making y * 2.5 and y + 2.5 as new arrays in the same run ("numpy_ms", the
+// median of 11 calls timed with time.perf_counter; "vs_numpy" = our time over
+// numpy's), with normalisation ("norm 0 1") as a control. Goal: "vs_numpy"
+// at most 0.8 for mul and add.
 #include <QProcess>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "analysis/arithmetic.h"
 #include "analysis/cropping.h"
@@ -142,6 +152,82 @@ void BM_Arithmetic10M(benchmark::State& state)
     runOnCopy(state, [](CurveValues& c) { arith::applyArithmeticToValues(c.mut(), 2.5, arith::MUL, arith::Y_AXIS); });
 }
 BENCHMARK(BM_Arithmetic10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// numpy's median times in ms for the operations of the plot benchmarks
+// below, by name (none when python3 with numpy cannot run).
+const std::map<std::string, double>& numpyArithmetic()
+{
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> t;
+        const QString out = benchfiles::runPython(QStringLiteral(R"(
+import time, statistics
+import numpy as np
+n = 10**7
+y = np.sin(np.arange(n) * 1e-3) + (np.arange(n) % 7) * 0.01
+def norm():
+    lo, hi = y.min(), y.max()
+    return (y - lo) * (1.0 / (hi - lo))
+for name, f in (('mul', lambda: y * 2.5), ('add', lambda: y + 2.5), ('norm', norm)):
+    times = []
+    for _ in range(11):
+        t0 = time.perf_counter()
+        r = f()
+        times.append(time.perf_counter() - t0)
+        del r
+    print(name, statistics.median(times) * 1e3)
+)"),
+                                                  {});
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+            if (const QStringList f = line.split(' '); f.size() == 2)
+                t[f[0].toStdString()] = f[1].toDouble();
+        return t;
+    }();
+    return times;
+}
+
+// A plot holding bigCurve() as C1; `run` changes it as the user's command
+// does (undo copy, result, rescale), and every run works on the result of
+// the one before, as a repeated command does.
+void runOnPlot(benchmark::State& state, const char* name, const std::function<void(Plotter&)>& run)
+{
+    const auto numpy = numpyArithmetic().find(name);
+    auto p = std::make_unique<Plotter>(nullptr, "bench");
+    p->resize(1200, 800);
+    p->show();
+    CurveData c;
+    c.values = bigCurve();
+    p->setCurveData(0, std::move(c), true);
+    for (auto _ : state)
+        run(*p);
+    if (!p->curve(0) || p->curve(0)->pointCount() != kOpPoints)
+        state.SkipWithError("points lost");
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kOpPoints));
+    if (numpy != numpyArithmetic().end()) {
+        state.counters["numpy_ms"] = numpy->second;
+        state.counters["vs_numpy"] = benchmark::Counter(
+            numpy->second * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    } else {
+        state.SetLabel("numpy not available: run scripts/install-deps.sh --bench");
+    }
+}
+
+void BM_MulCommand10M(benchmark::State& state)
+{
+    runOnPlot(state, "mul", [](Plotter& p) { p.arithmeticCommand(QStringLiteral("mul 2.5 C1")); });
+}
+BENCHMARK(BM_MulCommand10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AddCommand10M(benchmark::State& state)
+{
+    runOnPlot(state, "add", [](Plotter& p) { p.arithmeticCommand(QStringLiteral("add 2.5 C1")); });
+}
+BENCHMARK(BM_AddCommand10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NormCommand10M(benchmark::State& state)
+{
+    runOnPlot(state, "norm", [](Plotter& p) { p.normalize(0, 1, IdArray{1, 0}); });
+}
+BENCHMARK(BM_NormCommand10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Crop10M(benchmark::State& state)
 {

@@ -10,8 +10,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numbers>
 
 namespace arith {
@@ -64,42 +66,58 @@ QString exactText(double value, int digits) { return QString::asprintf("%.*g", d
 } // namespace
 
 namespace {
-// The values with the chosen ones (first = 1: every y, 0: every x) run
-// through op, written once into new memory.
-template <typename Result, typename Op>
-Result withEverySecond(const double* v, std::size_t size, std::size_t first, Op op)
+// Whether v is a number other than an infinity (one comparison, cheap
+// inside the loop).
+inline bool finite(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
+
+// The values with the chosen ones (Y: every y, else every x) run through
+// op, written once into new memory; made receives how many chosen values
+// were finite and are not now, counted in the same pass.
+template <bool Y, typename Result, typename Op>
+Result withEverySecond(const double* v, std::size_t size, Op op, std::size_t& made)
 {
-    if (first == 1)
-        return onepass::written<Result>(size / 2, [v, op](std::size_t a, std::size_t b, double* out) {
-            for (std::size_t k = a; k < b; ++k) {
-                out[2 * k] = v[2 * k];
-                out[2 * k + 1] = op(v[2 * k + 1]);
-            }
-        });
-    return onepass::written<Result>(size / 2, [v, op](std::size_t a, std::size_t b, double* out) {
+    constexpr std::size_t changed = Y ? 1 : 0, kept = 1 - changed;
+    std::atomic<std::size_t> total{0};
+    Result r = onepass::written<Result>(size / 2, [v, op, &total](std::size_t a, std::size_t b, double* out) {
+        std::size_t n = 0;
         for (std::size_t k = a; k < b; ++k) {
-            out[2 * k] = op(v[2 * k]);
-            out[2 * k + 1] = v[2 * k + 1];
+            const double old = v[2 * k + changed];
+            const double now = op(old);
+            out[2 * k + kept] = v[2 * k + kept];
+            out[2 * k + changed] = now;
+            n += std::size_t(finite(old) & !finite(now));
         }
+        total.fetch_add(n, std::memory_order_relaxed);
     });
+    made = total.load();
+    return r;
+}
+
+template <typename Result, typename Op>
+Result withEverySecond(const double* v, std::size_t size, std::size_t first, Op op, std::size_t& made)
+{
+    return first == 1 ? withEverySecond<true, Result>(v, size, op, made)
+                      : withEverySecond<false, Result>(v, size, op, made);
 }
 
 // The result of one operation, or nothing for an unknown operation code.
 template <typename Result>
-std::optional<Result> arithmeticOf(const double* v, std::size_t size, double value, int operation, int axis)
+std::optional<Result> arithmeticOf(const double* v, std::size_t size, double value, int operation, int axis,
+                                   std::size_t& made)
 {
+    made = 0;
     if (size % 2 != 0)
         throwCorruptCurve();
     const std::size_t first = axis == Y_AXIS ? 1 : 0;
     switch (operation) {
     case ADD:
-        return withEverySecond<Result>(v, size, first, [value](double a) { return value + a; });
+        return withEverySecond<Result>(v, size, first, [value](double a) { return value + a; }, made);
     case SUB:
-        return withEverySecond<Result>(v, size, first, [value](double a) { return a - value; });
+        return withEverySecond<Result>(v, size, first, [value](double a) { return a - value; }, made);
     case MUL:
-        return withEverySecond<Result>(v, size, first, [value](double a) { return value * a; });
+        return withEverySecond<Result>(v, size, first, [value](double a) { return value * a; }, made);
     case DIV:
-        return withEverySecond<Result>(v, size, first, [value](double a) { return a / value; });
+        return withEverySecond<Result>(v, size, first, [value](double a) { return a / value; }, made);
     default:
         return std::nullopt;
     }
@@ -108,14 +126,20 @@ std::optional<Result> arithmeticOf(const double* v, std::size_t size, double val
 
 std::vector<double> arithmeticResult(const std::vector<double>& values, double value, int operation, int axis)
 {
+    std::size_t made = 0;
     std::optional<std::vector<double>> r =
-        arithmeticOf<std::vector<double>>(values.data(), values.size(), value, operation, axis);
+        arithmeticOf<std::vector<double>>(values.data(), values.size(), value, operation, axis, made);
     return r ? std::move(*r) : values;
 }
 
-CurveValues arithmeticValues(const CurveValues& values, double value, int operation, int axis)
+CurveValues arithmeticValues(const CurveValues& values, double value, int operation, int axis,
+                             std::size_t* madeNonFinite)
 {
-    std::optional<CurveValues> r = arithmeticOf<CurveValues>(values.data(), values.size(), value, operation, axis);
+    std::size_t made = 0;
+    std::optional<CurveValues> r =
+        arithmeticOf<CurveValues>(values.data(), values.size(), value, operation, axis, made);
+    if (madeNonFinite)
+        *madeNonFinite = made;
     return r ? std::move(*r) : values;
 }
 

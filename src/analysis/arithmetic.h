@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,7 +31,10 @@ void applyArithmeticToValues(std::vector<double>& values, double value, int oper
 std::vector<double> arithmeticResult(const std::vector<double>& values, double value, int operation, int axis);
 // The same as new curve values with their summary, made on several threads;
 // another operation code gives the values themselves (shared).
-CurveValues arithmeticValues(const CurveValues& values, double value, int operation, int axis);
+// madeNonFinite, when given, receives how many of the changed values were
+// finite before and are not now (counted as they are written).
+CurveValues arithmeticValues(const CurveValues& values, double value, int operation, int axis,
+                             std::size_t* madeNonFinite = nullptr);
 
 // The statistics a command may ask the plot for. aggregate: one statistic
 // (a StatisticFunction code) over the listed curves pooled, on y when overY

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -242,7 +243,9 @@ double medianOf(const Selection& s, int axis)
         if (upper >= count)
             return std::numeric_limits<double>::quiet_NaN();
         const auto [low, high] = select(upper, m % 2 == 0);
-        return m % 2 == 1 ? high : (high + low) / 2;
+        // The middle of two values whose sum would overflow is still found
+        // (and that of two ordinary ones is their exact mean rounded once).
+        return m % 2 == 1 ? high : std::midpoint(low, high);
     };
 
     constexpr std::size_t kNarrowFrom = 1 << 17;

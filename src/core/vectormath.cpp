@@ -176,29 +176,43 @@ struct Edges<17> {
     static bool outside(double x, double) { return x != x; }
     static double value(double, double) { return kInf; }
 };
+// exp: SLEEF's form gives infinity from 709.78271114955743 on, short of the
+// logarithm of the largest double (709.782712893384); the C library's
+// function takes the arguments whose results are still finite.
+template <>
+struct Edges<13> {
+    static constexpr bool any = true;
+    static bool outside(double x, double r) { return r == kInf && x < kInf; }
+    static double value(double x, double) { return std::exp(x); }
+};
+
+// Below this gamma is taken in long double: SLEEF's form loses digits near
+// the poles there, more at every pole (up to 4e-7 of the value below -174).
+constexpr double kLongDoubleBelow = -170.0;
+
 // gamma: the poles at 0, -0 and the negative integers (SLEEF gives a
-// non-number or an infinity of either sign) and an overflow to -infinity
-// are errors. Between the poles below -171.7 the magnitude falls below the
-// smallest normal double, where SLEEF's form loses bits and the sign of its
-// zeros: from there to -200 the function in long double, and below -200 (the
-// magnitude far below the smallest double) a zero with the sign of its
-// interval.
+// non-number or an infinity of either sign) and an overflow are errors.
+// SLEEF's form gives infinity from 171.61447887182298 on, short of the
+// largest finite result (at 171.6243769563027): those and the other
+// arguments where its value is no finite number are taken in long double
+// too. Results below the smallest normal double (from -171.03 on) are the
+// long double value rounded once, within one step of the subnormal doubles;
+// below -200 (the magnitude far below the smallest double) a zero with the
+// sign of its interval.
 template <>
 struct Edges<20> {
     static constexpr bool any = true;
-    static bool outside(double x, double r)
+    static bool outside(double x, double r) { return x < kLongDoubleBelow || (!(std::fabs(r) < kInf) && x == x); }
+    static double value(double x, double)
     {
-        return (!(r > -kInf) && x == x) || (x < 0 && std::fabs(r) < 0x1p-1022);
-    }
-    static double value(double x, double r)
-    {
-        const double n = std::floor(-x);
-        if (!(std::fabs(r) < 0x1p-1022) || n == -x)
-            return kInf; // an error, or a pole
-        if (x >= -200.0)
-            return double(std::tgamma(static_cast<long double>(x)));
-        // Between -n-1 and -n the sign is (-1)^(n+1).
-        return std::fmod(n, 2.0) == 0.0 ? -0.0 : 0.0;
+        if (x <= 0 && x == std::floor(x))
+            return kInf; // a pole
+        if (x < -200.0) {
+            // Between -n-1 and -n the sign is (-1)^(n+1).
+            return std::fmod(std::floor(-x), 2.0) == 0.0 ? -0.0 : 0.0;
+        }
+        const double g = double(tgammal(x));
+        return std::fabs(g) < kInf ? g : kInf; // an overflow is an error
     }
 };
 

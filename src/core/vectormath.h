@@ -3,9 +3,10 @@
 // SLEEF's vectorised forms (within 1 ulp, erfc within 1.5 ulp): eight
 // values per call on processors with AVX-512 (whose eight-wide forms give
 // the four-wide ones' values bit for bit), four on processors with AVX2
-// and FMA, two on the others. Where SLEEF's forms end early (cosh and sinh
-// near overflow, acosh and asinh above 2^500) the C library's functions or
-// log(2x) take over, and the domain, pole and overflow errors of acosh,
+// and FMA, two on the others. Where SLEEF's forms end early (exp, cosh,
+// sinh and gamma near overflow, acosh and asinh above 2^500) the C
+// library's functions or log(2x) take over, gamma below -170 is taken in
+// long double, and the domain, pole and overflow errors of acosh,
 // asinh, atanh, cbrt and gamma give +infinity, as the expression language
 // always has. fabs and sqrt are exact either way.
 #include <cstddef>

@@ -8,13 +8,13 @@
 #include "plot/plotter.h"
 
 namespace {
-// How many x (offset 0) or y (offset 1) values are not finite.
-std::size_t nonFiniteCount(const CurveValues& values, std::size_t offset)
+// The operation on one curve's values, into new values (the old ones stay
+// with the undo copy); how many values it made too large for a number.
+std::size_t applyTo(CurveValues& values, double value, int operation, int axis)
 {
-    std::size_t n = 0;
-    for (std::size_t i = offset; i < values.size(); i += 2)
-        n += !std::isfinite(values[i]);
-    return n;
+    std::size_t made = 0;
+    values = arith::arithmeticValues(values, value, operation, axis, &made);
+    return made;
 }
 } // namespace
 
@@ -58,13 +58,9 @@ void Plotter::arithmeticCommand(const QString& line)
             // A product or sum past the largest double is kept (undo brings the
             // old values back) but never in silence; values too large before
             // were said then.
-            const int axisOffset = cmd.axis == arith::Y_AXIS ? 1 : 0;
-            const std::size_t wereOver = nonFiniteCount(curve(id)->values, axisOffset);
-            applyArithmetic(value, id, cmd.operation, cmd.axis);
-            const std::size_t over = nonFiniteCount(curve(id)->values, axisOffset);
-            if (over > wereOver)
+            if (const std::size_t over = applyTo(m_curves[id].values, value, cmd.operation, cmd.axis))
                 Q_EMIT transcript(tr("Warning (arithmetic): %1 value(s) of C%2 are too large for a number.")
-                                      .arg(over - wereOver)
+                                      .arg(over)
                                       .arg(id + 1));
             const QString v = arith::shortNumber(value);
             const QString c = QString::number(id + 1);
@@ -95,12 +91,10 @@ void Plotter::applyArithmetic(double value, int curveId, int operation, int axis
         return;
     if (curveId == ALL_CURVES) {
         for (auto& [id, c] : m_curves)
-            c.values = arith::arithmeticValues(c.values, value, operation, axis);
+            applyTo(c.values, value, operation, axis);
         return;
     }
-    // The result goes into new values; the old ones stay with the undo copy.
-    CurveValues& v = m_curves[curveId].values;
-    v = arith::arithmeticValues(v, value, operation, axis);
+    applyTo(m_curves[curveId].values, value, operation, axis);
 }
 
 void Plotter::arithDiag()

@@ -64,6 +64,8 @@ TEST(StatsTable, CellsShowTheirDigits)
          {"0.0083973", "0.0084173", "0.0084073", "0.0084063", "2e-05", "8.16497e-06"}},
         {"fixed notation that shows six digits", rowOf(12.5, 31.25, 20.123456, 19.75, 2.5),
          {"12.5000", "31.2500", "20.1235", "19.7500", "18.7500", "2.5"}},
+        {"fixed notation whose six digits end in zeros", rowOf(10, 11, 10.5000001, 10.25, 0.5),
+         {"10.0000", "11.0000", "10.5000", "10.2500", "1.0000", "0.5"}},
         {"fixed notation that shows five", rowOf(1, 3, 2.3456789, 2, 1.2345678),
          {"1.0000", "3.0000", "2.34568", "2.0000", "2.0000", "1.23457"}},
         {"told apart in fixed notation", rowOf(12.3456781, 20, 15, 12.3456789, 1),

@@ -354,3 +354,50 @@ TEST(Transforms, CurveValueFormsEqualTheVectorFormsAndCarryTheirSummary)
     }
     EXPECT_TRUE(sameBits(values, input));
 }
+
+// The arithmetic counts, as it writes them, the changed values that were
+// numbers and are no longer finite: over a curve long enough for several
+// threads, with values already infinite or no number that stay so, on the
+// axis it changes only.
+TEST(Transforms, ArithmeticCountsTheValuesItMadeTooLarge)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t n = 5 * 32768 + 37;
+    std::vector<double> input(2 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+        double v = std::sin(double(k));
+        if (k % 97 == 0)
+            v = k % 2 ? 1.5e308 : -1.5e308;
+        else if (k % 89 == 0)
+            v = 1e300;
+        else if (k % 101 == 0)
+            v = nan;
+        else if (k % 103 == 0)
+            v = k % 2 ? kInf : -kInf;
+        // x and y hold the same kinds of values at other points.
+        input[2 * k + (k % 3 == 0 ? 0 : 1)] = v;
+        input[2 * k + (k % 3 == 0 ? 1 : 0)] = double(k);
+    }
+    const CurveValues values(input);
+    struct Case {
+        int op;
+        double value;
+    };
+    const Case cases[] = {{arith::ADD, 1e308}, {arith::SUB, -1e308}, {arith::SUB, 1e308},
+                          {arith::MUL, 1e10},  {arith::DIV, 1e-9},   {arith::MUL, 0.5}};
+    for (const Case& c : cases)
+        for (int axis : {arith::X_AXIS, arith::Y_AXIS}) {
+            const std::vector<double> out = arith::arithmeticResult(input, c.value, c.op, axis);
+            std::size_t want = 0;
+            for (std::size_t i = axis == arith::Y_AXIS ? 1 : 0; i < input.size(); i += 2)
+                want += std::isfinite(input[i]) && !std::isfinite(out[i]);
+            std::size_t made = 12345;
+            arith::arithmeticValues(values, c.value, c.op, axis, &made);
+            EXPECT_EQ(made, want) << "operation " << c.op << " by " << c.value << " on axis " << axis;
+            if (c.value == 0.5) {
+                EXPECT_EQ(made, 0u);
+            } else {
+                EXPECT_GT(made, 0u);
+            }
+        }
+}

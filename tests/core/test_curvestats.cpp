@@ -105,9 +105,17 @@ TEST(CurveStats, MedianOfOddAndEvenCounts)
         {{{0, ys({4, 1})}, {3, ys({3, 2})}}, 2.5},
         {{{0, ys({-1, 7, 7, 7, 100})}}, 7},
         {{{0, ys({1, NaN, 3})}}, 3},  // NaN orders last
+        // The middle of two values whose sum overflows, or whose halves
+        // lose bits, is still the exact mean rounded once.
+        {{{0, ys({1.7e308, 1.7e308})}}, 1.7e308},
+        {{{0, ys({-1.7e308, -1.5e308})}}, -1.6e308},
+        {{{0, ys({-1.7e308, 1.7e308})}}, 0},
+        {{{0, ys({5e-324, 5e-324})}}, 5e-324},
+        {{{0, ys({1, 1.0000000000000002})}}, 1},
+        {{{0, ys({1.0000000000000002, 1.0000000000000007})}}, 1.0000000000000004},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(medianOfCurve(c.m, ALL_CURVES, 1), c.median);
+        EXPECT_EQ(medianOfCurve(c.m, ALL_CURVES, 1), c.median) << c.m.begin()->second.y(0);
     const CurveMap two{{0, ys({4, 1})}, {3, ys({3, 2})}};
     EXPECT_EQ(medianOfCurveList(two, IdArray{2, 3, 0}, 1), 2.5);
     EXPECT_EQ(medianOfCurve(two, 3, 0), 0.5);
@@ -361,6 +369,12 @@ TEST(CurveStats, TinyAndHugeValuesKeepTheirDeviation)
         {{1e308, 1.5e308, 1.7e308}, 1.4e308, 3.605551275463989e+307, 1.430617582258329e+308},
         // Parts of the sum overflowing both ways (NaN, not infinity).
         {{1e308, -1e308, 0, 0, 1e308, -1e308, 0, 0}, 0, 7.559289460184544e307, 7.0710678118654755e307},
+        // The huge values where the first of every four is small: the
+        // largest magnitude is that of all the values, not of those first.
+        {{1, 1.7e308, 1.7e308, 1.7e308, 1, 1.7e308, 1.7e308, 1.7e308}, 1.275e308, 7.869470848066687e+307,
+         1.4722431864335457e+308},
+        // Squares below the smallest normal double (their sum keeps few bits).
+        {{3e-160, 4e-160}, 3.5e-160, 7.071067811865475e-161, 3.5355339059327374e-160},
     };
     const double ulp2 = 2 * std::numeric_limits<double>::epsilon();
     for (const Case& c : cases) {

@@ -2,9 +2,10 @@
 // digits, rounded to the nearest double (computed once with mpmath), at the
 // edges of its domain: tiny and huge arguments, the ends of the domains,
 // the neighbourhoods of poles and zeros, negative non-integers and
-// near-integers for gamma, large arguments for erfc, subnormal results.
-// Each value within 8 ulp, one value alone and over a curve, at once and on
-// the run's own thread.
+// near-integers for gamma, large arguments for erfc, subnormal results;
+// then gamma near its poles from -171 to -177 and the largest finite
+// results of exp and gamma. Each value within 8 ulp, one value alone and
+// over a curve, at once and on the run's own thread.
 #include "core/expression.h"
 #include "core/expressionthread.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <string>
@@ -180,6 +182,7 @@ const Reference kReferences[] = {
 using kro::test::ulps;
 
 constexpr std::int64_t kMaxUlps = 8;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The values of function(C1) over a curve whose y are xs (x = 0, 1, ...),
 // as the plot runs an expression: at once, or on the run's own thread.
@@ -205,7 +208,7 @@ std::vector<double> overCurve(const std::string& function, const std::vector<dou
         t.wait();
     }
     EXPECT_TRUE(t.failure().isEmpty()) << function;
-    // Every reference value is finite: no point may be left out.
+    // A point left out (an overflow, no number) stays NaN.
     std::vector<double> values(xs.size(), std::numeric_limits<double>::quiet_NaN());
     const CurveData& r = t.result();
     for (std::size_t i = 0; i < r.pointCount(); ++i)
@@ -215,12 +218,17 @@ std::vector<double> overCurve(const std::string& function, const std::vector<dou
 
 } // namespace
 
-TEST(FunctionAccuracy, EveryFunctionWithinEightUlpOfItsReferenceAtTheEdges)
+namespace {
+
+// Each reference's function at its argument, alone and over a curve at
+// once and on the run's own thread, within maxUlps(reference) of it; an
+// infinite reference (an overflow) is +infinity alone and a point left
+// out of the curve.
+void expectReferences(const std::vector<const Reference*>& refs, std::int64_t (*maxUlps)(double))
 {
     std::map<std::string, std::vector<const Reference*>> byFunction;
-    for (const Reference& r : kReferences)
-        byFunction[r.function].push_back(&r);
-    EXPECT_EQ(byFunction.size(), 22u);
+    for (const Reference* r : refs)
+        byFunction[r->function].push_back(r);
     for (const auto& [function, refs] : byFunction) {
         std::vector<double> xs;
         for (const Reference* r : refs)
@@ -237,12 +245,133 @@ TEST(FunctionAccuracy, EveryFunctionWithinEightUlpOfItsReferenceAtTheEdges)
             EXPECT_TRUE(ok) << function << "(" << r.x << ")";
             for (const auto& [path, got] : {std::pair{"alone", one}, std::pair{"at once", atOnce[i]},
                                             std::pair{"on its thread", onThread[i]}}) {
-                EXPECT_LE(ulps(got, r.value), kMaxUlps)
-                    << function << "(" << r.x << ") " << path << ": " << got << ", reference " << r.value;
+                const double want =
+                    std::isinf(r.value) && path != std::string("alone") ? std::nan("") : r.value;
+                EXPECT_LE(ulps(got, want), maxUlps(r.value))
+                    << std::setprecision(17) << function << "(" << r.x << ") " << path << ": " << got
+                    << ", reference " << want;
                 if (r.value == 0) {
                     EXPECT_EQ(std::signbit(got), std::signbit(r.value)) << function << "(" << r.x << ") " << path;
                 }
             }
         }
     }
+}
+
+} // namespace
+
+TEST(FunctionAccuracy, EveryFunctionWithinEightUlpOfItsReferenceAtTheEdges)
+{
+    std::vector<const Reference*> refs;
+    std::map<std::string, int> functions;
+    for (const Reference& r : kReferences) {
+        refs.push_back(&r);
+        ++functions[r.function];
+    }
+    EXPECT_EQ(functions.size(), 22u);
+    expectReferences(refs, [](double) { return kMaxUlps; });
+}
+
+namespace {
+
+// gamma near its poles from -171 to -177, where its magnitude falls
+// through the smallest normal double (about 2.2e-308), and exp and gamma
+// at the largest finite results: 50-digit values rounded once to the
+// nearest double (mpmath, mp.dps = 60; results below the smallest normal
+// rounded to the nearest multiple of 2^-1074; kInf: beyond the largest
+// double). Arguments from the pole at their distance, the last normal and
+// first subnormal result on each side, and the example -174.9999999999798.
+// clang-format off
+const Reference kEdgeReferences[] = {
+    {"gamma", -170.5005, -3.30423803503787e-308},
+    {"gamma", -170.999, -8.099475063166162e-307},
+    {"gamma", -170.999999999, -8.057985654324065e-301},
+    {"gamma", -170.9999999999999, -7.08780414508417e-297},
+    {"gamma", -170.99999999999997, -2.835121658032425e-296},
+    {"gamma", -171.00000000000003, 2.835121658031596e-296},
+    {"gamma", -171.0000000000001, 7.08780414507588e-297},
+    {"gamma", -171.000000001, 8.057985571414964e-301},
+    {"gamma", -171.001, 8.016565459387046e-307},
+    {"gamma", -171.0309, 2.227951554444592e-308},
+    {"gamma", -171.03124, 2.1999287907874426e-308},
+    {"gamma", -171.5, 1.9316265431712e-310},
+    {"gamma", -171.9997871, 2.2028961873184594e-308},
+    {"gamma", -171.9997894, 2.226928024123232e-308},
+    {"gamma", -171.999999, 4.684849952503877e-306},
+    {"gamma", -171.999999999, 4.684875380448206e-303},
+    {"gamma", -171.9999999999999, 4.1208163634210325e-299},
+    {"gamma", -171.99999999999997, 1.648326545367689e-298},
+    {"gamma", -172.00000000000003, -1.6483265453672064e-298},
+    {"gamma", -172.00000000001, -4.682745867279871e-301},
+    {"gamma", -172.000001, -4.684801695062927e-306},
+    {"gamma", -172.0002101, -2.2273962154496343e-308},
+    {"gamma", -172.0002124, -2.2032504803635e-308},
+    {"gamma", -172.5, -1.11978350329e-312},
+    {"gamma", -172.999998771, -2.20342471752776e-308},
+    {"gamma", -172.999998784, -2.2269809266684814e-308},
+    {"gamma", -172.99999999999, -2.7067895189379863e-303},
+    {"gamma", -172.99999999999997, -9.527899106171614e-301},
+    {"gamma", -173.00000000000003, 9.527899106168822e-301},
+    {"gamma", -173.000000001, 2.708020423216003e-305},
+    {"gamma", -173.000001216, 2.2269530008876803e-308},
+    {"gamma", -173.000001229, 2.203396791746959e-308},
+    {"gamma", -173.999999992936, 2.2031706044348354e-308},
+    {"gamma", -173.999999993013, 2.227448829692567e-308},
+    {"gamma", -173.999999999, 1.556333592619165e-307},
+    {"gamma", -173.99999999999997, 5.4758040840066757e-303},
+    {"gamma", -174.00000000000003, -5.475804084005069e-303},
+    {"gamma", -174.00000000001, -1.5556261601486052e-305},
+    {"gamma", -174.000000006987, -2.2274486690206866e-308},
+    {"gamma", -174.000000007064, -2.203170443762955e-308},
+    {"gamma", -174.99999999995964, -2.203542891407608e-308},
+    {"gamma", -174.99999999996007, -2.2270682603501137e-308},
+    {"gamma", -174.9999999999798, -4.4008873494697156e-308},
+    {"gamma", -174.9999999999999, -7.822577262870129e-306},
+    {"gamma", -174.99999999999997, -3.1290309051466723e-305},
+    {"gamma", -175.00000000000003, 3.1290309051457535e-305},
+    {"gamma", -175.00000000001, 8.889292343705807e-308},
+    {"gamma", -175.00000000003993, 2.227068259430972e-308},
+    {"gamma", -175.00000000004036, 2.2035428904884664e-308},
+    {"gamma", -175.5, 2.1075e-319},
+    {"gamma", -175.99999999999977, 2.2223230860439583e-308},
+    {"gamma", -175.9999999999998, 2.5397978126212936e-308},
+    {"gamma", -175.9999999999999, 4.444646172085303e-308},
+    {"gamma", -175.99999999999997, 1.7778584688333368e-307},
+    {"gamma", -176.00000000000003, -1.7778584688328141e-307},
+    {"gamma", -176.0000000000001, -4.444646172080075e-308},
+    {"gamma", -176.0000000000002, -2.5397978126160654e-308},
+    {"gamma", -176.00000000000023, -2.22232308603873e-308},
+    {"gamma", -176.99999999999997, -1.00443981290019e-309},
+    {"gamma", -177.00000000000003, 1.004439812899894e-309},
+    {"exp", 709.7827111496, 1.7976900000765371e+308},
+    {"exp", 709.7827111495574, 1.7976899999998969e+308},
+    {"exp", 709.7827111495575, 1.7976900000001013e+308},
+    {"exp", 709.7827115, 1.7976906299872245e+308},
+    {"exp", 709.782712, 1.7976915288326598e+308},
+    {"exp", 709.78271289, 1.7976931287788753e+308},
+    {"exp", 709.782712893384, 1.7976931348622732e+308},
+    {"exp", 709.7827128933841, kInf},
+    {"gamma", 171.614, 1.704279069359065e+308},
+    {"gamma", 171.61447887182297, 1.708481059359643e+308},
+    {"gamma", 171.615, 1.7130656144668292e+308},
+    {"gamma", 171.62, 1.7576826789978127e+308},
+    {"gamma", 171.624, 1.7942117599248104e+308},
+    {"gamma", 171.6243769563027, 1.7976931348622299e+308},
+    {"gamma", 171.62437695630274, kInf},
+};
+// clang-format on
+
+} // namespace
+
+// Normal results within 8 ulp; subnormal ones, which have fewer digits,
+// within one step of the subnormal doubles (2^-1074): the exact value
+// rounded once.
+TEST(FunctionAccuracy, GammaNearItsPolesAndTheLargestFiniteResults)
+{
+    std::vector<const Reference*> refs;
+    for (const Reference& r : kEdgeReferences)
+        refs.push_back(&r);
+    expectReferences(refs, [](double value) -> std::int64_t {
+        return std::fabs(value) < std::numeric_limits<double>::min() ? 1 : kMaxUlps;
+    });
 }
