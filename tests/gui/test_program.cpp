@@ -183,8 +183,8 @@ TEST_F(Program, ASavePastTheFileSizeLimitFailsWithItsReasonAndTheScriptGoesOn)
     kro::test::writeFile(m_home.filePath("saved.dat"), "precious\n");
     kro::test::writeFile(m_home.filePath("scripts/limit.krs"), "sink " + m_home.filePath("log.txt").toUtf8() +
                                                                    "\n"
-                                                                   "kro -f ../big.dat -x 1 -y 2 -o ../saved.dat\n"
                                                                    "kro -f ../big.dat -x 1 -y 2 -jpg\n"
+                                                                   "kro -f ../big.dat -x 1 -y 2 -o ../saved.dat\n"
                                                                    "kro -f ../wave.dat -x 1 -y 2 -o ../after.dat\n"
                                                                    "exit\n");
     QProcess p;
