@@ -15,6 +15,7 @@
 int main(int argc, char** argv)
 {
     kro::platform::restartWithHugePages(argv);
+    kro::platform::surviveFileSizeLimit();
     kro::setDebugMode(false);
     kro::setVerbose(false);
 

@@ -8,6 +8,7 @@
 #include "platform/tabwidgetex.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,14 @@ const QRegularExpression& leadingMarkers()
 }
 
 const QString kEditorCaption = QStringLiteral("KroScript Editor");
+
+// A tab's script as a file holds it.
+QByteArray fileText(const QPlainTextEdit* tab)
+{
+    QString text = tab->toPlainText();
+    text.replace(kNoBreakSpace, QLatin1Char(' '));
+    return text.toUtf8();
+}
 
 } // namespace
 
@@ -133,25 +142,68 @@ KRSEditor::KRSEditor(const QString& file)
 
 KRSEditor::~KRSEditor()
 {
-    bool broughtBack = false;
+    if (m_askedAtExit)
+        return;
     for (int i = 0; i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
             continue;
-        if (!broughtBack) {
-            if (isMinimized())
-                showNormal();
-            if (!isVisible())
-                show();
-            raise();
-            activateWindow();
-            broughtBack = true;
-        }
+        bringBack();
         m_tabs->setCurrentWidget(tab);
-        // A save that fails gets one more chance under another name.
-        if (!askToSave(tab))
-            on_saveFileAs();
+        // The editor goes whatever the answers: a save that fails gets one
+        // more chance under another name, then the text goes to a file of
+        // its own.
+        if (!askToSave(tab) && !on_saveFileAs())
+            keepUnsavedText(tab);
     }
+}
+
+bool KRSEditor::askToSaveAll()
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        KRSEdit* tab = edit(i);
+        if (!isModified(tab))
+            continue;
+        bringBack();
+        m_tabs->setCurrentWidget(tab);
+        if (!askToSave(tab))
+            return false;
+    }
+    m_askedAtExit = true;
+    return true;
+}
+
+void KRSEditor::bringBack()
+{
+    if (isMinimized())
+        showNormal();
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+}
+
+void KRSEditor::keepUnsavedText(KRSEdit* tab)
+{
+    QString label = m_tabs->tabText(m_tabs->indexOf(tab));
+    if (label.endsWith(QLatin1Char('*')))
+        label.chop(1);
+    const QString name = QStringLiteral("%1.unsaved-%2.krs")
+                             .arg(QFileInfo(label).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_')),
+                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    const QByteArray text = fileText(tab);
+    // The application folder first; the temporary folder when that disk is
+    // the one that failed.
+    QString why;
+    for (const QString& folder : {getAppPath(), QDir::tempPath()}) {
+        const QString path = QDir(folder).filePath(name);
+        if (kro::writeFileReplacing(path, text, &why)) {
+            kro::prompter().information(this, kEditorCaption,
+                                        tr("The script %1 was not saved. Its text was kept in %2.").arg(label, path));
+            return;
+        }
+    }
+    reportError(tr("The script %1 was not saved and its text could not be kept (%2).").arg(label, why));
 }
 
 void KRSEditor::buildMenus()
@@ -336,10 +388,8 @@ void KRSEditor::on_textChanged()
 
 bool KRSEditor::saveTo(KRSEdit* tab, const QString& path)
 {
-    QString text = tab->toPlainText();
-    text.replace(kNoBreakSpace, QLatin1Char(' '));
     QString why;
-    if (!kro::writeFileReplacing(path, text.toUtf8(), &why)) {
+    if (!kro::writeFileReplacing(path, fileText(tab), &why)) {
         reportError(tr("The script was not saved: %1 cannot be written (%2).\nIts text stays in the editor.")
                         .arg(path, why));
         return false;

@@ -80,6 +80,12 @@ public:
     RecentFilesMenu* recentMenu() const { return m_recent; }
     QAction* action(const QString& objectOrText) const;
 
+    // Before the program ends: asks about every tab with unsaved changes,
+    // as closing it does. False when the user asked for a save that did not
+    // happen (Save As cancelled, a write that failed): that tab is shown and
+    // the program is to stay.
+    bool askToSaveAll();
+
     // Scripts larger than this are not opened (bytes).
     static constexpr qint64 kMaxScriptBytes = 32 * 1024 * 1024;
 
@@ -127,6 +133,10 @@ private:
     // Asks whether to save a modified tab and saves on Yes; false when the
     // user said Yes and nothing could be saved.
     bool askToSave(KRSEdit* tab);
+    void bringBack();
+    // Writes the text of a tab whose save failed as the editor goes to a
+    // file of its own, and tells the user where.
+    void keepUnsavedText(KRSEdit* tab);
     void reportError(const QString& text);
     template <typename F>
     void onCurrentTab(F&& f);
@@ -134,4 +144,5 @@ private:
     TabWidgetEx* m_tabs;
     RecentFilesMenu* m_recent = nullptr;
     QHash<KRSEdit*, TabState> m_state;
+    bool m_askedAtExit = false;
 };

@@ -130,59 +130,86 @@ bool readsBackAsWritten(QSettings& settings, const QString& target)
 
 } // namespace
 
-bool writeFileThrough(const QString& path, const std::function<bool(const QString& temporary, QString* why)>& write,
-                      QString* error)
+FileReplacement::FileReplacement(const QString& path)
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (path.isEmpty())
-        return fail(QStringLiteral("No file name given"));
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("No file name given");
+        return;
+    }
     const QString target = resolvedTarget(path);
     const QFileInfo info(target);
-    if (info.isDir())
-        return fail(QStringLiteral("%1 is a folder").arg(path));
+    if (info.isDir()) {
+        m_error = QStringLiteral("%1 is a folder").arg(path);
+        return;
+    }
     // A file that may not be changed is not replaced either, although
     // renaming over it would succeed where its folder may be written.
-    if (info.exists() && !info.isWritable())
-        return fail(whyNotWritable(target, QStringLiteral("%1 cannot be written").arg(target)));
-
-    const QByteArray temporary = createBeside(target);
-    if (temporary.isEmpty())
-        return fail(systemReason(errno));
-    const QByteArray targetName = QFile::encodeName(target);
+    if (info.exists() && !info.isWritable()) {
+        m_error = whyNotWritable(target, QStringLiteral("%1 cannot be written").arg(target));
+        return;
+    }
+    m_temporary = createBeside(target);
+    if (m_temporary.isEmpty()) {
+        m_error = systemReason(errno);
+        return;
+    }
+    m_target = QFile::encodeName(target);
     struct stat old {};
-    if (::stat(targetName.constData(), &old) == 0)
-        ::chmod(temporary.constData(), old.st_mode & 07777);
+    if (::stat(m_target.constData(), &old) == 0)
+        ::chmod(m_temporary.constData(), old.st_mode & 07777);
+}
 
-    QString why;
-    bool ok = write(QFile::decodeName(temporary), &why);
+FileReplacement::~FileReplacement()
+{
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+}
+
+QString FileReplacement::temporaryName() const { return QFile::decodeName(m_temporary); }
+
+bool FileReplacement::commit(bool written, const QString& why)
+{
+    if (m_temporary.isEmpty())
+        return false;
+    bool ok = written;
     // A writer often knows only that a write fell short; the disk and the
     // limits say why, when it is theirs.
     if (!ok)
-        why = whyNotWritable(QFile::decodeName(temporary),
-                             why.isEmpty() ? QStringLiteral("The file could not be written") : why);
+        m_error = whyNotWritable(temporaryName(),
+                                 why.isEmpty() ? QStringLiteral("The file could not be written") : why);
     if (ok) {
         // The bytes are on the disk before the old file goes.
-        const int fd = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(m_temporary.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::fsync(fd) != 0) {
             ok = false;
-            why = systemReason(errno);
+            m_error = systemReason(errno);
         }
         if (fd >= 0)
             ::close(fd);
     }
-    if (ok && ::rename(temporary.constData(), targetName.constData()) != 0) {
+    if (ok && ::rename(m_temporary.constData(), m_target.constData()) != 0) {
         ok = false;
-        why = systemReason(errno);
+        m_error = systemReason(errno);
     }
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return fail(why);
+    if (!ok)
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+    return ok;
+}
+
+bool writeFileThrough(const QString& path, const std::function<bool(const QString& temporary, QString* why)>& write,
+                      QString* error)
+{
+    FileReplacement file(path);
+    if (file.isOpen()) {
+        QString why;
+        const bool written = write(file.temporaryName(), &why);
+        if (file.commit(written, why))
+            return true;
     }
-    return true;
+    if (error)
+        *error = file.error();
+    return false;
 }
 
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)

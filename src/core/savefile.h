@@ -25,6 +25,33 @@ bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* e
 bool writeFileThrough(const QString& path, const std::function<bool(const QString& temporary, QString* why)>& write,
                       QString* error = nullptr);
 
+// The same for a writer that writes the file in parts over time (data
+// saved block by block): an empty temporary file beside path, made by the
+// constructor, which replaces path only in commit(). A replacement that
+// goes without commit() removes its temporary file and leaves path as it
+// was.
+class FileReplacement {
+public:
+    explicit FileReplacement(const QString& path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The temporary file was made; else error() says why.
+    bool isOpen() const { return !m_temporary.isEmpty(); }
+    QString temporaryName() const;
+    // written: the writer wrote the temporary file whole (why: its reason
+    // when not). Puts the bytes on the disk and the file in place; false,
+    // with error(), when that failed or written was false.
+    bool commit(bool written, const QString& why = QString());
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_target;
+    QByteArray m_temporary;
+    QString m_error;
+};
+
 // Why a file could not be written at path, in the system's words ("Read-only
 // file system", "Permission denied", "No space left on device", "File too
 // large"): asked of the file, or of its folder when there is no file yet,

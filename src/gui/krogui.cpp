@@ -524,6 +524,12 @@ void KROGui::keyPressEvent(QKeyEvent* event)
 
 void KROGui::closeEvent(QCloseEvent* event)
 {
+    // A script the user chose to save and that was not saved keeps the
+    // program open, its text in the editor.
+    if (m_scriptEditor && !m_scriptEditor->askToSaveAll()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         // The layout as the user leaves it: quitting closes the floating

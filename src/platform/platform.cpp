@@ -9,10 +9,26 @@
 #include <QList>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace kro::platform {
+
+namespace {
+void noteFileSizeSignal(int) {}
+} // namespace
+
+void surviveFileSizeLimit()
+{
+    // A handler rather than SIG_IGN: an ignored signal stays ignored in
+    // the programs this one starts, a handler does not.
+    struct sigaction action {};
+    action.sa_handler = noteFileSizeSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
 
 void useCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
 

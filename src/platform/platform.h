@@ -18,6 +18,11 @@ namespace kro::platform {
 // (core/textresources.h).
 void setUpApplication();
 
+// A write past the file-size limit (ulimit -f) fails with EFBIG ("File too
+// large"), which the writer reports, instead of ending the program with
+// SIGXFSZ. Programs started from this one get the default action back.
+void surviveFileSizeLimit();
+
 // Sets LC_NUMERIC to "C" again (setUpApplication does this).
 void useCNumericLocale();
 

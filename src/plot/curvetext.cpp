@@ -1,9 +1,5 @@
 #include "plot/curvetext.h"
 
-#include <QSaveFile>
-
-#include "core/savefile.h"
-
 #include <charconv>
 
 namespace curvetext {
@@ -48,17 +44,18 @@ std::string emptyCell(const std::string& sep) { return "-----------" + sep + "--
 
 // ---------------------------------------------------------------------------
 
-FileSink::FileSink(const QString& path) : m_file(new QSaveFile(path))
+FileSink::FileSink(const QString& path) : m_replacement(path)
 {
-    // A folder where no temporary file can be made (a device, say) is
-    // written directly.
-    m_file->setDirectWriteFallback(true);
-    if (path.isEmpty()) {
+    if (!m_replacement.isOpen()) {
         m_ok = false;
-        m_error = QStringLiteral("No file name given");
-    } else if (!m_file->open(QIODevice::WriteOnly)) {
-        m_ok = false;
-        m_error = kro::whyNotWritable(path, m_file->errorString());
+        m_error = m_replacement.error();
+    } else {
+        m_file.setFileName(m_replacement.temporaryName());
+        // Unbuffered: a full disk shows in the write that meets it.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            m_ok = false;
+            m_error = m_file.errorString();
+        }
     }
     m_buffer.reserve(kFlushSize + 4096);
 }
@@ -67,29 +64,22 @@ void FileSink::fail()
 {
     if (m_ok) {
         m_ok = false;
-        m_error = m_file->errorString();
+        m_error = m_file.errorString();
     }
 }
 
-FileSink::~FileSink()
-{
-    if (m_file->isOpen())
-        m_file->cancelWriting();
-    delete m_file;
-}
-
-bool FileSink::isOpen() const { return m_file->isOpen(); }
+bool FileSink::isOpen() const { return m_file.isOpen(); }
 
 void FileSink::flush()
 {
     if (m_buffer.empty())
         return;
-    if (m_ok && m_file->isOpen()) {
+    if (m_ok && m_file.isOpen()) {
         // A disk that fills up takes part of a write without an error; the
         // rest, written again, gets the system's reason.
         qint64 written = 0;
         while (written < qint64(m_buffer.size())) {
-            const qint64 n = m_file->write(m_buffer.data() + written, qint64(m_buffer.size()) - written);
+            const qint64 n = m_file.write(m_buffer.data() + written, qint64(m_buffer.size()) - written);
             if (n <= 0)
                 break;
             written += n;
@@ -109,15 +99,12 @@ void FileSink::flushIfLarge()
 bool FileSink::close()
 {
     flush();
-    if (m_file->isOpen()) {
-        // A full disk often shows only when the last buffered bytes go out,
-        // which commit() would not report.
-        if (m_ok && !m_file->flush())
-            fail();
-        if (!m_ok)
-            m_file->cancelWriting();
-        if (!m_file->commit())
-            fail();
+    if (m_file.isOpen()) {
+        m_file.close();
+        if (!m_replacement.commit(m_ok, m_error)) {
+            m_ok = false;
+            m_error = m_replacement.error();
+        }
     }
     return m_ok;
 }

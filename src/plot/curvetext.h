@@ -4,13 +4,13 @@
 // notation with 15 decimals, y with 15 significant digits in the shorter of
 // fixed-point and exponent form as printf's "%.15g" chooses it; numbers never
 // depend on the user's locale.
+#include <QFile>
 #include <QString>
 
 #include <string>
 
 #include "core/curvedata.h"
-
-class QSaveFile;
+#include "core/savefile.h"
 
 namespace curvetext {
 
@@ -36,7 +36,6 @@ std::string emptyCell(const std::string& sep);
 class FileSink {
 public:
     explicit FileSink(const QString& path);
-    ~FileSink();
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
@@ -61,7 +60,8 @@ private:
     void flush();
     void fail();
 
-    QSaveFile* m_file;
+    kro::FileReplacement m_replacement;
+    QFile m_file;
     std::string m_buffer;
     bool m_ok = true;
     QString m_error;

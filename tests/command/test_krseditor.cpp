@@ -419,15 +419,70 @@ TEST_F(ScriptEditor, OpenedScriptsJoinTheRecentList)
     EXPECT_EQ(e.currentEdit()->toPlainText(), QStringLiteral("title a"));
 }
 
-TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScripts)
+// As the editor goes with the program, a save the user asked for and that
+// did not happen keeps the text in a file of its own, which the user is
+// told of.
+TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScriptsAndKeepsWhatWasNotSaved)
 {
-    auto e = std::make_unique<KRSEditor>();
-    type(*e, QStringLiteral("title last"));
-    kro::test::ScriptedPrompts prompts;
-    prompts->answerMessage(QMessageBox::Yes);
-    prompts->answerSaveFile(file("last.krs"));
-    e.reset();
-    EXPECT_EQ(kro::test::readFile(file("last.krs")), QByteArray("title last"));
+    const QString nowhere = file("no/such/folder/x.krs");
+    const struct {
+        const char* what;
+        std::function<void(kro::ScriptedPrompter&)> answer;
+        const char* savedAs;  // the file written at the user's choice, if any
+        bool kept;            // the text went to a file of its own
+    } cases[] = {
+        {"Yes, saved", [&](kro::ScriptedPrompter& p) { p.answerSaveFile(file("last.krs")); }, "last.krs", false},
+        {"Save As cancelled twice",
+         [](kro::ScriptedPrompter& p) {
+             p.answerSaveFile(QString());
+             p.answerSaveFile(QString());
+         },
+         nullptr, true},
+        {"the save fails, then Save As cancelled",
+         [&](kro::ScriptedPrompter& p) {
+             p.answerSaveFile(nowhere);
+             p.answerMessage(QMessageBox::Ok);
+             p.answerSaveFile(QString());
+         },
+         nullptr, true},
+        {"the save fails, then succeeds under another name",
+         [&](kro::ScriptedPrompter& p) {
+             p.answerSaveFile(nowhere);
+             p.answerMessage(QMessageBox::Ok);
+             p.answerSaveFile(file("second.krs"));
+         },
+         "second.krs", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList keptBefore = QDir(getAppPath()).entryList({"*.unsaved-*.krs"}, QDir::Files);
+        auto e = std::make_unique<KRSEditor>();
+        type(*e, QStringLiteral("title last\n  two  blanks"));
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::Yes);
+        c.answer(*prompts);
+        if (c.kept)
+            prompts->answerMessage(QMessageBox::Ok);
+        e.reset();
+        EXPECT_EQ(prompts->asked()[0].text, QStringLiteral("Save changes to new 1?"));
+        if (c.savedAs) {
+            EXPECT_EQ(kro::test::readFile(file(c.savedAs)), QByteArray("title last\n  two  blanks"));
+        }
+        QStringList kept = QDir(getAppPath()).entryList({"*.unsaved-*.krs"}, QDir::Files);
+        for (const QString& name : keptBefore)
+            kept.removeAll(name);
+        if (!c.kept) {
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept[0].startsWith("new_1.unsaved-")) << kept[0].toStdString();
+        const QString path = QDir(getAppPath()).filePath(kept[0]);
+        EXPECT_EQ(kro::test::readFile(path), QByteArray("title last\n  two  blanks"));
+        EXPECT_EQ(prompts->asked().back().text,
+                  QStringLiteral("The script new 1 was not saved. Its text was kept in %1.").arg(path));
+        QFile::remove(path);
+    }
 }
 
 // The ways a user pastes, copies and cuts in the script editor: the Edit

@@ -69,11 +69,12 @@ QByteArray bigText() { return QByteArray(64 * 1024, 'n'); }
 TEST(SaveFile, AFailedWriteKeepsTheOldFileAndSaysWhy)
 {
     QTemporaryDir dir;
-    enum Trouble { NoRoom, LittleRoom, SizeLimit, ReadOnlyDisk, RenameRefused };
+    enum Trouble { NoRoom, LittleRoom, SizeLimit, ReadOnlyDisk, RenameRefused, FlushRefused };
     const struct {
         const char* what;
         Trouble trouble;
         const char* reason;
+        const char* orReason = nullptr;  // the same fault in other words (older kernels)
     } cases[] = {
         {"no room", NoRoom, "No space left on device"},
         {"8 KB of room", LittleRoom, "No space left on device"},
@@ -82,13 +83,26 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFileAndSaysWhy)
         // A file mounted over the target: everything is written, only the
         // final rename is refused.
         {"the rename refused", RenameRefused, "Device or resource busy"},
+        // Every write taken, the flush to the disk refused (a thin or a
+        // network disk out of room).
+        {"the flush refused", FlushRefused, "No space left on device", "Input/output error"},
     };
+    std::string skipped;
     for (const auto& c : cases) {
         for (const auto& w : kWriters) {
             SCOPED_TRACE(std::string(c.what) + ", " + w.name);
-            const bool mounted = c.trouble != SizeLimit;
+            const bool mounted = c.trouble != SizeLimit && c.trouble != FlushRefused;
             std::unique_ptr<kro::test::ScratchMount> disk;
+            std::unique_ptr<kro::test::ThinDisk> thin;
             QString folder = dir.filePath(QStringLiteral("plain"));
+            if (c.trouble == FlushRefused) {
+                thin = std::make_unique<kro::test::ThinDisk>(dir.filePath(QStringLiteral("thin")));
+                if (!thin->ok()) {
+                    skipped += std::string(c.what) + ": " + thin->error().toStdString() + "\n";
+                    continue;
+                }
+                folder = thin->path();
+            }
             if (mounted) {
                 disk = std::make_unique<kro::test::ScratchMount>(dir.filePath(QStringLiteral("disk")),
                                                                  QStringLiteral("size=256k"));
@@ -120,16 +134,23 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFileAndSaysWhy)
                 if (!over->ok())
                     GTEST_SKIP() << over->error().toStdString();
                 break;
+            case FlushRefused:
+                ASSERT_TRUE(thin->exhaust());
+                break;
             }
             const QByteArray before = readFile(target);
             QString error;
             EXPECT_FALSE(w.write(target, bigText(), &error));
             limit.reset();
-            EXPECT_EQ(error, QString::fromLatin1(c.reason));
+            if (!c.orReason || error != QString::fromLatin1(c.orReason)) {
+                EXPECT_EQ(error, QString::fromLatin1(c.reason));
+            }
             EXPECT_EQ(readFile(target), before);
             EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("keep.dat")}) << "nothing is left beside it";
         }
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 TEST(SaveFile, AReplacedFileKeepsItsPermissionsAndLinks)
@@ -182,11 +203,14 @@ TEST(SaveFile, ASettingsFileThatCannotBeWrittenWholeKeepsItsOldContent)
         qint64 bytesFree; // -1: no disk of its own, a file-size limit instead
         int length;
         const char* reason;
+        bool fresh = false;  // no file before: a cut-off one goes, none is left for the next start
     } cases[] = {
         {"no room", 0, 6000, "No space left on device"},
         {"4 KB of room, the file cut off", 4096, 6000, "No space left on device"},
         {"a file-size limit, the file cut off", -1, 6000, "File too large"},
         {"a file-size limit, a long line", -1, 40000, "File too large"},
+        {"a new file, 4 KB of room, cut off", 4096, 6000, "No space left on device", true},
+        {"a new file, a file-size limit, cut off", -1, 6000, "File too large", true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -202,9 +226,14 @@ TEST(SaveFile, ASettingsFileThatCannotBeWrittenWholeKeepsItsOldContent)
                 GTEST_SKIP() << disk->error().toStdString();
             folder = disk->path();
         }
-        const QString path = writeFile(QDir(folder).filePath(name), old);
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(name);
+        if (!c.fresh)
+            writeFile(path, old);
         {
             QSettings settings(path, QSettings::IniFormat);
+            if (c.fresh)
+                settings.setValue("kept", "old value");
             ASSERT_EQ(settings.value("kept").toString(), "old value");
             settings.setValue("big", QString(c.length, QLatin1Char('b')));
             std::unique_ptr<kro::test::FileSizeLimit> limit;
@@ -216,8 +245,13 @@ TEST(SaveFile, ASettingsFileThatCannotBeWrittenWholeKeepsItsOldContent)
             EXPECT_FALSE(kro::syncSettingsFile(settings, &error));
             limit.reset();
             EXPECT_EQ(error, QString::fromLatin1(c.reason));
-            EXPECT_EQ(readFile(path), old);
-            EXPECT_EQ(filesIn(folder), QStringList{name}) << "nothing is left beside it";
+            if (c.fresh) {
+                EXPECT_FALSE(QFileInfo::exists(path)) << "a cut-off file is not left for the next start";
+                EXPECT_EQ(filesIn(folder), QStringList{}) << "nothing is left";
+            } else {
+                EXPECT_EQ(readFile(path), old);
+                EXPECT_EQ(filesIn(folder), QStringList{name}) << "nothing is left beside it";
+            }
         }
     }
 

@@ -13,9 +13,12 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -87,6 +90,69 @@ TEST_F(EditorWindow, RunFeedsTheScriptQueue)
     prompts->answerMessage(QMessageBox::No);
     m_window.reset();
     EXPECT_EQ(prompts->asked().size(), 1u);
+}
+
+// Ctrl+Q with an unsaved script: Yes opens Save As; a Save As cancelled or a
+// save that failed keeps the program, and the editor with its text, open.
+TEST_F(EditorWindow, AnExitWhoseScriptWasNotSavedStopsAndKeepsTheText)
+{
+    const QString saved = m_dir.filePath("kept.krs");
+    const struct {
+        const char* what;
+        std::function<void(kro::ScriptedPrompter&)> answer;
+        bool exits;
+    } cases[] = {
+        {"Save As cancelled", [](kro::ScriptedPrompter& p) { p.answerSaveFile(QString()); }, false},
+        {"the save fails",
+         [&](kro::ScriptedPrompter& p) {
+             p.answerSaveFile(m_dir.filePath("no/such/folder/x.krs"));
+             p.answerMessage(QMessageBox::Ok);
+         },
+         false},
+        {"saved", [&](kro::ScriptedPrompter& p) { p.answerSaveFile(saved); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = std::make_unique<KROGui>(QStringList{QStringLiteral("kro")});
+        window->show();
+        window->on_showKRSEditor();
+        KRSEditor* editor = window->scriptEditor();
+        editor->currentEdit()->setPlainText(QStringLiteral("title typed"));
+        editor->hide();
+        QAction* exit = nullptr;
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+Q")))
+                exit = a;
+        ASSERT_NE(exit, nullptr);
+        QSignalSpy closed(window.get(), &KROGui::closed);
+        {
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerMessage(QMessageBox::Yes);
+            c.answer(*prompts);
+            exit->trigger();
+            ASSERT_GE(prompts->asked().size(), 1u);
+            EXPECT_EQ(prompts->asked()[0].text, QStringLiteral("Save changes to new 1?"));
+            EXPECT_EQ(prompts->asked()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        }
+        EXPECT_EQ(closed.count(), c.exits ? 1 : 0);
+        if (c.exits) {
+            EXPECT_EQ(kro::test::readFile(saved), "title typed");
+            // Nothing more is asked as the window goes.
+            window.reset();
+            continue;
+        }
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(editor->isVisible()) << "the editor is brought back with its text";
+        EXPECT_EQ(editor->currentEdit()->toPlainText(), QStringLiteral("title typed"));
+        EXPECT_TRUE(editor->isModified(editor->currentEdit()));
+        // No ends the program without saving, and nothing more is asked.
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::No);
+        exit->trigger();
+        EXPECT_EQ(closed.count(), 1);
+        window.reset();
+        EXPECT_EQ(prompts->asked().size(), 1u);
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include "support/qtprinters.h"
 #include "support/files.h"
@@ -164,4 +167,46 @@ TEST_F(Program, RunsWithLargeBuffersOnHugePagesHoweverStarted)
         EXPECT_TRUE(set) << name;
         EXPECT_TRUE(running) << name;
     }
+}
+
+// Under a file-size limit (ulimit -f, set on the program's process as a
+// shell or a batch system sets it) a data save and an image save larger
+// than the limit fail with the system's reason; the program lives, keeps
+// the old files, leaves no partial file and runs the script to its end.
+TEST_F(Program, ASavePastTheFileSizeLimitFailsWithItsReasonAndTheScriptGoesOn)
+{
+    constexpr rlim_t kLimit = 8192;
+    QByteArray rows;
+    for (int i = 0; i < 2000; ++i)
+        rows += QByteArray::number(i) + ", " + QByteArray::number(i % 7) + "\n";
+    kro::test::writeFile(m_home.filePath("big.dat"), rows);
+    kro::test::writeFile(m_home.filePath("saved.dat"), "precious\n");
+    kro::test::writeFile(m_home.filePath("scripts/limit.krs"), "sink " + m_home.filePath("log.txt").toUtf8() +
+                                                                   "\n"
+                                                                   "kro -f ../big.dat -x 1 -y 2 -jpg\n"
+                                                                   "kro -f ../big.dat -x 1 -y 2 -o ../saved.dat\n"
+                                                                   "kro -f ../wave.dat -x 1 -y 2 -o ../after.dat\n"
+                                                                   "exit\n");
+    QProcess p;
+    p.setChildProcessModifier([] {
+        // The program's own doing only: the signal keeps its default action.
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = kLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    start(p, {"scripts/limit.krs"});
+    ASSERT_TRUE(p.waitForFinished(60000)) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+    EXPECT_EQ(p.exitCode(), 0);
+
+    const QString log = QString::fromUtf8(kro::test::readFile(m_home.filePath("log.txt")));
+    EXPECT_EQ(log.count(QStringLiteral("(File too large)")), 2) << log.toStdString();
+    EXPECT_EQ(kro::test::readFile(m_home.filePath("saved.dat")), "precious\n");
+    EXPECT_TRUE(images().isEmpty());
+    const QStringList left = QDir(imageFolder()).entryList(QDir::Files) + QDir(m_home.path()).entryList({"*.part*"});
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    // The line after the failures ran.
+    EXPECT_TRUE(kro::test::readFile(m_home.filePath("after.dat")).startsWith("0.000000000000000,0"));
 }

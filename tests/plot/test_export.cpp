@@ -357,9 +357,10 @@ TEST_F(ExportTest, ASaveThatFailsSaysWhyAndKeepsTheOlderFile)
     CurveData many;
     for (int i = 0; i < 20000; ++i)
         many.append(i, i * 0.5);
+    enum : qint64 { ReadOnly = -1, Thin = -2 };
     struct Case {
         const char* what;
-        qint64 bytesFree; // -1: read-only
+        qint64 bytesFree; // or ReadOnly, or Thin: a disk that takes every write and refuses the flush
         bool manyPoints;
         const char* error;
     };
@@ -367,25 +368,50 @@ TEST_F(ExportTest, ASaveThatFailsSaysWhyAndKeepsTheOlderFile)
         {"full, little text", 0, false, "Error: Could not write \"%1\" (No space left on device). The data were not saved."},
         {"full, much text", 0, true, "Error: Could not write \"%1\" (No space left on device). The data were not saved."},
         {"8 KB free", 8192, true, "Error: Could not write \"%1\" (No space left on device). The data were not saved."},
-        {"read-only", -1, false,
+        {"read-only", ReadOnly, false,
          "Error: Could not open \"%1\" for output (Read-only file system). Curve C1 will not be saved."},
+        {"the flush refused", Thin, false,
+         "Error: Could not write \"%1\" (No space left on device). The data were not saved."},
     };
+    std::string skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kro::test::ScratchMount disk(path("disk"), QStringLiteral("size=256k"));
-        if (!disk.ok())
-            GTEST_SKIP() << disk.error().toStdString();
-        const QString out = QDir(disk.path()).filePath("out.dat");
+        std::unique_ptr<kro::test::ScratchMount> disk;
+        std::unique_ptr<kro::test::ThinDisk> thin;
+        QString folder;
+        if (c.bytesFree == Thin) {
+            thin = std::make_unique<kro::test::ThinDisk>(path("thin"));
+            if (!thin->ok()) {
+                skipped += std::string(c.what) + ": " + thin->error().toStdString() + "\n";
+                continue;
+            }
+            folder = thin->path();
+        } else {
+            disk = std::make_unique<kro::test::ScratchMount>(path("disk"), QStringLiteral("size=256k"));
+            if (!disk->ok())
+                GTEST_SKIP() << disk->error().toStdString();
+            folder = disk->path();
+        }
+        const QString out = QDir(folder).filePath("out.dat");
         write(out, "precious\n");
         p->setCurveData(0, c.manyPoints ? many : curveOf({{1, 10}, {2, 20}}), false);
-        ASSERT_TRUE(c.bytesFree < 0 ? disk.makeReadOnly() : disk.fillLeaving(c.bytesFree));
+        ASSERT_TRUE(thin                      ? thin->exhaust()
+                    : c.bytesFree == ReadOnly ? disk->makeReadOnly()
+                                              : disk->fillLeaving(c.bytesFree));
         reports->clear();
         p->saveData(out);
-        EXPECT_TRUE(reports->lines.contains(QString(c.error).arg(out))) << reports->lines.join('|').toStdString();
+        const QString said = QString(c.error).arg(out);
+        // Older kernels give a refused flush as an I/O error.
+        EXPECT_TRUE(reports->lines.contains(said) ||
+                    (thin && reports->lines.contains(QString(said).replace("No space left on device",
+                                                                           "Input/output error"))))
+            << reports->lines.join('|').toStdString();
         EXPECT_FALSE(reports->lines.join('|').contains("written to")) << reports->lines.join('|').toStdString();
         EXPECT_EQ(read(out), "precious\n");
-        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(".filler");
         EXPECT_EQ(left, QStringList{"out.dat"}) << "no temporary file is left";
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }

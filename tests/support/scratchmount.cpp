@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,6 +19,10 @@
 #include <vector>
 
 namespace kro::test {
+
+namespace {
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+} // namespace
 
 ScratchMount::ScratchMount(const QString& folder, const QString& options) : m_folder(folder)
 {
@@ -62,9 +69,81 @@ bool ScratchMount::fillLeaving(qint64 bytesFree)
     return ok;
 }
 
-namespace {
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-} // namespace
+ThinDisk::ThinDisk(const QString& folder) : m_folder(folder)
+{
+    QDir().mkpath(folder);
+    m_backing = std::make_unique<ScratchMount>(folder + QStringLiteral(".backing"), QStringLiteral("size=8m"));
+    if (!m_backing->ok()) {
+        m_error = m_backing->error();
+        return;
+    }
+    const QByteArray image = QFile::encodeName(QDir(m_backing->path()).filePath(QStringLiteral("disk.img")));
+    const int backing = ::open(image.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (backing < 0 || ::ftruncate(backing, 32 << 20) != 0) {
+        m_error = QStringLiteral("no disk image: %1").arg(systemReason(errno));
+        if (backing >= 0)
+            ::close(backing);
+        return;
+    }
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"),
+                                                        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    QProcess format;
+    if (!mkfs.isEmpty())
+        // Blocks of a page each: a new file's block never shares a page of
+        // the backing store that is already there.
+        format.start(mkfs, {"-q", "-F", "-b", "4096", "-O", "^has_journal", "-E",
+                            "lazy_itable_init=0,lazy_journal_init=0", QFile::decodeName(image)});
+    if (mkfs.isEmpty() || !format.waitForFinished(30000) || format.exitCode() != 0) {
+        m_error = QStringLiteral("mkfs.ext4 did not make a file system: %1")
+                      .arg(QString::fromLocal8Bit(format.readAllStandardError()));
+        ::close(backing);
+        return;
+    }
+    // A free loop device (another process may take the one offered first);
+    // it goes by itself once unmounted.
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    QByteArray device;
+    for (int attempt = 0; control >= 0 && attempt < 10 && device.isEmpty(); ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0)
+            break;
+        const QByteArray name = "/dev/loop" + QByteArray::number(number);
+        const int loop = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (loop < 0)
+            break;
+        if (::ioctl(loop, LOOP_SET_FD, backing) == 0) {
+            loop_info64 info{};
+            info.lo_flags = LO_FLAGS_AUTOCLEAR;
+            ::ioctl(loop, LOOP_SET_STATUS64, &info);
+            device = name;
+            const QByteArray where = QFile::encodeName(folder);
+            m_mounted = ::mount(name.constData(), where.constData(), "ext4", MS_NOSUID | MS_NODEV, "") == 0;
+            if (!m_mounted)
+                m_error = QStringLiteral("cannot mount %1: %2").arg(QString::fromLatin1(name), systemReason(errno));
+        }
+        ::close(loop);
+    }
+    if (device.isEmpty())
+        m_error = QStringLiteral("no loop device: %1").arg(systemReason(errno));
+    if (control >= 0)
+        ::close(control);
+    ::close(backing);
+}
+
+ThinDisk::~ThinDisk()
+{
+    if (m_mounted && ::umount2(QFile::encodeName(m_folder).constData(), 0) != 0)
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+bool ThinDisk::exhaust()
+{
+    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return m_mounted && synced && m_backing->fillLeaving(0);
+}
 
 BindMount::BindMount(const QString& source, const QString& target) : m_target(target)
 {

@@ -8,6 +8,8 @@
 //     if (!full.ok()) GTEST_SKIP() << full.error().toStdString();
 #include <QString>
 
+#include <memory>
+
 namespace kro::test {
 
 class ScratchMount {
@@ -31,6 +33,34 @@ public:
 private:
     QString m_folder;
     QString m_error;
+    bool m_mounted = false;
+};
+
+// A disk that takes more than it has room for, as a thin-provisioned or a
+// network disk does: an ext4 file system on a loop device whose backing
+// file lies on a small tmpfs. Once exhaust() has filled the backing store,
+// writes still go into the page cache, and only the flush to the disk
+// (fsync) fails, with ENOSPC (EIO on older kernels). Needs the right to
+// mount, loop devices and mkfs.ext4; ok() false (with error()) where any is
+// missing.
+class ThinDisk {
+public:
+    explicit ThinDisk(const QString& folder);
+    ~ThinDisk();
+    ThinDisk(const ThinDisk&) = delete;
+    ThinDisk& operator=(const ThinDisk&) = delete;
+
+    bool ok() const { return m_mounted; }
+    QString error() const { return m_error; }
+    QString path() const { return m_folder; }
+    // Puts what was written so far on the backing store and leaves it no
+    // room for more.
+    bool exhaust();
+
+private:
+    QString m_folder;
+    QString m_error;
+    std::unique_ptr<ScratchMount> m_backing;
     bool m_mounted = false;
 };
 
