@@ -143,9 +143,12 @@ void ReadNotes::merge(const ReadNotes& later)
             c.firstLeading = n.firstLeading;
             c.firstLeadingValue = n.firstLeadingValue;
         }
+        if (c.unclear == 0)
+            c.firstUnclear = n.firstUnclear;
         c.missing += n.missing;
         c.text += n.text;
         c.leading += n.leading;
+        c.unclear += n.unclear;
     }
 }
 
@@ -163,6 +166,13 @@ void ReadNotes::noteLeading(int column, std::string_view text, double value)
         c.firstLeading = cut(text);
         c.firstLeadingValue = value;
     }
+}
+
+void ReadNotes::noteUnclear(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.unclear++ == 0)
+        c.firstUnclear = cut(text);
 }
 
 std::optional<DateHint> dateHintFor(std::string_view text)
@@ -220,6 +230,13 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                         .arg(count(n.leading, "field holds", "fields hold"), textFromBytes(n.firstLeading),
                              QLocale::c().toString(n.firstLeadingValue, 'g', 15)) +
                     hintText(n.firstLeading, column, target);
+        if (n.unclear > 0)
+            text += indent + col +
+                    QStringLiteral("%1 a number whose thousands separators or decimal mark are unclear (first "
+                                   "\"%2\"); %3 left out as missing.")
+                        .arg(count(n.unclear, "field holds", "fields hold"), textFromBytes(n.firstUnclear),
+                             QLatin1String(n.unclear == 1 ? "it was" : "they were")) +
+                    hintText(n.firstUnclear, column, target);
     }
     for (const AskedColumn& a : notes.beyondEveryLine())
         text += indent +

@@ -49,6 +49,15 @@ public:
     QStringList errors() const { return lineErrors.filter(QRegularExpression("^(?!Note: )")); }
 };
 
+// A file of the given text in dir; its path.
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& text)
+{
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name;
+    f.write(text);
+    return f.fileName();
+}
+
 QString realFile(const char* name) { return QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/") + QLatin1String(name); }
 
 struct Loaded {
@@ -152,6 +161,18 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"17_no_final_newline.csv", "-header 1", {{0, {{1, 10}, {2, 20}}}}, "x", {"y"}, {}, {}},
         {"18_two_digit_year.csv", "-header 1 -d 1 -dformat %d-%b-%y -y 2",
          {{0, {{49139, 1.5}, {76746, 2.5}, {40222, 3.5}, {52901, 4.5}}}}, "Time", {"Close"}, {}, {}},
+        // Thousands separators (pandas: thousands=','; sep=';', decimal=',',
+        // thousands='.').
+        {"24_thousands_in_quotes.csv", "-header 1 -d 1 -y 2 3",
+         {{0, {{51546, 1455.22}, {51547, 1399.42}}}, {1, {{51546, 931800000}, {51547, 1009000000}}}}, "Time",
+         {"close", "volume"}, {}, {}},
+        {"25_thousands_semicolon.csv", "-header 1 -d 1 -y 2 3",
+         {{0, {{51546, 1455.22}, {51547, 1399.42}}}, {1, {{51546, 931800000}, {51547, 1009000000}}}}, "Time",
+         {"Schluss", "Volumen"}, {}, {}},
+        // Spreadsheet error values (pandas: na_values=['#DIV/0!', '#VALUE!',
+        // '-']; #N/A is one of its own).
+        {"27_spreadsheet_errors.csv", "-header 1 -d 1 -dformat %Y-%m-%d -y 2", {{0, {{55928, 1.5}}}}, "Time",
+         {"ratio"}, {"Column 2: 4 missing values"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -176,6 +197,41 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         ASSERT_EQ(errors.size(), c.errors.size()) << errors.join('\n').toStdString();
         for (int i = 0; i < errors.size(); ++i)
             EXPECT_TRUE(errors[i].startsWith(c.errors[i])) << errors[i].toStdString();
+    }
+}
+
+// Thousands separators are read where the file's decimal mark leaves no
+// doubt; a number whose marks could be either is left out and said, never
+// read as its leading part.
+TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        Curves curves;
+        const char* noteLine;
+    };
+    const Case cases[] = {
+        {"decimal commas quoted in a comma file", "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455\"\n",
+         {{0, {{3, 1455}}}},
+         "Column 2: 2 fields hold a number whose thousands separators or decimal mark are unclear (first \"1,5\"); "
+         "they were left out as missing."},
+        {"points grouping thousands in a comma file", "t,v\n1,931.800.000\n2,12.5\n", {{0, {{2, 12.5}}}},
+         "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first "
+         "\"931.800.000\"); it was left out as missing."},
+        {"decimal commas in a tab file", "t\tv\n1\t7,4\n2\t8\n", {{0, {{2, 8}}}},
+         "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first \"7,4\")"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(dir, "marks.csv", c.text);
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 1").arg(file));
+        EXPECT_EQ(l.curves, c.curves);
+        const QStringList notes = l.events->notes();
+        ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
+        EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
     }
 }
 
@@ -213,11 +269,8 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile f(dir.filePath("shape.dat"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.text);
-        f.close();
-        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        const QString file = writeFile(dir, "shape.dat", c.text);
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(file, QLatin1String(c.options)));
         EXPECT_EQ(l.curves, c.curves);
         EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
     }
@@ -231,7 +284,7 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
     if (kro::usableCores() < 2)
         GTEST_SKIP() << "a single core never reads in parts";
     std::string text = "t,a,b\n";
-    long long missingA = 0, textB = 0;
+    long long missingA = 0, textB = 0, unclearB = 0;
     for (int i = 0; i < 200000; ++i) {
         text += std::to_string(i) + ',';
         if (i % 13 == 5) {
@@ -244,24 +297,24 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
         if (i % 29 == 7) {
             text += "\"n/c\"";
             ++textB;
+        } else if (i % 31 == 3) {
+            text += "\"1,5\"";
+            ++unclearB;
         } else {
             text += std::to_string(i % 7);
         }
         text += '\n';
     }
     QTemporaryDir dir;
-    QFile f(dir.filePath("large.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    const QString command = QStringLiteral("kro -f %1 -header 1 -x 1 -y 2 3").arg(f.fileName());
+    const QString file = writeFile(dir, "large.csv", QByteArray::fromStdString(text));
+    const QString command = QStringLiteral("kro -f %1 -header 1 -x 1 -y 2 3").arg(file);
     const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
     const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
     EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
     EXPECT_TRUE(inOrder.events->messages.filter("parts at once").isEmpty());
     ASSERT_EQ(parts.curves.size(), 2u);
     EXPECT_EQ(parts.curves.at(0).size(), std::size_t(200000 - missingA));
-    EXPECT_EQ(parts.curves.at(1).size(), std::size_t(200000 - textB));
+    EXPECT_EQ(parts.curves.at(1).size(), std::size_t(200000 - textB - unclearB));
     EXPECT_EQ(parts.curves, inOrder.curves);
     ASSERT_EQ(parts.events->notes().size(), 1);
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
@@ -269,6 +322,10 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
         QStringLiteral("Column 2: %1 missing values (empty, NA, NaN, n/a, null or .) were left out.").arg(missingA)));
     EXPECT_TRUE(parts.events->notes()[0].contains(
         QStringLiteral("Column 3: %1 fields hold text and no number (first \"n/c\")").arg(textB)));
+    EXPECT_TRUE(parts.events->notes()[0].contains(
+        QStringLiteral("Column 3: %1 fields hold a number whose thousands separators or decimal mark are unclear "
+                       "(first \"1,5\"); they were left out as missing.")
+            .arg(unclearB)));
     EXPECT_TRUE(parts.events->messages.contains(QStringLiteral("Lines read: 200000")));
     EXPECT_TRUE(inOrder.events->messages.contains(QStringLiteral("Lines read: 200000")));
 }
@@ -306,11 +363,8 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile f(dir.filePath("old.csv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.text);
-        f.close();
-        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), QLatin1String(c.options)));
+        const QString file = writeFile(dir, "old.csv", c.text);
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(file, QLatin1String(c.options)));
         EXPECT_EQ(l.curves, c.curves);
         const QStringList notes = l.events->notes();
         if (*c.noteLine) {
@@ -327,11 +381,8 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
     std::string text;
     for (int i = 0; i < 200000; ++i)
         text += std::to_string(i) + ',' + std::to_string(i % 7) + '\n';
-    QFile f(dir.filePath("large.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    const QString command = QStringLiteral("kro -f %1 -y 2 4").arg(f.fileName());
+    const QString file = writeFile(dir, "large.csv", QByteArray::fromStdString(text));
+    const QString command = QStringLiteral("kro -f %1 -y 2 4").arg(file);
     const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
     const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
     EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
