@@ -272,8 +272,11 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
         const char* e = f.quoted ? kro::import::trimmedEnd(f.begin, f.end) : f.end;
         double value = 0.0;
         const char* numberEnd = kro::import::readFieldNumber(f.begin, e, m_style, value);
-        switch (kro::import::fieldKind(f.begin, e, numberEnd, value)) {
+        switch (kro::import::numberFieldKind(f.begin, e, numberEnd, m_style, f.quoted, value)) {
         case kro::import::FieldKind::Missing: notes.noteMissing(column); break;
+        case kro::import::FieldKind::Unclear:
+            notes.noteUnclear(column, std::string_view(f.begin, std::size_t(e - f.begin)));
+            break;
         case kro::import::FieldKind::Leading:
             notes.noteLeading(column, std::string_view(f.begin, std::size_t(e - f.begin)), value);
             break;

@@ -241,7 +241,12 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<co
 bool isCommentLine(std::string_view line)
 {
     const std::size_t i = line.find_first_not_of(" \t");
-    return i != std::string_view::npos && line[i] == '#';
+    if (i == std::string_view::npos || line[i] != '#')
+        return false;
+    // A row whose first field is a spreadsheet error (#N/A, #DIV/0! ...)
+    // is data.
+    const std::size_t e = line.find_first_of(" \t,;\r\n", i);
+    return !isMissingWord(line.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i));
 }
 
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -317,17 +322,29 @@ const char* readDecimalComma(const char* p, const char* q, const char* end, doub
     return q;
 }
 
+FieldKind groupedFieldKind(const char* begin, const char* end, FieldStyle style, bool quoted, double& value)
+{
+    const bool semicolon = style == FieldStyle::Semicolon;
+    if (!semicolon && !quoted)
+        return FieldKind::Unclear;
+    return readGroupedNumber(begin, end, semicolon ? '.' : ',', semicolon ? ',' : '.', value) ? FieldKind::Number
+                                                                                               : FieldKind::Unclear;
+}
+
 bool isMissingWord(std::string_view t)
 {
+    // Spreadsheets write their error values (#DIV/0! ...) and a lone "-"
+    // where a cell has no value; the C runtime of an old compiler prints
+    // NaN as 1.#IND or 1.#QNAN.
     switch (t.size()) {
     case 0: return true;
-    case 1: return t[0] == '.';
+    case 1: return t[0] == '.' || t[0] == '-';
     case 2: return t == "NA";
     case 3: return t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "#NA";
     case 4: return t == "NULL" || t == "null" || t == "Null" || t == "-nan" || t == "-NaN" || t == "#N/A" || t == "<NA>";
-    // The C runtime of an old compiler prints these for NaN.
-    case 6: return t == "1.#IND";
-    case 7: return t == "-1.#IND" || t == "1.#QNAN";
+    case 5: return t == "#REF!" || t == "#NUM!";
+    case 6: return t == "1.#IND" || t == "#NAME?" || t == "#NULL!";
+    case 7: return t == "-1.#IND" || t == "1.#QNAN" || t == "#DIV/0!" || t == "#VALUE!";
     case 8: return t == "-1.#QNAN";
     default: return false;
     }

@@ -68,7 +68,8 @@ inline FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::
                      : decideFieldStyle(header, std::span<const std::string_view>());
 }
 
-// A line whose first character that is not a blank or a tab is '#'.
+// A line whose first character that is not a blank or a tab is '#', and
+// whose first field is no missing-value word (#N/A, #DIV/0! ...).
 bool isCommentLine(std::string_view line);
 // A line of blanks, tabs and line ends only.
 bool isBlankLine(std::string_view line);
@@ -92,7 +93,8 @@ void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields);
 
 // A field that stands for a missing value: empty, NA, N/A, n/a, NaN, nan,
 // NAN, -nan, -NaN, #NA, NULL, null, Null, #N/A, <NA>, 1.#IND, -1.#IND,
-// 1.#QNAN, -1.#QNAN or a lone ".".
+// 1.#QNAN, -1.#QNAN, a lone "." or "-", or a spreadsheet's error value
+// (#DIV/0!, #VALUE!, #REF!, #NAME?, #NUM!, #NULL!).
 bool isMissingWord(std::string_view text);
 
 // What a field of a number role holds.
@@ -101,7 +103,9 @@ enum class FieldKind : std::uint8_t {
     Leading, // a number with text after it ("19-Sep-03", "5V"), or a
              // hexadecimal number: read as that number, and said
     Text,    // text without a number: missing
-    Missing  // empty, or a missing-value word
+    Missing, // empty, or a missing-value word
+    Unclear  // digits and marks that are no clear number ("1,5" in a comma
+             // file, "192.168.1.1"): missing, never its leading part
 };
 
 // The number at the start of [p, end) (see readLeadingDouble); in the
@@ -130,6 +134,27 @@ inline FieldKind fieldKind(const char* begin, const char* end, const char* numbe
         return isMissingWord(std::string_view(begin, std::size_t(end - begin))) ? FieldKind::Missing : FieldKind::Leading;
     const char* d = begin + (*begin == '+' || *begin == '-');
     return end - d >= 2 && d[0] == '0' && (d[1] == 'x' || d[1] == 'X') ? FieldKind::Leading : FieldKind::Number;
+}
+
+// A field of a number role whose plain number stops at a ',' or '.'
+// before a digit: a number with thousands separators where its grouping is
+// clear (Number, value set), else Unclear. In the Semicolon style the
+// decimal mark is a comma and points group thousands; in the others the
+// decimal mark is a point, and commas group thousands only inside quotes
+// (an unquoted "1,455" in a tab file may hold a decimal comma).
+FieldKind groupedFieldKind(const char* begin, const char* end, FieldStyle style, bool quoted, double& value);
+
+// fieldKind for a field of a number role, thousands separators read. The
+// plain number stays on the fast path: only a number followed by a mark
+// and a digit is looked at again.
+inline FieldKind numberFieldKind(const char* begin, const char* end, const char* numberEnd, FieldStyle style,
+                                 bool quoted, double& value)
+{
+    const FieldKind kind = fieldKind(begin, end, numberEnd, value);
+    if (kind == FieldKind::Leading && end - numberEnd >= 2 && (*numberEnd == ',' || *numberEnd == '.')
+        && numberEnd[1] >= '0' && numberEnd[1] <= '9')
+        return groupedFieldKind(begin, end, style, quoted, value);
+    return kind;
 }
 
 // ---- The scanning kernel the line parser runs per field. ----

@@ -331,7 +331,7 @@ int LineParser::parseData(const char* p, const char* const end)
                 ce = kro::import::trimmedEnd(cb, ce);
                 numberEnd = kro::import::readFieldNumber(cb, ce, style, value);
             }
-            const FieldKind kind = kro::import::fieldKind(cb, ce, numberEnd, value);
+            const FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, style, f.quoted, value);
             if (kind != FieldKind::Number)
                 m_events.push_back({field, kind, cb, ce, value});
             const bool isNumber = kind == FieldKind::Number || kind == FieldKind::Leading;
@@ -376,7 +376,9 @@ int LineParser::parseData(const char* p, const char* const end)
         ++field;
     }
     m_fieldCount = field;
-    if (textSeen && !numberSeen) {
+    // A line whose date or time gave x is data, whatever its y fields hold.
+    const bool dateRead = xRead && !m_lineDateError;
+    if (textSeen && !numberSeen && !dateRead) {
         // Not a data line: its date or time text failing to read is no
         // date error either.
         m_dateErrors = dateErrorsBefore;
@@ -503,6 +505,7 @@ void LineParser::noteLineEvents()
         case FieldKind::Missing: m_notes.noteMissing(e.column); break;
         case FieldKind::Text: m_notes.noteText(e.column, text); break;
         case FieldKind::Leading: m_notes.noteLeading(e.column, text, e.value); break;
+        case FieldKind::Unclear: m_notes.noteUnclear(e.column, text); break;
         case FieldKind::Number: break;
         }
     }

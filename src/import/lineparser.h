@@ -83,8 +83,9 @@ public:
     // the titles. A field of a number role (x, y, z, date, time) that is
     // empty, a missing-value word (NA, NaN, n/a, null, "." ...) or text
     // without a number is missing: that role is not read on this line. A
-    // line whose x and y fields hold text but no number at all is no data
-    // (NoNumberExcept); a comment line ('#' first) is no data either, and
+    // line whose x and y fields hold text but no number at all, and whose
+    // date or time gave no x, is no data (NoNumberExcept); a comment line
+    // ('#' first) is no data either, and
     // no failure. What was missing or read doubtfully is counted in notes().
     void parseLine(const char* line, bool header);
     void parseLine(const char* begin, const char* end, bool header);

@@ -152,4 +152,46 @@ const char* readLeadingDouble(const char* p, const char* end, double& value)
     return start;
 }
 
+bool readGroupedNumber(const char* p, const char* end, char group, char decimal, double& value)
+{
+    std::string plain;
+    const char* q = p;
+    if (q < end && (*q == '+' || *q == '-')) {
+        if (*q == '-')
+            plain.push_back('-');
+        ++q;
+    }
+    const char* const first = q;
+    while (q < end && isDigit(*q))
+        plain.push_back(*q++);
+    if (q == first || q - first > 3 || *first == '0')
+        return false;
+    bool grouped = false;
+    while (q < end && *q == group) {
+        if (end - q < 4 || !isDigit(q[1]) || !isDigit(q[2]) || !isDigit(q[3]))
+            return false;
+        plain.append(q + 1, 3);
+        q += 4;
+        grouped = true;
+    }
+    if (!grouped)
+        return false;
+    if (q < end && *q == decimal) {
+        plain.push_back('.');
+        const char* const fraction = ++q;
+        while (q < end && isDigit(*q))
+            plain.push_back(*q++);
+        if (q == fraction)
+            return false;
+    }
+    if (q != end)
+        return false;
+    const char* const b = plain.data();
+    double v = 0.0;
+    if (readLeadingDouble(b, b + plain.size(), v) != b + plain.size())
+        return false;
+    value = v;
+    return true;
+}
+
 } // namespace kro::import

@@ -11,6 +11,14 @@ namespace kro::import {
 // characters used (p itself when no number was found; value is then 0).
 const char* readLeadingDouble(const char* p, const char* end, double& value);
 
+// A number written with thousands separators and nothing else: an optional
+// sign, a first group of one to three digits (not led by 0), one or more
+// groups of the grouping mark and exactly three digits, then optionally the
+// decimal mark and at least one digit ("1,455.22" with ',' and '.';
+// "931.800.000" with '.' and ','). False, value untouched, for any other
+// text.
+bool readGroupedNumber(const char* p, const char* end, char group, char decimal, double& value);
+
 inline double leadingDouble(const char* p, const char* end)
 {
     double v = 0.0;

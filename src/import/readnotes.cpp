@@ -163,9 +163,12 @@ void ReadNotes::merge(const ReadNotes& later)
             c.offsetHint = n.offsetHint;
         }
         c.unreadOffset += n.unreadOffset;
+        if (c.unclear == 0)
+            c.firstUnclear = n.firstUnclear;
         c.missing += n.missing;
         c.text += n.text;
         c.leading += n.leading;
+        c.unclear += n.unclear;
     }
 }
 
@@ -192,6 +195,13 @@ void ReadNotes::noteUnreadOffset(int column, std::string_view text, const char* 
         c.firstUnreadOffset = cut(text);
         c.offsetHint = DateHint{role, std::string(format) + "%z"};
     }
+}
+
+void ReadNotes::noteUnclear(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.unclear++ == 0)
+        c.firstUnclear = cut(text);
 }
 
 std::optional<DateHint> dateHintFor(std::string_view text)
@@ -256,6 +266,13 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                         .arg(count(n.unreadOffset, "time ends", "times end"), textFromBytes(n.firstUnreadOffset),
                              QLatin1String(n.unreadOffset == 1 ? "it was" : "they were")) +
                     offsetHintText(n.offsetHint, column, target);
+        if (n.unclear > 0)
+            text += indent + col +
+                    QStringLiteral("%1 a number whose thousands separators or decimal mark are unclear (first "
+                                   "\"%2\"); %3 left out as missing.")
+                        .arg(count(n.unclear, "field holds", "fields hold"), textFromBytes(n.firstUnclear),
+                             QLatin1String(n.unclear == 1 ? "it was" : "they were")) +
+                    hintText(n.firstUnclear, column, target);
     }
     for (const AskedColumn& a : notes.beyondEveryLine())
         text += indent +

@@ -3,8 +3,9 @@
 // column, and the one note in plain words that says it: missing values
 // (empty fields, NA and the like), fields of text without a number, fields
 // of text after a number (read as that number: instruments may write a unit
-// after it, but a date such as 19-Sep-03 is no number), comment lines, and
-// columns asked for that no line reaches.
+// after it, but a date such as 19-Sep-03 is no number), numbers whose
+// thousands separators or decimal mark are unclear (left out), comment
+// lines, and columns asked for that no line reaches.
 #include "import/fieldsplit.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ struct ColumnNote {
     long long missing = 0;       // empty fields and missing-value words, left out
     long long text = 0;          // text without a number, left out
     long long leading = 0;       // text after a number, read as that number
+    long long unclear = 0;       // digits and marks that are no clear number, left out
     std::string firstText;       // the first text without a number
     std::string firstLeading;    // the first text after a number
     double firstLeadingValue = 0; // what it was read as
@@ -37,6 +39,7 @@ struct ColumnNote {
     long long unreadOffset = 0;
     std::string firstUnreadOffset;
     DateHint offsetHint; // the role and its format with %z
+    std::string firstUnclear;    // the first unclear number
 };
 
 // A column that an option of the reading asks for ("-y" and column 3).
@@ -69,6 +72,7 @@ struct ReadNotes {
     void noteLeading(int column, std::string_view text, double value);
     // role: "d", "t" or "dt", and format the one given for it.
     void noteUnreadOffset(int column, std::string_view text, const char* role, std::string_view format);
+    void noteUnclear(int column, std::string_view text);
 };
 
 // Where the note is shown: the Command Window names options (-d 1 -dformat

@@ -350,6 +350,7 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         QStringList first, second; // preview rows 0 and 1
         QString firstLabel;        // the line number of the first data row
         QStringList noteLines;     // parts of the note; none: no note
+        QStringList noteLacks;     // what the note must not say
     };
     const Case cases[] = {
         {"01_empty_field_shift.csv", 1, {"t", "a", "b", "c"}, {"1", "10", "20", "30"}, "2",
@@ -368,6 +369,12 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          {"1 comment line (starting with #) was passed over."}},
         {"14_number_spellings.csv", 1, {"x", "y"}, {"1", "nan"}, "2",
          {"Column 2: 1 missing value", "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"}},
+        {"24_thousands_in_quotes.csv", 1, {"date", "close", "volume"}, {"2000-01-03", "1,455.22", "931,800,000"}, "2",
+         {"Column 1: 2 fields hold text after a number"}, {"Column 2", "Column 3"}},
+        {"25_thousands_semicolon.csv", 1, {"Datum", "Schluss", "Volumen"}, {"2000-01-03", "1.455,22", "931.800.000"},
+         "2", {"Column 1: 2 fields hold text after a number"}, {"Column 2", "Column 3"}},
+        {"27_spreadsheet_errors.csv", 1, {"date", "ratio"}, {"2012-01-01", "#DIV/0!"}, "2",
+         {"Column 2: 4 missing values"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -385,5 +392,7 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         }
         for (const QString& line : c.noteLines)
             EXPECT_TRUE(note.contains(line)) << note.toStdString() << "\nlacks: " << line.toStdString();
+        for (const QString& line : c.noteLacks)
+            EXPECT_FALSE(note.contains(line)) << note.toStdString() << "\nholds: " << line.toStdString();
     }
 }

@@ -219,6 +219,18 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // The note is no data: said, as pandas needs skiprows=1 for it.
         {"29_note_line_with_semicolon.dat", "-x 1 -y 2", {{0, {{1, 2}, {2, 4}, {3, 9}}}}, "", {""}, {},
          {"Parsing Error: No number read in x or y columns."}},
+        // Thousands separators (pandas: thousands=','; sep=';', decimal=',',
+        // thousands='.').
+        {"24_thousands_in_quotes.csv", "-header 1 -d 1 -y 2 3",
+         {{0, {{51546, 1455.22}, {51547, 1399.42}}}, {1, {{51546, 931800000}, {51547, 1009000000}}}}, "Time",
+         {"close", "volume"}, {}, {}},
+        {"25_thousands_semicolon.csv", "-header 1 -d 1 -y 2 3",
+         {{0, {{51546, 1455.22}, {51547, 1399.42}}}, {1, {{51546, 931800000}, {51547, 1009000000}}}}, "Time",
+         {"Schluss", "Volumen"}, {}, {}},
+        // Spreadsheet error values (pandas: na_values=['#DIV/0!', '#VALUE!',
+        // '-']; #N/A is one of its own).
+        {"27_spreadsheet_errors.csv", "-header 1 -d 1 -dformat %Y-%m-%d -y 2", {{0, {{55928, 1.5}}}}, "Time",
+         {"ratio"}, {"Column 2: 4 missing values"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -320,6 +332,40 @@ TEST(DataFiles, ARowMissingItsDateOrItsTimeIsLeftOut)
     }
 }
 
+// Thousands separators are read where the file's decimal mark leaves no
+// doubt; a number whose marks could be either is left out and said, never
+// read as its leading part.
+TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        Curves curves;
+        const char* noteLine;
+    };
+    const Case cases[] = {
+        {"decimal commas quoted in a comma file", "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455\"\n",
+         {{0, {{3, 1455}}}},
+         "Column 2: 2 fields hold a number whose thousands separators or decimal mark are unclear (first \"1,5\"); "
+         "they were left out as missing."},
+        {"points grouping thousands in a comma file", "t,v\n1,931.800.000\n2,12.5\n", {{0, {{2, 12.5}}}},
+         "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first "
+         "\"931.800.000\"); it was left out as missing."},
+        {"decimal commas in a tab file", "t\tv\n1\t7,4\n2\t8\n", {{0, {{2, 8}}}},
+         "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first \"7,4\")"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded l = loadText(dir, "marks.csv", c.text, QStringLiteral("-header 1"));
+        EXPECT_EQ(l.curves, c.curves);
+        const QStringList notes = l.events->notes();
+        ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
+        EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
+    }
+}
+
 // The key column keeps its quoted text whole: "rate, total" is one key.
 TEST(DataFiles, QuotedKeysAreOneField)
 {
@@ -368,7 +414,7 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
     if (kro::usableCores() < 2)
         GTEST_SKIP() << "a single core never reads in parts";
     std::string text = "t,a,b\n";
-    long long missingA = 0, textB = 0;
+    long long missingA = 0, textB = 0, unclearB = 0;
     for (int i = 0; i < 200000; ++i) {
         text += std::to_string(i) + ',';
         if (i % 13 == 5) {
@@ -381,6 +427,9 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
         if (i % 29 == 7) {
             text += "\"n/c\"";
             ++textB;
+        } else if (i % 31 == 3) {
+            text += "\"1,5\"";
+            ++unclearB;
         } else {
             text += std::to_string(i % 7);
         }
@@ -398,7 +447,7 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
     EXPECT_TRUE(inOrder.events->messages.filter("parts at once").isEmpty());
     ASSERT_EQ(parts.curves.size(), 2u);
     EXPECT_EQ(parts.curves.at(0).size(), std::size_t(200000 - missingA));
-    EXPECT_EQ(parts.curves.at(1).size(), std::size_t(200000 - textB));
+    EXPECT_EQ(parts.curves.at(1).size(), std::size_t(200000 - textB - unclearB));
     EXPECT_EQ(parts.curves, inOrder.curves);
     ASSERT_EQ(parts.events->notes().size(), 1);
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
@@ -406,6 +455,10 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
         QStringLiteral("Column 2: %1 missing values (empty, NA, NaN, n/a, null or .) were left out.").arg(missingA)));
     EXPECT_TRUE(parts.events->notes()[0].contains(
         QStringLiteral("Column 3: %1 fields hold text and no number (first \"n/c\")").arg(textB)));
+    EXPECT_TRUE(parts.events->notes()[0].contains(
+        QStringLiteral("Column 3: %1 fields hold a number whose thousands separators or decimal mark are unclear "
+                       "(first \"1,5\"); they were left out as missing.")
+            .arg(unclearB)));
     EXPECT_TRUE(parts.events->messages.contains(QStringLiteral("Lines read: 200000")));
     EXPECT_TRUE(inOrder.events->messages.contains(QStringLiteral("Lines read: 200000")));
 }

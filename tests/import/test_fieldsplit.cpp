@@ -215,6 +215,7 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         FieldStyle style;
         FieldKind kind;
         double value;
+        bool quoted = false;
     };
     const Case cases[] = {
         {"12.5", FieldStyle::Comma, FieldKind::Number, 12.5},
@@ -236,7 +237,9 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"-1.#QNAN", FieldStyle::Blank, FieldKind::Missing, 0},
         {"1.#INDx", FieldStyle::Comma, FieldKind::Leading, 1},
         {"abc", FieldStyle::Comma, FieldKind::Text, 0},
-        {"-", FieldStyle::Comma, FieldKind::Text, 0},
+        {"-", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"#DIV/0!", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"--", FieldStyle::Comma, FieldKind::Text, 0},
         {"19-Sep-03", FieldStyle::Comma, FieldKind::Leading, 19},
         {"25-34", FieldStyle::Tab, FieldKind::Leading, 25},
         {"0-39g/day", FieldStyle::Tab, FieldKind::Leading, 0},
@@ -247,19 +250,80 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         // Decimal commas in semicolon-separated files only.
         {"7,4", FieldStyle::Semicolon, FieldKind::Number, 7.4},
         {"-0,25e2", FieldStyle::Semicolon, FieldKind::Number, -25},
-        {"1.234,5", FieldStyle::Semicolon, FieldKind::Leading, 1.234},
-        {"7,4", FieldStyle::Blank, FieldKind::Leading, 7},
+        {"1.234,5", FieldStyle::Semicolon, FieldKind::Number, 1234.5},
         {"inf", FieldStyle::Comma, FieldKind::Number, HUGE_VAL},
+        // Thousands separators are read where the grouping is clear: groups
+        // of three digits after a first group of one to three, marked by the
+        // character that is not the file's decimal mark (a point in a
+        // semicolon file, a comma inside quotes elsewhere). Anything else
+        // that goes on past the number with a mark and a digit is unclear
+        // and left out: never its leading part (1 for "1,5", 931.8 for
+        // "931.800.000").
+        {"1,455.22", FieldStyle::Comma, FieldKind::Number, 1455.22, true},
+        {"931,800,000", FieldStyle::Comma, FieldKind::Number, 931800000, true},
+        {"1,009,000,000", FieldStyle::Comma, FieldKind::Number, 1009000000, true},
+        {"-1,455", FieldStyle::Comma, FieldKind::Number, -1455, true},
+        {"+12,345.5", FieldStyle::Comma, FieldKind::Number, 12345.5, true},
+        {"999,999,999,999,999,999,999", FieldStyle::Comma, FieldKind::Number, 999999999999999999999.0, true},
+        {"1,5", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"0,455", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"1234,567", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"1,45,000", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"1,4550", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"1,455.", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"1,455.22.5", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"1,455e3", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"1.455,22", FieldStyle::Comma, FieldKind::Unclear, 0, true},
+        {"931.800.000", FieldStyle::Comma, FieldKind::Unclear, 0},
+        {"192.168.1.1", FieldStyle::Comma, FieldKind::Unclear, 0},
+        // Tab and blank-separated files may hold decimal commas: a comma
+        // groups only inside quotes.
+        {"7,4", FieldStyle::Tab, FieldKind::Unclear, 0},
+        {"7,4", FieldStyle::Blank, FieldKind::Unclear, 0},
+        {"1,455.22", FieldStyle::Tab, FieldKind::Unclear, 0},
+        {"1,455.22", FieldStyle::Tab, FieldKind::Number, 1455.22, true},
+        {"1,455", FieldStyle::Blank, FieldKind::Number, 1455, true},
+        // A semicolon file: the comma is the decimal mark, a point groups.
+        {"1.455,22", FieldStyle::Semicolon, FieldKind::Number, 1455.22},
+        {"931.800.000", FieldStyle::Semicolon, FieldKind::Number, 931800000},
+        {"-1.009.000.000", FieldStyle::Semicolon, FieldKind::Number, -1009000000},
+        {"1.455,22", FieldStyle::Semicolon, FieldKind::Number, 1455.22, true},
+        {"1.455", FieldStyle::Semicolon, FieldKind::Number, 1.455},
+        {"1,455.22", FieldStyle::Semicolon, FieldKind::Unclear, 0},
+        {"1.45,5", FieldStyle::Semicolon, FieldKind::Unclear, 0},
+        {"12.05.2020", FieldStyle::Semicolon, FieldKind::Unclear, 0},
+        // Text after a number that is no mark and digit is read as before.
+        {"5,V", FieldStyle::Tab, FieldKind::Leading, 5},
+        {"3.5.", FieldStyle::Comma, FieldKind::Leading, 3.5},
     };
     for (const Case& c : cases) {
         const char* b = c.text;
         const char* e = b + std::strlen(b);
         double v = 0;
         const char* stop = kro::import::readFieldNumber(b, e, c.style, v);
-        const FieldKind kind = kro::import::fieldKind(b, e, stop, v);
-        EXPECT_EQ(int(kind), int(c.kind)) << c.text;
+        const FieldKind kind = kro::import::numberFieldKind(b, e, stop, c.style, c.quoted, v);
+        EXPECT_EQ(int(kind), int(c.kind)) << c.text << ' ' << name(c.style) << (c.quoted ? " quoted" : "");
         if (kind == FieldKind::Number || kind == FieldKind::Leading) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }
+}
+
+// Every spelling of a missing value the loader knows, each on its own (a
+// date or time field asks the word list alone, without reading a number
+// first), and words that only look like one.
+TEST(MissingWord, EverySpellingIsMissingAndNoOtherWord)
+{
+    const char* const missing[] = {
+        "", ".", "-", "NA", "N/A", "n/a", "NaN", "nan", "NAN", "#NA", "NULL", "null", "Null", "-nan", "-NaN", "#N/A",
+        "<NA>", "1.#IND", "-1.#IND", "1.#QNAN", "-1.#QNAN",
+        // A spreadsheet's error values.
+        "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!",
+    };
+    for (const char* w : missing)
+        EXPECT_TRUE(kro::import::isMissingWord(w)) << '"' << w << '"';
+    const char* const notMissing[] = {"0", "+", "--", "..", "na", "N", "#", "NAs", "#DIV/0", "#VALUE", "#N/A!",
+                                      "#NAME!", "1.#INF", "nil", "None", " NA"};
+    for (const char* w : notMissing)
+        EXPECT_FALSE(kro::import::isMissingWord(w)) << '"' << w << '"';
 }

@@ -233,6 +233,16 @@ TEST(LineParser, EveryColumnReadsItsValueOrIsMissing)
         {"1, 2;3\t4", FieldStyle::Blank, {1, 2, 3}},
         {"\"Mazda RX4\" 21 6", FieldStyle::Blank, {M, 21, 6}},
         {"abc 4 5", FieldStyle::Blank, {M, 4, 5}},
+        // Spreadsheet error values and a lone "-" are missing.
+        {"#DIV/0!,-,#VALUE!", FieldStyle::Comma, {M, M, M}},
+        {"#REF!;#NAME?;#NUM!", FieldStyle::Semicolon, {M, M, M}},
+        {"#NULL!\t#N/A\t-", FieldStyle::Tab, {M, M, M}},
+        // Thousands separators where the grouping is clear; elsewhere the
+        // field is left out, never read as its leading part.
+        {"\"1,455.22\",\"931,800,000\",\"1,5\"\n", FieldStyle::Comma, {1455.22, 931800000, M}},
+        {"931.800.000,192.168.1.1,12.5", FieldStyle::Comma, {M, M, 12.5}},
+        {"1.455,22;931.800.000;1,455.22\r\n", FieldStyle::Semicolon, {1455.22, 931800000, M}},
+        {"7,4\t1,455\t\"1,455\"", FieldStyle::Tab, {M, M, 1455}},
     };
     for (const Case& c : cases) {
         FileObject fo = source(-1, {0, 1, 2});
@@ -259,12 +269,15 @@ TEST(LineParser, NotesCountMissingValuesTextAndComments)
     LineParser lp(fo);
     lp.setFieldStyle(kro::import::FieldStyle::Comma);
     for (const char* line : {"1,,3\n", "2,NA,x\n", "19-Sep-03,5,abc\n", "# made by hand\n", "text,more,words\n",
-                             "25-34,6,7\n", "0x1A,1,2\n"})
+                             "25-34,6,7\n", "0x1A,1,2\n", "3,\"1,5\",#DIV/0!\n", "4,\"2,5\",-\n"})
         lp.parseData(line, line + std::strlen(line));
     const kro::import::ReadNotes& n = lp.notes();
     EXPECT_EQ(n.comments, 1);
     ASSERT_EQ(n.columns.size(), 3u);
     EXPECT_EQ(n.columns.at(1).missing, 2);
+    EXPECT_EQ(n.columns.at(1).unclear, 2);
+    EXPECT_EQ(n.columns.at(1).firstUnclear, "1,5");
+    EXPECT_EQ(n.columns.at(2).missing, 2);
     EXPECT_EQ(n.columns.at(2).text, 2);
     EXPECT_EQ(n.columns.at(2).firstText, "x");
     EXPECT_EQ(n.columns.at(0).leading, 3);

@@ -449,6 +449,13 @@ TEST_F(Loader, LinesWithoutANumberAreNotData)
         {"second y column", "1 2 3\n# a b\n4 5 6\n", "-y 3", {1, 4}, {3, 6}, {}, "1 comment line"},
         {"date x: the y fields decide", "2021-08-01 1\n# run 2\n2021-08-02 n/a\n2021-08-03 3\n", "-d 1",
          {59427, 59429}, {1, 3}, {}, "Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."},
+        // A line whose date was read is data, whatever its y field holds.
+        {"date x: a spreadsheet error as y", "2021-08-01 1\n2021-08-02 #DIV/0!\n2021-08-03 3\n", "-d 1",
+         {59427, 59429}, {1, 3}, {}, "Column 2: 1 missing value"},
+        {"date x: text as y", "2021-08-01 1\n2021-08-02 n.v.\n2021-08-03 3\n", "-d 1", {59427, 59429}, {1, 3}, {},
+         "Column 2: 1 field holds text and no number (first \"n.v.\"); it was left out as missing."},
+        {"date x: a repeated header row is still no data", "2021-08-01 1\ndate value\n2021-08-03 3\n", "-d 1",
+         {59427, 59429}, {1, 3}, {2}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
