@@ -10,6 +10,7 @@
 #include "core/textresources.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kro {
@@ -294,6 +295,51 @@ QString ownHelpText(const QString& text)
 }
 
 QString nameInMarkup(const QString& name) { return name.toHtmlEscaped(); }
+
+QString textOfEntities(const QString& markup)
+{
+    if (!markup.contains(QLatin1Char('&')))
+        return markup;
+    static const std::pair<QLatin1String, QChar> named[] = {
+        {QLatin1String("amp"), QLatin1Char('&')},  {QLatin1String("lt"), QLatin1Char('<')},
+        {QLatin1String("gt"), QLatin1Char('>')},   {QLatin1String("quot"), QLatin1Char('"')},
+        {QLatin1String("apos"), QLatin1Char('\'')}, {QLatin1String("nbsp"), QChar(0xA0)},
+    };
+    QString out;
+    out.reserve(markup.size());
+    qsizetype i = 0;
+    while (i < markup.size()) {
+        const qsizetype semicolon = markup.at(i) == QLatin1Char('&') ? markup.indexOf(QLatin1Char(';'), i + 1) : -1;
+        // Entities are short: a ';' far away ends no entity here.
+        if (semicolon < 0 || semicolon - i > 10) {
+            out += markup.at(i++);
+            continue;
+        }
+        const QStringView name = QStringView(markup).mid(i + 1, semicolon - i - 1);
+        bool known = false;
+        if (name.startsWith(QLatin1Char('#'))) {
+            const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+            const uint code = name.mid(hex ? 2 : 1).toUInt(&known, hex ? 16 : 10);
+            known = known && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+            if (known) {
+                const char32_t c = code;
+                out += QString::fromUcs4(&c, 1);
+            }
+        } else {
+            for (const auto& [entity, character] : named)
+                if (name == entity) {
+                    out += character;
+                    known = true;
+                    break;
+                }
+        }
+        if (known)
+            i = semicolon + 1;
+        else
+            out += markup.at(i++);
+    }
+    return out;
+}
 
 QString plainTextShown(const QString& text)
 {

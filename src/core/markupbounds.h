@@ -47,6 +47,12 @@ QString ownHelpText(const QString& text);
 // entity (the program's "/name" symbols are still replaced).
 QString nameInMarkup(const QString& name);
 
+// The text a run of markup shows where it holds no tags: its character
+// references ("&#38;", "&#x26;") and the entities amp, lt, gt, quot, apos
+// and nbsp become their characters; any other '&' stays as written. The
+// inverse of nameInMarkup.
+QString textOfEntities(const QString& markup);
+
 // Text from outside (a server's reply, a file or column name, a host's
 // message) for a place that decides by itself whether a text is markup (a
 // tool tip, a label or box in the automatic format): unchanged when the

@@ -447,7 +447,8 @@ private:
 // copy is left then.
 bool importBackgroundImage(const QString& path, QString* error = nullptr);
 // Creates every folder of the path; true when the folder exists at the end.
-bool createPath(const QString& path);
+// Otherwise *why (when given) is the system's reason.
+bool createPath(const QString& path, QString* why = nullptr);
 // Where a printed picture goes: below and right of the margin, as wide as
 // the page allows with its own proportions, shortened (keeping them) when
 // it would run into the bottom margin and the room kept below it.

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
@@ -22,6 +23,9 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <locale>
 #include <sstream>
 
@@ -45,13 +49,21 @@ QString timeStamp(const QString& format, const QDateTime& utc)
 } // namespace
 
 // Creates every folder of the path; true when the folder exists at the end.
-bool createPath(const QString& path)
+bool createPath(const QString& path, QString* why)
 {
     const QString p = kro::platform::expandHome(path);
-    if (p.isEmpty())
+    if (p.isEmpty()) {
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(ENOENT));
         return false;
-    QDir().mkpath(p);
-    return QFileInfo(p).isDir();
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(p).toStdString()), error);
+    if (QFileInfo(p).isDir())
+        return true;
+    if (why)
+        *why = error ? QString::fromLocal8Bit(error.message().c_str()) : QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    return false;
 }
 
 QRect printTargetRect(const QSize& page, int margin, const QSize& picture, int below)
@@ -185,8 +197,9 @@ void KROGui::captureImage(const QString& imageFolder, bool imgborder)
     const bool exists = !folder.isEmpty() && QFileInfo(kro::platform::expandHome(folder)).isDir();
     if (!exists && folder != getImgPath()) {
         // A folder the plot command named is made as it stands.
-        if (!createPath(folder)) {
-            say(tr("Error: Unable to make path %1!").arg(kro::platform::expandHome(folder)));
+        QString why;
+        if (!createPath(folder, &why)) {
+            say(tr("Error: Unable to make path %1! (%2)").arg(kro::platform::expandHome(folder), why));
             return;
         }
     } else if (!exists) {
@@ -201,8 +214,9 @@ void KROGui::captureImage(const QString& imageFolder, bool imgborder)
         }
         // "~" is the home folder; the setting keeps the folder it names.
         const QString path = kro::platform::expandHome(*answer);
-        if (!createPath(path)) {
-            say(tr("Error: Unable to make path %1!").arg(path));
+        QString why;
+        if (!createPath(path, &why)) {
+            say(tr("Error: Unable to make path %1! (%2)").arg(path, why));
             return;
         }
         writeStringSetting(QStringLiteral("imgpath"), path);

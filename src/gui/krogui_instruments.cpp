@@ -31,7 +31,7 @@ void KROGui::on_showwget()
             m_webFetch = std::make_unique<WebFetch>();
             connect(m_webFetch.get(), &WebFetch::linkStatusChanged, m_plotterCtrl, &PlotterCtrl::on_linkStatusChanged,
                     Qt::DirectConnection);
-            connect(m_webFetch.get(), &WebFetch::newWebString, m_plotterCtrl, &PlotterCtrl::on_newDeviceString,
+            connect(m_webFetch.get(), &WebFetch::newWebString, m_plotterCtrl, &PlotterCtrl::on_newWebString,
                     Qt::DirectConnection);
         }
         m_webFetch->show();

@@ -902,9 +902,14 @@ qint64 rowCount(const QString& text)
 
 } // namespace
 
-void WebFetchWidget::reportFinished(qint64 rows)
+void WebFetchWidget::reportFinished(qint64 rows, qint64 taken)
 {
-    Q_EMIT status(tr("Transfer finished: %1 rows handed to the plot.").arg(rows));
+    if (taken > 0)
+        Q_EMIT status(tr("Transfer finished: %1 rows handed to the plot.").arg(taken));
+    else if (rows > 0)
+        Q_EMIT status(tr("Transfer finished: the plot took none of the %1 rows.").arg(rows));
+    else
+        Q_EMIT status(tr("Transfer finished: the text held no rows for the plot."));
 }
 
 void WebFetchWidget::deliver(const QByteArray& bytes, const QString& text)
@@ -917,8 +922,9 @@ void WebFetchWidget::deliver(const QByteArray& bytes, const QString& text)
         queueJob(std::move(buffer));
         return;
     }
-    Q_EMIT newWebString(m_host, text, m_ready);
-    reportFinished(rowCount(text));
+    qint64 taken = 0;
+    Q_EMIT newWebString(m_host, text, m_ready, taken);
+    reportFinished(rowCount(text), taken);
 }
 
 void WebFetchWidget::queueJob(std::unique_ptr<QIODevice> source)
@@ -966,7 +972,9 @@ void WebFetchWidget::shuffleFilesOut()
         if (atEnd && !text.endsWith(QLatin1Char('\n')))
             text += QLatin1Char('\n');
         job.rows += rowCount(text);
-        Q_EMIT newWebString(job.label, text, m_ready);
+        qint64 taken = 0;
+        Q_EMIT newWebString(job.label, text, m_ready, taken);
+        job.taken += taken;
         if (atEnd) {
             if (job.continued) {
                 // The next text begins anew: it skips its rows again and, for
@@ -974,7 +982,7 @@ void WebFetchWidget::shuffleFilesOut()
                 job.mapping.m_header = -1;
                 Q_EMIT linkStatusChanged(job.label, job.mapping, job.slide, true);
             }
-            reportFinished(job.rows);
+            reportFinished(job.rows, job.taken);
             m_jobs.pop_front(); // a spool file is removed with its job
         }
     } catch (const std::exception& e) {

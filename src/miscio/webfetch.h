@@ -4,7 +4,7 @@
 // period of its countdown, shows what arrived and, with "Link to Plotter"
 // ticked, hands the text to a live plot: linkStatusChanged announces the
 // link and its column mapping (on every Connect), newWebString delivers
-// whole lines.
+// whole lines and hears back how many of them the plot took.
 //
 // Linked texts go out through a queue of jobs served oldest first, in blocks
 // that end at a line end, so every fetched text reaches the plot once and in
@@ -57,7 +57,8 @@ struct WebFileJob {
     int slide = -1;
     bool append = true;                // starts as mapping.m_append
     bool continued = false;            // a block has gone out: the rest continues it
-    qint64 rows = 0;                   // rows handed to the plot so far
+    qint64 rows = 0;                   // rows fed so far
+    qint64 taken = 0;                  // of them, the rows the plot took
 };
 
 class WebFetchWidget : public QWidget {
@@ -137,7 +138,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void hidden();
     void linkStatusChanged(const QString& label, const FileObject& mapping, int slide, bool linked);
-    void newWebString(const QString& label, const QString& text, bool& ready);
+    // taken: set by the receiver to the number of the text's rows the plot
+    // took (0 when nobody takes them).
+    void newWebString(const QString& label, const QString& text, bool& ready, qint64& taken);
     void status(const QString& text);
 
 private Q_SLOTS:
@@ -169,7 +172,8 @@ private:
     void deliver(const QByteArray& bytes, const QString& text);
     // A single-shot transfer or a continuous one whose countdown waits.
     void transferStarted();
-    void reportFinished(qint64 rows);
+    // rows: the rows of the text fed; taken: those the plot took.
+    void reportFinished(qint64 rows, qint64 taken);
     bool transferRunning() const;
     // After a completed transfer: a paused countdown resumes and, in
     // continuous mode, fetches at once.
@@ -263,7 +267,7 @@ Q_SIGNALS:
     void closed();
     void hidden();
     void linkStatusChanged(const QString& label, const FileObject& mapping, int slide, bool linked);
-    void newWebString(const QString& label, const QString& text, bool& ready);
+    void newWebString(const QString& label, const QString& text, bool& ready, qint64& taken);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

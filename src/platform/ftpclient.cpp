@@ -438,7 +438,10 @@ bool FtpTransfer::perform(const char* command)
     long osError = 0;
     lib->easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
     lib->easy_cleanup(curl);
-    if (rc == CURLE_OK && !m_consumeRefused)
+    // The library takes a 450 reply to a listing command for "no files":
+    // a folder the server would not list now is no empty folder.
+    const bool listingRefused = rc == CURLE_OK && command && !m_reply.isEmpty();
+    if (rc == CURLE_OK && !m_consumeRefused && !listingRefused)
         return true;
 
     const QString host = plain.port() > 0 ? plain.host() + QLatin1Char(':') + QString::number(plain.port())
@@ -455,7 +458,7 @@ bool FtpTransfer::perform(const char* command)
             setFailure(OtherFailure, tr("The transfer from %1 failed.").arg(host));
         return false;
     }
-    switch (failureOf(rc)) {
+    switch (listingRefused ? NotFound : failureOf(rc)) {
     case UnknownHost:
         setFailure(UnknownHost, tr("Host %1 not found.").arg(plain.host()));
         break;

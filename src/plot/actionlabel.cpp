@@ -123,7 +123,8 @@ QString ActionLabel::plainText() const
     // text comes back rather than nothing.
     const QString doc = m_text.contains(QLatin1String("<body style")) ? stripDoctype(m_text)
                                                                       : richTextDocument(m_text);
-    return fromWString(RichTextDocument(toWString(doc)).toPlainText());
+    // Entities are text: a name shown as written ("R&amp;D") is "R&D".
+    return kro::textOfEntities(fromWString(RichTextDocument(toWString(doc)).toPlainText()));
 }
 
 int ActionLabel::fontPointSize(int size)

@@ -47,6 +47,8 @@ const char* const kEmptyError = "<b>Error</b>: Empty file: %1.\n\nNo valid conte
 const char* const kWriteError =
     "<b>Error</b>: Could not write to file %1.\n\nPlease check that the file is valid, and that you have\n"
     "the appropriate write permissions";
+// The system knows why the write failed (a full disk, a read-only disk).
+const char* const kWriteReasonError = "<b>Error</b>: Could not write to file %1.\n\n%2.";
 const char* const kBinaryError = "<b>Error</b>: Not a label template: %1.\n\nThe file holds binary data.";
 const char* const kTooLargeError =
     "<b>Error</b>: Not a label template: %1.\n\nThe file is far too large for a label template.";
@@ -394,11 +396,13 @@ QByteArray LabelDesigner::templateBytes(const QString& html)
 
 QString LabelDesigner::editorHtml() const { return stripDoctype(m_editor->toHtml()); }
 
-void LabelDesigner::fileError(const QString& text, const QString& path)
+void LabelDesigner::fileError(const QString& text, const QString& path, const QString& reason)
 {
-    // The message is markup around the file's name, which is shown as written.
-    kro::prompter().critical(this, tr("File error"),
-                             QStringLiteral("<qt>%1</qt>").arg(text.arg(path.toHtmlEscaped())), QMessageBox::Cancel);
+    // The message is markup around the file's name and the system's reason,
+    // which are shown as written.
+    const QString message =
+        reason.isNull() ? text.arg(path.toHtmlEscaped()) : text.arg(path.toHtmlEscaped(), reason.toHtmlEscaped());
+    kro::prompter().critical(this, tr("File error"), QStringLiteral("<qt>%1</qt>").arg(message), QMessageBox::Cancel);
 }
 
 void LabelDesigner::setText(const QString& text)
@@ -538,8 +542,12 @@ void LabelDesigner::saveTemplate(const QString& path)
         return;
     }
     // The old file stays whole until the new one is complete.
-    if (!kro::writeFileReplacing(path, bytes)) {
-        fileError(tr(kWriteError), path);
+    QString why;
+    if (!kro::writeFileReplacing(path, bytes, &why)) {
+        if (why.isEmpty())
+            fileError(tr(kWriteError), path);
+        else
+            fileError(tr(kWriteReasonError), path, why);
         return;
     }
     m_templatePath = path;

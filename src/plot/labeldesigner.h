@@ -117,7 +117,8 @@ private:
     void setVerticalAlignment(QAction* chosen, QAction* other, int alignment);
     // The editor's document as the label and the templates store it.
     QString editorHtml() const;
-    void fileError(const QString& text, const QString& path);
+    // The text names the path as %1 and, when a reason is given, the reason as %2.
+    void fileError(const QString& text, const QString& path, const QString& reason = QString());
 
 public:
     QStackedWidget* m_stack = nullptr;

@@ -143,6 +143,9 @@ public Q_SLOTS:
     void on_linkStatusChanged(const QString& label, const FileObject& columns, int slide, bool linked);
     // One text of a live link; ready is true on every return.
     void on_newDeviceString(const QString& label, const QString& text, bool& ready);
+    // The same for a fetched text; taken is the number of its rows that gave
+    // the plot points.
+    void on_newWebString(const QString& label, const QString& text, bool& ready, qint64& taken);
     void on_copycommand(const QString& arguments);
     void on_movecommand(const QString& arguments);
     // Shows the copy-and-move dialog for a plot and runs the transfer chosen.
@@ -206,8 +209,11 @@ private:
     // Gives a link without plot the plot of its label's tab (a new tab
     // when there is none); a refusal is reported.
     void bindLivePlot(LivePlotter* link);
-    // Splits, interprets and plots one text of a link, in the steps below.
-    void processLiveText(LivePlotter* link, const char* data, std::size_t size);
+    // Splits, interprets and plots one text of a link, in the steps below;
+    // the number of its rows whose points reached the plot.
+    qint64 processLiveText(LivePlotter* link, const char* data, std::size_t size);
+    // A text of the link of that label (an exception said in the transcript).
+    qint64 takeLiveText(const QString& label, const QString& text);
     struct LiveText;
     struct LiveRows;
     // Stores the points gathered so far in the plot (without redrawing).

@@ -49,10 +49,15 @@ public:
     {
         m_curves.clear();
         m_last = nullptr;
+        m_rows = 0;
     }
+    // The rows that gave the batch points.
+    void countRow() { ++m_rows; }
+    qint64 rows() const { return m_rows; }
 
 private:
     std::map<int, std::vector<double>> m_curves;
+    qint64 m_rows = 0;
     std::vector<double>* m_last = nullptr;
     int m_lastId = 0;
 };
@@ -86,6 +91,8 @@ struct PlotterCtrl::LiveText {
     bool titlesRead = false;
     // Some rows of the text gave points (also rows stored before a restart).
     bool anyPoints = false;
+    // The rows whose points were stored in the plot.
+    qint64 rowsStored = 0;
     // A row lacked its fields: no point of the text reaches the plot, and
     // only its command rows still run.
     bool abandoned = false;
@@ -187,20 +194,32 @@ void PlotterCtrl::on_linkStatusChanged(const QString& label, const FileObject& c
     }
 }
 
-void PlotterCtrl::on_newDeviceString(const QString& label, const QString& text, bool& ready)
+qint64 PlotterCtrl::takeLiveText(const QString& label, const QString& text)
 {
     try {
         if (!text.isEmpty()) {
             const QByteArray bytes = text.toLatin1();
-            processLiveText(liveLinkFor(label), bytes.constData(), std::size_t(bytes.size()));
+            return processLiveText(liveLinkFor(label), bytes.constData(), std::size_t(bytes.size()));
         }
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+    return 0;
+}
+
+void PlotterCtrl::on_newDeviceString(const QString& label, const QString& text, bool& ready)
+{
+    takeLiveText(label, text);
     ready = true;
 }
 
-void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size_t size)
+void PlotterCtrl::on_newWebString(const QString& label, const QString& text, bool& ready, qint64& taken)
+{
+    taken = takeLiveText(label, text);
+    ready = true;
+}
+
+qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size_t size)
 {
     kro::live::Rows split;
     kro::live::splitRows(std::string_view(data, size), link->m_carry, split);
@@ -211,7 +230,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
     QPointer<Plotter> plot = link->m_plotter;
     // Without a plot (none could be made) the text is dropped.
     if (!plot)
-        return;
+        return 0;
     QPointer<LivePlotter> alive(link);
     LiveText text;
     const std::vector<std::string_view>& rows = split.rows;
@@ -230,7 +249,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
                 if (c.command != LinkCommand::None) {
                     const LiveStep step = runLinkCommand(link, plot, c, text);
                     if (step == LiveStep::Stop || !alive || !plot)
-                        return;
+                        return text.rowsStored;
                     if (step == LiveStep::Restart) {
                         ++row;
                         restarted = true;
@@ -264,7 +283,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
     } while (restarted);
 
     if (text.abandoned)
-        return;
+        return text.rowsStored;
     if (!link->m_notesShown && !text.notes.empty()) {
         link->m_notesShown = true;
         Q_EMIT transcript(kro::import::describeNotes(text.notes, tr("The link \"%1\"").arg(link->m_label)));
@@ -289,6 +308,7 @@ void PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size
     }
     if (link->m_rescalePending && text.anyPoints)
         link->m_rescalePending = false;
+    return text.rowsStored;
 }
 
 void PlotterCtrl::storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text)
@@ -315,6 +335,7 @@ void PlotterCtrl::storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text
     for (const auto& [id, values] : curves)
         if (!plot->legend()->findItem(id))
             plot->setCurveTitle(id, QStringLiteral("Live_%1").arg(id + 1));
+    text.rowsStored += text.batch.rows();
     text.batch.clear();
 }
 
@@ -455,7 +476,8 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
             link->m_parseErrorShown = true;
             const QString message = rc == 0 ? QStringLiteral("Parsing Error: Out of data while reading y column.")
                                             : QString::fromLatin1(parser.errorMessage());
-            Q_EMIT transcript(tr("Parsing Error: %1\nPlease check your input parameters.").arg(message));
+            // The parser's message begins with "Parsing Error: " itself.
+            Q_EMIT transcript(tr("%1\nPlease check your input parameters.").arg(message));
         }
         text.abandoned = true;
         text.batch.clear();
@@ -490,9 +512,11 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
                                               : QStringLiteral("%1(%2)").arg(key).arg(column));
         }
     }
+    bool took = false;
     for (std::size_t k = 0; k < layout.yCount; ++k) {
         if (!parser.yRead(k))
             continue;
+        took = true;
         const int id = keyIds ? (*keyIds)[k] : int(k);
         std::vector<double>& points = text.batch.curve(id);
         double x = parser.m_x;
@@ -507,6 +531,8 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
         points.push_back(x);
         points.push_back(parser.m_y[k]);
     }
+    if (took)
+        text.batch.countRow();
 }
 
 void PlotterCtrl::alignLiveMargins()

@@ -537,6 +537,37 @@ TEST_F(FtpFolderTest, LinksListedWithoutTheirKindAreFoldersWhenTheServerEntersTh
     }
 }
 
+TEST_F(FtpFolderTest, ALinkTheServerCouldNotBeAskedAboutStaysAFile)
+{
+    // The server never answers whether it enters the first link (a line
+    // without a reply code), so the asking ends there: neither link is
+    // known to lead to a folder, though the second would.
+    ListingFtpServer server(
+        [](const ListingFtpServer::Write& write) {
+            write("type=OS.unix=slink:sub;size=3;modify=20261213030619; first\r\n"
+                  "type=OS.unix=slink:sub;size=3;modify=20261213030619; second\r\n"
+                  "type=dir;modify=20261213030619; sub\r\n");
+        },
+        [](const QByteArray& verb, const QByteArray& argument) -> QByteArray {
+            if (verb != "CWD" || argument == "/")
+                return {};
+            return argument == "first" ? "Thinking it over" : "250 Folder changed.";
+        });
+    ASSERT_TRUE(server.ready());
+    const Listed listing = list(server.address(), 1000);
+    ASSERT_EQ(listing.failure, FtpFolderListing::NoFailure) << qPrintable(listing.error);
+    EXPECT_TRUE(server.commands().contains(QStringLiteral("CWD first"))) << qPrintable(server.commands().join('|'));
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        const DirEntry* e = listing.find(QString::fromLatin1(name));
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->isSymLink);
+        EXPECT_TRUE(e->isFile);
+        EXPECT_FALSE(e->isDir);
+        EXPECT_EQ(e->size, 3);
+    }
+}
+
 TEST_F(FtpFolderTest, LinksOfARealFolderListedWithListHaveTheKindsOfTheirTargets)
 {
     writeFile(m_dir.filePath(QStringLiteral("data file.dat")), "12345");
@@ -578,6 +609,9 @@ TEST_F(FtpFolderTest, AFolderOrFileTheServerRefusesIsReportedWithTheServersReply
          true},
         {"pure-ftpd, secret file", "RETR", "secret.dat", "550 Can't open secret.dat: Permission denied", false},
         {"vsftpd, secret file", "RETR", "secret.dat", "550 Failed to open file.", false},
+        // A passing refusal is shown in the server's words too.
+        {"busy folder", "CWD", "busy", "450 Folder busy, try later", true},
+        {"busy file", "RETR", "busy.dat", "450 File busy, try later", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -608,6 +642,19 @@ TEST_F(FtpFolderTest, AFolderOrFileTheServerRefusesIsReportedWithTheServersReply
                                    : QStringLiteral("%1 refused to send %2: %3"))
                              .arg(host, path, QString::fromLatin1(c.reply)));
     }
+
+    // A folder entered but not listed for the moment (MLSD and LIST both
+    // refused): the reason, not an empty folder.
+    ListingFtpServer busy([](const ListingFtpServer::Write&) {},
+                          [](const QByteArray& verb, const QByteArray&) -> QByteArray {
+                              return verb == "MLSD" || verb == "LIST" ? "450 Folder busy, try later" : QByteArray();
+                          });
+    ASSERT_TRUE(busy.ready());
+    const Listed l = list(busy.address(QStringLiteral("pub")));
+    EXPECT_TRUE(l.all().isEmpty());
+    EXPECT_EQ(l.failure, FtpFolderListing::NotFound);
+    EXPECT_EQ(l.error, QStringLiteral("127.0.0.1:%1 refused to list /pub/: 450 Folder busy, try later")
+                           .arg(QUrl(busy.address()).port()));
 }
 
 TEST_F(FtpFolderTest, ANameWithACrIsListedExactlyAndNeverFetchedUnderAnotherName)

@@ -60,9 +60,17 @@ TEST(FtpListingLines, MlsdFactsGiveKindSizeTimeAndName)
         {"Type=Dir;Perm=cmp; locked", true, "locked", true, false, 0, 0, false},
         {"type=file;perm=w;size=9; write-only.dat", true, "write-only.dat", false, true, 9, 0, false},
         {"type=cdir;modify=20240101000000; .", false, ""},
+        // The folder itself by its name, as some servers write it.
+        {"type=cdir;sizd=4096;modify=20240101000000;perm=el; pub", false, ""},
         {"type=pdir;modify=20240101000000; ..", true, "..", true, false, 0, utc(2024, 1, 1, 0, 0)},
         {"type=OS.unix=slink:/srv/x;modify=20240101000000; link", true, "link", false, true, 0,
          utc(2024, 1, 1, 0, 0), true, true},
+        {"type=OS.unix=symlink:/srv/x;size=6;modify=20240101000000; other link", true, "other link", false, true, 6,
+         utc(2024, 1, 1, 0, 0), true, true},
+        // A folder that may be listed is readable, one that may only be
+        // entered too.
+        {"type=dir;perm=l; list only", true, "list only", true, false, 0, 0, true},
+        {"type=dir;perm=e; enter only", true, "enter only", true, false, 0, 0, true},
         // A ";" inside a value that no fact follows, and facts after it.
         {"type=OS.unix=slink:x;y z;size=4;modify=20240101000000; semi", true, "semi", false, true, 4,
          utc(2024, 1, 1, 0, 0), true, true},

@@ -163,6 +163,10 @@ TEST(MarkupBounds, ImagesMustBeRegularFilesHoweverTheMarkupNamesThem)
     kro::test::PipeTrap denser("shown@2x.png");
     const QString shown = denser.folder() + "/shown.png";
     ASSERT_TRUE(QFile::copy(picture, shown));
+    // ...and "name@4x.png" on the densest screens.
+    kro::test::PipeTrap densest("shown@4x.png");
+    const QString shownAt4 = densest.folder() + "/shown.png";
+    ASSERT_TRUE(QFile::copy(picture, shownAt4));
     struct Case {
         const char* name;
         QString text;
@@ -175,6 +179,7 @@ TEST(MarkupBounds, ImagesMustBeRegularFilesHoweverTheMarkupNamesThem)
         {"proc file", "<img src=\"/proc/self/environ\">", "a file of the system's"},
         {"large file", "<img src=\"" + large + "\">", "a file larger than 16 MiB"},
         {"@2x variant a pipe", "<img src=\"" + shown + "\">", "a pipe"},
+        {"@4x variant a pipe", "<img src=\"" + shownAt4 + "\">", "a pipe"},
         {"query after a device", "<img src=\"/dev/zero?x=1\">", "a device"},
     };
     for (const kro::test::HostileMarkup& m : kro::test::hostileMarkups(trap))
@@ -192,6 +197,26 @@ TEST(MarkupBounds, ImagesMustBeRegularFilesHoweverTheMarkupNamesThem)
     // Checking reads nothing.
     EXPECT_EQ(trap.openings(), 0);
     EXPECT_EQ(denser.openings(), 0);
+    EXPECT_EQ(densest.openings(), 0);
+}
+
+// What Python's html.unescape gives, except that a reference to no
+// character (0, a surrogate) stays as written instead of becoming U+FFFD.
+TEST(MarkupBounds, EntitiesReadAsTheirCharacters)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"R&amp;D a&lt;b&gt; &quot;q&quot; &apos;", "R&D a<b> \"q\" '"},
+        {"&#38;&#x26;&#X3C;&#233;&#x1F600;", QString::fromUtf8("&&<\xC3\xA9\xF0\x9F\x98\x80")},
+        {"T & i; x", "T & i; x"},
+        {"&amp;amp;", "&amp;"},
+        {"a&nbsp;b", QString::fromUtf8("a\xC2\xA0" "b")},
+        {"&unknown; &#0; &#xD800; &#;", "&unknown; &#0; &#xD800; &#;"},
+    };
+    for (const auto& [markup, text] : cases)
+        EXPECT_EQ(kro::textOfEntities(markup), text) << markup.toStdString();
+    // A name put into markup reads back as written.
+    for (const QString name : {"T & i", "<b>x</b> &amp; \"y\"", "plain"})
+        EXPECT_EQ(kro::textOfEntities(kro::nameInMarkup(name)), name);
 }
 
 TEST(MarkupBounds, OutsideTextIsEscapedWhereTheToolkitWouldReadMarkup)

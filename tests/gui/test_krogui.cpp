@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -992,14 +993,37 @@ TEST_F(MainWindow, CaptureFolderIsAskedForAndCreatedWhereverItIs)
         EXPECT_TRUE(consoleLines(*w).contains("Image path default set to " + absolute));
     }
     {
-        // A folder that cannot be made: under a regular file.
-        const QString blocked = m_dir.filePath("data.dat") + "/images";
-        writeSetting(QStringLiteral("imgpath"), blocked);
-        kro::test::ScriptedPrompts prompts;
-        prompts->answerText(blocked);
-        w->on_screenShot();
-        EXPECT_TRUE(consoleLines(*w).contains("Error: Unable to make path " + blocked + "!"));
-        EXPECT_EQ(readSettingText(QStringLiteral("imgpath"), QString()), blocked);
+        // A folder that cannot be made says why: under a regular file, or
+        // on a read-only disk, asked for or named by the plot command.
+        struct Case {
+            QString folder;
+            bool asked; // through the prompt, else named by the plot command
+            const char* reason;
+        };
+        std::vector<Case> cases = {{m_dir.filePath("data.dat") + "/images", true, "Not a directory"}};
+        // Where no disk can be mounted, the read-only rows are left out.
+        kro::test::ScratchMount readOnly(m_dir.filePath("ro"), QStringLiteral("size=64k"));
+        if (readOnly.ok() && readOnly.makeReadOnly()) {
+            cases.push_back({readOnly.path() + "/newimg", true, "Read-only file system"});
+            cases.push_back({readOnly.path() + "/newimg", false, "Read-only file system"});
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.folder.toStdString());
+            // The plot command's folder is made as named, the setting aside.
+            const QString setting = c.asked ? c.folder : m_dir.path();
+            writeSetting(QStringLiteral("imgpath"), setting);
+            kro::test::ScriptedPrompts prompts;
+            if (c.asked) {
+                prompts->answerText(c.folder);
+                w->on_screenShot();
+            } else {
+                w->on_plotCommandScreenShot(c.folder, false);
+            }
+            EXPECT_EQ(prompts->asked().size(), c.asked ? 1u : 0u);
+            EXPECT_TRUE(consoleLines(*w).contains("Error: Unable to make path " + c.folder + "! (" + c.reason + ")"))
+                << consoleText(*w).right(300).toStdString();
+            EXPECT_EQ(readSettingText(QStringLiteral("imgpath"), QString()), setting);
+        }
     }
     {
         // "~" is the home folder, typed in the prompt or stored in the

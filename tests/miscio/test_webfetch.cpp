@@ -100,12 +100,16 @@ protected:
                              events.push_back({true, label, QString(), m, slide, linked});
                          });
         QObject::connect(widget.get(), &WebFetchWidget::newWebString,
-                         [this](const QString& label, const QString& text, bool& ready) {
+                         [this](const QString& label, const QString& text, bool& ready, qint64& taken) {
                              Event e;
                              e.label = label;
                              e.text = text;
                              events.push_back(e);
                              ready = true;
+                             // The stand-in plot takes every row that holds more than a line break.
+                             if (plotTakesRows)
+                                 for (const QString& row : text.split(QLatin1Char('\n')))
+                                     taken += row.size() > 1 || (row.size() == 1 && row != QLatin1String("\r"));
                          });
         QObject::connect(widget.get(), &WebFetchWidget::status,
                          [this](const QString& text) { statuses.append(text); });
@@ -158,6 +162,7 @@ protected:
     std::unique_ptr<WebFetchWidget> widget;
     std::vector<Event> events;
     QStringList statuses;
+    bool plotTakesRows = true; // else the stand-in plot takes none
 };
 
 // ------------------------------------------------------------------ HTTP
@@ -656,6 +661,29 @@ TEST_F(WebFetchTest, StatusLinesSayHowATransferEnded)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: %1 rows handed to the plot.")
                                    .arg(rows(20000).count('\n')));
+    // Only the rows the plot took count, whole or in blocks; it says so
+    // when the plot took none, and when there were none to take.
+    const auto finished = [&] {
+        return waitUntil(
+            [&] { return !statuses.isEmpty() && statuses.last().startsWith(QLatin1String("Transfer finished")); });
+    };
+    plotTakesRows = false;
+    statuses.clear();
+    fetch(QStringLiteral("file://") + path, true);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: the plot took none of the %1 rows.")
+                                   .arg(rows(20000).count('\n')));
+    statuses.clear();
+    fetch(http(peer), true);
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: the plot took none of the 2 rows."));
+    plotTakesRows = true;
+    HttpPeer blank;
+    blank.answer(ok("\n\r\n"));
+    statuses.clear();
+    fetch(http(blank), true);
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: the text held no rows for the plot."));
     // Not linked: nothing was plotted, and the text says why.
     fetch(http(peer), false);
     ASSERT_TRUE(waitUntil([&] { return statuses.last().startsWith(QLatin1String("Transfer finished")); }))
@@ -931,7 +959,8 @@ TEST_F(WebFetchTest, FtpStatusNamesTheStagesTheTransferReaches)
         {"a file", server.address(QStringLiteral("rows.dat"), QStringLiteral("user:right@")),
          {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", "<text>", finished.arg(2)}},
         {"an empty file", server.address(QStringLiteral("empty.dat"), QStringLiteral("user:right@")),
-         {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", "<text>", finished.arg(0)}},
+         {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", "<text>",
+          "Transfer finished: the text held no rows for the plot."}},
         {"a missing file", server.address(QStringLiteral("missing.dat"), QStringLiteral("user:right@")),
          {"Connecting", "Connected", "Logged in", "Closing", "Unconnected", missing}},
         {"a refused login", server.address(QStringLiteral("rows.dat"), QStringLiteral("user:wrong@")),

@@ -313,9 +313,7 @@ TEST(LabelTemplateFiles, FailedSavesLeaveTheOldTemplateWhole)
         ASSERT_EQ(prompts->asked().size(), 1u);
         EXPECT_EQ(prompts->asked()[0].title, "File error");
         EXPECT_EQ(prompts->asked()[0].text,
-                  QString("<qt><b>Error</b>: Could not write to file %1.\n\nPlease check that the file is valid, and "
-                          "that you have\nthe appropriate write permissions</qt>")
-                      .arg(path));
+                  QString("<qt><b>Error</b>: Could not write to file %1.\n\nFile too large.</qt>").arg(path));
     }
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.etm"});
@@ -331,6 +329,50 @@ TEST(LabelTemplateFiles, FailedSavesLeaveTheOldTemplateWhole)
         EXPECT_EQ(f.designer->templatePath(), savedPath);
     }
     EXPECT_EQ(f.designer->recentTemplates()->paths().last(), path);
+}
+
+// A save that fails says what the system said, as the other saves do,
+// not to check permissions the user has; the old template stays.
+TEST(LabelTemplateFiles, AFailedSaveGivesTheSystemsReason)
+{
+    enum Spoil { FillDisk, MakeReadOnly, NoFolder };
+    struct Case {
+        const char* name;
+        Spoil spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full disk", FillDisk, "No space left on device"},
+        {"read-only disk", MakeReadOnly, "Read-only file system"},
+        {"missing folder", NoFolder, "No such file or directory"},
+    };
+    QTemporaryDir dir;
+    DesignerFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kro::test::ScratchMount disk(dir.filePath(c.name), QStringLiteral("size=64k"));
+        if (!disk.ok())
+            GTEST_SKIP() << disk.error().toStdString();
+        const QString path = disk.path() + (c.spoil == NoFolder ? "/gone/t.etm" : "/t.etm");
+        const QString oldPath = disk.path() + "/t.etm";
+        f.designer->setText("old");
+        f.designer->saveTemplate(oldPath);
+        const QByteArray old = readFile(oldPath);
+        ASSERT_FALSE(old.isEmpty());
+        if (c.spoil == FillDisk) {
+            ASSERT_TRUE(disk.fillLeaving(0));
+        } else if (c.spoil == MakeReadOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        f.designer->setText(QString(5000, QChar('x')));
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::Cancel);
+        f.designer->saveTemplate(path);
+        ASSERT_EQ(prompts->asked().size(), 1u);
+        EXPECT_EQ(prompts->asked()[0].text,
+                  QString("<qt><b>Error</b>: Could not write to file %1.\n\n%2.</qt>").arg(path, c.reason));
+        EXPECT_EQ(readFile(oldPath), old);
+    }
 }
 
 TEST(LabelTemplateFiles, UnusableTemplateFolders)

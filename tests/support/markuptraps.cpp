@@ -66,7 +66,7 @@ std::vector<HostileMarkup> hostileMarkups(const PipeTrap& trap)
     QString entities = p;
     entities.replace(QLatin1Char('/'), QLatin1String("&#47;"));
     const QString name = QFileInfo(p).fileName();
-    return {
+    std::vector<HostileMarkup> markups = {
         {"second src", QStringLiteral("404 <img src=\"x\" src=\"%1\">").arg(p)},
         {"capitals", QStringLiteral("<IMG SRC=\"%1\">").arg(p)},
         {"unquoted", QStringLiteral("<img width=8 src=%1>").arg(p)},
@@ -85,6 +85,10 @@ std::vector<HostileMarkup> hostileMarkups(const PipeTrap& trap)
         {"percent-encoded file address", QStringLiteral("<img src=\"%1\">").arg(encoded)},
         {"relative name", QStringLiteral("<img src=\"%1\">").arg(name)},
     };
+    // The toolkit tries a name without a suffix with each image suffix.
+    if (p.endsWith(QLatin1String(".png")))
+        markups.push_back({"name without its suffix", QStringLiteral("<img src=\"%1\">").arg(p.chopped(4))});
+    return markups;
 }
 
 CurrentFolder::CurrentFolder(const QString& folder) : m_old(QDir::currentPath()) { QDir::setCurrent(folder); }

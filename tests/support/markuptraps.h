@@ -43,8 +43,9 @@ struct HostileMarkup {
 // Markup texts that name the trap in every spelling the toolkit reads: a
 // second attribute, capitals, no quotes, single quotes, an attribute over
 // several lines, blanks after '<', entities, table and cell backgrounds,
-// style sheets, "file:" addresses (plain and percent-encoded) and a name
-// relative to the current folder (run those in the trap's folder).
+// style sheets, "file:" addresses (plain and percent-encoded), a name
+// relative to the current folder (run those in the trap's folder) and, for
+// a trap named "*.png", its name without the suffix.
 std::vector<HostileMarkup> hostileMarkups(const PipeTrap& trap);
 
 // Runs with the current folder set to a folder, then puts the old one back.

@@ -9,6 +9,7 @@
 
 #include "import/stdinnotify.h"
 #include "plot/plotdiag.h"
+#include "plot/actionlabel.h"
 #include "plot/plotter.h"
 #include "platform/scriptedprompter.h"
 #include "tabs/liveplotter.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -182,6 +184,13 @@ TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
     const QByteArray title(5000, 'T');
     write("cmd: title: " + title + "\ncmd: title?\n");
     ASSERT_TRUE(replied("A\nB\n1\n" + title + "\n"));
+    // The title comes back as the plot shows it: an '&' as it is, an
+    // entity as its character, never as markup.
+    write("cmd: title: T & i\ncmd: title?\ncmd: title: R&amp;D &lt;1&gt;\ncmd: title?\n");
+    ASSERT_TRUE(replied("A\nB\n1\n" + title + "\nT & i\nR&D <1>\n"));
+    QTextDocument shown;
+    shown.setHtml(plot()->titleLabel()->text());
+    EXPECT_EQ(shown.toPlainText(), "R&D <1>");
 }
 
 TEST_F(HostPipe, ClosingTheTabTellsTheHostOnce)

@@ -218,7 +218,7 @@ TEST_F(LiveLinks, ARowWithoutItsFieldsAbandonsTheTextAndIsReportedOnce)
     send("2 20\n3\n4 40\n");
     send("5\n6 60\n");
     EXPECT_EQ(points(0), (Points{1, 10}));
-    EXPECT_EQ(transcripts, QStringList{"Parsing Error: Parsing Error: Out of data while reading y column.\nPlease "
+    EXPECT_EQ(transcripts, QStringList{"Parsing Error: Out of data while reading y column.\nPlease "
                                        "check your input parameters."});
     // Announcing the link again shows it again; a missing value or an
     // infinite x only drops its row's point, and the missing value is noted.

@@ -50,7 +50,7 @@ protected:
         widget->setTiming({5000, 1, 100});
         QObject::connect(widget.get(), &WebFetchWidget::linkStatusChanged, ctrl.get(),
                          &PlotterCtrl::on_linkStatusChanged);
-        QObject::connect(widget.get(), &WebFetchWidget::newWebString, ctrl.get(), &PlotterCtrl::on_newDeviceString,
+        QObject::connect(widget.get(), &WebFetchWidget::newWebString, ctrl.get(), &PlotterCtrl::on_newWebString,
                          Qt::DirectConnection);
         QObject::connect(widget.get(), &WebFetchWidget::status, [this](const QString& t) { statuses << t; });
         widget->linkBox()->setChecked(true);
@@ -126,6 +126,8 @@ TEST_F(WebFetchLive, SkipRowsApplyOncePerFetchedTextHoweverItIsFed)
             for (std::size_t i = first + 2; i < p.size(); i += 2)
                 gaps += p[i] != p[i - 2] + 1;
             EXPECT_EQ(gaps, 0u);
+            // The skipped rows are not counted as rows the plot took.
+            EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: %1 rows handed to the plot.").arg(n - 3));
         }
     }
 }
@@ -189,6 +191,7 @@ TEST_F(WebFetchLive, ADateFormatThatReadsNothingIsReportedAndPlotsNothing)
     fetch(QStringLiteral("file://") + path);
     ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
     EXPECT_TRUE(points(path).empty());
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: the plot took none of the 2 rows."));
     ASSERT_EQ(transcripts.size(), 1) << qPrintable(transcripts.join(QLatin1Char('|')));
     EXPECT_EQ(transcripts[0], QStringLiteral("Error: The date/time format \"%Q\" of the live link \"%1\" reads nothing "
                                              "(after each '%' one of a A b B d j m U W w y Y H M S s p P F z Z is "
@@ -207,6 +210,35 @@ TEST_F(WebFetchLive, ADateFormatThatReadsNothingIsReportedAndPlotsNothing)
                                           path))
         << qPrintable(transcripts[0]);
     EXPECT_TRUE(transcripts[0].contains(QStringLiteral("2024-03-01"))) << qPrintable(transcripts[0]);
+}
+
+// The last word of a transfer counts the rows whose points the plot took,
+// not the rows that were sent, and says so when it took none.
+TEST_F(WebFetchLive, TheFinishedStatusCountsOnlyTheRowsThePlotTook)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QString status;
+    };
+    const QString took = QStringLiteral("Transfer finished: %1 rows handed to the plot.");
+    const QString none = QStringLiteral("Transfer finished: the plot took none of the %1 rows.");
+    const Case cases[] = {
+        {"every row", "1 2\n\n3 4\n", took.arg(2)},
+        {"a row without a number and a comment row", "1 2\n5 nan\n# note\n3 4\n", took.arg(2)},
+        {"a row without its y field abandons the text", "1 2\n3\n4 5\n", none.arg(3)},
+        {"words only", "no numbers here\nnor here\n", none.arg(2)},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = kro::test::writeFile(dir.filePath(QStringLiteral("%1.txt").arg(++n)), c.body);
+        statuses.clear();
+        fetch(QStringLiteral("file://") + path);
+        ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+        EXPECT_EQ(statuses.last(), c.status);
+    }
 }
 
 TEST_F(WebFetchLive, ARowPastTheFileReadersCapIsDroppedWithItsMessage)
