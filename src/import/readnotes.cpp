@@ -234,6 +234,17 @@ std::optional<DateHint> dateHintFor(std::string_view text)
     return std::nullopt;
 }
 
+namespace {
+// One line of the note: "2 fields hold <what> (first "<text>"); they were <done>".
+QString fieldsLine(long long n, const char* one, const char* many, const char* what, const std::string& first,
+                   const char* done)
+{
+    return QStringLiteral("%1 %2 (first \"%3\"); %4 %5")
+        .arg(count(n, one, many), QLatin1String(what), textFromBytes(first),
+             QLatin1String(n == 1 ? "it was" : "they were"), QLatin1String(done));
+}
+} // namespace
+
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target)
 {
     if (notes.empty())
@@ -244,14 +255,13 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         const QString col = QStringLiteral("Column %1: ").arg(column + 1);
         if (n.missing > 0)
             text += indent + col +
-                    QStringLiteral("%1 (empty, NA, NaN, n/a, null or .) %2 left out.")
+                    QStringLiteral("%1 (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) %2 left out.")
                         .arg(count(n.missing, "missing value", "missing values"),
                              QLatin1String(n.missing == 1 ? "was" : "were"));
         if (n.text > 0)
             text += indent + col +
-                    QStringLiteral("%1 text and no number (first \"%2\"); %3 left out as missing.")
-                        .arg(count(n.text, "field holds", "fields hold"), textFromBytes(n.firstText),
-                             QLatin1String(n.text == 1 ? "it was" : "they were")) +
+                    fieldsLine(n.text, "field holds", "fields hold", "text and no number", n.firstText,
+                               "left out as missing.") +
                     hintText(n.firstText, column, target);
         if (n.leading > 0)
             text += indent + col +
@@ -261,17 +271,15 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     hintText(n.firstLeading, column, target);
         if (n.unreadOffset > 0)
             text += indent + col +
-                    QStringLiteral("%1 in a time-zone offset that the format does not read (first \"%2\"); "
-                                   "%3 read as UTC, the offset left out.")
-                        .arg(count(n.unreadOffset, "time ends", "times end"), textFromBytes(n.firstUnreadOffset),
-                             QLatin1String(n.unreadOffset == 1 ? "it was" : "they were")) +
+                    fieldsLine(n.unreadOffset, "time ends", "times end",
+                               "in a time-zone offset that the format does not read", n.firstUnreadOffset,
+                               "read as UTC, the offset left out.") +
                     offsetHintText(n.offsetHint, column, target);
         if (n.unclear > 0)
             text += indent + col +
-                    QStringLiteral("%1 a number whose thousands separators or decimal mark are unclear (first "
-                                   "\"%2\"); %3 left out as missing.")
-                        .arg(count(n.unclear, "field holds", "fields hold"), textFromBytes(n.firstUnclear),
-                             QLatin1String(n.unclear == 1 ? "it was" : "they were")) +
+                    fieldsLine(n.unclear, "field holds", "fields hold",
+                               "a number whose thousands separators or decimal mark are unclear", n.firstUnclear,
+                               "left out as missing.") +
                     hintText(n.firstUnclear, column, target);
     }
     for (const AskedColumn& a : notes.beyondEveryLine())

@@ -354,7 +354,7 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
     };
     const Case cases[] = {
         {"01_empty_field_shift.csv", 1, {"t", "a", "b", "c"}, {"1", "10", "20", "30"}, "2",
-         {"Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."}},
+         {"Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) was left out."}},
         {"15_empty_tab_field.tsv", 0, {"a", "b", "c"}, {"1", "", "3"}, "1", {"Column 2: 1 missing value"}},
         {"05_quoted_field_with_blank.csv", 1, {"", "mpg", "cyl"}, {"Mazda RX4", "21", "6"}, "2", {}},
         {"06_quoted_field_with_comma.csv", 1, {"id", "label", "v"}, {"1", "rate, total", "5"}, "2", {}},

@@ -134,11 +134,11 @@ TEST(DataFiles, ReadAsPandasReadsThem)
     const Case cases[] = {
         {"01_empty_field_shift.csv", "-header 1 -x 1 -y 2 3 4",
          {{0, {{1, 10}, {3, 12}}}, {1, {{1, 20}, {2, 21}, {3, 22}}}, {2, {{1, 30}, {2, 31}, {3, 32}}}},
-         "t", {"a", "b", "c"}, {"Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."}, {}},
+         "t", {"a", "b", "c"}, {"Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) was left out."}, {}},
         {"15_empty_tab_field.tsv", "-header 1 -x 1 -y 2 3", {{0, {{2, 5}}}, {1, {{1, 3}, {2, 6}}}}, "a", {"b", "c"},
          {"Column 2: 1 missing value"}, {}},
         {"02_na_numeric_x.csv", "-header 1 -x 1 -y 2", {{0, {{1, 10}, {3, 12}}}}, "t", {"a"},
-         {"Column 2: 3 missing values (empty, NA, NaN, n/a, null or .) were left out."}, {}},
+         {"Column 2: 3 missing values (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) were left out."}, {}},
         {"03_na_date_x.csv", "-header 1 -d 1 -y 2", {{0, {{58849, 10}, {58851, 12}}}}, "Time", {"a"},
          {"Column 2: 1 missing value"}, {}},
         {"03b_na_date_x_two_columns.csv", "-header 1 -d 1 -y 2 3",
@@ -452,7 +452,7 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
     ASSERT_EQ(parts.events->notes().size(), 1);
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
     EXPECT_TRUE(parts.events->notes()[0].contains(
-        QStringLiteral("Column 2: %1 missing values (empty, NA, NaN, n/a, null or .) were left out.").arg(missingA)));
+        QStringLiteral("Column 2: %1 missing values (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) were left out.").arg(missingA)));
     EXPECT_TRUE(parts.events->notes()[0].contains(
         QStringLiteral("Column 3: %1 fields hold text and no number (first \"n/c\")").arg(textB)));
     EXPECT_TRUE(parts.events->notes()[0].contains(

@@ -448,7 +448,7 @@ TEST_F(Loader, LinesWithoutANumberAreNotData)
          "Column 1: 1 field holds text and no number (first \"abc\"); it was left out as missing."},
         {"second y column", "1 2 3\n# a b\n4 5 6\n", "-y 3", {1, 4}, {3, 6}, {}, "1 comment line"},
         {"date x: the y fields decide", "2021-08-01 1\n# run 2\n2021-08-02 n/a\n2021-08-03 3\n", "-d 1",
-         {59427, 59429}, {1, 3}, {}, "Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."},
+         {59427, 59429}, {1, 3}, {}, "Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) was left out."},
         // A line whose date was read is data, whatever its y field holds.
         {"date x: a spreadsheet error as y", "2021-08-01 1\n2021-08-02 #DIV/0!\n2021-08-03 3\n", "-d 1",
          {59427, 59429}, {1, 3}, {}, "Column 2: 1 missing value"},

@@ -214,7 +214,7 @@ TEST_F(PlotCommand, EveryOptionReachesTheCurvesOrThePlot)
     EXPECT_EQ(p->titleLabel()->font().pointSize(), 20);
     ASSERT_EQ(transcripts.size(), 1) << transcripts.join('|').toStdString();
     EXPECT_TRUE(transcripts.value(0).startsWith(QStringLiteral("Note: File %1: ").arg(path("opt.dat"))));
-    EXPECT_TRUE(transcripts.value(0).contains("Column 2: 1 missing value (empty, NA, NaN, n/a, null or .) was left out."))
+    EXPECT_TRUE(transcripts.value(0).contains("Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) was left out."))
         << transcripts.value(0).toStdString();
 }
 
@@ -596,12 +596,12 @@ TEST_F(PlotCommand, ASpreadsheetExportLoadsEveryValueInItsColumnAndSaysWhatItLef
     const QString indent = QStringLiteral("\n               ");
     EXPECT_EQ(transcripts[0],
               QStringLiteral("Note: File %1: some fields were left out or read doubtfully.").arg(path("export.csv")) +
-                  indent + "Column 2: 2 missing values (empty, NA, NaN, n/a, null or .) were left out." + indent +
+                  indent + "Column 2: 2 missing values (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) were left out." + indent +
                   "Column 2: 1 field holds text and no number (first \"abc\"); it was left out as missing." + indent +
                   "Column 2: 1 field holds text after a number (first \"19-Sep-03\", read as 19); only the number "
                   "was read. If the column holds dates, give it as a date column with its format: -d 2 -dformat "
                   "%d-%b-%y" +
-                  indent + "Column 3: 1 missing value (empty, NA, NaN, n/a, null or .) was left out." + indent +
+                  indent + "Column 3: 1 missing value (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) was left out." + indent +
                   "1 comment line (starting with #) was passed over.");
 }
 
