@@ -17,9 +17,9 @@
 
 namespace kro {
 
-namespace {
-
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+namespace {
 
 // The file a path names: a link is followed to the file it points to (also
 // one that does not exist yet), which is the file to replace.

@@ -59,6 +59,9 @@ private:
 // the size this process may write. fallback when the system finds no fault.
 QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed = 0);
 
+// The system's words for an errno value ("No space left on device").
+QString systemReason(int error);
+
 // Writes what a settings object holds to its file and checks that the file
 // reads back as written. The toolkit reports a full disk only when it
 // notices it before the file is replaced; when the disk fills up with the

@@ -3,6 +3,7 @@
 
 #include "command/commandedit.h"
 #include "core/mjd.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "platform/platform.h"
 #include "platform/pngwriter.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <locale>
 #include <sstream>
@@ -54,7 +54,7 @@ bool createPath(const QString& path, QString* why)
     const QString p = kro::platform::expandHome(path);
     if (p.isEmpty()) {
         if (why)
-            *why = QString::fromLocal8Bit(std::strerror(ENOENT));
+            *why = kro::systemReason(ENOENT);
         return false;
     }
     std::error_code error;
@@ -62,7 +62,7 @@ bool createPath(const QString& path, QString* why)
     if (QFileInfo(p).isDir())
         return true;
     if (why)
-        *why = error ? QString::fromLocal8Bit(error.message().c_str()) : QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        *why = kro::systemReason(error ? error.value() : ENOTDIR);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include "core/savefile.h"
 #include "platform/curlloader.h"
 
 #include <algorithm>
@@ -543,7 +544,7 @@ bool FtpFileFetch::consume(QByteArrayView block)
                 continue;
             m_writeError = n < 0 ? errno : EIO;
             setFailure(OtherFailure, tr("Could not write\n%1\n%2")
-                                         .arg(m_destination, QString::fromLocal8Bit(std::strerror(m_writeError))));
+                                         .arg(m_destination, kro::systemReason(m_writeError)));
             return false;
         }
         p += n;
@@ -575,7 +576,7 @@ void FtpFileFetch::run()
         m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0) {
             setFailure(OtherFailure,
-                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+                       tr("Could not write\n%1\n%2").arg(m_destination, kro::systemReason(errno)));
             return;
         }
         bool ok = perform(nullptr);
@@ -583,13 +584,13 @@ void FtpFileFetch::run()
         if (ok && ::fsync(m_fd) != 0) {
             m_writeError = errno;
             setFailure(OtherFailure,
-                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+                       tr("Could not write\n%1\n%2").arg(m_destination, kro::systemReason(errno)));
             ok = false;
         }
         if (::close(m_fd) != 0 && ok) {
             m_writeError = errno;
             setFailure(OtherFailure,
-                       tr("Could not write\n%1\n%2").arg(m_destination, QString::fromLocal8Bit(std::strerror(errno))));
+                       tr("Could not write\n%1\n%2").arg(m_destination, kro::systemReason(errno)));
             ok = false;
         }
         m_fd = -1;
