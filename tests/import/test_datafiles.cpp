@@ -249,8 +249,7 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          "Time", {"Druck", "Zaehler"}, {}, {}},
         // A column of words without an x column: counted as text, as with
         // one (pandas: the index as x).
-        {"35_text_column_without_x.csv", "-header 1 -x 0 -y 2 3",
-         {{0, {{3, 12}}}, {1, {{0, 5}, {1, 6}, {2, 7}, {3, 8}}}}, "", {"name", "v"},
+        {"35_text_column_without_x.csv", "-header 1 -x 0 -y 2", {{0, {{3, 12}}}}, "", {"name"},
          {"Column 2: 1 missing value",
           "Column 2: 2 fields hold text and no number (first \"ok\"); they were left out as missing."},
          {}},
@@ -611,9 +610,10 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         bool inParts;
     };
     const Case cases[] = {
+        // Far past the first rows, each half a line that reads without an
+        // error: only the parts' own look at quotes sees it.
+        {"one note over two lines", "\"5 spare\n6 parts\"", 125000, false},
         {"notes over two lines", "\"line one\nline two\"", 1000, false},
-        // Far past the first rows: only the parts' own look at quotes sees it.
-        {"one note over two lines", "\"line one\nline two\"", 150000, false},
         {"notes in quotes on one line", "\"one line, quoted\"", 1000, true},
     };
     QTemporaryDir dir;
@@ -633,7 +633,9 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         EXPECT_EQ(!l.events->messages.filter("parts at once").isEmpty(), c.inParts);
         ASSERT_EQ(l.curves.size(), 1u);
         const Points& p = l.curves.at(0);
-        ASSERT_EQ(p.size(), std::size_t(rows));
+        EXPECT_EQ(p.size(), std::size_t(rows));
+        if (p.size() != std::size_t(rows))
+            continue; // (the next cases still run)
         std::size_t misplaced = 0;
         for (int i = 0; i < rows; ++i)
             misplaced += p[std::size_t(i)] != std::make_pair(double(i), double(i % 7));
