@@ -175,9 +175,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         if (!headerRow)
             return false;
         clearRow(0);
-        std::vector<std::string> names = kro::import::headerNames(*headerRow, m_style);
+        std::vector<std::string> names = kro::import::headerNames(*headerRow, m_format.style);
         if (firstData)
-            kro::import::alignHeaderNames(names, kro::import::countFields(*firstData, m_style));
+            kro::import::alignHeaderNames(names, kro::import::countFields(*firstData, m_format.style));
         bool cut = false;
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (int(k) >= kMaxColumns) {
@@ -196,8 +196,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     };
     for (int i = 0; i < skip; ++i) {
         if (!reader.next(line)) {
-            m_style = kro::import::decideFieldStyle(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
-                                                    std::nullopt);
+            m_format = kro::import::decideFieldFormat(
+                headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, {});
             showHeader(std::nullopt);
             tooFewLines();
             return;
@@ -214,13 +214,13 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             firstRows.push_back(text);
     const std::optional<std::string_view> firstData =
         firstRows.empty() ? std::nullopt : std::optional<std::string_view>(firstRows[0]);
-    m_style = kro::import::decideFieldStyle(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
-                                            std::span<const std::string_view>(firstRows));
+    m_format = kro::import::decideFieldFormat(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
+                                              std::span<const std::string_view>(firstRows));
     bool cut = showHeader(firstData);
     int row = firstDataRow;
     for (const auto& [number, text] : rows) {
         clearRow(row);
-        const std::vector<std::string> fields = kro::import::splitPreviewFields(text, m_style);
+        const std::vector<std::string> fields = kro::import::splitPreviewFields(text, m_format.style);
         for (std::size_t k = 0; k < fields.size(); ++k) {
             if (int(k) >= kMaxColumns) {
                 cut = true;
@@ -268,20 +268,13 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
     const char* p = line.data();
     const char* const end = p + line.size();
     kro::import::FieldText f;
-    for (int column = 0; kro::import::nextField(p, end, m_style, f); ++column) {
+    for (int column = 0; kro::import::nextField(p, end, m_format.style, f); ++column) {
         const char* e = f.quoted ? kro::import::trimmedEnd(f.begin, f.end) : f.end;
         double value = 0.0;
-        const char* numberEnd = kro::import::readFieldNumber(f.begin, e, m_style, value);
-        switch (kro::import::numberFieldKind(f.begin, e, numberEnd, m_style, f.quoted, value)) {
-        case kro::import::FieldKind::Missing: notes.noteMissing(column); break;
-        case kro::import::FieldKind::Unclear:
-            notes.noteUnclear(column, std::string_view(f.begin, std::size_t(e - f.begin)));
-            break;
-        case kro::import::FieldKind::Leading:
-            notes.noteLeading(column, std::string_view(f.begin, std::size_t(e - f.begin)), value);
-            break;
-        default: break;
-        }
+        const char* numberEnd = kro::import::readFieldNumber(f.begin, e, m_format, value);
+        const kro::import::FieldKind kind = kro::import::numberFieldKind(f.begin, e, numberEnd, m_format, f.quoted, value);
+        if (kind != kro::import::FieldKind::Text)
+            notes.noteField(column, kind, std::string_view(f.begin, std::size_t(e - f.begin)), value);
     }
 }
 

@@ -54,7 +54,7 @@ public:
     // counted per column (every column looked at as numbers).
     const kro::import::ReadNotes& readNotes() const { return *m_notes; }
     // How the fields of the file's rows are separated.
-    kro::import::FieldStyle fieldStyle() const { return m_style; }
+    kro::import::FieldStyle fieldStyle() const { return m_format.style; }
 
     // The role text selected in the column; null at or beyond the column
     // count. A negative column raises kroexception.
@@ -110,5 +110,5 @@ private:
     bool m_failed = false;
     QString m_problem;
     std::unique_ptr<kro::import::ReadNotes> m_notes;
-    kro::import::FieldStyle m_style = kro::import::FieldStyle::Blank;
+    kro::import::FieldFormat m_format;
 };

@@ -173,10 +173,36 @@ std::size_t rowsAgreeing(std::span<const std::string_view> rows, FieldStyle styl
     return most;
 }
 
-// The style of the data rows: the first row's own, unless another style
-// that a row shows on its own lets more rows agree on their fields.
-FieldStyle dataStyle(std::span<const std::string_view> rows)
+// Whether a piece of the row between blanks, tabs, commas and semicolons
+// begins with a number.
+bool rowHoldsNumber(std::string_view row)
 {
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    FieldText f;
+    while (nextField(p, end, FieldStyle::Blank, f)) {
+        const char* b = f.begin;
+        if (b < f.end && (*b == '+' || *b == '-'))
+            ++b;
+        if (b < f.end && *b == '.')
+            ++b;
+        if (b < f.end && isDigit(*b))
+            return true;
+    }
+    return false;
+}
+
+// The style of the data rows: the first row's own, unless another style
+// that a row shows on its own lets more rows agree on their fields. Rows
+// without a number leave it to the rows with one.
+FieldStyle dataStyle(std::span<const std::string_view> all)
+{
+    std::vector<std::string_view> numbered;
+    for (const std::string_view row : all)
+        if (rowHoldsNumber(row))
+            numbered.push_back(row);
+    const std::span<const std::string_view> rows =
+        numbered.empty() || numbered.size() == all.size() ? all : std::span<const std::string_view>(numbered);
     FieldStyle best = rowStyle(rows[0]);
     if (rows.size() < 2)
         return best;
@@ -236,6 +262,29 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<co
             return FieldStyle::Blank;
     }
     return firstData ? dataStyle(firstRows) : FieldStyle::Blank;
+}
+
+FieldFormat decideFieldFormat(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    FieldFormat format{decideFieldStyle(header, firstRows), false};
+    if (format.style != FieldStyle::Semicolon)
+        return format;
+    // A number of the first rows that shows the decimal comma.
+    for (const std::string_view row : firstRows) {
+        const char* p = row.data();
+        const char* const end = p + row.size();
+        FieldText f;
+        while (nextField(p, end, format.style, f)) {
+            const char* e = trimmedEnd(f.begin, f.end);
+            double value = 0;
+            const char* numberEnd = readFieldNumber(f.begin, e, format, value);
+            if (numberFieldKind(f.begin, e, numberEnd, format, f.quoted, value) == FieldKind::CommaMarks) {
+                format.decimalComma = true;
+                return format;
+            }
+        }
+    }
+    return format;
 }
 
 bool isCommentLine(std::string_view line)
@@ -322,13 +371,29 @@ const char* readDecimalComma(const char* p, const char* q, const char* end, doub
     return q;
 }
 
-FieldKind groupedFieldKind(const char* begin, const char* end, FieldStyle style, bool quoted, double& value)
+FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat format, bool quoted, double& value)
 {
-    const bool semicolon = style == FieldStyle::Semicolon;
+    const bool semicolon = format.style == FieldStyle::Semicolon;
     if (!semicolon && !quoted)
         return FieldKind::Unclear;
-    return readGroupedNumber(begin, end, semicolon ? '.' : ',', semicolon ? ',' : '.', value) ? FieldKind::Number
-                                                                                               : FieldKind::Unclear;
+    if (!readGroupedNumber(begin, end, semicolon ? '.' : ',', semicolon ? ',' : '.', value))
+        return FieldKind::Unclear;
+    return semicolon && !format.decimalComma ? FieldKind::CommaMarks : FieldKind::Number;
+}
+
+FieldKind decimalMarkKind(const char* begin, const char* end)
+{
+    if (std::memchr(begin, ',', std::size_t(end - begin)))
+        return FieldKind::CommaMarks; // read with its decimal comma
+    // [+-]d{1,3}.ddd, the first digit no 0: a point that may group thousands.
+    const char* d = begin + (begin < end && (*begin == '+' || *begin == '-'));
+    const std::ptrdiff_t n = end - d;
+    if (n < 5 || n > 7 || *d == '0' || end[-4] != '.')
+        return FieldKind::Number;
+    for (const char* p = d; p < end; ++p)
+        if (p != end - 4 && !isDigit(*p))
+            return FieldKind::Number;
+    return FieldKind::PointOrThousands;
 }
 
 bool isMissingWord(std::string_view t)

@@ -60,13 +60,36 @@ inline constexpr std::size_t kStyleBytes = std::size_t(64) << 10;
 // ("dose;mg" is one name in a comma file).
 // The data rows decide by the first row's own style, unless another style
 // that a row shows gives more rows the same number of fields (a first row
-// with an empty field between tabs, a note above the columns).
+// with an empty field between tabs, a note above the columns). A row with
+// no number in it (column names read as data, "Nr;Temp, °C", a note) does
+// not decide for the numbers below it, unless no row holds a number.
 FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
 inline FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::optional<std::string_view> firstData)
 {
     return firstData ? decideFieldStyle(header, std::span<const std::string_view>(&*firstData, 1))
                      : decideFieldStyle(header, std::span<const std::string_view>());
 }
+
+// How a file writes its fields and its numbers. In the Semicolon style the
+// decimal mark may be a comma (R's write.csv2, spreadsheets of many
+// locales): when a number of the first rows shows it ("2,588", "1.455,22",
+// or points between groups of three digits: "1.242.801"), the file writes
+// decimal commas and a point in a number only groups thousands ("19.855" is
+// 19855, as pandas reads it with thousands='.'; "1.5" is unclear). Else a
+// lone point is the decimal mark ("19.855" is 19.855), and a number that
+// can only be grouped is read as one ("931.800.000"); the numbers after the
+// first rows that show the other reading are said (PointOrThousands,
+// CommaMarks), as one column must not mix the two in silence.
+struct FieldFormat {
+    FieldStyle style = FieldStyle::Blank;
+    bool decimalComma = false; // Semicolon only
+    friend bool operator==(const FieldFormat&, const FieldFormat&) = default;
+};
+
+// The format of a file from the same rows as decideFieldStyle: its style,
+// and whether a number of the first rows shows the decimal comma. One rule
+// for the loader, the import preview and live texts.
+FieldFormat decideFieldFormat(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
 
 // A line whose first character that is not a blank or a tab is '#', and
 // whose first field is no missing-value word (#N/A, #DIV/0! ...).
@@ -104,19 +127,43 @@ enum class FieldKind : std::uint8_t {
              // hexadecimal number: read as that number, and said
     Text,    // text without a number: missing
     Missing, // empty, or a missing-value word
-    Unclear  // digits and marks that are no clear number ("1,5" in a comma
+    Unclear, // digits and marks that are no clear number ("1,5" in a comma
              // file, "192.168.1.1"): missing, never its leading part
+    // In a semicolon file whose first rows show no decimal comma, numbers
+    // that tell of the decimal mark: both are read as numbers, and a file
+    // that holds both is said.
+    PointOrThousands, // a point before three digits ("19.855"), read as the
+                      // decimal mark
+    CommaMarks        // a decimal comma or points grouping thousands
+                      // ("2,5", "1.242.801")
 };
 
+// A kind that gives the field's number.
+inline bool holdsNumber(FieldKind k)
+{
+    return k == FieldKind::Number || k == FieldKind::Leading || k == FieldKind::PointOrThousands
+        || k == FieldKind::CommaMarks;
+}
+
 // The number at the start of [p, end) (see readLeadingDouble); in the
-// Semicolon style a comma between digits is the decimal mark. Returns where
-// the number ended (p when there is none).
+// Semicolon style a comma between digits is the decimal mark, and in a file
+// of decimal commas the number ends before a point (numberFieldKind reads
+// the point as grouping thousands, or finds it unclear). Returns where the
+// number ended (p when there is none).
 const char* readDecimalComma(const char* p, const char* q, const char* end, double& value);
-inline const char* readFieldNumber(const char* p, const char* end, FieldStyle style, double& value)
+inline const char* readFieldNumber(const char* p, const char* end, FieldFormat format, double& value)
 {
     const char* q = readLeadingDouble(p, end, value);
-    if (style == FieldStyle::Semicolon && q > p && q + 1 < end && *q == ',')
-        return readDecimalComma(p, q, end, value);
+    if (format.style == FieldStyle::Semicolon && q > p) {
+        if (format.decimalComma)
+            for (const char* d = p; d < q; ++d)
+                if (*d == '.') {
+                    q = d;
+                    break;
+                }
+        if (q + 1 < end && *q == ',')
+            return readDecimalComma(p, q, end, value);
+    }
     return q;
 }
 
@@ -138,22 +185,30 @@ inline FieldKind fieldKind(const char* begin, const char* end, const char* numbe
 
 // A field of a number role whose plain number stops at a ',' or '.'
 // before a digit: a number with thousands separators where its grouping is
-// clear (Number, value set), else Unclear. In the Semicolon style the
-// decimal mark is a comma and points group thousands; in the others the
-// decimal mark is a point, and commas group thousands only inside quotes
-// (an unquoted "1,455" in a tab file may hold a decimal comma).
-FieldKind groupedFieldKind(const char* begin, const char* end, FieldStyle style, bool quoted, double& value);
+// clear (Number, value set; CommaMarks where the file's first rows showed
+// no decimal comma), else Unclear. In the Semicolon style the decimal mark
+// is a comma and points group thousands; in the others the decimal mark is
+// a point, and commas group thousands only inside quotes (an unquoted
+// "1,455" in a tab file may hold a decimal comma).
+FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat format, bool quoted, double& value);
+
+// For a number of a semicolon file whose first rows show no decimal comma:
+// PointOrThousands, CommaMarks or Number (see FieldKind).
+FieldKind decimalMarkKind(const char* begin, const char* end);
 
 // fieldKind for a field of a number role, thousands separators read. The
 // plain number stays on the fast path: only a number followed by a mark
-// and a digit is looked at again.
-inline FieldKind numberFieldKind(const char* begin, const char* end, const char* numberEnd, FieldStyle style,
+// and a digit is looked at again, and in a semicolon file of no decimal
+// comma a number's marks.
+inline FieldKind numberFieldKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
                                  bool quoted, double& value)
 {
     const FieldKind kind = fieldKind(begin, end, numberEnd, value);
     if (kind == FieldKind::Leading && end - numberEnd >= 2 && (*numberEnd == ',' || *numberEnd == '.')
         && numberEnd[1] >= '0' && numberEnd[1] <= '9')
-        return groupedFieldKind(begin, end, style, quoted, value);
+        return groupedFieldKind(begin, end, format, quoted, value);
+    if (kind == FieldKind::Number && format.style == FieldStyle::Semicolon && !format.decimalComma)
+        return decimalMarkKind(begin, end);
     return kind;
 }
 

@@ -82,7 +82,7 @@ void LineParser::setupDateTime(const FileObject& source)
     m_y.assign(ny, 0.0);
     m_yRead.assign(ny, 0);
     m_notes.clear();
-    m_notes.style = m_style;
+    m_notes.style = m_format.style;
 
     // Roles by column.
     m_lastColumn = -1;
@@ -274,7 +274,7 @@ int LineParser::parseData(const char* p, const char* const end)
         ++m_notes.comments;
         return 0;
     }
-    const FieldStyle style = m_style;
+    const FieldStyle style = m_format.style;
     const bool needsX = src.m_xColumn >= 0 || src.m_xColumn == FileObject::X_FROM_DATETIME;
     bool xRead = false;
     bool keyRead = src.m_keyColumn < 0;
@@ -315,7 +315,7 @@ int LineParser::parseData(const char* p, const char* const end)
         if (numeric && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.')) {
             // A number that starts the field holds no separator: the
             // field's end is looked for from the number's end on.
-            numberEnd = kro::import::readFieldNumber(p, end, style, value);
+            numberEnd = kro::import::readFieldNumber(p, end, m_format, value);
             const char* e = kro::import::fieldEnd(numberEnd, end, style);
             f = {p, kro::import::trimmedEnd(p, e), false, false};
             p = e;
@@ -329,12 +329,12 @@ int LineParser::parseData(const char* p, const char* const end)
             const char* ce = f.end;
             if (!numberEnd) {
                 ce = kro::import::trimmedEnd(cb, ce);
-                numberEnd = kro::import::readFieldNumber(cb, ce, style, value);
+                numberEnd = kro::import::readFieldNumber(cb, ce, m_format, value);
             }
-            const FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, style, f.quoted, value);
+            const FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, m_format, f.quoted, value);
             if (kind != FieldKind::Number)
                 m_events.push_back({field, kind, cb, ce, value});
-            const bool isNumber = kind == FieldKind::Number || kind == FieldKind::Leading;
+            const bool isNumber = kro::import::holdsNumber(kind);
             if (roles & (X | Y)) {
                 numberSeen |= isNumber;
                 textSeen |= kind == FieldKind::Text;
@@ -378,7 +378,9 @@ int LineParser::parseData(const char* p, const char* const end)
     m_fieldCount = field;
     // A line whose date or time gave x is data, whatever its y fields hold.
     const bool dateRead = xRead && !m_lineDateError;
-    if (textSeen && !numberSeen && !dateRead) {
+    // Without an x column (points numbered by line) a word in a y column is
+    // text of that column, counted as with an x column that was read.
+    if (needsX && textSeen && !numberSeen && !dateRead) {
         // Not a data line: its date or time text failing to read is no
         // date error either.
         m_dateErrors = dateErrorsBefore;
@@ -406,7 +408,7 @@ int LineParser::readDateTimeField(std::uint16_t roles, const kro::import::FieldT
     using kro::import::FieldKind;
     using kro::import::FieldStyle;
     const FileObject& src = *m_source;
-    const FieldStyle style = m_style;
+    const FieldStyle style = m_format.style;
     // In the Blank style a date or time may span several pieces of
     // the line, each a field of its own; otherwise it is the field.
     const bool pieces = style == FieldStyle::Blank && !f.quoted;
@@ -498,23 +500,14 @@ void LineParser::readTextRoles(std::uint16_t roles, const kro::import::FieldText
 
 void LineParser::noteLineEvents()
 {
-    using kro::import::FieldKind;
-    for (const LineEvent& e : m_events) {
-        const std::string_view text(e.begin, std::size_t(e.end - e.begin));
-        switch (e.kind) {
-        case FieldKind::Missing: m_notes.noteMissing(e.column); break;
-        case FieldKind::Text: m_notes.noteText(e.column, text); break;
-        case FieldKind::Leading: m_notes.noteLeading(e.column, text, e.value); break;
-        case FieldKind::Unclear: m_notes.noteUnclear(e.column, text); break;
-        case FieldKind::Number: break;
-        }
-    }
+    for (const LineEvent& e : m_events)
+        m_notes.noteField(e.column, e.kind, std::string_view(e.begin, std::size_t(e.end - e.begin)), e.value);
 }
 
 void LineParser::readTitles(const char* begin, const char* end, std::size_t dataFields)
 {
     const FileObject& src = *m_source;
-    std::vector<std::string> words = kro::import::headerNames(std::string_view(begin, std::size_t(end - begin)), m_style);
+    std::vector<std::string> words = kro::import::headerNames(std::string_view(begin, std::size_t(end - begin)), m_format.style);
     kro::import::alignHeaderNames(words, dataFields);
     const int n = static_cast<int>(words.size());
     if (src.m_xColumn >= 0 && src.m_xColumn < n)

@@ -68,14 +68,17 @@ public:
     // Prepares the parser for a data source (formats, field roles, y values).
     void setupDateTime(const FileObject& source);
 
-    // How the fields of a line are separated (Blank unless set): the
-    // loader decides it once per file, a live link once per link.
-    void setFieldStyle(kro::import::FieldStyle style)
+    // How the fields of a line are separated and its numbers written
+    // (Blank unless set): the loader decides it once per file, a live link
+    // once per link.
+    void setFieldFormat(kro::import::FieldFormat format)
     {
-        m_style = style;
-        m_notes.style = style;
+        m_format = format;
+        m_notes.style = format.style;
     }
-    kro::import::FieldStyle fieldStyle() const { return m_style; }
+    void setFieldStyle(kro::import::FieldStyle style) { setFieldFormat({style, false}); }
+    kro::import::FieldFormat fieldFormat() const { return m_format; }
+    kro::import::FieldStyle fieldStyle() const { return m_format.style; }
 
     // One line as read from the file, its terminator included. Data mode
     // fills x, y, z, the label, the key and the field count, or throws
@@ -84,7 +87,8 @@ public:
     // empty, a missing-value word (NA, NaN, n/a, null, "." ...) or text
     // without a number is missing: that role is not read on this line. A
     // line whose x and y fields hold text but no number at all, and whose
-    // date or time gave no x, is no data (NoNumberExcept); a comment line
+    // date or time gave no x, is no data (NoNumberExcept; without an x
+    // column its words are counted as text of their y columns); a comment line
     // ('#' first) is no data either, and
     // no failure. What was missing or read doubtfully is counted in notes().
     void parseLine(const char* line, bool header);
@@ -206,7 +210,7 @@ private:
     std::string m_datetimeText;
     kro::import::DateTimeReader m_reader;
     const char* m_errorMessage = "";
-    kro::import::FieldStyle m_style = kro::import::FieldStyle::Blank;
+    kro::import::FieldFormat m_format;
     bool m_comment = false;
     std::vector<LineEvent> m_events;
     kro::import::ReadNotes m_notes;

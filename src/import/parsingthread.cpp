@@ -334,7 +334,7 @@ void ParsingThread::readLines(FileRun& r)
     }
     auto decideStyle = [&](std::span<const std::string_view> firstRows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
-        lp.setFieldStyle(kro::import::decideFieldStyle(h, firstRows));
+        lp.setFieldFormat(kro::import::decideFieldFormat(h, firstRows));
         r.styleDecided = true;
         if (header) {
             const std::size_t fields = firstRows.empty() ? 0 : kro::import::countFields(firstRows[0], lp.fieldStyle());

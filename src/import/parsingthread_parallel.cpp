@@ -407,7 +407,7 @@ using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 // What every task of the parsing uses.
 struct ParseJob {
     const FileObject& fo;
-    kro::import::FieldStyle style;
+    kro::import::FieldFormat format;
     ColumnBuffers& buffers;
     Summaries& summaries;
     std::shared_future<void> summariesMade;
@@ -433,7 +433,7 @@ void parsePiece(ParseJob& job, Piece& piece)
         return;
     }
     LineParser lp(job.fo);
-    lp.setFieldStyle(job.style);
+    lp.setFieldFormat(job.format);
     // What the lines change for each column, on cache lines of this thread's
     // own (the counters of neighbouring pieces lie side by side, and other
     // threads parse those pieces at the same time), handed to the piece at
@@ -521,7 +521,7 @@ void parsePiece(ParseJob& job, Piece& piece)
 // summaries' memory, faulting in the buffers' ranges, and the pieces. A
 // task waits only for work a running task already holds (tasks are handed
 // out in order), so the loop always ends.
-void parsePieces(const FileObject& fo, kro::import::FieldStyle style, std::vector<Piece>& pieces, ColumnBuffers& buffers, Summaries& summaries,
+void parsePieces(const FileObject& fo, kro::import::FieldFormat format, std::vector<Piece>& pieces, ColumnBuffers& buffers, Summaries& summaries,
                  long long lines, const std::atomic<bool>& stop, ParseProgress& progress, std::size_t threads)
 {
     for (Piece& piece : pieces) {
@@ -529,7 +529,7 @@ void parsePieces(const FileObject& fo, kro::import::FieldStyle style, std::vecto
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, style, buffers, summaries, made.get_future().share(), stop, progress};
+    ParseJob job{fo, format, buffers, summaries, made.get_future().share(), stop, progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
         try {
@@ -676,7 +676,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     ParseProgress progress(dataStart, r.progressTotal, r.progressCounter, [this](std::int64_t at) {
         postProgress(new ProgressBarUpdate(ProgressBarUpdate::PROGRESS, at));
     });
-    parsePieces(fo, m_lineParser.fieldStyle(), pieces, buffers, summaries, *lines, m_stop, progress, threads);
+    parsePieces(fo, m_lineParser.fieldFormat(), pieces, buffers, summaries, *lines, m_stop, progress, threads);
     const bool inOrder = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.needsOrder; });
     if (inOrder && !m_stop.load())
         return false;

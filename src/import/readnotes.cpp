@@ -1,6 +1,7 @@
 #include "import/readnotes.h"
 
 #include "import/datetimereader.h"
+#include "import/numparse.h"
 #include "import/textcodec.h"
 
 #include <QLocale>
@@ -141,6 +142,26 @@ std::vector<AskedColumn> ReadNotes::beyondEveryLine() const
     return beyond;
 }
 
+bool ReadNotes::mixedMarks() const
+{
+    if (commaMarks == 0)
+        return false;
+    for (const auto& [column, n] : columns)
+        if (n.pointOrThousands > 0)
+            return true;
+    return false;
+}
+
+bool ReadNotes::empty() const
+{
+    if (comments > 0 || mixedMarks())
+        return false;
+    for (const auto& [column, n] : columns)
+        if (n.missing > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0)
+            return false;
+    return beyondEveryLine().empty();
+}
+
 void ReadNotes::merge(const ReadNotes& later)
 {
     if (asked.empty())
@@ -150,6 +171,9 @@ void ReadNotes::merge(const ReadNotes& later)
         style = later.style;
     }
     comments += later.comments;
+    if (commaMarks == 0)
+        firstCommaMarks = later.firstCommaMarks;
+    commaMarks += later.commaMarks;
     for (const auto& [column, n] : later.columns) {
         ColumnNote& c = columns[column];
         if (c.text == 0)
@@ -165,6 +189,9 @@ void ReadNotes::merge(const ReadNotes& later)
         c.unreadOffset += n.unreadOffset;
         if (c.unclear == 0)
             c.firstUnclear = n.firstUnclear;
+        if (c.pointOrThousands == 0)
+            c.firstPointOrThousands = n.firstPointOrThousands;
+        c.pointOrThousands += n.pointOrThousands;
         c.missing += n.missing;
         c.text += n.text;
         c.leading += n.leading;
@@ -202,6 +229,32 @@ void ReadNotes::noteUnclear(int column, std::string_view text)
     ColumnNote& c = columns[column];
     if (c.unclear++ == 0)
         c.firstUnclear = cut(text);
+}
+
+void ReadNotes::notePointOrThousands(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.pointOrThousands++ == 0)
+        c.firstPointOrThousands = cut(text);
+}
+
+void ReadNotes::noteCommaMarks(std::string_view text)
+{
+    if (commaMarks++ == 0)
+        firstCommaMarks = cut(text);
+}
+
+void ReadNotes::noteField(int column, FieldKind kind, std::string_view text, double value)
+{
+    switch (kind) {
+    case FieldKind::Missing: noteMissing(column); break;
+    case FieldKind::Text: noteText(column, text); break;
+    case FieldKind::Leading: noteLeading(column, text, value); break;
+    case FieldKind::Unclear: noteUnclear(column, text); break;
+    case FieldKind::PointOrThousands: notePointOrThousands(column, text); break;
+    case FieldKind::CommaMarks: noteCommaMarks(text); break;
+    case FieldKind::Number: break;
+    }
 }
 
 std::optional<DateHint> dateHintFor(std::string_view text)
@@ -243,6 +296,23 @@ QString fieldsLine(long long n, const char* one, const char* many, const char* w
         .arg(count(n, one, many), QLatin1String(what), textFromBytes(first),
              QLatin1String(n == 1 ? "it was" : "they were"), QLatin1String(done));
 }
+// A column whose points before three digits were read as decimal marks in
+// a file that other rows show to write decimal commas.
+QString pointLine(const ColumnNote& n, const std::string& firstComma)
+{
+    const std::string& first = n.firstPointOrThousands;
+    double decimal = 0;
+    const char* const b = first.data();
+    readLeadingDouble(b, b + first.size(), decimal);
+    double grouped = 0;
+    readGroupedNumber(b, b + first.size(), '.', ',', grouped);
+    return fieldsLine(n.pointOrThousands, "field holds", "fields hold", "a number with a point before three digits",
+                      first, "read with the point as the decimal mark, as the first rows show no decimal comma.")
+        + QStringLiteral(" Other rows write numbers with a decimal comma or with points between thousands (first "
+                         "\"%1\"), by which \"%2\" is %3, not %4.")
+              .arg(textFromBytes(firstComma), textFromBytes(first), QLocale::c().toString(grouped, 'g', 15),
+                   QLocale::c().toString(decimal, 'g', 15));
+}
 } // namespace
 
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target)
@@ -281,6 +351,8 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                "a number whose thousands separators or decimal mark are unclear", n.firstUnclear,
                                "left out as missing.") +
                     hintText(n.firstUnclear, column, target);
+        if (n.pointOrThousands > 0 && notes.commaMarks > 0)
+            text += indent + col + pointLine(n, notes.firstCommaMarks);
     }
     for (const AskedColumn& a : notes.beyondEveryLine())
         text += indent +

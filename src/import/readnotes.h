@@ -40,6 +40,11 @@ struct ColumnNote {
     std::string firstUnreadOffset;
     DateHint offsetHint; // the role and its format with %z
     std::string firstUnclear;    // the first unclear number
+    // Numbers with a point before three digits read with the point as the
+    // decimal mark (a semicolon file whose first rows show no decimal
+    // comma): said when other rows write decimal commas.
+    long long pointOrThousands = 0;
+    std::string firstPointOrThousands;
 };
 
 // A column that an option of the reading asks for ("-y" and column 3).
@@ -58,10 +63,16 @@ struct ReadNotes {
     std::vector<AskedColumn> asked;
     int widest = -1;
     FieldStyle style = FieldStyle::Blank;
+    // Numbers written with a decimal comma or points between thousands in a
+    // semicolon file whose first rows show no decimal comma.
+    long long commaMarks = 0;
+    std::string firstCommaMarks;
 
     // The asked columns that no data line reaches.
     std::vector<AskedColumn> beyondEveryLine() const;
-    bool empty() const { return columns.empty() && comments == 0 && beyondEveryLine().empty(); }
+    // Both readings of a point before three digits in one file.
+    bool mixedMarks() const;
+    bool empty() const;
     void clear() { *this = ReadNotes(); }
     // Adds the notes of rows read after these (of the same reading); the
     // first texts stay these'.
@@ -73,6 +84,10 @@ struct ReadNotes {
     // role: "d", "t" or "dt", and format the one given for it.
     void noteUnreadOffset(int column, std::string_view text, const char* role, std::string_view format);
     void noteUnclear(int column, std::string_view text);
+    void notePointOrThousands(int column, std::string_view text);
+    void noteCommaMarks(std::string_view text);
+    // Notes a field of a number role of the given kind (Number: nothing).
+    void noteField(int column, FieldKind kind, std::string_view text, double value);
 };
 
 // Where the note is shown: the Command Window names options (-d 1 -dformat

@@ -72,9 +72,10 @@ public:
     bool m_dateErrorShown = false;
     // The same for the note of missing values, text fields and comment rows.
     bool m_notesShown = false;
-    // How the fields of the link's rows are separated: decided once per
-    // announcement, from the title row and the first data row.
-    kro::import::FieldStyle m_fieldStyle = kro::import::FieldStyle::Blank;
+    // How the fields of the link's rows are separated and their numbers
+    // written: decided once per announcement, from the title row and the
+    // first data rows.
+    kro::import::FieldFormat m_fieldFormat;
     bool m_styleDecided = false;
     // The title row while the first data row that decides the style is to come.
     std::optional<std::string> m_titleRow;

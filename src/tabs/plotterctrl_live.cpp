@@ -239,7 +239,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
     do {
         restarted = false;
         LiveRows layout(link->m_source);
-        layout.parser.setFieldStyle(link->m_fieldStyle);
+        layout.parser.setFieldFormat(link->m_fieldFormat);
         for (; row < rows.size(); ++row) {
             const std::string_view r = rows[row];
             if (r == "\r" && (layout.header == 0 || layout.counter >= layout.header))
@@ -274,8 +274,8 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
         if (text.titleRow) {
             // No data row came with it: the title row alone decides how it
             // is split.
-            layout.parser.setFieldStyle(link->m_styleDecided ? link->m_fieldStyle
-                                                             : kro::import::decideFieldStyle(*text.titleRow, std::nullopt));
+            layout.parser.setFieldFormat(link->m_styleDecided ? link->m_fieldFormat
+                                                              : kro::import::decideFieldFormat(*text.titleRow, {}));
             readLiveTitleRow(plot, layout, *text.titleRow, 0, text);
             text.titleRow.reset();
         }
@@ -431,13 +431,13 @@ void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout
             if (!kro::import::isCommentLine(row) && !kro::import::isBlankLine(row) && row.substr(0, 4) != "cmd:")
                 firstRows.push_back(row);
         }
-        link->m_fieldStyle = kro::import::decideFieldStyle(title, std::span<const std::string_view>(firstRows));
+        link->m_fieldFormat = kro::import::decideFieldFormat(title, std::span<const std::string_view>(firstRows));
         link->m_styleDecided = true;
         link->m_titleRow.reset();
-        layout.parser.setFieldStyle(link->m_fieldStyle);
+        layout.parser.setFieldFormat(link->m_fieldFormat);
     }
     if (text.titleRow && link->m_styleDecided) {
-        readLiveTitleRow(plot, layout, *text.titleRow, kro::import::countFields(r, link->m_fieldStyle), text);
+        readLiveTitleRow(plot, layout, *text.titleRow, kro::import::countFields(r, link->m_fieldFormat.style), text);
         text.titleRow.reset();
     }
     readLiveDataRow(link, plot, layout, r, text);

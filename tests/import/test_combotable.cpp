@@ -345,12 +345,13 @@ TEST_F(Table, BadColumnNumbersAndScrolling)
 TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
 {
     struct Case {
-        const char* file;
+        const char* file;          // in data/realfiles, or written from text
         int header;
         QStringList first, second; // preview rows 0 and 1
         QString firstLabel;        // the line number of the first data row
-        QStringList noteLines;     // parts of the note; none: no note
-        QStringList noteLacks;     // what the note must not say
+        QStringList noteLines = {}; // parts of the note; none: no note
+        QStringList noteLacks = {}; // what the note must not say
+        QByteArray text = {};       // the file's text, when not a real file
     };
     const Case cases[] = {
         {"01_empty_field_shift.csv", 1, {"t", "a", "b", "c"}, {"1", "10", "20", "30"}, "2",
@@ -375,11 +376,31 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          "2", {"Column 1: 2 fields hold text after a number"}, {"Column 2", "Column 3"}},
         {"27_spreadsheet_errors.csv", 1, {"date", "ratio"}, {"2012-01-01", "#DIV/0!"}, "2",
          {"Column 2: 4 missing values"}},
+        // No header, an empty field between tabs in the first row: it stays
+        // in its column.
+        {"22_headerless_tab_empty_first_row.tsv", 0, {"1", "", "3"}, {"2", "20", "30"}, "1",
+         {"Column 2: 1 missing value"}},
+        {"unclear.csv", 1, {"t", "v"}, {"1", "1,5"}, "2",
+         {"Column 2: 2 fields hold a number whose thousands separators or decimal mark are unclear (first \"1,5\"); "
+          "they were left out as missing."},
+         {}, "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455\"\n"},
+        // Names with commas read as a row: the numbers below decide.
+        {"30_semicolon_header_names_with_commas.csv", 0, {"Nr", "Temp, °C", "Druck, bar", "Notiz"},
+         {"0", "3,33", "1,0088", "ok"}, "1", {}},
+        // Decimal commas in one column: points group thousands in another.
+        {"31_thousands_whole_numbers_decimal_comma.csv", 1, {"Datum", "Druck", "Zaehler"},
+         {"01.02.2026", "2,588", "19.855"}, "2",
+         {"Column 1: 3 fields hold a number whose thousands separators or decimal mark are unclear (first "
+          "\"01.02.2026\")",
+          "If the column holds dates, give it the role date with the format %d.%m.%Y."},
+         {"Column 2", "Column 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ComboTable t;
-        t.readFile(QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/") + QLatin1String(c.file), c.header, 0);
+        t.readFile(c.text.isEmpty() ? QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/") + QLatin1String(c.file)
+                                    : write(QLatin1String(c.file), c.text),
+                   c.header, 0);
         EXPECT_EQ(t.columnCount(), c.first.size());
         EXPECT_EQ(row(t, 0), c.first);
         EXPECT_EQ(row(t, 1), c.second);

@@ -231,6 +231,32 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // '-']; #N/A is one of its own).
         {"27_spreadsheet_errors.csv", "-header 1 -d 1 -dformat %Y-%m-%d -y 2", {{0, {{55928, 1.5}}}}, "Time",
          {"ratio"}, {"Column 2: 4 missing values"}, {}},
+        // Names holding commas above decimal commas (pandas: sep=';',
+        // decimal=','): without -header the names are a row of no number,
+        // which leaves the separator to the numbers below it.
+        {"30_semicolon_header_names_with_commas.csv", "-x 1 -y 2 3",
+         {{0, {{0, 3.33}, {1, 7.43}, {2, 11.53}, {3, 15.63}, {4, 19.73}, {5, 23.83}}},
+          {1, {{0, 1.0088}, {1, 1.0208}, {2, 1.0328}, {3, 1.0448}, {4, 1.0568}, {5, 1.0688}}}},
+         "", {}, {}, {"Parsing Error: No number read in x or y columns."}},
+        {"30_semicolon_header_names_with_commas.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{0, 3.33}, {1, 7.43}, {2, 11.53}, {3, 15.63}, {4, 19.73}, {5, 23.83}}},
+          {1, {{0, 1.0088}, {1, 1.0208}, {2, 1.0328}, {3, 1.0448}, {4, 1.0568}, {5, 1.0688}}}},
+         "Nr", {"Temp, °C", "Druck, bar"}, {}, {}},
+        // Decimal commas in one column, points between thousands in another
+        // (pandas: sep=';', decimal=',', thousands='.').
+        {"31_thousands_whole_numbers_decimal_comma.csv", "-header 1 -d 1 -dformat %d.%m.%Y -y 2 3",
+         {{0, {{61072, 2.588}, {61073, 2.601}, {61074, 2.597}}}, {1, {{61072, 19855}, {61073, 131324}, {61074, 1242801}}}},
+         "Time", {"Druck", "Zaehler"}, {}, {}},
+        // A column of words without an x column: counted as text, as with
+        // one (pandas: the index as x).
+        {"35_text_column_without_x.csv", "-header 1 -x 0 -y 2", {{0, {{3, 12}}}}, "", {"name"},
+         {"Column 2: 1 missing value",
+          "Column 2: 2 fields hold text and no number (first \"ok\"); they were left out as missing."},
+         {}},
+        {"35_text_column_without_x.csv", "-header 1 -x 1 -y 2", {{0, {{4, 12}}}}, "id", {"name"},
+         {"Column 2: 1 missing value",
+          "Column 2: 2 fields hold text and no number (first \"ok\"); they were left out as missing."},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -364,6 +390,40 @@ TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
         EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
         EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
     }
+}
+
+// In a semicolon file whose numbers show the decimal comma, a point between
+// groups of three digits groups thousands (pandas: sep=';', decimal=',',
+// thousands='.'); a point before other than three digits is unclear. A file
+// that shows no decimal comma keeps the decimal point, and one whose decimal
+// commas come only after its first rows says so: a column never mixes the
+// two readings in silence.
+TEST(DataFiles, PointsGroupThousandsWhereTheNumbersShowADecimalComma)
+{
+    QByteArray late;
+    Points lateColumn;
+    for (int i = 1; i <= 9; ++i) {
+        late += QByteArray::number(i) + ";19.855\n";
+        lateColumn.emplace_back(i, 19.855);
+    }
+    late += "10;2,5\n";
+    lateColumn.emplace_back(10, 2.5);
+    const TextCase cases[] = {
+        {"a decimal comma in another column", "1;2,588;19.855\n2;2,601;131.324\n3;2,597;1.242.801\n", "-y 2 3",
+         {{0, {{1, 2.588}, {2, 2.601}, {3, 2.597}}}, {1, {{1, 19855}, {2, 131324}, {3, 1242801}}}}, ""},
+        {"points between thousands in the column", "1;19.855\n2;1.242.801\n", "", {{0, {{1, 19855}, {2, 1242801}}}},
+         ""},
+        {"a point before other than three digits", "1;2,5\n2;1.5\n3;4\n", "", {{0, {{1, 2.5}, {3, 4}}}},
+         "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first \"1.5\"); it "
+         "was left out as missing."},
+        {"no decimal comma anywhere", "1;19.855\n2;131.324\n", "", {{0, {{1, 19.855}, {2, 131.324}}}}, ""},
+        {"a decimal comma only after the first rows", late, "", {{0, lateColumn}},
+         "Column 2: 9 fields hold a number with a point before three digits (first \"19.855\"); they were read with "
+         "the point as the decimal mark, as the first rows show no decimal comma. Other rows write numbers with a "
+         "decimal comma or with points between thousands (first \"2,5\"), by which \"19.855\" is 19855, not "
+         "19.855."},
+    };
+    expectLoaded(cases, "marks.csv");
 }
 
 // The key column keeps its quoted text whole: "rate, total" is one key.
@@ -526,6 +586,11 @@ TEST(DataFiles, TheFirstRowsDecideTheSeparatorTogether)
          {{0, {{2, 20}, {3, 21}}}, {1, {{1, 3}, {2, 30}, {3, 31}}}}, "Column 2: 1 missing value"},
         {"columns aligned by runs of tabs", "1\t\t2\t\t7\n3\t\t4\t\t8\n10\t20\t9\n", "-y 2 3",
          {{0, {{1, 2}, {3, 4}, {10, 20}}}, {1, {{1, 7}, {3, 8}, {10, 9}}}}, ""},
+        // A header line split by other delimiters than the rows.
+        {"a header t,v,w over tab rows", "t,v,w\n1\t\t3\n2\t20\t30\n3\t21\t31\n", "-header 1 -y 2 3",
+         {{0, {{2, 20}, {3, 21}}}, {1, {{1, 3}, {2, 30}, {3, 31}}}}, "Column 2: 1 missing value"},
+        {"a header t;v;w over tab rows", "t;v;w\n1\t\t3\n2\t20\t30\n3\t21\t31\n", "-header 1 -y 2 3",
+         {{0, {{2, 20}, {3, 21}}}, {1, {{1, 3}, {2, 30}, {3, 31}}}}, "Column 2: 1 missing value"},
     };
     expectLoaded(cases, "rows.dat");
 }
@@ -540,12 +605,16 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         GTEST_SKIP() << "a single core never reads in parts";
     struct Case {
         const char* name;
-        const char* note; // the note of every 1000th row
+        const char* note; // the note of every period-th row
+        int period;
         bool inParts;
     };
     const Case cases[] = {
-        {"notes over two lines", "\"line one\nline two\"", false},
-        {"notes in quotes on one line", "\"one line, quoted\"", true},
+        // Far past the first rows, each half a line that reads without an
+        // error: only the parts' own look at quotes sees it.
+        {"one note over two lines", "\"5 spare\n6 parts\"", 125000, false},
+        {"notes over two lines", "\"line one\nline two\"", 1000, false},
+        {"notes in quotes on one line", "\"one line, quoted\"", 1000, true},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -553,7 +622,8 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         std::string text = "t,note,v\n";
         const int rows = 200000;
         for (int i = 0; i < rows; ++i)
-            text += std::to_string(i) + ',' + (i % 1000 == 999 ? c.note : "n") + ',' + std::to_string(i % 7) + '\n';
+            text += std::to_string(i) + ',' + (i % c.period == c.period - 1 ? c.note : "n") + ',' + std::to_string(i % 7)
+                + '\n';
         QFile f(dir.filePath("notes.csv"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.data(), qint64(text.size()));
@@ -563,7 +633,9 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         EXPECT_EQ(!l.events->messages.filter("parts at once").isEmpty(), c.inParts);
         ASSERT_EQ(l.curves.size(), 1u);
         const Points& p = l.curves.at(0);
-        ASSERT_EQ(p.size(), std::size_t(rows));
+        EXPECT_EQ(p.size(), std::size_t(rows));
+        if (p.size() != std::size_t(rows))
+            continue; // (the next cases still run)
         std::size_t misplaced = 0;
         for (int i = 0; i < rows; ++i)
             misplaced += p[std::size_t(i)] != std::make_pair(double(i), double(i % 7));

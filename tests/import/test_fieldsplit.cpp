@@ -121,6 +121,19 @@ TEST(FieldStyle, IsDecidedFromTheFirstRowsTogether)
          FieldStyle::Tab},
         {"an empty comma field in the first row", std::nullopt, {"1,,5\r\n", "2,3,4\r\n"}, FieldStyle::Comma},
         {"decimal commas in every row", std::nullopt, {"1;7,4;67", "2;8;72"}, FieldStyle::Semicolon},
+        // A header line of delimiters over tab rows whose first has an empty
+        // field: the data rows decide, not the header line's split.
+        {"a header t;v;w over tab rows", "t;v;w", {"1\t\t3", "2\t20\t30"}, FieldStyle::Tab},
+        {"a header t,v,w over tab rows", "t,v,w", {"1\t\t3\n", "2\t20\t30\n", "3\t21\t31\n"}, FieldStyle::Tab},
+        // A row of no number (names read as a row, without a header) does
+        // not decide for the numbers below it (pandas: sep=";").
+        {"names holding commas above decimal commas", std::nullopt,
+         {"Nr;Temp, °C;Druck, bar;Notiz\r\n", "0;3,33;1,0088;ok\r\n", "1;7,43;1,0208;ok\r\n",
+          "2;11,53;1,0328;\"Filter; gewechselt\"\r\n"},
+         FieldStyle::Semicolon},
+        {"a name with a comma above one row", std::nullopt, {"t;Temp, C\n", "1;2,5\n"}, FieldStyle::Semicolon},
+        {"names t;v;w above tab rows", std::nullopt, {"t;v;w\n", "1\t\t3\n", "2\t20\t30\n"}, FieldStyle::Tab},
+        {"rows of words only", std::nullopt, {"a;b, c\n", "d;e, f\n"}, FieldStyle::Blank},
         {"one row", std::nullopt, {"1\t\t3"}, FieldStyle::Blank},
         {"no row", std::nullopt, {}, FieldStyle::Blank},
     };
@@ -128,6 +141,44 @@ TEST(FieldStyle, IsDecidedFromTheFirstRowsTogether)
         const auto h = c.header ? std::optional<std::string_view>(*c.header) : std::nullopt;
         EXPECT_STREQ(name(kro::import::decideFieldStyle(h, std::span<const std::string_view>(c.rows))), name(c.style))
             << c.name;
+    }
+}
+
+// A semicolon file writes decimal commas when a number of its first rows
+// shows one: a comma between digits, or points between groups of three
+// digits. Then a point only groups thousands (pandas: decimal=',',
+// thousands='.').
+TEST(FieldFormat, DecimalCommasAreDecidedFromTheFirstRows)
+{
+    using kro::import::FieldFormat;
+    struct Case {
+        const char* name;
+        std::optional<std::string> header;
+        std::vector<std::string_view> rows;
+        FieldFormat format;
+    };
+    const Case cases[] = {
+        {"a decimal comma beside points between thousands", "Datum;Druck;Zaehler",
+         {"01.02.2026;2,588;19.855\n", "02.02.2026;2,601;131.324\n"}, {FieldStyle::Semicolon, true}},
+        {"names read as a row above decimal commas", std::nullopt, {"Nr;Temp, °C\r\n", "0;3,33\r\n"},
+         {FieldStyle::Semicolon, true}},
+        {"a decimal comma in a later first row", std::nullopt, {"1;19.855\n", "2;12\n", "3;2,5\n"},
+         {FieldStyle::Semicolon, true}},
+        {"a quoted decimal comma", std::nullopt, {"1;\"2,5\"\n"}, {FieldStyle::Semicolon, true}},
+        {"points between groups of three", std::nullopt, {"1;1.242.801\n"}, {FieldStyle::Semicolon, true}},
+        {"thousands before a decimal comma", std::nullopt, {"1;1.455,22\n"}, {FieldStyle::Semicolon, true}},
+        {"decimal points only", std::nullopt, {"1;19.855\n", "2;2.5\n"}, {FieldStyle::Semicolon, false}},
+        {"a date of points", std::nullopt, {"01.02.2026;7\n"}, {FieldStyle::Semicolon, false}},
+        {"a comma in a name", "Zeit;Temp, C", {"1;2\n"}, {FieldStyle::Semicolon, false}},
+        {"a comma file", std::nullopt, {"1,2\n", "3,4\n"}, {FieldStyle::Comma, false}},
+        {"a tab file", std::nullopt, {"1\t2\n"}, {FieldStyle::Tab, false}},
+        {"no row", std::nullopt, {}, {FieldStyle::Blank, false}},
+    };
+    for (const Case& c : cases) {
+        const auto h = c.header ? std::optional<std::string_view>(*c.header) : std::nullopt;
+        const FieldFormat f = kro::import::decideFieldFormat(h, std::span<const std::string_view>(c.rows));
+        EXPECT_STREQ(name(f.style), name(c.format.style)) << c.name;
+        EXPECT_EQ(f.decimalComma, c.format.decimalComma) << c.name;
     }
 }
 
@@ -210,48 +261,53 @@ TEST(HeaderNames, AreSplitAsTheDataRowsAndAlignedWithThem)
 TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
 {
     using kro::import::FieldKind;
+    using kro::import::FieldFormat;
+    // Semicolon files: one whose first rows show the decimal comma, one
+    // whose first rows show none.
+    constexpr FieldFormat comma{FieldStyle::Comma}, tab{FieldStyle::Tab}, blank{FieldStyle::Blank},
+        semicolon{FieldStyle::Semicolon}, decimalComma{FieldStyle::Semicolon, true};
     struct Case {
         const char* text;
-        FieldStyle style;
+        FieldFormat format;
         FieldKind kind;
         double value;
         bool quoted = false;
     };
     const Case cases[] = {
-        {"12.5", FieldStyle::Comma, FieldKind::Number, 12.5},
-        {"+.5", FieldStyle::Comma, FieldKind::Number, 0.5},
-        {"-1e3", FieldStyle::Comma, FieldKind::Number, -1000},
-        {"", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"NA", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"n/a", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"N/A", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"null", FieldStyle::Comma, FieldKind::Missing, 0},
-        {".", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"nan", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"NaN", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"-nan", FieldStyle::Comma, FieldKind::Missing, 0},
+        {"12.5", comma, FieldKind::Number, 12.5},
+        {"+.5", comma, FieldKind::Number, 0.5},
+        {"-1e3", comma, FieldKind::Number, -1000},
+        {"", comma, FieldKind::Missing, 0},
+        {"NA", comma, FieldKind::Missing, 0},
+        {"n/a", comma, FieldKind::Missing, 0},
+        {"N/A", comma, FieldKind::Missing, 0},
+        {"null", comma, FieldKind::Missing, 0},
+        {".", comma, FieldKind::Missing, 0},
+        {"nan", comma, FieldKind::Missing, 0},
+        {"NaN", comma, FieldKind::Missing, 0},
+        {"-nan", comma, FieldKind::Missing, 0},
         // NaN as an old compiler's C runtime prints it (pandas reads these
         // as missing too).
-        {"-1.#IND", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"1.#QNAN", FieldStyle::Tab, FieldKind::Missing, 0},
-        {"-1.#QNAN", FieldStyle::Blank, FieldKind::Missing, 0},
-        {"1.#INDx", FieldStyle::Comma, FieldKind::Leading, 1},
-        {"abc", FieldStyle::Comma, FieldKind::Text, 0},
-        {"-", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"#DIV/0!", FieldStyle::Comma, FieldKind::Missing, 0},
-        {"--", FieldStyle::Comma, FieldKind::Text, 0},
-        {"19-Sep-03", FieldStyle::Comma, FieldKind::Leading, 19},
-        {"25-34", FieldStyle::Tab, FieldKind::Leading, 25},
-        {"0-39g/day", FieldStyle::Tab, FieldKind::Leading, 0},
-        {"1.5D3", FieldStyle::Comma, FieldKind::Leading, 1.5},
-        {"1 234", FieldStyle::Comma, FieldKind::Leading, 1},
-        {"0x1A", FieldStyle::Comma, FieldKind::Leading, 26},
-        {"5V", FieldStyle::Blank, FieldKind::Leading, 5},
+        {"-1.#IND", comma, FieldKind::Missing, 0},
+        {"1.#QNAN", tab, FieldKind::Missing, 0},
+        {"-1.#QNAN", blank, FieldKind::Missing, 0},
+        {"1.#INDx", comma, FieldKind::Leading, 1},
+        {"abc", comma, FieldKind::Text, 0},
+        {"-", comma, FieldKind::Missing, 0},
+        {"#DIV/0!", comma, FieldKind::Missing, 0},
+        {"--", comma, FieldKind::Text, 0},
+        {"19-Sep-03", comma, FieldKind::Leading, 19},
+        {"25-34", tab, FieldKind::Leading, 25},
+        {"0-39g/day", tab, FieldKind::Leading, 0},
+        {"1.5D3", comma, FieldKind::Leading, 1.5},
+        {"1 234", comma, FieldKind::Leading, 1},
+        {"0x1A", comma, FieldKind::Leading, 26},
+        {"5V", blank, FieldKind::Leading, 5},
         // Decimal commas in semicolon-separated files only.
-        {"7,4", FieldStyle::Semicolon, FieldKind::Number, 7.4},
-        {"-0,25e2", FieldStyle::Semicolon, FieldKind::Number, -25},
-        {"1.234,5", FieldStyle::Semicolon, FieldKind::Number, 1234.5},
-        {"inf", FieldStyle::Comma, FieldKind::Number, HUGE_VAL},
+        {"7,4", decimalComma, FieldKind::Number, 7.4},
+        {"-0,25e2", decimalComma, FieldKind::Number, -25},
+        {"1.234,5", decimalComma, FieldKind::Number, 1234.5},
+        {"inf", comma, FieldKind::Number, HUGE_VAL},
         // Thousands separators are read where the grouping is clear: groups
         // of three digits after a first group of one to three, marked by the
         // character that is not the file's decimal mark (a point in a
@@ -259,51 +315,74 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         // that goes on past the number with a mark and a digit is unclear
         // and left out: never its leading part (1 for "1,5", 931.8 for
         // "931.800.000").
-        {"1,455.22", FieldStyle::Comma, FieldKind::Number, 1455.22, true},
-        {"931,800,000", FieldStyle::Comma, FieldKind::Number, 931800000, true},
-        {"1,009,000,000", FieldStyle::Comma, FieldKind::Number, 1009000000, true},
-        {"-1,455", FieldStyle::Comma, FieldKind::Number, -1455, true},
-        {"+12,345.5", FieldStyle::Comma, FieldKind::Number, 12345.5, true},
-        {"999,999,999,999,999,999,999", FieldStyle::Comma, FieldKind::Number, 999999999999999999999.0, true},
-        {"1,5", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"0,455", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"1234,567", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"1,45,000", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"1,4550", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"1,455.", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"1,455.22.5", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"1,455e3", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"1.455,22", FieldStyle::Comma, FieldKind::Unclear, 0, true},
-        {"931.800.000", FieldStyle::Comma, FieldKind::Unclear, 0},
-        {"192.168.1.1", FieldStyle::Comma, FieldKind::Unclear, 0},
+        {"1,455.22", comma, FieldKind::Number, 1455.22, true},
+        {"931,800,000", comma, FieldKind::Number, 931800000, true},
+        {"1,009,000,000", comma, FieldKind::Number, 1009000000, true},
+        {"-1,455", comma, FieldKind::Number, -1455, true},
+        {"+12,345.5", comma, FieldKind::Number, 12345.5, true},
+        {"999,999,999,999,999,999,999", comma, FieldKind::Number, 999999999999999999999.0, true},
+        {"1,5", comma, FieldKind::Unclear, 0, true},
+        {"0,455", comma, FieldKind::Unclear, 0, true},
+        {"1234,567", comma, FieldKind::Unclear, 0, true},
+        {"1,45,000", comma, FieldKind::Unclear, 0, true},
+        {"1,4550", comma, FieldKind::Unclear, 0, true},
+        {"1,455.", comma, FieldKind::Unclear, 0, true},
+        {"1,455.22.5", comma, FieldKind::Unclear, 0, true},
+        {"1,455e3", comma, FieldKind::Unclear, 0, true},
+        {"1.455,22", comma, FieldKind::Unclear, 0, true},
+        {"931.800.000", comma, FieldKind::Unclear, 0},
+        {"192.168.1.1", comma, FieldKind::Unclear, 0},
         // Tab and blank-separated files may hold decimal commas: a comma
         // groups only inside quotes.
-        {"7,4", FieldStyle::Tab, FieldKind::Unclear, 0},
-        {"7,4", FieldStyle::Blank, FieldKind::Unclear, 0},
-        {"1,455.22", FieldStyle::Tab, FieldKind::Unclear, 0},
-        {"1,455.22", FieldStyle::Tab, FieldKind::Number, 1455.22, true},
-        {"1,455", FieldStyle::Blank, FieldKind::Number, 1455, true},
-        // A semicolon file: the comma is the decimal mark, a point groups.
-        {"1.455,22", FieldStyle::Semicolon, FieldKind::Number, 1455.22},
-        {"931.800.000", FieldStyle::Semicolon, FieldKind::Number, 931800000},
-        {"-1.009.000.000", FieldStyle::Semicolon, FieldKind::Number, -1009000000},
-        {"1.455,22", FieldStyle::Semicolon, FieldKind::Number, 1455.22, true},
-        {"1.455", FieldStyle::Semicolon, FieldKind::Number, 1.455},
-        {"1,455.22", FieldStyle::Semicolon, FieldKind::Unclear, 0},
-        {"1.45,5", FieldStyle::Semicolon, FieldKind::Unclear, 0},
-        {"12.05.2020", FieldStyle::Semicolon, FieldKind::Unclear, 0},
+        {"7,4", tab, FieldKind::Unclear, 0},
+        {"7,4", blank, FieldKind::Unclear, 0},
+        {"1,455.22", tab, FieldKind::Unclear, 0},
+        {"1,455.22", tab, FieldKind::Number, 1455.22, true},
+        {"1,455", blank, FieldKind::Number, 1455, true},
+        // A semicolon file of decimal commas: the comma is the decimal
+        // mark, a point groups thousands and does nothing else (pandas:
+        // decimal=',', thousands='.').
+        {"1.455,22", decimalComma, FieldKind::Number, 1455.22},
+        {"931.800.000", decimalComma, FieldKind::Number, 931800000},
+        {"-1.009.000.000", decimalComma, FieldKind::Number, -1009000000},
+        {"1.455,22", decimalComma, FieldKind::Number, 1455.22, true},
+        {"19.855", decimalComma, FieldKind::Number, 19855},
+        {"1.242.801", decimalComma, FieldKind::Number, 1242801},
+        {"1.455", decimalComma, FieldKind::Number, 1455},
+        {"1.5", decimalComma, FieldKind::Unclear, 0},
+        {"0.855", decimalComma, FieldKind::Unclear, 0},
+        {"12.5e3", decimalComma, FieldKind::Unclear, 0},
+        {"1,455.22", decimalComma, FieldKind::Unclear, 0},
+        {"1.45,5", decimalComma, FieldKind::Unclear, 0},
+        {"12.05.2020", decimalComma, FieldKind::Unclear, 0},
+        {"2,588", decimalComma, FieldKind::Number, 2.588},
+        {"12", decimalComma, FieldKind::Number, 12},
+        // A semicolon file whose first rows show no decimal comma: a lone
+        // point is the decimal mark; a point before three digits, and the
+        // numbers that tell of decimal commas, are named for the note.
+        {"2.5", semicolon, FieldKind::Number, 2.5},
+        {"0.855", semicolon, FieldKind::Number, 0.855},
+        {"1234.567", semicolon, FieldKind::Number, 1234.567},
+        {"19.8551", semicolon, FieldKind::Number, 19.8551},
+        {"19.855", semicolon, FieldKind::PointOrThousands, 19.855},
+        {"-131.324", semicolon, FieldKind::PointOrThousands, -131.324},
+        {"2,5", semicolon, FieldKind::CommaMarks, 2.5},
+        {"1.242.801", semicolon, FieldKind::CommaMarks, 1242801},
+        {"1.455,22", semicolon, FieldKind::CommaMarks, 1455.22},
+        {"12.05.2020", semicolon, FieldKind::Unclear, 0},
         // Text after a number that is no mark and digit is read as before.
-        {"5,V", FieldStyle::Tab, FieldKind::Leading, 5},
-        {"3.5.", FieldStyle::Comma, FieldKind::Leading, 3.5},
+        {"5,V", tab, FieldKind::Leading, 5},
+        {"3.5.", comma, FieldKind::Leading, 3.5},
     };
     for (const Case& c : cases) {
         const char* b = c.text;
         const char* e = b + std::strlen(b);
         double v = 0;
-        const char* stop = kro::import::readFieldNumber(b, e, c.style, v);
-        const FieldKind kind = kro::import::numberFieldKind(b, e, stop, c.style, c.quoted, v);
-        EXPECT_EQ(int(kind), int(c.kind)) << c.text << ' ' << name(c.style) << (c.quoted ? " quoted" : "");
-        if (kind == FieldKind::Number || kind == FieldKind::Leading) {
+        const char* stop = kro::import::readFieldNumber(b, e, c.format, v);
+        const FieldKind kind = kro::import::numberFieldKind(b, e, stop, c.format, c.quoted, v);
+        EXPECT_EQ(int(kind), int(c.kind)) << c.text << ' ' << name(c.format.style)
+                                          << (c.format.decimalComma ? " decimal comma" : "") << (c.quoted ? " quoted" : "");
+        if (kro::import::holdsNumber(kind)) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }

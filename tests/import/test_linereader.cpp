@@ -255,6 +255,7 @@ TEST(LineReader, AQuotedLineBreakBelongsToItsRecord)
         {"doubled and escaped quotes inside", "\"say \"\"hi\"\"\nthere\",1\n\"a \\\"b\\\"\nc\",2\n",
          {"\"say \"\"hi\"\"\nthere\",1\n", "\"a \\\"b\\\"\nc\",2\n"}},
         {"blank-separated fields", "\"r 1\" 1\n\"r\n2\" 2\n", {"\"r 1\" 1\n", "\"r\n2\" 2\n"}},
+        {"semicolon-separated fields", "1;\"Filter;\ngewechselt\";2\n3;4\n", {"1;\"Filter;\ngewechselt\";2\n", "3;4\n"}},
         {"a record over many lines", "1,\"a\n\nb\nc\",2\n3,4,5", {"1,\"a\n\nb\nc\",2\n", "3,4,5"}},
         {"a long note across refills", "1,\"" + longNote + "\n" + longNote + "\",2\n3,4\n",
          {"1,\"" + longNote + "\n" + longNote + "\",2\n", "3,4\n"}},

@@ -456,6 +456,9 @@ TEST_F(Loader, LinesWithoutANumberAreNotData)
          "Column 2: 1 field holds text and no number (first \"n.v.\"); it was left out as missing."},
         {"date x: a repeated header row is still no data", "2021-08-01 1\ndate value\n2021-08-03 3\n", "-d 1",
          {59427, 59429}, {1, 3}, {2}, ""},
+        // Without an x column a word is text of its y column, as with one.
+        {"numbered x: a word as y", "1\nok\n3\n", "-x 0 -y 1", {0, 2}, {1, 3}, {},
+         "Column 1: 1 field holds text and no number (first \"ok\"); it was left out as missing."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

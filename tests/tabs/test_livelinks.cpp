@@ -260,6 +260,15 @@ TEST_F(LiveLinks, EveryValueOfARowStaysInItsColumn)
          {{1, 1, 2, 3}, {1, 2, 2, 4}}, {"a", "b"}, ""},
         {"a comment row", 0, 0, {1, 2}, "# from the bench\n1 10 100\n", {{1, 10}, {1, 100}}, {"Live_1", "Live_2"},
          "1 comment line"},
+        // Names holding commas, sent as a row: the numbers below decide.
+        {"names read as a row above decimal commas", 0, 0, {1, 2}, "Nr;Temp, C;Druck, bar\n0;3,33;1,0088\n1;7,43;1,0208\n",
+         {{0, 3.33, 1, 7.43}, {0, 1.0088, 1, 1.0208}}, {"Live_1", "Live_2"}, ""},
+        {"points between thousands beside decimal commas", 1, 0, {1, 2},
+         "n;Druck;Zaehler\n1;2,588;19.855\n2;2,601;131.324\n", {{1, 2.588, 2, 2.601}, {1, 19855, 2, 131324}},
+         {"Druck", "Zaehler"}, ""},
+        // Words without an x column are text of their column.
+        {"words without an x column", 0, -1, {1}, "1,12\n2,ok\n", {{0, 12}}, {"Live_1"},
+         "Column 2: 1 field holds text and no number (first \"ok\")"},
     };
     int n = 0;
     for (const Case& c : cases) {
