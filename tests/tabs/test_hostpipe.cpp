@@ -191,6 +191,11 @@ TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
     QTextDocument shown;
     shown.setHtml(plot()->titleLabel()->text());
     EXPECT_EQ(shown.toPlainText(), "R&D <1>");
+    // Markup shows as what it makes: its tags are not part of the title.
+    write("cmd: title: R&amp;D <b>bold</b> <i>&lt;i&gt;</i>\ncmd: title?\n");
+    ASSERT_TRUE(replied("R&D <1>\nR&D bold <i>\n"));
+    shown.setHtml(plot()->titleLabel()->text());
+    EXPECT_EQ(shown.toPlainText(), "R&D bold <i>");
 }
 
 TEST_F(HostPipe, ClosingTheTabTellsTheHostOnce)
