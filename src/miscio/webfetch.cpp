@@ -926,7 +926,7 @@ void WebFetchWidget::deliver(const QByteArray& bytes, const QString& text)
         return;
     }
     qint64 taken = 0;
-    Q_EMIT newWebString(m_host, text, m_ready, taken);
+    Q_EMIT newWebString(m_host, text, m_ready, taken, true);
     reportFinished(rowCount(text), taken);
 }
 
@@ -976,7 +976,7 @@ void WebFetchWidget::shuffleFilesOut()
             text += QLatin1Char('\n');
         job.rows += rowCount(text);
         qint64 taken = 0;
-        Q_EMIT newWebString(job.label, text, m_ready, taken);
+        Q_EMIT newWebString(job.label, text, m_ready, taken, atEnd);
         job.taken += taken;
         if (atEnd) {
             if (job.continued) {
