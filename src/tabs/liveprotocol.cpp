@@ -200,7 +200,13 @@ void splitRows(std::string_view text, RowCarry& carry, Rows& out, bool streamEnd
         } else {
             if (quoteAt < start)
                 quoteAt = text.find('"', start);
-            split.line(text.substr(start, length), carry.lines + 1, quoteAt < end);
+            if (quoteAt >= end && !carry.holding()) {
+                // The common row: no quote, nothing held.
+                if (length > 0)
+                    out.rows.push_back(text.substr(start, length));
+            } else {
+                split.line(text.substr(start, length), carry.lines + 1, quoteAt < end);
+            }
         }
         if (feed == npos)
             break;
