@@ -254,18 +254,15 @@ QString richTextProblem(const QString& text)
     return resourcesProblem(text);
 }
 
-QString boundedRichText(const QString& text, QString* problem)
+namespace {
+
+// The visible characters of a text, at most `most` of them: everything
+// outside tags, comments and the contents of style sheets and titles.
+QString visibleCharacters(const QString& text, qsizetype most)
 {
-    const QString why = richTextProblem(text);
-    if (problem)
-        *problem = why.isEmpty() ? QString() : why + tr("; the text is shown without its markup");
-    if (why.isEmpty())
-        return text;
-    // The visible characters: everything outside tags, comments and the
-    // contents of style sheets and titles.
     QString shown;
     qsizetype at = 0;
-    while (at < text.size() && shown.size() < kMaxRichTextLength) {
+    while (at < text.size() && shown.size() < most) {
         if (!isTagStart(text, at)) {
             shown += text[at++];
             continue;
@@ -279,7 +276,26 @@ QString boundedRichText(const QString& text, QString* problem)
             at = close < 0 ? text.size() : close;
         }
     }
-    return shown.left(kMaxRichTextLength);
+    return shown.left(most);
+}
+
+} // namespace
+
+QString boundedRichText(const QString& text, QString* problem)
+{
+    const QString why = richTextProblem(text);
+    if (problem)
+        *problem = why.isEmpty() ? QString() : why + tr("; the text is shown without its markup");
+    if (why.isEmpty())
+        return text;
+    return visibleCharacters(text, kMaxRichTextLength);
+}
+
+QString shownText(const QString& markup)
+{
+    if (!markup.contains(QLatin1Char('<')))
+        return textOfEntities(markup);
+    return textOfEntities(visibleCharacters(markup, markup.size()));
 }
 
 bool isWrittenAsMarkup(const QString& text)

@@ -53,6 +53,11 @@ QString nameInMarkup(const QString& name);
 // inverse of nameInMarkup.
 QString textOfEntities(const QString& markup);
 
+// The text a run of markup shows: its tags, comments, style sheets and
+// titles left out, its entities read as their characters (textOfEntities).
+// "R&amp;D <b>bold</b>" shows "R&D bold".
+QString shownText(const QString& markup);
+
 // Text from outside (a server's reply, a file or column name, a host's
 // message) for a place that decides by itself whether a text is markup (a
 // tool tip, a label or box in the automatic format): unchanged when the

@@ -26,6 +26,11 @@ QString messagePrefix(int type)
 
 QString messagePrefix(ZEVOVE::TYPE type) { return messagePrefix(static_cast<int>(type)); }
 
+QString counted(long long n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
 bool isVerbose() { return g_verbose.load(std::memory_order_relaxed); }
 
 void setVerbose(bool on) { g_verbose.store(on, std::memory_order_relaxed); }

@@ -22,6 +22,9 @@ namespace kro {
 QString messagePrefix(ZEVOVE::TYPE type);
 QString messagePrefix(int type);
 
+// A number and the word that goes with it: "1 row", "2 rows", "0 rows".
+QString counted(long long n, const char* one, const char* many);
+
 // Verbose mode (setting "verbose"): one flag for the whole process, read and
 // written safely from any thread. Loader threads copy it when they start.
 bool isVerbose();

@@ -1,5 +1,6 @@
 #include "import/readnotes.h"
 
+#include "core/messages.h"
 #include "import/datetimereader.h"
 #include "import/numparse.h"
 #include "import/textcodec.h"
@@ -24,11 +25,6 @@ std::string cut(std::string_view text)
         t += "...";
     }
     return t;
-}
-
-QString count(long long n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 // Digits become '9', letters 'a'; the rest stays.
@@ -293,7 +289,7 @@ QString fieldsLine(long long n, const char* one, const char* many, const char* w
                    const char* done)
 {
     return QStringLiteral("%1 %2 (first \"%3\"); %4 %5")
-        .arg(count(n, one, many), QLatin1String(what), textFromBytes(first),
+        .arg(kro::counted(n, one, many), QLatin1String(what), textFromBytes(first),
              QLatin1String(n == 1 ? "it was" : "they were"), QLatin1String(done));
 }
 // A column whose points before three digits were read as decimal marks in
@@ -326,7 +322,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         if (n.missing > 0)
             text += indent + col +
                     QStringLiteral("%1 (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) %2 left out.")
-                        .arg(count(n.missing, "missing value", "missing values"),
+                        .arg(kro::counted(n.missing, "missing value", "missing values"),
                              QLatin1String(n.missing == 1 ? "was" : "were"));
         if (n.text > 0)
             text += indent + col +
@@ -336,7 +332,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         if (n.leading > 0)
             text += indent + col +
                     QStringLiteral("%1 text after a number (first \"%2\", read as %3); only the number was read.")
-                        .arg(count(n.leading, "field holds", "fields hold"), textFromBytes(n.firstLeading),
+                        .arg(kro::counted(n.leading, "field holds", "fields hold"), textFromBytes(n.firstLeading),
                              QLocale::c().toString(n.firstLeadingValue, 'g', 15)) +
                     hintText(n.firstLeading, column, target);
         if (n.unreadOffset > 0)
@@ -360,11 +356,11 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                "was read from it.")
                     .arg(a.column + 1)
                     .arg(QLatin1String(a.option))
-                    .arg(count(notes.widest, "field", "fields"), separatedBy(notes.style));
+                    .arg(kro::counted(notes.widest, "field", "fields"), separatedBy(notes.style));
     if (notes.comments > 0)
         text += indent +
                 QStringLiteral("%1 (starting with #) %2 passed over.")
-                    .arg(count(notes.comments, "comment line", "comment lines"),
+                    .arg(kro::counted(notes.comments, "comment line", "comment lines"),
                          QLatin1String(notes.comments == 1 ? "was" : "were"));
     return text;
 }

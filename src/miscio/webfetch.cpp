@@ -1,5 +1,6 @@
 #include "miscio/webfetch.h"
 #include "core/filenames.h"
+#include "core/messages.h"
 #include "core/savefile.h"
 
 #include "core/settings.h"
@@ -697,9 +698,9 @@ void WebFetchWidget::completeHttp()
             deliver(bytes, body);
         }
     } else {
-        Q_EMIT status(tr("Transfer finished: %1 bytes of body received; \"Link to Plotter\" is not ticked, so "
+        Q_EMIT status(tr("Transfer finished: %1 of body received; \"Link to Plotter\" is not ticked, so "
                          "nothing was plotted.")
-                          .arg(r.bodyBytes()));
+                          .arg(kro::counted(r.bodyBytes(), "byte", "bytes")));
     }
     abort();
     resumeAfterTransfer();
@@ -827,9 +828,9 @@ void WebFetchWidget::ftp_readFinished()
         else
             deliver(data, text);
     } else {
-        Q_EMIT status(tr("Transfer finished: %1 bytes received; \"Link to Plotter\" is not ticked, so nothing was "
+        Q_EMIT status(tr("Transfer finished: %1 received; \"Link to Plotter\" is not ticked, so nothing was "
                          "plotted.")
-                          .arg(data.size()));
+                          .arg(kro::counted(data.size(), "byte", "bytes")));
     }
     resumeAfterTransfer();
 }
@@ -861,9 +862,9 @@ void WebFetchWidget::readFile()
     showBody(kro::import::textFromBytes(std::string_view(preview.constData(), static_cast<size_t>(preview.size()))),
              cut);
     if (!linked()) {
-        Q_EMIT status(tr("Transfer finished: %1 bytes in the file; \"Link to Plotter\" is not ticked, so nothing was "
+        Q_EMIT status(tr("Transfer finished: %1 in the file; \"Link to Plotter\" is not ticked, so nothing was "
                          "plotted.")
-                          .arg(file->size()));
+                          .arg(kro::counted(file->size(), "byte", "bytes")));
         return;
     }
     if (isGzipData(preview)) {
@@ -905,7 +906,9 @@ qint64 rowCount(const QString& text)
 void WebFetchWidget::reportFinished(qint64 rows, qint64 taken)
 {
     if (taken > 0)
-        Q_EMIT status(tr("Transfer finished: %1 rows handed to the plot.").arg(taken));
+        Q_EMIT status(tr("Transfer finished: %1 handed to the plot.").arg(kro::counted(taken, "row", "rows")));
+    else if (rows == 1)
+        Q_EMIT status(tr("Transfer finished: the plot did not take the 1 row."));
     else if (rows > 0)
         Q_EMIT status(tr("Transfer finished: the plot took none of the %1 rows.").arg(rows));
     else
@@ -923,7 +926,7 @@ void WebFetchWidget::deliver(const QByteArray& bytes, const QString& text)
         return;
     }
     qint64 taken = 0;
-    Q_EMIT newWebString(m_host, text, m_ready, taken);
+    Q_EMIT newWebString(m_host, text, m_ready, taken, true);
     reportFinished(rowCount(text), taken);
 }
 
@@ -973,7 +976,7 @@ void WebFetchWidget::shuffleFilesOut()
             text += QLatin1Char('\n');
         job.rows += rowCount(text);
         qint64 taken = 0;
-        Q_EMIT newWebString(job.label, text, m_ready, taken);
+        Q_EMIT newWebString(job.label, text, m_ready, taken, atEnd);
         job.taken += taken;
         if (atEnd) {
             if (job.continued) {

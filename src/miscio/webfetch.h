@@ -139,8 +139,9 @@ Q_SIGNALS:
     void hidden();
     void linkStatusChanged(const QString& label, const FileObject& mapping, int slide, bool linked);
     // taken: set by the receiver to the number of the text's rows the plot
-    // took (0 when nobody takes them).
-    void newWebString(const QString& label, const QString& text, bool& ready, qint64& taken);
+    // took (0 when nobody takes them). ends: the last block of a fetched
+    // text (a whole text is one block).
+    void newWebString(const QString& label, const QString& text, bool& ready, qint64& taken, bool ends);
     void status(const QString& text);
 
 private Q_SLOTS:
@@ -267,7 +268,7 @@ Q_SIGNALS:
     void closed();
     void hidden();
     void linkStatusChanged(const QString& label, const FileObject& mapping, int slide, bool linked);
-    void newWebString(const QString& label, const QString& text, bool& ready, qint64& taken);
+    void newWebString(const QString& label, const QString& text, bool& ready, qint64& taken, bool ends);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

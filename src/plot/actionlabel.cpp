@@ -123,8 +123,10 @@ QString ActionLabel::plainText() const
     // text comes back rather than nothing.
     const QString doc = m_text.contains(QLatin1String("<body style")) ? stripDoctype(m_text)
                                                                       : richTextDocument(m_text);
-    // Entities are text: a name shown as written ("R&amp;D") is "R&D".
-    return kro::textOfEntities(fromWString(RichTextDocument(toWString(doc)).toPlainText()));
+    // The runs keep the tags other than spans and breaks ("<b>"): they are
+    // left out, and entities are text (a name shown as written, "R&amp;D",
+    // is "R&D").
+    return kro::shownText(fromWString(RichTextDocument(toWString(doc)).toPlainText()));
 }
 
 int ActionLabel::fontPointSize(int size)

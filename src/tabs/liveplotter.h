@@ -70,6 +70,8 @@ public:
     bool m_parseErrorShown = false;
     // The same for a date or time that its format cannot read.
     bool m_dateErrorShown = false;
+    // The same for a quote that did not close in time.
+    bool m_unclosedQuoteShown = false;
     // The same for the note of missing values, text fields and comment rows.
     bool m_notesShown = false;
     // How the fields of the link's rows are separated and their numbers

@@ -144,8 +144,9 @@ public Q_SLOTS:
     // One text of a live link; ready is true on every return.
     void on_newDeviceString(const QString& label, const QString& text, bool& ready);
     // The same for a fetched text; taken is the number of its rows that gave
-    // the plot points.
-    void on_newWebString(const QString& label, const QString& text, bool& ready, qint64& taken);
+    // the plot points. ends: the fetched text ends here (a row still waiting
+    // for its quote to close is read as written).
+    void on_newWebString(const QString& label, const QString& text, bool& ready, qint64& taken, bool ends);
     void on_copycommand(const QString& arguments);
     void on_movecommand(const QString& arguments);
     // Shows the copy-and-move dialog for a plot and runs the transfer chosen.
@@ -210,10 +211,12 @@ private:
     // when there is none); a refusal is reported.
     void bindLivePlot(LivePlotter* link);
     // Splits, interprets and plots one text of a link, in the steps below;
-    // the number of its rows whose points reached the plot.
-    qint64 processLiveText(LivePlotter* link, const char* data, std::size_t size);
+    // the number of its rows whose points reached the plot. ends: no text
+    // follows it for now (the stream ended or the link goes off), so rows
+    // waiting for a quote to close are read as written.
+    qint64 processLiveText(LivePlotter* link, const char* data, std::size_t size, bool ends = false);
     // A text of the link of that label (an exception said in the transcript).
-    qint64 takeLiveText(const QString& label, const QString& text);
+    qint64 takeLiveText(const QString& label, const QString& text, bool ends = false);
     struct LiveText;
     struct LiveRows;
     // Stores the points gathered so far in the plot (without redrawing).

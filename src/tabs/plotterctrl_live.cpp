@@ -174,11 +174,17 @@ void PlotterCtrl::on_linkStatusChanged(const QString& label, const FileObject& c
 {
     try {
         LivePlotter* link = liveLinkFor(label);
+        if (!linked) {
+            // Lines still waiting for a quote to close are rows as written,
+            // read with the layout they came with.
+            if (link->m_carry.holding())
+                processLiveText(link, nullptr, 0, true);
+            link->m_carry.clear();
+        }
         link->m_source = columns;
         link->m_options.slide = slide;
-        if (!linked)
-            link->m_carry.clear();
         link->m_parseErrorShown = false;
+        link->m_unclosedQuoteShown = false;
         link->m_dateErrorShown = false;
         link->m_notesShown = false;
         link->m_styleDecided = false;
@@ -194,12 +200,12 @@ void PlotterCtrl::on_linkStatusChanged(const QString& label, const FileObject& c
     }
 }
 
-qint64 PlotterCtrl::takeLiveText(const QString& label, const QString& text)
+qint64 PlotterCtrl::takeLiveText(const QString& label, const QString& text, bool ends)
 {
     try {
         if (!text.isEmpty()) {
             const QByteArray bytes = text.toLatin1();
-            return processLiveText(liveLinkFor(label), bytes.constData(), std::size_t(bytes.size()));
+            return processLiveText(liveLinkFor(label), bytes.constData(), std::size_t(bytes.size()), ends);
         }
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -213,20 +219,28 @@ void PlotterCtrl::on_newDeviceString(const QString& label, const QString& text, 
     ready = true;
 }
 
-void PlotterCtrl::on_newWebString(const QString& label, const QString& text, bool& ready, qint64& taken)
+void PlotterCtrl::on_newWebString(const QString& label, const QString& text, bool& ready, qint64& taken, bool ends)
 {
-    taken = takeLiveText(label, text);
+    taken = takeLiveText(label, text, ends);
     ready = true;
 }
 
-qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size_t size)
+qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::size_t size, bool ends)
 {
     kro::live::Rows split;
-    kro::live::splitRows(std::string_view(data, size), link->m_carry, split);
+    kro::live::splitRows(std::string_view(data, size), link->m_carry, split, ends);
     for (const std::uint64_t line : split.tooLong)
         Q_EMIT transcript(kro::import::lineTooLongText(line, tr("the link \"%1\"").arg(link->m_label),
                                                        link->m_carry.maxRow) +
                           tr(" The line was dropped; the lines after it are read."));
+    if (!split.unclosed.empty() && !link->m_unclosedQuoteShown) {
+        link->m_unclosedQuoteShown = true;
+        Q_EMIT transcript(tr("Warning: Line %1 of the link \"%2\" opens a quote that was not closed in time (a row "
+                             "of a live link spans at most %3 lines, and a \"cmd:\" line is always a row of its "
+                             "own); the quote was read as an ordinary character.")
+                              .arg(QString::number(split.unclosed.front()), link->m_label,
+                                   QString::number(link->m_carry.maxJoined)));
+    }
     QPointer<Plotter> plot = link->m_plotter;
     // Without a plot (none could be made) the text is dropped.
     if (!plot)
@@ -354,7 +368,10 @@ PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* pl
             // The rows so far belong to the old layout; the rest of the
             // text is read with the new one.
             storeLiveText(link, plot, text);
+            // The carry goes on after the restart: what it holds comes later
+            // in this text than the command.
             const kro::live::RowCarry carry = link->m_carry;
+            link->m_carry.clear();
             QPointer<LivePlotter> alive(link);
             startLinkedSession(QStringLiteral("kro -linked ") + fromBytes(c.argument), link->m_reader->readFd(),
                                link->m_replyFd, link->m_reader->stopFd());
@@ -656,6 +673,9 @@ void PlotterCtrl::stdinEvent(QEvent* event)
             return;
         if (!end->error().isEmpty())
             Q_EMIT transcript(tr("Error: Reading the pipe of \"%1\" failed: %2").arg(end->label(), end->error()));
+        // Lines still waiting for a quote to close are rows as written.
+        if (link->m_carry.holding())
+            processLiveText(link, nullptr, 0, true);
         if (Plotter* plot = link->m_plotter) {
             plot->showMessage(tr("Notice: Pipe closed."), 5);
             plot->plot();

@@ -4,6 +4,7 @@
 #include "core/markupbounds.h"
 #include "core/textresources.h"
 #include "support/markuptraps.h"
+#include "support/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +218,26 @@ TEST(MarkupBounds, EntitiesReadAsTheirCharacters)
     // A name put into markup reads back as written.
     for (const QString name : {"T & i", "<b>x</b> &amp; \"y\"", "plain"})
         EXPECT_EQ(kro::textOfEntities(kro::nameInMarkup(name)), name);
+}
+
+// The text a run of markup shows is what the toolkit's own document shows
+// for it: tags, comments, style sheets and titles left out, entities read.
+TEST(MarkupBounds, TheShownTextIsWhatTheToolkitShows)
+{
+    const QString cases[] = {
+        "R&amp;D <b>bold</b>",
+        "<i>&lt;i&gt;</i> a < b",
+        "x<sub>2</sub> <span style=\"color:red\">red</span>",
+        "<!-- a note -->kept<style>p { color: red }</style>",
+        "<title>T</title>Body &amp; more",
+        "T & i",
+        "plain",
+    };
+    for (const QString& markup : cases) {
+        QTextDocument toolkit;
+        toolkit.setHtml(markup);
+        EXPECT_EQ(kro::shownText(markup), toolkit.toPlainText()) << markup.toStdString();
+    }
 }
 
 TEST(MarkupBounds, OutsideTextIsEscapedWhereTheToolkitWouldReadMarkup)

@@ -690,6 +690,45 @@ TEST_F(WebFetchTest, StatusLinesSayHowATransferEnded)
         << qPrintable(statuses.join(QLatin1Char('|')));
     EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: 9 bytes of body received; \"Link to Plotter\" is "
                                               "not ticked, so nothing was plotted."));
+    // One row, one byte: the word that goes with one.
+    HttpPeer one;
+    one.answer(ok("1 2\n"));
+    const QString oneByte = writeFile(dir.filePath(QStringLiteral("one.txt")), "7");
+    struct Case {
+        QString address;
+        bool linked;
+        bool taken;
+        QString status;
+    };
+    const Case single[] = {
+        {http(one), true, true, QStringLiteral("Transfer finished: 1 row handed to the plot.")},
+        {http(one), true, false, QStringLiteral("Transfer finished: the plot did not take the 1 row.")},
+        {http(one), false, true,
+         QStringLiteral("Transfer finished: 4 bytes of body received; \"Link to Plotter\" is not ticked, so nothing "
+                        "was plotted.")},
+        {QStringLiteral("file://") + oneByte, false, true,
+         QStringLiteral("Transfer finished: 1 byte in the file; \"Link to Plotter\" is not ticked, so nothing was "
+                        "plotted.")},
+        {QStringLiteral("file://") + oneByte, true, true,
+         QStringLiteral("Transfer finished: 1 row handed to the plot.")},
+    };
+    for (const Case& c : single) {
+        SCOPED_TRACE(c.status.toStdString());
+        plotTakesRows = c.taken;
+        statuses.clear();
+        fetch(c.address, c.linked);
+        ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(statuses.last(), c.status);
+    }
+    plotTakesRows = true;
+    HttpPeer oneByteBody;
+    oneByteBody.answer(ok("7"));
+    statuses.clear();
+    fetch(http(oneByteBody), false);
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: 1 byte of body received; \"Link to Plotter\" is "
+                                              "not ticked, so nothing was plotted."));
 
     // A bare path is refused once, with the address to write instead.
     statuses.clear();

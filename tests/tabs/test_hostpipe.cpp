@@ -191,6 +191,44 @@ TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
     QTextDocument shown;
     shown.setHtml(plot()->titleLabel()->text());
     EXPECT_EQ(shown.toPlainText(), "R&D <1>");
+    // Markup shows as what it makes: its tags are not part of the title.
+    write("cmd: title: R&amp;D <b>bold</b> <i>&lt;i&gt;</i>\ncmd: title?\n");
+    ASSERT_TRUE(replied("R&D <1>\nR&D bold <i>\n"));
+    shown.setHtml(plot()->titleLabel()->text());
+    EXPECT_EQ(shown.toPlainText(), "R&D bold <i>");
+}
+
+// A row whose quote never closes costs at most that row: the rows after it
+// reach the plot, and the commands after it are answered and acted on (a
+// host waiting for a reply never hangs).
+TEST_F(HostPipe, ARowWhoseQuoteNeverClosesHoldsBackNoRowAndNoCommand)
+{
+    startLink("kro -linked -x 1 -y 3 -title Host");
+    QStringList exits;
+    QObject::connect(ctrl.get(), &PlotterCtrl::exit, [&] { exits << "exit"; });
+    write("1,a,10\n5,\"never closed,50\n6,b,60\ncmd: title?\n");
+    ASSERT_TRUE(replied("Host\n"));
+    write("cmd: size?\n");
+    ASSERT_TRUE(replied("Host\n3\n"));
+    EXPECT_EQ(points(0), (Points{1, 10, 5, 50, 6, 60}));
+    EXPECT_EQ(transcripts, QStringList{QStringLiteral(
+                               "Warning: Line 2 of the link \"Live Plotter -1\" opens a quote that was not closed in "
+                               "time (a row of a live link spans at most 8 lines, and a \"cmd:\" line is always a row "
+                               "of its own); the quote was read as an ordinary character.")});
+    write("8,\"open,80\ncmd: exit\n");
+    ASSERT_TRUE(until([&] { return !exits.isEmpty(); }));
+}
+
+// Rows whose quote closes on a later line keep their line breaks; a row
+// whose quote is still open when the host ends its input is read as
+// written, with the rows after it.
+TEST_F(HostPipe, AQuoteStillOpenWhenTheInputEndsCostsNothing)
+{
+    startLink("kro -linked -x 1 -y 3");
+    write("7,\"two\nlines\",70\n8,\"open,80\n9,c,90");
+    closeRows();
+    ASSERT_TRUE(until([&] { return plot()->messageOverlay() && plot()->messageOverlay()->text() == "Notice: Pipe closed."; }));
+    EXPECT_EQ(points(0), (Points{7, 70, 8, 80, 9, 90}));
 }
 
 TEST_F(HostPipe, ClosingTheTabTellsTheHostOnce)
@@ -238,6 +276,13 @@ TEST_F(HostPipe, ArgumentsRestartTheLinkWithinTheSameText)
     EXPECT_EQ(points(0), (Points{1, 10, 2, 200}));
     EXPECT_EQ(link()->m_source.m_yColumns.front().column, 2);
     EXPECT_EQ(ctrl->livePlotters().size(), 1u);
+    // A row after the restart that waits for its quote to close at the end
+    // of the text is read once, in its place.
+    write("cmd: arguments: -x 1 -y 3 -title Third\n3 30 300\n4 40 400 \"x\n");
+    ASSERT_TRUE(until([&] { return points(0).size() >= 6; }));
+    write("5 50 500\ncmd: title?\n");
+    ASSERT_TRUE(replied("Second\nThird\n"));
+    EXPECT_EQ(points(0), (Points{1, 10, 2, 200, 3, 300, 4, 400, 5, 500}));
 }
 
 TEST_F(HostPipe, EndOfInputShowsTheNoticeAndPipedRedrawsOnlyThen)

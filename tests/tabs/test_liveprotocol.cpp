@@ -14,9 +14,8 @@ namespace {
 
 // The rows of a sequence of texts, each text's rows joined by '|', one
 // entry per text.
-std::vector<std::string> rowsOf(const std::vector<std::string>& texts)
+std::vector<std::string> rowsOf(const std::vector<std::string>& texts, RowCarry carry = {})
 {
-    RowCarry carry;
     Rows rows;
     std::vector<std::string> out;
     for (const std::string& t : texts) {
@@ -226,23 +225,147 @@ TEST(LiveRows, AQuotedLineBreakStaysInItsRow)
     }
 }
 
-// A quote that never closes holds its row only up to the cap: then the row
-// is dropped, named, and the next line feed ends it.
+// A quote that never closes holds its row only up to the cap: the line that
+// would pass it is dropped, named, and the quote's line is a row as written.
 TEST(LiveRows, AQuoteThatNeverClosesCostsOneRowAtTheCap)
 {
     RowCarry carry;
     carry.maxRow = 64;
     Rows rows;
-    std::size_t reported = 0;
+    std::vector<std::uint64_t> tooLong, unclosed;
     std::vector<std::string> got;
     for (const std::string& t : std::vector<std::string>{"1,\"open\n", std::string(80, '2') + "\n", "3,4\n5,6\n"}) {
         splitRows(t, carry, rows);
-        reported += rows.tooLong.size();
+        tooLong.insert(tooLong.end(), rows.tooLong.begin(), rows.tooLong.end());
+        unclosed.insert(unclosed.end(), rows.unclosed.begin(), rows.unclosed.end());
         for (const std::string_view r : rows.rows)
             got.emplace_back(r);
     }
-    EXPECT_EQ(reported, 1u);
-    EXPECT_EQ(got, (std::vector<std::string>{"3,4", "5,6"}));
+    EXPECT_EQ(tooLong, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(unclosed, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(got, (std::vector<std::string>{"1,\"open", "3,4", "5,6"}));
+}
+
+// An over-long unfinished row that holds an open quote is dropped, and the
+// rows of the texts after it arrive.
+TEST(LiveRows, TheTextsAfterAnOverLongRowWithAnOpenQuoteArrive)
+{
+    RowCarry carry;
+    carry.maxRow = 64;
+    EXPECT_EQ(rowsOf({"1,2\n7,\"" + std::string(100, 'a'), "\n3,4\n", "5,6\n"}, carry),
+              (std::vector<std::string>{"1,2", "3,4", "5,6"}));
+}
+
+namespace {
+
+// The rows, the lines named as dropped and those whose quote did not close,
+// of a stream fed in the given pieces; the stream ends with the last piece
+// when ends is set.
+struct Split {
+    std::vector<std::string> rows;
+    std::vector<std::uint64_t> tooLong;
+    std::vector<std::uint64_t> unclosed;
+    bool operator==(const Split&) const = default;
+};
+Split splitPieces(const std::vector<std::string>& pieces, RowCarry carry, bool ends)
+{
+    Rows rows;
+    Split out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        splitRows(pieces[i], carry, rows, ends && i + 1 == pieces.size());
+        for (std::string_view r : rows.rows)
+            out.rows.emplace_back(r);
+        out.tooLong.insert(out.tooLong.end(), rows.tooLong.begin(), rows.tooLong.end());
+        out.unclosed.insert(out.unclosed.end(), rows.unclosed.begin(), rows.unclosed.end());
+        EXPECT_LE(carry.partial.size(), carry.maxRow);
+        EXPECT_LE(carry.held.size(), carry.maxRow);
+        EXPECT_LT(carry.heldLines, carry.maxJoined);
+    }
+    return out;
+}
+
+std::string show(const std::vector<std::string>& rows)
+{
+    std::string out;
+    for (const std::string& r : rows)
+        out += "[" + r + "]";
+    return out;
+}
+
+void PrintTo(const Split& s, std::ostream* os)
+{
+    *os << "rows " << show(s.rows) << ", too long " << ::testing::PrintToString(s.tooLong) << ", unclosed "
+        << ::testing::PrintToString(s.unclosed);
+}
+
+} // namespace
+
+// A live link cannot wait for the end of its text to learn that a quote
+// never closes: a row spans at most maxJoined lines and never takes in a
+// "cmd:" line. A quote that has not closed by then was an ordinary
+// character: its line is a row as written (as the file reader reads it at
+// the end of a file), named, and the lines after it are rows again. A
+// quoted field that closes in time keeps its line breaks. Every cut of the
+// stream into three pieces gives the same rows.
+TEST(LiveRows, AQuoteThatDoesNotCloseInTimeCostsAtMostItsRow)
+{
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::size_t maxJoined;
+        std::size_t maxRow;
+        bool ends;
+        Split expected;
+    };
+    std::string twelve = "1,10\n5,\"never closed,50\n";
+    std::vector<std::string> twelveRows{"1,10", "5,\"never closed,50"};
+    for (int i = 6; i <= 15; ++i) {
+        twelve += std::to_string(i) + "," + std::to_string(10 * i) + "\n";
+        twelveRows.push_back(std::to_string(i) + "," + std::to_string(10 * i));
+    }
+    const Case cases[] = {
+        {"the rows after an open quote", twelve, 8, 1024, false, {twelveRows, {}, {2}}},
+        {"commands after an open quote", "5,\"never closed,50\ncmd: size?\ncmd: title?\ncmd: exit\n", 8, 64, false,
+         {{"5,\"never closed,50", "cmd: size?", "cmd: title?", "cmd: exit"}, {}, {1}}},
+        {"a command closes nothing", "a,\"x\ncmd: title: y\" z\nb,\"c\nd\",2\n", 8, 64, false,
+         {{"a,\"x", "cmd: title: y\" z", "b,\"c\nd\",2"}, {}, {1}}},
+        {"a command opens nothing", "cmd: message: \"hi\n1,2\n", 8, 64, false,
+         {{"cmd: message: \"hi", "1,2"}, {}, {}}},
+        {"seven quoted line breaks", "a,\"1\n2\n\n4\n5\n6\n7\n8\",1\nb,2\n", 8, 64, false,
+         {{"a,\"1\n2\n\n4\n5\n6\n7\n8\",1", "b,2"}, {}, {}}},
+        {"one line too many", "a,\"1\n2\n3\n4\n5\n6\n\n8\n9\",1\nb,2\n", 8, 64, false,
+         {{"a,\"1", "2", "3", "4", "5", "6", "8", "9\",1", "b,2"}, {}, {1}}},
+        // The lines after a quote that did not close are read again: one
+        // of them may open a quote that closes.
+        {"read again", "1,\"a\n2\n3\n4,\"b\n5\",50\n6\n", 3, 64, false,
+         {{"1,\"a", "2", "3", "4,\"b\n5\",50", "6"}, {}, {1}}},
+        {"the end of the stream", "1,10\n2,\"a\n3,30\n", 8, 64, true, {{"1,10", "2,\"a", "3,30"}, {}, {2}}},
+        {"held until the stream ends", "1,10\n2,\"a\n3,30\n", 8, 64, false, {{"1,10"}, {}, {}}},
+        // A row never passes the cap: the held lines go before it would.
+        {"the cap", "1,\"abcdefgh\n2,20\n3\",3\n", 8, 16, false, {{"1,\"abcdefgh", "2,20", "3\",3"}, {}, {1}}},
+        {"a line past the cap", "1,\"a\n2,20\n1234567890123456789\n3,30\n", 8, 16, false,
+         {{"1,\"a", "2,20", "3,30"}, {3}, {1}}},
+        {"joined within the cap", "1,\"abcdefgh\n2\",2\n", 8, 16, false, {{"1,\"abcdefgh\n2\",2"}, {}, {}}},
+        {"never joined", "1,\"a\n2\",2\n", 1, 64, false, {{"1,\"a", "2\",2"}, {}, {1}}},
+        {"a line as long as the cap", "1,\"abcdefghijklm\n2\",2\n", 8, 16, false,
+         {{"1,\"abcdefghijklm", "2\",2"}, {}, {1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowCarry carry;
+        carry.maxJoined = c.maxJoined;
+        carry.maxRow = c.maxRow;
+        const Split whole = splitPieces({c.stream}, carry, c.ends);
+        EXPECT_EQ(whole.rows, c.expected.rows) << show(whole.rows);
+        EXPECT_EQ(whole.tooLong, c.expected.tooLong);
+        EXPECT_EQ(whole.unclosed, c.expected.unclosed);
+        for (std::size_t i = 0; i <= c.stream.size(); ++i)
+            for (std::size_t j = i; j <= c.stream.size(); ++j) {
+                const Split got = splitPieces(
+                    {c.stream.substr(0, i), c.stream.substr(i, j - i), c.stream.substr(j)}, carry, c.ends);
+                ASSERT_EQ(got, c.expected) << "cut at " << i << " and " << j;
+            }
+    }
 }
 
 TEST(LiveCommands, WordsArgumentsAndDataRows)

@@ -288,4 +288,41 @@ TEST_F(WebFetchLive, TheRowsOfAPageDecideItsSeparatorAndKeepQuotedLineBreaks)
     EXPECT_EQ(points(QStringLiteral("Pipe")), (std::vector<double>{1.5, 10, 2.5, 20}));
 }
 
+// A fetched text ends where it ends: a quote that never closes in it costs
+// no row after it (its row read as written, as a file of the same rows
+// loads), and the status counts every row. Rows whose quoted line breaks
+// a small block size cuts keep their rows: only the last block of a text
+// ends it.
+TEST_F(WebFetchLive, AQuoteThatNeverClosesCostsNoRowOfThePage)
+{
+    HttpPeer peer;
+    peer.answer(httpOk("1,10,a\n5,50,\"never closed\n6,60,b\n7,70,c\n8,80,d\n9,90,e\n"));
+    fetch(QStringLiteral("http://127.0.0.1:%1/open.csv").arg(peer.port()));
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: 6 rows handed to the plot."));
+    EXPECT_EQ(points(QStringLiteral("127.0.0.1")), (std::vector<double>{1, 10, 5, 50, 6, 60, 7, 70, 8, 80, 9, 90}));
+    EXPECT_EQ(transcripts, QStringList{QStringLiteral(
+                               "Warning: Line 2 of the link \"127.0.0.1\" opens a quote that was not closed in time (a "
+                               "row of a live link spans at most 8 lines, and a \"cmd:\" line is always a row of its "
+                               "own); the quote was read as an ordinary character.")});
+
+    QByteArray notes;
+    std::vector<double> expected;
+    for (int i = 1; i <= 2000; ++i) {
+        notes += "\"note " + QByteArray::number(i) + "\nline two\"," + QByteArray::number(i) + "," +
+                 QByteArray::number(2 * i) + "\n";
+        expected.insert(expected.end(), {double(i), 2.0 * i});
+    }
+    QTemporaryDir dir;
+    const QString path = kro::test::writeFile(dir.filePath(QStringLiteral("notes.csv")), notes);
+    widget->setBlockSize(4096);
+    widget->xEdit()->setText(QStringLiteral("2"));
+    widget->yEdit()->setText(QStringLiteral("3"));
+    statuses.clear();
+    fetch(QStringLiteral("file://") + path);
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: 2000 rows handed to the plot."));
+    EXPECT_EQ(points(path), expected);
+}
+
 } // namespace

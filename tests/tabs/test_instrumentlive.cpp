@@ -1,0 +1,115 @@
+// Instrument pages feeding real live plots: a serial instrument on a
+// pseudo-terminal and a TCP instrument on a loopback server on one side,
+// the plot tabs' live links on the other, wired as the main window wires
+// them. What counts is what the plot holds.
+#include "plottabs_fixture.h"
+
+#include "miscio/deviceiotab.h"
+#include "plot/plotter.h"
+#include "tabs/liveplotter.h"
+#include "platform/labeledwidget.h"
+
+#include <QPushButton>
+
+#include "support/peers.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using kro::test::PtyPair;
+using kro::test::TcpPeer;
+using kro::test::waitUntil;
+
+namespace {
+
+class InstrumentLive : public PlotTabsTest {
+protected:
+    // A page for the frame, linked to the plot tabs with x in column 1 and
+    // y in column 3.
+    std::unique_ptr<DeviceIOTab> linkedPage(DeviceFrame frame, const QString& label)
+    {
+        frame.m_label = label;
+        auto page = std::make_unique<DeviceIOTab>(nullptr, 0, QStringList(), frame);
+        page->applyFrame();
+        QObject::connect(page.get(), &DeviceIOTab::linkStatusChanged, ctrl.get(), &PlotterCtrl::on_linkStatusChanged,
+                         Qt::DirectConnection);
+        QObject::connect(page.get(), &DeviceIOTab::newDeviceString, ctrl.get(), &PlotterCtrl::on_newDeviceString,
+                         Qt::DirectConnection);
+        page->xEdit()->setText(QStringLiteral("1"));
+        page->yEdit()->setText(QStringLiteral("3"));
+        return page;
+    }
+    std::vector<double> points(const QString& label) const
+    {
+        Plotter* plot = ctrl->findPlotter(label, 0);
+        const CurveData* c = plot ? plot->curve(0) : nullptr;
+        return c ? std::vector<double>(c->values.begin(), c->values.end()) : std::vector<double>{};
+    }
+    // Sends the rows of the test below through the linked page and checks
+    // what the plot holds; send writes as the instrument.
+    void sendRowsWithAnOpenQuote(DeviceIOTab& page, const QString& label, const std::function<void(QByteArray)>& send)
+    {
+        // The page drops what comes before the first line feed.
+        QByteArray rows = "start\n1,a,10\n5,\"never closed,50\n";
+        std::vector<double> expected{1, 10, 5, 50};
+        for (int i = 6; i <= 13; ++i) {
+            rows += QByteArray::number(i) + ",x," + QByteArray::number(10 * i) + "\n";
+            expected.insert(expected.end(), {double(i), 10.0 * i});
+        }
+        transcripts.clear();
+        page.linkButton()->setChecked(true);
+        send(rows);
+        ASSERT_TRUE(waitUntil([&] { return points(label).size() == expected.size(); })) << points(label).size();
+        EXPECT_EQ(points(label), expected);
+        EXPECT_EQ(transcripts, QStringList{QStringLiteral("Warning: Line 3 of the link \"%1\" opens a quote that was "
+                                                          "not closed in time (a row of a live link spans at most 8 "
+                                                          "lines, and a \"cmd:\" line is always a row of its own); the "
+                                                          "quote was read as an ordinary character.")
+                                               .arg(label)});
+        // Rows still waiting for a quote when the link goes off.
+        send("20,\"open,200\n21,u,210\n");
+        LivePlotter* link = ctrl->findLivePlotter(PlotterCtrl::liveKey(label));
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return link->m_carry.heldLines == 2; }));
+        EXPECT_EQ(points(label), expected);
+        page.linkButton()->setChecked(false);
+        expected.insert(expected.end(), {20, 200, 21, 210});
+        EXPECT_EQ(points(label), expected);
+    }
+};
+
+// "5,"never closed,50" from an instrument costs no row after it: a row of
+// a live link spans at most 8 lines, so the rows after the quote arrive
+// (the quote read as an ordinary character, as a file of the same rows is
+// read), and rows still waiting for a quote when the link is switched off
+// are read as written.
+TEST_F(InstrumentLive, ARowWhoseQuoteNeverClosesCostsNoRowAfterIt)
+{
+    {
+        SCOPED_TRACE("serial");
+        PtyPair pty;
+        ASSERT_TRUE(pty.valid());
+        DeviceFrame serial;
+        serial.m_comPort = pty.slavePath();
+        serial.m_connected = true;
+        auto page = linkedPage(serial, QStringLiteral("Serial meter"));
+        ASSERT_TRUE(page->link()->isPortOpen());
+        sendRowsWithAnOpenQuote(*page, QStringLiteral("Serial meter"), [&](const QByteArray& b) {
+            ASSERT_TRUE(pty.write(b));
+        });
+    }
+    {
+        SCOPED_TRACE("TCP");
+        TcpPeer peer;
+        DeviceFrame tcp;
+        tcp.m_mode = IOMode::TCP;
+        tcp.m_tcpPort = peer.port();
+        auto page = linkedPage(tcp, QStringLiteral("TCP meter"));
+        page->connectButton()->setChecked(true);
+        ASSERT_TRUE(peer.waitConnected());
+        sendRowsWithAnOpenQuote(*page, QStringLiteral("TCP meter"), [&](const QByteArray& b) { peer.write(b); });
+    }
+}
+
+} // namespace
