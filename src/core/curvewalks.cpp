@@ -142,6 +142,28 @@ std::vector<double> yDifferences(const std::vector<double>& points)
     return out;
 }
 
+namespace {
+// The value at rx on the line from (cx, cy) to (nx, ny). At a source x it is
+// that point's own value, exactly; in between, each end is weighed by the
+// distance of rx from the other (std::lerp), so that values of opposite sign
+// near the largest double give their finite mean instead of an overflow.
+// x values so far apart that their distance overflows are halved first.
+double valueBetween(double rx, double cx, double cy, double nx, double ny)
+{
+    // The next point first: two source points at one x give the later value.
+    if (rx == nx)
+        return ny;
+    if (rx == cx)
+        return cy;
+    double span = nx - cx, offset = rx - cx;
+    if (!std::isfinite(span)) {
+        span = nx * 0.5 - cx * 0.5;
+        offset = rx * 0.5 - cx * 0.5;
+    }
+    return std::lerp(cy, ny, offset / span);
+}
+} // namespace
+
 void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out)
 {
     const double x0 = source.currentX();
@@ -153,9 +175,7 @@ void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<dou
         const double rx = reference.currentX();
         if (rx <= nx) {
             out.push_back(rx);
-            // At the next source point itself, its own value (no 0/0 when two
-            // source points share one x).
-            out.push_back(rx == nx ? ny : ny - (nx - rx) * (ny - cy) / (nx - cx));
+            out.push_back(valueBetween(rx, cx, cy, nx, ny));
             reference.advance();
         } else {
             source.advance();
