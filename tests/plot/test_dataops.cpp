@@ -256,6 +256,29 @@ TEST(PlotStatisticsTable, InfiniteValuesCountInEveryCell)
     }
 }
 
+// A curve holding +-1e308 beside one with decimals: the all-curves row's
+// mean is small, so its cells are in fixed notation, but values with more
+// whole digits than a double holds show as the curve's own row shows them
+// ("-1e+308"), and no line of the table grows past a screen's width.
+TEST(PlotStatisticsTable, HugeValuesBesideDecimalsStayReadable)
+{
+    const QString table = tableOf({points({{0, -1e308}, {1, 1e308}, {2, 0.5}}),
+                                   points({{0.5, 1.25}, {1.5, 2.5}, {2.5, 3.75}})});
+    const QStringList all = cellsOf(table, QStringLiteral("All 2"));
+    ASSERT_EQ(all.size(), 12) << table.toStdString();
+    EXPECT_EQ(all.mid(3, 5), (QStringList{"-1e+308", "1e+308", "1.33333", "1.8750", "inf"}))
+        << all.join(QLatin1Char(' ')).toStdString();
+    const QStringList one = cellsOf(table, QStringLiteral("1"));
+    ASSERT_EQ(one.size(), 12);
+    EXPECT_EQ(one.mid(3, 2), (QStringList{"-1e+308", "1e+308"}));
+    for (const QString& line : table.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 160) << line.toStdString();
+
+    // x values so large or small show the same way in Start and Stop.
+    const QString wide = tableOf({points({{-1e300, 1}, {1e300, 2}}), points({{0, 1.5}, {1, 2.5}})});
+    EXPECT_EQ(cellsOf(wide, QStringLiteral("All 2")).mid(1, 2), (QStringList{"-1e+300", "1e+300"}));
+}
+
 TEST(PlotStatisticsTable, EmptyPlotShowsNotAvailable)
 {
     QStringList expected = {QStringLiteral("All 0")};
