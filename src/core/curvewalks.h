@@ -27,3 +27,6 @@ std::vector<double> yDifferences(const std::vector<double>& points);
 // own y, exactly, and in between a value that does not overflow where the
 // line's value is finite.
 void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out);
+// The same into out, which has room for two values for each reference point
+// from the current one on; returns the number of values written.
+std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out);

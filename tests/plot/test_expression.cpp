@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <set>
@@ -163,8 +164,8 @@ TEST(CurveExpression, AlignedCurvesKeepTheirOwnValues)
         const CurveData& r = p->curves().at(2);
         ASSERT_EQ(r.pointCount(), 5u) << "no point undefined";
         EXPECT_EQ(reports.count(ZEVOVE::WARNING), 0);
-        EXPECT_EQ(r.y(0), c.first);
-        EXPECT_EQ(r.y(2), c.second);
+        EXPECT_EQ(r.y(0), c.first) << std::setprecision(17) << r.y(0);
+        EXPECT_EQ(r.y(2), c.second) << std::setprecision(17) << r.y(2);
         EXPECT_EQ(r.y(4), 3.0);
         // The midpoints, from the exact mean in long double.
         const double between[] = {double((static_cast<long double>(c.first) + c.second) / 2),
