@@ -12,6 +12,7 @@ using Points = std::vector<PointXY>;
 
 namespace {
 const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 CurveMap oneCurve(const V& values)
 {
@@ -163,6 +164,8 @@ TEST(AlignByX, InterpolatesInsideTheSourceOnly)
         {"x far apart", {-1e308, 2, 1e308, 4}, {-1e308, 0, 1e308}, {-1e308, 2, 0, 3, 1e308, 4}},
         {"largest values", {0, 1.7976931348623157e308, 4, 1.7976931348623157e308}, {1},
          {1, 1.7976931348623157e308}},
+        // An infinite value: infinite on both sides of it, the others as they are.
+        {"an infinite value", {0, 1, 1, kInf, 2, 3}, {0, 0.5, 1, 1.5, 2}, {0, 1, 0.5, kInf, 1, kInf, 1.5, kInf, 2, 3}},
     };
     for (const Case& c : cases) {
         V ref;
