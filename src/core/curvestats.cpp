@@ -574,6 +574,8 @@ std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, i
     double lo = inf, hi = -inf;
     for (const CurveData* c : s.curves) {
         const std::size_t n = c->pointCount();
+        if (n == 0)
+            continue;
         const double* v = c->values.data() + axis;
         // A NaN compares false both ways and so counts for neither.
         for (std::size_t i = 0; i < n; ++i) {
