@@ -1,7 +1,8 @@
 // Data operations on a plot's curves, measured on the user's path.
 //
 // Expressions: "20*log10(sqrt(C1^2 + C2^2))" over two curves of 10^6 points,
-// from the expr command's call on the plot to the stored, rescaled result.
+// from the expr command's call on the plot to the stored, rescaled result;
+// "C1-C2" over two such curves on interleaving x values (aligned first).
 // Goals: at least as fast as numpy evaluating the same expression with
 // temporaries on this machine, and within 2x of numpy writing into
 // preallocated arrays on an 8-core machine. numpy runs side by side in the
@@ -74,6 +75,30 @@ void BM_ExpressionThroughPlot(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kExprPoints);
 }
 BENCHMARK(BM_ExpressionThroughPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "C1-C2" over two curves of 10^6 points whose x values interleave (C2 half
+// a step after C1), so that C2 is brought onto C1's x by interpolation
+// first, from the call on the plot to the stored, rescaled result.
+void BM_AlignedExpressionThroughPlot(benchmark::State& state)
+{
+    auto p = expressionPlot();
+    CurveData shifted = *p->curve(1);
+    std::vector<double>& b = shifted.values.mut();
+    for (long long i = 0; i < kExprPoints; ++i)
+        b[std::size_t(2 * i)] += 0.5e-3;
+    p->setCurveData(1, std::move(shifted), true);
+    for (auto _ : state) {
+        p->expression(QStringLiteral("C1-C2"), true);
+        state.PauseTiming();
+        // C1's first x lies before C2's: the other points are kept.
+        if (p->curves().size() != 3 || p->curves().at(2).pointCount() != std::size_t(kExprPoints - 1))
+            state.SkipWithError("no result");
+        p->removeCurve(2);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kExprPoints);
+}
+BENCHMARK(BM_AlignedExpressionThroughPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // numpy on the same data, best of five runs of five, in milliseconds.
 void BM_NumpySameExpression(benchmark::State& state)

@@ -37,12 +37,44 @@ double parabolaAt(const double* p, double g)
 } // namespace
 
 namespace {
+// Whether (y - lo) * scale + a, scale = (b - a) / (hi - lo), can be taken as
+// it stands: the spans and the scale are numbers (a normal one, so that no
+// digits are lost) and the bounds small enough that no product or sum on
+// the way overflows.
+bool plainScale(double lo, double hi, double a, double b)
+{
+    constexpr double quarter = std::numeric_limits<double>::max() / 4;
+    const double scale = (b - a) / (hi - lo);
+    return std::isfinite(hi - lo) && std::fabs(scale) >= std::numeric_limits<double>::min() && std::isfinite(scale)
+           && std::fabs(a) <= quarter && std::fabs(b) <= quarter;
+}
+
+// y's place between lo and hi, 0 to 1, then the point as far between a and
+// b (std::lerp: a at 0 and b at 1 exactly, never beyond them). Where the
+// span overflows (-1.7e308 to 1.7e308) the values are halved before they
+// are subtracted. An infinite y stays infinite, on its side of the range.
+double scaledBetween(double y, double lo, double hi, double a, double b)
+{
+    if (std::isnan(y))
+        return y;
+    if (std::isinf(y))
+        return (y > 0) == (b >= a) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    const double span = hi - lo;
+    const double t = std::isfinite(span) ? (y - lo) / span : (y * 0.5 - lo * 0.5) / (hi * 0.5 - lo * 0.5);
+    return std::lerp(a, b, t);
+}
+
 // The scaling of normalizedY from the extremes of the finite y.
 template <typename Result>
 Result normalizedFrom(const double* points, std::size_t count, double lo, double hi, double a, double b)
 {
-    const double scale = (b - a) / (hi - lo);
-    return onepass::mappedY<Result>(points, count, [lo, scale, a](std::size_t, double y) { return (y - lo) * scale + a; });
+    if (plainScale(lo, hi, a, b)) {
+        const double scale = (b - a) / (hi - lo);
+        return onepass::mappedY<Result>(points, count,
+                                        [lo, scale, a](std::size_t, double y) { return (y - lo) * scale + a; });
+    }
+    return onepass::mappedY<Result>(
+        points, count, [lo, hi, a, b](std::size_t, double y) { return scaledBetween(y, lo, hi, a, b); });
 }
 
 void orderedRange(double& a, double& b)

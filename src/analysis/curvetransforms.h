@@ -17,8 +17,13 @@ namespace transforms {
 
 // Maps the finite y values linearly so that the smallest becomes a and the
 // largest b (a == b: into [-1, 1]); non-finite values go through the same
-// formula. False, with nothing changed, when there is no finite y or all
-// finite y are equal (the scale would divide by zero).
+// formula (an infinite y stays infinite). Where the range or the scale
+// overflows (-1.7e308 to 1.7e308, a spread of 1e-323 scaled into [0, 1],
+// bounds near the largest double), each y is placed by its share of the
+// range, the values halved before they are subtracted: with finite bounds
+// every finite y gives a finite result between a and b. False, with
+// nothing changed, when there is no finite y or all finite y are equal (the
+// scale would divide by zero).
 bool normalizeY(std::vector<double>& points, double a, double b);
 // The same scaling into new points; empty where normalizeY gives false.
 std::vector<double> normalizedY(const std::vector<double>& points, double a, double b);

@@ -2,6 +2,7 @@
 
 #include "core/curvewalks.h"
 #include "core/expressioninput.h"
+#include "core/recycledvalues.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -127,9 +128,9 @@ std::map<std::string, CurveData> alignInputs(const std::map<std::string, const C
             out[key].values = c == reference ? range.values : c->values;
             continue;
         }
-        std::vector<double> aligned;
-        aligned.reserve(range.values.size());
-        alignByX(ExpressionInput::over(*c), onto, aligned);
+        // Written once into memory taken without clearing it first.
+        std::vector<double> aligned = kro::takeValues(range.values.size());
+        aligned.resize(alignByX(ExpressionInput::over(*c), onto, aligned.data()));
         out[key].values = CurveValues(std::move(aligned));
     }
     return out;

@@ -47,11 +47,15 @@ bool shows(const QString& text, double v)
 }
 
 // Fixed notation with the column's decimals where that shows the value,
-// general notation otherwise (0.0000 would hide a peak-to-peak of 2e-5).
+// general notation otherwise (0.0000 would hide a peak-to-peak of 2e-5), and
+// for values with more whole digits than a double holds (1e308 would take
+// 309 digits, where general notation writes 1e+308).
 QString fixedWhereItShows(double v, int decimals)
 {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e17)
+        return general(v);
     const QString text = QString::number(v, 'f', decimals);
-    return std::isfinite(v) && shows(text, v) ? text : general(v);
+    return shows(text, v) ? text : general(v);
 }
 
 // Texts of two different numbers that read back as the same number.

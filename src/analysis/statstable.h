@@ -34,9 +34,10 @@ Units rateUnits(const QString& xLabel, const QString& yLabel, double sx, double 
 
 // The cells of a row, formatted as the table shows them: Start and Stop in
 // fixed notation with 5 decimals; Min, Max, Mean, Median and Pk-Pk with 4
-// when 0.001 <= |Mean| < 100000; every other value, and one whose fixed text
+// when 0.001 <= |Mean| < 100000; every other value, one whose fixed text
 // holds fewer than six significant digits and does not read back as the
-// value, in general notation with statisticPrecision digits. Where Min, Max,
+// value, and one of 1e17 or more (more whole digits than a double holds), in
+// general notation with statisticPrecision digits. Where Min, Max,
 // Mean and Median differ but their texts read alike, those get more digits.
 // A row of no points shows N/A, as do Stdev of one point and a Rate or Drift
 // that is none or not finite.

@@ -567,6 +567,30 @@ PointXY extremeOfCurveList(const CurveMap& curves, const IdArray& ids, int kind,
     return extremeOf(selectList(curves, ids, axis), kind, axis);
 }
 
+std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, int axis)
+{
+    const Selection s = selectSingle(curves, index, axis);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lo = inf, hi = -inf;
+    for (const CurveData* c : s.curves) {
+        const std::size_t n = c->pointCount();
+        if (n == 0)
+            continue;
+        const double* v = c->values.data() + axis;
+        // A NaN compares false both ways and so counts for neither.
+        for (std::size_t i = 0; i < n; ++i) {
+            const double value = v[2 * i];
+            lo = value < lo ? value : lo;
+            hi = value > hi ? value : hi;
+        }
+    }
+    // Every value +inf leaves lo at +inf, as it should; nothing seen at all
+    // leaves lo above hi.
+    if (lo > hi)
+        return {std::nan(""), std::nan("")};
+    return {lo, hi};
+}
+
 PointXY log10ExtremeOfPoints(const std::vector<double>& points, int kind, int axis)
 {
     checkAxis(axis);

@@ -77,6 +77,11 @@ PointXY extremeOfPoints(const std::vector<double>& points, int kind, int axis);
 // that has points.
 PointXY extremeOfCurve(const CurveMap& curves, int index, int kind, int axis);
 PointXY extremeOfCurveList(const CurveMap& curves, const IdArray& ids, int kind, int axis);
+// The smallest and largest value along an axis of one curve or every curve
+// (ALL_CURVES), infinite values included and NaN left out, as numpy's
+// nanmin and nanmax; (NaN, NaN) when no value is a number or the index is
+// missing.
+std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, int axis);
 // The extreme on a base-10 logarithmic scale: the result carries log10 of the
 // coordinate's magnitude on the axis; zeros are passed over.
 PointXY log10ExtremeOfPoints(const std::vector<double>& points, int kind, int axis);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -142,23 +143,81 @@ std::vector<double> yDifferences(const std::vector<double>& points)
     return out;
 }
 
-void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out)
+namespace {
+// The value at rx on the line from (cx, cy) to (nx, ny), the careful way:
+// at a source x that point's own value, exactly; x values so far apart that
+// their distance overflows are halved first; values of opposite sign whose
+// difference overflows (-1e308 and 1e308) are each weighed by their share,
+// which gives their finite mean instead of an overflow.
+double valueBetween(double rx, double cx, double cy, double nx, double ny)
+{
+    // The next point first: two source points at one x give the later value.
+    if (rx == nx)
+        return ny;
+    if (rx == cx)
+        return cy;
+    double span = nx - cx, offset = rx - cx;
+    if (!std::isfinite(span)) {
+        span = nx * 0.5 - cx * 0.5;
+        offset = rx * 0.5 - cx * 0.5;
+    }
+    const double t = offset / span;
+    const double rise = ny - cy;
+    return std::isfinite(rise) ? cy + t * rise : (1 - t) * cy + t * ny;
+}
+
+// The walk of alignByX with one way of taking the value between two source
+// points, into o; the end of what it wrote, and whether every value it
+// wrote is a number.
+template <typename Value>
+double* alignWith(ExpressionInput source, ExpressionInput reference, double* o, bool& numbers, Value value)
 {
     const double x0 = source.currentX();
     while (!reference.atEnd() && reference.currentX() < x0)
         reference.advance();
+    // v - v is 0 for a number and NaN for any other value: the sum tells
+    // whether all were numbers, without a test per value.
+    double check = 0;
     while (source.hasNext() && !reference.atEnd()) {
         const double cx = *source.x, cy = *source.y;
         const double nx = source.y[1], ny = source.y[2];
         const double rx = reference.currentX();
         if (rx <= nx) {
-            out.push_back(rx);
-            // At the next source point itself, its own value (no 0/0 when two
-            // source points share one x).
-            out.push_back(rx == nx ? ny : ny - (nx - rx) * (ny - cy) / (nx - cx));
+            const double v = value(rx, cx, cy, nx, ny);
+            check += v - v;
+            *o++ = rx;
+            *o++ = v;
             reference.advance();
         } else {
             source.advance();
         }
     }
+    numbers = check == 0;
+    return o;
+}
+} // namespace
+
+std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out)
+{
+    // The plain line through the two points, its own values at the source's
+    // x picked without a branch, which keeps the walk as quick as the formula
+    // alone; where it gives a value that is no number (values or x near the
+    // largest double, or curves holding such values) the walk is made again
+    // the careful way.
+    bool numbers = true;
+    double* end = alignWith(source, reference, out, numbers, [](double rx, double cx, double cy, double nx, double ny) {
+        const double v = cy + (rx - cx) * (ny - cy) / (nx - cx);
+        return rx == nx ? ny : rx == cx ? cy : v;
+    });
+    if (!numbers)
+        end = alignWith(source, reference, out, numbers, valueBetween);
+    return std::size_t(end - out);
+}
+
+void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out)
+{
+    // Room for two values for each reference point from the current one on.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(reference.end - reference.x));
+    out.resize(start + alignByX(source, reference, out.data() + start));
 }

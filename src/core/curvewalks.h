@@ -23,5 +23,10 @@ std::vector<double> xSpacings(const CurveMap& curves, int index);
 // y(i+1) - y(i) of a point vector.
 std::vector<double> yDifferences(const std::vector<double>& points);
 // Appends, for each reference x from the first to the last source x, the
-// source's y interpolated linearly at it.
+// source's y interpolated linearly at it: at one of the source's own x its
+// own y, exactly, and in between a value that does not overflow where the
+// line's value is finite.
 void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out);
+// The same into out, which has room for two values for each reference point
+// from the current one on; returns the number of values written.
+std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out);

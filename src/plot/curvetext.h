@@ -1,9 +1,13 @@
 #pragma once
 // The saved curve data text: one point per line (or several curves side by
 // side), 8-bit text with line-feed endings. x is written in fixed-point
-// notation with 15 decimals, y with 15 significant digits in the shorter of
-// fixed-point and exponent form as printf's "%.15g" chooses it; numbers never
-// depend on the user's locale.
+// notation with 15 decimals, y with 15 significant digits in fixed-point or
+// exponent form as printf's "%.15g" chooses it, wherever that text reads back
+// as the same double. Where it would not, the digits that do: an x as the
+// shortest text std::to_chars writes ("1e-20", not 0.000000000000000), a y
+// with the 16 or 17 digits it needs in the same layout as "%.15g"
+// ("0.10000000000000002", not 0.1). A saved curve read back is the same
+// curve, bit for bit. Numbers never depend on the user's locale.
 #include <QFile>
 #include <QString>
 

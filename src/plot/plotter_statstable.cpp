@@ -1,6 +1,7 @@
 // Plotter: the statistics table of the plot's curves in the command window.
 #include <cmath>
 #include <exception>
+#include <tuple>
 
 #include "analysis/statstable.h"
 #include "analysis/timeunits.h"
@@ -31,10 +32,10 @@ void Plotter::showStatistics()
         auto rowOf = [&](int index, const QString& name) {
             statstable::Row r;
             r.curve = name;
-            r.start = minX(index);
-            r.stop = maxX(index);
-            r.min = minY(index);
-            r.max = maxY(index);
+            // Extremes as the mean sees the values: an infinite value is the
+            // largest or smallest (NaN counts for neither).
+            std::tie(r.start, r.stop) = valueRangeOfCurve(m_curves, index, 0);
+            std::tie(r.min, r.max) = valueRangeOfCurve(m_curves, index, 1);
             r.points = index == ALL_CURVES ? pointCountOfAllCurves(m_curves) : pointCountOfCurve(m_curves, index);
             if (r.points == 0)
                 return r; // shown as N/A

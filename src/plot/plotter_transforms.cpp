@@ -3,6 +3,7 @@
 // n-sigma trimming. Each asks for what it needs first, then takes the
 // automatic undo copy, changes the curves, reports and rescales. A changed
 // curve gets new values written once; its old ones stay with the undo copy.
+#include <cmath>
 #include <exception>
 
 #include "analysis/curvetransforms.h"
@@ -67,6 +68,14 @@ void Plotter::normalize(double lower, double upper) { normalize(lower, upper, Id
 
 void Plotter::normalize(double lower, double upper, const IdArray& ids)
 {
+    // Finite bounds scale every finite value to a number; others would make
+    // numbers of none, so they are refused before anything changes.
+    if (!std::isfinite(lower) || !std::isfinite(upper)) {
+        Q_EMIT transcript(tr("Error (norm): The range %1 to %2 is not one of numbers. No curve was changed.")
+                              .arg(lower)
+                              .arg(upper));
+        return;
+    }
     const bool done = transformCurves(&ids, true, [&](int, CurveData& c) {
         // A curve without spread (or without a number) cannot be scaled: it stays.
         if (c.values.size() >= 2)

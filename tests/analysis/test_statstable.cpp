@@ -74,6 +74,14 @@ TEST(StatsTable, CellsShowTheirDigits)
          {"1.0000", "3.0000", "2.0000000000000004", "2", "2.0000", "1"}},
         {"told apart in general notation", rowOf(123456.78912, 123457, 123456.78913, 123456.78914, 1),
          {"123456.78912", "123457", "123456.78913", "123456.78914", "0.21088", "1"}},
+        // Beside a small mean, values with more whole digits than a double
+        // holds are written with an exponent, not as 309 digits.
+        {"huge values beside a small mean", rowOf(-1e308, 1e308, 1.3333333333333333, 1.875, 1),
+         {"-1e+308", "1e+308", "1.33333", "1.8750", "inf", "1"}},
+        {"the last whole numbers in full", rowOf(-99999999999999984.0, 2, 1, 1.5, 1),
+         {"-99999999999999984.0000", "2.0000", "1.0000", "1.5000", "99999999999999984.0000", "1"}},
+        {"from 1e17 on with an exponent", rowOf(-1e17, 2, 1, 1.5, 1),
+         {"-1e+17", "2.0000", "1.0000", "1.5000", "1e+17", "1"}},
     };
     for (const Case& c : cases) {
         const QStringList cells = formatRow(c.row);

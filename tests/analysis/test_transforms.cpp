@@ -60,11 +60,23 @@ TEST(Transforms, NormalizeIntoARange)
         {{2, 4, 6}, 0, 0, {-1, 0, 1}},   // equal bounds: into [-1, 1]
         {{2, 4, 6}, 1, -1, {1, 0, -1}},  // a > b turns the curve over
         {{2, kInf, 6}, 0, 1, {0, kInf, 1}},
+        // A range that overflows (max - min is inf), a spread so small that
+        // the scale overflows, bounds whose distance overflows: every value
+        // as the closed form (y - min) / (max - min) * (b - a) + a gives it.
+        {{-1.7e308, 0, 1.7e308}, 0, 1, {0, 0.5, 1}},
+        {{1.7e308, -1.7e308, 0}, 1, 0, {0, 1, 0.5}},
+        {{-1.7e308, kInf, 1.7e308, -kInf}, 0, 1, {0, kInf, 1, -kInf}},
+        {{0, 5e-324, 1e-323}, 0, 1, {0, 0.5, 1}},
+        {{2, 4, 6}, -1e308, 1e308, {-1e308, 0, 1e308}},
+        {{2, 4, 6}, 1.7e308, 1.75e308, {1.7e308, 1.725e308, 1.75e308}},
     };
     for (const Case& c : cases) {
-        std::vector<double> v = points({0, 1, 2}, c.y);
+        std::vector<double> x(c.y.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = double(i);
+        std::vector<double> v = points(x, c.y);
         EXPECT_TRUE(normalizeY(v, c.a, c.b));
-        EXPECT_EQ(ysOf(v), c.expected);
+        EXPECT_EQ(ysOf(v), c.expected) << c.y[0] << " into " << c.a << ", " << c.b;
     }
     // No spread or no number: left alone.
     for (std::vector<double> y : {std::vector<double>{3, 3, 3}, std::vector<double>{kInf, -kInf, kInf}}) {

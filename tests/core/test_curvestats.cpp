@@ -273,6 +273,26 @@ TEST(CurveStats, ExtremeOverCurvesStartsFromTheFirstCurveWithPoints)
     EXPECT_EQ(extremeOfCurve(m, 0, 1, 1), PointXY(0, 0));
 }
 
+// The range of the values as numpy's nanmin and nanmax give it: infinite
+// values count, NaN does not.
+TEST(CurveStats, ValueRangeCountsInfiniteValues)
+{
+    const CurveMap m{{0, ys({inf, 5, 2.5})}, {1, ys({NaN, -inf, 7})}, {2, ys({NaN, NaN})}, {3, ys({inf, inf})},
+                     {4, CurveData()}};
+    const struct {
+        int index, axis;
+        double lo, hi; // NaN: no number
+    } cases[] = {
+        {0, 1, 2.5, inf}, {1, 1, -inf, 7}, {2, 1, NaN, NaN},        {3, 1, inf, inf},
+        {4, 1, NaN, NaN}, {9, 1, NaN, NaN}, {ALL_CURVES, 1, -inf, inf}, {1, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        const auto [lo, hi] = valueRangeOfCurve(m, c.index, c.axis);
+        EXPECT_TRUE(lo == c.lo || (std::isnan(lo) && std::isnan(c.lo))) << c.index << ": " << lo;
+        EXPECT_TRUE(hi == c.hi || (std::isnan(hi) && std::isnan(c.hi))) << c.index << ": " << hi;
+    }
+}
+
 TEST(CurveStats, Log10Extreme)
 {
     const std::vector<double> p = {1, 0, 2, -100, 3, 10};

@@ -12,6 +12,7 @@ using Points = std::vector<PointXY>;
 
 namespace {
 const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 CurveMap oneCurve(const V& values)
 {
@@ -152,6 +153,19 @@ TEST(AlignByX, InterpolatesInsideTheSourceOnly)
         {"reference before source", {5, 0, 6, 1}, {0, 1, 2}, {}},
         {"empty reference", {0, 0, 1, 1}, {}, {}},
         {"duplicate source x", {0, 0, 1, 4, 1, 6, 2, 8}, {1, 1.5}, {1, 4, 1.5, 7}},
+        // At a source x its own value, exactly (ny - (ny - cy) is not cy:
+        // 0, 0.09999999999999998, 0.12340000000000018).
+        {"first value tiny", {0, 1e-20, 1, 5}, {0, 0.5, 1}, {0, 1e-20, 0.5, 2.5, 1, 5}},
+        {"first value 0.1", {0, 0.1, 1, 0.7, 2, 0.7}, {0, 1, 1.5}, {0, 0.1, 1, 0.7, 1.5, 0.7}},
+        {"four-digit values", {0, 0.1234, 1, 7.391, 2, 12.34, 3, 56.78}, {0, 2}, {0, 0.1234, 2, 12.34}},
+        // Between values of opposite sign near the largest double: their
+        // mean, not an overflow; x values whose distance overflows.
+        {"huge values of both signs", {0, -1e308, 1, 1e308}, {0, 0.5, 1}, {0, -1e308, 0.5, 0, 1, 1e308}},
+        {"x far apart", {-1e308, 2, 1e308, 4}, {-1e308, 0, 1e308}, {-1e308, 2, 0, 3, 1e308, 4}},
+        {"largest values", {0, 1.7976931348623157e308, 4, 1.7976931348623157e308}, {1},
+         {1, 1.7976931348623157e308}},
+        // An infinite value: infinite on both sides of it, the others as they are.
+        {"an infinite value", {0, 1, 1, kInf, 2, 3}, {0, 0.5, 1, 1.5, 2}, {0, 1, 0.5, kInf, 1, kInf, 1.5, kInf, 2, 3}},
     };
     for (const Case& c : cases) {
         V ref;

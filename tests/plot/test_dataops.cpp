@@ -217,6 +217,68 @@ TEST(PlotStatisticsTable, RateAndDriftOfTheNistFits)
     EXPECT_TRUE(holds(cellsOf(tableOf({parabola}), QStringLiteral("1"))[10], 2 * -0.316081871345029e-14));
 }
 
+// A value made infinite by "mul 2.5" is in every cell as numpy counts it:
+// np.min, np.max, np.mean, np.median, np.ptp and np.std(ddof=1) of
+// [inf, 5, 2.5] are 2.5, inf, inf, 5, inf, nan, wherever the inf stands;
+// of [-5, -inf, -2.5] np.min is -inf and np.ptp inf. An infinite x is the
+// first or last x.
+TEST(PlotStatisticsTable, InfiniteValuesCountInEveryCell)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        const char* command;
+        QStringList cells; // Start, Stop, Min, Max, Mean, Median, Pk-Pk, Stdev
+    };
+    const Case cases[] = {
+        {"inf first", {{0, 1e308}, {1, 2}, {2, 1}}, "mul 2.5",
+         {"0.00000", "2.00000", "2.5", "inf", "inf", "5", "inf", "nan"}},
+        {"inf between", {{0, 2}, {1, 1e308}, {2, 1}}, "mul 2.5",
+         {"0.00000", "2.00000", "2.5", "inf", "inf", "5", "inf", "nan"}},
+        {"-inf", {{0, 2}, {1, 1e308}, {2, 1}}, "mul -2.5",
+         {"0.00000", "2.00000", "-inf", "-2.5", "-inf", "-5", "inf", "nan"}},
+        {"infinite x", {{1, 3}, {1e308, 4}, {2, 5}}, "mulx 2.5",
+         {"2.50000", "inf", "3.0000", "5.0000", "4.0000", "4.0000", "2.0000", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot();
+        p->setCurveData(0, points(c.points), true);
+        Reports reports(*p);
+        p->arithmeticCommand(QString::fromLatin1(c.command));
+        ASSERT_EQ(reports.lines, QStringList{QStringLiteral("Warning (arithmetic): 1 value(s) of C1 are too large for a number.")});
+        reports.clear();
+        p->showStatistics();
+        ASSERT_EQ(reports.lines.size(), 1);
+        const QStringList cells = cellsOf(reports.lines.first(), QStringLiteral("1"));
+        ASSERT_EQ(cells.size(), 12) << reports.lines.first().toStdString();
+        EXPECT_EQ(cells.mid(1, 8), c.cells) << cells.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A curve holding +-1e308 beside one with decimals: the all-curves row's
+// mean is small, so its cells are in fixed notation, but values with more
+// whole digits than a double holds show as the curve's own row shows them
+// ("-1e+308"), and no line of the table grows past a screen's width.
+TEST(PlotStatisticsTable, HugeValuesBesideDecimalsStayReadable)
+{
+    const QString table = tableOf({points({{0, -1e308}, {1, 1e308}, {2, 0.5}}),
+                                   points({{0.5, 1.25}, {1.5, 2.5}, {2.5, 3.75}})});
+    const QStringList all = cellsOf(table, QStringLiteral("All 2"));
+    ASSERT_EQ(all.size(), 12) << table.toStdString();
+    EXPECT_EQ(all.mid(3, 5), (QStringList{"-1e+308", "1e+308", "1.33333", "1.8750", "inf"}))
+        << all.join(QLatin1Char(' ')).toStdString();
+    const QStringList one = cellsOf(table, QStringLiteral("1"));
+    ASSERT_EQ(one.size(), 12);
+    EXPECT_EQ(one.mid(3, 2), (QStringList{"-1e+308", "1e+308"}));
+    for (const QString& line : table.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 160) << line.toStdString();
+
+    // x values so large or small show the same way in Start and Stop.
+    const QString wide = tableOf({points({{-1e300, 1}, {1e300, 2}}), points({{0, 1.5}, {1, 2.5}})});
+    EXPECT_EQ(cellsOf(wide, QStringLiteral("All 2")).mid(1, 2), (QStringList{"-1e+300", "1e+300"}));
+}
+
 TEST(PlotStatisticsTable, EmptyPlotShowsNotAvailable)
 {
     QStringList expected = {QStringLiteral("All 0")};

@@ -11,7 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 #include <functional>
 
 
@@ -77,23 +83,75 @@ std::function<int(QDialog*)> press(const QString& button)
 
 } // namespace
 
+// x with 15 decimals and y with 15 significant digits as the C library
+// writes them ("%.15f", "%.15g") wherever that text reads back as the same
+// double; else the shortest text that does.
 TEST(CurveText, NumberFormats)
 {
     struct Case {
         double x, y;
         const char* text;
     };
-    for (const Case& c : {Case{12.5, 0.000012345, "12.500000000000000,1.2345e-05"}, Case{-1, 1e15, "-1.000000000000000,1e+15"},
-                          Case{0, 123456789012345.0, "0.000000000000000,123456789012345"},
-                          Case{1e-20, 0.0001, "0.000000000000000,0.0001"}, Case{2, 1.0 / 3, "2.000000000000000,0.333333333333333"},
-                          Case{3, -0.5, "3.000000000000000,-0.5"}}) {
+    const Case cases[] = {
+        {12.5, 0.000012345, "12.500000000000000,1.2345e-05"},
+        {-1, 1e15, "-1.000000000000000,1e+15"},
+        {0, 123456789012345.0, "0.000000000000000,123456789012345"},
+        {3, -0.5, "3.000000000000000,-0.5"},
+        {2, 0.1, "2.000000000000000,0.1"},
+        {-0.0, -0.0, "-0.000000000000000,-0"},
+        {59000.123456789, 1e-300, "59000.123456788998737,1e-300"},
+        // Digits added where the layout's would read back as another number.
+        {1e-20, 0.0001, "1e-20,0.0001"},
+        {1.23456789e-10, 1.0 / 3, "1.23456789e-10,0.3333333333333333"},
+        {0.10000000000000002, 4.3342700424735715e21, "0.10000000000000002,4.3342700424735715e+21"},
+        {-1.0000000000000002, 1.7976931348623157e308, "-1.0000000000000002,1.7976931348623157e+308"},
+        {2, 123456789.12345679, "2.000000000000000,123456789.12345679"},
+        // A subnormal y keeps 15 digits where they read back, though fewer would.
+        {1, 4.1065018653923e-310, "1.000000000000000,4.10650186539232e-310"},
+        {5e-324, 5e-324, "5e-324,4.94065645841247e-324"},
+    };
+    for (const Case& c : cases) {
         std::string out;
         curvetext::appendCell(out, c.x, c.y, ",");
         EXPECT_EQ(out, c.text);
-        char printed[128];
-        std::snprintf(printed, sizeof printed, "%.15f,%.15g", c.x, c.y);
-        EXPECT_EQ(out, printed) << "the same as the C library in the C locale";
     }
+
+    // Random doubles of every magnitude: the C library's text where it reads
+    // back as the value, else a text of at most 17 significant digits that
+    // does; a y in the layout of the C library's text.
+    std::mt19937_64 bits(7);
+    int kept = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t b = bits();
+        double v = 0;
+        std::memcpy(&v, &b, sizeof v);
+        if (i % 2)
+            v = std::ldexp(double(b >> 11) * 0x1p-53, int(b % 64) - 32); // within 2^-32 ... 2^32
+        if (!std::isfinite(v))
+            continue;
+        for (const char* format : {"%.15f", "%.15g"}) {
+            std::string out;
+            (format[4] == 'f' ? curvetext::appendX : curvetext::appendY)(out, v);
+            char printed[400];
+            std::snprintf(printed, sizeof printed, format, v);
+            const double back = std::strtod(out.c_str(), nullptr);
+            ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << out << " for " << printed;
+            const double printedBack = std::strtod(printed, nullptr);
+            if (std::memcmp(&printedBack, &v, sizeof v) == 0) {
+                ASSERT_EQ(out, printed);
+                ++kept;
+            } else {
+                std::string digits = out.substr(0, out.find('e'));
+                std::erase_if(digits, [](char ch) { return ch < '0' || ch > '9'; });
+                digits.erase(0, digits.find_first_not_of('0'));
+                ASSERT_LE(digits.size(), 17u) << out << " for " << printed;
+                if (format[4] == 'g')
+                    ASSERT_EQ(std::strchr(printed, 'e') == nullptr, out.find('e') == std::string::npos)
+                        << out << " for " << printed;
+            }
+        }
+    }
+    EXPECT_GT(kept, 100000);
 }
 
 TEST(CurveText, Separators)

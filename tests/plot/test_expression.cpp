@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <set>
@@ -135,6 +136,45 @@ TEST(CurveExpression, CurvesAreAlignedByX)
     p->expression(QStringLiteral("C1-C2"), true);
     EXPECT_EQ(p->curves().at(2).values.vec(),
               (std::vector<double>{1.5, 1.5, 2, 3, 2.5, 5.5, 3, 8, 3.5, 11.5, 4, 15}));
+}
+
+// A curve aligned to the x values of another keeps its own values at its
+// own x, exactly, and its values in between are the line's (within an ulp
+// of the exact midpoint), also between values near the largest double.
+TEST(CurveExpression, AlignedCurvesKeepTheirOwnValues)
+{
+    struct Case {
+        const char* name;
+        double first, second;
+    } cases[] = {
+        {"tiny first value", 1e-20, 5},
+        {"0.1", 0.1, 0.7},
+        {"four digits", 12.34, 56.78},
+        {"huge values of both signs", -1e308, 1e308},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot();
+        Reports reports(*p);
+        // C2 has more points: C1 is brought onto its x values.
+        p->setCurveData(0, curveOf({{0, c.first}, {1, c.second}, {2, 3}}), false);
+        p->setCurveData(1, curveOf({{0, 1}, {0.5, 1}, {1, 1}, {1.5, 1}, {2, 1}}), false);
+        p->expression(QStringLiteral("C1*C2"), true);
+        ASSERT_EQ(p->curves().size(), 3u) << reports.lines.join(" / ").toStdString();
+        const CurveData& r = p->curves().at(2);
+        ASSERT_EQ(r.pointCount(), 5u) << "no point undefined";
+        EXPECT_EQ(reports.count(ZEVOVE::WARNING), 0);
+        EXPECT_EQ(r.y(0), c.first) << std::setprecision(17) << r.y(0);
+        EXPECT_EQ(r.y(2), c.second) << std::setprecision(17) << r.y(2);
+        EXPECT_EQ(r.y(4), 3.0);
+        // The midpoints, from the exact mean in long double.
+        const double between[] = {double((static_cast<long double>(c.first) + c.second) / 2),
+                                  double((static_cast<long double>(c.second) + 3) / 2)};
+        for (int k = 0; k < 2; ++k)
+            EXPECT_LE(std::fabs(r.y(1 + 2 * k) - between[k]),
+                      std::nextafter(std::fabs(between[k]), INFINITY) - std::fabs(between[k]))
+                << "between " << k;
+    }
 }
 
 TEST(CurveExpression, WarningsAndRefusals)

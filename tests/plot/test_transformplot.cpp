@@ -3,6 +3,8 @@
 // the undo copy that restores every curve bit for bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "plot/plot_fixture.h"
 #include "plot/plot_signals.h"
 #include "support/prompts.h"
@@ -57,6 +59,31 @@ TEST(PlotTransforms, EachOperationWithItsListAndUndo)
         }
         p->undo();
         EXPECT_EQ(p->curves(), before) << c.name;
+    }
+}
+
+// norm where the range overflows: the values of the closed form
+// (y - min) / (max - min) * (b - a) + a, no NaN and no word; bounds that
+// are no number would make no number of any value: refused, nothing changes.
+TEST(PlotTransforms, NormalizeValuesNearTheLargestDouble)
+{
+    auto p = makePlot();
+    p->setCurveData(0, curveOf({{0, -1.7e308}, {1, 0}, {2, 1.7e308}}), true);
+    Reports reports(*p);
+    p->normalize(0, 1, IdArray{1, 0});
+    EXPECT_EQ(ys(p->curves().at(0)), (std::vector<double>{0, 0.5, 1}));
+    EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join('\n').toStdString();
+    p->normalize(-1e308, 1e308, IdArray{1, 0});
+    EXPECT_EQ(ys(p->curves().at(0)), (std::vector<double>{-1e308, 0, 1e308}));
+
+    const CurveMap before = p->curves();
+    for (const auto& [a, b] : {std::pair{std::nan(""), 1.0}, std::pair{0.0, HUGE_VAL}}) {
+        reports.clear();
+        p->normalize(a, b, IdArray{1, 0});
+        ASSERT_EQ(reports.lines.size(), 1);
+        EXPECT_TRUE(reports.lines[0].startsWith(QStringLiteral("Error (norm): The range "))) << reports.lines[0].toStdString();
+        EXPECT_TRUE(reports.lines[0].endsWith(QStringLiteral(" is not one of numbers. No curve was changed.")));
+        EXPECT_EQ(p->curves(), before);
     }
 }
 
