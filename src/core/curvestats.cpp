@@ -567,9 +567,9 @@ PointXY extremeOfCurveList(const CurveMap& curves, const IdArray& ids, int kind,
     return extremeOf(selectList(curves, ids, axis), kind, axis);
 }
 
-std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, int axis)
+namespace {
+std::pair<double, double> valueRange(const Selection& s, int axis)
 {
-    const Selection s = selectSingle(curves, index, axis);
     constexpr double inf = std::numeric_limits<double>::infinity();
     double lo = inf, hi = -inf;
     for (const CurveData* c : s.curves) {
@@ -589,6 +589,17 @@ std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, i
     if (lo > hi)
         return {std::nan(""), std::nan("")};
     return {lo, hi};
+}
+} // namespace
+
+std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, int axis)
+{
+    return valueRange(selectSingle(curves, index, axis), axis);
+}
+
+std::pair<double, double> valueRangeOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
+{
+    return valueRange(selectList(curves, ids, axis), axis);
 }
 
 PointXY log10ExtremeOfPoints(const std::vector<double>& points, int kind, int axis)

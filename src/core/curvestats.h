@@ -82,6 +82,7 @@ PointXY extremeOfCurveList(const CurveMap& curves, const IdArray& ids, int kind,
 // nanmin and nanmax; (NaN, NaN) when no value is a number or the index is
 // missing.
 std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, int axis);
+std::pair<double, double> valueRangeOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 // The extreme on a base-10 logarithmic scale: the result carries log10 of the
 // coordinate's magnitude on the axis; zeros are passed over.
 PointXY log10ExtremeOfPoints(const std::vector<double>& points, int kind, int axis);

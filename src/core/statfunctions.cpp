@@ -120,8 +120,12 @@ double evaluateStatistic(const CurveMap& curves, int function, int axis, const V
     switch (function) {
     case MAX:
     case MIN: {
-        const PointXY p = extremeOfCurveList(curves, selection, function == MAX ? 1 : 0, axis);
-        return axis == 0 ? p.first : p.second;
+        // Infinite values count wherever they stand, as in the statistics
+        // table and numpy's nanmax; curves without points keep giving 0.
+        if (pointCountOfCurveList(curves, selection) == 0)
+            return 0.0;
+        const auto [lo, hi] = valueRangeOfCurveList(curves, selection, axis);
+        return function == MAX ? hi : lo;
     }
     case MEAN:
         return meanOfCurveList(curves, selection, axis);

@@ -151,3 +151,38 @@ TEST(StatisticFunctions, SumsKeepTheirDigits)
         EXPECT_NEAR(evaluateStatistic(m, k.function, 1, view(), {k.curve}), k.value, ulp2 * k.value)
             << k.function << " C" << k.curve + 1;
 }
+
+// max() and min() count an infinite value wherever it stands and leave NaN
+// out, as numpy's nanmax and nanmin do (and the statistics table).
+TEST(StatisticFunctions, ExtremesCountInfiniteValuesWhereverTheyStand)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::vector<double> y;
+        double max, min;
+    } cases[] = {
+        {{5, inf, 2.5}, inf, 2.5},      // numpy.nanmax([5, inf, 2.5]) = inf
+        {{inf, 5, 2.5}, inf, 2.5},
+        {{5, -inf, 2.5}, 5, -inf},
+        {{nan, 1, 2}, 2, 1},            // nanmax ignores the NaN, even first
+        {{1, nan, -3}, 1, -3},
+        {{-inf, inf}, inf, -inf},
+    };
+    for (const auto& k : cases) {
+        std::vector<double> points;
+        for (std::size_t i = 0; i < k.y.size(); ++i) {
+            points.push_back(double(i));
+            points.push_back(k.y[i]);
+        }
+        CurveMap m;
+        m[0] = CurveData(points);
+        EXPECT_EQ(evaluateStatistic(m, StatisticFunction::MAX, 1, view(), {0}), k.max) << k.y[0] << " " << k.y[1];
+        EXPECT_EQ(evaluateStatistic(m, StatisticFunction::MIN, 1, view(), {0}), k.min) << k.y[0] << " " << k.y[1];
+    }
+    // Over a list the extreme of every curve counts.
+    CurveMap m = plot();
+    m[2] = CurveData(std::vector<double>{0, 1, 1, inf});
+    EXPECT_EQ(substituteStatistics(m, view(), "max(y C1 C3)"), "inf");
+    EXPECT_EQ(substituteStatistics(m, view(), "max(y C1 C2)"), "5");
+}
