@@ -47,11 +47,51 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 
+# Another package tool may hold the package locks for a while (the
+# automatic updates of a machine just started, a second install): apt-get
+# waits for them, up to this many seconds.
+LOCK_WAIT=${KRO_LOCK_WAIT:-600}
+
+# The program holding one of the package locks, as "name (process N)";
+# empty when none is held (or the locks cannot be seen).
+lock_holder() {
+  lslocks -n -o PID,COMMAND,PATH 2>/dev/null | awk '
+    $3 == "/var/lib/dpkg/lock-frontend" || $3 == "/var/lib/dpkg/lock" ||
+    $3 == "/var/lib/apt/lists/lock" || $3 == "/var/cache/apt/archives/lock" {
+      print $2 " (process " $1 ")"; exit }'
+}
+
+# apt-get that waits for the package locks and says so. apt-get waits for
+# the dpkg lock itself (DPkg::Lock::Timeout) but not for the package lists'
+# lock, so a refusal while another tool holds a lock is tried again.
+apt_get() {
+  local deadline=$((SECONDS + LOCK_WAIT)) holder said="" left status
+  while :; do
+    holder=$(lock_holder)
+    if [ -z "$holder" ] || [ $SECONDS -ge $deadline ]; then
+      left=$((deadline - SECONDS))
+      [ $left -gt 0 ] || left=0
+      $SUDO apt-get -o "DPkg::Lock::Timeout=$left" "$@" && return 0
+      status=$?
+      # Taken by another tool between the look and apt-get's own attempt.
+      holder=$(lock_holder)
+      if [ -z "$holder" ] || [ $SECONDS -ge $deadline ]; then
+        return $status
+      fi
+    fi
+    if [ -z "$said" ]; then
+      echo "Waiting for $holder, which holds the package lock (up to $((LOCK_WAIT / 60)) minutes)"
+      said=1
+    fi
+    sleep 2
+  done
+}
+
 if [ ${#missing[@]} -ne 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The tests read numbers under a decimal-comma locale too.

@@ -8,7 +8,6 @@
 #include "platform/tabwidgetex.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +17,7 @@
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -133,6 +133,10 @@ KRSEditor::KRSEditor(const QString& file)
     setCentralWidget(m_tabs);
     connect(m_tabs, &TabWidgetEx::newClicked, this, &KRSEditor::on_new);
     connect(m_tabs, &TabWidgetEx::closeClicked, this, &KRSEditor::on_closeTab);
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setSingleShot(true);
+    m_holdTimer->setInterval(500);
+    connect(m_holdTimer, &QTimer::timeout, this, &KRSEditor::holdUnsavedTexts);
     buildMenus();
     if (file.isNull())
         on_new();
@@ -142,9 +146,7 @@ KRSEditor::KRSEditor(const QString& file)
 
 KRSEditor::~KRSEditor()
 {
-    if (m_askedAtExit)
-        return;
-    for (int i = 0; i < m_tabs->count(); ++i) {
+    for (int i = 0; !m_askedAtExit && i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
             continue;
@@ -156,6 +158,8 @@ KRSEditor::~KRSEditor()
         if (!askToSave(tab) && !on_saveFileAs())
             keepUnsavedText(tab);
     }
+    for (int i = 0; i < m_tabs->count(); ++i)
+        kro::dropUnsavedScript(edit(i));
 }
 
 bool KRSEditor::askToSaveAll()
@@ -173,6 +177,34 @@ bool KRSEditor::askToSaveAll()
     return true;
 }
 
+void KRSEditor::keepAllUnsaved(kro::AbruptEnd why)
+{
+    m_holdTimer->stop();
+    holdUnsavedTexts();
+    m_askedAtExit = true;
+    kro::keepHeldScripts(why);
+}
+
+QString KRSEditor::labelOf(KRSEdit* tab) const
+{
+    QString label = m_tabs->tabText(m_tabs->indexOf(tab));
+    if (label.endsWith(QLatin1Char('*')))
+        label.chop(1);
+    return label;
+}
+
+void KRSEditor::holdUnsavedTexts()
+{
+    const QStringList folders = kro::keptScriptFolders();
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        KRSEdit* tab = edit(i);
+        if (isModified(tab))
+            kro::holdUnsavedScript(tab, labelOf(tab), fileText(tab), folders);
+        else
+            kro::dropUnsavedScript(tab);
+    }
+}
+
 void KRSEditor::bringBack()
 {
     if (isMinimized())
@@ -185,25 +217,13 @@ void KRSEditor::bringBack()
 
 void KRSEditor::keepUnsavedText(KRSEdit* tab)
 {
-    QString label = m_tabs->tabText(m_tabs->indexOf(tab));
-    if (label.endsWith(QLatin1Char('*')))
-        label.chop(1);
-    const QString name = QStringLiteral("%1.unsaved-%2.krs")
-                             .arg(QFileInfo(label).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_')),
-                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-    const QByteArray text = fileText(tab);
-    // The application folder first; the temporary folder when that disk is
-    // the one that failed.
-    QString why;
-    for (const QString& folder : {getAppPath(), QDir::tempPath()}) {
-        const QString path = QDir(folder).filePath(name);
-        if (kro::writeFileReplacing(path, text, &why)) {
-            kro::prompter().information(this, kEditorCaption,
-                                        tr("The script %1 was not saved. Its text was kept in %2.").arg(label, path));
-            return;
-        }
-    }
-    reportError(tr("The script %1 was not saved and its text could not be kept (%2).").arg(label, why));
+    const kro::KeptScript kept = kro::keepScriptText(labelOf(tab), fileText(tab), kro::keptScriptFolders());
+    if (kept.path.isEmpty())
+        reportError(
+            tr("The script %1 was not saved and its text could not be kept (%2).").arg(kept.label, kept.error));
+    else
+        kro::prompter().information(
+            this, kEditorCaption, tr("The script %1 was not saved. Its text was kept in %2.").arg(kept.label, kept.path));
 }
 
 void KRSEditor::buildMenus()
@@ -384,6 +404,8 @@ void KRSEditor::on_textChanged()
     if (index >= 0 && !m_tabs->tabText(index).endsWith(QLatin1Char('*')))
         m_tabs->setTabText(index, m_tabs->tabText(index) + QLatin1Char('*'));
     m_state[tab].modified = true;
+    if (!m_holdTimer->isActive())
+        m_holdTimer->start();
 }
 
 bool KRSEditor::saveTo(KRSEdit* tab, const QString& path)
@@ -411,6 +433,7 @@ bool KRSEditor::on_saveFile()
     TabState& state = m_state[tab];
     state.modified = false;
     state.untitled = false;
+    kro::dropUnsavedScript(tab);
     return true;
 }
 
@@ -428,6 +451,7 @@ bool KRSEditor::on_saveFileAs()
     if (!saveTo(tab, name))
         return false;
     m_state[tab] = TabState{name, false, false};
+    kro::dropUnsavedScript(tab);
     setLabel(tab, QFileInfo(name).fileName());
     Q_EMIT newFileSaved(name);
     return true;
@@ -445,12 +469,7 @@ void KRSEditor::on_openFile()
 
 bool KRSEditor::askToSave(KRSEdit* tab)
 {
-    QString name = pathOf(tab);
-    if (isUntitled(tab)) {
-        name = m_tabs->tabText(m_tabs->indexOf(tab));
-        if (name.endsWith(QLatin1Char('*')))
-            name.chop(1);
-    }
+    const QString name = isUntitled(tab) ? labelOf(tab) : pathOf(tab);
     const auto answer = kro::prompter().question(this, kEditorCaption, tr("Save changes to %1?").arg(name),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
@@ -468,6 +487,7 @@ void KRSEditor::on_closeTab()
     if (isModified(tab) && !askToSave(tab))
         return;
     m_state.remove(tab);
+    kro::dropUnsavedScript(tab);
     m_tabs->removeTab(m_tabs->indexOf(tab));
     delete tab;
     if (m_tabs->count() == 0)

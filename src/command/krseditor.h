@@ -10,6 +10,7 @@
 // written as UTF-8 with LF line ends. A save that fails is reported and the
 // tab keeps its text and its unsaved mark.
 #include "command/scriptlines.h"
+#include "core/keptscripts.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 #include "platform/textpaste.h"
 
 class QAction;
+class QTimer;
 class RecentFilesMenu;
 class TabWidgetEx;
 
@@ -85,6 +87,10 @@ public:
     // happen (Save As cancelled, a write that failed): that tab is shown and
     // the program is to stay.
     bool askToSaveAll();
+    // Before an end that cannot wait for answers: the text of every tab
+    // with unsaved changes goes to a file of its own, recorded for the next
+    // start; nothing is asked then or when the editor goes.
+    void keepAllUnsaved(kro::AbruptEnd why);
 
     // Scripts larger than this are not opened (bytes).
     static constexpr qint64 kMaxScriptBytes = 32 * 1024 * 1024;
@@ -137,6 +143,11 @@ private:
     // Writes the text of a tab whose save failed as the editor goes to a
     // file of its own, and tells the user where.
     void keepUnsavedText(KRSEdit* tab);
+    // The tab's name without the unsaved mark.
+    QString labelOf(KRSEdit* tab) const;
+    // Hands the text of every tab with unsaved changes to the keeping of an
+    // end that cannot wait (kro::holdUnsavedScript), as it is now.
+    void holdUnsavedTexts();
     void reportError(const QString& text);
     template <typename F>
     void onCurrentTab(F&& f);
@@ -144,5 +155,7 @@ private:
     TabWidgetEx* m_tabs;
     RecentFilesMenu* m_recent = nullptr;
     QHash<KRSEdit*, TabState> m_state;
+    // Typing hands the texts over at most this often.
+    QTimer* m_holdTimer = nullptr;
     bool m_askedAtExit = false;
 };

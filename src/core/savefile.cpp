@@ -1,10 +1,13 @@
 #include "core/savefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,23 +75,6 @@ QByteArray linkBeside(const QString& target, const char* tag)
     return {};
 }
 
-// The least a settings object's file takes: its keys and their values as
-// text, one line each.
-qint64 leastFileSize(QSettings& settings)
-{
-    const bool fallbacks = settings.fallbacksEnabled();
-    settings.setFallbacksEnabled(false);
-    qint64 size = 0;
-    for (const QString& key : settings.allKeys()) {
-        const QVariant value = settings.value(key);
-        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
-                                                                       : value.toString();
-        size += key.toUtf8().size() + text.toUtf8().size() + 2;
-    }
-    settings.setFallbacksEnabled(fallbacks);
-    return size;
-}
-
 bool sameSettingValue(const QVariant& a, const QVariant& b)
 {
     if (a.typeId() == b.typeId())
@@ -100,32 +86,56 @@ bool sameSettingValue(const QVariant& a, const QVariant& b)
     return a.toString() == b.toString();
 }
 
-// True when a fresh read of the file at target gives every key and value
-// the object holds (or when no fresh read can be made).
-bool readsBackAsWritten(QSettings& settings, const QString& target)
+// True when a fresh read of the file at path gives every key and value of
+// expected (or when no fresh read can be made).
+bool readsBackAs(const QString& path, const QVariantMap& expected)
 {
     // The toolkit keeps what it read of each file name and reads the file
     // again only when its size or time changed; a name it never saw is read
     // from the disk.
-    const QByteArray check = linkBeside(target, "check");
+    const QByteArray check = linkBeside(path, "check");
     if (check.isEmpty())
         return true;
-    const bool fallbacks = settings.fallbacksEnabled();
-    settings.setFallbacksEnabled(false);
-    QStringList keys = settings.allKeys();
     bool same = false;
     {
-        QSettings reader(QFile::decodeName(check), settings.format());
-        QStringList found = reader.allKeys();
-        std::sort(keys.begin(), keys.end());
-        std::sort(found.begin(), found.end());
-        same = keys == found;
-        for (qsizetype i = 0; same && i < keys.size(); ++i)
-            same = sameSettingValue(settings.value(keys[i]), reader.value(keys[i]));
+        QSettings reader(QFile::decodeName(check), QSettings::IniFormat);
+        reader.setFallbacksEnabled(false);
+        same = reader.allKeys().size() == expected.size();
+        for (auto it = expected.cbegin(); same && it != expected.cend(); ++it)
+            same = sameSettingValue(it.value(), reader.value(it.key()));
     }
-    settings.setFallbacksEnabled(fallbacks);
     ::unlink(check.constData());
     return same;
+}
+
+// Writes bytes whole to a file opened by name; false (and *why) when not.
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* why)
+{
+    // Unbuffered: a full disk shows in the write that meets it.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *why = file.errorString();
+        return false;
+    }
+    // A disk that fills up takes part of a write without an error; the
+    // rest, written again, gets the system's reason.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != bytes.size()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+qint64 modifiedMilliseconds(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -139,7 +149,7 @@ FileReplacement::FileReplacement(const QString& path)
     const QString target = resolvedTarget(path);
     const QFileInfo info(target);
     if (info.isDir()) {
-        m_error = QStringLiteral("%1 is a folder").arg(path);
+        m_error = systemReason(EISDIR);
         return;
     }
     // A file that may not be changed is not replaced either, although
@@ -215,30 +225,7 @@ bool writeFileThrough(const QString& path, const std::function<bool(const QStrin
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
 {
     return writeFileThrough(
-        path,
-        [&](const QString& temporary, QString* why) {
-            // Unbuffered: a full disk shows in the write that meets it.
-            QFile file(temporary);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-                *why = file.errorString();
-                return false;
-            }
-            // A disk that fills up takes part of a write without an error;
-            // the rest, written again, gets the system's reason.
-            qint64 written = 0;
-            while (written < bytes.size()) {
-                const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-                if (n <= 0)
-                    break;
-                written += n;
-            }
-            if (written != bytes.size()) {
-                *why = file.errorString();
-                return false;
-            }
-            return true;
-        },
-        error);
+        path, [&](const QString& temporary, QString* why) { return writeBytes(temporary, bytes, why); }, error);
 }
 
 QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed)
@@ -262,45 +249,86 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
     return fallback;
 }
 
-bool syncSettingsFile(QSettings& settings, QString* error)
+bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString* error)
 {
-    const QString target = resolvedTarget(settings.fileName());
-    const QByteArray name = QFile::encodeName(target);
-    struct stat before {};
-    const bool existed = ::stat(name.constData(), &before) == 0;
-    // A second name keeps the file as it is, to be put back should the new
-    // one be cut off.
-    QByteArray kept = existed ? linkBeside(target, "kept") : QByteArray();
-
-    settings.sync();
+    const QString target = resolvedTarget(path);
     QString why;
-    // A write refused before the file was replaced leaves it as it was; a
-    // file that does not read back as written (cut off, or not written at
-    // all while an error found earlier hid the refusal) is put back.
-    bool ok = settings.status() != QSettings::AccessError && readsBackAsWritten(settings, target);
-    if (!ok) {
-        // The toolkit keeps the system's reason to itself: the disk and the
-        // limits are asked whether they have room for the file.
-        why = whyNotWritable(target,
-                             settings.status() == QSettings::AccessError
-                                 ? QStringLiteral("The file could not be written")
-                                 : QStringLiteral("The file was written only in part"),
-                             leastFileSize(settings));
-        struct stat after {};
-        const bool replaced = ::stat(name.constData(), &after) == 0 &&
-                              (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev);
-        if (replaced) {
-            if (!kept.isEmpty() && ::rename(kept.constData(), name.constData()) == 0)
-                kept.clear();
-            else if (!existed)
-                ::unlink(name.constData());
-        }
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QFileInfo info(target);
+    if (info.isDir())
+        return fail(systemReason(EISDIR));
+    // The folder is made as the toolkit makes it for its files.
+    if (!info.exists() && !QDir().mkpath(info.absolutePath()))
+        return fail(whyNotWritable(info.absolutePath(), QStringLiteral("The folder could not be made")));
+    // Another program of the toolkit writing the file takes the same lock.
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.tryLock(2000);
+
+    // The file's new text, made by the toolkit from what the file holds and
+    // the changes, in a folder of its own: the toolkit flushes what it
+    // writes and does not look whether the flush worked, and a failed flush
+    // is told only once. The file itself is written by this program.
+    const QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-XXXXXX")));
+    const QString draft = QDir(scratch.path()).filePath(QStringLiteral("draft.conf"));
+    QByteArray old;
+    if (info.exists()) {
+        QFile file(target);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        old = file.readAll();
     }
-    if (!kept.isEmpty())
-        ::unlink(kept.constData());
-    if (!ok && error)
-        *error = why;
-    return ok;
+    // The least the new text takes: the old one and the new values.
+    qint64 needed = old.size();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        needed += it.key().size() + it.value().toString().size();
+    const QString noDraft = QStringLiteral("The settings could not be prepared in %1").arg(QDir::tempPath());
+    if (!scratch.isValid())
+        return fail(whyNotWritable(QDir::tempPath(), noDraft, needed));
+    if (!writeBytes(draft, old, &why))
+        return fail(why);
+    QVariantMap expected;
+    {
+        QSettings settings(draft, QSettings::IniFormat);
+        settings.setFallbacksEnabled(false);
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return fail(whyNotWritable(draft, noDraft, needed));
+        for (const QString& key : settings.allKeys())
+            expected.insert(key, settings.value(key));
+    }
+    QByteArray bytes;
+    {
+        QFile file(draft);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
+    if (!readsBackAs(draft, expected))
+        return fail(whyNotWritable(draft, noDraft, needed));
+
+    FileReplacement replacement(target);
+    if (!replacement.isOpen())
+        return fail(replacement.error());
+    const QByteArray temporary = QFile::encodeName(replacement.temporaryName());
+    const bool written = writeBytes(replacement.temporaryName(), bytes, &why);
+    // Readers of the toolkit take a file for unchanged while its size and
+    // time (in milliseconds) are: the new file is at least a millisecond
+    // younger than the one it replaces.
+    struct stat before {}, now {};
+    if (written && ::stat(QFile::encodeName(target).constData(), &before) == 0 &&
+        ::stat(temporary.constData(), &now) == 0 && modifiedMilliseconds(now) <= modifiedMilliseconds(before)) {
+        const qint64 ms = modifiedMilliseconds(before) + 1;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+        ::utimensat(AT_FDCWD, temporary.constData(), times, 0);
+    }
+    if (!replacement.commit(written, why))
+        return fail(replacement.error());
+    return true;
 }
 
 } // namespace kro

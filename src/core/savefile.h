@@ -4,10 +4,9 @@
 // every byte reached the disk.
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
-
-class QSettings;
 
 namespace kro {
 
@@ -62,13 +61,13 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
 // The system's words for an errno value ("No space left on device").
 QString systemReason(int error);
 
-// Writes what a settings object holds to its file and checks that the file
-// reads back as written. The toolkit reports a full disk only when it
-// notices it before the file is replaced; when the disk fills up with the
-// last bytes, it puts a cut-off file in place and says nothing. Such a file
-// is replaced again by the one it replaced. False (and *error) when the
-// file was not written or was cut off; the file then holds what it held.
-// The object must be at its top level (no group begun).
-bool syncSettingsFile(QSettings& settings, QString* error = nullptr);
+// Writes a settings file (the toolkit's format, readable by QSettings):
+// what the file holds, with the values of changes set, through the same
+// steps as writeFileReplacing, so a file the disk did not take whole (a full
+// disk, a file-size limit, a flush refused) keeps its old content and
+// *error says why. The toolkit writes its files itself but does not look
+// whether the flush to the disk worked. A change to a file other objects
+// of the toolkit hold open is seen by them at their next sync().
+bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString* error = nullptr);
 
 } // namespace kro

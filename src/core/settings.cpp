@@ -39,41 +39,36 @@ StoreFailures& storeFailures()
     return failures;
 }
 
-// Writes what settings holds; a failure is reported once, until a write
-// succeeds again.
-bool storeChecked(QSettings& settings)
+// Writes the values owed after a failed write with `key` set to `value`
+// (none: the owed ones alone); what fails stays owed, and is reported once,
+// until a write succeeds again. *error: the system's reason for a failure.
+bool storeWithOwed(const QString& key, const QVariant& value, QString* error = nullptr)
 {
     StoreFailures& f = storeFailures();
+    if (!key.isEmpty())
+        f.owed.insert(key, value);
+    const QString file = kro::platform::openProgramSettings()->fileName();
     QString why;
-    const bool ok = kro::syncSettingsFile(settings, &why);
-    if (ok) {
+    if (kro::writeSettingsFile(file, f.owed, &why)) {
+        f.owed.clear();
         f.reported = false;
-    } else if (!f.reported) {
+        // The shared object, open for a run of reads, reads what was written.
+        if (shared())
+            shared()->sync();
+        return true;
+    }
+    if (error)
+        *error = why;
+    if (!f.reported) {
         f.reported = true;
-        const QString message = QCoreApplication::translate("Settings", "Error: The settings could not be saved to %1 (%2).")
-                                    .arg(settings.fileName(), why);
+        const QString message =
+            QCoreApplication::translate("Settings", "Error: The settings could not be saved to %1 (%2).").arg(file, why);
         if (f.report)
             f.report(message);
         else
             qWarning("%s", qPrintable(message));
     }
-    return ok;
-}
-
-// Writes the values owed after a failed write with `key` set to `value`
-// (none: the owed ones alone); what fails stays owed.
-bool storeWithOwed(const QString& key, const QVariant& value)
-{
-    StoreFailures& f = storeFailures();
-    if (!key.isEmpty())
-        f.owed.insert(key, value);
-    std::unique_ptr<QSettings> writer = kro::platform::openProgramSettings();
-    for (auto it = f.owed.cbegin(); it != f.owed.cend(); ++it)
-        writer->setValue(it.key(), it.value());
-    const bool ok = storeChecked(*writer);
-    if (ok)
-        f.owed.clear();
-    return ok;
+    return false;
 }
 
 // Closes the shared object; values still owed to the store after a failed
@@ -168,11 +163,11 @@ QSettings* sharedSettings() { return shared().get(); }
 
 std::string commonDataDirectory() { return kro::platform::commonAppDataFolder().toStdString(); }
 
-bool writeSetting(const QString& key, const QVariant& value)
+bool writeSetting(const QString& key, const QVariant& value, QString* error)
 {
     if (key.isEmpty())
         return false;
-    return storeWithOwed(key, value);
+    return storeWithOwed(key, value, error);
 }
 
 void setSettingsFailureReport(std::function<void(const QString& message)> report)

@@ -49,13 +49,14 @@ std::string commonDataDirectory();
 
 // Stores one value through a settings object of its own (the shared object
 // is not touched). False when the store could not be written; the store's
-// file then holds what it held, the failure is reported (see below) and the
+// file then holds what it held, the failure is reported (see below), *error
+// (when given) says why in the system's words ("File too large") and the
 // value is written again with the next one written (or when the shared
 // object closes).
 bool writeSetting(const QString& key, const std::string& value);
 bool writeSetting(const QString& key, const char* value);
 bool writeSetting(const QString& key, const QString& value);
-bool writeSetting(const QString& key, const QVariant& value);
+bool writeSetting(const QString& key, const QVariant& value, QString* error = nullptr);
 
 // Where a store that cannot be written is reported: report is called with a
 // message naming the file and the system's reason the first time a write

@@ -3,6 +3,7 @@
 
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
+#include "core/keptscripts.h"
 #include "core/mjd.h"
 #include "core/settings.h"
 #include "platform/embeddedimages.h"
@@ -41,6 +42,7 @@
 #include <QToolBar>
 #include <QToolBox>
 
+#include <csignal>
 #include <cstdio>
 
 KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(parent)
@@ -80,6 +82,7 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     // A settings store that cannot be written is said once on the console.
     setSettingsFailureReport([this](const QString& message) { say(message); });
+    sayKeptScripts();
     if (!readSettingBool(QStringLiteral("doduvurede"), false))
         writeBoolSetting(QStringLiteral("doduvurede"), true);
 
@@ -526,7 +529,7 @@ void KROGui::closeEvent(QCloseEvent* event)
 {
     // A script the user chose to save and that was not saved keeps the
     // program open, its text in the editor.
-    if (m_scriptEditor && !m_scriptEditor->askToSaveAll()) {
+    if (!m_endingFromOutside && m_scriptEditor && !m_scriptEditor->askToSaveAll()) {
         event->ignore();
         return;
     }
@@ -536,6 +539,26 @@ void KROGui::closeEvent(QCloseEvent* event)
         // docks too before the window goes.
         recordLayout();
         Q_EMIT closed();
+    }
+}
+
+void KROGui::endFromOutside(int signalNumber)
+{
+    if (m_endingFromOutside)
+        return;
+    m_endingFromOutside = true;
+    if (m_scriptEditor)
+        m_scriptEditor->keepAllUnsaved(signalNumber == SIGHUP ? kro::AbruptEnd::HungUp : kro::AbruptEnd::Terminated);
+    close();
+}
+
+void KROGui::sayKeptScripts()
+{
+    for (const kro::KeptRecord& kept : kro::takeKeptScriptRecords(kro::keptScriptFolders())) {
+        const QString when = kept.why == kro::AbruptEnd::DisplayLost ? tr("when the program lost its display")
+                             : kept.why == kro::AbruptEnd::HungUp  ? tr("when the program was ended by SIGHUP")
+                                                                    : tr("when the program was ended by SIGTERM");
+        say(tr("Warning: The script %1 was not saved %2. Its text was kept in %3.").arg(kept.label, when, kept.path));
     }
 }
 

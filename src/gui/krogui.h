@@ -197,6 +197,11 @@ public:
     static bool writeBoolSetting(const QString& key, bool flag);
 
 public Q_SLOTS:
+    // SIGTERM or SIGHUP: the program ends as an exit that cannot wait for
+    // answers. The text of every unsaved script goes to a file of its own,
+    // which the next start names; the history and the layout are saved as
+    // at any end.
+    void endFromOutside(int signalNumber);
     // Working directory (krogui_files.cpp).
     void setCurrentPath(const QString& path = QString());
     void setWorkspacePath();
@@ -361,6 +366,9 @@ private:
 
     // Writes a console line.
     void say(const QString& text);
+    // Names on the console the scripts whose text an earlier run kept as
+    // it ended without asking.
+    void sayKeptScripts();
     // Switches the toggle of a group's button with that exclusive index.
     void setGroupButton(BTNGRPCAT group, int exclusiveIndex, bool on);
     // The toolbox toggles that follow the plot's state, set without a signal.
@@ -406,6 +414,7 @@ private:
     ProgressBar* m_progressBar = nullptr;
     QDockWidget* m_toolsetsDock = nullptr;
     QByteArray m_layoutAtClose;  // the arrangement when the window closed
+    bool m_endingFromOutside = false;
     QDockWidget* m_dirBrowserDock = nullptr;
     int m_browserDockWidth = 0;  // its width when Escape closed it
     // The widths the user gave the side docks (dragging a separator).

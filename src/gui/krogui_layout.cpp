@@ -170,9 +170,8 @@ void KROGui::recordLayout() { m_layoutAtClose = saveState(kLayoutVersion); }
 bool KROGui::writeLayout(QString* error) const
 {
     const QByteArray state = m_layoutAtClose.isEmpty() ? saveState(kLayoutVersion) : m_layoutAtClose;
-    QSettings file(dockFilePath(), QSettings::IniFormat);
-    file.setValue(QStringLiteral("state"), QString::fromLatin1(state.toBase64()));
-    return kro::syncSettingsFile(file, error);
+    return kro::writeSettingsFile(dockFilePath(), {{QStringLiteral("state"), QString::fromLatin1(state.toBase64())}},
+                                  error);
 }
 
 void KROGui::rememberDockVisibility()

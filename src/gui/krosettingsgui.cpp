@@ -1,5 +1,6 @@
 #include "gui/krosettingsgui.h"
 
+#include "core/appfolders.h"
 #include "core/settings.h"
 #include "platform/labeledwidget.h"
 #include "platform/prompter.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -512,22 +514,22 @@ void KROSettingsGUI::showValue(KROSettingsParam p, const PlotOptions& o)
     }
 }
 
-bool KROSettingsGUI::writeRow(KROSettingsParam p, const LabeledWidget& w)
+bool KROSettingsGUI::writeRow(KROSettingsParam p, const LabeledWidget& w, QString* why)
 {
     const LabeledValue v = w.value();
     const QString key = settingsKey(p);
     if (p == P::ADEVINTERVAL)
-        return writeSetting(key, QVariant(v.number < 0 ? 0 : 1 << v.number));
+        return writeSetting(key, QVariant(v.number < 0 ? 0 : 1 << v.number), why);
     if (p == P::SIZE)
-        return writeSetting(QStringLiteral("width"), QVariant(v.width)) &&
-               writeSetting(QStringLiteral("height"), QVariant(v.height));
+        return writeSetting(QStringLiteral("width"), QVariant(v.width), why) &&
+               writeSetting(QStringLiteral("height"), QVariant(v.height), why);
     if (isBoolRow(p))
-        return writeSetting(key, QVariant(v.flag));
+        return writeSetting(key, QVariant(v.flag), why);
     if (isColourRow(p))
-        return writeSetting(key, QVariant(static_cast<int>(v.colour.rgb())));
+        return writeSetting(key, QVariant(static_cast<int>(v.colour.rgb())), why);
     if (isIntegerRow(p))
-        return writeSetting(key, QVariant(v.number));
-    return writeSetting(key, QVariant(v.text));
+        return writeSetting(key, QVariant(v.number), why);
+    return writeSetting(key, QVariant(v.text), why);
 }
 
 void KROSettingsGUI::on_apply(KROSettingsParam p)
@@ -538,11 +540,13 @@ void KROSettingsGUI::on_apply(KROSettingsParam p)
     // A size still being typed is brought into its range first, with a word.
     if (auto* dimensions = qobject_cast<LabeledDimensions*>(r->widget))
         dimensions->settle();
-    if (!writeRow(p, *r->widget)) {
+    QString why;
+    if (!writeRow(p, *r->widget, &why)) {
         r->indicator->setUnchecked();
         kro::prompter().warning(this, tr("KRO Settings"),
-                                tr("The setting \"%1\" could not be saved: the settings store cannot be written.")
-                                    .arg(r->widget->caption()->text()));
+                                tr("The setting \"%1\" could not be saved to %2 (%3).")
+                                    .arg(r->widget->caption()->text(),
+                                         kro::platform::openProgramSettings()->fileName(), why));
         return;
     }
     r->indicator->setChecked();

@@ -167,8 +167,8 @@ private:
     // width that way, below them otherwise.
     void fitRows();
     const Row* rowOf(KROSettingsParam param) const;
-    // Writes the row's value; false when the store could not be written.
-    bool writeRow(KROSettingsParam param, const LabeledWidget& row);
+    // Writes the row's value; false (and *why) when the store could not be written.
+    bool writeRow(KROSettingsParam param, const LabeledWidget& row, QString* why);
 
     QWidget* m_mainWindow;
     std::map<int, Row> m_rows;

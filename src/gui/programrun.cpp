@@ -1,11 +1,13 @@
 #include "gui/programrun.h"
 
+#include "core/keptscripts.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "gui/eula.h"
 #include "gui/krogui.h"
 #include "gui/startup.h"
 #include "platform/embeddedimages.h"
+#include "platform/endsignals.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -63,8 +65,21 @@ int runProgram(QApplication& app, const QStringList& arguments)
         splash->finish(window.get());
         splash.reset();
     }
+    // SIGTERM and SIGHUP end the program as its window would, without
+    // asking; from exit() (the toolkit's end when the display is lost) the
+    // unsaved scripts' texts are still kept.
+    auto endSignals = std::make_unique<kro::platform::EndSignals>();
+    QObject::connect(endSignals.get(), &kro::platform::EndSignals::received, window.get(), [&window](int number) {
+        window->endFromOutside(number);
+        // Every event loop ends, also that of a dialog open now.
+        QCoreApplication::exit(0);
+    });
+    kro::keepHeldScriptsAtExit(true);
     const int result = app.exec();
+    // The end has begun: a signal now has its default action.
+    endSignals.reset();
     window.reset();
+    kro::keepHeldScriptsAtExit(false);
     return result;
 }
 

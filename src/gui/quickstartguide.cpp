@@ -113,9 +113,9 @@ QPoint QuickStartGuide::placement(const QRect& client, const QSize& picture)
 
 void QuickStartGuide::on_showonstartup(bool on)
 {
-    if (!writeSetting(QStringLiteral("quickstart"), QVariant(on)))
-        kro::prompter().warning(this, tr("KRO QuickStart"),
-                                tr("The choice could not be saved: the settings store cannot be written."));
+    QString why;
+    if (!writeSetting(QStringLiteral("quickstart"), QVariant(on), &why))
+        kro::prompter().warning(this, tr("KRO QuickStart"), tr("The choice could not be saved (%1).").arg(why));
 }
 
 void QuickStartGuide::on_stayontop()

@@ -409,15 +409,16 @@ RegexBuilder::RegexBuilder(QWidget* parent) : QMainWindow(parent)
 
 RegexBuilder::~RegexBuilder()
 {
-    const auto settings = kro::platform::openRegexBuilderSettings();
-    settings->setValue(QStringLiteral("lastpath"), m_lastPath);
-    settings->setValue(QStringLiteral("recentfiles"), m_recentFiles);
-    settings->setValue(QStringLiteral("searchhist"), m_searchHistory);
+    const QString file = kro::platform::openRegexBuilderSettings()->fileName();
     // Written as the window goes: the log is left to say why it failed.
     QString why;
-    if (!kro::syncSettingsFile(*settings, &why))
+    if (!kro::writeSettingsFile(file,
+                                {{QStringLiteral("lastpath"), m_lastPath},
+                                 {QStringLiteral("recentfiles"), m_recentFiles},
+                                 {QStringLiteral("searchhist"), m_searchHistory}},
+                                &why))
         std::fprintf(stderr, "kro: the regular-expression tool's settings could not be saved to %s (%s)\n",
-                     qPrintable(settings->fileName()), qPrintable(why));
+                     qPrintable(file), qPrintable(why));
 }
 
 RxbView* RegexBuilder::currentView() const { return qobject_cast<RxbView*>(m_tabs->currentWidget()); }

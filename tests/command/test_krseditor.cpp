@@ -1,6 +1,7 @@
 // The script editor: what a script runs, editing comments, and the window's
 // tabs, files and menus.
 #include "command/krseditor.h"
+#include "core/appfolders.h"
 #include "core/settings.h"
 #include "platform/recentfilesmenu.h"
 #include "platform/tabwidgetex.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -421,23 +423,24 @@ TEST_F(ScriptEditor, OpenedScriptsJoinTheRecentList)
 
 // As the editor goes with the program, a save the user asked for and that
 // did not happen keeps the text in a file of its own, which the user is
-// told of.
+// told of: in the application folder, or in the temporary folder where the
+// application folder cannot be written.
 TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScriptsAndKeepsWhatWasNotSaved)
 {
     const QString nowhere = file("no/such/folder/x.krs");
+    const auto cancelTwice = [](kro::ScriptedPrompter& p) {
+        p.answerSaveFile(QString());
+        p.answerSaveFile(QString());
+    };
     const struct {
         const char* what;
         std::function<void(kro::ScriptedPrompter&)> answer;
         const char* savedAs;  // the file written at the user's choice, if any
         bool kept;            // the text went to a file of its own
+        bool appFolderLocked = false;
     } cases[] = {
         {"Yes, saved", [&](kro::ScriptedPrompter& p) { p.answerSaveFile(file("last.krs")); }, "last.krs", false},
-        {"Save As cancelled twice",
-         [](kro::ScriptedPrompter& p) {
-             p.answerSaveFile(QString());
-             p.answerSaveFile(QString());
-         },
-         nullptr, true},
+        {"Save As cancelled twice", cancelTwice, nullptr, true},
         {"the save fails, then Save As cancelled",
          [&](kro::ScriptedPrompter& p) {
              p.answerSaveFile(nowhere);
@@ -452,10 +455,21 @@ TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScriptsAndKeepsWhatWasNotS
              p.answerSaveFile(file("second.krs"));
          },
          "second.krs", false},
+        {"Save As cancelled twice, the application folder cannot be written", cancelTwice, nullptr, true, true},
     };
+    const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QStringList keptBefore = QDir(getAppPath()).entryList({"*.unsaved-*.krs"}, QDir::Files);
+        if (c.appFolderLocked) {
+            // The folder's path goes through a plain file: nobody can write there.
+            kro::test::writeFile(file("plain"), "a file\n");
+            writeSetting(QStringLiteral("apppath"), file("plain/app/"));
+            QDir().mkpath(file("tmp"));
+            qputenv("TMPDIR", file("tmp").toUtf8());
+        }
+        const QString keptIn = c.appFolderLocked ? file("tmp") : getAppPath();
+        const QStringList keptBefore = QDir(keptIn).entryList({"*.unsaved-*.krs"}, QDir::Files);
         auto e = std::make_unique<KRSEditor>();
         type(*e, QStringLiteral("title last\n  two  blanks"));
         kro::test::ScriptedPrompts prompts;
@@ -468,16 +482,24 @@ TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScriptsAndKeepsWhatWasNotS
         if (c.savedAs) {
             EXPECT_EQ(kro::test::readFile(file(c.savedAs)), QByteArray("title last\n  two  blanks"));
         }
-        QStringList kept = QDir(getAppPath()).entryList({"*.unsaved-*.krs"}, QDir::Files);
+        QStringList kept = QDir(keptIn).entryList({"*.unsaved-*.krs"}, QDir::Files);
         for (const QString& name : keptBefore)
             kept.removeAll(name);
+        if (c.appFolderLocked) {
+            closeSettings();
+            kro::platform::openProgramSettings()->remove(QStringLiteral("apppath"));
+            if (hadTmpdir)
+                qputenv("TMPDIR", tmpdir);
+            else
+                qunsetenv("TMPDIR");
+        }
         if (!c.kept) {
             EXPECT_TRUE(kept.isEmpty());
             continue;
         }
         ASSERT_EQ(kept.size(), 1);
         EXPECT_TRUE(kept[0].startsWith("new_1.unsaved-")) << kept[0].toStdString();
-        const QString path = QDir(getAppPath()).filePath(kept[0]);
+        const QString path = QDir(keptIn).filePath(kept[0]);
         EXPECT_EQ(kro::test::readFile(path), QByteArray("title last\n  two  blanks"));
         EXPECT_EQ(prompts->asked().back().text,
                   QStringLiteral("The script new 1 was not saved. Its text was kept in %1.").arg(path));

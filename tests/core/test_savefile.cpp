@@ -1,10 +1,11 @@
 // Whole-file writes: a file is replaced only by a complete new one; a write
 // that fails for any reason (no room, a size limit, a read-only disk, a final
-// rename refused) keeps the old file, leaves nothing beside it and says the
-// system's reason. Settings files get the same promise although the toolkit
-// writes them.
+// rename refused, a flush refused) keeps the old file, leaves nothing beside
+// it and says the system's reason. Settings files get the same promise
+// although the toolkit makes their text.
 #include "core/savefile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "support/filesizelimit.h"
 #include "support/files.h"
+#include "support/qtprinters.h"
 #include "support/scratchmount.h"
 
 using kro::test::readFile;
@@ -187,64 +190,125 @@ TEST(SaveFile, AReplacedFileKeepsItsPermissionsAndLinks)
     }
 }
 
+// A save given up before its commit (the writer throws, or the writer in
+// parts stops and goes) leaves the old file and nothing beside it.
+TEST(SaveFile, ASaveGivenUpBeforeItsCommitLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        std::function<void(const QString& target)> giveUp;
+    } cases[] = {
+        {"the writer throws",
+         [](const QString& target) {
+             EXPECT_THROW(kro::writeFileThrough(target,
+                                                [](const QString& temporary, QString*) -> bool {
+                                                    writeFile(temporary, "half of it");
+                                                    throw std::runtime_error("the writer failed");
+                                                }),
+                          std::runtime_error);
+         }},
+        {"written in parts, given up",
+         [](const QString& target) {
+             kro::FileReplacement replacement(target);
+             ASSERT_TRUE(replacement.isOpen()) << replacement.error().toStdString();
+             writeFile(replacement.temporaryName(), "the first block");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QString::fromLatin1(c.what).replace(' ', '_'));
+        const QString target = writeFile(QDir(folder).filePath(QStringLiteral("keep.dat")), "precious\n");
+        c.giveUp(target);
+        EXPECT_EQ(readFile(target), "precious\n");
+        EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("keep.dat")}) << "nothing is left beside it";
+    }
+}
+
 // The toolkit writes a settings file through a temporary file of its own but
-// misses a disk that fills up with the last bytes: it puts the cut-off file
-// in place and reports no error. The old file must come back, and the
-// failure be said.
+// misses a disk that fills up with the last bytes (it puts the cut-off file
+// in place and reports no error) and a flush to the disk that fails: the
+// old file must stay, and the failure be said.
 TEST(SaveFile, ASettingsFileThatCannotBeWrittenWholeKeepsItsOldContent)
 {
     QTemporaryDir dir;
     const QByteArray old = "[General]\nkept=old value\n";
+    enum Trouble { SmallDisk, SizeLimit, FlushRefused };
     // A long line goes to the disk at once and its failure is seen; a file
     // that fits the write buffer meets the full disk only when it is
     // flushed at the end, unseen.
     const struct {
         const char* what;
-        qint64 bytesFree; // -1: no disk of its own, a file-size limit instead
+        Trouble trouble;
+        qint64 bytesFree; // on the small disk
         int length;
         const char* reason;
         bool fresh = false;  // no file before: a cut-off one goes, none is left for the next start
+        const char* orReason = nullptr;  // the same fault in other words (older kernels)
     } cases[] = {
-        {"no room", 0, 6000, "No space left on device"},
-        {"4 KB of room, the file cut off", 4096, 6000, "No space left on device"},
-        {"a file-size limit, the file cut off", -1, 6000, "File too large"},
-        {"a file-size limit, a long line", -1, 40000, "File too large"},
-        {"a new file, 4 KB of room, cut off", 4096, 6000, "No space left on device", true},
-        {"a new file, a file-size limit, cut off", -1, 6000, "File too large", true},
+        {"no room", SmallDisk, 0, 6000, "No space left on device"},
+        {"4 KB of room, the file cut off", SmallDisk, 4096, 6000, "No space left on device"},
+        {"a file-size limit, the file cut off", SizeLimit, 0, 6000, "File too large"},
+        {"a file-size limit, a long line", SizeLimit, 0, 40000, "File too large"},
+        {"a new file, 4 KB of room, cut off", SmallDisk, 4096, 6000, "No space left on device", true},
+        {"a new file, a file-size limit, cut off", SizeLimit, 0, 6000, "File too large", true},
+        // Every write taken, the flush to the disk refused (a thin or a
+        // network disk out of room): the toolkit does not look at the flush
+        // and the file reads back whole from memory, while the disk got none
+        // of it.
+        {"the flush refused", FlushRefused, 0, 200, "No space left on device", false, "Input/output error"},
+        {"a new file, the flush refused", FlushRefused, 0, 200, "No space left on device", true,
+         "Input/output error"},
     };
+    std::string skipped;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A name of its own each time: the toolkit remembers files by name.
         const QString name = QStringLiteral("store%1.conf").arg(++n);
         std::unique_ptr<kro::test::ScratchMount> disk;
+        std::unique_ptr<kro::test::ThinDisk> thin;
         QString folder = dir.filePath(QStringLiteral("plain%1").arg(n));
-        if (c.bytesFree >= 0) {
+        if (c.trouble == SmallDisk) {
             disk = std::make_unique<kro::test::ScratchMount>(dir.filePath(QStringLiteral("disk")),
                                                              QStringLiteral("size=256k"));
             if (!disk->ok())
                 GTEST_SKIP() << disk->error().toStdString();
             folder = disk->path();
+        } else if (c.trouble == FlushRefused) {
+            thin = std::make_unique<kro::test::ThinDisk>(dir.filePath(QStringLiteral("thin")));
+            if (!thin->ok()) {
+                skipped += std::string(c.what) + ": " + thin->error().toStdString() + "\n";
+                continue;
+            }
+            folder = thin->path();
         }
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(name);
         if (!c.fresh)
             writeFile(path, old);
         {
-            QSettings settings(path, QSettings::IniFormat);
+            QVariantMap changes{{"big", QString(c.length, QLatin1Char('b'))}};
             if (c.fresh)
-                settings.setValue("kept", "old value");
-            ASSERT_EQ(settings.value("kept").toString(), "old value");
-            settings.setValue("big", QString(c.length, QLatin1Char('b')));
+                changes.insert("kept", "old value");
             std::unique_ptr<kro::test::FileSizeLimit> limit;
-            if (!disk)
-                limit = std::make_unique<kro::test::FileSizeLimit>(4096);
-            else
+            switch (c.trouble) {
+            case SmallDisk:
                 ASSERT_TRUE(disk->fillLeaving(c.bytesFree));
+                break;
+            case SizeLimit:
+                limit = std::make_unique<kro::test::FileSizeLimit>(4096);
+                break;
+            case FlushRefused:
+                ASSERT_TRUE(thin->exhaust());
+                break;
+            }
             QString error;
-            EXPECT_FALSE(kro::syncSettingsFile(settings, &error));
+            EXPECT_FALSE(kro::writeSettingsFile(path, changes, &error));
             limit.reset();
-            EXPECT_EQ(error, QString::fromLatin1(c.reason));
+            if (!c.orReason || error != QString::fromLatin1(c.orReason)) {
+                EXPECT_EQ(error, QString::fromLatin1(c.reason));
+            }
             if (c.fresh) {
                 EXPECT_FALSE(QFileInfo::exists(path)) << "a cut-off file is not left for the next start";
                 EXPECT_EQ(filesIn(folder), QStringList{}) << "nothing is left";
@@ -254,15 +318,39 @@ TEST(SaveFile, ASettingsFileThatCannotBeWrittenWholeKeepsItsOldContent)
             }
         }
     }
-
-    // With room the value is written and reads back.
+    // With room the values are written beside those the file held, and a
+    // reader of the toolkit that had read the file before sees them.
     const QString path = writeFile(dir.filePath(QStringLiteral("roomy.conf")), old);
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setValue("big", QString(20000, QLatin1Char('b')));
-    settings.setValue("flag", true);
-    settings.setValue("list", QStringList{"a", "b"});
+    QSettings reader(path, QSettings::IniFormat);
+    ASSERT_EQ(reader.value("kept").toString(), "old value");
     QString error;
-    EXPECT_TRUE(kro::syncSettingsFile(settings, &error)) << error.toStdString();
+    for (const QString& value : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("six")}) {
+        EXPECT_TRUE(kro::writeSettingsFile(
+            path, {{"big", QString(20000, QLatin1Char('b'))}, {"flag", true}, {"list", QStringList{"a", "b"}},
+                   {"value", value}},
+            &error))
+            << error.toStdString();
+        reader.sync();
+        EXPECT_EQ(reader.value("value").toString(), value) << "a change of the same size, made at once, is seen";
+    }
+    // The toolkit's readers take a file of the same size and time (in
+    // milliseconds) for unchanged: a new file is younger than the one it
+    // replaces, also where that one's time is ahead of the clock.
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(3600);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(ahead, QFileDevice::FileModificationTime));
+    }
+    reader.sync();
+    EXPECT_TRUE(kro::writeSettingsFile(path, {{"value", "ten"}}, &error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(path).lastModified().toUTC(), ahead);
+    reader.sync();
+    EXPECT_EQ(reader.value("value").toString(), "ten");
     EXPECT_TRUE(readFile(path).contains("big=bbbb"));
+    EXPECT_EQ(reader.value("kept").toString(), "old value");
+    EXPECT_TRUE(reader.value("flag").toBool());
+    EXPECT_EQ(reader.value("list").toStringList(), (QStringList{"a", "b"}));
     EXPECT_EQ(filesIn(dir.path()), QStringList{"roomy.conf"});
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }

@@ -1,16 +1,19 @@
 // The script editor as the main window opens and uses it.
 #include "command/krseditor.h"
 #include "command/commandedit.h"
+#include "core/keptscripts.h"
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "platform/tabwidgetex.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
 #include "support/files.h"
+#include "support/qtprinters.h"
 #include "support/prompts.h"
 #include "support/test_env.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -153,6 +157,46 @@ TEST_F(EditorWindow, AnExitWhoseScriptWasNotSavedStopsAndKeepsTheText)
         window.reset();
         EXPECT_EQ(prompts->asked().size(), 1u);
     }
+}
+
+// SIGTERM or SIGHUP (endFromOutside): nothing is asked, now or as the
+// window goes; the text of every unsaved script goes to a file of its own,
+// recorded for the next start; a saved script is not kept again.
+TEST_F(EditorWindow, AnEndFromOutsideAsksNothingAndKeepsEveryUnsavedScript)
+{
+    const QString app = getAppPath();
+    const QString saved = kro::test::writeFile(m_dir.filePath("saved.krs"), "title saved");
+    for (const QString& old : QDir(app).entryList({"*.unsaved-*.krs"}, QDir::Files))
+        QFile::remove(QDir(app).filePath(old));
+    kro::takeKeptScriptRecords(kro::keptScriptFolders());
+
+    m_window->show();
+    m_window->on_showKRSEditor();
+    KRSEditor* editor = m_window->scriptEditor();
+    editor->currentEdit()->setPlainText(QStringLiteral("title one"));
+    editor->action(QStringLiteral("&New"))->trigger();
+    editor->currentEdit()->setPlainText(QStringLiteral("title two"));
+    m_window->on_kroscriptEdit(saved);
+    QSignalSpy closed(m_window.get(), &KROGui::closed);
+    kro::test::ScriptedPrompts prompts;
+    m_window->endFromOutside(SIGHUP);
+    EXPECT_EQ(closed.count(), 1);
+    m_window.reset();
+    EXPECT_TRUE(prompts->asked().empty()) << prompts->asked()[0].text.toStdString();
+
+    QStringList kept = QDir(app).entryList({"*.unsaved-*.krs"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept[0].startsWith("new_1.unsaved-"));
+    EXPECT_TRUE(kept[1].startsWith("new_2.unsaved-"));
+    EXPECT_EQ(kro::test::readFile(QDir(app).filePath(kept[0])), "title one");
+    EXPECT_EQ(kro::test::readFile(QDir(app).filePath(kept[1])), "title two");
+    const std::vector<kro::KeptRecord> records = kro::takeKeptScriptRecords(kro::keptScriptFolders());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].why == kro::AbruptEnd::HungUp);
+    EXPECT_EQ(records[0].label, QStringLiteral("new 1"));
+    EXPECT_EQ(records[1].path, QDir(app).filePath(kept[1]));
+    for (const QString& name : kept)
+        QFile::remove(QDir(app).filePath(name));
 }
 
 } // namespace

@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
+#include "core/appfolders.h"
+#include "core/keptscripts.h"
+#include "core/settings.h"
+#include "gui/krogui.h"
+#include "command/commandedit.h"
 #include "support/qtprinters.h"
 #include "support/files.h"
 #include "support/peers.h"
@@ -18,6 +24,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -209,4 +216,95 @@ TEST_F(Program, ASavePastTheFileSizeLimitFailsWithItsReasonAndTheScriptGoesOn)
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     // The line after the failures ran.
     EXPECT_TRUE(kro::test::readFile(m_home.filePath("after.dat")).startsWith("0.000000000000000,0"));
+}
+
+// Ended from outside (a logout's SIGTERM, a closed terminal's SIGHUP) or by
+// exit() (as the toolkit ends the program when its display connection
+// breaks) while the script editor holds text the user typed and did not
+// save: the text goes to a file of its own, the history and the layout are
+// saved as at any end, and the next start says where the text is.
+TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
+{
+    const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
+    if (!QFileInfo::exists(plugins + "/generic/libkrotypist.so"))
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QString appFolder = m_home.filePath("data/KRO");
+    const QByteArray typed = "title Kept\n  rescale";
+    const struct {
+        const char* what;
+        int signal;  // 0: the program calls exit(1) once the text is typed
+        const char* when;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, "when the program was ended by SIGTERM"},
+        {"SIGHUP", SIGHUP, "when the program was ended by SIGHUP"},
+        {"exit()", 0, "when the program lost its display"},
+    };
+    const QString record = QDir(appFolder).filePath(kro::keptScriptsRecordName());
+    QByteArray records;
+    QStringList said;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(appFolder + "/docksettings.ini");
+        QFile::remove(appFolder + "/command.hist");
+        QProcess p;
+        kro::test::startProgram(p, m_home.path(), {"-f", "wave.dat", "-x", "1", "-y", "2"}, {},
+                                {"QT_PLUGIN_PATH=" + plugins, "QT_QPA_GENERIC_PLUGINS=krotypist",
+                                 "KRO_TYPIST_TEXT=" + QString::fromUtf8(typed),
+                                 QStringLiteral("KRO_TYPIST_EXIT=%1").arg(c.signal == 0 ? "1" : "")});
+        QByteArray err;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                err += p.readAllStandardError();
+                return err.contains("typist: typed") || p.state() != QProcess::Running;
+            },
+            30000);
+        ASSERT_TRUE(ready && err.contains("typist: typed")) << err.toStdString();
+        if (c.signal != 0) {
+            ASSERT_EQ(::kill(pid_t(p.processId()), c.signal), 0);
+        }
+        ASSERT_TRUE(p.waitForFinished(20000));
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+        EXPECT_EQ(p.exitCode(), c.signal == 0 ? 1 : 0);
+
+        const QStringList kept = QDir(appFolder).entryList({"new_1.unsaved-*.krs"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << err.toStdString() << kept.join(" ").toStdString();
+        const QString path = QDir(appFolder).filePath(kept[0]);
+        EXPECT_EQ(kro::test::readFile(path), typed);
+        EXPECT_TRUE(err.contains(("kro: the script new 1 was not saved; its text was kept in " + path).toUtf8()))
+            << err.toStdString();
+        EXPECT_TRUE(QDir(appFolder).entryList({"*.part*"}, QDir::Files).isEmpty());
+        said << QStringLiteral("Warning: The script new 1 was not saved %1. Its text was kept in %2.")
+                    .arg(QLatin1String(c.when), path);
+        QFile::remove(path);
+        // Each start names what the run before it kept: the records are
+        // put aside for the start at the end.
+        records += kro::test::readFile(record);
+        QFile::remove(record);
+        if (c.signal != 0) {
+            // As at any end: the history holds the start-up command and the
+            // window's arrangement was written.
+            EXPECT_TRUE(kro::test::readFile(appFolder + "/command.hist").contains("kro -f wave.dat -x 1 -y 2"));
+            EXPECT_TRUE(QFileInfo(appFolder + "/docksettings.ini").isFile());
+        }
+    }
+
+    // The next start (here a window in this process, on the same
+    // application folder) names each kept text on the console, once.
+    kro::test::writeFile(record, records);
+    writeSetting(QStringLiteral("apppath"), appFolder + "/");
+    writeSetting(QStringLiteral("quickstart"), QVariant(false));
+    QStringList lines;
+    {
+        KROGui next(QStringList{QStringLiteral("kro")});
+        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
+    }
+    for (QString& line : lines)
+        if (line.startsWith(QLatin1String("> ")))
+            line.remove(0, 2);
+    for (const QString& line : said)
+        EXPECT_EQ(lines.count(line), 1) << line.toStdString() << "\n" << lines.join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(record)) << "said once";
+    closeSettings();
+    kro::platform::openProgramSettings()->remove(QStringLiteral("apppath"));
 }

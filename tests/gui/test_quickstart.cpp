@@ -133,7 +133,8 @@ TEST_F(QuickStart, AChoiceThatCannotBeSavedIsReported)
         kro::test::ScriptedPrompts prompts;
         prompts->answerMessage(QMessageBox::Ok);
         guide.showOnStartupBox()->click();
-        EXPECT_EQ(prompts->asked().size(), 1u);
+        ASSERT_EQ(prompts->asked().size(), 1u);
+        EXPECT_EQ(prompts->asked()[0].text, QStringLiteral("The choice could not be saved (Is a directory)."));
     }
     QDir().rmdir(file);
 }

@@ -9,9 +9,11 @@
 #include "platform/labeledwidget.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
+#include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/program.h"
 #include "support/prompts.h"
+#include "support/qtprinters.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
@@ -351,28 +353,49 @@ TEST_F(SettingsPage, IndicatorFollowsSavesAndChanges)
     }
 }
 
-TEST_F(SettingsPage, AStoreThatCannotBeWrittenIsReported)
+// A setting the store cannot take is said with the system's reason, as the
+// console says it; the page keeps the edit and shows it unsaved.
+TEST_F(SettingsPage, AStoreThatCannotBeWrittenIsReportedWithItsReason)
 {
-    auto page = makePage();
-    QSignalSpy saved(page.get(), &KROSettingsGUI::saved);
-    // The settings file's place is taken by a folder.
-    closeSettings();
-    const QString file = configFile();
-    QFile::remove(file);
-    ASSERT_TRUE(QDir().mkpath(file));
-    static_cast<LabeledEdit*>(page->row(P::YLBL))->edit()->setText(QStringLiteral("Phase"));
-    {
-        kro::test::ScriptedPrompts prompts;
-        prompts->answerMessage(QMessageBox::Ok);
-        page->buttons(P::YLBL)->applyButton()->click();
-        ASSERT_EQ(prompts->asked().size(), 1u);
-        EXPECT_TRUE(prompts->asked()[0].text.contains(QStringLiteral("Y-Axis Label")));
+    const struct {
+        const char* what;
+        bool folder;  // a folder in the settings file's place, else a file-size limit
+        const char* reason;
+    } cases[] = {
+        {"a folder in its place", true, "Is a directory"},
+        {"a file-size limit", false, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = makePage();
+        QSignalSpy saved(page.get(), &KROSettingsGUI::saved);
+        closeSettings();
+        const QString file = configFile();
+        std::unique_ptr<kro::test::FileSizeLimit> limit;
+        if (c.folder) {
+            QFile::remove(file);
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            limit = std::make_unique<kro::test::FileSizeLimit>(QFileInfo(file).size() + 8);
+        }
+        static_cast<LabeledEdit*>(page->row(P::YLBL))->edit()->setText(QString(200, QLatin1Char('p')));
+        {
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerMessage(QMessageBox::Ok);
+            page->buttons(P::YLBL)->applyButton()->click();
+            ASSERT_EQ(prompts->asked().size(), 1u);
+            EXPECT_EQ(prompts->asked()[0].text,
+                      QStringLiteral("The setting \"Y-Axis Label\" could not be saved to %1 (%2).")
+                          .arg(file, QLatin1String(c.reason)));
+        }
+        limit.reset();
+        EXPECT_FALSE(page->indicator(P::YLBL)->isChecked());
+        EXPECT_EQ(saved.count(), 0);
+        // The edit stays on the page.
+        EXPECT_EQ(page->row(P::YLBL)->value().text, QString(200, QLatin1Char('p')));
+        QDir().rmdir(file);
+        kro::test::clearSettingsStore();
     }
-    EXPECT_FALSE(page->indicator(P::YLBL)->isChecked());
-    EXPECT_EQ(saved.count(), 0);
-    // The edit stays on the page.
-    EXPECT_EQ(page->row(P::YLBL)->value().text, QStringLiteral("Phase"));
-    QDir().rmdir(file);
 }
 
 // ------------------------------------------------------------ in the main window

@@ -13,7 +13,8 @@ QString programPath()
     return QFileInfo(path).isExecutable() ? path : QString();
 }
 
-void startProgram(QProcess& process, const QString& home, const QStringList& arguments, const QString& program)
+void startProgram(QProcess& process, const QString& home, const QStringList& arguments, const QString& program,
+                  const QStringList& environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -21,6 +22,8 @@ void startProgram(QProcess& process, const QString& home, const QStringList& arg
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    for (const QString& entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
     process.start(program.isEmpty() ? programPath() : program, arguments);

@@ -10,10 +10,11 @@ namespace kro::test {
 
 // The path of the built program next to the tests; empty when it is not built.
 QString programPath();
-// Starts the program (or another built program given by its path); a
-// program that does not start fails the test.
+// Starts the program (or another built program given by its path), with
+// more environment entries ("NAME=value") where given; a program that does
+// not start fails the test.
 void startProgram(QProcess& process, const QString& home, const QStringList& arguments,
-                  const QString& program = QString());
+                  const QString& program = QString(), const QStringList& environment = {});
 // Ends a program still running (terminate, then kill).
 void stopProgram(QProcess& process);
 

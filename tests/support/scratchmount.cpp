@@ -22,6 +22,20 @@ namespace kro::test {
 
 namespace {
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Under ThreadSanitizer (clang 14) a child process aborts before it runs
+// anything, so mkfs.ext4 cannot make the thin disk's file system.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kChildProcessesFail = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kChildProcessesFail = true;
+#else
+constexpr bool kChildProcessesFail = false;
+#endif
+#else
+constexpr bool kChildProcessesFail = false;
+#endif
 } // namespace
 
 ScratchMount::ScratchMount(const QString& folder, const QString& options) : m_folder(folder)
@@ -72,6 +86,10 @@ bool ScratchMount::fillLeaving(qint64 bytesFree)
 ThinDisk::ThinDisk(const QString& folder) : m_folder(folder)
 {
     QDir().mkpath(folder);
+    if (kChildProcessesFail) {
+        m_error = QStringLiteral("no child process (mkfs.ext4) can run under ThreadSanitizer");
+        return;
+    }
     m_backing = std::make_unique<ScratchMount>(folder + QStringLiteral(".backing"), QStringLiteral("size=8m"));
     if (!m_backing->ok()) {
         m_error = m_backing->error();

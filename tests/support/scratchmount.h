@@ -41,7 +41,8 @@ private:
 // file lies on a small tmpfs. Once exhaust() has filled the backing store,
 // writes still go into the page cache, and only the flush to the disk
 // (fsync) fails, with ENOSPC (EIO on older kernels). Needs the right to
-// mount, loop devices and mkfs.ext4; ok() false (with error()) where any is
+// mount, loop devices and mkfs.ext4 (run as a child process, which
+// ThreadSanitizer does not allow); ok() false (with error()) where any is
 // missing.
 class ThinDisk {
 public:

@@ -1,0 +1,358 @@
+#include "core/keptscripts.h"
+
+#include "core/savefile.h"
+#include "core/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kro {
+
+namespace {
+
+// What is held of one unsaved script, as plain data for exit().
+struct Held {
+    const void* owner = nullptr;
+    std::string label;
+    std::string stem;  // the kept file's name before ".unsaved-..."
+    std::string text;
+    std::vector<std::string> folders;
+};
+
+struct HeldScripts {
+    std::mutex lock;
+    std::vector<Held> scripts;
+    bool atExit = false;
+    bool handlerSet = false;
+};
+
+// Never destroyed: exit() may need it after the other statics are gone.
+HeldScripts& heldScripts()
+{
+    static HeldScripts* held = new HeldScripts;
+    return *held;
+}
+
+const char* causeWord(AbruptEnd why)
+{
+    switch (why) {
+    case AbruptEnd::Terminated: return "SIGTERM";
+    case AbruptEnd::HungUp: return "SIGHUP";
+    case AbruptEnd::DisplayLost: return "display";
+    }
+    return "display";
+}
+
+std::string recordName() { return "kro-keptscripts-" + std::to_string(::geteuid()) + ".txt"; }
+
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// One field of a record line: no tab or line break of its own.
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray unescaped(const QByteArray& field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char next = field[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+    }
+    return out;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// Writes text whole to a new file "<stem>.unsaved-<stamp>.krs" in folder
+// (another name than an existing file's): through a temporary file beside
+// it that goes into place once the bytes are on the disk. The C library
+// only. *error: the errno value when it fails.
+bool writeKeptFile(const std::string& folder, const std::string& stem, const std::string& stamp,
+                   const std::string& text, std::string* path, int* error)
+{
+    std::string name;
+    for (int n = 1;; ++n) {
+        name = inFolder(folder, stem + ".unsaved-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".krs");
+        // A name no file has (or one the folder refuses: the open says why).
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0)
+            break;
+        if (n == 100) {
+            *error = EEXIST;
+            return false;
+        }
+    }
+    const std::string part = name + ".part-" + std::to_string(::getpid());
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    int why = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (ok && ::rename(part.c_str(), name.c_str()) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
+        ::unlink(part.c_str());
+        *error = why;
+        return false;
+    }
+    *path = name;
+    return true;
+}
+
+// Writes the text to the first folder that takes it; the last failure's
+// errno when none does.
+bool keepInFolders(const std::vector<std::string>& folders, const std::string& stem, const std::string& text,
+                   std::string* path, std::string* folderUsed, int* error)
+{
+    char stamp[32] = "00000000-000000";
+    const std::time_t now = std::time(nullptr);
+    struct tm local {};
+    if (::localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    *error = ENOENT;
+    for (const std::string& folder : folders) {
+        if (folder.empty())
+            continue;
+        if (writeKeptFile(folder, stem, stamp, text, path, error)) {
+            *folderUsed = folder;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds a line to the record in folder, for the next start. Only a file of
+// this user's own is added to (the temporary folder is shared).
+void appendRecord(const std::string& folder, AbruptEnd why, const std::string& label, const std::string& path)
+{
+    const std::string line = std::string(causeWord(why)) + '\t' + escaped(label) + '\t' + escaped(path) + '\n';
+    const int fd = ::open(inFolder(folder, recordName()).c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode) && writeAll(fd, line))
+        ::fsync(fd);
+    ::close(fd);
+}
+
+struct PlainKept {
+    std::string label;
+    std::string path;
+    int error = 0;
+};
+
+// Keeps every held text and forgets them; says on standard error what
+// became of each, for a log or a terminal.
+std::vector<PlainKept> keepHeld(AbruptEnd why)
+{
+    HeldScripts& held = heldScripts();
+    std::vector<Held> scripts;
+    {
+        std::lock_guard<std::mutex> guard(held.lock);
+        scripts.swap(held.scripts);
+    }
+    std::vector<PlainKept> kept;
+    for (const Held& script : scripts) {
+        PlainKept k;
+        k.label = script.label;
+        std::string folder;
+        if (keepInFolders(script.folders, script.stem, script.text, &k.path, &folder, &k.error)) {
+            appendRecord(folder, why, script.label, k.path);
+            std::fprintf(stderr, "kro: the script %s was not saved; its text was kept in %s\n", script.label.c_str(),
+                         k.path.c_str());
+        } else {
+            std::fprintf(stderr, "kro: the script %s was not saved and its text could not be kept (%s)\n",
+                         script.label.c_str(), std::strerror(k.error));
+        }
+        kept.push_back(std::move(k));
+    }
+    return kept;
+}
+
+void keepHeldAtExit()
+{
+    HeldScripts& held = heldScripts();
+    bool on = false;
+    {
+        std::lock_guard<std::mutex> guard(held.lock);
+        on = held.atExit;
+    }
+    if (on)
+        keepHeld(AbruptEnd::DisplayLost);
+}
+
+// The file name a tab's label gives: its base name, blanks and control
+// characters made '_'.
+std::string stemOf(const QString& label)
+{
+    QString stem = QFileInfo(label).completeBaseName();
+    for (QChar& c : stem)
+        if (c == QLatin1Char(' ') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    if (stem.isEmpty())
+        stem = QStringLiteral("script");
+    return QFile::encodeName(stem).toStdString();
+}
+
+std::vector<std::string> plainFolders(const QStringList& folders)
+{
+    std::vector<std::string> plain;
+    for (const QString& f : folders)
+        plain.push_back(QFile::encodeName(f).toStdString());
+    return plain;
+}
+
+KeptScript toKeptScript(const PlainKept& k)
+{
+    KeptScript out;
+    out.label = QString::fromStdString(k.label);
+    out.path = QFile::decodeName(QByteArray::fromStdString(k.path));
+    if (k.path.empty())
+        out.error = systemReason(k.error);
+    return out;
+}
+
+} // namespace
+
+QString keptScriptsRecordName() { return QString::fromStdString(recordName()); }
+
+QStringList keptScriptFolders() { return {getAppPath(), QDir::tempPath()}; }
+
+KeptScript keepScriptText(const QString& label, const QByteArray& text, const QStringList& folders)
+{
+    PlainKept k;
+    k.label = label.toStdString();
+    std::string folder;
+    keepInFolders(plainFolders(folders), stemOf(label), text.toStdString(), &k.path, &folder, &k.error);
+    return toKeptScript(k);
+}
+
+void holdUnsavedScript(const void* owner, const QString& label, const QByteArray& text, const QStringList& folders)
+{
+    Held script{owner, label.toStdString(), stemOf(label), text.toStdString(), plainFolders(folders)};
+    HeldScripts& held = heldScripts();
+    std::lock_guard<std::mutex> guard(held.lock);
+    for (Held& h : held.scripts)
+        if (h.owner == owner) {
+            h = std::move(script);
+            return;
+        }
+    held.scripts.push_back(std::move(script));
+}
+
+void dropUnsavedScript(const void* owner)
+{
+    HeldScripts& held = heldScripts();
+    std::lock_guard<std::mutex> guard(held.lock);
+    std::erase_if(held.scripts, [owner](const Held& h) { return h.owner == owner; });
+}
+
+bool holdsUnsavedScripts()
+{
+    HeldScripts& held = heldScripts();
+    std::lock_guard<std::mutex> guard(held.lock);
+    return !held.scripts.empty();
+}
+
+std::vector<KeptScript> keepHeldScripts(AbruptEnd why)
+{
+    std::vector<KeptScript> kept;
+    for (const PlainKept& k : keepHeld(why))
+        kept.push_back(toKeptScript(k));
+    return kept;
+}
+
+void keepHeldScriptsAtExit(bool on)
+{
+    HeldScripts& held = heldScripts();
+    std::lock_guard<std::mutex> guard(held.lock);
+    held.atExit = on;
+    if (on && !held.handlerSet)
+        held.handlerSet = std::atexit(keepHeldAtExit) == 0;
+}
+
+std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
+{
+    std::vector<KeptRecord> records;
+    for (const QString& folder : folders) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(
+            inFolder(QFile::encodeName(folder).toStdString(), recordName())));
+        const QFileInfo info(path);
+        if (!info.isFile() || info.isSymLink() || info.ownerId() != ::geteuid())
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 3)
+                continue;
+            const AbruptEnd why = fields[0] == "SIGTERM" ? AbruptEnd::Terminated
+                                  : fields[0] == "SIGHUP" ? AbruptEnd::HungUp
+                                                          : AbruptEnd::DisplayLost;
+            records.push_back({why, QString::fromUtf8(unescaped(fields[1])), QFile::decodeName(unescaped(fields[2]))});
+        }
+        QFile::remove(path);
+    }
+    return records;
+}
+
+} // namespace kro

@@ -1,0 +1,60 @@
+#pragma once
+// The text of a script the user has not saved, kept in a file of its own
+// when the program ends without the user's answer: "<name>.unsaved-
+// <yyyyMMdd-hhmmss>.krs" in the first of the given folders that takes it
+// (the application folder, then the temporary folder).
+//
+// The script editor holds the text of every unsaved script here as plain
+// data. An end from outside (SIGTERM, SIGHUP) writes them from the event
+// loop; an end through exit() (the toolkit's, when the connection to the
+// display breaks) writes them from exit(), with the C library alone: the
+// toolkit may be broken or half gone then. Each text so kept is recorded
+// beside it, and the next start says where it is.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kro {
+
+// Why the program ended without asking about unsaved scripts.
+enum class AbruptEnd { Terminated, HungUp, DisplayLost };
+
+struct KeptScript {
+    QString label;  // the tab's name: "new 1", "run.krs"
+    QString path;   // where the text went; empty when nowhere
+    QString error;  // why not, in the system's words
+};
+
+// Where kept texts go: the application folder, then the temporary folder.
+QStringList keptScriptFolders();
+
+// Writes one script's text now, to the first of folders that takes it.
+KeptScript keepScriptText(const QString& label, const QByteArray& text, const QStringList& folders);
+
+// Holds the text of an unsaved script (owner names it, e.g. its tab), or
+// replaces what was held for it; drop forgets it (saved, closed).
+void holdUnsavedScript(const void* owner, const QString& label, const QByteArray& text, const QStringList& folders);
+void dropUnsavedScript(const void* owner);
+bool holdsUnsavedScripts();
+
+// Writes every held text, records each for the next start and forgets them.
+std::vector<KeptScript> keepHeldScripts(AbruptEnd why);
+
+// While on, exit() writes the held texts as after a lost display. The
+// program turns it on once its window stands; a normal end turns it off.
+void keepHeldScriptsAtExit(bool on);
+
+// What earlier runs kept as they ended, from the records in the folders,
+// oldest first; the records are removed.
+struct KeptRecord {
+    AbruptEnd why;
+    QString label;
+    QString path;
+};
+std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders);
+
+// The record's name in a folder (one per user: the temporary folder is shared).
+QString keptScriptsRecordName();
+
+} // namespace kro

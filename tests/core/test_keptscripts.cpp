@@ -1,0 +1,158 @@
+// The text of scripts the user did not save, kept in files of their own when
+// the program ends without asking, and the record the next start reads.
+#include "core/keptscripts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+#include "support/qtprinters.h"
+
+using kro::test::readFile;
+
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// An application folder and a temporary folder of the test's own.
+class KeptScripts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(app) && QDir().mkpath(temp));
+    }
+    // A folder that cannot take a file, whoever runs the test: its path
+    // goes through a plain file.
+    QString unwritableFolder() const
+    {
+        kro::test::writeFile(dir.filePath(QStringLiteral("plain")), "a file, not a folder\n");
+        return dir.filePath(QStringLiteral("plain/folder"));
+    }
+
+    QTemporaryDir dir;
+    const QString app = dir.filePath(QStringLiteral("app"));
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+};
+
+TEST_F(KeptScripts, ATextGoesToTheFirstFolderThatTakesItWholeAndNothingElseIsLeft)
+{
+    const QByteArray text = "title x\n  two  blanks\n";
+    const struct {
+        const char* what;
+        QStringList folders;
+        QString expectedFolder;  // empty: kept nowhere
+        const char* error = "";
+    } cases[] = {
+        {"the application folder", {app, temp}, app},
+        {"the application folder cannot be written", {unwritableFolder(), temp}, temp},
+        {"no folder can be written", {unwritableFolder()}, QString(), "Not a directory"},
+        {"no folder", {}, QString(), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kro::KeptScript kept = kro::keepScriptText(QStringLiteral("new 1"), text, c.folders);
+        EXPECT_EQ(kept.label, QStringLiteral("new 1"));
+        if (c.expectedFolder.isEmpty()) {
+            EXPECT_TRUE(kept.path.isEmpty());
+            EXPECT_EQ(kept.error, QString::fromLatin1(c.error));
+            continue;
+        }
+        EXPECT_EQ(QFileInfo(kept.path).absolutePath(), c.expectedFolder);
+        EXPECT_TRUE(QFileInfo(kept.path).fileName().startsWith(QStringLiteral("new_1.unsaved-")));
+        EXPECT_TRUE(kept.path.endsWith(QStringLiteral(".krs")));
+        EXPECT_EQ(readFile(kept.path), text);
+        EXPECT_EQ(filesIn(c.expectedFolder), QStringList{QFileInfo(kept.path).fileName()}) << "no temporary file";
+        QFile::remove(kept.path);
+    }
+}
+
+TEST_F(KeptScripts, TwoScriptsOfOneNameInOneSecondKeepTwoFiles)
+{
+    QStringList paths;
+    for (const char* text : {"first", "second", "third"})
+        paths << kro::keepScriptText(QStringLiteral("run.krs"), text, {app}).path;
+    paths.removeDuplicates();
+    ASSERT_EQ(paths.size(), 3);
+    QByteArrayList texts;
+    for (const QString& path : paths) {
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("run.unsaved-")));
+        texts << readFile(path);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (QByteArrayList{"first", "second", "third"}));
+}
+
+// Held texts are written when the end comes, each recorded for the next
+// start, which reads every record once; a text dropped (saved, closed) is
+// not written.
+TEST_F(KeptScripts, HeldTextsAreKeptAndRecordedAndTheNextStartReadsEachOnce)
+{
+    int a = 0, b = 0, c = 0, d = 0;
+    // Labels with the characters a record line must carry.
+    const QString odd = QStringLiteral("odd\tname\\with\nbreaks.krs");
+    kro::holdUnsavedScript(&a, QStringLiteral("new 1"), "typed before", {app, temp});
+    kro::holdUnsavedScript(&a, QStringLiteral("new 1"), "typed last", {app, temp});
+    kro::holdUnsavedScript(&b, odd, "odd", {app, temp});
+    kro::holdUnsavedScript(&c, QStringLiteral("saved.krs"), "saved", {app, temp});
+    kro::holdUnsavedScript(&d, QStringLiteral("new 2"), "no room", {unwritableFolder(), temp});
+    kro::dropUnsavedScript(&c);
+    ASSERT_TRUE(kro::holdsUnsavedScripts());
+
+    const std::vector<kro::KeptScript> kept = kro::keepHeldScripts(kro::AbruptEnd::Terminated);
+    EXPECT_FALSE(kro::holdsUnsavedScripts());
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(readFile(kept[0].path), "typed last");
+    EXPECT_EQ(QFileInfo(kept[0].path).absolutePath(), app);
+    EXPECT_EQ(readFile(kept[1].path), "odd");
+    EXPECT_TRUE(QFileInfo(kept[1].path).fileName().startsWith(QStringLiteral("odd_name\\with_breaks.unsaved-")))
+        << kept[1].path.toStdString();
+    EXPECT_EQ(QFileInfo(kept[2].path).absolutePath(), temp);
+
+    kro::holdUnsavedScript(&a, QStringLiteral("new 3"), "hung up", {app, temp});
+    const std::vector<kro::KeptScript> later = kro::keepHeldScripts(kro::AbruptEnd::HungUp);
+    ASSERT_EQ(later.size(), 1u);
+
+    const std::vector<kro::KeptRecord> records = kro::takeKeptScriptRecords({app, temp});
+    ASSERT_EQ(records.size(), 4u);
+    const struct {
+        kro::AbruptEnd why;
+        QString label;
+        QString path;
+    } expected[] = {
+        {kro::AbruptEnd::Terminated, QStringLiteral("new 1"), kept[0].path},
+        {kro::AbruptEnd::Terminated, odd, kept[1].path},
+        {kro::AbruptEnd::HungUp, QStringLiteral("new 3"), later[0].path},
+        {kro::AbruptEnd::Terminated, QStringLiteral("new 2"), kept[2].path},
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(records[i].why == expected[i].why);
+        EXPECT_EQ(records[i].label, expected[i].label);
+        EXPECT_EQ(records[i].path, expected[i].path);
+    }
+    EXPECT_TRUE(kro::takeKeptScriptRecords({app, temp}).empty()) << "each record is read once";
+}
+
+// A record in the shared temporary folder that another user made (or a
+// link planted there) is neither read nor written to.
+TEST_F(KeptScripts, ARecordThatIsALinkIsLeftAlone)
+{
+    const QString elsewhere = kro::test::writeFile(dir.filePath(QStringLiteral("elsewhere.txt")), "");
+    const QString record = QDir(temp).filePath(kro::keptScriptsRecordName());
+    ASSERT_TRUE(QFile::link(elsewhere, record));
+    int owner = 0;
+    kro::holdUnsavedScript(&owner, QStringLiteral("new 1"), "text", {temp});
+    const std::vector<kro::KeptScript> kept = kro::keepHeldScripts(kro::AbruptEnd::Terminated);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0].path), "text");
+    EXPECT_EQ(readFile(elsewhere), "") << "nothing written through the link";
+    EXPECT_TRUE(kro::takeKeptScriptRecords({temp}).empty());
+    EXPECT_TRUE(QFileInfo(record).isSymLink()) << "the link stays";
+}
+
+} // namespace

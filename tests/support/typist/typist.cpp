@@ -1,0 +1,94 @@
+// A plugin the real program loads in tests (QT_QPA_GENERIC_PLUGINS=krotypist,
+// QT_PLUGIN_PATH naming the folder above "generic"): it plays the user's
+// hands. Once the main window shows, it opens the script editor from the
+// Tools menu, types the text of KRO_TYPIST_TEXT into it key by key (a line
+// feed is the Return key) and then writes "typist: typed" to standard
+// error, so that a test knows the editor holds unsaved text. With
+// KRO_TYPIST_EXIT=1 it then calls exit(1) a second later, from the event
+// loop, as the toolkit's X11 plugin does when the display connection breaks.
+#include <QAction>
+#include <QApplication>
+#include <QGenericPlugin>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class Typist : public QObject {
+public:
+    Typist()
+    {
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            if (step())
+                timer->stop();
+        });
+        timer->start();
+    }
+
+private:
+    // One look at the windows; true once the text is typed.
+    bool step()
+    {
+        QWidget* main = nullptr;
+        QWidget* editor = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("KROGui") && w->isVisible())
+                main = w;
+            if (w->windowTitle() == QLatin1String("KroScript Editor") && w->isVisible())
+                editor = w;
+        }
+        if (!main)
+            return false;
+        if (!editor) {
+            if (!m_asked)
+                for (QAction* a : main->findChildren<QAction*>())
+                    if (a->text() == QLatin1String("KroScript Editor")) {
+                        m_asked = true;
+                        a->trigger();
+                        break;
+                    }
+            return false;
+        }
+        auto* edit = editor->findChild<QPlainTextEdit*>();
+        if (!edit)
+            return false;
+        edit->setFocus();
+        for (const QChar c : qEnvironmentVariable("KRO_TYPIST_TEXT")) {
+            const bool newLine = c == QLatin1Char('\n');
+            const int key = newLine ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            const QString text = newLine ? QStringLiteral("\r") : QString(c);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(edit, &release);
+        }
+        std::fprintf(stderr, "typist: typed\n");
+        std::fflush(stderr);
+        if (qEnvironmentVariable("KRO_TYPIST_EXIT") == QLatin1String("1"))
+            QTimer::singleShot(1000, [] {
+                std::fprintf(stderr, "typist: exit(1)\n");
+                std::exit(1);
+            });
+        return true;
+    }
+
+    bool m_asked = false;
+};
+
+} // namespace
+
+class TypistPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "typist.json")
+
+public:
+    QObject* create(const QString&, const QString&) override { return new Typist; }
+};
+
+#include "typist.moc"
