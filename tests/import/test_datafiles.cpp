@@ -231,6 +231,15 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // '-']; #N/A is one of its own).
         {"27_spreadsheet_errors.csv", "-header 1 -d 1 -dformat %Y-%m-%d -y 2", {{0, {{55928, 1.5}}}}, "Time",
          {"ratio"}, {"Column 2: 4 missing values"}, {}},
+        // A 10 kHz logger: each point its own x, the nearest double of its
+        // instant (pandas' to_datetime less 1858-11-17, divided exactly).
+        {"32_microseconds.csv", "-header 1 -dt 1 -y 2",
+         {{0,
+           {{61072.395833333336, 0}, {61072.39583333449, 0.3272}, {61072.39583333565, 0.6184},
+            {61072.39583333681, 0.8415}, {61072.39583333796, 0.9719}, {61072.39583333912, 0.9954},
+            {61072.39583334028, 0.9093}, {61072.395833341434, 0.7231}, {61072.39583334259, 0.4573},
+            {61072.39583334375, 0.1411}, {61072.395833344905, -0.1906}, {61072.39583334606, -0.5013}}}},
+         "Time", {"signal"}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);

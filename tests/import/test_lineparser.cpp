@@ -4,10 +4,12 @@
 #include "import/lineparser.h"
 #include "import/numparse.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "support/qtprinters.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstring>
 #include <limits>
@@ -555,7 +557,7 @@ TEST(DateTimeReader, ReadsTheCommonFormats)
         {"2021-08-01", "%Y-%m-%d", 59427},
         {"2021-08-01 12:00:00", "%Y-%m-%d %H:%M:%S%F", 59427.5},
         {"2021-08-01 12:00:00.250", "%Y-%m-%d %H:%M:%S%F", 59427.5 + 0.25 / 86400},
-        {"2021-08-01 12:00:00.2509", "%Y-%m-%d %H:%M:%S%F", 59427.5 + 0.25 / 86400},
+        {"2021-08-01 12:00:00.2509", "%Y-%m-%d %H:%M:%S%F", 59427.5 + 0.2509 / 86400},
         {"2021/08/01", "%Y-%m-%d", 59427}, // literal characters of the format skip any one character
         {"01.08.21", "%d.%m.%y", 59427},
         // Two-digit years as C, pandas and R read them: 69-99 in the 1900s.
@@ -627,6 +629,70 @@ TEST(DateTimeReader, ReadsOffsetsAsTheUtcInstantAndFractionsBeyondTheSeconds)
         EXPECT_EQ(kro::import::mjdFromCalendar(t), c.mjd);
         EXPECT_EQ(t.unreadOffset, c.unreadOffset);
     }
+}
+
+// A fraction below the millisecond keeps every digit a double can hold: a
+// 10 kHz logger's points each have their own x, and every MJD is the double
+// nearest the instant. subsecond_times.csv holds 2000 random date-times
+// from 1900 to 2262 with microseconds (a tenth with nanoseconds) and, beside
+// each, pandas' reading of it: its nanoseconds less 1858-11-17, divided by a
+// day exactly (Python's fractions) and rounded once.
+TEST(DateTimeReader, KeepsEveryDigitOfTheFractionThatADoubleHolds)
+{
+    const struct {
+        const char* text;
+        const char* format;
+        double mjd;
+    } cases[] = {
+        // realfiles 32: 100 us apart.
+        {"2026-02-01 09:30:00.000000", "%Y-%m-%d %H:%M:%S%F", 61072.395833333336},
+        {"2026-02-01 09:30:00.000100", "%Y-%m-%d %H:%M:%S%F", 61072.39583333449},
+        {"2026-02-01 09:30:00.000200", "%Y-%m-%d %H:%M:%S%F", 61072.39583333565},
+        {"2026-02-01 09:30:00.000900", "%Y-%m-%d %H:%M:%S%F", 61072.39583334375},
+        {"2026-02-01 09:30:00.001100", "%Y-%m-%d %H:%M:%S%F", 61072.39583334606},
+        // Beyond a format that ends in %S, through the scanner and the facet.
+        {"2026-03-01T12:00:00.000250", "%Y-%m-%dT%H:%M:%S", 61100.500000002896},
+        {"01 Mar 2026 12:00:00.000250", "%d %b %Y %H:%M:%S", 61100.500000002896},
+        // Nanoseconds, with an offset; beyond 2^53 microseconds (after 2144).
+        {"2010-11-07 12:00:00.123456789-07:00", "%Y-%m-%d %H:%M:%S%F%z", 55507.79166809557},
+        {"2200-01-01 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", 124593.00000000001},
+        {"2262-04-11 23:47:16.854775807", "%Y-%m-%d %H:%M:%S%F", 147338.99116730064},
+        {"1900-01-01 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", 15020.000000000011},
+        // A time alone: the fraction of a day holds far finer digits.
+        {"12:00:00.000000001", "%H:%M:%S%F", 0.5000000000000115},
+        {"12:00:00.000001", "%H:%M:%S%F", 0.5000000000115741},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mjd(c.text, c.format), c.mjd) << c.text << " / " << c.format;
+
+    QFile file(QStringLiteral(KRO_TEST_DATA_DIR "/subsecond_times.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    file.readLine(); // the names
+    DateTimeReader scanner("%Y-%m-%d %H:%M:%S%F");
+    DateTimeReader facet("%Y-%m-%d %H:%M:%S%F");
+    int rows = 0, wrong = 0, wrongFacet = 0;
+    std::string firstWrong;
+    while (!file.atEnd()) {
+        const std::string line = file.readLine().trimmed().toStdString();
+        const std::size_t comma = line.find(',');
+        ASSERT_NE(comma, std::string::npos) << line;
+        const std::string text = line.substr(0, comma);
+        double expected = 0;
+        std::from_chars(line.data() + comma + 1, line.data() + line.size(), expected);
+        ++rows;
+        CalendarTime t;
+        ASSERT_TRUE(scanner.read(text, t)) << text;
+        if (kro::import::mjdFromCalendar(t) != expected && wrong++ == 0)
+            firstWrong = line;
+        // The library's facet holds microseconds: it reads those texts alike.
+        if (text.size() - text.find('.') == 7) {
+            ASSERT_TRUE(facet.readWithFacet(text, t)) << text;
+            wrongFacet += kro::import::mjdFromCalendar(t) != expected;
+        }
+    }
+    EXPECT_EQ(rows, 2000);
+    EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
+    EXPECT_EQ(wrongFacet, 0);
 }
 
 TEST(DateTimeReader, AgreesWithTheLibraryFacet)
