@@ -279,17 +279,28 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
         const char* options;
         const char* suggested; // the options the note ends with
         Points points;         // read with them
+        const char* counted;   // the count the note begins with
     };
     const Case cases[] = {
         {"a date of blank-separated pieces", "d,v\n01 Aug 2021,5\n", "-header 1 -x 1 -y 2",
-         "-d 1 -dformat \"%d %b %Y\"", {{59427, 5}}},
+         "-d 1 -dformat \"%d %b %Y\"", {{59427, 5}}, "Column 1: 1 field holds text"},
         {"a date whose first number is 12", "d,v\n12/03/2024,5\n11/30/2024,6\n", "-header 1 -x 1 -y 2",
-         "-d 1 -dformat %m/%d/%Y", {{60647, 5}, {60644, 6}}},
+         "-d 1 -dformat %m/%d/%Y", {{60647, 5}, {60644, 6}}, "Column 1: 2 fields hold text after a number"},
         {"a date-time with a blank", "t,v\n\"2021-08-01 12:00:00\",5\n", "-header 1 -x 1 -y 2",
-         "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S\"", {{59427.5, 5}}},
+         "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S\"", {{59427.5, 5}}, "Column 1: 1 field holds text"},
+        // Each offset is counted once, a UTC one not at all; the options
+        // are those of the column whose text ends in the offset.
         {"offsets the format does not read", "t,v\n2010-11-07 00:30:00-07:00,1\n2010-11-07 01:10:00-08:00,3\n",
          "-header 1 -dt 1 -y 2", "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%F%z\"",
-         {{55507.3125, 1}, {55507.381944444445, 3}}},
+         {{55507.3125, 1}, {55507.381944444445, 3}}, "Column 1: 2 times end in a time-zone offset"},
+        {"offsets after the time", "d,t,v\n2010-11-07,12:00:00-07:00,1\n2010-11-08,12:00:00+00:00,2\n"
+                                   "2010-11-09,06:00:00-0700,3\n",
+         "-header 1 -d 1 -t 2 -y 3", "-t 2 -tformat %H:%M:%S%F%z",
+         {{55507.791666666664, 1}, {55508.5, 2}, {55509.541666666664, 3}}, "Column 2: 2 times end in a time-zone offset"},
+        {"offsets after the date", "t,d,v\n12:00:00,2010-11-07-07:00,1\n12:00:00,2010-11-08Z,2\n"
+                                   "06:00:00,2010-11-09-07:00,3\n",
+         "-header 1 -t 1 -d 2 -y 3", "-d 2 -dformat %Y-%m-%d%z",
+         {{55507.791666666664, 1}, {55508.5, 2}, {55509.541666666664, 3}}, "Column 2: 2 times end in a time-zone offset"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -298,6 +309,7 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
         const QStringList notes = first.events->notes();
         ASSERT_EQ(notes.size(), 1) << first.events->lineErrors.join('\n').toStdString();
         ASSERT_TRUE(notes[0].endsWith(QLatin1String(c.suggested))) << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].contains(QLatin1String(c.counted))) << notes[0].toStdString();
         const Loaded pasted = loadText(dir, "dates.csv", c.text,
                                        QStringLiteral("%1 %2").arg(QLatin1String(c.options), QLatin1String(c.suggested)));
         ASSERT_EQ(pasted.curves.size(), 1u) << pasted.events->lineErrors.join('\n').toStdString();

@@ -597,6 +597,7 @@ TEST(DateTimeReader, ReadsOffsetsAsTheUtcInstantAndFractionsBeyondTheSeconds)
         {"2010-11-07 12:00:00.250+05:30", "%Y-%m-%d %H:%M:%S%F%z", 55507.27083622685, false},
         {"2010-11-07 12:00:00.250-07:00", "%Y-%m-%d %H:%M:%S%z", 55507.79166956018, false},
         {"2010-11-07 12:00:00 -0700", "%Y-%m-%d %H:%M:%S %z", 55507.791666666664, false},
+        {"2010-11-07 12:00:00.250 -0700", "%Y-%m-%d %H:%M:%S %z", 55507.79166956018, false},
         // Month names go through the library's facet: the same reading after it.
         {"07 Nov 2010 12:00:00 +0100", "%d %b %Y %H:%M:%S %z", 55507.458333333336, false},
         {"01 Mar 2026 12:00:00.750", "%d %b %Y %H:%M:%S", 61100.50000868055, false},
