@@ -375,6 +375,9 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          "2", {"Column 1: 2 fields hold text after a number"}, {"Column 2", "Column 3"}},
         {"27_spreadsheet_errors.csv", 1, {"date", "ratio"}, {"2012-01-01", "#DIV/0!"}, "2",
          {"Column 2: 4 missing values"}},
+        // A record continued after a trailing backslash is one row.
+        {"34_continuation_lines.dat", 0, {"1", "2", "3", "7", "8"}, {"4", "5", "6", "9", "10"}, "2",
+         {"1 comment line (starting with #) was passed over."}, {"Column"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,14 +79,33 @@ Loaded loadCommand(const QString& command, std::int64_t partsFrom = -1)
     return l;
 }
 
-// Writes the text into a file of the folder and loads it with the options.
-Loaded loadText(const QTemporaryDir& dir, const char* name, const QByteArray& text, const QString& options)
+// Writes the text into a file of the folder; its path.
+QString writeText(const QTemporaryDir& dir, const char* name, std::string_view text)
 {
     QFile f(dir.filePath(QLatin1String(name)));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
+    f.write(text.data(), qint64(text.size()));
     f.close();
-    return loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), options));
+    return f.fileName();
+}
+
+// Writes the text into a file of the folder and loads it with the options.
+Loaded loadText(const QTemporaryDir& dir, const char* name, const QByteArray& text, const QString& options)
+{
+    const std::string_view bytes(text.data(), std::size_t(text.size()));
+    return loadCommand(QStringLiteral("kro -f %1 %2").arg(writeText(dir, name, bytes), options));
+}
+
+// A large file's text loaded with the options in parts on several cores
+// (from 1 MB on) and, with a row limit beyond it, in order.
+struct BothWays {
+    Loaded parts, inOrder;
+};
+BothWays loadInPartsAndInOrder(const QTemporaryDir& dir, const std::string& text, const QString& options)
+{
+    const QString command = QStringLiteral("kro -f %1 %2").arg(writeText(dir, "large.dat", text), options);
+    return {loadCommand(command, std::int64_t(1) << 20),
+            loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20)};
 }
 
 // A file written from a text, loaded with options: its curves, and the note
@@ -240,6 +260,11 @@ TEST(DataFiles, ReadAsPandasReadsThem)
             {61072.39583334028, 0.9093}, {61072.395833341434, 0.7231}, {61072.39583334259, 0.4573},
             {61072.39583334375, 0.1411}, {61072.395833344905, -0.1906}, {61072.39583334606, -0.5013}}}},
          "Time", {"signal"}, {}, {}},
+        // Records continued after a trailing backslash are joined, as the
+        // astronomy table readers join them: 1 2 3 7 8 and 4 5 6 9 10.
+        {"34_continuation_lines.dat", "-x 1 -y 2 3 4 5",
+         {{0, {{1, 2}, {4, 5}}}, {1, {{1, 3}, {4, 6}}}, {2, {{1, 7}, {4, 9}}}, {3, {{1, 8}, {4, 10}}}}, "", {},
+         {"1 comment line (starting with #) was passed over."}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -457,13 +482,7 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
         text += '\n';
     }
     QTemporaryDir dir;
-    QFile f(dir.filePath("large.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    const QString command = QStringLiteral("kro -f %1 -header 1 -x 1 -y 2 3").arg(f.fileName());
-    const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
-    const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 3"));
     EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
     EXPECT_TRUE(inOrder.events->messages.filter("parts at once").isEmpty());
     ASSERT_EQ(parts.curves.size(), 2u);
@@ -516,13 +535,7 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
     std::string text;
     for (int i = 0; i < 200000; ++i)
         text += std::to_string(i) + ',' + std::to_string(i % 7) + '\n';
-    QFile f(dir.filePath("large.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    const QString command = QStringLiteral("kro -f %1 -y 2 4").arg(f.fileName());
-    const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
-    const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-y 2 4"));
     EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
     ASSERT_EQ(parts.events->notes().size(), 1);
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
@@ -551,22 +564,26 @@ TEST(DataFiles, TheFirstRowsDecideTheSeparatorTogether)
     expectLoaded(cases, "rows.dat");
 }
 
-// A large file whose quoted notes hold line breaks keeps every record whole
-// when it would be read in parts: the points are those of the reading in
-// order, each value in its column. A large file whose quotes hold no line
-// break is still read in parts.
-TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
+// A large file whose records go over several lines (quoted notes holding
+// line breaks, lines continued after a trailing backslash) keeps every
+// record whole when it would be read in parts (a part may not begin inside
+// a record): the points are those of the reading in order, each value in
+// its column. A large file whose quotes hold no line break, or whose
+// backslashes end no line, is still read in parts.
+TEST(DataFiles, RecordsOverSeveralLinesInALargeFileKeepTheirValues)
 {
     if (kro::usableCores() < 2)
         GTEST_SKIP() << "a single core never reads in parts";
     struct Case {
         const char* name;
-        const char* note; // the note of every 1000th row
+        const char* note; // the note of every 1000th record
         bool inParts;
     };
     const Case cases[] = {
         {"notes over two lines", "\"line one\nline two\"", false},
         {"notes in quotes on one line", "\"one line, quoted\"", true},
+        {"a record continued after a backslash", "\\\n  n", false},
+        {"a backslash inside a note", "a\\b", true},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -575,12 +592,8 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         const int rows = 200000;
         for (int i = 0; i < rows; ++i)
             text += std::to_string(i) + ',' + (i % 1000 == 999 ? c.note : "n") + ',' + std::to_string(i % 7) + '\n';
-        QFile f(dir.filePath("notes.csv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.data(), qint64(text.size()));
-        f.close();
-        const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(f.fileName()),
-                                     std::int64_t(1) << 20);
+        const Loaded l = loadCommand(
+            QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(writeText(dir, "notes.csv", text)), std::int64_t(1) << 20);
         EXPECT_EQ(!l.events->messages.filter("parts at once").isEmpty(), c.inParts);
         ASSERT_EQ(l.curves.size(), 1u);
         const Points& p = l.curves.at(0);
