@@ -285,6 +285,27 @@ std::size_t countFields(std::string_view row, FieldStyle style)
     return n;
 }
 
+std::size_t usualFieldCount(std::span<const std::string_view> rows, FieldStyle style)
+{
+    std::vector<std::size_t> counts;
+    counts.reserve(rows.size());
+    for (const std::string_view row : rows)
+        counts.push_back(countFields(row, style));
+    std::sort(counts.begin(), counts.end());
+    std::size_t usual = 0, most = 0;
+    for (std::size_t i = 0; i < counts.size();) {
+        std::size_t j = i;
+        while (j < counts.size() && counts[j] == counts[i])
+            ++j;
+        if (j - i >= most) {
+            most = j - i;
+            usual = counts[i];
+        }
+        i = j;
+    }
+    return usual;
+}
+
 std::string_view withoutCommentMarker(std::string_view row)
 {
     const std::size_t first = row.find_first_not_of(" \t");

@@ -80,6 +80,10 @@ std::vector<std::string> splitFields(std::string_view row, FieldStyle style);
 // The number of fields of a row.
 std::size_t countFields(std::string_view row, FieldStyle style);
 
+// The number of fields most of the rows hold (of two numbers held equally
+// often, the larger); 0 for no rows.
+std::size_t usualFieldCount(std::span<const std::string_view> rows, FieldStyle style);
+
 // The column names of a header row, split as the data rows are. A comment
 // marker that opens the row ("# time volts", as numpy's savetxt and many
 // loggers write it) names no column.

@@ -336,13 +336,18 @@ void ParsingThread::readLines(FileRun& r)
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
         lp.setFieldStyle(kro::import::decideFieldStyle(h, firstRows));
         r.styleDecided = true;
+        std::size_t named = 0;
         if (header) {
             const std::size_t fields = firstRows.empty() ? 0 : kro::import::countFields(firstRows[0], lp.fieldStyle());
-            lp.readTitles(header->data(), header->data() + header->size(), fields);
+            named = lp.readTitles(header->data(), header->data() + header->size(), fields);
             m_xTitle = lp.m_xTitle;
             m_yTitle = lp.m_yTitle;
             m_yTitles = lp.m_yTitles;
         }
+        // What a row should hold: the header's names, unless most of the
+        // first rows hold more (a header that names only some columns).
+        const std::size_t usual = kro::import::usualFieldCount(firstRows, lp.fieldStyle());
+        lp.setRowFields(int(std::min<std::size_t>(std::max(named, usual), INT_MAX)), named > 0 && named >= usual);
     };
     for (int i = 0; i < fo.m_skip; ++i) {
         if (!r.reader.next(b, e)) {

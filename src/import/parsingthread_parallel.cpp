@@ -439,6 +439,8 @@ using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 struct ParseJob {
     const FileObject& fo;
     kro::import::FieldStyle style;
+    int rowFields;       // what a row should hold (see LineParser::setRowFields)
+    bool rowFieldsNamed;
     ColumnBuffers& buffers;
     Summaries& summaries;
     std::shared_future<void> summariesMade;
@@ -465,6 +467,7 @@ void parsePiece(ParseJob& job, Piece& piece)
     }
     LineParser lp(job.fo);
     lp.setFieldStyle(job.style);
+    lp.setRowFields(job.rowFields, job.rowFieldsNamed);
     // What the lines change for each column, on cache lines of this thread's
     // own (the counters of neighbouring pieces lie side by side, and other
     // threads parse those pieces at the same time), handed to the piece at
@@ -552,15 +555,17 @@ void parsePiece(ParseJob& job, Piece& piece)
 // summaries' memory, faulting in the buffers' ranges, and the pieces. A
 // task waits only for work a running task already holds (tasks are handed
 // out in order), so the loop always ends.
-void parsePieces(const FileObject& fo, kro::import::FieldStyle style, std::vector<Piece>& pieces, ColumnBuffers& buffers, Summaries& summaries,
-                 long long lines, const std::atomic<bool>& stop, ParseProgress& progress, std::size_t threads)
+void parsePieces(const FileObject& fo, const LineParser& reading, std::vector<Piece>& pieces, ColumnBuffers& buffers,
+                 Summaries& summaries, long long lines, const std::atomic<bool>& stop, ParseProgress& progress,
+                 std::size_t threads)
 {
     for (Piece& piece : pieces) {
         piece.written.assign(summaries.size(), 0);
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, style, buffers, summaries, made.get_future().share(), stop, progress};
+    ParseJob job{fo, reading.fieldStyle(), reading.rowFields(), reading.rowFieldsNamed(), buffers, summaries,
+                 made.get_future().share(), stop, progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
         try {
@@ -707,7 +712,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     ParseProgress progress(dataStart, r.progressTotal, r.progressCounter, [this](std::int64_t at) {
         postProgress(new ProgressBarUpdate(ProgressBarUpdate::PROGRESS, at));
     });
-    parsePieces(fo, m_lineParser.fieldStyle(), pieces, buffers, summaries, *lines, m_stop, progress, threads);
+    parsePieces(fo, m_lineParser, pieces, buffers, summaries, *lines, m_stop, progress, threads);
     const bool inOrder = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.needsOrder; });
     if (inOrder && !m_stop.load())
         return false;

@@ -40,6 +40,9 @@ struct ColumnNote {
     std::string firstUnreadOffset;
     DateHint offsetHint; // the role and its format with %z
     std::string firstUnclear;    // the first unclear number
+    // Rows that end before the column (a short row, or an empty last field
+    // after a separator): missing values too, unless no row reaches it.
+    long long unreached = 0;
 };
 
 // A column that an option of the reading asks for ("-y" and column 3).
@@ -58,16 +61,24 @@ struct ReadNotes {
     std::vector<AskedColumn> asked;
     int widest = -1;
     FieldStyle style = FieldStyle::Blank;
+    // The fields a row holds (0: unknown), named by the header row or held
+    // by most of the first rows; the rows that hold more, and the first.
+    int rowFields = 0;
+    bool rowFieldsNamed = false;
+    long long widerRows = 0;
+    std::string firstWiderRow;
 
     // The asked columns that no data line reaches.
     std::vector<AskedColumn> beyondEveryLine() const;
-    bool empty() const { return columns.empty() && comments == 0 && beyondEveryLine().empty(); }
+    bool empty() const { return columns.empty() && comments == 0 && widerRows == 0 && beyondEveryLine().empty(); }
     void clear() { *this = ReadNotes(); }
     // Adds the notes of rows read after these (of the same reading); the
     // first texts stay these'.
     void merge(const ReadNotes& later);
 
     void noteMissing(int column) { ++columns[column].missing; }
+    void noteUnreached(int column) { ++columns[column].unreached; }
+    void noteWiderRow(std::string_view row);
     void noteText(int column, std::string_view text);
     void noteLeading(int column, std::string_view text, double value);
     // role: "d", "t" or "dt", and format the one given for it.

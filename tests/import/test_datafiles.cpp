@@ -260,11 +260,25 @@ TEST(DataFiles, ReadAsPandasReadsThem)
             {61072.39583334028, 0.9093}, {61072.395833341434, 0.7231}, {61072.39583334259, 0.4573},
             {61072.39583334375, 0.1411}, {61072.395833344905, -0.1906}, {61072.39583334606, -0.5013}}}},
          "Time", {"signal"}, {}, {}},
+        // pandas and R refuse a row of more fields than the header: it is
+        // read by position and said.
+        {"33_name_with_blank_extra_field.txt", "-header 1 -x 2 -y 3", {{0, {{1, 2}, {2000, 5}, {3, 4}}}}, "x", {"y"},
+         {"1 row holds more than the 3 fields the header names (first \"SPIDER 2000 5 6\"); it was read by "
+          "position: a value may stand in the wrong column."},
+         {}},
         // Records continued after a trailing backslash are joined, as the
         // astronomy table readers join them: 1 2 3 7 8 and 4 5 6 9 10.
         {"34_continuation_lines.dat", "-x 1 -y 2 3 4 5",
          {{0, {{1, 2}, {4, 5}}}, {1, {{1, 3}, {4, 6}}}, {2, {{1, 7}, {4, 9}}}, {3, {{1, 8}, {4, 10}}}}, "", {},
          {"1 comment line (starting with #) was passed over."}, {}},
+        // An empty last field and a short row: missing values, as pandas
+        // counts NaN (b: 2, c: 2).
+        {"36_empty_last_field_and_short_row.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 2}, {8, 9}}}, {1, {{6, 7}, {8, 10}}}}, "a", {"b", "c"},
+         {"Column 2: 2 missing values (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) were "
+          "left out.",
+          "Column 3: 2 missing values"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -428,6 +442,7 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
         QByteArray text;
         const char* options;
         Curves curves;
+        const char* noteLine = ""; // a part of the one note; empty: no message at all
     };
     const Points three{{1, 2}, {3, 4}, {5, 6}};
     const Case cases[] = {
@@ -438,7 +453,9 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
         {"a byte order mark", "\xEF\xBB\xBF" "1,2\n3,4\n5,6\n", "", {{0, three}}},
         {"CR LF line ends", "1;2\r\n3;4\r\n5;6\r\n", "", {{0, three}}},
         {"a last line without a line end", "1\t2\n3\t4\n5\t6", "", {{0, three}}},
-        {"ragged lines", "1 2 7\n3 4\n5 6 8 9\n", "-y 2 3", {{0, three}, {1, {{1, 7}, {5, 8}}}}},
+        // The line too short for column 3 misses its value there.
+        {"ragged lines", "1 2 7\n3 4\n5 6 8 9\n", "-y 2 3", {{0, three}, {1, {{1, 7}, {5, 8}}}},
+         "Column 3: 1 missing value"},
         {"mixed separators in one line", "1, 2;3\t4\n5,6;7\t8\n", "-y 2 3 4",
          {{0, {{1, 2}, {5, 6}}}, {1, {{1, 3}, {5, 7}}}, {2, {{1, 4}, {5, 8}}}}},
         {"a header with commas over blank-separated data", "time, volts\n1 2\n3 4\n5 6\n", "-header 1", {{0, three}}},
@@ -448,7 +465,12 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
         SCOPED_TRACE(c.name);
         const Loaded l = loadText(dir, "shape.dat", c.text, QLatin1String(c.options));
         EXPECT_EQ(l.curves, c.curves);
-        EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+        if (!*c.noteLine) {
+            EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(l.events->lineErrors.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        EXPECT_TRUE(l.events->notes().value(0).contains(QLatin1String(c.noteLine))) << l.events->lineErrors[0].toStdString();
     }
 }
 
@@ -506,8 +528,8 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
 // A column asked for that no line of the file reaches (an old command on a
 // file now split in its separator style: a date and time between commas is
 // one field) reads nothing, and the note says which column and how many
-// fields the lines hold. A column that some line reaches is ragged data and
-// no news.
+// fields the lines hold. In a column that some line reaches the lines too
+// short for it miss a value.
 TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
 {
     const TextCase cases[] = {
@@ -523,7 +545,7 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
          "Column 3 (-d 3) lies beyond every line: the lines hold at most 2 fields separated by tabs"},
         {"a second y column beyond", "1,2\n3,4\n", "-y 2 5", {{0, {{1, 2}, {3, 4}}}},
          "Column 5 (-y 5) lies beyond every line: the lines hold at most 2 fields"},
-        {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, ""},
+        {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, "Column 3: 1 missing value"},
         {"a file of no data line", "x y\n", "-y 5", {}, ""},
     };
     expectLoaded(cases, "old.csv");
@@ -605,4 +627,41 @@ TEST(DataFiles, RecordsOverSeveralLinesInALargeFileKeepTheirValues)
         EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
         EXPECT_TRUE(l.events->messages.contains(QStringLiteral("Lines read: %1").arg(rows)));
     }
+}
+
+// Rows of more fields than the header names and rows that end early are
+// counted in a large file read in parts as in order: the counts of the parts
+// add up, and the row quoted is the file's first such row.
+TEST(DataFiles, RowsThatDoNotFitInALargeFileAreCountedInPartsAsInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    std::string text = "t,a,b\n";
+    long long wider = 0, shorter = 0;
+    for (int i = 0; i < 200000; ++i) {
+        text += std::to_string(i) + ',' + std::to_string(i % 7);
+        if (i % 1009 == 3) {
+            ++shorter;
+        } else {
+            text += ',' + std::to_string(i % 5);
+            if (i % 1000 == 500) {
+                text += ",extra";
+                ++wider;
+            }
+        }
+        text += '\n';
+    }
+    QTemporaryDir dir;
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 3"));
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    const QString note = parts.events->notes()[0];
+    EXPECT_TRUE(note.contains(QStringLiteral("%1 rows hold more than the 3 fields the header names (first "
+                                             "\"500,3,0,extra\")")
+                                  .arg(wider)))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("Column 3: %1 missing values").arg(shorter))) << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("Column 2:"))) << note.toStdString();
 }

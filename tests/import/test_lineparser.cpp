@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 
 using kro::import::CalendarTime;
@@ -318,6 +319,51 @@ TEST(LineParser, AnEmptyLastFieldIsNotRead)
     EXPECT_FALSE(lp.yRead(1));
     lp.parseLine("\n", false);
     EXPECT_FALSE(lp.lineComplete());
+}
+
+// With the fields a row should hold known (the header's names, or what
+// most of the first rows hold), the notes count the rows that hold more,
+// quoting the first, and each column of a number role that a shorter row
+// (or an empty last field) leaves without a value. Blank lines and comments
+// are no rows.
+TEST(LineParser, RowsOfMoreOrFewerFieldsThanARowShouldHoldAreCounted)
+{
+    using kro::import::FieldStyle;
+    const struct {
+        const char* name;
+        FieldStyle style;
+        int rowFields;
+        std::vector<const char*> lines;
+        long long wider;
+        const char* firstWider;
+        std::map<int, long long> unreached; // by column
+    } cases[] = {
+        {"a name holding a blank", FieldStyle::Blank, 3,
+         {"ALFA 1 2\n", "SPIDER 2000 5 6\n", "AMC 3 4\n", "FIAT X 1 2\r\n"}, 2, "SPIDER 2000 5 6", {}},
+        {"an empty last field and a short row", FieldStyle::Comma, 3, {"1,2,\n", "6,,7\n", "4\n", "8,9,10"}, 0, "",
+         {{1, 1}, {2, 2}}},
+        {"more fields past the last column read", FieldStyle::Tab, 5, {"1\t2\t3\t4\t5\n", "1\t2\t3\t4\t5\t6\n"}, 1,
+         "1\t2\t3\t4\t5\t6", {}},
+        {"blank lines and comments", FieldStyle::Blank, 3, {"\n", "  \n", "# a b c d\n", "1 2 3\n"}, 0, "", {}},
+        {"not known", FieldStyle::Blank, 0, {"1 2 3 4\n", "5\n"}, 0, "", {}},
+    };
+    FileObject fo = source(0, {1, 2});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineParser lp(fo);
+        lp.setFieldStyle(c.style);
+        lp.setRowFields(c.rowFields, true);
+        for (const char* line : c.lines)
+            lp.parseData(line, line + std::strlen(line));
+        const kro::import::ReadNotes& n = lp.notes();
+        EXPECT_EQ(n.widerRows, c.wider);
+        EXPECT_EQ(n.firstWiderRow, c.firstWider);
+        std::map<int, long long> unreached;
+        for (const auto& [column, note] : n.columns)
+            if (note.unreached)
+                unreached[column] = note.unreached;
+        EXPECT_EQ(unreached, c.unreached);
+    }
 }
 
 TEST(LineParser, ZLabelAndKeyColumns)
