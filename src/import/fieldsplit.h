@@ -79,6 +79,10 @@ bool isBlankLine(std::string_view line);
 std::vector<std::string> splitFields(std::string_view row, FieldStyle style);
 // The number of fields of a row.
 std::size_t countFields(std::string_view row, FieldStyle style);
+// The number of fields from p (where a field or the blanks before it begin)
+// to the end of the row, as nextField hands them out; a row without quotes
+// is counted in one pass.
+std::size_t fieldsFrom(const char* p, const char* end, FieldStyle style);
 
 // The number of fields most of the rows hold (of two numbers held equally
 // often, the larger); 0 for no rows.

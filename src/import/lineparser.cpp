@@ -6,6 +6,7 @@
 #include "import/textcodec.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -307,8 +308,13 @@ int LineParser::parseData(const char* p, const char* const end)
         p = kro::import::fieldStart(p, end, style);
         if (p == end || (kro::import::isLineEnd(*p) && kro::import::restIsEmpty(p, end)))
             break;
-        if (field > m_scanLast)
-            break; // no role beyond here; the count only needs to pass every column and the row's fields
+        if (field > m_lastColumn) {
+            // No role beyond here: the count only needs to pass every
+            // column, and the fields a row should hold.
+            if (field <= m_scanLast)
+                field += int(std::min<std::size_t>(kro::import::fieldsFrom(p, end, style), INT_MAX - field));
+            break;
+        }
         std::uint16_t roles = 0;
         const std::vector<int>* ys = nullptr;
         if (nextRoles != m_columns.cend() && nextRoles->column == field) {
