@@ -143,22 +143,21 @@ long mjdDatePart(int y, int m, int d)
 double mjdFromCalendar(const CalendarTime& t)
 {
     // The instant counted in the coarsest unit that holds its fraction
-    // (seconds, milliseconds, microseconds or nanoseconds), over the units
-    // of a day: one division of exact operands rounds it once. A count
-    // beyond a double's 53 bits is divided in integers.
-    const long long minutes = t.hour * 60LL + t.minute - t.utcOffsetMinutes;
-    const long long seconds = mjdDatePart(t.year, t.month, t.day) * 86400LL + minutes * 60 + t.second;
-    std::int64_t perSecond = 1000000000, fraction = t.nanoseconds;
-    while (perSecond > 1 && fraction % 1000 == 0) {
-        perSecond /= 1000;
-        fraction /= 1000;
-    }
-    const __int128 units = static_cast<__int128>(seconds) * perSecond + fraction;
+    // (milliseconds, microseconds or nanoseconds), over the units of a day:
+    // one division of exact operands rounds it once. A count beyond a
+    // double's 53 bits is divided in integers.
+    const std::int64_t minutes = t.hour * 60LL + t.minute - t.utcOffsetMinutes;
+    const std::int64_t seconds = mjdDatePart(t.year, t.month, t.day) * 86400LL + minutes * 60 + t.second;
+    const std::int64_t ns = t.nanoseconds;
+    const std::int64_t perSecond = ns % 1000000 == 0 ? 1000 : ns % 1000 == 0 ? 1000000 : 1000000000;
+    const std::int64_t fraction = ns / (1000000000 / perSecond);
     const std::int64_t perDay = 86400 * perSecond;
-    constexpr __int128 kExact = __int128(1) << 53;
-    if (units < kExact && units > -kExact)
-        return static_cast<double>(static_cast<std::int64_t>(units)) / static_cast<double>(perDay);
-    return nearestQuotient(units, perDay);
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    std::int64_t units = 0;
+    if (!__builtin_mul_overflow(seconds, perSecond, &units) && !__builtin_add_overflow(units, fraction, &units) &&
+        units < kExact && units > -kExact)
+        return static_cast<double>(units) / static_cast<double>(perDay);
+    return nearestQuotient(static_cast<__int128>(seconds) * perSecond + fraction, perDay);
 }
 
 ZoneOffset readZoneOffset(std::string_view text)

@@ -413,7 +413,7 @@ int LineParser::parseData(const char* p, const char* const end)
     noteLineEvents();
     if (m_offsetRole)
         noteUnreadOffset();
-    if (m_rowFields > 0 && field > 0)
+    if (m_rowFields > 0 && field > 0 && (field > m_rowFields || nextRoles != m_columns.cend()))
         noteRowShape(lineBegin, end, field, std::size_t(nextRoles - m_columns.cbegin()));
     // (The count stops past the last column with a role: enough to tell a
     // column beyond every line.)

@@ -279,7 +279,9 @@ bool LineReader::next(const char*& begin, const char*& end)
                 continue;
             }
         }
-        if (nl && joinContinued(m_start, std::size_t(nl - base))) {
+        // (Most lines end in a character that can end no continued line.)
+        if (nl && nl > base + m_start && (nl[-1] == '\\' || static_cast<unsigned char>(nl[-1]) <= ' ') &&
+            joinContinued(m_start, std::size_t(nl - base))) {
             // The record goes on to the next line.
             m_scanned = to - m_start;
             continue;
