@@ -14,8 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -222,9 +220,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
                                             std::span<const std::string_view>(firstRows));
     bool cut = showHeader(firstData);
     // What a row should hold, as the loader judges it.
-    const std::size_t usual = kro::import::usualFieldCount(firstRows, m_style);
-    notes.rowFields = int(std::min<std::size_t>(std::max(named, usual), INT_MAX));
-    notes.rowFieldsNamed = named > 0 && named >= usual;
+    const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, m_style);
+    notes.rowFields = width.fields;
+    notes.rowFieldsNamed = width.named;
     int row = firstDataRow;
     for (const auto& [number, text] : rows) {
         clearRow(row);

@@ -3,6 +3,7 @@
 #include "import/numparse.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -419,10 +420,10 @@ std::size_t fieldsFrom(const char* p, const char* end, FieldStyle style)
     return n;
 }
 
-std::size_t usualFieldCount(std::span<const std::string_view> rows, FieldStyle style)
+RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows, FieldStyle style)
 {
     std::map<std::size_t, std::size_t> rowsHolding; // by number of fields
-    for (const std::string_view row : rows)
+    for (const std::string_view row : firstRows)
         ++rowsHolding[countFields(row, style)];
     std::size_t usual = 0, most = 0;
     for (const auto& [fields, count] : rowsHolding) {
@@ -431,7 +432,7 @@ std::size_t usualFieldCount(std::span<const std::string_view> rows, FieldStyle s
             usual = fields;
         }
     }
-    return usual;
+    return {int(std::min<std::size_t>(std::max(named, usual), INT_MAX)), named > 0 && named >= usual};
 }
 
 std::string_view withoutCommentMarker(std::string_view row)

@@ -415,8 +415,8 @@ int LineParser::parseData(const char* p, const char* const end)
         noteUnreadOffset();
     if (m_rowFields > 0 && field > 0 && (field > m_rowFields || nextRoles != m_columns.cend()))
         noteRowShape(lineBegin, end, field, std::size_t(nextRoles - m_columns.cbegin()));
-    // (The count stops past the last column with a role: enough to tell a
-    // column beyond every line.)
+    // (The count stops past the last column with a role, or past the
+    // fields a row should hold: enough to tell a column beyond every line.)
     m_notes.widest = std::max(m_notes.widest, field);
     m_lineComplete = (!needsX || xRead) && keyRead;
     return 0;

@@ -344,10 +344,8 @@ void ParsingThread::readLines(FileRun& r)
             m_yTitle = lp.m_yTitle;
             m_yTitles = lp.m_yTitles;
         }
-        // What a row should hold: the header's names, unless most of the
-        // first rows hold more (a header that names only some columns).
-        const std::size_t usual = kro::import::usualFieldCount(firstRows, lp.fieldStyle());
-        lp.setRowFields(int(std::min<std::size_t>(std::max(named, usual), INT_MAX)), named > 0 && named >= usual);
+        const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, lp.fieldStyle());
+        lp.setRowFields(width.fields, width.named);
     };
     for (int i = 0; i < fo.m_skip; ++i) {
         if (!r.reader.next(b, e)) {

@@ -38,8 +38,9 @@ public:
     // file whose first block holds no line feed; a line break inside a
     // quoted field belongs to the line (as a line feed), and a line that
     // ends in a continuation mark goes on with the next (the mark and the
-    // line break read as blanks), as the loader reads them. False at the end of the file, on a read error, and at a NUL
-    // byte: binary data after the text ends it.
+    // line break read as blanks), as the loader reads them. False at the
+    // end of the file, on a read error, and at a NUL byte: binary data
+    // after the text ends it.
     bool next(std::string& line);
 
 private:
