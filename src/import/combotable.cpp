@@ -171,6 +171,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     // data row, as the loader decides it; until the skipped lines are read
     // the header row alone decides (what the preview shows when they are
     // too few).
+    std::size_t named = 0; // names in the header row
     auto showHeader = [&](std::optional<std::string_view> firstData) {
         if (!headerRow)
             return false;
@@ -178,6 +179,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         std::vector<std::string> names = kro::import::headerNames(*headerRow, m_format.style);
         if (firstData)
             kro::import::alignHeaderNames(names, kro::import::countFields(*firstData, m_format.style));
+        named = names.size();
         bool cut = false;
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (int(k) >= kMaxColumns) {
@@ -217,6 +219,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_format = kro::import::decideFieldFormat(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
                                               std::span<const std::string_view>(firstRows));
     bool cut = showHeader(firstData);
+    // What a row should hold, as the loader judges it.
+    const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, m_format.style);
+    notes.rowFields = width.fields;
+    notes.rowFieldsNamed = width.named;
     int row = firstDataRow;
     for (const auto& [number, text] : rows) {
         clearRow(row);
@@ -268,7 +274,8 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
     const char* p = line.data();
     const char* const end = p + line.size();
     kro::import::FieldText f;
-    for (int column = 0; kro::import::nextField(p, end, m_format.style, f); ++column) {
+    int column = 0;
+    for (; kro::import::nextField(p, end, m_format.style, f); ++column) {
         const char* e = f.quoted ? kro::import::trimmedEnd(f.begin, f.end) : f.end;
         double value = 0.0;
         const char* numberEnd = kro::import::readFieldNumber(f.begin, e, m_format, value);
@@ -276,6 +283,15 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
         if (kind != kro::import::FieldKind::Text)
             notes.noteField(column, kind, std::string_view(f.begin, std::size_t(e - f.begin)), value);
     }
+    // A row of more fields than a row should hold, and the columns a row
+    // of fewer leaves without a value.
+    if (column == 0 || notes.rowFields == 0)
+        return;
+    if (column > notes.rowFields)
+        notes.noteWiderRow(
+            std::string_view(line.data(), std::size_t(kro::import::trimmedEnd(line.data(), end) - line.data())));
+    for (int c = column; c < notes.rowFields; ++c)
+        notes.noteUnreached(c);
 }
 
 void ComboTable::showNoData()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <locale>
 #include <stdexcept>
@@ -51,13 +52,15 @@ void skipSpace(const char*& p, const char* e)
         ++p;
 }
 
-// The digits after the decimal point: microseconds from the first six.
+// The digits after the decimal point: nanoseconds from the first nine (the
+// finest a date-time of pandas holds; an MJD of this era resolves about
+// 0.6 microseconds).
 std::int64_t fractionDigits(const char*& p, const char* e)
 {
     std::int64_t v = 0;
     int n = 0;
     while (p != e && isDigit(*p)) {
-        if (n < 6) {
+        if (n < 9) {
             v = v * 10 + (*p - '0');
             ++n;
         }
@@ -65,9 +68,38 @@ std::int64_t fractionDigits(const char*& p, const char* e)
     }
     if (n == 0)
         return 0;
-    for (; n < 6; ++n)
+    for (; n < 9; ++n)
         v *= 10;
     return v;
+}
+
+// a / d rounded once to the nearest double (ties to even), for d > 0 and a
+// quotient below 2^53 (every MJD is): the quotient to 53 bits in integers,
+// rounded by its remainder.
+double nearestQuotient(__int128 a, std::int64_t d)
+{
+    if (a == 0)
+        return 0.0;
+    const bool negative = a < 0;
+    const unsigned __int128 n = negative ? -static_cast<unsigned __int128>(a) : static_cast<unsigned __int128>(a);
+    const auto bits = [](unsigned __int128 v) {
+        const auto high = static_cast<std::uint64_t>(v >> 64);
+        return high ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(static_cast<std::uint64_t>(v));
+    };
+    const auto den = static_cast<unsigned __int128>(d);
+    // n * 2^k / d lies in [2^52, 2^54) for this k; one step less when it
+    // comes to 2^53 or more.
+    int k = std::max(53 - (bits(n) - bits(den)), 0);
+    unsigned __int128 q = (n << k) / den;
+    if ((q >> 53) && k > 0) {
+        --k;
+        q = (n << k) / den;
+    }
+    const unsigned __int128 r = (n << k) - q * den;
+    if (2 * r > den || (2 * r == den && (q & 1)))
+        ++q; // 2^53 at most: still exact as a double
+    const double v = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(q)), -k);
+    return negative ? -v : v;
 }
 
 } // namespace
@@ -110,12 +142,22 @@ long mjdDatePart(int y, int m, int d)
 
 double mjdFromCalendar(const CalendarTime& t)
 {
-    // Whole milliseconds since the date's midnight (less the offset) and one
-    // division: both operands are exact, so the day fraction is rounded once.
-    constexpr long long kMsPerDay = 86400000LL;
-    const long long minutes = t.hour * 60LL + t.minute - t.utcOffsetMinutes;
-    const long long ms = (minutes * 60 + t.second) * 1000 + t.microseconds / 1000;
-    return static_cast<double>(mjdDatePart(t.year, t.month, t.day) * kMsPerDay + ms) / static_cast<double>(kMsPerDay);
+    // The instant counted in the coarsest unit that holds its fraction
+    // (milliseconds, microseconds or nanoseconds), over the units of a day:
+    // one division of exact operands rounds it once. A count beyond a
+    // double's 53 bits is divided in integers.
+    const std::int64_t minutes = t.hour * 60LL + t.minute - t.utcOffsetMinutes;
+    const std::int64_t seconds = mjdDatePart(t.year, t.month, t.day) * 86400LL + minutes * 60 + t.second;
+    const std::int64_t ns = t.nanoseconds;
+    const std::int64_t perSecond = ns % 1000000 == 0 ? 1000 : ns % 1000 == 0 ? 1000000 : 1000000000;
+    const std::int64_t fraction = ns / (1000000000 / perSecond);
+    const std::int64_t perDay = 86400 * perSecond;
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    std::int64_t units = 0;
+    if (!__builtin_mul_overflow(seconds, perSecond, &units) && !__builtin_add_overflow(units, fraction, &units) &&
+        units < kExact && units > -kExact)
+        return static_cast<double>(units) / static_cast<double>(perDay);
+    return nearestQuotient(static_cast<__int128>(seconds) * perSecond + fraction, perDay);
 }
 
 ZoneOffset readZoneOffset(std::string_view text)
@@ -318,13 +360,13 @@ int DateTimeReader::readFast(std::string_view text, CalendarTime& out, std::size
             if (*p != '.')
                 return 0;
             ++p;
-            t.microseconds = fractionDigits(p, e);
+            t.nanoseconds = fractionDigits(p, e);
             useCurrent = true;
             break;
         case Op::OptFrac:
             if (*p == '.') {
                 ++p;
-                t.microseconds = fractionDigits(p, e);
+                t.nanoseconds = fractionDigits(p, e);
             }
             useCurrent = true;
             break;
@@ -343,7 +385,7 @@ bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t) const
     const char* const e = p + rest.size();
     if (m_fractionAfterSeconds && e - p >= 2 && *p == '.' && isDigit(p[1])) {
         ++p;
-        t.microseconds = fractionDigits(p, e);
+        t.nanoseconds = fractionDigits(p, e);
     }
     skipSpace(p, e);
     const ZoneOffset zone = readZoneOffset(std::string_view(p, std::size_t(e - p)));
@@ -391,7 +433,7 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     t.hour = static_cast<int>(td.hours());
     t.minute = static_cast<int>(td.minutes());
     t.second = static_cast<int>(td.seconds());
-    t.microseconds = td.fractional_seconds() * 1000000 / boost::posix_time::time_duration::ticks_per_second();
+    t.nanoseconds = td.fractional_seconds() * 1000000000 / boost::posix_time::time_duration::ticks_per_second();
     if (!readEnd(text.substr(used), t))
         return false;
     out = t;

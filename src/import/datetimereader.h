@@ -36,7 +36,7 @@ struct CalendarTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    std::int64_t microseconds = 0; // fraction of the second
+    std::int64_t nanoseconds = 0; // fraction of the second
     // The offset of the clock from UTC in minutes (east positive): the fields
     // above are the local clock's; mjdFromCalendar gives the UTC instant.
     int utcOffsetMinutes = 0;
@@ -50,8 +50,8 @@ struct CalendarTime {
 long mjdDatePart(int year, int month, int day);
 
 // The Modified Julian Date of calendar fields: the date part plus the time
-// of day less the UTC offset, the fraction of the second cut to whole
-// milliseconds; rounded once, so that it is the double nearest the instant.
+// of day less the UTC offset, with every digit of the fraction of the
+// second; rounded once, so that it is the double nearest the instant.
 double mjdFromCalendar(const CalendarTime& t);
 
 // A time-zone offset at the start of the text: "Z", +hh:mm, -hh:mm or

@@ -3,7 +3,13 @@
 #include "import/numparse.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kro::import {
 namespace {
@@ -332,6 +338,150 @@ std::size_t countFields(std::string_view row, FieldStyle style)
     while (nextField(p, end, style, f))
         ++n;
     return n;
+}
+
+namespace {
+
+#ifdef __SSE2__
+inline __m128i loadBlock(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The number of bytes of a mask that are 0xFF.
+inline std::size_t bytesSet(__m128i mask)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_sad_epu8(_mm_sub_epi8(zero, mask), zero);
+    return std::size_t(_mm_cvtsi128_si32(wide)) + std::size_t(_mm_extract_epi16(wide, 4));
+}
+
+// A mask of the last n bytes of a block (n from 0 to 16).
+inline __m128i lastBytes(std::size_t n)
+{
+    alignas(16) static const unsigned char kMask[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                        0,    0,    0,    0,    0,    0,    0,    0,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMask + n));
+}
+
+// The bytes that are 0xFF in the masks the step gives for each 16 bytes of
+// [p, end), counted up to 255 blocks at a time; p moves past the blocks.
+template <typename Step>
+std::size_t countMasked(const char*& p, const char* end, Step step)
+{
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t n = 0;
+    while (end - p >= 16) {
+        const std::size_t blocks = std::min<std::size_t>(std::size_t(end - p) / 16, 255);
+        __m128i sums = zero;
+        for (std::size_t b = 0; b < blocks; ++b, p += 16)
+            sums = _mm_sub_epi8(sums, step(loadBlock(p)));
+        const __m128i wide = _mm_sad_epu8(sums, zero);
+        n += std::size_t(_mm_cvtsi128_si32(wide)) + std::size_t(_mm_extract_epi16(wide, 4));
+    }
+    return n;
+}
+
+// The blanks, tabs, commas and semicolons of a block.
+inline __m128i blankSeparators(__m128i bytes)
+{
+    const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    return _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is(','), is(';')));
+}
+
+// The bytes that start a run of non-separators in a block, given whether
+// the byte before it (in the first byte of before) is a separator.
+inline __m128i runStarts(__m128i separators, __m128i before)
+{
+    return _mm_andnot_si128(separators, _mm_or_si128(_mm_slli_si128(separators, 1), before));
+}
+#endif
+
+// How often the byte c stands in [p, end).
+std::size_t countOf(const char* p, const char* end, char c)
+{
+    std::size_t n = 0;
+#ifdef __SSE2__
+    const char* const begin = p;
+    const __m128i wanted = _mm_set1_epi8(c);
+    n = countMasked(p, end, [&](__m128i bytes) { return _mm_cmpeq_epi8(bytes, wanted); });
+    // The rest as the last 16 bytes, those counted already masked out.
+    if (p < end && end - begin >= 16) {
+        const __m128i hits = _mm_cmpeq_epi8(loadBlock(end - 16), wanted);
+        return n + bytesSet(_mm_and_si128(hits, lastBytes(std::size_t(end - p))));
+    }
+#endif
+    for (; p < end; ++p)
+        n += *p == c;
+    return n;
+}
+
+// The runs of anything but blanks, tabs, commas and semicolons in [p, end).
+std::size_t runsBetweenBlanks(const char* p, const char* end)
+{
+    std::size_t n = 0;
+    bool afterSeparator = true;
+#ifdef __SSE2__
+    const char* const begin = p;
+    __m128i before = _mm_cvtsi32_si128(0xFF); // the row's start parts fields
+    n = countMasked(p, end, [&](__m128i bytes) {
+        const __m128i separators = blankSeparators(bytes);
+        const __m128i starts = runStarts(separators, before);
+        before = _mm_srli_si128(separators, 15);
+        return starts;
+    });
+    // The rest as the last 16 bytes, those counted already masked out (the
+    // first of them always is, so what stands before it does not matter).
+    if (p < end && end - begin >= 16) {
+        const __m128i starts = runStarts(blankSeparators(loadBlock(end - 16)), _mm_setzero_si128());
+        return n + bytesSet(_mm_and_si128(starts, lastBytes(std::size_t(end - p))));
+    }
+    afterSeparator = (_mm_cvtsi128_si32(before) & 0xFF) != 0;
+#endif
+    for (; p < end; ++p) {
+        const bool separator = isBlankSeparator(*p);
+        n += !separator && afterSeparator;
+        afterSeparator = separator;
+    }
+    return n;
+}
+
+} // namespace
+
+std::size_t fieldsFrom(const char* p, const char* end, FieldStyle style)
+{
+    std::size_t n = 0;
+    const bool quoted = std::memchr(p, '"', std::size_t(end - p)) != nullptr;
+    // The blanks and line ends that end the row.
+    const char* const stop = trimmedEnd(p, end);
+    if (const char d = delimiterOf(style); d && !quoted) {
+        // Every delimiter before the last one that text follows ends a
+        // field; what follows that one is split as splitFields splits it.
+        if (const auto last = static_cast<const char*>(::memrchr(p, d, std::size_t(stop - p)))) {
+            n = countOf(p, last + 1, d);
+            p = last + 1;
+        }
+    } else if (!d && !quoted) {
+        return runsBetweenBlanks(p, stop);
+    }
+    FieldText f;
+    while (nextField(p, end, style, f))
+        ++n;
+    return n;
+}
+
+RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows, FieldStyle style)
+{
+    std::map<std::size_t, std::size_t> rowsHolding; // by number of fields
+    for (const std::string_view row : firstRows)
+        ++rowsHolding[countFields(row, style)];
+    std::size_t usual = 0, most = 0;
+    for (const auto& [fields, count] : rowsHolding) {
+        if (count >= most) {
+            most = count;
+            usual = fields;
+        }
+    }
+    return {int(std::min<std::size_t>(std::max(named, usual), INT_MAX)), named > 0 && named >= usual};
 }
 
 std::string_view withoutCommentMarker(std::string_view row)

@@ -102,6 +102,20 @@ bool isBlankLine(std::string_view line);
 std::vector<std::string> splitFields(std::string_view row, FieldStyle style);
 // The number of fields of a row.
 std::size_t countFields(std::string_view row, FieldStyle style);
+// The number of fields from p (where a field or the blanks before it begin)
+// to the end of the row, as nextField hands them out; a row without quotes
+// is counted in one pass.
+std::size_t fieldsFrom(const char* p, const char* end, FieldStyle style);
+
+// The number of fields a row of a file should hold: the names of its
+// header row (named; 0 without one), unless most of its first rows hold
+// more (a header that names only some columns): then what most of them
+// hold (of two numbers held equally often, the larger). 0: unknown.
+struct RowWidth {
+    int fields = 0;
+    bool named = false; // the header's names give it
+};
+RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows, FieldStyle style);
 
 // The column names of a header row, split as the data rows are. A comment
 // marker that opens the row ("# time volts", as numpy's savetxt and many

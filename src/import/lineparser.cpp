@@ -6,6 +6,7 @@
 #include "import/textcodec.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -129,6 +130,9 @@ void LineParser::setupDateTime(const FileObject& source)
     mark(source.m_labelColumn, LABEL);
     mark(source.m_keyColumn, KEY);
     m_events.reserve(m_columns.size());
+    m_rowFields = 0;
+    m_rowFieldsNamed = false;
+    m_scanLast = m_lastColumn;
 
     // The columns asked for, by their options, for the note of a column
     // that no line reaches.
@@ -145,6 +149,16 @@ void LineParser::setupDateTime(const FileObject& source)
     ask("-dt", source.m_datetimeColumn);
     ask("-k", source.m_keyColumn);
     ask("-pntlbl", source.m_labelColumn);
+}
+
+void LineParser::setRowFields(int fields, bool named)
+{
+    m_rowFields = std::max(fields, 0);
+    m_rowFieldsNamed = named;
+    // A row is looked at up to one field past what it should hold.
+    m_scanLast = std::max(m_lastColumn, m_rowFields);
+    m_notes.rowFields = m_rowFields;
+    m_notes.rowFieldsNamed = named;
 }
 
 void LineParser::resetDateErrors()
@@ -274,6 +288,7 @@ int LineParser::parseData(const char* p, const char* const end)
         ++m_notes.comments;
         return 0;
     }
+    const char* const lineBegin = p;
     const FieldStyle style = m_format.style;
     const bool needsX = src.m_xColumn >= 0 || src.m_xColumn == FileObject::X_FROM_DATETIME;
     bool xRead = false;
@@ -293,8 +308,13 @@ int LineParser::parseData(const char* p, const char* const end)
         p = kro::import::fieldStart(p, end, style);
         if (p == end || (kro::import::isLineEnd(*p) && kro::import::restIsEmpty(p, end)))
             break;
-        if (field > m_lastColumn)
-            break; // no role beyond here; the count only needs to pass every column
+        if (field > m_lastColumn) {
+            // No role beyond here: the count only needs to pass every
+            // column, and the fields a row should hold.
+            if (field <= m_scanLast)
+                field += int(std::min<std::size_t>(kro::import::fieldsFrom(p, end, style), INT_MAX - field));
+            break;
+        }
         std::uint16_t roles = 0;
         const std::vector<int>* ys = nullptr;
         if (nextRoles != m_columns.cend() && nextRoles->column == field) {
@@ -395,8 +415,10 @@ int LineParser::parseData(const char* p, const char* const end)
     noteLineEvents();
     if (m_offsetRole)
         noteUnreadOffset();
-    // (The count stops past the last column with a role: enough to tell a
-    // column beyond every line.)
+    if (m_rowFields > 0 && field > 0 && (field > m_rowFields || nextRoles != m_columns.cend()))
+        noteRowShape(lineBegin, end, field, std::size_t(nextRoles - m_columns.cbegin()));
+    // (The count stops past the last column with a role, or past the
+    // fields a row should hold: enough to tell a column beyond every line.)
     m_notes.widest = std::max(m_notes.widest, field);
     m_lineComplete = (!needsX || xRead) && keyRead;
     return 0;
@@ -478,6 +500,17 @@ void LineParser::noteUnreadOffset()
     m_notes.noteUnreadOffset(m_offsetColumn, m_datetimeText, role, format.toStdString());
 }
 
+void LineParser::noteRowShape(const char* begin, const char* end, int fields, std::size_t unreached)
+{
+    if (fields > m_rowFields)
+        m_notes.noteWiderRow(std::string_view(begin, std::size_t(kro::import::trimmedEnd(begin, end) - begin)));
+    // A row that ends before a column leaves it without a value, as pandas
+    // reads a short row (or an empty last field after a separator).
+    for (std::size_t i = unreached; i < m_columns.size(); ++i)
+        if (m_columns[i].roles & (X | Y | Z | DATE | TIME | DATETIME))
+            m_notes.noteUnreached(m_columns[i].column);
+}
+
 void LineParser::readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead)
 {
     const std::size_t n = std::size_t(f.end - f.begin);
@@ -504,7 +537,7 @@ void LineParser::noteLineEvents()
         m_notes.noteField(e.column, e.kind, std::string_view(e.begin, std::size_t(e.end - e.begin)), e.value);
 }
 
-void LineParser::readTitles(const char* begin, const char* end, std::size_t dataFields)
+std::size_t LineParser::readTitles(const char* begin, const char* end, std::size_t dataFields)
 {
     const FileObject& src = *m_source;
     std::vector<std::string> words = kro::import::headerNames(std::string_view(begin, std::size_t(end - begin)), m_format.style);
@@ -524,5 +557,6 @@ void LineParser::readTitles(const char* begin, const char* end, std::size_t data
     }
     if (src.hasDateOrTime())
         m_xTitle = QStringLiteral("Time");
+    return words.size();
 }
 

@@ -79,6 +79,15 @@ public:
     void setFieldStyle(kro::import::FieldStyle style) { setFieldFormat({style, false}); }
     kro::import::FieldFormat fieldFormat() const { return m_format; }
     kro::import::FieldStyle fieldStyle() const { return m_format.style; }
+    // The number of fields a row of the source holds: the names of its
+    // header row (named), or what most of its first rows hold; 0 (unset):
+    // unknown. When known, the notes count the rows that hold more fields
+    // (their values are read by position, so a value may stand in another
+    // column), and each column of a number role that a row ends before as
+    // a missing value of that row, as an empty field is.
+    void setRowFields(int fields, bool named);
+    int rowFields() const { return m_rowFields; }
+    bool rowFieldsNamed() const { return m_rowFieldsNamed; }
 
     // One line as read from the file, its terminator included. Data mode
     // fills x, y, z, the label, the key and the field count, or throws
@@ -95,8 +104,8 @@ public:
     void parseLine(const char* begin, const char* end, bool header);
     // The header row: the titles of the x and y columns. dataFields is the
     // number of fields of the first data row (0: unknown): a header of one
-    // name fewer names the last columns.
-    void readTitles(const char* begin, const char* end, std::size_t dataFields);
+    // name fewer names the last columns. Returns the number of names.
+    std::size_t readTitles(const char* begin, const char* end, std::size_t dataFields);
 
     // Data mode without exceptions: 0, or the LineParserException kind with
     // errorMessage() describing it. The loader uses this form.
@@ -126,7 +135,7 @@ public:
     double m_x = 0.0;
     double m_z = 0.0;
     std::vector<double> m_y;
-    int m_fieldCount = 0; // saturates past the last column any role uses
+    int m_fieldCount = 0; // saturates past the last column any role uses (or the row's fields)
     LineLabel m_annotation;
     std::string m_key;
 
@@ -167,6 +176,10 @@ private:
     void readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead);
     // Counts the fields of a data line the notes tell of.
     void noteLineEvents();
+    // Counts a data row of `fields` fields that holds more than a row
+    // should, and the columns with a role from m_columns[unreached] on,
+    // which it ends before.
+    void noteRowShape(const char* begin, const char* end, int fields, std::size_t unreached);
     // After a date, time or date-time piece was read: whether its text ended
     // in an offset that the format does not read, and the note of it.
     void notePieceOffset(Role role, int field);
@@ -195,6 +208,9 @@ private:
     };
     std::vector<ColumnRoles> m_columns;       // columns with a role, in order
     int m_lastColumn = -1;                    // largest column with a role
+    int m_rowFields = 0;                      // see setRowFields()
+    bool m_rowFieldsNamed = false;
+    int m_scanLast = -1;                      // fields are looked at up to this one
     std::vector<unsigned char> m_yRead;
     bool m_xNeutral = true;                  // the x scaling changes nothing
     std::vector<unsigned char> m_yNeutral;   // the same per y column

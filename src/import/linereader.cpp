@@ -1,6 +1,7 @@
 #include "import/linereader.h"
 
 #include "core/filenames.h"
+#include "import/fieldsplit.h"
 
 #include <QFile>
 
@@ -232,6 +233,33 @@ bool LineReader::holdsQuote(std::size_t from, std::size_t to)
     return m_quoteAt >= a && m_quoteAt < b;
 }
 
+const char* continuationMark(const char* begin, const char* lineEnd)
+{
+    const char* q = lineEnd;
+    while (q > begin && (q[-1] == ' ' || q[-1] == '\t' || q[-1] == '\r'))
+        --q;
+    if (q == begin || q[-1] != '\\')
+        return nullptr;
+    const char* mark = q - 1;
+    // A field of its own, not the end of a word ("C:\data\").
+    if (mark > begin && !isBlankSeparator(mark[-1]))
+        return nullptr;
+    // Not in a comment line.
+    return isCommentLine(std::string_view(begin, std::size_t(lineEnd - begin))) ? nullptr : mark;
+}
+
+bool LineReader::joinContinued(std::size_t record, std::size_t lineEnd)
+{
+    char* const b = m_buffer.data();
+    const char* const mark = continuationMark(b + record, b + lineEnd);
+    if (!mark)
+        return false;
+    // The mark and the line break become blanks, which part fields in every
+    // separator style.
+    std::fill(b + (mark - b), b + lineEnd + 1, ' ');
+    return true;
+}
+
 bool LineReader::next(const char*& begin, const char*& end)
 {
     if (m_fd < 0)
@@ -250,6 +278,13 @@ bool LineReader::next(const char*& begin, const char*& end)
                 m_scanned = to - m_start;
                 continue;
             }
+        }
+        // (Most lines end in a character that can end no continued line.)
+        if (nl && nl > base + m_start && (nl[-1] == '\\' || static_cast<unsigned char>(nl[-1]) <= ' ') &&
+            joinContinued(m_start, std::size_t(nl - base))) {
+            // The record goes on to the next line.
+            m_scanned = to - m_start;
+            continue;
         }
         if (nl) {
             m_quotes.reset();

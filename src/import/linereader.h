@@ -6,7 +6,10 @@
 // line break inside a quoted field (see QuoteScan) belongs to the line, so
 // long as its quote closes before the end of the file and within the
 // longest line; a quote that does not is an ordinary character, and the
-// rest of the file is read at its line breaks alone.
+// rest of the file is read at its line breaks alone. A line that ends in a
+// backslash standing as a field of its own (" \", as instruments and
+// astronomy tables continue a long record) goes on with the next line: the
+// backslash and the line break become blanks (see continuationMark).
 //
 // Opening and reading never block for good: the file is opened without
 // waiting for a writer, and a read that would wait for data waits only while
@@ -37,6 +40,12 @@ inline constexpr long long kMaxColumns = (long long)(kMaxLineLength / 2);
 // "Error: Line N of <source> is longer than M MB." for a line longer than
 // maxBytes; the file reader and the live links both say it this way.
 QString lineTooLongText(unsigned long long line, const QString& source, std::size_t maxBytes);
+
+// The continuation mark that ends the line [begin, lineEnd): a backslash
+// after a blank, tab, comma or semicolon (or alone), with nothing after it
+// but blanks, tabs and a carriage return; nullptr when there is none or the
+// line is a comment.
+const char* continuationMark(const char* begin, const char* lineEnd);
 
 class LineReader {
 public:
@@ -130,6 +139,10 @@ private:
     void noteEnd();
     // Whether the bytes [from, to) of the buffer hold a quote.
     bool holdsQuote(std::size_t from, std::size_t to);
+    // When the line of the record at `record` that ends at `lineEnd` (its
+    // line break; both offsets in the buffer) ends in a continuation mark,
+    // blanks out the mark and the line break.
+    bool joinContinued(std::size_t record, std::size_t lineEnd);
 
     // Bytes of the buffer are left as they come from the allocator: only
     // what a read fills is ever touched, so a small file costs the few pages

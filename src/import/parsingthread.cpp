@@ -336,13 +336,16 @@ void ParsingThread::readLines(FileRun& r)
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
         lp.setFieldFormat(kro::import::decideFieldFormat(h, firstRows));
         r.styleDecided = true;
+        std::size_t named = 0;
         if (header) {
             const std::size_t fields = firstRows.empty() ? 0 : kro::import::countFields(firstRows[0], lp.fieldStyle());
-            lp.readTitles(header->data(), header->data() + header->size(), fields);
+            named = lp.readTitles(header->data(), header->data() + header->size(), fields);
             m_xTitle = lp.m_xTitle;
             m_yTitle = lp.m_yTitle;
             m_yTitles = lp.m_yTitles;
         }
+        const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, lp.fieldStyle());
+        lp.setRowFields(width.fields, width.named);
     };
     for (int i = 0; i < fo.m_skip; ++i) {
         if (!r.reader.next(b, e)) {

@@ -124,16 +124,19 @@ std::vector<Piece> cutIntoPieces(const QString& file, std::int64_t begin, std::i
     return pieces;
 }
 
-// The line feeds among n bytes; quote is set when they hold a quote.
-std::size_t lineFeeds(const char* p, std::size_t n, bool& quote)
+// The line feeds among n bytes; quote is set when they hold a quote, and
+// backslash when they hold a backslash.
+std::size_t lineFeeds(const char* p, std::size_t n, bool& quote, bool& backslash)
 {
     std::size_t count = 0;
     std::size_t i = 0;
 #ifdef __SSE2__
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i dq = _mm_set1_epi8('"');
+    const __m128i bs = _mm_set1_epi8('\\');
     const __m128i zero = _mm_setzero_si128();
     __m128i quotes = zero;
+    __m128i backslashes = zero;
     while (n - i >= 16) {
         // Up to 255 blocks of 16 bytes counted in bytes, then summed up.
         const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
@@ -142,17 +145,38 @@ std::size_t lineFeeds(const char* p, std::size_t n, bool& quote)
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, lf));
             quotes = _mm_or_si128(quotes, _mm_cmpeq_epi8(bytes, dq));
+            backslashes = _mm_or_si128(backslashes, _mm_cmpeq_epi8(bytes, bs));
         }
         const __m128i wide = _mm_sad_epu8(sums, zero);
         count += std::size_t(_mm_cvtsi128_si32(wide)) + std::size_t(_mm_extract_epi16(wide, 4));
     }
     quote = quote || _mm_movemask_epi8(quotes) != 0;
+    backslash = backslash || _mm_movemask_epi8(backslashes) != 0;
 #endif
     for (; i < n; ++i) {
         count += p[i] == '\n';
         quote = quote || p[i] == '"';
+        backslash = backslash || p[i] == '\\';
     }
     return count;
+}
+
+// Whether a backslash of the n bytes may end a line, blanks, tabs and
+// carriage returns after it aside (a continuation mark: see
+// continuationMark). pending: the bytes before ended in one with nothing
+// but those after it; updated for the bytes after these.
+bool backslashEndsLine(const char* p, std::size_t n, bool& pending)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\\')
+            pending = true;
+        else if (c == '\n' && pending)
+            return true;
+        else if (c != ' ' && c != '\t' && c != '\r')
+            pending = false;
+    }
+    return false;
 }
 
 // The lines of a piece as the reading in order hands them out: its line
@@ -161,7 +185,8 @@ std::size_t lineFeeds(const char* p, std::size_t n, bool& quote)
 // short mark the piece for the reading in order, which says so; so does a
 // line feed inside quotes, which only the reading in order knows to be
 // inside a record (the piece begins at a line, and the line may lie within
-// a record). A piece without one begins and ends at records, and so does
+// a record), and so does a line that may go on to the next (a continuation
+// mark). A piece without them begins and ends at records, and so does
 // the next, when the file's first piece begins at a record.
 void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>& stop)
 {
@@ -178,6 +203,8 @@ void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>&
     bool tooLong = false;
     kro::import::QuoteScan quotes;
     bool quotedBreak = false;
+    bool markPending = false; // the bytes so far end in a backslash and blanks
+    bool continued = false;
     char last = '\n'; // the byte before the buffer
     while (at < piece.end && !stop.load()) {
         const ssize_t n = ::pread(fd, buffer.get(), std::size_t(std::min<std::int64_t>(kBytes, piece.end - at)), off_t(at));
@@ -185,8 +212,12 @@ void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>&
             continue;
         if (n <= 0)
             break;
-        bool quote = false;
-        const std::size_t feeds = lineFeeds(b, std::size_t(n), quote);
+        bool quote = false, backslash = false;
+        const std::size_t feeds = lineFeeds(b, std::size_t(n), quote, backslash);
+        if ((backslash || markPending) && backslashEndsLine(b, std::size_t(n), markPending)) {
+            continued = true;
+            break;
+        }
         if (quote || quotes.busy()) {
             if (!quotes.busy())
                 quotes.resumeAfter(last);
@@ -210,7 +241,7 @@ void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>&
     ::close(fd);
     if (unfinished > 0)
         ++piece.lines;
-    piece.needsOrder = tooLong || quotedBreak || at < piece.end;
+    piece.needsOrder = tooLong || quotedBreak || continued || at < piece.end;
 }
 
 // Counts the lines of every piece, one piece a task, and gives each piece
@@ -408,6 +439,8 @@ using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 struct ParseJob {
     const FileObject& fo;
     kro::import::FieldFormat format;
+    int rowFields;       // what a row should hold (see LineParser::setRowFields)
+    bool rowFieldsNamed;
     ColumnBuffers& buffers;
     Summaries& summaries;
     std::shared_future<void> summariesMade;
@@ -434,6 +467,7 @@ void parsePiece(ParseJob& job, Piece& piece)
     }
     LineParser lp(job.fo);
     lp.setFieldFormat(job.format);
+    lp.setRowFields(job.rowFields, job.rowFieldsNamed);
     // What the lines change for each column, on cache lines of this thread's
     // own (the counters of neighbouring pieces lie side by side, and other
     // threads parse those pieces at the same time), handed to the piece at
@@ -521,15 +555,17 @@ void parsePiece(ParseJob& job, Piece& piece)
 // summaries' memory, faulting in the buffers' ranges, and the pieces. A
 // task waits only for work a running task already holds (tasks are handed
 // out in order), so the loop always ends.
-void parsePieces(const FileObject& fo, kro::import::FieldFormat format, std::vector<Piece>& pieces, ColumnBuffers& buffers, Summaries& summaries,
-                 long long lines, const std::atomic<bool>& stop, ParseProgress& progress, std::size_t threads)
+void parsePieces(const FileObject& fo, const LineParser& reading, std::vector<Piece>& pieces, ColumnBuffers& buffers,
+                 Summaries& summaries, long long lines, const std::atomic<bool>& stop, ParseProgress& progress,
+                 std::size_t threads)
 {
     for (Piece& piece : pieces) {
         piece.written.assign(summaries.size(), 0);
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, format, buffers, summaries, made.get_future().share(), stop, progress};
+    ParseJob job{fo, reading.fieldFormat(), reading.rowFields(), reading.rowFieldsNamed(), buffers, summaries,
+                 made.get_future().share(), stop, progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
         try {
@@ -676,7 +712,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     ParseProgress progress(dataStart, r.progressTotal, r.progressCounter, [this](std::int64_t at) {
         postProgress(new ProgressBarUpdate(ProgressBarUpdate::PROGRESS, at));
     });
-    parsePieces(fo, m_lineParser.fieldFormat(), pieces, buffers, summaries, *lines, m_stop, progress, threads);
+    parsePieces(fo, m_lineParser, pieces, buffers, summaries, *lines, m_stop, progress, threads);
     const bool inOrder = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.needsOrder; });
     if (inOrder && !m_stop.load())
         return false;

@@ -1,6 +1,7 @@
 #include "import/previewreader.h"
 
 #include "core/filenames.h"
+#include "import/linereader.h"
 #include "import/quotescan.h"
 
 #include <QFileInfo>
@@ -120,6 +121,23 @@ bool PreviewReader::fill()
 }
 
 bool PreviewReader::next(std::string& line)
+{
+    if (!nextRecord(line))
+        return false;
+    // A line that ends in a continuation mark goes on with the next, as the
+    // loader reads it.
+    std::string more;
+    while (const char* mark = continuationMark(line.data(), line.data() + line.size())) {
+        std::fill(line.begin() + (mark - line.data()), line.end(), ' ');
+        if (line.size() >= kMaxLineBytes || !nextRecord(more))
+            break;
+        line += ' ';
+        line.append(more, 0, kMaxLineBytes - std::min(line.size(), kMaxLineBytes));
+    }
+    return true;
+}
+
+bool PreviewReader::nextRecord(std::string& line)
 {
     if (!nextLine(line))
         return false;

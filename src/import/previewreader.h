@@ -36,13 +36,17 @@ public:
     // The next line without its line feed (and without a carriage return
     // before it). Lines end in a line feed, or in a carriage return in a
     // file whose first block holds no line feed; a line break inside a
-    // quoted field belongs to the line (as a line feed), as the loader
-    // reads it. False at the end of the file, on a read error, and at a NUL
-    // byte: binary data after the text ends it.
+    // quoted field belongs to the line (as a line feed), and a line that
+    // ends in a continuation mark goes on with the next (the mark and the
+    // line break read as blanks), as the loader reads them. False at the
+    // end of the file, on a read error, and at a NUL byte: binary data
+    // after the text ends it.
     bool next(std::string& line);
 
 private:
     bool fill();
+    // The next line with the lines its quotes hold.
+    bool nextRecord(std::string& line);
     bool nextLine(std::string& line);
 
     QFile m_file;

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace kro::import {
 namespace {
 
@@ -150,10 +152,10 @@ bool ReadNotes::mixedMarks() const
 
 bool ReadNotes::empty() const
 {
-    if (comments > 0 || mixedMarks())
+    if (comments > 0 || widerRows > 0 || mixedMarks())
         return false;
     for (const auto& [column, n] : columns)
-        if (n.missing > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0)
+        if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0)
             return false;
     return beyondEveryLine().empty();
 }
@@ -170,6 +172,13 @@ void ReadNotes::merge(const ReadNotes& later)
     if (commaMarks == 0)
         firstCommaMarks = later.firstCommaMarks;
     commaMarks += later.commaMarks;
+    if (rowFields == 0) {
+        rowFields = later.rowFields;
+        rowFieldsNamed = later.rowFieldsNamed;
+    }
+    if (widerRows == 0)
+        firstWiderRow = later.firstWiderRow;
+    widerRows += later.widerRows;
     for (const auto& [column, n] : later.columns) {
         ColumnNote& c = columns[column];
         if (c.text == 0)
@@ -189,10 +198,17 @@ void ReadNotes::merge(const ReadNotes& later)
             c.firstPointOrThousands = n.firstPointOrThousands;
         c.pointOrThousands += n.pointOrThousands;
         c.missing += n.missing;
+        c.unreached += n.unreached;
         c.text += n.text;
         c.leading += n.leading;
         c.unclear += n.unclear;
     }
+}
+
+void ReadNotes::noteWiderRow(std::string_view row)
+{
+    if (widerRows++ == 0)
+        firstWiderRow = cut(row);
 }
 
 void ReadNotes::noteText(int column, std::string_view text)
@@ -285,12 +301,12 @@ std::optional<DateHint> dateHintFor(std::string_view text)
 
 namespace {
 // One line of the note: "2 fields hold <what> (first "<text>"); they were <done>".
-QString fieldsLine(long long n, const char* one, const char* many, const char* what, const std::string& first,
+QString fieldsLine(long long n, const char* one, const char* many, const QString& what, const std::string& first,
                    const char* done)
 {
     return QStringLiteral("%1 %2 (first \"%3\"); %4 %5")
-        .arg(kro::counted(n, one, many), QLatin1String(what), textFromBytes(first),
-             QLatin1String(n == 1 ? "it was" : "they were"), QLatin1String(done));
+        .arg(kro::counted(n, one, many), what, textFromBytes(first), QLatin1String(n == 1 ? "it was" : "they were"),
+             QLatin1String(done));
 }
 // A column whose points before three digits were read as decimal marks in
 // a file that other rows show to write decimal commas.
@@ -302,7 +318,7 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma)
     readLeadingDouble(b, b + first.size(), decimal);
     double grouped = 0;
     readGroupedNumber(b, b + first.size(), '.', ',', grouped);
-    return fieldsLine(n.pointOrThousands, "field holds", "fields hold", "a number with a point before three digits",
+    return fieldsLine(n.pointOrThousands, "field holds", "fields hold", QStringLiteral("a number with a point before three digits"),
                       first, "read with the point as the decimal mark, as the first rows show no decimal comma.")
         + QStringLiteral(" Other rows write numbers with a decimal comma or with points between thousands (first "
                          "\"%1\"), by which \"%2\" is %3, not %4.")
@@ -317,13 +333,26 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         return {};
     const QString indent = QStringLiteral("\n               ");
     QString text = QStringLiteral("Note: %1: some fields were left out or read doubtfully.").arg(source);
+    if (notes.widerRows > 0)
+        text += indent +
+                fieldsLine(notes.widerRows, "row holds", "rows hold",
+                           (notes.rowFieldsNamed ? QStringLiteral("more than the %1 fields the header names")
+                                                 : QStringLiteral("more than the %1 fields most rows hold"))
+                               .arg(notes.rowFields),
+                           notes.firstWiderRow, "read by position: a value may stand in the wrong column.");
+    const std::vector<AskedColumn> beyond = notes.beyondEveryLine();
     for (const auto& [column, n] : notes.columns) {
         const QString col = QStringLiteral("Column %1: ").arg(column + 1);
-        if (n.missing > 0)
+        // Rows too short for a column that some row reaches miss its value.
+        const bool reached = std::none_of(beyond.begin(), beyond.end(), [c = column](const AskedColumn& a) {
+            return a.column == c;
+        });
+        const long long missing = n.missing + (reached ? n.unreached : 0);
+        if (missing > 0)
             text += indent + col +
                     QStringLiteral("%1 (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) %2 left out.")
-                        .arg(kro::counted(n.missing, "missing value", "missing values"),
-                             QLatin1String(n.missing == 1 ? "was" : "were"));
+                        .arg(kro::counted(missing, "missing value", "missing values"),
+                             QLatin1String(missing == 1 ? "was" : "were"));
         if (n.text > 0)
             text += indent + col +
                     fieldsLine(n.text, "field holds", "fields hold", "text and no number", n.firstText,
@@ -350,7 +379,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         if (n.pointOrThousands > 0 && notes.commaMarks > 0)
             text += indent + col + pointLine(n, notes.firstCommaMarks);
     }
-    for (const AskedColumn& a : notes.beyondEveryLine())
+    for (const AskedColumn& a : beyond)
         text += indent +
                 QStringLiteral("Column %1 (%2 %1) lies beyond every line: the lines hold at most %3%4; nothing "
                                "was read from it.")

@@ -45,6 +45,9 @@ struct ColumnNote {
     // comma): said when other rows write decimal commas.
     long long pointOrThousands = 0;
     std::string firstPointOrThousands;
+    // Rows that end before the column (a short row, or an empty last field
+    // after a separator): missing values too, unless no row reaches it.
+    long long unreached = 0;
 };
 
 // A column that an option of the reading asks for ("-y" and column 3).
@@ -67,6 +70,12 @@ struct ReadNotes {
     // semicolon file whose first rows show no decimal comma.
     long long commaMarks = 0;
     std::string firstCommaMarks;
+    // The fields a row holds (0: unknown), named by the header row or held
+    // by most of the first rows; the rows that hold more, and the first.
+    int rowFields = 0;
+    bool rowFieldsNamed = false;
+    long long widerRows = 0;
+    std::string firstWiderRow;
 
     // The asked columns that no data line reaches.
     std::vector<AskedColumn> beyondEveryLine() const;
@@ -79,6 +88,8 @@ struct ReadNotes {
     void merge(const ReadNotes& later);
 
     void noteMissing(int column) { ++columns[column].missing; }
+    void noteUnreached(int column) { ++columns[column].unreached; }
+    void noteWiderRow(std::string_view row);
     void noteText(int column, std::string_view text);
     void noteLeading(int column, std::string_view text, double value);
     // role: "d", "t" or "dt", and format the one given for it.

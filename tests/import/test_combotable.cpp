@@ -394,6 +394,13 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
           "\"01.02.2026\")",
           "If the column holds dates, give it the role date with the format %d.%m.%Y."},
          {"Column 2", "Column 3"}},
+        {"33_name_with_blank_extra_field.txt", 1, {"name", "x", "y", ""}, {"ALFA", "1", "2", ""}, "2",
+         {"1 row holds more than the 3 fields the header names (first \"SPIDER 2000 5 6\")"}},
+        // A record continued after a trailing backslash is one row.
+        {"34_continuation_lines.dat", 0, {"1", "2", "3", "7", "8"}, {"4", "5", "6", "9", "10"}, "2",
+         {"1 comment line (starting with #) was passed over."}, {"Column"}},
+        {"36_empty_last_field_and_short_row.csv", 1, {"a", "b", "c"}, {"1", "2", ""}, "2",
+         {"Column 2: 2 missing values", "Column 3: 2 missing values"}, {"Column 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

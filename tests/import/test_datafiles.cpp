@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,14 +79,33 @@ Loaded loadCommand(const QString& command, std::int64_t partsFrom = -1)
     return l;
 }
 
-// Writes the text into a file of the folder and loads it with the options.
-Loaded loadText(const QTemporaryDir& dir, const char* name, const QByteArray& text, const QString& options)
+// Writes the text into a file of the folder; its path.
+QString writeText(const QTemporaryDir& dir, const char* name, std::string_view text)
 {
     QFile f(dir.filePath(QLatin1String(name)));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
+    f.write(text.data(), qint64(text.size()));
     f.close();
-    return loadCommand(QStringLiteral("kro -f %1 %2").arg(f.fileName(), options));
+    return f.fileName();
+}
+
+// Writes the text into a file of the folder and loads it with the options.
+Loaded loadText(const QTemporaryDir& dir, const char* name, const QByteArray& text, const QString& options)
+{
+    const std::string_view bytes(text.data(), std::size_t(text.size()));
+    return loadCommand(QStringLiteral("kro -f %1 %2").arg(writeText(dir, name, bytes), options));
+}
+
+// A large file's text loaded with the options in parts on several cores
+// (from 1 MB on) and, with a row limit beyond it, in order.
+struct BothWays {
+    Loaded parts, inOrder;
+};
+BothWays loadInPartsAndInOrder(const QTemporaryDir& dir, const std::string& text, const QString& options)
+{
+    const QString command = QStringLiteral("kro -f %1 %2").arg(writeText(dir, "large.dat", text), options);
+    return {loadCommand(command, std::int64_t(1) << 20),
+            loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20)};
 }
 
 // A file written from a text, loaded with options: its curves, and the note
@@ -257,6 +277,34 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {"Column 2: 1 missing value",
           "Column 2: 2 fields hold text and no number (first \"ok\"); they were left out as missing."},
          {}},
+        // A 10 kHz logger: each point its own x, the nearest double of its
+        // instant (pandas' to_datetime less 1858-11-17, divided exactly).
+        {"32_microseconds.csv", "-header 1 -dt 1 -y 2",
+         {{0,
+           {{61072.395833333336, 0}, {61072.39583333449, 0.3272}, {61072.39583333565, 0.6184},
+            {61072.39583333681, 0.8415}, {61072.39583333796, 0.9719}, {61072.39583333912, 0.9954},
+            {61072.39583334028, 0.9093}, {61072.395833341434, 0.7231}, {61072.39583334259, 0.4573},
+            {61072.39583334375, 0.1411}, {61072.395833344905, -0.1906}, {61072.39583334606, -0.5013}}}},
+         "Time", {"signal"}, {}, {}},
+        // pandas and R refuse a row of more fields than the header: it is
+        // read by position and said.
+        {"33_name_with_blank_extra_field.txt", "-header 1 -x 2 -y 3", {{0, {{1, 2}, {2000, 5}, {3, 4}}}}, "x", {"y"},
+         {"1 row holds more than the 3 fields the header names (first \"SPIDER 2000 5 6\"); it was read by "
+          "position: a value may stand in the wrong column."},
+         {}},
+        // Records continued after a trailing backslash are joined, as the
+        // astronomy table readers join them: 1 2 3 7 8 and 4 5 6 9 10.
+        {"34_continuation_lines.dat", "-x 1 -y 2 3 4 5",
+         {{0, {{1, 2}, {4, 5}}}, {1, {{1, 3}, {4, 6}}}, {2, {{1, 7}, {4, 9}}}, {3, {{1, 8}, {4, 10}}}}, "", {},
+         {"1 comment line (starting with #) was passed over."}, {}},
+        // An empty last field and a short row: missing values, as pandas
+        // counts NaN (b: 2, c: 2).
+        {"36_empty_last_field_and_short_row.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 2}, {8, 9}}}, {1, {{6, 7}, {8, 10}}}}, "a", {"b", "c"},
+         {"Column 2: 2 missing values (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) were "
+          "left out.",
+          "Column 3: 2 missing values"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -296,17 +344,28 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
         const char* options;
         const char* suggested; // the options the note ends with
         Points points;         // read with them
+        const char* counted;   // the count the note begins with
     };
     const Case cases[] = {
         {"a date of blank-separated pieces", "d,v\n01 Aug 2021,5\n", "-header 1 -x 1 -y 2",
-         "-d 1 -dformat \"%d %b %Y\"", {{59427, 5}}},
+         "-d 1 -dformat \"%d %b %Y\"", {{59427, 5}}, "Column 1: 1 field holds text"},
         {"a date whose first number is 12", "d,v\n12/03/2024,5\n11/30/2024,6\n", "-header 1 -x 1 -y 2",
-         "-d 1 -dformat %m/%d/%Y", {{60647, 5}, {60644, 6}}},
+         "-d 1 -dformat %m/%d/%Y", {{60647, 5}, {60644, 6}}, "Column 1: 2 fields hold text after a number"},
         {"a date-time with a blank", "t,v\n\"2021-08-01 12:00:00\",5\n", "-header 1 -x 1 -y 2",
-         "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S\"", {{59427.5, 5}}},
+         "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S\"", {{59427.5, 5}}, "Column 1: 1 field holds text"},
+        // Each offset is counted once, a UTC one not at all; the options
+        // are those of the column whose text ends in the offset.
         {"offsets the format does not read", "t,v\n2010-11-07 00:30:00-07:00,1\n2010-11-07 01:10:00-08:00,3\n",
          "-header 1 -dt 1 -y 2", "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%F%z\"",
-         {{55507.3125, 1}, {55507.381944444445, 3}}},
+         {{55507.3125, 1}, {55507.381944444445, 3}}, "Column 1: 2 times end in a time-zone offset"},
+        {"offsets after the time", "d,t,v\n2010-11-07,12:00:00-07:00,1\n2010-11-08,12:00:00+00:00,2\n"
+                                   "2010-11-09,06:00:00-0700,3\n",
+         "-header 1 -d 1 -t 2 -y 3", "-t 2 -tformat %H:%M:%S%F%z",
+         {{55507.791666666664, 1}, {55508.5, 2}, {55509.541666666664, 3}}, "Column 2: 2 times end in a time-zone offset"},
+        {"offsets after the date", "t,d,v\n12:00:00,2010-11-07-07:00,1\n12:00:00,2010-11-08Z,2\n"
+                                   "06:00:00,2010-11-09-07:00,3\n",
+         "-header 1 -t 1 -d 2 -y 3", "-d 2 -dformat %Y-%m-%d%z",
+         {{55507.791666666664, 1}, {55508.5, 2}, {55509.541666666664, 3}}, "Column 2: 2 times end in a time-zone offset"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -315,6 +374,7 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
         const QStringList notes = first.events->notes();
         ASSERT_EQ(notes.size(), 1) << first.events->lineErrors.join('\n').toStdString();
         ASSERT_TRUE(notes[0].endsWith(QLatin1String(c.suggested))) << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].contains(QLatin1String(c.counted))) << notes[0].toStdString();
         const Loaded pasted = loadText(dir, "dates.csv", c.text,
                                        QStringLiteral("%1 %2").arg(QLatin1String(c.options), QLatin1String(c.suggested)));
         ASSERT_EQ(pasted.curves.size(), 1u) << pasted.events->lineErrors.join('\n').toStdString();
@@ -442,6 +502,7 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
         QByteArray text;
         const char* options;
         Curves curves;
+        const char* noteLine = ""; // a part of the one note; empty: no message at all
     };
     const Points three{{1, 2}, {3, 4}, {5, 6}};
     const Case cases[] = {
@@ -452,7 +513,9 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
         {"a byte order mark", "\xEF\xBB\xBF" "1,2\n3,4\n5,6\n", "", {{0, three}}},
         {"CR LF line ends", "1;2\r\n3;4\r\n5;6\r\n", "", {{0, three}}},
         {"a last line without a line end", "1\t2\n3\t4\n5\t6", "", {{0, three}}},
-        {"ragged lines", "1 2 7\n3 4\n5 6 8 9\n", "-y 2 3", {{0, three}, {1, {{1, 7}, {5, 8}}}}},
+        // The line too short for column 3 misses its value there.
+        {"ragged lines", "1 2 7\n3 4\n5 6 8 9\n", "-y 2 3", {{0, three}, {1, {{1, 7}, {5, 8}}}},
+         "Column 3: 1 missing value"},
         {"mixed separators in one line", "1, 2;3\t4\n5,6;7\t8\n", "-y 2 3 4",
          {{0, {{1, 2}, {5, 6}}}, {1, {{1, 3}, {5, 7}}}, {2, {{1, 4}, {5, 8}}}}},
         {"a header with commas over blank-separated data", "time, volts\n1 2\n3 4\n5 6\n", "-header 1", {{0, three}}},
@@ -462,7 +525,12 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
         SCOPED_TRACE(c.name);
         const Loaded l = loadText(dir, "shape.dat", c.text, QLatin1String(c.options));
         EXPECT_EQ(l.curves, c.curves);
-        EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+        if (!*c.noteLine) {
+            EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(l.events->lineErrors.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        EXPECT_TRUE(l.events->notes().value(0).contains(QLatin1String(c.noteLine))) << l.events->lineErrors[0].toStdString();
     }
 }
 
@@ -496,13 +564,7 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
         text += '\n';
     }
     QTemporaryDir dir;
-    QFile f(dir.filePath("large.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    const QString command = QStringLiteral("kro -f %1 -header 1 -x 1 -y 2 3").arg(f.fileName());
-    const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
-    const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 3"));
     EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
     EXPECT_TRUE(inOrder.events->messages.filter("parts at once").isEmpty());
     ASSERT_EQ(parts.curves.size(), 2u);
@@ -526,8 +588,8 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
 // A column asked for that no line of the file reaches (an old command on a
 // file now split in its separator style: a date and time between commas is
 // one field) reads nothing, and the note says which column and how many
-// fields the lines hold. A column that some line reaches is ragged data and
-// no news.
+// fields the lines hold. In a column that some line reaches the lines too
+// short for it miss a value.
 TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
 {
     const TextCase cases[] = {
@@ -543,7 +605,7 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
          "Column 3 (-d 3) lies beyond every line: the lines hold at most 2 fields separated by tabs"},
         {"a second y column beyond", "1,2\n3,4\n", "-y 2 5", {{0, {{1, 2}, {3, 4}}}},
          "Column 5 (-y 5) lies beyond every line: the lines hold at most 2 fields"},
-        {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, ""},
+        {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, "Column 3: 1 missing value"},
         {"a file of no data line", "x y\n", "-y 5", {}, ""},
     };
     expectLoaded(cases, "old.csv");
@@ -555,13 +617,7 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
     std::string text;
     for (int i = 0; i < 200000; ++i)
         text += std::to_string(i) + ',' + std::to_string(i % 7) + '\n';
-    QFile f(dir.filePath("large.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    const QString command = QStringLiteral("kro -f %1 -y 2 4").arg(f.fileName());
-    const Loaded parts = loadCommand(command, std::int64_t(1) << 20);
-    const Loaded inOrder = loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20);
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-y 2 4"));
     EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
     ASSERT_EQ(parts.events->notes().size(), 1);
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
@@ -595,11 +651,13 @@ TEST(DataFiles, TheFirstRowsDecideTheSeparatorTogether)
     expectLoaded(cases, "rows.dat");
 }
 
-// A large file whose quoted notes hold line breaks keeps every record whole
-// when it would be read in parts: the points are those of the reading in
-// order, each value in its column. A large file whose quotes hold no line
-// break is still read in parts.
-TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
+// A large file whose records go over several lines (quoted notes holding
+// line breaks, lines continued after a trailing backslash) keeps every
+// record whole when it would be read in parts (a part may not begin inside
+// a record): the points are those of the reading in order, each value in
+// its column. A large file whose quotes hold no line break, or whose
+// backslashes end no line, is still read in parts.
+TEST(DataFiles, RecordsOverSeveralLinesInALargeFileKeepTheirValues)
 {
     if (kro::usableCores() < 2)
         GTEST_SKIP() << "a single core never reads in parts";
@@ -615,6 +673,8 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         {"one note over two lines", "\"5 spare\n6 parts\"", 125000, false},
         {"notes over two lines", "\"line one\nline two\"", 1000, false},
         {"notes in quotes on one line", "\"one line, quoted\"", 1000, true},
+        {"a record continued after a backslash", "\\\n  n", 1000, false},
+        {"a backslash inside a note", "a\\b", 1000, true},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -624,12 +684,8 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         for (int i = 0; i < rows; ++i)
             text += std::to_string(i) + ',' + (i % c.period == c.period - 1 ? c.note : "n") + ',' + std::to_string(i % 7)
                 + '\n';
-        QFile f(dir.filePath("notes.csv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.data(), qint64(text.size()));
-        f.close();
-        const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(f.fileName()),
-                                     std::int64_t(1) << 20);
+        const Loaded l = loadCommand(
+            QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(writeText(dir, "notes.csv", text)), std::int64_t(1) << 20);
         EXPECT_EQ(!l.events->messages.filter("parts at once").isEmpty(), c.inParts);
         ASSERT_EQ(l.curves.size(), 1u);
         const Points& p = l.curves.at(0);
@@ -643,4 +699,41 @@ TEST(DataFiles, QuotedLineBreaksInALargeFileKeepTheirRecords)
         EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
         EXPECT_TRUE(l.events->messages.contains(QStringLiteral("Lines read: %1").arg(rows)));
     }
+}
+
+// Rows of more fields than the header names and rows that end early are
+// counted in a large file read in parts as in order: the counts of the parts
+// add up, and the row quoted is the file's first such row.
+TEST(DataFiles, RowsThatDoNotFitInALargeFileAreCountedInPartsAsInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    std::string text = "t,a,b\n";
+    long long wider = 0, shorter = 0;
+    for (int i = 0; i < 200000; ++i) {
+        text += std::to_string(i) + ',' + std::to_string(i % 7);
+        if (i % 1009 == 3) {
+            ++shorter;
+        } else {
+            text += ',' + std::to_string(i % 5);
+            if (i % 1000 == 500) {
+                text += ",extra";
+                ++wider;
+            }
+        }
+        text += '\n';
+    }
+    QTemporaryDir dir;
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 3"));
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    const QString note = parts.events->notes()[0];
+    EXPECT_TRUE(note.contains(QStringLiteral("%1 rows hold more than the 3 fields the header names (first "
+                                             "\"500,3,0,extra\")")
+                                  .arg(wider)))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("Column 3: %1 missing values").arg(shorter))) << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("Column 2:"))) << note.toStdString();
 }

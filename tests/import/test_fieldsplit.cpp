@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -218,10 +219,45 @@ TEST(SplitFields, EachStyleKeepsEveryValueInItsOwnColumn)
         {"Art and Performance\t2", FieldStyle::Tab, {"Art and Performance", "2"}},
         {"", FieldStyle::Comma, {}},
         {"\r\n", FieldStyle::Tab, {}},
+        {"a \r b\n", FieldStyle::Blank, {"a", "", "b"}},
+        {" 1 \t\n", FieldStyle::Tab, {"1"}},
+        {"1\t \t3 \n", FieldStyle::Tab, {"1", "", "3"}},
+        {"1;2; \t\r\n", FieldStyle::Semicolon, {"1", "2"}},
+        // Rows longer than a block of 16 bytes, fields across the blocks.
+        {"123456789012345 6 78901234567890 12345678901234  5 6\r\n", FieldStyle::Blank,
+         {"123456789012345", "6", "78901234567890", "12345678901234", "5", "6"}},
+        {"1234567890123456 ;,\t7 89012345678901234,5,\n", FieldStyle::Blank,
+         {"1234567890123456", "7", "89012345678901234", "5"}},
+        {"a,bb,ccc,dddd,eeeee,ffffff,ggggggg,,hhhhhhhh, \r\n", FieldStyle::Comma,
+         {"a", "bb", "ccc", "dddd", "eeeee", "ffffff", "ggggggg", "", "hhhhhhhh"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kro::import::splitFields(c.row, c.style), c.fields) << c.row << " in " << name(c.style);
         EXPECT_EQ(kro::import::countFields(c.row, c.style), c.fields.size()) << c.row;
+        const char* const end = c.row + std::strlen(c.row);
+        EXPECT_EQ(kro::import::fieldsFrom(c.row, end, c.style), c.fields.size()) << c.row << " in " << name(c.style);
+    }
+}
+
+// The count of the fields after the last column a reading uses agrees with
+// splitting the row field by field, in rows of any length and any mix of
+// separators, quotes and line ends.
+TEST(SplitFields, TheFieldsAfterAPlaceAreCountedAsSplittingCountsThem)
+{
+    const std::string alphabet = "12ab  ,,;;\t\t\r\"x";
+    std::mt19937 rng(61);
+    std::uniform_int_distribution<int> length(0, 80), pick(0, int(alphabet.size()) - 1);
+    for (int n = 0; n < 20000; ++n) {
+        std::string row;
+        for (int i = length(rng); i > 0; --i)
+            row.push_back(alphabet[std::size_t(pick(rng))]);
+        if (n % 2)
+            row += "\n";
+        for (const FieldStyle style : {FieldStyle::Blank, FieldStyle::Comma, FieldStyle::Semicolon, FieldStyle::Tab}) {
+            const char* const end = row.data() + row.size();
+            ASSERT_EQ(kro::import::fieldsFrom(row.data(), end, style), kro::import::countFields(row, style))
+                << "'" << row << "' in " << name(style);
+        }
     }
 }
 

@@ -4,13 +4,16 @@
 #include "import/lineparser.h"
 #include "import/numparse.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "support/qtprinters.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 
 using kro::import::CalendarTime;
@@ -318,6 +321,51 @@ TEST(LineParser, AnEmptyLastFieldIsNotRead)
     EXPECT_FALSE(lp.lineComplete());
 }
 
+// With the fields a row should hold known (the header's names, or what
+// most of the first rows hold), the notes count the rows that hold more,
+// quoting the first, and each column of a number role that a shorter row
+// (or an empty last field) leaves without a value. Blank lines and comments
+// are no rows.
+TEST(LineParser, RowsOfMoreOrFewerFieldsThanARowShouldHoldAreCounted)
+{
+    using kro::import::FieldStyle;
+    const struct {
+        const char* name;
+        FieldStyle style;
+        int rowFields;
+        std::vector<const char*> lines;
+        long long wider;
+        const char* firstWider;
+        std::map<int, long long> unreached; // by column
+    } cases[] = {
+        {"a name holding a blank", FieldStyle::Blank, 3,
+         {"ALFA 1 2\n", "SPIDER 2000 5 6\n", "AMC 3 4\n", "FIAT X 1 2\r\n"}, 2, "SPIDER 2000 5 6", {}},
+        {"an empty last field and a short row", FieldStyle::Comma, 3, {"1,2,\n", "6,,7\n", "4\n", "8,9,10"}, 0, "",
+         {{1, 1}, {2, 2}}},
+        {"more fields past the last column read", FieldStyle::Tab, 5, {"1\t2\t3\t4\t5\n", "1\t2\t3\t4\t5\t6\n"}, 1,
+         "1\t2\t3\t4\t5\t6", {}},
+        {"blank lines and comments", FieldStyle::Blank, 3, {"\n", "  \n", "# a b c d\n", "1 2 3\n"}, 0, "", {}},
+        {"not known", FieldStyle::Blank, 0, {"1 2 3 4\n", "5\n"}, 0, "", {}},
+    };
+    FileObject fo = source(0, {1, 2});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineParser lp(fo);
+        lp.setFieldStyle(c.style);
+        lp.setRowFields(c.rowFields, true);
+        for (const char* line : c.lines)
+            lp.parseData(line, line + std::strlen(line));
+        const kro::import::ReadNotes& n = lp.notes();
+        EXPECT_EQ(n.widerRows, c.wider);
+        EXPECT_EQ(n.firstWiderRow, c.firstWider);
+        std::map<int, long long> unreached;
+        for (const auto& [column, note] : n.columns)
+            if (note.unreached)
+                unreached[column] = note.unreached;
+        EXPECT_EQ(unreached, c.unreached);
+    }
+}
+
 TEST(LineParser, ZLabelAndKeyColumns)
 {
     FileObject fo = source(0, {1, 2});
@@ -555,7 +603,7 @@ TEST(DateTimeReader, ReadsTheCommonFormats)
         {"2021-08-01", "%Y-%m-%d", 59427},
         {"2021-08-01 12:00:00", "%Y-%m-%d %H:%M:%S%F", 59427.5},
         {"2021-08-01 12:00:00.250", "%Y-%m-%d %H:%M:%S%F", 59427.5 + 0.25 / 86400},
-        {"2021-08-01 12:00:00.2509", "%Y-%m-%d %H:%M:%S%F", 59427.5 + 0.25 / 86400},
+        {"2021-08-01 12:00:00.2509", "%Y-%m-%d %H:%M:%S%F", 59427.5 + 0.2509 / 86400},
         {"2021/08/01", "%Y-%m-%d", 59427}, // literal characters of the format skip any one character
         {"01.08.21", "%d.%m.%y", 59427},
         // Two-digit years as C, pandas and R read them: 69-99 in the 1900s.
@@ -595,6 +643,7 @@ TEST(DateTimeReader, ReadsOffsetsAsTheUtcInstantAndFractionsBeyondTheSeconds)
         {"2010-11-07 12:00:00.250+05:30", "%Y-%m-%d %H:%M:%S%F%z", 55507.27083622685, false},
         {"2010-11-07 12:00:00.250-07:00", "%Y-%m-%d %H:%M:%S%z", 55507.79166956018, false},
         {"2010-11-07 12:00:00 -0700", "%Y-%m-%d %H:%M:%S %z", 55507.791666666664, false},
+        {"2010-11-07 12:00:00.250 -0700", "%Y-%m-%d %H:%M:%S %z", 55507.79166956018, false},
         // Month names go through the library's facet: the same reading after it.
         {"07 Nov 2010 12:00:00 +0100", "%d %b %Y %H:%M:%S %z", 55507.458333333336, false},
         {"01 Mar 2026 12:00:00.750", "%d %b %Y %H:%M:%S", 61100.50000868055, false},
@@ -627,6 +676,70 @@ TEST(DateTimeReader, ReadsOffsetsAsTheUtcInstantAndFractionsBeyondTheSeconds)
         EXPECT_EQ(kro::import::mjdFromCalendar(t), c.mjd);
         EXPECT_EQ(t.unreadOffset, c.unreadOffset);
     }
+}
+
+// A fraction below the millisecond keeps every digit a double can hold: a
+// 10 kHz logger's points each have their own x, and every MJD is the double
+// nearest the instant. subsecond_times.csv holds 2000 random date-times
+// from 1900 to 2262 with microseconds (a tenth with nanoseconds) and, beside
+// each, pandas' reading of it: its nanoseconds less 1858-11-17, divided by a
+// day exactly (Python's fractions) and rounded once.
+TEST(DateTimeReader, KeepsEveryDigitOfTheFractionThatADoubleHolds)
+{
+    const struct {
+        const char* text;
+        const char* format;
+        double mjd;
+    } cases[] = {
+        // realfiles 32: 100 us apart.
+        {"2026-02-01 09:30:00.000000", "%Y-%m-%d %H:%M:%S%F", 61072.395833333336},
+        {"2026-02-01 09:30:00.000100", "%Y-%m-%d %H:%M:%S%F", 61072.39583333449},
+        {"2026-02-01 09:30:00.000200", "%Y-%m-%d %H:%M:%S%F", 61072.39583333565},
+        {"2026-02-01 09:30:00.000900", "%Y-%m-%d %H:%M:%S%F", 61072.39583334375},
+        {"2026-02-01 09:30:00.001100", "%Y-%m-%d %H:%M:%S%F", 61072.39583334606},
+        // Beyond a format that ends in %S, through the scanner and the facet.
+        {"2026-03-01T12:00:00.000250", "%Y-%m-%dT%H:%M:%S", 61100.500000002896},
+        {"01 Mar 2026 12:00:00.000250", "%d %b %Y %H:%M:%S", 61100.500000002896},
+        // Nanoseconds, with an offset; beyond 2^53 microseconds (after 2144).
+        {"2010-11-07 12:00:00.123456789-07:00", "%Y-%m-%d %H:%M:%S%F%z", 55507.79166809557},
+        {"2200-01-01 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", 124593.00000000001},
+        {"2262-04-11 23:47:16.854775807", "%Y-%m-%d %H:%M:%S%F", 147338.99116730064},
+        {"1900-01-01 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", 15020.000000000011},
+        // A time alone: the fraction of a day holds far finer digits.
+        {"12:00:00.000000001", "%H:%M:%S%F", 0.5000000000000115},
+        {"12:00:00.000001", "%H:%M:%S%F", 0.5000000000115741},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mjd(c.text, c.format), c.mjd) << c.text << " / " << c.format;
+
+    QFile file(QStringLiteral(KRO_TEST_DATA_DIR "/subsecond_times.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    file.readLine(); // the names
+    DateTimeReader scanner("%Y-%m-%d %H:%M:%S%F");
+    DateTimeReader facet("%Y-%m-%d %H:%M:%S%F");
+    int rows = 0, wrong = 0, wrongFacet = 0;
+    std::string firstWrong;
+    while (!file.atEnd()) {
+        const std::string line = file.readLine().trimmed().toStdString();
+        const std::size_t comma = line.find(',');
+        ASSERT_NE(comma, std::string::npos) << line;
+        const std::string text = line.substr(0, comma);
+        double expected = 0;
+        std::from_chars(line.data() + comma + 1, line.data() + line.size(), expected);
+        ++rows;
+        CalendarTime t;
+        ASSERT_TRUE(scanner.read(text, t)) << text;
+        if (kro::import::mjdFromCalendar(t) != expected && wrong++ == 0)
+            firstWrong = line;
+        // The library's facet holds microseconds: it reads those texts alike.
+        if (text.size() - text.find('.') == 7) {
+            ASSERT_TRUE(facet.readWithFacet(text, t)) << text;
+            wrongFacet += kro::import::mjdFromCalendar(t) != expected;
+        }
+    }
+    EXPECT_EQ(rows, 2000);
+    EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
+    EXPECT_EQ(wrongFacet, 0);
 }
 
 TEST(DateTimeReader, AgreesWithTheLibraryFacet)

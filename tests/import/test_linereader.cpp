@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +37,29 @@ QList<QByteArray> readAll(LineReader& reader)
     while (reader.next(b, e))
         lines << QByteArray(b, e - b);
     return lines;
+}
+
+// A file's text and the records a reader hands out of it.
+struct RecordCase {
+    const char* name;
+    QByteArray text;
+    QList<QByteArray> records;
+};
+
+// Reads each text with a buffer that holds it and with one that must grow.
+void expectRecords(std::span<const RecordCase> cases)
+{
+    QTemporaryDir dir;
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(dir, "records.csv", c.text);
+        for (const std::size_t buffer : {std::size_t(1) << 20, std::size_t(64)}) {
+            LineReader reader(buffer);
+            ASSERT_TRUE(reader.open(file));
+            EXPECT_EQ(readAll(reader), c.records) << "buffer " << buffer;
+            EXPECT_FALSE(reader.lineTooLong());
+        }
+    }
 }
 
 // Whether a condition another thread makes true came within five seconds.
@@ -242,13 +266,8 @@ TEST(LineReader, AStopInTheMiddleOfAFifoRowLeavesOnlyTheWholeRows)
 // quotes cross the buffer's refills.
 TEST(LineReader, AQuotedLineBreakBelongsToItsRecord)
 {
-    struct Case {
-        const char* name;
-        QByteArray text;
-        QList<QByteArray> records;
-    };
     const QByteArray longNote(100, 'n');
-    const Case cases[] = {
+    const RecordCase cases[] = {
         {"a note over two lines", "name,note,value\na,\"line one\nline two\",1.5\nb,plain,2.5\n",
          {"name,note,value\n", "a,\"line one\nline two\",1.5\n", "b,plain,2.5\n"}},
         {"CR LF line ends", "a,\"x\r\ny\",1\r\nb,2,3\r\n", {"a,\"x\r\ny\",1\r\n", "b,2,3\r\n"}},
@@ -269,17 +288,31 @@ TEST(LineReader, AQuotedLineBreakBelongsToItsRecord)
          {"1,\"a\nb\",2\n", "3,\"c\n", "4,5\n"}},
         {"carriage returns alone", "a,\"x\ry\",1\rb,2,3\r", {"a,\"x\ry\",1\r", "b,2,3\r"}},
     };
-    QTemporaryDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = writeFile(dir, "records.csv", c.text);
-        for (const std::size_t buffer : {std::size_t(1) << 20, std::size_t(64)}) {
-            LineReader reader(buffer);
-            ASSERT_TRUE(reader.open(file));
-            EXPECT_EQ(readAll(reader), c.records) << "buffer " << buffer;
-            EXPECT_FALSE(reader.lineTooLong());
-        }
-    }
+    expectRecords(cases);
+}
+
+// A line that ends in a backslash of its own (after a blank, tab, comma or
+// semicolon; blanks and a CR after it) goes on with the next line: the mark
+// and the line break become blanks, so the fields part as in one line. A
+// backslash that ends a word, or one in a comment line, continues nothing.
+TEST(LineReader, ALineEndingInABackslashGoesOnWithTheNext)
+{
+    const QByteArray longField(100, '7');
+    const RecordCase cases[] = {
+        {"records over two lines", "1 2 3 \\\n  7 8\n4 5 6 \\\n  9 10\n",
+         {"1 2 3     7 8\n", "4 5 6     9 10\n"}},
+        {"over three lines, CR LF", "1,\\\r\n2, \\ \r\n3\r\n4\r\n", {"1,   2,     3\r\n", "4\r\n"}},
+        {"a tab and a semicolon before", "1\t\\\n2;\\\n3\n", {"1\t  2;  3\n"}},
+        {"the last line of the file", "1 \\\n", {"1   "}},
+        {"across refills", "1 " + longField + " \\\n" + longField + "\n2\n",
+         {"1 " + longField + "   " + longField + "\n", "2\n"}},
+        {"a quoted line break before", "\"a\nb\" \\\n1\n", {"\"a\nb\"   1\n"}},
+        {"carriage returns alone", "1 \\\r2\r3\r", {"1   2\r", "3\r"}},
+        {"a backslash ending a word", "C:\\data\\\n1\n", {"C:\\data\\\n", "1\n"}},
+        {"a comment line", "# a b \\\n1 2\n", {"# a b \\\n", "1 2\n"}},
+        {"a backslash inside a line", "1 \\ 2\n3\n", {"1 \\ 2\n", "3\n"}},
+    };
+    expectRecords(cases);
 }
 
 // A record whose quote does not close within the longest line is read as

@@ -410,12 +410,17 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
     const QString hint = QStringLiteral("\n               File: %1\n               For display of line numbers, "
                                         "enable verbose mode and run again.")
                              .arg(path("bad.dat"));
+    // The short line misses its y value, which the note counts.
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
               (QStringList{"Parsing Error: No number read in x or y columns. This line will be discarded." + hint,
-                           "Parsing Error: Inf value read in y column. This data point will be discarded." + hint}));
+                           "Parsing Error: Inf value read in y column. This data point will be discarded." + hint,
+                           QStringLiteral("Note: File %1: some fields were left out or read doubtfully.\n"
+                                          "               Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - "
+                                          "or a spreadsheet error such as #N/A) was left out.")
+                               .arg(path("bad.dat"))}));
 
     t = load("kro -f %d/bad.dat -header 2 -skip 1", {.verbose = true});
-    const QStringList errors = main.texts(ParsingThreadUpdate::LINE_ERROR);
+    const QStringList errors = main.texts(ParsingThreadUpdate::LINE_ERROR).filter(QRegularExpression("^(?!Note: )"));
     ASSERT_EQ(errors.size(), 48);
     EXPECT_EQ(errors.first(), QStringLiteral("Parsing Error: No number read in x or y columns. This line will be "
                                              "discarded.\n               File: %1, Line 4")
@@ -665,6 +670,7 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
 {
     std::string text;
     std::size_t expectedFirst = 0, expectedThird = 0;
+    long long shortLines = 0;
     char number[32];
     auto add = [&](double v) {
         const auto end = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 3);
@@ -678,6 +684,7 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
         add(y1);
         if (i % 7 == 3) { // a short line: no y but the first, no z: no point under the z limit
             text += '\n';
+            ++shortLines;
             continue;
         }
         text += ", ";
@@ -719,8 +726,12 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
         << parts.messages.join('\n').toStdString();
     const Result inOrder = loadWith("-get 2000000000");
     EXPECT_TRUE(inOrder.messages.filter("parts at once").isEmpty());
-    EXPECT_TRUE(parts.errors.isEmpty());
-    EXPECT_TRUE(inOrder.errors.isEmpty());
+    // The note counts what the short lines miss, the same in parts.
+    ASSERT_EQ(parts.errors.size(), 1) << parts.errors.join('\n').toStdString();
+    EXPECT_EQ(parts.errors, inOrder.errors);
+    for (const int column : {3, 4, 5})
+        EXPECT_TRUE(parts.errors[0].contains(QStringLiteral("Column %1: %2 missing values").arg(column).arg(shortLines)))
+            << parts.errors[0].toStdString();
     EXPECT_EQ(parts.indices, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(parts.indices, inOrder.indices);
     EXPECT_EQ(parts.titles, inOrder.titles);
@@ -760,8 +771,9 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
     write("big.dat", QByteArray::fromStdString(text));
     const Result bad = loadWith("");
     EXPECT_TRUE(bad.messages.filter("parts at once").isEmpty());
-    ASSERT_EQ(bad.errors.size(), 1);
+    ASSERT_EQ(bad.errors.size(), 2);
     EXPECT_TRUE(bad.errors[0].startsWith("Parsing Error: Inf value read in x column.")) << bad.errors[0].toStdString();
+    EXPECT_EQ(bad.errors[1], parts.errors[0]);
     ASSERT_EQ(bad.values.size(), 3u);
     EXPECT_EQ(bad.values[0].size(), 2 * expectedFirst);
 }

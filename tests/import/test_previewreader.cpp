@@ -90,6 +90,9 @@ TEST_F(Preview, LineEndsAndByteOrderMarks)
         {"quoted line breaks, no final line feed", "1,\"a\n\nb\"", {"1,\"a\n\nb\""}},
         {"inch marks", "5\",3\n6\",4\n", {"5\",3", "6\",4"}},
         {"a quote that never closes", "1,\"abc\n2,3\n4,5\n", {"1,\"abc", "2,3", "4,5"}},
+        // A line that ends in a backslash of its own goes on with the next.
+        {"continued lines", "1 2 \\\n 3 \\ \r\n 4\n5 6\n", {"1 2    3     4", "5 6"}},
+        {"a backslash ending a word or a comment", "C:\\data\\\n# a \\\n1 2\n", {"C:\\data\\", "# a \\", "1 2"}},
     };
     for (const Case& c : cases) {
         PreviewReader reader;

@@ -726,11 +726,14 @@ TEST_F(PlotCommand, BadInputIsReportedAndGoodLinesLoad)
     run("kro -f %d/bad.dat %d/adir.dat %d/ok.dat -regex \".*\" \".*\" \"([\"");
     EXPECT_EQ(ids(plot()), (std::vector<int>{0}));
     EXPECT_EQ(xs(plot(), 0), (V{1, 5})) << "a line of text adds no point";
-    ASSERT_EQ(transcripts.size(), 4) << transcripts.join("\n").toStdString();
+    ASSERT_EQ(transcripts.size(), 5) << transcripts.join("\n").toStdString();
     EXPECT_TRUE(transcripts[0].startsWith("Parsing Error: No number read in x or y columns."));
     EXPECT_TRUE(transcripts[1].startsWith("Parsing Error: Inf value read in y column."));
-    EXPECT_TRUE(transcripts[2].startsWith(QStringLiteral("Error opening file %1: ").arg(path("adir.dat"))));
-    EXPECT_TRUE(transcripts[3].startsWith("Error: The regular expression \"([\" is invalid"));
+    // The line "4" misses its y value.
+    EXPECT_TRUE(transcripts[2].startsWith(QStringLiteral("Note: File %1: ").arg(path("bad.dat"))));
+    EXPECT_TRUE(transcripts[2].contains("Column 2: 1 missing value"));
+    EXPECT_TRUE(transcripts[3].startsWith(QStringLiteral("Error opening file %1: ").arg(path("adir.dat"))));
+    EXPECT_TRUE(transcripts[4].startsWith("Error: The regular expression \"([\" is invalid"));
 }
 
 TEST_F(PlotCommand, TheProgressBarMovesDuringALoadAndHidesAfterIt)
