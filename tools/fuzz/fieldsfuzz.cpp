@@ -92,9 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             double v = 0;
             const char* fb = f.data();
             const char* fe = fb + f.size();
-            const char* stop = kro::import::readFieldNumber(fb, fe, style, v);
-            check(stop >= fb && stop <= fe, "a number read past its field");
-            kro::import::fieldKind(fb, fe, stop, v);
+            // Both decimal marks: a file's first rows decide which one it writes.
+            for (const bool decimalComma : {false, true}) {
+                const char* stop = kro::import::readFieldNumber(fb, fe, kro::import::FieldFormat{style, decimalComma}, v);
+                check(stop >= fb && stop <= fe, "a number read past its field");
+                kro::import::fieldKind(fb, fe, stop, v);
+            }
         }
         // The date parsers in the style the file would be read in.
         for (int k = 0; k < (style == decided ? 3 : 1); ++k) {
