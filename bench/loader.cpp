@@ -4,7 +4,9 @@
 //             200 MB/s, peak memory under 1.5 x the 16 bytes per point of the
 //             result plus one read buffer;
 //   datetime: 10^6 rows with a date and a time column; goal 10^6 rows/s;
-//   regex:    10^6 rows selected by a regular expression; rows/s reported.
+//   regex:    10^6 rows selected by a regular expression; rows/s reported;
+//   wide:     10^6 rows of 40 columns (comma- or blank-separated) read for
+//             two of them: the rest of each row is only counted.
 // The counters "peak_ratio" (peak memory growth over the result's 16 bytes
 // per point plus the read buffer) and "MB/s" / "rows/s" carry the goals.
 #include <benchmark/benchmark.h>
@@ -126,5 +128,22 @@ void BM_LoadRegex(benchmark::State& state)
     runCase(state, QStringLiteral("kro -f %1 -x 3 -y 4 -regex \"MEAS ch[0-9]+ .*\"").arg(path), path, rows);
 }
 BENCHMARK(BM_LoadRegex)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_LoadWideFewColumns(benchmark::State& state)
+{
+    const long long rows = 1000000;
+    const char separator = state.range(0) ? ' ' : ',';
+    const QString path = generate(separator == ' ' ? "wide_blank.dat" : "wide_comma.dat", rows,
+                                  [separator](long long i, std::string& s) {
+                                      appendInt(s, i);
+                                      for (int c = 1; c < 40; ++c) {
+                                          s.push_back(separator);
+                                          appendNumber(s, double((i + c) % 1000) * 0.125, 3);
+                                      }
+                                      s.push_back('\n');
+                                  });
+    runCase(state, QStringLiteral("kro -f %1 -x 1 -y 2").arg(path), path, rows);
+}
+BENCHMARK(BM_LoadWideFewColumns)->ArgName("blank")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
