@@ -302,11 +302,15 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
         for (const QString& key : settings.allKeys())
             expected.insert(key, settings.value(key));
     }
+    // A draft that cannot be read back is never written in the file's place.
     QByteArray bytes;
     {
         QFile file(draft);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return fail(file.errorString());
     }
     if (!readsBackAs(draft, expected))
         return fail(whyNotWritable(draft, noDraft, needed));

@@ -318,8 +318,9 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma)
     readLeadingDouble(b, b + first.size(), decimal);
     double grouped = 0;
     readGroupedNumber(b, b + first.size(), '.', ',', grouped);
-    return fieldsLine(n.pointOrThousands, "field holds", "fields hold", QStringLiteral("a number with a point before three digits"),
-                      first, "read with the point as the decimal mark, as the first rows show no decimal comma.")
+    return fieldsLine(n.pointOrThousands, "field holds", "fields hold",
+                      QStringLiteral("a number with a point before three digits"), first,
+                      "read with the point as the decimal mark, as the first rows show no decimal comma.")
         + QStringLiteral(" Other rows write numbers with a decimal comma or with points between thousands (first "
                          "\"%1\"), by which \"%2\" is %3, not %4.")
               .arg(textFromBytes(firstComma), textFromBytes(first), QLocale::c().toString(grouped, 'g', 15),
