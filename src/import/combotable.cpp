@@ -216,8 +216,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             firstRows.push_back(text);
     const std::optional<std::string_view> firstData =
         firstRows.empty() ? std::nullopt : std::optional<std::string_view>(firstRows[0]);
-    m_format = kro::import::decideFieldFormat(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
-                                              std::span<const std::string_view>(firstRows));
+    const kro::import::NumberStyle decided = kro::import::decideNumberStyle(
+        headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows));
+    m_format = decided.format;
+    notes.marks = decided.marks;
     bool cut = showHeader(firstData);
     // What a row should hold, as the loader judges it.
     const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, m_format.style);

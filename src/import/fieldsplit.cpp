@@ -116,7 +116,9 @@ bool holdsNumbersApart(std::string_view text)
 FieldStyle styleOf(const RowShape& s, std::string_view row)
 {
     FieldStyle style;
-    if (s.tabs > 0 && s.commas == 0 && s.semicolons == 0 && !s.tabRuns)
+    // Commas between digits are decimal marks or group thousands of a tab
+    // or semicolon file's numbers.
+    if (s.tabs > 0 && s.commas == s.decimalCommas && s.semicolons == 0 && !s.tabRuns)
         style = FieldStyle::Tab;
     else if (s.commas > 0 && s.tabs == 0 && s.semicolons == 0)
         style = FieldStyle::Comma;
@@ -151,7 +153,7 @@ bool onlySeparatedBy(std::string_view row, FieldStyle style)
     const RowShape s = shapeOf(row);
     bool only = false;
     if (style == FieldStyle::Tab)
-        only = s.tabs > 0 && s.commas == 0 && s.semicolons == 0;
+        only = s.tabs > 0 && s.commas == s.decimalCommas && s.semicolons == 0;
     else if (style == FieldStyle::Semicolon)
         only = s.semicolons > 0 && s.tabs == 0 && s.commas == s.decimalCommas;
     if (!only)
@@ -270,27 +272,115 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<co
     return firstData ? dataStyle(firstRows) : FieldStyle::Blank;
 }
 
-FieldFormat decideFieldFormat(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
 {
-    FieldFormat format{decideFieldStyle(header, firstRows), false};
-    if (format.style != FieldStyle::Semicolon)
-        return format;
-    // A number of the first rows that shows the decimal comma.
+    NumberStyle decided;
+    FieldFormat& format = decided.format;
+    format.style = decideFieldStyle(header, firstRows);
+    if (format.style != FieldStyle::Semicolon && format.style != FieldStyle::Tab)
+        return decided;
+    // The numbers of the first rows that only one decimal mark reads.
+    MarkEvidence& marks = decided.marks;
+    marks.decided = true;
     for (const std::string_view row : firstRows) {
         const char* p = row.data();
         const char* const end = p + row.size();
         FieldText f;
         while (nextField(p, end, format.style, f)) {
-            const char* e = trimmedEnd(f.begin, f.end);
-            double value = 0;
-            const char* numberEnd = readFieldNumber(f.begin, e, format, value);
-            if (numberFieldKind(f.begin, e, numberEnd, format, f.quoted, value) == FieldKind::CommaMarks) {
-                format.decimalComma = true;
-                return format;
+            const std::string_view text(f.begin, std::size_t(f.end - f.begin));
+            MarkReading reading = markReading(text);
+            // A semicolon file's commas group no thousands ("2,588").
+            if (reading == MarkReading::Either && format.style == FieldStyle::Semicolon
+                && text.find(',') != std::string_view::npos)
+                reading = MarkReading::Comma;
+            switch (reading) {
+            case MarkReading::Point:
+                if (marks.point.empty())
+                    marks.point = text;
+                break;
+            case MarkReading::Comma:
+                if (marks.comma.empty())
+                    marks.comma = text;
+                break;
+            default: break;
             }
         }
     }
-    return format;
+    // A semicolon file writes decimal commas when any number shows one (R's
+    // write.csv2, spreadsheets of many locales); a tab file when none shows
+    // a decimal point besides, and decimal points when none shows a comma.
+    if (!marks.comma.empty() && (format.style == FieldStyle::Semicolon || marks.point.empty()))
+        marks.decimal = ',';
+    else if (!marks.point.empty() && marks.comma.empty() && format.style == FieldStyle::Tab)
+        marks.decimal = '.';
+    format.decimalComma = marks.decimal == ',';
+    format.decimalPoint = marks.decimal == '.';
+    return decided;
+}
+
+namespace {
+
+// The whole of [p, end) as a number whose thousands are grouped by `group`
+// and whose decimal mark is `decimal`: digits, then groups of the mark and
+// three digits (after a first group of one to three digits not led by 0),
+// then the decimal mark and digits. A text of no mark at all does too.
+bool marksRead(const char* p, const char* end, char group, char decimal)
+{
+    const char* q = p;
+    while (q < end && isDigit(*q))
+        ++q;
+    if (q < end && *q == group) {
+        if (q == p || q - p > 3 || *p == '0')
+            return false;
+        while (q < end && *q == group) {
+            if (end - q < 4 || !isDigit(q[1]) || !isDigit(q[2]) || !isDigit(q[3]))
+                return false;
+            q += 4;
+        }
+    }
+    if (q < end && *q == decimal) {
+        const char* const fraction = ++q;
+        while (q < end && isDigit(*q))
+            ++q;
+        if (q == fraction)
+            return false;
+    }
+    return q == end;
+}
+
+// Past one character of those that may stand before a number: a blank, a
+// sign (also U+2212) or a currency sign ($, €, £, ¥). p when there is none.
+const char* pastPrefix(const char* p, const char* end)
+{
+    static constexpr std::string_view kPrefixes[] = {" ", "+", "-", "$", "\xE2\x88\x92", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
+    const std::string_view rest(p, std::size_t(end - p));
+    for (const std::string_view prefix : kPrefixes)
+        if (rest.starts_with(prefix))
+            return p + prefix.size();
+    return p;
+}
+
+} // namespace
+
+MarkReading markReading(std::string_view field)
+{
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    for (int i = 0; i < 4; ++i)
+        p = pastPrefix(p, end);
+    // The digits and marks of the number; what follows is a unit or an
+    // exponent.
+    const char* q = p;
+    bool marked = false;
+    while (q < end && (isDigit(*q) || *q == '.' || *q == ',')) {
+        marked = marked || !isDigit(*q);
+        ++q;
+    }
+    if (!marked || !isDigit(q[-1]))
+        return MarkReading::None;
+    const bool point = marksRead(p, q, ',', '.');
+    const bool comma = marksRead(p, q, '.', ',');
+    return point && comma ? MarkReading::Either : point ? MarkReading::Point : comma ? MarkReading::Comma : MarkReading::None;
 }
 
 bool isCommentLine(std::string_view line)
@@ -504,31 +594,152 @@ void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields)
         names.insert(names.begin(), std::string());
 }
 
-const char* readDecimalComma(const char* p, const char* q, const char* end, double& value)
+const char* readDecimalComma(const char* p, const char* q, const char* end, FieldStyle style, double& value)
 {
     // A comma between digits: read again with a point in its place.
     if (!isDigit(q[-1]) || !isDigit(q[1]))
         return q;
-    std::string text(p, fieldEnd(q, end, FieldStyle::Semicolon));
+    const std::size_t n = std::size_t(fieldEnd(q, end, style) - p);
     const std::size_t comma = std::size_t(q - p);
+    char small[64];
+    std::string large;
+    char* text = small;
+    if (n > sizeof small) {
+        large.assign(p, n);
+        text = large.data();
+    } else {
+        std::memcpy(small, p, n);
+    }
     text[comma] = '.';
     double v = 0.0;
-    const char* r = readLeadingDouble(text.data(), text.data() + text.size(), v);
-    if (r > text.data() + comma + 1) {
+    const char* r = readLeadingDouble(text, text + n, v);
+    if (r > text + comma + 1) {
         value = v;
-        q = p + (r - text.data());
+        q = p + (r - text);
     }
     return q;
 }
 
+namespace {
+
+// Past a number of [p, end) whose thousands are grouped by `group` and
+// whose decimal mark is `decimal` (see readGroupedNumber), its value set;
+// nullptr when the text does not begin with one.
+const char* readGroupedPrefix(const char* p, const char* end, char group, char decimal, double& value)
+{
+    const char* q = p + (p < end && (*p == '+' || *p == '-'));
+    while (q < end && isDigit(*q))
+        ++q;
+    while (q < end && *q == group && end - q >= 4 && isDigit(q[1]) && isDigit(q[2]) && isDigit(q[3]))
+        q += 4;
+    if (q + 1 < end && *q == decimal && isDigit(q[1]))
+        for (q += 2; q < end && isDigit(*q);)
+            ++q;
+    return readGroupedNumber(p, q, group, decimal, value) ? q : nullptr;
+}
+
+// A unit after a number: text that does not go on with the number (no
+// digit, mark or exponent).
+bool isUnit(const char* p, const char* end)
+{
+    if (p == end)
+        return false;
+    if (isDigit(*p) || *p == '.' || *p == ',')
+        return false;
+    return !((*p == 'e' || *p == 'E') && p + 1 < end && (isDigit(p[1]) || p[1] == '+' || p[1] == '-'));
+}
+
+// A fraction as spreadsheets show one: "n/d" or "w n/d" (blanks between),
+// a sign before the whole; false for anything else.
+bool readFraction(const char* p, const char* end, double& value, bool& zero)
+{
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+'))
+        ++q;
+    auto digits = [&](double& v) {
+        const char* const from = q;
+        v = 0;
+        for (; q < end && isDigit(*q) && q - from < 18; ++q)
+            v = v * 10 + (*q - '0');
+        return q > from && (q == end || !isDigit(*q));
+    };
+    double whole = 0, numerator = 0, denominator = 0;
+    if (!digits(numerator))
+        return false;
+    if (q < end && *q == ' ') {
+        while (q < end && *q == ' ')
+            ++q;
+        whole = numerator;
+        if (!digits(numerator))
+            return false;
+    }
+    if (q == end || *q != '/')
+        return false;
+    ++q;
+    if (!digits(denominator) || q != end)
+        return false;
+    zero = denominator == 0;
+    const double v = whole + numerator / denominator;
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat format, bool quoted, double& value)
 {
-    const bool semicolon = format.style == FieldStyle::Semicolon;
-    if (!semicolon && !quoted)
+    // The grouping mark: a point where decimal commas are written (or may
+    // be, in a semicolon file), a comma where decimal points are, and
+    // elsewhere a comma inside quotes.
+    const bool points = format.decimalComma || (format.style == FieldStyle::Semicolon && !format.decimalPoint);
+    if (!points && !quoted && !format.decimalPoint)
         return FieldKind::Unclear;
-    if (!readGroupedNumber(begin, end, semicolon ? '.' : ',', semicolon ? ',' : '.', value))
+    const char group = points ? '.' : ',';
+    double v = 0;
+    const char* stop = readGroupedPrefix(begin, end, group, points ? ',' : '.', v);
+    if (!stop || (stop != end && !isUnit(stop, end)))
         return FieldKind::Unclear;
-    return semicolon && !format.decimalComma ? FieldKind::CommaMarks : FieldKind::Number;
+    value = v;
+    if (stop != end)
+        return FieldKind::Leading;
+    return format.style == FieldStyle::Semicolon && !format.decimalComma ? FieldKind::CommaMarks : FieldKind::Number;
+}
+
+FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
+                                bool quoted, FieldKind kind, double& value)
+{
+    static constexpr std::string_view kMinus = "\xE2\x88\x92";
+    const std::string_view text(begin, std::size_t(end - begin));
+    if (text.find(kMinus) != std::string_view::npos) {
+        // Read with the sign of a plain minus.
+        std::string plain(text);
+        for (std::size_t at = plain.find(kMinus); at != std::string::npos; at = plain.find(kMinus, at + 1))
+            plain.replace(at, kMinus.size(), 1, '-');
+        const char* const b = plain.data();
+        const char* const e = b + plain.size();
+        double v = 0;
+        const char* stop = readFieldNumber(b, e, format, v);
+        const FieldKind plainKind = numberFieldKind(b, e, stop, format, quoted, v);
+        if (holdsNumber(plainKind))
+            value = v;
+        return plainKind == FieldKind::Text ? kind : plainKind;
+    }
+    if (kind != FieldKind::Leading)
+        return kind;
+    if (end - numberEnd >= 2 && (*numberEnd == ',' || *numberEnd == '.') && isDigit(numberEnd[1]))
+        return groupedFieldKind(begin, end, format, quoted, value);
+    if (*numberEnd == '/' || *numberEnd == ' ') {
+        double v = 0;
+        bool zero = false;
+        if (readFraction(begin, end, v, zero)) {
+            if (zero)
+                return FieldKind::Text;
+            value = v;
+            return FieldKind::Number;
+        }
+    }
+    return kind;
 }
 
 FieldKind decimalMarkKind(const char* begin, const char* end)
@@ -548,19 +759,23 @@ FieldKind decimalMarkKind(const char* begin, const char* end)
 
 bool isMissingWord(std::string_view t)
 {
-    // Spreadsheets write their error values (#DIV/0! ...) and a lone "-"
-    // where a cell has no value; the C runtime of an old compiler prints
+    // Spreadsheets write their error values (#DIV/0! ..., in the language
+    // of the user: #NV, #WERT! ...) and a lone "-" where a cell has no value; the C runtime of an old compiler prints
     // NaN as 1.#IND or 1.#QNAN.
     switch (t.size()) {
     case 0: return true;
     case 1: return t[0] == '.' || t[0] == '-';
     case 2: return t == "NA";
-    case 3: return t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "#NA";
+    case 3: return t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "#NA" || t == "#NV";
     case 4: return t == "NULL" || t == "null" || t == "Null" || t == "-nan" || t == "-NaN" || t == "#N/A" || t == "<NA>";
-    case 5: return t == "#REF!" || t == "#NUM!";
-    case 6: return t == "1.#IND" || t == "#NAME?" || t == "#NULL!";
-    case 7: return t == "-1.#IND" || t == "1.#QNAN" || t == "#DIV/0!" || t == "#VALUE!";
-    case 8: return t == "-1.#QNAN";
+    case 5: return t == "#REF!" || t == "#NUM!" || t == "#NOM?" || t == "#NUL!";
+    case 6: return t == "1.#IND" || t == "#NAME?" || t == "#NULL!" || t == "#WERT!" || t == "#ZAHL!";
+    case 7:
+        return t == "-1.#IND" || t == "1.#QNAN" || t == "#DIV/0!" || t == "#VALUE!" || t == "#BEZUG!"
+            || t == "#\xC2\xA1REF!" || t == "#\xC2\xA1NUM!";
+    case 8: return t == "-1.#QNAN" || t == "#VALEUR!" || t == "#NOMBRE!" || t == "#\xC2\xA1NULO!";
+    case 9: return t == "#\xC2\xA1VALOR!" || t == "#\xC2\xA1" "DIV/0!";
+    case 10: return t == "#\xC2\xBFNOMBRE?";
     default: return false;
     }
 }

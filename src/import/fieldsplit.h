@@ -70,26 +70,67 @@ inline FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::
                      : decideFieldStyle(header, std::span<const std::string_view>());
 }
 
-// How a file writes its fields and its numbers. In the Semicolon style the
-// decimal mark may be a comma (R's write.csv2, spreadsheets of many
-// locales): when a number of the first rows shows it ("2,588", "1.455,22",
-// or points between groups of three digits: "1.242.801"), the file writes
-// decimal commas and a point in a number only groups thousands ("19.855" is
-// 19855, as pandas reads it with thousands='.'; "1.5" is unclear). Else a
-// lone point is the decimal mark ("19.855" is 19.855), and a number that
-// can only be grouped is read as one ("931.800.000"); the numbers after the
-// first rows that show the other reading are said (PointOrThousands,
-// CommaMarks), as one column must not mix the two in silence.
+// How a file writes its fields and its numbers: which character separates
+// fields, which is the decimal mark and which groups thousands. In a tab or
+// semicolon file the decimal mark is decided from the numbers of the first
+// data rows (the names line never votes), counting numbers beside units and
+// currency ("12,5 %", "$3.50") as well:
+//   decimalComma  a number shows the decimal comma ("2,588", "4,5E+03",
+//                 "1.455,22", "1.242.801") and, in a tab file, none shows the
+//                 decimal point: a comma between digits is the decimal mark
+//                 and a point only groups thousands ("19.855" is 19855, as
+//                 pandas reads it with thousands='.'; "1.5" is unclear);
+//   decimalPoint  in a tab file, a number shows the decimal point ("3.50",
+//                 "0.855", "1,250.5") and none the decimal comma: a comma
+//                 between digits only groups thousands ("1,250" is 1250).
+// Neither: the rows leave it open, and numbers are read as before the
+// decision: a lone point is the decimal mark; in a semicolon file a comma
+// between digits is one too and a number that can only be grouped is read
+// as one ("931.800.000"), the numbers after the first rows that show the
+// other reading being said (PointOrThousands, CommaMarks); elsewhere a
+// comma groups thousands only inside quotes. A semicolon file is read with
+// decimal commas when any number shows one (a point that contradicts it is
+// said); comma and blank files are never decided (their commas separate).
 struct FieldFormat {
     FieldStyle style = FieldStyle::Blank;
-    bool decimalComma = false; // Semicolon only
+    bool decimalComma = false;
+    bool decimalPoint = false;
     friend bool operator==(const FieldFormat&, const FieldFormat&) = default;
 };
 
-// The format of a file from the same rows as decideFieldStyle: its style,
-// and whether a number of the first rows shows the decimal comma. One rule
-// for the loader, the import preview and live texts.
-FieldFormat decideFieldFormat(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+// What the number at the start of a field says of the decimal mark, a sign
+// and a currency sign before it and a unit after it passed over: Point when
+// only a decimal point reads it ("570.21", "$3.50", "0.855"), Comma when
+// only a decimal comma does ("18,55%", "1.245,50 €", "4,5E+03"),
+// Either when both do ("1,250", "245.310"), None when it holds no mark or
+// neither reads it ("12", "01.02.2026", "192.168.1.1").
+enum class MarkReading : std::uint8_t { None, Point, Comma, Either };
+MarkReading markReading(std::string_view field);
+
+// What the first rows showed of a file's decimal mark, for the note that
+// says why a number was unclear.
+struct MarkEvidence {
+    bool decided = false;   // the marks were decided from the rows (tab and semicolon files)
+    char decimal = 0;       // '.', ',' or 0: the rows left it open
+    std::string point;      // the first number that only a decimal point reads
+    std::string comma;      // the first number that only a decimal comma reads
+};
+
+// A file's number style as its first rows decide it: the format its rows
+// are read in, and what the rows showed.
+struct NumberStyle {
+    FieldFormat format;
+    MarkEvidence marks;
+};
+
+// The style of a file from the same rows as decideFieldStyle, and its
+// decimal mark from its first rows (never from the header). One rule for
+// the loader, the parts of a large file, the import preview and live texts.
+NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+inline FieldFormat decideFieldFormat(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    return decideNumberStyle(header, firstRows).format;
+}
 
 // A line whose first character that is not a blank or a tab is '#', and
 // whose first field is no missing-value word (#N/A, #DIV/0! ...).
@@ -130,8 +171,10 @@ void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields);
 
 // A field that stands for a missing value: empty, NA, N/A, n/a, NaN, nan,
 // NAN, -nan, -NaN, #NA, NULL, null, Null, #N/A, <NA>, 1.#IND, -1.#IND,
-// 1.#QNAN, -1.#QNAN, a lone "." or "-", or a spreadsheet's error value
-// (#DIV/0!, #VALUE!, #REF!, #NAME?, #NUM!, #NULL!).
+// 1.#QNAN, -1.#QNAN, a lone "." or "-", or a spreadsheet's error value in
+// English (#DIV/0!, #VALUE!, #REF!, #NAME?, #NUM!, #NULL!), German (#NV,
+// #WERT!, #BEZUG!, #ZAHL!), French (#VALEUR!, #NOM?, #NOMBRE!, #NUL!) or
+// Spanish (#¡VALOR!, #¡DIV/0!, #¡REF!, #¿NOMBRE?, #¡NUM!, #¡NULO!).
 bool isMissingWord(std::string_view text);
 
 // What a field of a number role holds.
@@ -159,16 +202,17 @@ inline bool holdsNumber(FieldKind k)
         || k == FieldKind::CommaMarks;
 }
 
-// The number at the start of [p, end) (see readLeadingDouble); in the
-// Semicolon style a comma between digits is the decimal mark, and in a file
-// of decimal commas the number ends before a point (numberFieldKind reads
-// the point as grouping thousands, or finds it unclear). Returns where the
-// number ended (p when there is none).
-const char* readDecimalComma(const char* p, const char* q, const char* end, double& value);
+// The number at the start of [p, end) (see readLeadingDouble); where a
+// comma between digits may be the decimal mark (a semicolon file, or a file
+// of decimal commas) it is read as one, and in a file of decimal commas the
+// number ends before a point (numberFieldKind reads the point as grouping
+// thousands, or finds it unclear). Returns where the number ended (p when
+// there is none).
+const char* readDecimalComma(const char* p, const char* q, const char* end, FieldStyle style, double& value);
 inline const char* readFieldNumber(const char* p, const char* end, FieldFormat format, double& value)
 {
     const char* q = readLeadingDouble(p, end, value);
-    if (format.style == FieldStyle::Semicolon && q > p) {
+    if (q > p && (format.decimalComma || format.style == FieldStyle::Semicolon)) {
         if (format.decimalComma)
             for (const char* d = p; d < q; ++d)
                 if (*d == '.') {
@@ -176,7 +220,7 @@ inline const char* readFieldNumber(const char* p, const char* end, FieldFormat f
                     break;
                 }
         if (q + 1 < end && *q == ',')
-            return readDecimalComma(p, q, end, value);
+            return readDecimalComma(p, q, end, format.style, value);
     }
     return q;
 }
@@ -199,30 +243,39 @@ inline FieldKind fieldKind(const char* begin, const char* end, const char* numbe
 
 // A field of a number role whose plain number stops at a ',' or '.'
 // before a digit: a number with thousands separators where its grouping is
-// clear (Number, value set; CommaMarks where the file's first rows showed
-// no decimal comma), else Unclear. In the Semicolon style the decimal mark
-// is a comma and points group thousands; in the others the decimal mark is
-// a point, and commas group thousands only inside quotes (an unquoted
-// "1,455" in a tab file may hold a decimal comma).
+// clear (Number, value set; CommaMarks in a semicolon file whose first rows
+// left the decimal mark open; Leading, value set, where a unit follows it:
+// "2.243,83 €"), else Unclear. A file of decimal commas groups with
+// points, one of decimal points with commas; where the rows left it open
+// the semicolon file groups with points, the others with commas inside
+// quotes only (an unquoted "1,455" in a tab file may hold a decimal comma).
 FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat format, bool quoted, double& value);
 
 // For a number of a semicolon file whose first rows show no decimal comma:
 // PointOrThousands, CommaMarks or Number (see FieldKind).
 FieldKind decimalMarkKind(const char* begin, const char* end);
 
-// fieldKind for a field of a number role, thousands separators read. The
-// plain number stays on the fast path: only a number followed by a mark
-// and a digit is looked at again, and in a semicolon file of no decimal
-// comma a number's marks.
+// For a field that holds text after its number, or text first: the
+// numbers spreadsheets write that the plain reading stops inside of.
+// Thousands separators (groupedFieldKind); the minus sign U+2212 of numbers
+// shown formatted ("−1.25E−03" is -0.00125); fractions ("1/4",
+// "1  3/4", read as 0.25 and 1.75; one over zero is text). Anything else
+// keeps the kind given.
+FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
+                                bool quoted, FieldKind kind, double& value);
+
+// fieldKind for a field of a number role, the numbers of spreadsheets read.
+// The plain number stays on the fast path: only a field with text after its
+// number, or text first, is looked at again, and in a semicolon file whose
+// rows left the decimal mark open a number's marks.
 inline FieldKind numberFieldKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
                                  bool quoted, double& value)
 {
     const FieldKind kind = fieldKind(begin, end, numberEnd, value);
-    if (kind == FieldKind::Leading && end - numberEnd >= 2 && (*numberEnd == ',' || *numberEnd == '.')
-        && numberEnd[1] >= '0' && numberEnd[1] <= '9')
-        return groupedFieldKind(begin, end, format, quoted, value);
-    if (kind == FieldKind::Number && format.style == FieldStyle::Semicolon && !format.decimalComma)
-        return decimalMarkKind(begin, end);
+    if (kind == FieldKind::Number)
+        return format.style == FieldStyle::Semicolon && !format.decimalComma ? decimalMarkKind(begin, end) : kind;
+    if (kind == FieldKind::Leading || kind == FieldKind::Text)
+        return spreadsheetNumberKind(begin, end, numberEnd, format, quoted, kind, value);
     return kind;
 }
 

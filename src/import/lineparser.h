@@ -76,7 +76,14 @@ public:
         m_format = format;
         m_notes.style = format.style;
     }
-    void setFieldStyle(kro::import::FieldStyle style) { setFieldFormat({style, false}); }
+    void setFieldStyle(kro::import::FieldStyle style) { setFieldFormat({style}); }
+    // The format, and what the first rows showed of the decimal mark for
+    // the notes (the loader's decision for a file).
+    void setNumberStyle(const kro::import::NumberStyle& style)
+    {
+        setFieldFormat(style.format);
+        m_notes.marks = style.marks;
+    }
     kro::import::FieldFormat fieldFormat() const { return m_format; }
     kro::import::FieldStyle fieldStyle() const { return m_format.style; }
     // The number of fields a row of the source holds: the names of its

@@ -334,7 +334,7 @@ void ParsingThread::readLines(FileRun& r)
     }
     auto decideStyle = [&](std::span<const std::string_view> firstRows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
-        lp.setFieldFormat(kro::import::decideFieldFormat(h, firstRows));
+        lp.setNumberStyle(kro::import::decideNumberStyle(h, firstRows));
         r.styleDecided = true;
         std::size_t named = 0;
         if (header) {

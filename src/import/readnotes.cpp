@@ -178,6 +178,8 @@ void ReadNotes::merge(const ReadNotes& later)
     }
     if (widerRows == 0)
         firstWiderRow = later.firstWiderRow;
+    if (!marks.decided)
+        marks = later.marks;
     widerRows += later.widerRows;
     for (const auto& [column, n] : later.columns) {
         ColumnNote& c = columns[column];
@@ -326,6 +328,40 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma)
               .arg(textFromBytes(firstComma), textFromBytes(first), QLocale::c().toString(grouped, 'g', 15),
                    QLocale::c().toString(decimal, 'g', 15));
 }
+// Why a number's marks were unclear, by what the file's first rows showed
+// of its decimal mark; empty where the number has no mark a decimal mark
+// could read (a date of points) or the marks were not decided.
+QString marksText(const MarkEvidence& marks, const std::string& unclear)
+{
+    const MarkReading reading = markReading(unclear);
+    if (!marks.decided || reading == MarkReading::None)
+        return {};
+    if (marks.decimal == ',')
+        return QStringLiteral(" The file writes decimal commas (first \"%1\"), so a point may only group thousands "
+                              "(1.234,5).")
+            .arg(textFromBytes(marks.comma));
+    if (marks.decimal == '.')
+        return QStringLiteral(" The file writes decimal points (first \"%1\"), so a comma may only group thousands "
+                              "(1,234.5).")
+            .arg(textFromBytes(marks.point));
+    if (!marks.point.empty() && !marks.comma.empty())
+        return QStringLiteral(" The file's first rows write numbers both with a decimal point (first \"%1\") and with "
+                              "a decimal comma (first \"%2\"), so its decimal mark is unclear.")
+            .arg(textFromBytes(marks.point), textFromBytes(marks.comma));
+    QString text = QStringLiteral(" No number of the file's first rows shows whether its decimal mark is a point or a "
+                                  "comma");
+    double grouped = 0, decimal = 0;
+    const char* const b = unclear.data();
+    if (reading == MarkReading::Either && readGroupedNumber(b, b + unclear.size(), ',', '.', grouped)) {
+        std::string pointed = unclear;
+        std::replace(pointed.begin(), pointed.end(), ',', '.');
+        readLeadingDouble(pointed.data(), pointed.data() + pointed.size(), decimal);
+        text += QStringLiteral(": \"%1\" may be %2 or %3")
+                    .arg(textFromBytes(unclear), QLocale::c().toString(grouped, 'g', 15),
+                         QLocale::c().toString(decimal, 'g', 15));
+    }
+    return text + QLatin1Char('.');
+}
 } // namespace
 
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target)
@@ -376,7 +412,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     fieldsLine(n.unclear, "field holds", "fields hold",
                                "a number whose thousands separators or decimal mark are unclear", n.firstUnclear,
                                "left out as missing.") +
-                    hintText(n.firstUnclear, column, target);
+                    marksText(notes.marks, n.firstUnclear) + hintText(n.firstUnclear, column, target);
         if (n.pointOrThousands > 0 && notes.commaMarks > 0)
             text += indent + col + pointLine(n, notes.firstCommaMarks);
     }

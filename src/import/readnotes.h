@@ -76,6 +76,9 @@ struct ReadNotes {
     bool rowFieldsNamed = false;
     long long widerRows = 0;
     std::string firstWiderRow;
+    // What the first rows showed of the decimal mark: the note says by it
+    // why a number's marks were unclear.
+    MarkEvidence marks;
 
     // The asked columns that no data line reaches.
     std::vector<AskedColumn> beyondEveryLine() const;

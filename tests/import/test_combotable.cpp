@@ -401,6 +401,23 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          {"1 comment line (starting with #) was passed over."}, {"Column"}},
         {"36_empty_last_field_and_short_row.csv", 1, {"a", "b", "c"}, {"1", "2", ""}, "2",
          {"Column 2: 2 missing values", "Column 3: 2 missing values"}, {"Column 1"}},
+        // What spreadsheets and R write in European and US locales: split at
+        // tabs only, whether the names are a header or a row; decimal commas
+        // beside units decide; the commas of a US export group thousands.
+        {"37_tab_decimal_comma_name_with_comma.txt", 1, {"Zeit", "Last, kN", "Weg, mm"}, {"0,5", "12,75", "3,1"}, "2", {}},
+        {"37_tab_decimal_comma_name_with_comma.txt", 0, {"Zeit", "Last, kN", "Weg, mm"}, {"0,5", "12,75", "3,1"}, "1", {}},
+        {"38_semicolon_commas_only_beside_units.csv", 1, {"Nr", "Menge", "Anteil", "Preis"},
+         {"1", "245.310", "12,5 %", "1.245,50 \xE2\x82\xAC"}, "2",
+         {"Column 3: 3 fields hold text after a number (first \"12,5 %\", read as 12.5)",
+          "Column 4: 3 fields hold text after a number (first \"1.245,50 \xE2\x82\xAC\", read as 1245.5)"},
+         {"Column 2"}},
+        {"39_tab_decimal_comma_exponents.txt", 1, {"a", "b", "c"}, {"1,25", "3,5e-07", "-2,75E+03"}, "2", {}},
+        {"40_tab_comma_thousands.txt", 1, {"Date", "Units", "Price"}, {"1/2/2026", "1,250", "$3.50"}, "2",
+         {"Column 1: 3 fields hold text after a number (first \"1/2/2026\", read as 1)"}, {"Column 2"}},
+        {"41_typographic_minus.csv", 1, {"t", "v"}, {"0", "\xE2\x88\x92" "1.25E\xE2\x88\x92" "03"}, "2", {}},
+        {"42_fractions.csv", 1, {"n", "share"}, {"1", "1/4"}, "2", {}},
+        {"43_localised_spreadsheet_errors.csv", 1, {"Nr", "Wert", "Rate"}, {"1", "2,5", "#NV"}, "2",
+         {"Column 2: 2 missing values", "Column 3: 2 missing values"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <span>
@@ -116,6 +117,7 @@ struct TextCase {
     const char* options;
     Curves curves;
     const char* noteLine;
+    const char* noteLacks = ""; // what the note must not say
 };
 
 void expectLoaded(std::span<const TextCase> cases, const char* fileName)
@@ -129,6 +131,8 @@ void expectLoaded(std::span<const TextCase> cases, const char* fileName)
         if (*c.noteLine) {
             ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
             EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
+            if (*c.noteLacks)
+                EXPECT_FALSE(notes[0].contains(QLatin1String(c.noteLacks))) << notes[0].toStdString();
         } else {
             EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
         }
@@ -297,6 +301,47 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"34_continuation_lines.dat", "-x 1 -y 2 3 4 5",
          {{0, {{1, 2}, {4, 5}}}, {1, {{1, 3}, {4, 6}}}, {2, {{1, 7}, {4, 9}}}, {3, {{1, 8}, {4, 10}}}}, "", {},
          {"1 comment line (starting with #) was passed over."}, {}},
+        // What spreadsheets and R write in European and US locales. A tab
+        // export with decimal commas whose names hold commas (pandas:
+        // sep='\t', decimal=','), with and without -header.
+        {"37_tab_decimal_comma_name_with_comma.txt", "-header 1 -x 1 -y 2 3",
+         {{0, {{0.5, 12.75}, {1, 13.5}, {1.5, 14.25}}}, {1, {{0.5, 3.1}, {1, 3.45}, {1.5, 3.8}}}}, "Zeit",
+         {"Last, kN", "Weg, mm"}, {}, {}},
+        {"37_tab_decimal_comma_name_with_comma.txt", "-x 1 -y 2 3",
+         {{0, {{0.5, 12.75}, {1, 13.5}, {1.5, 14.25}}}, {1, {{0.5, 3.1}, {1, 3.45}, {1.5, 3.8}}}}, "", {}, {},
+         {"Parsing Error: No number read in x or y columns."}},
+        // Decimal commas only beside units and currency (pandas: sep=';',
+        // decimal=',', thousands='.'; the fields with units as numbers
+        // before a unit).
+        {"38_semicolon_commas_only_beside_units.csv", "-header 1 -x 1 -y 2 3 4",
+         {{0, {{1, 245310}, {2, 18004}, {3, 1002500}}},
+          {1, {{1, 12.5}, {2, 7.25}, {3, 80}}},
+          {2, {{1, 1245.5}, {2, 980.1}, {3, 2010}}}},
+         "Nr", {"Menge", "Anteil", "Preis"},
+         {"Column 3: 3 fields hold text after a number (first \"12,5 %\", read as 12.5); only the number was read.",
+          "Column 4: 3 fields hold text after a number (first \"1.245,50 \xE2\x82\xAC\", read as 1245.5); only the "
+          "number was read."},
+         {}},
+        // R's write.table(dec = ",", sep = "\t").
+        {"39_tab_decimal_comma_exponents.txt", "-header 1 -x 0 -y 1 2 3",
+         {{0, {{0, 1.25}, {1, 2.5}}}, {1, {{0, 3.5e-07}, {1, -1.125e-07}}}, {2, {{0, -2750}, {1, 4500}}}}, "",
+         {"a", "b", "c"}, {}, {}},
+        // A US tab export: the prices' points are decimal marks, so the
+        // commas group thousands (pandas: thousands=','). A price after its
+        // currency sign is text.
+        {"40_tab_comma_thousands.txt", "-header 1 -d 1 -dformat %m/%d/%Y -y 2 3",
+         {{0, {{61042, 1250}, {61043, 12480}, {61044, 310}}}}, "Time", {"Units", "Price"},
+         {"Column 3: 3 fields hold text and no number (first \"$3.50\"); they were left out as missing."}, {}},
+        // The minus sign U+2212 and fractions, as spreadsheets show numbers
+        // formatted (pandas leaves them text; their values here).
+        {"41_typographic_minus.csv", "-header 1 -x 1 -y 2", {{0, {{0, -0.00125}, {1, 0.0025}, {2, -0.5}}}}, "t", {"v"},
+         {}, {}},
+        {"42_fractions.csv", "-header 1 -x 1 -y 2", {{0, {{1, 0.25}, {2, 1.75}, {3, 2}, {4, 0.375}}}}, "n", {"share"}, {},
+         {}},
+        // Error values of a German spreadsheet (pandas: na_values).
+        {"43_localised_spreadsheet_errors.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 2.5}, {3, 3.75}}}, {1, {{2, 0.5}, {4, 1.25}}}}, "Nr", {"Wert", "Rate"},
+         {"Column 2: 2 missing values", "Column 3: 2 missing values"}, {}},
         // An empty last field and a short row: missing values, as pandas
         // counts NaN (b: 2, c: 2).
         {"36_empty_last_field_and_short_row.csv", "-header 1 -x 1 -y 2 3",
@@ -429,6 +474,14 @@ TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
         Curves curves;
         const char* noteLine;
     };
+    // A point after first rows of decimal commas.
+    QByteArray laterPoint = "t\tv\n";
+    Points commaColumn;
+    for (int i = 1; i <= 8; ++i) {
+        laterPoint += QByteArray::number(i) + "\t7,4\n";
+        commaColumn.emplace_back(i, 7.4);
+    }
+    laterPoint += "9\t1.5\n";
     const Case cases[] = {
         {"decimal commas quoted in a comma file", "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455\"\n",
          {{0, {{3, 1455}}}},
@@ -437,8 +490,19 @@ TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
         {"points grouping thousands in a comma file", "t,v\n1,931.800.000\n2,12.5\n", {{0, {{2, 12.5}}}},
          "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first "
          "\"931.800.000\"); it was left out as missing."},
-        {"decimal commas in a tab file", "t\tv\n1\t7,4\n2\t8\n", {{0, {{2, 8}}}},
-         "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first \"7,4\")"},
+        // A tab file's first rows that leave its decimal mark open: said.
+        {"both decimal marks in a tab file", "t\tv\n1\t7,4\n2\t8.5\n", {{0, {{2, 8.5}}}},
+         "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first \"7,4\"); it "
+         "was left out as missing. The file's first rows write numbers both with a decimal point (first \"8.5\") and "
+         "with a decimal comma (first \"7,4\"), so its decimal mark is unclear."},
+        {"commas that may group thousands in a tab file", "t\tv\n1\t1,250\n2\t12,480\n3\t8\n", {{0, {{3, 8}}}},
+         "Column 2: 2 fields hold a number whose thousands separators or decimal mark are unclear (first \"1,250\"); "
+         "they were left out as missing. No number of the file's first rows shows whether its decimal mark is a point "
+         "or a comma: \"1,250\" may be 1250 or 1.25."},
+        // A number that contradicts the decimal mark the first rows show.
+        {"a point in a tab file of decimal commas", laterPoint, {{0, commaColumn}},
+         "(first \"1.5\"); it was left out as missing. The file writes decimal commas (first \"7,4\"), so a point may "
+         "only group thousands (1.234,5)."},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -605,6 +669,9 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
          "Column 3 (-d 3) lies beyond every line: the lines hold at most 2 fields separated by tabs"},
         {"a second y column beyond", "1,2\n3,4\n", "-y 2 5", {{0, {{1, 2}, {3, 4}}}},
          "Column 5 (-y 5) lies beyond every line: the lines hold at most 2 fields"},
+        // Rows of the usual width are no rows of more fields for it.
+        {"a column beyond rows of three fields", "1,2,3\n4,5,6\n", "-y 2 4", {{0, {{1, 2}, {4, 5}}}},
+         "Column 4 (-y 4) lies beyond every line: the lines hold at most 3 fields separated by commas", "more than"},
         {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, "Column 3: 1 missing value"},
         {"a file of no data line", "x y\n", "-y 5", {}, ""},
     };
@@ -616,13 +683,14 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
         return;
     std::string text;
     for (int i = 0; i < 200000; ++i)
-        text += std::to_string(i) + ',' + std::to_string(i % 7) + '\n';
+        text += std::to_string(i) + ',' + std::to_string(i % 7) + ",0\n";
     const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-y 2 4"));
     EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
     ASSERT_EQ(parts.events->notes().size(), 1);
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
     EXPECT_TRUE(parts.events->notes()[0].contains(
-        "Column 4 (-y 4) lies beyond every line: the lines hold at most 2 fields separated by commas"));
+        "Column 4 (-y 4) lies beyond every line: the lines hold at most 3 fields separated by commas"));
+    EXPECT_FALSE(parts.events->notes()[0].contains("more than")) << parts.events->notes()[0].toStdString();
 }
 
 // The first rows of a file decide its separator style together: an empty
@@ -666,8 +734,13 @@ TEST(DataFiles, RecordsOverSeveralLinesInALargeFileKeepTheirValues)
         const char* note; // the note of every period-th row
         int period;
         bool inParts;
+        const char* lineEnd = "\n";
     };
     const Case cases[] = {
+        // One mark far past the first rows, where a part's block scan
+        // alone sees it; with CR LF line ends too.
+        {"one record continued far past the first rows", "\\\n  n", 123456, false},
+        {"the same with CR LF line ends", "\\\r\n  n", 123456, false, "\r\n"},
         // Far past the first rows, each half a line that reads without an
         // error: only the parts' own look at quotes sees it.
         {"one note over two lines", "\"5 spare\n6 parts\"", 125000, false},
@@ -683,7 +756,7 @@ TEST(DataFiles, RecordsOverSeveralLinesInALargeFileKeepTheirValues)
         const int rows = 200000;
         for (int i = 0; i < rows; ++i)
             text += std::to_string(i) + ',' + (i % c.period == c.period - 1 ? c.note : "n") + ',' + std::to_string(i % 7)
-                + '\n';
+                + c.lineEnd;
         const Loaded l = loadCommand(
             QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(writeText(dir, "notes.csv", text)), std::int64_t(1) << 20);
         EXPECT_EQ(!l.events->messages.filter("parts at once").isEmpty(), c.inParts);
@@ -736,4 +809,68 @@ TEST(DataFiles, RowsThatDoNotFitInALargeFileAreCountedInPartsAsInOrder)
         << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("Column 3: %1 missing values").arg(shorter))) << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("Column 2:"))) << note.toStdString();
+}
+
+// The shapes that spreadsheets and R write in European and US locales read
+// alike in a large file read in parts and in order: every part reads its
+// numbers with the marks the file's first rows decided ("245.310" is
+// 245310 in every part, "1,250" 1250), and counts the missing values.
+TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    struct Case {
+        const char* name;
+        const char* header;
+        char separator;
+        std::vector<const char*> rest; // what follows x on each row, in turn
+        const char* options;
+        std::vector<double> values;    // y of each, in turn; NaN: missing
+        const char* noteLine;          // part of the note; empty: no note
+    };
+    const double na = std::nan("");
+    const Case cases[] = {
+        {"decimal commas beside units", "Nr;Menge;Anteil", ';', {"245.310;12,5 %", "18.004;7,25 %", "1.002.500;80,0 %"},
+         "-header 1 -x 1 -y 2", {245310, 18004, 1002500}, ""},
+        {"decimal commas with exponents between tabs", "a\tb", '\t', {"3,5e-07", "-1,125e-07", "-2,75E+03", "4,5E+03"},
+         "-header 1 -x 1 -y 2", {3.5e-07, -1.125e-07, -2750, 4500}, ""},
+        {"commas grouping thousands beside prices", "n\tUnits\tPrice", '\t', {"1,250\t$3.50", "12,480\t$12.25", "310\t$7.00"},
+         "-header 1 -x 1 -y 2", {1250, 12480, 310}, ""},
+        {"the minus sign U+2212", "t,v", ',', {"\xE2\x88\x92" "1.25E\xE2\x88\x92" "03", "2.5E\xE2\x88\x92" "03"},
+         "-header 1 -x 1 -y 2", {-0.00125, 0.0025}, ""},
+        {"fractions", "n,share", ',', {"1/4 ", "1  3/4", "2   ", "3/8 "}, "-header 1 -x 1 -y 2", {0.25, 1.75, 2, 0.375},
+         ""},
+        {"error values of a German spreadsheet", "Nr;Wert", ';', {"2,5", "#NV", "3,75", "#WERT!", "#ZAHL!"},
+         "-header 1 -x 1 -y 2", {2.5, na, 3.75, na, na}, "Column 2: 120000 missing values"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = std::string(c.header) + '\n';
+        Points expected;
+        const int rows = 200000;
+        for (int i = 0; i < rows; ++i) {
+            const std::size_t k = std::size_t(i) % c.rest.size();
+            text += std::to_string(i) + c.separator + c.rest[k] + '\n';
+            if (!std::isnan(c.values[k]))
+                expected.emplace_back(i, c.values[k]);
+        }
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QLatin1String(c.options));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        ASSERT_EQ(parts.curves.size(), 1u);
+        std::size_t wrong = 0;
+        const Points& p = parts.curves.at(0);
+        ASSERT_EQ(p.size(), expected.size());
+        for (std::size_t i = 0; i < p.size(); ++i)
+            wrong += p[i] != expected[i];
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(parts.curves, inOrder.curves);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        if (*c.noteLine) {
+            ASSERT_EQ(parts.events->notes().size(), 1);
+            EXPECT_TRUE(parts.events->notes()[0].contains(QLatin1String(c.noteLine))) << parts.events->notes()[0].toStdString();
+        } else {
+            EXPECT_TRUE(parts.events->notes().isEmpty()) << parts.events->notes().join('\n').toStdString();
+        }
+    }
 }

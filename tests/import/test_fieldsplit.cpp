@@ -134,6 +134,15 @@ TEST(FieldStyle, IsDecidedFromTheFirstRowsTogether)
          FieldStyle::Semicolon},
         {"a name with a comma above one row", std::nullopt, {"t;Temp, C\n", "1;2,5\n"}, FieldStyle::Semicolon},
         {"names t;v;w above tab rows", std::nullopt, {"t;v;w\n", "1\t\t3\n", "2\t20\t30\n"}, FieldStyle::Tab},
+        // Commas between digits of tab rows are marks of their numbers, and
+        // a comma in a name never splits them (pandas: sep="\t").
+        {"decimal commas between tabs", std::nullopt, {"0,5\t12,75\t3,1\n", "1,0\t13,5\t3,45\n"}, FieldStyle::Tab},
+        {"names holding commas above them", std::nullopt, {"Zeit\tLast, kN\tWeg, mm\n", "0,5\t12,75\t3,1\n"},
+         FieldStyle::Tab},
+        {"the same names as the header", "Zeit\tLast, kN\tWeg, mm", {"0,5\t12,75\t3,1\n", "1,0\t13,5\t3,45\n"},
+         FieldStyle::Tab},
+        {"commas grouping thousands between tabs", "Date\tUnits\tPrice", {"1/2/2026\t1,250\t$3.50\n"}, FieldStyle::Tab},
+        {"a comma and a blank between tab fields", std::nullopt, {"1, 2\t3\n", "4, 5\t6\n"}, FieldStyle::Blank},
         {"rows of words only", std::nullopt, {"a;b, c\n", "d;e, f\n"}, FieldStyle::Blank},
         {"one row", std::nullopt, {"1\t\t3"}, FieldStyle::Blank},
         {"no row", std::nullopt, {}, FieldStyle::Blank},
@@ -174,13 +183,63 @@ TEST(FieldFormat, DecimalCommasAreDecidedFromTheFirstRows)
         {"a comma file", std::nullopt, {"1,2\n", "3,4\n"}, {FieldStyle::Comma, false}},
         {"a tab file", std::nullopt, {"1\t2\n"}, {FieldStyle::Tab, false}},
         {"no row", std::nullopt, {}, {FieldStyle::Blank, false}},
+        // Decimal commas beside units and currency show the file's decimal
+        // comma as plainly as a number alone (pandas: decimal=',',
+        // thousands='.').
+        {"decimal commas only beside units", "Nr;Menge;Anteil;Preis",
+         {"1;245.310;12,5 %;1.245,50 \xE2\x82\xAC\n", "2;18.004;7,25 %;980,10 \xE2\x82\xAC\n"},
+         {FieldStyle::Semicolon, true}},
+        {"a decimal comma after a currency sign", std::nullopt, {"1;112.215;$570,21\n"}, {FieldStyle::Semicolon, true}},
+        {"a decimal comma before a percent sign", std::nullopt, {"1;112.215;18,55%\n"}, {FieldStyle::Semicolon, true}},
+        {"a point contradicting the decimal comma", std::nullopt, {"1;2,5\n", "2;1.5\n"}, {FieldStyle::Semicolon, true}},
+        // A tab file: a comma between digits is the decimal mark when no
+        // number shows the decimal point, and groups thousands when a number
+        // shows the point and none the decimal comma.
+        {"a tab file of decimal commas", std::nullopt, {"0,5\t12,75\t3,1\n", "1,0\t13,5\t3,45\n"},
+         {FieldStyle::Tab, true}},
+        {"decimal commas with exponents", "a\tb\tc", {"1,25\t3,5e-07\t-2,75E+03\n"}, {FieldStyle::Tab, true}},
+        {"thousands beside prices", "Date\tUnits\tPrice", {"1/2/2026\t1,250\t$3.50\n", "1/3/2026\t12,480\t$12.25\n"},
+         {FieldStyle::Tab, false, true}},
+        {"decimal points", std::nullopt, {"1\t0.855\n"}, {FieldStyle::Tab, false, true}},
+        {"commas that may group thousands only", std::nullopt, {"1\t1,250\n", "2\t12,480\n"}, {FieldStyle::Tab}},
+        {"both decimal marks", std::nullopt, {"1\t7,4\n", "2\t8.5\n"}, {FieldStyle::Tab}},
+        {"a header never votes", "Zeit, s\tLast 2.5", {"1\t7,4\n"}, {FieldStyle::Tab, true}},
+        {"dates of points", std::nullopt, {"01.02.2026\t7,5\n"}, {FieldStyle::Tab, true}},
+        // Blank and comma files' commas separate: no decision.
+        {"a comma file of quoted decimal commas", std::nullopt, {"1,\"2,5\"\n"}, {FieldStyle::Comma}},
     };
     for (const Case& c : cases) {
         const auto h = c.header ? std::optional<std::string_view>(*c.header) : std::nullopt;
         const FieldFormat f = kro::import::decideFieldFormat(h, std::span<const std::string_view>(c.rows));
         EXPECT_STREQ(name(f.style), name(c.format.style)) << c.name;
         EXPECT_EQ(f.decimalComma, c.format.decimalComma) << c.name;
+        EXPECT_EQ(f.decimalPoint, c.format.decimalPoint) << c.name;
     }
+}
+
+// What the number at the start of a field says of the decimal mark, with a
+// sign, a currency sign or a unit beside it.
+TEST(FieldFormat, ANumberShowsTheDecimalMarksThatReadIt)
+{
+    using kro::import::MarkReading;
+    struct Case {
+        const char* text;
+        MarkReading reading;
+    };
+    const Case cases[] = {
+        {"570.21", MarkReading::Point},     {"0.855", MarkReading::Point},       {"$3.50", MarkReading::Point},
+        {"1,250.5", MarkReading::Point},    {"1,234,567", MarkReading::Point},   {".5", MarkReading::Point},
+        {"-1.25E-03", MarkReading::Point},  {"\xE2\x88\x92" "1.25E\xE2\x88\x92" "03", MarkReading::Point},
+        {"18,55%", MarkReading::Comma},     {"$570,21", MarkReading::Comma},     {"989,11 \xE2\x82\xAC", MarkReading::Comma},
+        {"1.245,50 \xE2\x82\xAC", MarkReading::Comma}, {"1.002.500", MarkReading::Comma}, {"4,93794e-08", MarkReading::Comma},
+        {"0,250", MarkReading::Comma},      {"\xE2\x82\xAC 1.234,5", MarkReading::Comma},
+        {"1,250", MarkReading::Either},     {"245.310", MarkReading::Either},    {"-18.004", MarkReading::Either},
+        {"12", MarkReading::None},          {"01.02.2026", MarkReading::None},   {"192.168.1.1", MarkReading::None},
+        {"1/2/2026", MarkReading::None},    {"12:30:45.5", MarkReading::None},   {"Last, kN", MarkReading::None},
+        {"1.", MarkReading::None},          {"1,5,3", MarkReading::None},        {"", MarkReading::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int(kro::import::markReading(c.text)), int(c.reading)) << c.text;
 }
 
 // The fields of each style, as pandas (sep=",", ";" or "\t", and
@@ -301,7 +360,8 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
     // Semicolon files: one whose first rows show the decimal comma, one
     // whose first rows show none.
     constexpr FieldFormat comma{FieldStyle::Comma}, tab{FieldStyle::Tab}, blank{FieldStyle::Blank},
-        semicolon{FieldStyle::Semicolon}, decimalComma{FieldStyle::Semicolon, true};
+        semicolon{FieldStyle::Semicolon}, decimalComma{FieldStyle::Semicolon, true}, tabComma{FieldStyle::Tab, true},
+        tabPoint{FieldStyle::Tab, false, true};
     struct Case {
         const char* text;
         FieldFormat format;
@@ -409,6 +469,44 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         // Text after a number that is no mark and digit is read as before.
         {"5,V", tab, FieldKind::Leading, 5},
         {"3.5.", comma, FieldKind::Leading, 3.5},
+        // A number with its marks before a unit is read as any number
+        // before a unit: never left out where the number alone is read.
+        {"2.243,83 \xE2\x82\xAC", decimalComma, FieldKind::Leading, 2243.83},
+        {"989,11 \xE2\x82\xAC", decimalComma, FieldKind::Leading, 989.11},
+        {"1.245 kg", decimalComma, FieldKind::Leading, 1245},
+        {"1,455.22 USD", comma, FieldKind::Leading, 1455.22, true},
+        {"1,455.22.5 kg", comma, FieldKind::Unclear, 0, true},
+        // A tab file of decimal commas, and one of decimal points whose
+        // commas group thousands.
+        {"12,75", tabComma, FieldKind::Number, 12.75},
+        {"4,93794e-08", tabComma, FieldKind::Number, 4.93794e-08},
+        {"-2,75E+03", tabComma, FieldKind::Number, -2750},
+        {"1.234,5", tabComma, FieldKind::Number, 1234.5},
+        {"19.855", tabComma, FieldKind::Number, 19855},
+        {"1.5", tabComma, FieldKind::Unclear, 0},
+        {"1,250", tabPoint, FieldKind::Number, 1250},
+        {"1,234,567.5", tabPoint, FieldKind::Number, 1234567.5},
+        {"-12,480", tabPoint, FieldKind::Number, -12480},
+        {"3.50", tabPoint, FieldKind::Number, 3.5},
+        {"7,4", tabPoint, FieldKind::Unclear, 0},
+        {"1,250", tab, FieldKind::Unclear, 0},
+        // The minus sign U+2212 of numbers shown formatted.
+        {"\xE2\x88\x92" "1.25E\xE2\x88\x92" "03", comma, FieldKind::Number, -0.00125},
+        {"4.631064E\xE2\x88\x92" "09", comma, FieldKind::Number, 4.631064e-09},
+        {"\xE2\x88\x92" "0.5", comma, FieldKind::Number, -0.5},
+        {"\xE2\x88\x92" "2,5", decimalComma, FieldKind::Number, -2.5},
+        {"\xE2\x88\x92" "5 V", blank, FieldKind::Leading, -5},
+        {"\xE2\x88\x92", comma, FieldKind::Missing, 0},
+        // Fractions as a spreadsheet shows them: their values, never the
+        // numerator; one over zero is text.
+        {"1/4", comma, FieldKind::Number, 0.25},
+        {"1  3/4", comma, FieldKind::Number, 1.75},
+        {"-2 1/8", tab, FieldKind::Number, -2.125},
+        {"\xE2\x88\x92" "3/8", comma, FieldKind::Number, -0.375},
+        {"1/0", comma, FieldKind::Text, 0},
+        {"1/2/2026", comma, FieldKind::Leading, 1},
+        {"1.5/2", comma, FieldKind::Leading, 1.5},
+        {"1 3/", comma, FieldKind::Leading, 1},
     };
     for (const Case& c : cases) {
         const char* b = c.text;
@@ -432,13 +530,16 @@ TEST(MissingWord, EverySpellingIsMissingAndNoOtherWord)
     const char* const missing[] = {
         "", ".", "-", "NA", "N/A", "n/a", "NaN", "nan", "NAN", "#NA", "NULL", "null", "Null", "-nan", "-NaN", "#N/A",
         "<NA>", "1.#IND", "-1.#IND", "1.#QNAN", "-1.#QNAN",
-        // A spreadsheet's error values.
-        "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!",
+        // A spreadsheet's error values, in English, German, French and Spanish.
+        "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!", "#NV", "#WERT!", "#BEZUG!", "#ZAHL!", "#VALEUR!",
+        "#NOM?", "#NOMBRE!", "#NUL!", "#\xC2\xA1VALOR!", "#\xC2\xA1" "DIV/0!", "#\xC2\xA1REF!", "#\xC2\xBFNOMBRE?",
+        "#\xC2\xA1NUM!", "#\xC2\xA1NULO!",
     };
     for (const char* w : missing)
         EXPECT_TRUE(kro::import::isMissingWord(w)) << '"' << w << '"';
     const char* const notMissing[] = {"0", "+", "--", "..", "na", "N", "#", "NAs", "#DIV/0", "#VALUE", "#N/A!",
-                                      "#NAME!", "1.#INF", "nil", "None", " NA"};
+                                      "#NAME!", "1.#INF", "nil", "None", " NA", "#nv", "#WERT",
+                                      "#NOMBRE?", "#VALOR!"};
     for (const char* w : notMissing)
         EXPECT_FALSE(kro::import::isMissingWord(w)) << '"' << w << '"';
 }

@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const FieldStyle decided = kro::import::decideFieldStyle(header, row);
     kro::import::rowStyle(row);
+    const std::string_view rows[] = {header, row};
+    const kro::import::NumberStyle numbers = kro::import::decideNumberStyle(std::nullopt, rows);
+    check(!(numbers.format.decimalComma && numbers.format.decimalPoint), "both decimal marks decided");
     std::vector<std::string> names = kro::import::headerNames(header, decided);
     kro::import::alignHeaderNames(names, kro::import::countFields(row, decided));
 
@@ -92,17 +95,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             double v = 0;
             const char* fb = f.data();
             const char* fe = fb + f.size();
-            // Both decimal marks: a file's first rows decide which one it writes.
-            for (const bool decimalComma : {false, true}) {
-                const char* stop = kro::import::readFieldNumber(fb, fe, kro::import::FieldFormat{style, decimalComma}, v);
-                check(stop >= fb && stop <= fe, "a number read past its field");
-                kro::import::fieldKind(fb, fe, stop, v);
+            kro::import::markReading(f);
+            // Either decimal mark, or none decided: a file's first rows
+            // decide which one it writes.
+            for (const kro::import::FieldFormat format :
+                 {kro::import::FieldFormat{style}, kro::import::FieldFormat{style, true},
+                  kro::import::FieldFormat{style, false, true}}) {
+                for (const bool quoted : {false, true}) {
+                    const char* stop = kro::import::readFieldNumber(fb, fe, format, v);
+                    check(stop >= fb && stop <= fe, "a number read past its field");
+                    kro::import::numberFieldKind(fb, fe, stop, format, quoted, v);
+                }
             }
         }
         // The date parsers in the style the file would be read in.
         for (int k = 0; k < (style == decided ? 3 : 1); ++k) {
             LineParser& lp = parsers[k];
-            lp.setFieldStyle(style);
+            lp.setFieldFormat({style, style == decided && numbers.format.decimalComma,
+                               style == decided && numbers.format.decimalPoint});
             const int rc = lp.parseData(b, e);
             if (rc == 0 && !lp.isComment() && k == 0) {
                 const std::size_t expected = std::min<std::size_t>(fields.size(), 65);
