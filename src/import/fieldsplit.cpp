@@ -141,7 +141,8 @@ int delimiterCount(const RowShape& s, FieldStyle style)
     case FieldStyle::Comma: return s.commas;
     case FieldStyle::Semicolon: return s.semicolons;
     case FieldStyle::Tab: return s.tabs;
-    case FieldStyle::Blank: break;
+    case FieldStyle::Blank:
+    case FieldStyle::BlanksOnly: break;
     }
     return 0;
 }
@@ -272,40 +273,72 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<co
     return firstData ? dataStyle(firstRows) : FieldStyle::Blank;
 }
 
+namespace {
+
+// The numbers of the rows that only one decimal mark reads, split in the
+// style (the first of each kind kept).
+void gatherMarks(std::span<const std::string_view> rows, FieldStyle style, MarkEvidence& marks)
+{
+    for (const std::string_view row : rows) {
+        const char* p = row.data();
+        const char* const end = p + row.size();
+        FieldText f;
+        while (nextField(p, end, style, f)) {
+            const std::string_view text(f.begin, std::size_t(f.end - f.begin));
+            MarkReading reading = markReading(text);
+            // A semicolon file's commas group no thousands ("2,588").
+            if (reading == MarkReading::Either && style == FieldStyle::Semicolon
+                && text.find(',') != std::string_view::npos)
+                reading = MarkReading::Comma;
+            if (reading == MarkReading::Point && marks.point.empty())
+                marks.point = text;
+            else if (reading == MarkReading::Comma && marks.comma.empty())
+                marks.comma = text;
+        }
+    }
+}
+
+// Blank-separated rows whose commas all stand between digits, among the
+// rows that hold a number: no other separator than blanks and tabs.
+bool commasOnlyInNumbers(std::span<const std::string_view> rows)
+{
+    bool commas = false;
+    for (const std::string_view row : rows) {
+        if (!rowHoldsNumber(row))
+            continue;
+        const RowShape s = shapeOf(row);
+        if (s.semicolons > 0 || s.commas != s.decimalCommas)
+            return false;
+        commas = commas || s.commas > 0;
+    }
+    return commas;
+}
+
+} // namespace
+
 NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
 {
     NumberStyle decided;
     FieldFormat& format = decided.format;
+    MarkEvidence& marks = decided.marks;
     format.style = decideFieldStyle(header, firstRows);
+    if (format.style == FieldStyle::Blank) {
+        // Blank-separated numbers with decimal commas (R's write.table(dec =
+        // ",")): split at blanks alone, where no number shows the point.
+        if (!commasOnlyInNumbers(firstRows))
+            return decided;
+        gatherMarks(firstRows, FieldStyle::BlanksOnly, marks);
+        if (marks.comma.empty() || !marks.point.empty())
+            return {};
+        format = {FieldStyle::BlanksOnly, true};
+        marks.decided = true;
+        marks.decimal = ',';
+        return decided;
+    }
     if (format.style != FieldStyle::Semicolon && format.style != FieldStyle::Tab)
         return decided;
-    // The numbers of the first rows that only one decimal mark reads.
-    MarkEvidence& marks = decided.marks;
     marks.decided = true;
-    for (const std::string_view row : firstRows) {
-        const char* p = row.data();
-        const char* const end = p + row.size();
-        FieldText f;
-        while (nextField(p, end, format.style, f)) {
-            const std::string_view text(f.begin, std::size_t(f.end - f.begin));
-            MarkReading reading = markReading(text);
-            // A semicolon file's commas group no thousands ("2,588").
-            if (reading == MarkReading::Either && format.style == FieldStyle::Semicolon
-                && text.find(',') != std::string_view::npos)
-                reading = MarkReading::Comma;
-            switch (reading) {
-            case MarkReading::Point:
-                if (marks.point.empty())
-                    marks.point = text;
-                break;
-            case MarkReading::Comma:
-                if (marks.comma.empty())
-                    marks.comma = text;
-                break;
-            default: break;
-            }
-        }
-    }
+    gatherMarks(firstRows, format.style, marks);
     // A semicolon file writes decimal commas when any number shows one (R's
     // write.csv2, spreadsheets of many locales); a tab file when none shows
     // a decimal point besides, and decimal points when none shows a comma.
@@ -550,7 +583,7 @@ std::size_t fieldsFrom(const char* p, const char* end, FieldStyle style)
             n = countOf(p, last + 1, d);
             p = last + 1;
         }
-    } else if (!d && !quoted) {
+    } else if (style == FieldStyle::Blank && !quoted) {
         return runsBetweenBlanks(p, stop);
     }
     FieldText f;

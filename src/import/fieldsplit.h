@@ -10,7 +10,9 @@
 //              them: an empty field keeps its place;
 //   Semicolon  the same between semicolons (R's write.csv2), where a comma
 //              between digits is a decimal mark;
-//   Tab        the same between single tabs.
+//   Tab        the same between single tabs;
+//   BlanksOnly runs of blanks and tabs alone, in a blank-separated file whose
+//              numbers write decimal commas (R's write.table(dec = ",")).
 // In every style a field in double quotes is one field (its separators and
 // blanks kept, the quotes removed, "" and \" inside read as one quote), and
 // a separator at the very end of a row adds no field.
@@ -25,16 +27,20 @@
 
 namespace kro::import {
 
-enum class FieldStyle : std::uint8_t { Blank, Comma, Semicolon, Tab };
+enum class FieldStyle : std::uint8_t { Blank, Comma, Semicolon, Tab, BlanksOnly };
 
-// The character between fields of a style; 0 for Blank.
+// Runs of blanks separate fields.
+inline bool blankSeparated(FieldStyle s) { return s == FieldStyle::Blank || s == FieldStyle::BlanksOnly; }
+
+// The character between fields of a style; 0 for the blank-separated ones.
 inline char delimiterOf(FieldStyle s)
 {
     switch (s) {
     case FieldStyle::Comma: return ',';
     case FieldStyle::Semicolon: return ';';
     case FieldStyle::Tab: return '\t';
-    case FieldStyle::Blank: break;
+    case FieldStyle::Blank:
+    case FieldStyle::BlanksOnly: break;
     }
     return 0;
 }
@@ -90,7 +96,10 @@ inline FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::
 // other reading being said (PointOrThousands, CommaMarks); elsewhere a
 // comma groups thousands only inside quotes. A semicolon file is read with
 // decimal commas when any number shows one (a point that contradicts it is
-// said); comma and blank files are never decided (their commas separate).
+// said). A blank-separated file whose commas all stand between digits is
+// read with decimal commas when a number shows one and none the decimal
+// point, split at blanks and tabs alone (BlanksOnly); other blank files and
+// comma files are never decided (their commas separate).
 struct FieldFormat {
     FieldStyle style = FieldStyle::Blank;
     bool decimalComma = false;
@@ -311,6 +320,7 @@ std::string unescapeQuoted(const char* begin, const char* end);
 
 // Past the blanks that may stand before a field's text: the separators of
 // the Blank style, the blanks (and tabs, but in the Tab style) of the others.
+// (BlanksOnly skips what Comma does.)
 inline const char* fieldStart(const char* p, const char* end, FieldStyle style)
 {
     if (style == FieldStyle::Blank) {
@@ -348,6 +358,9 @@ inline const char* fieldEnd(const char* p, const char* end, FieldStyle style)
 {
     if (style == FieldStyle::Blank) {
         while (p < end && !isBlankSeparator(*p))
+            ++p;
+    } else if (style == FieldStyle::BlanksOnly) {
+        while (p < end && *p != ' ' && *p != '\t')
             ++p;
     } else {
         const char d = delimiterOf(style);

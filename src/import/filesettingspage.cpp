@@ -268,7 +268,7 @@ QStringList FileSettingsPage::previewTexts(int column, int pieces) const
     // A format with separators in it reads as many preview fields as it
     // has pieces in a blank-separated file; they are put back together with
     // blanks. A file with delimiters holds the whole text in one field.
-    if (m_table->fieldStyle() != kro::import::FieldStyle::Blank)
+    if (!kro::import::blankSeparated(m_table->fieldStyle()))
         pieces = 1;
     QStringList texts;
     const QTableWidget* preview = m_table->preview();

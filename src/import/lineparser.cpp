@@ -433,7 +433,7 @@ int LineParser::readDateTimeField(std::uint16_t roles, const kro::import::FieldT
     const FieldStyle style = m_format.style;
     // In the Blank style a date or time may span several pieces of
     // the line, each a field of its own; otherwise it is the field.
-    const bool pieces = style == FieldStyle::Blank && !f.quoted;
+    const bool pieces = kro::import::blankSeparated(style) && !f.quoted;
     const char* firstEnd = pieces ? kro::import::trimmedEnd(fieldBegin, kro::import::fieldEnd(fieldBegin, end, style))
                                   : f.end;
     const char* firstBegin = pieces ? fieldBegin : f.begin;

@@ -82,7 +82,8 @@ QString separatedBy(FieldStyle style)
     case FieldStyle::Comma: return QStringLiteral(" separated by commas");
     case FieldStyle::Semicolon: return QStringLiteral(" separated by semicolons");
     case FieldStyle::Tab: return QStringLiteral(" separated by tabs");
-    case FieldStyle::Blank: break;
+    case FieldStyle::Blank:
+    case FieldStyle::BlanksOnly: break;
     }
     return {};
 }
@@ -328,6 +329,22 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma)
               .arg(textFromBytes(firstComma), textFromBytes(first), QLocale::c().toString(grouped, 'g', 15),
                    QLocale::c().toString(decimal, 'g', 15));
 }
+// A number after a currency sign ("$3.50") is text: say how to read it.
+QString currencyText(std::string_view text)
+{
+    for (const std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"}) {
+        if (!text.starts_with(sign))
+            continue;
+        const std::string_view rest = text.substr(sign.size());
+        const std::size_t digit = rest.find_first_not_of(" -");
+        if (digit == std::string_view::npos || rest[digit] < '0' || rest[digit] > '9')
+            return {};
+        return QStringLiteral(" A number after a currency sign is not read: export the column as plain numbers (a "
+                              "number format without the currency sign) to read it.");
+    }
+    return {};
+}
+
 // Why a number's marks were unclear, by what the file's first rows showed
 // of its decimal mark; empty where the number has no mark a decimal mark
 // could read (a date of points) or the marks were not decided.
@@ -394,7 +411,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
             text += indent + col +
                     fieldsLine(n.text, "field holds", "fields hold", "text and no number", n.firstText,
                                "left out as missing.") +
-                    hintText(n.firstText, column, target);
+                    currencyText(n.firstText) + hintText(n.firstText, column, target);
         if (n.leading > 0)
             text += indent + col +
                     QStringLiteral("%1 text after a number (first \"%2\", read as %3); only the number was read.")

@@ -418,6 +418,9 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"42_fractions.csv", 1, {"n", "share"}, {"1", "1/4"}, "2", {}},
         {"43_localised_spreadsheet_errors.csv", 1, {"Nr", "Wert", "Rate"}, {"1", "2,5", "#NV"}, "2",
          {"Column 2: 2 missing values", "Column 3: 2 missing values"}},
+        // R's write.table(dec = ","): blanks alone separate.
+        {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
+         "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -331,7 +331,10 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // currency sign is text.
         {"40_tab_comma_thousands.txt", "-header 1 -d 1 -dformat %m/%d/%Y -y 2 3",
          {{0, {{61042, 1250}, {61043, 12480}, {61044, 310}}}}, "Time", {"Units", "Price"},
-         {"Column 3: 3 fields hold text and no number (first \"$3.50\"); they were left out as missing."}, {}},
+         {"Column 3: 3 fields hold text and no number (first \"$3.50\"); they were left out as missing. A number "
+          "after a currency sign is not read: export the column as plain numbers (a number format without the "
+          "currency sign) to read it."},
+         {}},
         // The minus sign U+2212 and fractions, as spreadsheets show numbers
         // formatted (pandas leaves them text; their values here).
         {"41_typographic_minus.csv", "-header 1 -x 1 -y 2", {{0, {{0, -0.00125}, {1, 0.0025}, {2, -0.5}}}}, "t", {"v"},
@@ -548,6 +551,23 @@ TEST(DataFiles, PointsGroupThousandsWhereTheNumbersShowADecimalComma)
          "19.855."},
     };
     expectLoaded(cases, "marks.csv");
+}
+
+// Blank-separated numbers with decimal commas, as R's write.table(dec = ",")
+// writes them, split at blanks alone (pandas: sep=" ", decimal=","); a
+// date and time of blank-separated pieces read as before. Where a comma may
+// separate fields the file reads as before.
+TEST(DataFiles, DecimalCommasBetweenBlanksAreDecimalMarks)
+{
+    const TextCase cases[] = {
+        {"R's write.table(dec = \",\")", "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 1.25}, {2, 2.5}}}, {1, {{1, 3.5e-07}, {2, -1.125e-07}}}}, ""},
+        {"a date and a time before them", "2021-08-01 12:00:00 1,5 7\n2021-08-02 00:00:00 -2,25 8\n", "-d 1 -t 2 -y 3",
+         {{0, {{59427.5, 1.5}, {59428, -2.25}}}}, ""},
+        {"commas that may group thousands", "1,250 3\n2,500 4\n", "-x 1 -y 3", {{0, {{1, 3}, {2, 4}}}}, ""},
+        {"a point beside", "1,5 2.5\n", "-x 1 -y 3", {{0, {{1, 2.5}}}}, ""},
+    };
+    expectLoaded(cases, "rdec.txt");
 }
 
 // The key column keeps its quoted text whole: "rate, total" is one key.
@@ -840,6 +860,8 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
          "-header 1 -x 1 -y 2", {-0.00125, 0.0025}, ""},
         {"fractions", "n,share", ',', {"1/4 ", "1  3/4", "2   ", "3/8 "}, "-header 1 -x 1 -y 2", {0.25, 1.75, 2, 0.375},
          ""},
+        {"decimal commas between blanks", "t a b", ' ', {"1,25 3,5e-07", "2,5 -1,125e-07"}, "-header 1 -x 1 -y 3",
+         {3.5e-07, -1.125e-07}, ""},
         {"error values of a German spreadsheet", "Nr;Wert", ';', {"2,5", "#NV", "3,75", "#WERT!", "#ZAHL!"},
          "-header 1 -x 1 -y 2", {2.5, na, 3.75, na, na}, "Column 2: 120000 missing values"},
     };

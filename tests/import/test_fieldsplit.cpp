@@ -26,6 +26,7 @@ const char* name(FieldStyle s)
     case FieldStyle::Comma: return "Comma";
     case FieldStyle::Semicolon: return "Semicolon";
     case FieldStyle::Tab: return "Tab";
+    case FieldStyle::BlanksOnly: return "BlanksOnly";
     }
     return "?";
 }
@@ -205,7 +206,16 @@ TEST(FieldFormat, DecimalCommasAreDecidedFromTheFirstRows)
         {"both decimal marks", std::nullopt, {"1\t7,4\n", "2\t8.5\n"}, {FieldStyle::Tab}},
         {"a header never votes", "Zeit, s\tLast 2.5", {"1\t7,4\n"}, {FieldStyle::Tab, true}},
         {"dates of points", std::nullopt, {"01.02.2026\t7,5\n"}, {FieldStyle::Tab, true}},
-        // Blank and comma files' commas separate: no decision.
+        // Blank-separated numbers with decimal commas (R's write.table(dec =
+        // ",")) split at blanks alone; where a comma separates, may group
+        // thousands, or a point stands beside, the commas separate.
+        {"decimal commas between blanks", "\"a\" \"b\" \"c\"",
+         {"\"1\" 1,25 3,5e-07 -2,75E+03\n", "\"2\" 2,5 -1,125e-07 4,5E+03\n"}, {FieldStyle::BlanksOnly, true}},
+        {"decimal commas between tabs and blanks", std::nullopt, {"1,5\t\t2,5\n", "3 4,5\n"}, {FieldStyle::BlanksOnly, true}},
+        {"a comma between blank fields", std::nullopt, {"1, 2 3\n"}, {FieldStyle::Blank}},
+        {"commas that may group thousands between blanks", std::nullopt, {"1,250 3\n"}, {FieldStyle::Blank}},
+        {"a point beside decimal commas between blanks", std::nullopt, {"1,5 2.5\n"}, {FieldStyle::Blank}},
+        // Comma files' commas separate: no decision.
         {"a comma file of quoted decimal commas", std::nullopt, {"1,\"2,5\"\n"}, {FieldStyle::Comma}},
     };
     for (const Case& c : cases) {
@@ -289,6 +299,9 @@ TEST(SplitFields, EachStyleKeepsEveryValueInItsOwnColumn)
          {"1234567890123456", "7", "89012345678901234", "5"}},
         {"a,bb,ccc,dddd,eeeee,ffffff,ggggggg,,hhhhhhhh, \r\n", FieldStyle::Comma,
          {"a", "bb", "ccc", "dddd", "eeeee", "ffffff", "ggggggg", "", "hhhhhhhh"}},
+        // Blanks alone separate: commas and semicolons belong to the fields.
+        {"\"1\"  1,25\t\t3,5e-07 -2,75E+03 \r\n", FieldStyle::BlanksOnly, {"1", "1,25", "3,5e-07", "-2,75E+03"}},
+        {"a;b,c \"d e\"", FieldStyle::BlanksOnly, {"a;b,c", "d e"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kro::import::splitFields(c.row, c.style), c.fields) << c.row << " in " << name(c.style);
@@ -312,7 +325,8 @@ TEST(SplitFields, TheFieldsAfterAPlaceAreCountedAsSplittingCountsThem)
             row.push_back(alphabet[std::size_t(pick(rng))]);
         if (n % 2)
             row += "\n";
-        for (const FieldStyle style : {FieldStyle::Blank, FieldStyle::Comma, FieldStyle::Semicolon, FieldStyle::Tab}) {
+        for (const FieldStyle style :
+             {FieldStyle::Blank, FieldStyle::Comma, FieldStyle::Semicolon, FieldStyle::Tab, FieldStyle::BlanksOnly}) {
             const char* const end = row.data() + row.size();
             ASSERT_EQ(kro::import::fieldsFrom(row.data(), end, style), kro::import::countFields(row, style))
                 << "'" << row << "' in " << name(style);
