@@ -385,7 +385,8 @@ bool marksRead(const char* p, const char* end, char group, char decimal)
 // sign (also U+2212) or a currency sign ($, €, £, ¥). p when there is none.
 const char* pastPrefix(const char* p, const char* end)
 {
-    static constexpr std::string_view kPrefixes[] = {" ", "+", "-", "$", "\xE2\x88\x92", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
+    static constexpr std::string_view kPrefixes[] = {" ",           "+",           "-",           "$",
+                                                     "\xE2\x88\x92", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
     const std::string_view rest(p, std::size_t(end - p));
     for (const std::string_view prefix : kPrefixes)
         if (rest.starts_with(prefix))
@@ -413,7 +414,9 @@ MarkReading markReading(std::string_view field)
         return MarkReading::None;
     const bool point = marksRead(p, q, ',', '.');
     const bool comma = marksRead(p, q, '.', ',');
-    return point && comma ? MarkReading::Either : point ? MarkReading::Point : comma ? MarkReading::Comma : MarkReading::None;
+    if (point && comma)
+        return MarkReading::Either;
+    return point ? MarkReading::Point : comma ? MarkReading::Comma : MarkReading::None;
 }
 
 bool isCommentLine(std::string_view line)
@@ -655,22 +658,6 @@ const char* readDecimalComma(const char* p, const char* q, const char* end, Fiel
 
 namespace {
 
-// Past a number of [p, end) whose thousands are grouped by `group` and
-// whose decimal mark is `decimal` (see readGroupedNumber), its value set;
-// nullptr when the text does not begin with one.
-const char* readGroupedPrefix(const char* p, const char* end, char group, char decimal, double& value)
-{
-    const char* q = p + (p < end && (*p == '+' || *p == '-'));
-    while (q < end && isDigit(*q))
-        ++q;
-    while (q < end && *q == group && end - q >= 4 && isDigit(q[1]) && isDigit(q[2]) && isDigit(q[3]))
-        q += 4;
-    if (q + 1 < end && *q == decimal && isDigit(q[1]))
-        for (q += 2; q < end && isDigit(*q);)
-            ++q;
-    return readGroupedNumber(p, q, group, decimal, value) ? q : nullptr;
-}
-
 // A unit after a number: text that does not go on with the number (no
 // digit, mark or exponent).
 bool isUnit(const char* p, const char* end)
@@ -725,7 +712,7 @@ FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat forma
     // The grouping mark: a point where decimal commas are written (or may
     // be, in a semicolon file), a comma where decimal points are, and
     // elsewhere a comma inside quotes.
-    const bool points = format.decimalComma || (format.style == FieldStyle::Semicolon && !format.decimalPoint);
+    const bool points = format.decimalComma || format.style == FieldStyle::Semicolon;
     if (!points && !quoted && !format.decimalPoint)
         return FieldKind::Unclear;
     const char group = points ? '.' : ',';
@@ -792,9 +779,9 @@ FieldKind decimalMarkKind(const char* begin, const char* end)
 
 bool isMissingWord(std::string_view t)
 {
-    // Spreadsheets write their error values (#DIV/0! ..., in the language
-    // of the user: #NV, #WERT! ...) and a lone "-" where a cell has no value; the C runtime of an old compiler prints
-    // NaN as 1.#IND or 1.#QNAN.
+    // Spreadsheets write their error values (#DIV/0! ..., in the user's
+    // language: #NV, #WERT! ...) and a lone "-" where a cell has no value;
+    // the C runtime of an old compiler prints NaN as 1.#IND or 1.#QNAN.
     switch (t.size()) {
     case 0: return true;
     case 1: return t[0] == '.' || t[0] == '-';

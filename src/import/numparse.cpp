@@ -152,7 +152,7 @@ const char* readLeadingDouble(const char* p, const char* end, double& value)
     return start;
 }
 
-bool readGroupedNumber(const char* p, const char* end, char group, char decimal, double& value)
+const char* readGroupedPrefix(const char* p, const char* end, char group, char decimal, double& value)
 {
     std::string plain;
     const char* q = p;
@@ -165,30 +165,32 @@ bool readGroupedNumber(const char* p, const char* end, char group, char decimal,
     while (q < end && isDigit(*q))
         plain.push_back(*q++);
     if (q == first || q - first > 3 || *first == '0')
-        return false;
+        return nullptr;
     bool grouped = false;
-    while (q < end && *q == group) {
-        if (end - q < 4 || !isDigit(q[1]) || !isDigit(q[2]) || !isDigit(q[3]))
-            return false;
+    while (end - q >= 4 && *q == group && isDigit(q[1]) && isDigit(q[2]) && isDigit(q[3])) {
         plain.append(q + 1, 3);
         q += 4;
         grouped = true;
     }
     if (!grouped)
-        return false;
-    if (q < end && *q == decimal) {
+        return nullptr;
+    if (end - q >= 2 && *q == decimal && isDigit(q[1])) {
         plain.push_back('.');
-        const char* const fraction = ++q;
-        while (q < end && isDigit(*q))
+        for (++q; q < end && isDigit(*q);)
             plain.push_back(*q++);
-        if (q == fraction)
-            return false;
     }
-    if (q != end)
-        return false;
     const char* const b = plain.data();
     double v = 0.0;
     if (readLeadingDouble(b, b + plain.size(), v) != b + plain.size())
+        return nullptr;
+    value = v;
+    return q;
+}
+
+bool readGroupedNumber(const char* p, const char* end, char group, char decimal, double& value)
+{
+    double v = 0.0;
+    if (readGroupedPrefix(p, end, group, decimal, v) != end)
         return false;
     value = v;
     return true;

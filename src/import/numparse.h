@@ -18,6 +18,9 @@ const char* readLeadingDouble(const char* p, const char* end, double& value);
 // "931.800.000" with '.' and ','). False, value untouched, for any other
 // text.
 bool readGroupedNumber(const char* p, const char* end, char group, char decimal, double& value);
+// The same at the start of [p, end): where the grouped number ends (its
+// value set), or nullptr when the text does not begin with one.
+const char* readGroupedPrefix(const char* p, const char* end, char group, char decimal, double& value);
 
 inline double leadingDouble(const char* p, const char* end)
 {
