@@ -745,7 +745,8 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
             value = v;
         return plainKind == FieldKind::Text ? kind : plainKind;
     }
-    if (kind != FieldKind::Leading)
+    // (A hexadecimal number is Leading with nothing after it.)
+    if (kind != FieldKind::Leading || numberEnd == end)
         return kind;
     if (end - numberEnd >= 2 && (*numberEnd == ',' || *numberEnd == '.') && isDigit(numberEnd[1]))
         return groupedFieldKind(begin, end, format, quoted, value);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <span>
@@ -523,8 +524,13 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"1 3/", comma, FieldKind::Leading, 1},
     };
     for (const Case& c : cases) {
-        const char* b = c.text;
-        const char* e = b + std::strlen(b);
+        // In a buffer of the text's size: a read past the field is seen by
+        // AddressSanitizer.
+        const std::size_t n = std::strlen(c.text);
+        const std::unique_ptr<char[]> text(new char[n ? n : 1]);
+        std::memcpy(text.get(), c.text, n);
+        const char* b = text.get();
+        const char* e = b + n;
         double v = 0;
         const char* stop = kro::import::readFieldNumber(b, e, c.format, v);
         const FieldKind kind = kro::import::numberFieldKind(b, e, stop, c.format, c.quoted, v);
