@@ -382,19 +382,25 @@ bool marksRead(const char* p, const char* end, char group, char decimal)
 }
 
 // Past one character of those that may stand before a number: a blank, a
-// sign (also U+2212) or a currency sign ($, €, £, ¥). p when there is none.
+// sign (also U+2212) or a currency sign. p when there is none.
 const char* pastPrefix(const char* p, const char* end)
 {
-    static constexpr std::string_view kPrefixes[] = {" ",           "+",           "-",           "$",
-                                                     "\xE2\x88\x92", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
     const std::string_view rest(p, std::size_t(end - p));
-    for (const std::string_view prefix : kPrefixes)
+    for (const std::string_view prefix : {" ", "+", "-", "\xE2\x88\x92"})
         if (rest.starts_with(prefix))
             return p + prefix.size();
-    return p;
+    return p + currencySignLength(rest);
 }
 
 } // namespace
+
+std::size_t currencySignLength(std::string_view text)
+{
+    for (const std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"})
+        if (text.starts_with(sign))
+            return sign.size();
+    return 0;
+}
 
 MarkReading markReading(std::string_view field)
 {

@@ -116,6 +116,9 @@ struct FieldFormat {
 enum class MarkReading : std::uint8_t { None, Point, Comma, Either };
 MarkReading markReading(std::string_view field);
 
+// The bytes of the currency sign ($, €, £, ¥) that opens a text; 0 for none.
+std::size_t currencySignLength(std::string_view text);
+
 // What the first rows showed of a file's decimal mark, for the note that
 // says why a number was unclear.
 struct MarkEvidence {

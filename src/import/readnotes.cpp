@@ -332,17 +332,12 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma)
 // A number after a currency sign ("$3.50") is text: say how to read it.
 QString currencyText(std::string_view text)
 {
-    for (const std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"}) {
-        if (!text.starts_with(sign))
-            continue;
-        const std::string_view rest = text.substr(sign.size());
-        const std::size_t digit = rest.find_first_not_of(" -");
-        if (digit == std::string_view::npos || rest[digit] < '0' || rest[digit] > '9')
-            return {};
-        return QStringLiteral(" A number after a currency sign is not read: export the column as plain numbers (a "
-                              "number format without the currency sign) to read it.");
-    }
-    return {};
+    const std::size_t sign = currencySignLength(text);
+    const std::size_t digit = text.find_first_not_of(" -", sign);
+    if (sign == 0 || digit == std::string_view::npos || text[digit] < '0' || text[digit] > '9')
+        return {};
+    return QStringLiteral(" A number after a currency sign is not read: export the column as plain numbers (a number "
+                          "format without the currency sign) to read it.");
 }
 
 // Why a number's marks were unclear, by what the file's first rows showed
