@@ -1,6 +1,7 @@
 #pragma once
 // Faulting in memory that is about to be written, so that the thread that
-// asks is the one whose core the system clears the pages on.
+// asks is the one whose core the system clears the pages on, and advising
+// huge pages for large buffers written once.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -24,6 +25,21 @@ inline void faultIn(double* at, std::size_t count)
     (void)at;
     (void)count;
 #endif
+}
+
+// Advises huge pages for the whole huge pages among count values from `at`
+// on: a large buffer filled front to back once costs far fewer page faults
+// (on a virtual machine, a fault of memory the host took back costs some
+// microseconds per page).
+inline void adviseHugePages(double* at, std::size_t count)
+{
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(at);
+    const auto end = reinterpret_cast<std::uintptr_t>(at + count);
+    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = end & ~(huge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 } // namespace kro
