@@ -146,21 +146,23 @@ std::vector<double> cumulativeSum(const std::vector<double>& points, std::size_t
     const double* p = points.data();
     double* o = out.data();
     double sum = 0;
-    // A sum that is not finite although every value up to it is was made
-    // too large by the summing (numpy's cumsum gives the same sums).
-    bool numbersSoFar = true;
-    std::size_t made = 0;
+    std::size_t odd = 0;
     for (std::size_t k = 0; k < n; ++k) {
         o[2 * k] = p[2 * k];
-        const double y = p[2 * k + 1];
         // y_0 stays as it is (also its sign when it is -0).
-        sum = k == 0 ? y : sum + y;
+        sum = k == 0 ? p[1] : sum + p[2 * k + 1];
         o[2 * k + 1] = sum;
-        numbersSoFar = numbersSoFar && onepass::finite(y);
-        made += numbersSoFar && !onepass::finite(sum);
+        odd += !onepass::finite(sum);
     }
-    if (madeNonFinite)
+    if (madeNonFinite) {
+        // Up to the first value that is not finite, a sum that is not
+        // finite was made too large by the summing (numpy's cumsum gives
+        // the same sums).
+        std::size_t made = 0;
+        for (std::size_t k = 0; odd != 0 && k < n && onepass::finite(p[2 * k + 1]); ++k)
+            made += !onepass::finite(o[2 * k + 1]);
         *madeNonFinite = made;
+    }
     return out;
 }
 
