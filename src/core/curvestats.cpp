@@ -220,10 +220,11 @@ std::pair<double, double> ranksBySelection(double* values, double* end, std::siz
 }
 
 // Values that are no number (NaN) are left out, as numpy's nanmedian leaves
-// them out; no number at all gives NaN. Large selections are narrowed first: a sample
-// gives two bounds around the median's rank, one pass counts the values
-// below them and keeps only those between, and the selection runs on those
-// few; when the rank falls outside the bounds, every value is gathered.
+// them out; no number at all gives NaN. Large selections are narrowed
+// first: a sample gives two bounds around the median's rank, one pass
+// counts the values below them and keeps only those between, and the
+// selection runs on those few; when the rank falls outside the bounds,
+// every value is gathered.
 double medianOf(const Selection& s, int axis)
 {
     if (!s.found)

@@ -58,7 +58,8 @@ void Plotter::arithmeticCommand(const QString& line)
             // A product or sum past the largest double is kept (undo brings the
             // old values back) but never in silence; values too large before
             // were said then.
-            warnTooLarge(QStringLiteral("arithmetic"), applyTo(m_curves[id].values, value, cmd.operation, cmd.axis), id);
+            const std::size_t over = applyTo(m_curves[id].values, value, cmd.operation, cmd.axis);
+            warnTooLarge(QStringLiteral("arithmetic"), over, id);
             const QString v = arith::shortNumber(value);
             const QString c = QString::number(id + 1);
             switch (cmd.operation) {

@@ -215,7 +215,8 @@ TEST(AlignByX, ValuesNearTheEndsOfTheDoubleRangeToAnUlp)
             ASSERT_EQ(out.size(), withCareful ? 4u : 2u) << c.name;
             const double ulp = std::nextafter(std::fabs(c.exact), INFINITY) - std::fabs(c.exact);
             EXPECT_LE(std::fabs(out[1] - c.exact), ulp)
-                << c.name << (withCareful ? " (with a careful segment)" : "") << ": " << std::setprecision(17) << out[1];
+                << c.name << (withCareful ? " (with a careful segment)" : "") << ": " << std::setprecision(17)
+                << out[1];
         }
     }
 }
