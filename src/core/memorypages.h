@@ -9,18 +9,24 @@
 
 namespace kro {
 
-// Faults in the whole pages among count values from `at` on (room a vector
-// reserved but holds no values in yet) writable, without writing them.
-inline void faultIn(double* at, std::size_t count)
+// Gives the system the advice for the whole pages of `page` bytes among
+// count values from `at` on.
+inline void adviseWholePages(double* at, std::size_t count, std::uintptr_t page, int advice)
 {
-#ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t page = 4096;
     const auto begin = reinterpret_cast<std::uintptr_t>(at);
     const auto end = reinterpret_cast<std::uintptr_t>(at + count);
     const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
     const std::uintptr_t last = end & ~(page - 1);
     if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+// Faults in the whole pages among count values from `at` on (room a vector
+// reserved but holds no values in yet) writable, without writing them.
+inline void faultIn(double* at, std::size_t count)
+{
+#ifdef MADV_POPULATE_WRITE
+    adviseWholePages(at, count, 4096, MADV_POPULATE_WRITE);
 #else
     (void)at;
     (void)count;
@@ -33,13 +39,7 @@ inline void faultIn(double* at, std::size_t count)
 // microseconds per page).
 inline void adviseHugePages(double* at, std::size_t count)
 {
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(at);
-    const auto end = reinterpret_cast<std::uintptr_t>(at + count);
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = end & ~(huge - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    adviseWholePages(at, count, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
 }
 
 } // namespace kro
