@@ -113,7 +113,17 @@ QString nonFiniteNote(const std::vector<Row>& rows)
                    "take every value, so a curve holding one gives nan (or N/A) there.");
     if (infinite)
         note += tr(" Infinite values count in every cell: Stdev (and the Mean of both signs of infinity) gives nan.");
-    return note + QLatin1Char('\n');
+    // In lines of at most 100 characters, broken between words: the Command
+    // Window does not wrap.
+    QString wrapped, line;
+    for (const QString& word : note.split(QLatin1Char(' '))) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > 100) {
+            wrapped += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return wrapped + line + QLatin1Char('\n');
 }
 
 } // namespace

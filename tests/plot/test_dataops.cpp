@@ -269,12 +269,12 @@ TEST(PlotStatisticsTable, ValuesThatAreNoNumberAreSaid)
     const QStringList one = cellsOf(table, QStringLiteral("1"));
     ASSERT_EQ(one.size(), 12) << table.toStdString();
     EXPECT_EQ(one.mid(3, 6), (QStringList{"1", "4", "nan", "2.5", "3", "nan"})) << table.toStdString();
-    EXPECT_TRUE(table.endsWith(
-        QStringLiteral("\nNote: curve 1 holds 1 value that is no number (NaN); curve 3 holds 1 value that is no "
-                       "number (NaN) and 1 infinite value. Min, Max, Pk-Pk and Median leave values that are no "
-                       "number out; Mean, Stdev, Rate and Drift take every value, so a curve holding one gives nan "
-                       "(or N/A) there. Infinite values count in every cell: Stdev (and the Mean of both signs of "
-                       "infinity) gives nan.\n\n")))
+    const QStringList note = {
+        "Note: curve 1 holds 1 value that is no number (NaN); curve 3 holds 1 value that is no number (NaN)",
+        "and 1 infinite value. Min, Max, Pk-Pk and Median leave values that are no number out; Mean, Stdev,",
+        "Rate and Drift take every value, so a curve holding one gives nan (or N/A) there. Infinite values",
+        "count in every cell: Stdev (and the Mean of both signs of infinity) gives nan."};
+    EXPECT_TRUE(table.endsWith(QStringLiteral("+\n") + note.join(QLatin1Char('\n')) + QStringLiteral("\n\n")))
         << table.toStdString();
     // Finite values: no note.
     EXPECT_TRUE(tableOf({points({{0, 1}, {1, 2}})}).endsWith(QStringLiteral("+\n\n")));
