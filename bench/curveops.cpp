@@ -8,10 +8,10 @@
 // preallocated arrays on an 8-core machine. numpy runs side by side in the
 // same program (python3 with numpy; reported as skipped without it).
 //
-// Arithmetic, crop, erase and the in-place transforms of 10^7 points: the
-// change of the curve data as the plot makes it after its undo copy (the
-// copy-on-write split included), goal under 100 ms each; the plot's redraw
-// that follows has its own benchmark (plot_redraw).
+// Arithmetic, crop, erase, the in-place transforms and the differences of
+// 10^7 points: the change of the curve data as the plot makes it after its
+// undo copy (the copy-on-write split included), goal under 100 ms each; the
+// plot's redraw that follows has its own benchmark (plot_redraw).
 //
 // The arithmetic command ("mul 2.5 C1", "add 2.5 C1") on a plot's curve of
 // 10^7 points, from the line to the stored, rescaled result, beside numpy
@@ -296,6 +296,15 @@ void BM_FirstDifference10M(benchmark::State& state)
     runOnCopy(state, [&b](CurveValues& c) { c = CurveValues(transforms::nthDifference(c.vec(), b)); });
 }
 BENCHMARK(BM_FirstDifference10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plot's diff2: the second difference as new curve values with their
+// summary, on several threads.
+void BM_SecondDifferenceValues10M(benchmark::State& state)
+{
+    const std::vector<double> b = transforms::differenceCoefficients(2);
+    runOnCopy(state, [&b](CurveValues& c) { c = transforms::nthDifferenceValues(c, b); });
+}
+BENCHMARK(BM_SecondDifferenceValues10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole path of a crop on the plot, redraw included, for reference.
 void BM_CropThroughPlot10M(benchmark::State& state)

@@ -66,9 +66,7 @@ QString exactText(double value, int digits) { return QString::asprintf("%.*g", d
 } // namespace
 
 namespace {
-// Whether v is a number other than an infinity (one comparison, cheap
-// inside the loop).
-inline bool finite(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
+using onepass::finite;
 
 // The values with the chosen ones (Y: every y, else every x) run through
 // op, written once into new memory; made receives how many chosen values

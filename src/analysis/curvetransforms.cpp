@@ -137,7 +137,7 @@ CurveValues minusYValues(const CurveValues& points, double m)
     return onepass::mappedY<CurveValues>(points.data(), points.size() / 2, [m](std::size_t, double y) { return y - m; });
 }
 
-std::vector<double> cumulativeSum(const std::vector<double>& points)
+std::vector<double> cumulativeSum(const std::vector<double>& points, std::size_t* madeNonFinite)
 {
     requireEven(points);
     // In order, on this thread: every sum adds to the one before.
@@ -146,11 +146,22 @@ std::vector<double> cumulativeSum(const std::vector<double>& points)
     const double* p = points.data();
     double* o = out.data();
     double sum = 0;
+    std::size_t odd = 0;
     for (std::size_t k = 0; k < n; ++k) {
         o[2 * k] = p[2 * k];
         // y_0 stays as it is (also its sign when it is -0).
         sum = k == 0 ? p[1] : sum + p[2 * k + 1];
         o[2 * k + 1] = sum;
+        odd += !onepass::finite(sum);
+    }
+    if (madeNonFinite) {
+        // Up to the first value that is not finite, a sum that is not
+        // finite was made too large by the summing (numpy's cumsum gives
+        // the same sums).
+        std::size_t made = 0;
+        for (std::size_t k = 0; odd != 0 && k < n && onepass::finite(p[2 * k + 1]); ++k)
+            made += !onepass::finite(o[2 * k + 1]);
+        *madeNonFinite = made;
     }
     return out;
 }
@@ -339,38 +350,86 @@ std::vector<double> differenceCoefficients(int n)
 }
 
 namespace {
+// sum_k b_k y_{i+n-k} at point i, from the oldest value on, each value
+// times scale.
+inline double differenceAt(const double* p, const double* c, std::size_t n, std::size_t i, double scale)
+{
+    double sum = 0;
+    for (std::size_t j = 0; j <= n; ++j)
+        sum += c[n - j] * (p[2 * (i + j) + 1] * scale);
+    return sum;
+}
+
+// Points [first, last) of the difference that are not finite, taken again
+// where every value they are made of is finite: with the values scaled by
+// 2^-n no partial sum can overflow (the coefficients' magnitudes add up to
+// 2^n), and the sum is scaled back, so a difference overflows only where
+// it is itself too large (1e308, 1e308, 1e308, 1 gives 0 and -1e308, as
+// numpy's diff does; its differences of differences may overflow where the
+// result does not). A scale by a power of two changes no digit of a value
+// that stays normal, so such a point has the digits the plain sum would
+// have had. Gives how many points stay non-finite although made of finite
+// values.
+std::size_t mendOverflows(const double* p, const double* c, std::size_t n, std::size_t first, std::size_t last,
+                          double* out)
+{
+    const double down = std::ldexp(1.0, -int(n)), up = std::ldexp(1.0, int(n));
+    std::size_t made = 0;
+    // Values that are not finite in the window y_i .. y_{i+n}, kept as it slides.
+    std::size_t odd = 0;
+    for (std::size_t j = first; j < first + n; ++j)
+        odd += !onepass::finite(p[2 * j + 1]);
+    for (std::size_t i = first; i < last; ++i) {
+        odd += !onepass::finite(p[2 * (i + n) + 1]);
+        if (!onepass::finite(out[2 * i + 1]) && odd == 0) {
+            out[2 * i + 1] = differenceAt(p, c, n, i, down) * up;
+            made += !onepass::finite(out[2 * i + 1]);
+        }
+        odd -= !onepass::finite(p[2 * i + 1]);
+    }
+    return made;
+}
+
 template <typename Result>
-Result nthDifferenceOf(const std::vector<double>& points, const std::vector<double>& b)
+Result nthDifferenceOf(const std::vector<double>& points, const std::vector<double>& b, std::size_t* madeNonFinite)
 {
     requireEven(points);
     const std::size_t n = b.empty() ? 0 : b.size() - 1;
     const std::size_t count = points.size() / 2;
+    if (madeNonFinite)
+        *madeNonFinite = 0;
     if (count <= n)
         return {};
     const std::size_t m = count - n;
     const double* p = points.data();
     const double* c = b.data();
-    return onepass::written<Result>(m, [p, c, n](std::size_t first, std::size_t last, double* out) {
+    std::atomic<std::size_t> made{0};
+    Result r = onepass::written<Result>(m, [p, c, n, &made](std::size_t first, std::size_t last, double* out) {
+        std::size_t odd = 0;
         for (std::size_t i = first; i < last; ++i) {
             out[2 * i] = p[2 * i];
-            // Summed from the oldest value, b_n y_i first.
-            double sum = 0;
-            for (std::size_t j = 0; j <= n; ++j)
-                sum += c[n - j] * p[2 * (i + j) + 1];
-            out[2 * i + 1] = sum;
+            const double d = differenceAt(p, c, n, i, 1.0);
+            out[2 * i + 1] = d;
+            odd += !onepass::finite(d);
         }
+        // Mended before the range is summed up for drawing.
+        if (odd != 0)
+            made.fetch_add(mendOverflows(p, c, n, first, last, out), std::memory_order_relaxed);
     });
+    if (madeNonFinite)
+        *madeNonFinite = made.load();
+    return r;
 }
 } // namespace
 
 std::vector<double> nthDifference(const std::vector<double>& points, const std::vector<double>& b)
 {
-    return nthDifferenceOf<std::vector<double>>(points, b);
+    return nthDifferenceOf<std::vector<double>>(points, b, nullptr);
 }
 
-CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b)
+CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b, std::size_t* madeNonFinite)
 {
-    return nthDifferenceOf<CurveValues>(points, b);
+    return nthDifferenceOf<CurveValues>(points, b, madeNonFinite);
 }
 
 } // namespace transforms

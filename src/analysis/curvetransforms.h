@@ -33,9 +33,11 @@ CurveValues normalizedValues(const CurveValues& points, double a, double b);
 std::vector<double> minusY(const std::vector<double>& points, double m);
 CurveValues minusYValues(const CurveValues& points, double m);
 
-// y_k becomes y_0 + ... + y_k.
+// y_k becomes y_0 + ... + y_k, summed in order (the sums numpy's cumsum
+// gives). madeNonFinite, when given, receives how many sums are not finite
+// although every value up to them is (made too large by the summing).
 void cumulativeSumY(std::vector<double>& points);
-std::vector<double> cumulativeSum(const std::vector<double>& points);
+std::vector<double> cumulativeSum(const std::vector<double>& points, std::size_t* madeNonFinite = nullptr);
 
 // Every y becomes the central difference (y_{i+1} - y_{i-1}) / (x_{i+1} -
 // x_{i-1}); each end uses one neighbour extrapolated one spacing beyond it
@@ -71,8 +73,13 @@ inline constexpr int kMaxDifferenceOrder = 1000;
 std::vector<double> differenceCoefficients(int n);
 
 // The n-th difference: the points (x_i, sum_k b_k y_{i+n-k}) for i = 0..N-n-1
-// with b = differenceCoefficients(n); empty for N <= n.
+// with b = differenceCoefficients(n); empty for N <= n. A difference of
+// finite values overflows only where it is itself beyond the largest double
+// (where the sum overflows on its way, it is taken again of values scaled
+// down). madeNonFinite, when given, receives how many differences are not
+// finite although every value they are made of is.
 std::vector<double> nthDifference(const std::vector<double>& points, const std::vector<double>& b);
-CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b);
+CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b,
+                                std::size_t* madeNonFinite = nullptr);
 
 } // namespace transforms

@@ -65,9 +65,9 @@ QString expressionTitle(const QString& prepared)
     return title;
 }
 
-std::map<std::string, CurveData> alignInputs(const std::map<std::string, const CurveData*>& inputs)
+std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, const CurveData*>& inputs)
 {
-    std::map<std::string, CurveData> out;
+    std::map<std::string, ExpressionCurve> out;
     if (inputs.empty())
         return out;
     double lo = -std::numeric_limits<double>::infinity();
@@ -93,7 +93,8 @@ std::map<std::string, CurveData> alignInputs(const std::map<std::string, const C
         }
     }
     // Its range: from its first point at or after lo, up to the next point
-    // beyond top.
+    // beyond top. The range is walked where it lies: a copy would cost as
+    // much as the expression itself, most of it in new memory.
     const std::vector<double>& rv = reference->values;
     std::size_t first = 0;
     while (first + 1 < rv.size() && rv[first] < lo)
@@ -104,34 +105,29 @@ std::map<std::string, CurveData> alignInputs(const std::map<std::string, const C
     while (last + 1 < rv.size() && !(rv[last] > top))
         last += 2;
     last = std::min(last, rv.size() - rv.size() % 2);
-
-    CurveData range;
-    if (first == 0 && last == rv.size())
-        range.values = reference->values; // shared, nothing copied
-    else
-        range.values = CurveValues(rv.begin() + std::ptrdiff_t(first), rv.begin() + std::ptrdiff_t(last));
-    const ExpressionInput onto = ExpressionInput::over(range);
+    const ExpressionInput onto = ExpressionInput::over(*reference, first / 2, last / 2);
     // A curve sampled at the very x values of the range needs no
     // interpolation: its own values are exact.
-    auto sameX = [&range](const CurveData& c) {
+    auto sameX = [&](const CurveData& c) {
         const std::vector<double>& a = c.values;
-        const std::vector<double>& b = range.values;
-        if (a.size() != b.size())
+        if (a.size() != last - first)
             return false;
         for (std::size_t i = 0; i < a.size(); i += 2)
-            if (a[i] != b[i])
+            if (a[i] != rv[first + i])
                 return false;
         return true;
     };
     for (const auto& [key, c] : inputs) {
-        if (c == reference || sameX(*c)) {
-            out[key].values = c == reference ? range.values : c->values;
-            continue;
+        if (c == reference) {
+            out[key] = ExpressionCurve(*c, first / 2, last / 2);
+        } else if (sameX(*c)) {
+            out[key] = ExpressionCurve(*c);
+        } else {
+            // Written once into memory taken without clearing it first.
+            std::vector<double> aligned = kro::takeValues(last - first);
+            aligned.resize(alignByX(ExpressionInput::over(*c), onto, aligned.data()));
+            out[key] = ExpressionCurve(CurveData(std::move(aligned)));
         }
-        // Written once into memory taken without clearing it first.
-        std::vector<double> aligned = kro::takeValues(range.values.size());
-        aligned.resize(alignByX(ExpressionInput::over(*c), onto, aligned.data()));
-        out[key].values = CurveValues(std::move(aligned));
     }
     return out;
 }

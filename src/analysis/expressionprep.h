@@ -3,6 +3,7 @@
 // evaluate, the curves it names, their alignment onto common x values, the
 // title of the new curve, and the texts of the expression prompt.
 #include "core/curvedata.h"
+#include "core/expressioninput.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,9 +33,9 @@ QString expressionTitle(const QString& prepared);
 
 // Brings the referenced curves (by reference text) onto the x values of the
 // one with the most points in the common x range, by linear interpolation
-// without extrapolation. The reference curve itself and any input naming
-// the same curve keep their own values.
-std::map<std::string, CurveData> alignInputs(const std::map<std::string, const CurveData*>& inputs);
+// without extrapolation. The reference curve itself (walked over that range
+// of its points) and any input naming the same curve keep their own values.
+std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, const CurveData*>& inputs);
 
 // The prompt of the expression dialog: the curves by number in their line
 // colours (line colours by curve id, palette already applied).

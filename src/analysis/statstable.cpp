@@ -85,6 +85,47 @@ void tellApart(const double (&values)[kGroup], QString (&texts)[kGroup])
     }
 }
 
+// Which cells take values that are no number or infinite, and the curves
+// (all but the all-curves row) that hold them; empty when none does.
+QString nonFiniteNote(const std::vector<Row>& rows)
+{
+    QStringList held;
+    bool notNumbers = false, infinite = false;
+    for (const Row& r : rows) {
+        if (r.curve.startsWith(QLatin1String("All")))
+            continue;
+        QStringList kinds;
+        if (r.notNumbers > 0)
+            kinds << (r.notNumbers == 1 ? tr("1 value that is no number (NaN)")
+                                        : tr("%1 values that are no number (NaN)").arg(r.notNumbers));
+        if (r.infinite > 0)
+            kinds << (r.infinite == 1 ? tr("1 infinite value") : tr("%1 infinite values").arg(r.infinite));
+        if (!kinds.isEmpty())
+            held << tr("curve %1 holds %2").arg(r.curve, kinds.join(tr(" and ")));
+        notNumbers = notNumbers || r.notNumbers > 0;
+        infinite = infinite || r.infinite > 0;
+    }
+    if (held.isEmpty())
+        return {};
+    QString note = tr("Note: %1.").arg(held.join(QStringLiteral("; ")));
+    if (notNumbers)
+        note += tr(" Min, Max, Pk-Pk and Median leave values that are no number out; Mean, Stdev, Rate and Drift "
+                   "take every value, so a curve holding one gives nan (or N/A) there.");
+    if (infinite)
+        note += tr(" Infinite values count in every cell: Stdev (and the Mean of both signs of infinity) gives nan.");
+    // In lines of at most 100 characters, broken between words: the Command
+    // Window does not wrap.
+    QString wrapped, line;
+    for (const QString& word : note.split(QLatin1Char(' '))) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > 100) {
+            wrapped += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return wrapped + line + QLatin1Char('\n');
+}
+
 } // namespace
 
 int statisticPrecision(double value)
@@ -190,7 +231,7 @@ QString formatTable(const std::vector<Row>& rows, const Units& units)
         lines << line + QLatin1Char('|');
     }
     return separator + header + separator + lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + separator
-           + QLatin1Char('\n');
+           + nonFiniteNote(rows) + QLatin1Char('\n');
 }
 
 } // namespace statstable

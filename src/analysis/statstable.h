@@ -16,6 +16,8 @@ struct Row {
     double min = 0, max = 0, mean = 0, median = 0, stdev = 0;
     std::optional<double> rate, drift;  // none: "N/A"
     long long points = 0;
+    // y values that are no number (NaN) and y values that are infinite
+    long long notNumbers = 0, infinite = 0;
 };
 
 // The significant digits a value is shown with in general notation: the
@@ -43,8 +45,9 @@ Units rateUnits(const QString& xLabel, const QString& yLabel, double sx, double 
 // that is none or not finite.
 QStringList formatRow(const Row& row);
 
-// The whole table: separator, header, separator, rows, separator, and an
-// empty line.
+// The whole table: separator, header, separator, rows, separator, a note
+// when a curve holds y values that are no number or infinite (which cells
+// leave them out, and which give nan for them), and an empty line.
 QString formatTable(const std::vector<Row>& rows, const Units& units);
 
 } // namespace statstable

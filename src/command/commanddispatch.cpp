@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/stringutils.h"
 
+#include <cmath>
 #include <limits>
 #include <QDir>
 #include <QFileInfo>
@@ -415,16 +416,19 @@ bool CommandEdit::onNorm(const QString& line, const QRegularExpressionMatch& m)
         return false;
     double lower = -1.0;
     double upper = 1.0;
-    // The grammar separates the two bounds by blanks or a comma.
+    // The grammar separates the two bounds by blanks or a comma. A bound that
+    // does not read as a finite double goes on as what it is, an infinity
+    // (past the largest double) or else no number, for the plot to refuse
+    // with the rest: never the default bound in its place.
     const QStringList parts = stripCommandWord(line, m).split(valueSeparators(), Qt::SkipEmptyParts);
     if (parts.size() > 1) {
-        bool ok = false;
-        const double a = parts.at(0).toDouble(&ok);
-        if (ok)
-            lower = a;
-        const double b = parts.at(1).toDouble(&ok);
-        if (ok)
-            upper = b;
+        auto bound = [](const QString& text) {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            return ok || std::isinf(v) ? v : std::numeric_limits<double>::quiet_NaN();
+        };
+        lower = bound(parts.at(0));
+        upper = bound(parts.at(1));
     }
     return prepare(&CommandEdit::norm, lower, upper, ids);
 }

@@ -260,7 +260,11 @@ Example : "max(x)"           - returns the maximum x-axis value considering all 
           "sum(C1 C4)"       - returns the aggregate sum of C1 and C4 (ie. the sum of all values in C1 and C4)
           "median(x, C5 C6)" - returns the median x-axis values for the aggregate of curves C5 and C6
 Notes   : Functions can be used directly in the command window to view the returned outputs, or they can
-          be embedded in arithmetic commands: "sub mean(Cj)" removes individual means from each curve.)~")},
+          be embedded in arithmetic commands: "sub mean(Cj)" removes individual means from each curve.
+          max, min and median leave out values that are no number (NaN), as numpy's nanmax, nanmin
+          and nanmedian do; mean, rms, stdev, sum, var and kurtosis take every value, so they give nan
+          over curves holding one. Infinite values count everywhere. Over curves without points,
+          max and min give 0.)~")},
         {"Gran", "granv", QLatin1String(kGranText)},
         {"Granh", "", QLatin1String(kGranText)},
         {"Grid", "", QLatin1String(kGridText)},
@@ -491,7 +495,11 @@ Options : value1 value2 - the smallest and the largest y shown, value1 < value2
 Example : "spany -1 1" shows y from -1 to 1.
           "range auto" shows the whole y range of the data.)~")},
         {"Stats", "", QStringLiteral(R"~(Format  : Stats
-Purpose : Displays a data statistics table.)~")},
+Purpose : Displays a data statistics table.
+Notes   : Min, Max, Pk-Pk and Median leave out y values that are no number (NaN); Mean, Stdev,
+          Rate and Drift take every value, so a curve holding NaN shows nan (or N/A) there.
+          Infinite values count in every cell (Stdev then gives nan). A note under the table
+          names the curves that hold such values.)~")},
         {"Tablabel", "", QStringLiteral(R"~(Format  : Tablabel <label>
           Tablbl <label>
 Purpose : Renames the current plot tab.

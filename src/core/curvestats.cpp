@@ -219,11 +219,12 @@ std::pair<double, double> ranksBySelection(double* values, double* end, std::siz
     return {both ? *std::max_element(values, mid) : *mid, *mid};
 }
 
-// NaN values order after every number, so the median stays well defined
-// when they are present. Large selections are narrowed first: a sample
-// gives two bounds around the median's rank, one pass counts the values
-// below them and keeps only those between, and the selection runs on those
-// few; when the rank falls outside the bounds, every value is gathered.
+// Values that are no number (NaN) are left out, as numpy's nanmedian leaves
+// them out; no number at all gives NaN. Large selections are narrowed
+// first: a sample gives two bounds around the median's rank, one pass
+// counts the values below them and keeps only those between, and the
+// selection runs on those few; when the rank falls outside the bounds,
+// every value is gathered.
 double medianOf(const Selection& s, int axis)
 {
     if (!s.found)
@@ -235,17 +236,14 @@ double medianOf(const Selection& s, int axis)
         throwCurveError(0);
     }
     thread_local MedianScratch scratch;
-    auto median = [&](std::size_t count, std::size_t nans, auto&& select) {
-        // Ranks m / 2 (and m / 2 - 1 for an even count) of the full ordering;
-        // a rank among the NaNs makes the median NaN.
-        const std::size_t m = count + nans;
-        const std::size_t upper = m / 2;
-        if (upper >= count)
+    auto median = [&](std::size_t count, auto&& select) {
+        // Ranks count / 2 (and count / 2 - 1 for an even count) of the numbers.
+        if (count == 0)
             return std::numeric_limits<double>::quiet_NaN();
-        const auto [low, high] = select(upper, m % 2 == 0);
+        const auto [low, high] = select(count / 2, count % 2 == 0);
         // The middle of two values whose sum would overflow is still found
         // (and that of two ordinary ones is their exact mean rounded once).
-        return m % 2 == 1 ? high : std::midpoint(low, high);
+        return count % 2 == 1 ? high : std::midpoint(low, high);
     };
 
     constexpr std::size_t kNarrowFrom = 1 << 17;
@@ -275,7 +273,7 @@ double medianOf(const Selection& s, int axis)
             const double hi = sample[std::min(centre + margin, sample.size() - 1)];
             double* const band = scratch.reserve(total);
             double* bandEnd = band;
-            std::size_t below = 0, above = 0, nans = 0;
+            std::size_t below = 0, above = 0;
             double maxBelow = -std::numeric_limits<double>::infinity();
             forEachValue(s, axis, [&](double v) {
                 if (v < lo) {
@@ -285,18 +283,16 @@ double medianOf(const Selection& s, int axis)
                     ++above;
                 } else if (v == v) {
                     *bandEnd++ = v;
-                } else {
-                    ++nans;
                 }
             });
             const std::size_t inBand = std::size_t(bandEnd - band);
             const std::size_t count = below + inBand + above;
-            const std::size_t upper = (count + nans) / 2;
-            const bool even = (count + nans) % 2 == 0;
+            const std::size_t upper = count / 2;
+            const bool even = count % 2 == 0;
             // Both ranks wanted must lie in the band, or just below it for
             // the lower of an even count.
-            if (upper >= count || (upper >= below && upper < below + inBand && (!even || upper > 0))) {
-                return median(count, nans, [&](std::size_t rank, bool both) {
+            if (upper >= below && upper < below + inBand && (!even || upper > 0)) {
+                return median(count, [&](std::size_t rank, bool both) {
                     const std::size_t r = rank - below;
                     auto [low, high] = ranksBySelection(band, bandEnd, r, both && r > 0);
                     if (both && r == 0)
@@ -309,14 +305,11 @@ double medianOf(const Selection& s, int axis)
     // Every number gathered.
     double* const values = scratch.reserve(total);
     double* end = values;
-    std::size_t nans = 0;
     forEachValue(s, axis, [&](double v) {
         *end = v;
-        const bool nan = std::isnan(v);
-        nans += nan;
-        end += !nan;
+        end += !std::isnan(v);
     });
-    return median(std::size_t(end - values), nans,
+    return median(std::size_t(end - values),
                   [&](std::size_t rank, bool both) { return ranksBySelection(values, end, rank, both); });
 }
 
@@ -331,16 +324,22 @@ std::pair<double, double> varianceOf(const Selection& s, int axis)
                           [&](double k, double centre) { return squaresOf(s, axis, k, centre); });
 }
 
+// The values are scaled by a power of two from their largest magnitude
+// before their deviations are raised to the fourth power, which would
+// overflow beyond about 1e77 and underflow below 1e-77; the statistic does
+// not depend on the scale.
 double kurtosisOf(const Selection& s, int axis)
 {
     if (!s.found || s.curves.empty())
         return 0;
     const double n = static_cast<double>(s.pointCount());
-    const double mean = meanOf(s, axis).first;
+    const auto [mean, largest] = meanOf(s, axis);
+    const double k = kro::scaleFor(largest);
+    const double centre = mean * k;
     double s2 = 0;
     double s4 = 0;
     forEachValue(s, axis, [&](double v) {
-        const double d = v - mean;
+        const double d = v * k - centre;
         const double d2 = d * d;
         s2 += d2;
         s4 += d2 * d2;
@@ -600,6 +599,16 @@ std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, i
 std::pair<double, double> valueRangeOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
 {
     return valueRange(selectList(curves, ids, axis), axis);
+}
+
+NonFiniteCount nonFiniteCountOfCurve(const CurveMap& curves, int index, int axis)
+{
+    NonFiniteCount n;
+    forEachValue(selectSingle(curves, index, axis), axis, [&n](double v) {
+        n.notNumbers += std::isnan(v);
+        n.infinite += std::isinf(v);
+    });
+    return n;
 }
 
 PointXY log10ExtremeOfPoints(const std::vector<double>& points, int kind, int axis)

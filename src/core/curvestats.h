@@ -43,9 +43,10 @@ double meanY(const std::vector<double>& points);
 double meanOfCurve(const CurveMap& curves, int index, int axis);
 double meanOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 
-// The median; when the selected curves hold no values at all it raises
-// std::runtime_error "No valid curves were supplied for operation.". NaN
-// values order after every number.
+// The median of the values that are numbers (NaN left out, as numpy's
+// nanmedian does; NaN when no value is a number); when the selected curves
+// hold no values at all it raises std::runtime_error "No valid curves were
+// supplied for operation.".
 double medianOfCurve(const CurveMap& curves, int index, int axis);
 double medianOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 
@@ -60,7 +61,8 @@ double standardDeviationOfCurveList(const CurveMap& curves, const IdArray& ids, 
 // values, NaN for one.
 double standardDeviation(const std::vector<double>& values);
 
-// Sample excess kurtosis.
+// Sample excess kurtosis (as scipy.stats.kurtosis with bias=False), of
+// values scaled by a power of two first: the same for 1e160 times the values.
 double kurtosisOfCurve(const CurveMap& curves, int index, int axis);
 double kurtosisOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 
@@ -83,6 +85,13 @@ PointXY extremeOfCurveList(const CurveMap& curves, const IdArray& ids, int kind,
 // missing.
 std::pair<double, double> valueRangeOfCurve(const CurveMap& curves, int index, int axis);
 std::pair<double, double> valueRangeOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
+// How many values along the axis of one curve or every curve (ALL_CURVES)
+// are no number (NaN), and how many are infinite.
+struct NonFiniteCount {
+    long long notNumbers = 0;
+    long long infinite = 0;
+};
+NonFiniteCount nonFiniteCountOfCurve(const CurveMap& curves, int index, int axis);
 // The extreme on a base-10 logarithmic scale: the result carries log10 of the
 // coordinate's magnitude on the axis; zeros are passed over.
 PointXY log10ExtremeOfPoints(const std::vector<double>& points, int kind, int axis);

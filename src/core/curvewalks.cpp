@@ -168,15 +168,26 @@ double valueBetween(double rx, double cx, double cy, double nx, double ny)
 
 // The walk of alignByX with one way of taking the value between two source
 // points, into o; the end of what it wrote, and whether every value it
-// wrote is a number.
+// wrote is a number (and every x span it divided by).
 template <typename Value>
 double* alignWith(ExpressionInput source, ExpressionInput reference, double* o, bool& numbers, Value value)
 {
     const double x0 = source.currentX();
     while (!reference.atEnd() && reference.currentX() < x0)
         reference.advance();
+    // A source of one point has its value at its own x alone (numpy.interp
+    // gives it there too).
+    if (!source.atEnd() && !source.hasNext()) {
+        const double y0 = source.currentY();
+        for (; !reference.atEnd() && reference.currentX() == x0; reference.advance()) {
+            *o++ = x0;
+            *o++ = y0;
+        }
+        numbers = true;
+        return o;
+    }
     // v - v is 0 for a number and NaN for any other value: the sum tells
-    // whether all were numbers, without a test per value.
+    // whether all values and x spans were numbers, without a test per value.
     double check = 0;
     while (source.hasNext() && !reference.atEnd()) {
         const double cx = *source.x, cy = *source.y;
@@ -184,7 +195,8 @@ double* alignWith(ExpressionInput source, ExpressionInput reference, double* o, 
         const double rx = reference.currentX();
         if (rx <= nx) {
             const double v = value(rx, cx, cy, nx, ny);
-            check += v - v;
+            const double span = nx - cx;
+            check += (v - v) + (span - span);
             *o++ = rx;
             *o++ = v;
             reference.advance();
@@ -199,14 +211,19 @@ double* alignWith(ExpressionInput source, ExpressionInput reference, double* o, 
 
 std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out)
 {
-    // The plain line through the two points, its own values at the source's
-    // x picked without a branch, which keeps the walk as quick as the formula
-    // alone; where it gives a value that is no number (values or x near the
-    // largest double, or curves holding such values) the walk is made again
-    // the careful way.
+    // The line through the two points as the share of the way times the
+    // rise: the share is taken first, so that a rise between values near the
+    // smallest double is not made subnormal (and loses digits) before it is
+    // divided. The own values at the source's x are picked without a branch,
+    // which keeps the walk as quick as the formula alone. Where it gives a
+    // value that is no number (values or x near the largest double, or
+    // curves holding such values), or divides by an x span that overflowed
+    // (which would give the left value all the way), the walk is made again
+    // the careful way; both ways give the same value wherever the plain one
+    // is sound, so no segment's value depends on another's.
     bool numbers = true;
     double* end = alignWith(source, reference, out, numbers, [](double rx, double cx, double cy, double nx, double ny) {
-        const double v = cy + (rx - cx) * (ny - cy) / (nx - cx);
+        const double v = cy + (rx - cx) / (nx - cx) * (ny - cy);
         return rx == nx ? ny : rx == cx ? cy : v;
     });
     if (!numbers)

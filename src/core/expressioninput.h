@@ -3,7 +3,24 @@
 // walks one per referenced curve, and resampling walks two.
 #include "core/curvedata.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <vector>
+
+// A curve given to an expression and the points of it the expression walks,
+// [first, last): all of them unless narrowed (the curve the others are
+// aligned onto is walked over their common range of x, not copied).
+struct ExpressionCurve {
+    ExpressionCurve(CurveData c = {}, std::size_t from = 0,
+                    std::size_t to = std::numeric_limits<std::size_t>::max())
+        : curve(std::move(c)), first(from), last(to)
+    {
+    }
+    CurveData curve;
+    std::size_t first;
+    std::size_t last;
+};
 
 struct ExpressionInput {
     const CurveData* curve = nullptr; // the curve walked (informational)
@@ -26,6 +43,22 @@ struct ExpressionInput {
         return c;
     }
     static ExpressionInput over(const CurveData& c) { return over(c.values, &c); }
+    // A cursor over points [first, last) of c (as many of them as it has).
+    static ExpressionInput over(const CurveData& c, std::size_t first, std::size_t last)
+    {
+        const std::size_t points = c.values.size() / 2;
+        last = std::min(last, points);
+        first = std::min(first, last);
+        ExpressionInput in;
+        in.curve = &c;
+        in.begin = c.values.data() + 2 * first;
+        in.end = c.values.data() + 2 * last;
+        in.x = in.begin;
+        in.y = last > first ? in.begin + 1 : in.end;
+        if (in.y == in.end)
+            in.x = in.end;
+        return in;
+    }
 
     bool atEnd() const { return y == end; }
     // The current values; 0 at the end.

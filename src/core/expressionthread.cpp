@@ -405,11 +405,11 @@ ExpressionThread::~ExpressionThread()
     kro::takeOver();
 }
 
-void ExpressionThread::addInput(const std::string& key, CurveData curve)
+void ExpressionThread::addInput(const std::string& key, ExpressionCurve input)
 {
     CurveData& stored = m_curves[key];
-    stored = std::move(curve);
-    m_inputs[key] = ExpressionInput::over(stored);
+    stored = std::move(input.curve);
+    m_inputs[key] = ExpressionInput::over(stored, input.first, input.last);
 }
 
 void ExpressionThread::keep(ExpressionOutcome outcome)
@@ -485,7 +485,7 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
                 std::map<std::string, const CurveData*> given;
                 for (const auto& [key, c] : m_curves)
                     given[key] = &c;
-                std::map<std::string, CurveData> aligned = m_aligner(given);
+                std::map<std::string, ExpressionCurve> aligned = m_aligner(given);
                 for (auto& [key, c] : aligned)
                     addInput(key, std::move(c));
             }

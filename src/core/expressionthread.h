@@ -116,13 +116,15 @@ public:
     bool runHereIfShort();
 
     // Brings the inputs onto common x values (by reference text).
-    using Aligner = std::function<std::map<std::string, CurveData>(const std::map<std::string, const CurveData*>&)>;
+    using Aligner =
+        std::function<std::map<std::string, ExpressionCurve>(const std::map<std::string, const CurveData*>&)>;
 
     // Adds a referenced curve under its reference as written ("C1", "c1"),
-    // as a copy that the thread keeps (the values are shared, not copied).
-    // Before start() only. Without an aligner the inputs are aligned
-    // already; with one, the thread aligns them unless they share their x.
-    void addInput(const std::string& key, CurveData curve);
+    // as a copy that the thread keeps (the values are shared, not copied),
+    // walked over the points the input names. Before start() only. Without
+    // an aligner the inputs are aligned already; with one, the thread
+    // aligns them unless they share their x.
+    void addInput(const std::string& key, ExpressionCurve input);
     void setAligner(Aligner aligner) { m_aligner = std::move(aligner); }
     // The expression as the thread would compile it (its text with the
     // input keys in key order, as bound values), already compiled by the

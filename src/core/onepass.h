@@ -15,11 +15,17 @@
 #include "core/recycledvalues.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
 namespace onepass {
+
+// Whether v is a number other than an infinity (one comparison, cheap
+// inside a loop): a pass counts the values it made too large with it.
+inline bool finite(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
 
 namespace detail {
 // Calls work(first, last) for ranges covering [0, count) once, each

@@ -75,14 +75,15 @@ Keeper& keeper()
 }
 
 // Faults in the pages of [v.data(), v.data() + v.capacity()) for writing,
-// in ranges of 2 MiB on the usable cores, so that the system clears
-// them on several cores at once (a vector's own fill would fault them in
-// one by one on this thread).
+// huge pages advised, in ranges of 2 MiB on the usable cores, so that the
+// system clears them on several cores at once (a vector's own fill would
+// fault them in one by one on this thread).
 void faultInParallel(std::vector<double>& v)
 {
     constexpr std::size_t rangeSize = (std::size_t(2) << 20) / sizeof(double);
     double* const base = v.data();
     const std::size_t n = v.capacity();
+    adviseHugePages(base, n);
     onepass::detail::inRanges(n, rangeSize, 4 * rangeSize, [base, n](std::size_t first, std::size_t last) {
         faultIn(base + first, std::min(last, n) - first);
     });

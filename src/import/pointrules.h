@@ -8,8 +8,6 @@
 #include "core/memorypages.h"
 
 #include <cmath>
-#include <cstdint>
-#include <sys/mman.h>
 #include <vector>
 
 namespace kro::import {
@@ -62,13 +60,7 @@ inline bool columnPoint(const FileObject& fo, const LineParser& lp, std::size_t 
 // values a vector holds.
 inline void adviseHugePages(std::vector<double>& v)
 {
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(v.data() + v.size());
-    const auto end = reinterpret_cast<std::uintptr_t>(v.data() + v.capacity());
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = end & ~(huge - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    kro::adviseHugePages(v.data() + v.size(), v.capacity() - v.size());
 }
 
 // Faults in the pages of count values from `at` on writable (see

@@ -1087,6 +1087,9 @@ private:
     template <typename Change>
     bool transformCurves(const IdArray* ids, bool everyCurve, Change change, const QString& title = QString());
     void cumulativeSumOf(const IdArray* ids);
+    // Says how many values of curve id an operation (its word: "arithmetic",
+    // "csum") made too large for a number; nothing for none.
+    void warnTooLarge(const QString& operation, std::size_t count, int id);
     void differentiateOf(const IdArray* ids);
     void integrateOf(const IdArray* ids);
     void ndiffOf(int order, const IdArray* ids);

@@ -58,10 +58,8 @@ void Plotter::arithmeticCommand(const QString& line)
             // A product or sum past the largest double is kept (undo brings the
             // old values back) but never in silence; values too large before
             // were said then.
-            if (const std::size_t over = applyTo(m_curves[id].values, value, cmd.operation, cmd.axis))
-                Q_EMIT transcript(tr("Warning (arithmetic): %1 value(s) of C%2 are too large for a number.")
-                                      .arg(over)
-                                      .arg(id + 1));
+            const std::size_t over = applyTo(m_curves[id].values, value, cmd.operation, cmd.axis);
+            warnTooLarge(QStringLiteral("arithmetic"), over, id);
             const QString v = arith::shortNumber(value);
             const QString c = QString::number(id + 1);
             switch (cmd.operation) {
@@ -83,6 +81,13 @@ void Plotter::arithmeticCommand(const QString& line)
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+}
+
+void Plotter::warnTooLarge(const QString& operation, std::size_t count, int id)
+{
+    if (count != 0)
+        Q_EMIT transcript(
+            tr("Warning (%1): %2 value(s) of C%3 are too large for a number.").arg(operation).arg(count).arg(id + 1));
 }
 
 void Plotter::applyArithmetic(double value, int curveId, int operation, int axis)

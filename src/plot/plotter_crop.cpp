@@ -3,6 +3,7 @@
 // the points inside a dragged rectangle. A curve left without points is
 // removed; the automatic undo copy is taken before the first change.
 #include <algorithm>
+#include <limits>
 
 #include "analysis/cropping.h"
 #include "core/exceptions.h"
@@ -12,10 +13,13 @@ void Plotter::crop(const std::vector<double>& limits, const std::vector<int>& id
 {
     if (limits.size() != 2 && limits.size() != 4)
         throw kroexception("Error: Crop limits vector size is not 2 or 4.");
-    // Limits given high before low are taken in order.
+    // Limits given high before low are taken in order. An axis without
+    // limits keeps every value, infinite ones and NaN too: x limits alone
+    // keep each point inside them whatever its y.
+    constexpr double inf = std::numeric_limits<double>::infinity();
     const double a = std::min(limits[0], limits[1]);
     const double b = std::max(limits[0], limits[1]);
-    double xLow = a, xHigh = b, yLow = minY(), yHigh = maxY();
+    double xLow = a, xHigh = b, yLow = -inf, yHigh = inf;
     if (limits.size() == 2) {
         if (a == b) {
             Q_EMIT verbose(ZEVOVE::INFO, tr("Crop limits have zero span. Ignoring comand."));
@@ -25,8 +29,8 @@ void Plotter::crop(const std::vector<double>& limits, const std::vector<int>& id
         const double c = std::min(limits[2], limits[3]);
         const double d = std::max(limits[2], limits[3]);
         if (a == b) {
-            xLow = minX();
-            xHigh = maxX();
+            xLow = -inf;
+            xHigh = inf;
             yLow = c;
             yHigh = d;
         } else if (c != d) {

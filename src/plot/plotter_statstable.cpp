@@ -39,6 +39,9 @@ void Plotter::showStatistics()
             r.points = index == ALL_CURVES ? pointCountOfAllCurves(m_curves) : pointCountOfCurve(m_curves, index);
             if (r.points == 0)
                 return r; // shown as N/A
+            const NonFiniteCount odd = nonFiniteCountOfCurve(m_curves, index, 1);
+            r.notNumbers = odd.notNumbers;
+            r.infinite = odd.infinite;
             r.mean = meanOfCurve(m_curves, index, 1);
             r.median = orNaN([&] { return medianOfCurve(m_curves, index, 1); });
             r.stdev = standardDeviationOfCurve(m_curves, index, 1);

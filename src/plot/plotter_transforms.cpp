@@ -10,6 +10,7 @@
 #include "analysis/trimming.h"
 #include "analysis/timeunits.h"
 #include "core/curvestats.h"
+#include "core/curvesummary.h"
 #include "platform/inputdialog.h"
 #include "platform/prompter.h"
 #include "plot/plotter.h"
@@ -76,12 +77,24 @@ void Plotter::normalize(double lower, double upper, const IdArray& ids)
                               .arg(upper));
         return;
     }
-    const bool done = transformCurves(&ids, true, [&](int, CurveData& c) {
+    QStringList left;
+    const bool done = transformCurves(&ids, true, [&](int id, CurveData& c) {
         // A curve without spread (or without a number) cannot be scaled: it stays.
-        if (c.values.size() >= 2)
-            if (CurveValues scaled = transforms::normalizedValues(c.values, lower, upper); !scaled.empty())
-                c.values = std::move(scaled);
+        if (c.values.size() < 2)
+            return;
+        if (CurveValues scaled = transforms::normalizedValues(c.values, lower, upper); !scaled.empty()) {
+            c.values = std::move(scaled);
+        } else {
+            const CurveSummary::Extent y = c.values.summary().y;
+            left << (y.any ? tr("Warning (norm): Every finite y of C%1 is %2: without a spread C%1 cannot be "
+                                "scaled into a range and was left as it is.")
+                                 .arg(id + 1)
+                                 .arg(QString::number(y.min, 'g', QLocale::FloatingPointShortest))
+                           : tr("Warning (norm): C%1 holds no finite y to scale and was left as it is.").arg(id + 1));
+        }
     });
+    if (!left.isEmpty())
+        Q_EMIT transcript(left.join(QLatin1Char('\n')));
     if (done)
         rescale();
 }
@@ -127,8 +140,15 @@ void Plotter::cumulativeSum(const IdArray& ids) { cumulativeSumOf(&ids); }
 
 void Plotter::cumulativeSumOf(const IdArray* ids)
 {
+    // Sums past the largest double are kept (undo brings the old values
+    // back) but never in silence, as the arithmetic command's.
     if (transformCurves(
-            ids, false, [](int, CurveData& c) { c.values = CurveValues(transforms::cumulativeSum(c.values)); },
+            ids, false,
+            [this](int id, CurveData& c) {
+                std::size_t made = 0;
+                c.values = CurveValues(transforms::cumulativeSum(c.values, &made));
+                warnTooLarge(QStringLiteral("csum"), made, id);
+            },
             tr("Cumulative Sum")))
         rescale();
 }
@@ -242,7 +262,9 @@ void Plotter::ndiffOf(int order, const IdArray* ids)
                                         static_cast<qint64>(order) + 1);
             return;
         }
-        c.values = transforms::nthDifferenceValues(c.values, b);
+        std::size_t made = 0;
+        c.values = transforms::nthDifferenceValues(c.values, b, &made);
+        warnTooLarge(QStringLiteral("diff%1").arg(order), made, id);
         report += tr("Curve C%1 replaced by its %2-order difference.\n").arg(QString::number(id + 1), ordinalText(order));
     }, tr("nth-Difference"));
     if (!refused.isEmpty())

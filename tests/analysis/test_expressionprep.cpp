@@ -47,14 +47,30 @@ TEST(ExpressionPrep, AlignmentOntoTheDensestCurve)
     for (double x = 1.5; x <= 4.5; x += 0.5)
         c2.append(x, x);
     const auto aligned = alignInputs({{"C1", &c1}, {"C2", &c2}});
-    EXPECT_EQ(aligned.at("C2").values.vec(), c2.values.vec());
+    // The reference is walked where it lies, over the common range.
+    const ExpressionCurve& reference = aligned.at("C2");
+    EXPECT_TRUE(reference.curve.values.sharesDataWith(c2.values));
+    EXPECT_EQ(reference.first, 0u);
+    EXPECT_EQ(reference.last, 7u);
     const std::vector<double> expected = {1.5, 2.5, 2, 4, 2.5, 6.5, 3, 9, 3.5, 12.5, 4, 16};
-    EXPECT_EQ(aligned.at("C1").values.vec(), expected);
+    EXPECT_EQ(aligned.at("C1").curve.values.vec(), expected);
+
+    // Reference points before the common range are passed over, not copied.
+    CurveData dense;
+    for (int i = 0; i <= 16; ++i)
+        dense.append(i * 0.25, i);
+    const auto later = alignInputs({{"C1", &dense}, {"C2", &c2}});
+    EXPECT_TRUE(later.at("C1").curve.values.sharesDataWith(dense.values));
+    EXPECT_EQ(later.at("C1").first, 6u) << "x = 1.5, C2's first";
+    EXPECT_EQ(later.at("C1").last, 17u);
+    EXPECT_EQ(later.at("C2").curve.values.vec(), (std::vector<double>{1.5, 1.5, 1.75, 1.75, 2, 2, 2.25, 2.25, 2.5,
+                                                                         2.5, 2.75, 2.75, 3, 3, 3.25, 3.25, 3.5, 3.5,
+                                                                         3.75, 3.75, 4, 4}));
 
     // One curve, or two names of one curve: its own values, nothing copied.
     const auto self = alignInputs({{"C1", &c1}, {"c1", &c1}});
-    EXPECT_TRUE(self.at("C1").values.sharesDataWith(c1.values));
-    EXPECT_TRUE(self.at("c1").values.sharesDataWith(c1.values));
+    EXPECT_TRUE(self.at("C1").curve.values.sharesDataWith(c1.values));
+    EXPECT_TRUE(self.at("c1").curve.values.sharesDataWith(c1.values));
 }
 
 TEST(ExpressionPrep, PromptListsTheCurvesInTheirColours)

@@ -210,6 +210,75 @@ TEST(Transforms, NthDifference)
     }
 }
 
+// A difference of finite values overflows only where it is itself beyond
+// the largest double, and the running sum and the differences count the
+// values they made too large (made of finite values, and not finite). The
+// values are those of numpy (np.diff(y, n), np.cumsum(y)) or, where numpy's
+// differences of differences overflow on the way, exact arithmetic
+// (Python's fractions), to an ulp.
+TEST(Transforms, DifferencesOverflowOnlyWhereTheirResultDoes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int order;
+        std::vector<double> y, want;
+        std::size_t made;
+    } cases[] = {
+        {"numpy: np.diff([1e308, 1e308, 1e308, 1], 2)", 2, {1e308, 1e308, 1e308, 1}, {0, -1e308}, 0},
+        // numpy: -inf (1e308 + 0.8e308 overflows); exact -9e307.
+        {"a first difference past the largest double", 2, {-1e308, 0.8e308, 1.7e308}, {-9e307}, 0},
+        {"numpy: np.diff([1.7e308, -1.7e308, 0])", 1, {1.7e308, -1.7e308, 0}, {-kInf, 1.7e308}, 1},
+        {"numpy: np.diff([1e308, -1e308, 1e308], 2)", 2, {1e308, -1e308, 1e308}, {kInf}, 1},
+        // Values that are not finite make no finite difference; it was not made so.
+        {"numpy: np.diff([1, nan, 3, 4, inf, 1e308], 2)", 2, {1, nan, 3, 4, kInf, 1e308}, {nan, nan, kInf, -kInf}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> x(c.y.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = double(i);
+        std::size_t made = 12345;
+        const CurveValues d = nthDifferenceValues(CurveValues(points(x, c.y)), differenceCoefficients(c.order), &made);
+        const std::vector<double> got = ysOf(d.vec());
+        ASSERT_EQ(got.size(), c.want.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (std::isnan(c.want[i])) {
+                EXPECT_TRUE(std::isnan(got[i])) << c.name << " at " << i;
+            } else {
+                const double ulp = std::nextafter(std::fabs(c.want[i]), kInf) - std::fabs(c.want[i]);
+                EXPECT_TRUE(got[i] == c.want[i] || std::fabs(got[i] - c.want[i]) <= ulp)
+                    << c.name << " at " << i << ": " << got[i];
+            }
+        }
+        EXPECT_EQ(made, c.made) << c.name;
+    }
+
+    // y_k = ((7919 k mod 1000) - 500) / 500 * 1.7e308, the same doubles in
+    // numpy: np.cumsum(y) of the first 1000 holds 996 values that are not
+    // finite; over 300,000 (read on several threads) np.diff(y) 24300 and
+    // np.diff(y, 2) 48599, as many as the exact differences past the largest
+    // double (the plain sum y0 - 2 y1 + y2 overflowed at 469 of the first 1000).
+    std::vector<double> x, y;
+    for (std::size_t k = 0; k < 300000; ++k) {
+        x.push_back(double(k));
+        y.push_back(double(int((k * 7919) % 1000) - 500) / 500.0 * 1.7e308);
+    }
+    const CurveValues curve(points(x, y));
+    std::size_t made = 0;
+    const std::vector<double> first1000(curve.begin(), curve.begin() + 2000);
+    cumulativeSum(first1000, &made);
+    EXPECT_EQ(made, 996u) << "csum";
+    for (const auto& [order, count] : {std::pair{1, 24300u}, std::pair{2, 48599u}}) {
+        made = 0;
+        const CurveValues d = nthDifferenceValues(curve, differenceCoefficients(order), &made);
+        EXPECT_EQ(made, count) << "diff" << order;
+        std::size_t notFinite = 0;
+        for (std::size_t i = 1; i < d.size(); i += 2)
+            notFinite += !std::isfinite(d[i]);
+        EXPECT_EQ(notFinite, count) << "diff" << order;
+    }
+}
+
 TEST(Transforms, FirstDifferenceThenRunningSumGivesTheDataBack)
 {
     // Whole numbers (as counters deliver them) come back exactly.

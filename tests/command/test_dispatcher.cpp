@@ -229,6 +229,12 @@ const Case kCases[] = {
     {"norm 0,10 C1", "norm(0,10,{1,0})"},
     {"norm 0, 10", "norm(0,10,{1,ALL})"},
     {"norm 5", R"~(!Command Info: The command "norm 5" is not properly formatted.)~"},
+    // A bound that does not read as a finite double goes on as what it is
+    // (the plot refuses it), never as the default bound.
+    {"norm 0 1e309", "norm(0,inf,{1,ALL})"},
+    {"norm -1e309 1e309", "norm(-inf,inf,{1,ALL})"},
+    {"norm 0 1e-400", "norm(0,nan,{1,ALL})"},
+    {"norm 0 inf", R"~(!Command Info: The command "norm 0 inf" is not properly formatted.)~"},
     // 41 pntrad
     {"pntrad 100", "pntrad(100)"},
     {"pntrad", "pntrad(-1)"},

@@ -99,7 +99,7 @@ TEST(CommandHelpTable, LookupIsExactAndIgnoresCase)
 TEST(CommandHelpTable, FixedTextsStandAsWritten)
 {
     EXPECT_EQ(textOf("\\"), "Format  : \\n\nPurpose : \\ is used as \\n in labeling to indicate a new line");
-    EXPECT_EQ(textOf("stats"), "Format  : Stats\nPurpose : Displays a data statistics table.");
+    EXPECT_TRUE(textOf("stats").startsWith("Format  : Stats\nPurpose : Displays a data statistics table.\n"));
     EXPECT_TRUE(textOf("function").startsWith("Format  : <function>([{x|y*}], [{Cj|\"Cj\"}])\nOptions : Ok, we know"));
     EXPECT_TRUE(textOf("help").contains(
         "For example: \"help legendpos\" will show \"Legendpos <{off|top|bottom|left|right}>\""));

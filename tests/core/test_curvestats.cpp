@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -104,7 +105,11 @@ TEST(CurveStats, MedianOfOddAndEvenCounts)
         {{{0, ys({5})}}, 5},
         {{{0, ys({4, 1})}, {3, ys({3, 2})}}, 2.5},
         {{{0, ys({-1, 7, 7, 7, 100})}}, 7},
-        {{{0, ys({1, NaN, 3})}}, 3},  // NaN orders last
+        // Values that are no number are left out, as numpy's nanmedian
+        // leaves them out: np.nanmedian([1, nan, 4]) = 2.5.
+        {{{0, ys({1, NaN, 4})}}, 2.5},
+        {{{0, ys({NaN, 3})}}, 3},
+        {{{0, ys({4, NaN})}, {1, ys({NaN, 1, 2})}}, 2},
         // The middle of two values whose sum overflows, or whose halves
         // lose bits, is still the exact mean rounded once.
         {{{0, ys({1.7e308, 1.7e308})}}, 1.7e308},
@@ -116,23 +121,27 @@ TEST(CurveStats, MedianOfOddAndEvenCounts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(medianOfCurve(c.m, ALL_CURVES, 1), c.median) << c.m.begin()->second.y(0);
+    EXPECT_TRUE(std::isnan(medianOfCurve({{0, ys({NaN, NaN})}}, 0, 1))) << "no number at all";
     const CurveMap two{{0, ys({4, 1})}, {3, ys({3, 2})}};
     EXPECT_EQ(medianOfCurveList(two, IdArray{2, 3, 0}, 1), 2.5);
     EXPECT_EQ(medianOfCurve(two, 3, 0), 0.5);
 }
 
 // Large selections take a narrower path; the answer is still the textbook
-// median: the middle of all values sorted, NaN last, the mean of the two
-// middle ones for an even count.
+// median of the numbers (NaN left out, as numpy's nanmedian): the middle of
+// them sorted, the mean of the two middle ones for an even count.
 TEST(CurveStats, MedianOfLargeSelectionsIsTheMiddleOfTheSortedValues)
 {
     auto reference = [](const CurveMap& m) {
         std::vector<double> all;
         for (const auto& [id, c] : m)
             for (std::size_t i = 0; i < c.pointCount(); ++i)
-                all.push_back(c.y(i));
-        std::sort(all.begin(), all.end(), [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+                if (!std::isnan(c.y(i)))
+                    all.push_back(c.y(i));
+        std::sort(all.begin(), all.end());
         const std::size_t n = all.size();
+        if (n == 0)
+            return NaN;
         return n % 2 ? all[n / 2] : (all[n / 2 - 1] + all[n / 2]) / 2;
     };
     auto fill = [](std::size_t n, auto&& value) {
@@ -161,6 +170,7 @@ TEST(CurveStats, MedianOfLargeSelectionsIsTheMiddleOfTheSortedValues)
         {"some NaN", {{0, fill(200000, [&](std::size_t i) { return i % 3 ? noise(i) : NaN; })}}},
         {"mostly NaN", {{0, fill(200000, [&](std::size_t i) { return i % 5 ? NaN : noise(i); })}}},
         {"half NaN, even", {{0, fill(200000, [&](std::size_t i) { return i % 2 ? NaN : double(i); })}}},
+        {"all NaN", {{0, fill(150000, [](std::size_t) { return NaN; })}}},
         {"the middle pair across a gap", {{0, fill(200000, [](std::size_t i) { return i < 100000 ? 0.0 : 1e9; })}}},
         {"several curves", {{0, fill(90000, noise)}, {4, fill(70001, [](std::size_t i) { return -double(i); })}}},
     };
@@ -409,4 +419,31 @@ TEST(CurveStats, TinyAndHugeValuesKeepTheirDeviation)
     // Beyond the largest double the variance itself is infinite.
     EXPECT_EQ(varianceOfCurve({{0, ys({1e308, 1.5e308, 1.7e308})}}, 0, 1), inf);
     EXPECT_EQ(varianceOfCurve({{0, ys({1e-200, -2e-200, 3e-200})}}, 0, 1), 0.0) << "6.3e-400 is no double";
+}
+
+// The excess kurtosis does not depend on the scale: values near 1e160 or
+// 1e-160, whose fourth powers are no double, give the kurtosis of the same
+// values near 1. Expected: the exact sample excess kurtosis of the doubles
+// as given (Python's fractions, the formula of scipy.stats.kurtosis with
+// bias=False), to 1e-14 (the formula's cancellation costs some 20 ulp at
+// n = 4); scipy 1.10 gives nan for the values near 1e160 and 1e-160.
+TEST(CurveStats, KurtosisDoesNotDependOnTheScale)
+{
+    const double subnormal = std::ldexp(1.0, -1070);
+    const struct {
+        const char* name;
+        std::initializer_list<double> values;
+        double kurtosis;
+    } cases[] = {
+        {"near 1", {1, 2, 3, 5}, 0.34285714285714286}, // 12/35
+        {"times 1e160", {1e160, 2e160, 3e160, 5e160}, 0.34285714285714364},
+        {"times 1e300", {1e300, 2e300, 3e300, 5e300}, 0.34285714285714286},
+        {"times 1e-160", {1e-160, 2e-160, 3e-160, 5e-160}, 0.34285714285714286},
+        {"subnormal", {subnormal, 2 * subnormal, 3 * subnormal, 5 * subnormal}, 0.34285714285714286},
+    };
+    for (const auto& c : cases) {
+        const CurveMap m{{0, ys(c.values)}};
+        EXPECT_NEAR(kurtosisOfCurve(m, 0, 1), c.kurtosis, 1e-14 * c.kurtosis)
+            << c.name << ": " << std::setprecision(17) << kurtosisOfCurve(m, 0, 1);
+    }
 }

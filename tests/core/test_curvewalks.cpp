@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -149,7 +150,9 @@ TEST(AlignByX, InterpolatesInsideTheSourceOnly)
     } cases[] = {
         {"example", {0, 0, 10, 10}, {-5, 0, 5, 10, 15}, {0, 0, 5, 5, 10, 10}},
         {"empty source", {}, {0, 1}, {}},
-        {"one source point", {1, 1}, {1}, {}},
+        // A source of one point gives its value at its own x, as
+        // numpy.interp(1, [1], [1]) = 1 (and nothing beside it).
+        {"one source point", {1, 1}, {0, 1, 1, 2}, {1, 1, 1, 1}},
         {"reference before source", {5, 0, 6, 1}, {0, 1, 2}, {}},
         {"empty reference", {0, 0, 1, 1}, {}, {}},
         {"duplicate source x", {0, 0, 1, 4, 1, 6, 2, 8}, {1, 1.5}, {1, 4, 1.5, 7}},
@@ -176,6 +179,45 @@ TEST(AlignByX, InterpolatesInsideTheSourceOnly)
         V out;
         alignByX(ExpressionInput::over(c.source), ExpressionInput::over(ref), out);
         EXPECT_EQ(out, c.want) << c.name;
+    }
+}
+
+// Values at the ends of the double range, each from exact arithmetic
+// (Python's fractions over the doubles as given), to an ulp: between
+// subnormal values the share of the way is taken before the rise is
+// scaled (the rise times the offset alone would be subnormal before the
+// division, 268 ulp off); a segment whose x span overflows is halved, not
+// held at its left value; and a segment's value is the same whether or not
+// another segment of the curve needs the careful way.
+TEST(AlignByX, ValuesNearTheEndsOfTheDoubleRangeToAnUlp)
+{
+    // A segment that takes the careful way (the rise from -1e308 to 1e308
+    // overflows), appended to a source, and a reference point on it.
+    const V careful = {1.5e308, -1e308, 1.6e308, 1e308};
+    struct Case {
+        const char* name;
+        V source;
+        double x, exact;
+    } cases[] = {
+        {"subnormal values", {0, 0, 0.001, 1e-313}, 0.0007, 7e-314},  // numpy.interp: 7e-314
+        {"subnormal values, falling", {0, 1e-320, 0.001, 5e-321}, 0.0002, 9e-321},
+        {"x span past the largest double", {-1e308, 0, 1e308, 1}, 0, 0.5},  // numpy.interp: 0.0
+        {"ordinary values", {0, 0.1, 1, 0.7}, 0.3, 0.27999999999999997},
+    };
+    for (const Case& c : cases) {
+        for (bool withCareful : {false, true}) {
+            V source = c.source;
+            if (withCareful)
+                source.insert(source.end(), careful.begin(), careful.end());
+            const V ref = {c.x, 0, 1.55e308, 0};
+            V out;
+            alignByX(ExpressionInput::over(source), ExpressionInput::over(ref), out);
+            ASSERT_EQ(out.size(), withCareful ? 4u : 2u) << c.name;
+            const double ulp = std::nextafter(std::fabs(c.exact), INFINITY) - std::fabs(c.exact);
+            EXPECT_LE(std::fabs(out[1] - c.exact), ulp)
+                << c.name << (withCareful ? " (with a careful segment)" : "") << ": " << std::setprecision(17)
+                << out[1];
+        }
     }
 }
 

@@ -350,7 +350,7 @@ TEST(ExpressionThread, AlignsOnlyCurvesOffTheSameX)
             ++calls;
             EXPECT_EQ(given.at("C2")->values, c2.values);
             // Stands for an alignment: the first 10 points of each.
-            std::map<std::string, CurveData> out;
+            std::map<std::string, ExpressionCurve> out;
             for (const auto& [key, curve] : given)
                 out[key] = CurveData(curve->values.data(), curve->values.data() + 20);
             return out;
@@ -588,7 +588,7 @@ TEST(ExpressionThread, DeletingARunningThreadWaitsForIt)
                 while (!deleting)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                std::map<std::string, CurveData> out;
+                std::map<std::string, ExpressionCurve> out;
                 for (const auto& [key, c] : given)
                     out[key] = *given.at("C1");
                 left = true;

@@ -195,7 +195,7 @@ std::vector<double> overCurve(const std::string& function, const std::vector<dou
     ExpressionThread t(nullptr, text, text, false);
     t.addInput("C1", std::move(c));
     t.setAligner([](const std::map<std::string, const CurveData*>& in) {
-        std::map<std::string, CurveData> out;
+        std::map<std::string, ExpressionCurve> out;
         for (const auto& [key, curve] : in)
             out[key] = *curve;
         return out;

@@ -185,4 +185,14 @@ TEST(StatisticFunctions, ExtremesCountInfiniteValuesWhereverTheyStand)
     m[2] = CurveData(std::vector<double>{0, 1, 1, inf});
     EXPECT_EQ(substituteStatistics(m, view(), "max(y C1 C3)"), "inf");
     EXPECT_EQ(substituteStatistics(m, view(), "max(y C1 C2)"), "5");
+
+    // Curves without points give 0 (where nanmax would have nothing).
+    m[3] = CurveData();
+    m[4] = CurveData();
+    for (int f : {StatisticFunction::MAX, StatisticFunction::MIN})
+        for (int axis : {0, 1}) {
+            EXPECT_EQ(evaluateStatistic(m, f, axis, view(), {3}), 0.0) << f << " " << axis;
+            EXPECT_EQ(evaluateStatistic(m, f, axis, view(), {3, 4}), 0.0) << f << " " << axis;
+        }
+    EXPECT_EQ(substituteStatistics(m, view(), "min(x C4) max(C5)"), "0 0");
 }

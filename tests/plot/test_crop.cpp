@@ -73,6 +73,32 @@ TEST(Crop, LimitsOfTheCommand)
     }
 }
 
+// Limits on one axis keep every point inside them whatever its value on
+// the other axis: infinite, or no number.
+TEST(Crop, LimitsOnOneAxisKeepWhateverTheOtherHolds)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> pts = {0, 1, 1, inf, 2, -inf, 3, 2, 4, kNaN, 20, 5};
+    const std::vector<double> sideways = {1, 0, inf, 1, -inf, 2, 2, 3, kNaN, 4, 5, 20};
+    struct Case {
+        const char* name;
+        std::vector<double> points, limits, kept;
+    } cases[] = {
+        {"crop 0 10: x limits", pts, {0, 10}, {0, 1, 1, inf, 2, -inf, 3, 2, 4, kNaN}},
+        {"crop 1 2 0 0: zero y span", pts, {1, 2, 0, 0}, {1, inf, 2, -inf}},
+        {"crop 0 0 0 10: y limits", sideways, {0, 0, 0, 10}, {1, 0, inf, 1, -inf, 2, 2, 3, kNaN, 4}},
+    };
+    for (const Case& c : cases) {
+        auto p = makePlot();
+        p->setCurveData(0, CurveData(c.points), true);
+        p->crop(c.limits, {ALL_CURVES});
+        const std::vector<double>& got = p->curves().at(0).values;
+        ASSERT_EQ(got.size(), c.kept.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == c.kept[i] || (std::isnan(got[i]) && std::isnan(c.kept[i]))) << c.name << " " << i;
+    }
+}
+
 TEST(Crop, ZeroSpanAndBadLimitCounts)
 {
     auto p = twoCurves();

@@ -14,6 +14,7 @@
 
 #include "analysis/curvetransforms.h"
 #include "core/polyfit.h"
+#include "core/statfunctions.h"
 #include "platform/inputdialog.h"
 #include "plot/plot_fixture.h"
 #include "plot/plot_signals.h"
@@ -254,6 +255,33 @@ TEST(PlotStatisticsTable, InfiniteValuesCountInEveryCell)
         ASSERT_EQ(cells.size(), 12) << reports.lines.first().toStdString();
         EXPECT_EQ(cells.mid(1, 8), c.cells) << cells.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// Values that are no number: the order statistics leave them out, as
+// numpy's nanmin, nanmax, nanmedian and nanmax - nanmin do for [1, nan, 4]
+// (1, 4, 2.5, 3); np.mean and np.std(ddof=1) give nan, and the table says
+// which curve holds what. The median function takes the same rule.
+TEST(PlotStatisticsTable, ValuesThatAreNoNumberAreSaid)
+{
+    const double nan = std::nan("");
+    const QString table = tableOf({points({{0, 1}, {1, nan}, {2, 4}}), points({{0, 1}, {1, 2}}),
+                                   points({{0, 2}, {1, HUGE_VAL}, {2, nan}})});
+    const QStringList one = cellsOf(table, QStringLiteral("1"));
+    ASSERT_EQ(one.size(), 12) << table.toStdString();
+    EXPECT_EQ(one.mid(3, 6), (QStringList{"1", "4", "nan", "2.5", "3", "nan"})) << table.toStdString();
+    const QStringList note = {
+        "Note: curve 1 holds 1 value that is no number (NaN); curve 3 holds 1 value that is no number (NaN)",
+        "and 1 infinite value. Min, Max, Pk-Pk and Median leave values that are no number out; Mean, Stdev,",
+        "Rate and Drift take every value, so a curve holding one gives nan (or N/A) there. Infinite values",
+        "count in every cell: Stdev (and the Mean of both signs of infinity) gives nan."};
+    EXPECT_TRUE(table.endsWith(QStringLiteral("+\n") + note.join(QLatin1Char('\n')) + QStringLiteral("\n\n")))
+        << table.toStdString();
+    // Finite values: no note.
+    EXPECT_TRUE(tableOf({points({{0, 1}, {1, 2}})}).endsWith(QStringLiteral("+\n\n")));
+
+    auto p = makePlot();
+    p->setCurveData(0, points({{0, 1}, {1, nan}, {2, 4}}), true);
+    EXPECT_EQ(p->aggregateStatistic(StatisticFunction::MEDIAN, 1, IdArray{1, 0}), 2.5);
 }
 
 // A curve holding +-1e308 beside one with decimals: the all-curves row's

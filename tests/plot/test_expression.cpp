@@ -177,6 +177,31 @@ TEST(CurveExpression, AlignedCurvesKeepTheirOwnValues)
     }
 }
 
+// A curve of one point beside C1 = (0, 1), (5, 2), (10, 3): on one of C1's
+// x its value is there (numpy.interp(5, [5], [7]) = 7), between them C1 is
+// brought onto its x (numpy.interp(4, [0, 5, 10], [1, 2, 3]) = 1.8).
+TEST(CurveExpression, ACurveOfOnePointGivesItsValueAtItsX)
+{
+    const struct {
+        std::pair<double, double> point;
+        std::vector<double> want; // the points of C1+C2
+    } cases[] = {
+        {{5, 7}, {5, 9}},
+        {{0, 7}, {0, 8}},
+        {{10, 7}, {10, 10}},
+        {{4, 7}, {4, 8.8}},
+    };
+    for (const auto& c : cases) {
+        auto p = makePlot();
+        Reports reports(*p);
+        p->setCurveData(0, curveOf({{0, 1}, {5, 2}, {10, 3}}), false);
+        p->setCurveData(1, curveOf({c.point}), false);
+        p->expression(QStringLiteral("C1+C2"), true);
+        ASSERT_EQ(p->curves().size(), 3u) << c.point.first << ": " << reports.lines.join(" / ").toStdString();
+        EXPECT_EQ(p->curves().at(2).values.vec(), c.want) << c.point.first;
+    }
+}
+
 TEST(CurveExpression, WarningsAndRefusals)
 {
     struct Case {

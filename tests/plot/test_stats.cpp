@@ -49,18 +49,26 @@ TEST(PlotStatistics, PooledAndPerCurve)
     EXPECT_EQ(errorOf([&] { p->aggregateStatistic(MEAN, 1, IdArray{1, 7}); }), "Curve C8 does not exist.");
 }
 
-TEST(PlotStatistics, PerCurveExtremesSkipNonFiniteValues)
+// max(Cj) and min(Cj) give each curve's value by the rule of max(C1): NaN
+// left out, an infinite value counted wherever it stands (numpy's nanmax and
+// nanmin), 0 for a curve without points.
+TEST(PlotStatistics, PerCurveExtremesFollowThePooledRule)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     auto p = makePlot();
     p->setCurveData(0, ys({5, nan, 7}), false);
     p->setCurveData(1, CurveData(), false);
-    p->setCurveData(2, ys({nan, 4, -2, std::numeric_limits<double>::infinity()}), false);
+    p->setCurveData(2, ys({nan, 4, -2, inf}), false);
+    p->setCurveData(3, ys({-inf, 1, 2}), false);
     const auto maxima = p->curveStatistics(MAX, 1);
-    EXPECT_EQ(maxima.at(0), 7.0);
-    EXPECT_EQ(maxima.at(1), 0.0) << "a curve without points";
-    EXPECT_EQ(maxima.at(2), 4.0) << "a leading NaN does not hide the values after it";
-    EXPECT_EQ(p->curveStatistics(MIN, 1).at(2), -2.0);
+    const auto minima = p->curveStatistics(MIN, 1);
+    EXPECT_EQ(maxima, (std::map<int, double>{{0, 7.0}, {1, 0.0}, {2, inf}, {3, 2.0}}));
+    EXPECT_EQ(minima, (std::map<int, double>{{0, 5.0}, {1, 0.0}, {2, -2.0}, {3, -inf}}));
+    for (int id : {0, 2, 3}) {
+        EXPECT_EQ(maxima.at(id), p->aggregateStatistic(MAX, 1, IdArray{1, id})) << "C" << id + 1;
+        EXPECT_EQ(minima.at(id), p->aggregateStatistic(MIN, 1, IdArray{1, id})) << "C" << id + 1;
+    }
 }
 
 TEST(PlotStatistics, ViewBoundsComeFromTheRangeInForce)

@@ -87,6 +87,55 @@ TEST(PlotTransforms, NormalizeValuesNearTheLargestDouble)
     }
 }
 
+// norm of a curve it cannot scale (no spread, or no finite y) says why the
+// curve stays; the others are scaled.
+TEST(PlotTransforms, NormalizeSaysWhyACurveStaysAsItIs)
+{
+    auto p = makePlot();
+    p->setCurveData(0, curveOf({{0, 5}, {1, 5}, {2, 5}}), false);
+    p->setCurveData(1, curveOf({{0, std::nan("")}, {1, HUGE_VAL}}), false);
+    p->setCurveData(2, curveOf({{0, 1}, {1, 3}}), true);
+    const CurveMap before = p->curves();
+    Reports reports(*p);
+    p->normalize(0, 1, IdArray::all());
+    EXPECT_EQ(reports.lines,
+              QStringList{QStringLiteral("Warning (norm): Every finite y of C1 is 5: without a spread C1 cannot be "
+                                         "scaled into a range and was left as it is.\n"
+                                         "Warning (norm): C2 holds no finite y to scale and was left as it is.")});
+    EXPECT_EQ(p->curves().at(0), before.at(0));
+    EXPECT_EQ(p->curves().at(1), before.at(1));
+    EXPECT_EQ(ys(p->curves().at(2)), (std::vector<double>{0, 1}));
+}
+
+// csum and diffN say how many values they made too large for a number, as
+// the arithmetic command does, with numpy's counts: y_k = ((7919 k mod
+// 1000) - 500) / 500 * 1.7e308 for k < 1000 gives 996 sums in np.cumsum(y)
+// that are not finite, 81 in np.diff(y) and 161 in np.diff(y, 2).
+TEST(PlotTransforms, SumsAndDifferencesSayWhatTheyMadeTooLarge)
+{
+    CurveData c;
+    for (int k = 0; k < 1000; ++k)
+        c.append(k, double((k * 7919) % 1000 - 500) / 500.0 * 1.7e308);
+    const std::pair<const char*, QString> cases[] = {
+        {"csum", QStringLiteral("Warning (csum): 996 value(s) of C1 are too large for a number.")},
+        {"diff1", QStringLiteral("Warning (diff1): 81 value(s) of C1 are too large for a number.")},
+        {"diff2", QStringLiteral("Warning (diff2): 161 value(s) of C1 are too large for a number.")},
+    };
+    for (const auto& [command, warning] : cases) {
+        auto p = makePlot();
+        p->setCurveData(0, c, true);
+        p->setCurveData(1, curveOf({{0, 1}, {1, 2}, {2, 4}}), false);
+        Reports reports(*p);
+        if (std::string(command) == "csum")
+            p->cumulativeSum(IdArray::all());
+        else
+            p->ndiff(command[4] - '0', IdArray::all());
+        EXPECT_EQ(reports.lines, QStringList{warning}) << command;
+        p->undo();
+        EXPECT_EQ(p->curves().at(0).values, c.values) << command;
+    }
+}
+
 TEST(PlotTransforms, ReportsAndAskingForCurves)
 {
     auto p = twoCurves();
