@@ -1029,6 +1029,8 @@ TEST_F(MainWindow, CaptureFolderIsAskedForAndCreatedWhereverItIs)
         // "~" is the home folder, typed in the prompt or stored in the
         // setting; no folder named "~" appears in the working folder.
         const QString home = QDir::homePath();
+        // The home folder outlives the test: a run before left its pictures.
+        QDir(home + "/pics").removeRecursively();
         const QString work = m_dir.filePath("work");
         QDir().mkpath(work);
         QDir::setCurrent(work);
@@ -1043,6 +1045,7 @@ TEST_F(MainWindow, CaptureFolderIsAskedForAndCreatedWhereverItIs)
         EXPECT_EQ(prompts->asked().size(), 1u);
         EXPECT_EQ(filesIn(home + "/pics").size(), 2);
         EXPECT_FALSE(QFileInfo::exists(work + "/~"));
+        QDir(home + "/pics").removeRecursively();
     }
 }
 
