@@ -1237,7 +1237,8 @@ TEST_F(MainWindow, WorkingFolderListingAndPrograms)
         EXPECT_EQ(run(*w, "cd " + m_dir.path()).size(), 1);  // no change, no message
     }
     EXPECT_EQ(run(*w, "cd " + m_dir.filePath("nowhere")).last(),
-              "Error: Working directory could not be changed to " + m_dir.filePath("nowhere") + ".");
+              "Error: Working directory could not be changed to " + m_dir.filePath("nowhere") +
+                  " (No such file or directory).");
     EXPECT_EQ(QDir(QDir::currentPath()), QDir(m_dir.path()));
     // "~" is the home folder, as in a shell.
     run(*w, "cd ~");
