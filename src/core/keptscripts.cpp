@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,48 +111,69 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Writes text whole to a new file "<stem>.unsaved-<stamp>.krs" in folder
-// (another name than an existing file's): through a temporary file beside
-// it that goes into place once the bytes are on the disk. The C library
-// only. *error: the errno value when it fails.
+// The longest file name the folder takes (bytes).
+std::size_t nameLimit(const std::string& folder)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::size_t(limit) : 255;
+}
+
+// At most size bytes of a UTF-8 text, never cut inside a character.
+std::string cutUtf8(const std::string& text, std::size_t size)
+{
+    if (text.size() <= size)
+        return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+// Writes text whole to a file of its own, "<stem>.unsaved-<stamp>.krs" in
+// folder, made for it alone (O_EXCL): "-2", "-3" ... before ".krs" while
+// the name is taken (two windows ended in the same second), the stem cut
+// to fit the folder's longest name. Readable by its owner only: a script
+// may hold passwords. The C library only. *error: the errno value when it
+// fails.
 bool writeKeptFile(const std::string& folder, const std::string& stem, const std::string& stamp,
                    const std::string& text, std::string* path, int* error)
 {
-    std::string name;
-    for (int n = 1;; ++n) {
-        name = inFolder(folder, stem + ".unsaved-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".krs");
-        // A name no file has (or one the folder refuses: the open says why).
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0)
-            break;
-        if (n == 100) {
-            *error = EEXIST;
+    const std::size_t limit = nameLimit(folder);
+    std::size_t stemRoom = stem.size();
+    for (int n = 1; n <= 1000;) {
+        const std::string tail = ".unsaved-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".krs";
+        const std::string shortened = cutUtf8(stem, std::min(stemRoom, limit > tail.size() ? limit - tail.size() : 1));
+        const std::string name = inFolder(folder, (shortened.empty() ? std::string("s") : shortened) + tail);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                ++n;
+                continue;
+            }
+            // A folder whose names are shorter than it says (an encrypted
+            // home's): shorter stems are tried.
+            if (errno == ENAMETOOLONG && shortened.size() > 1) {
+                stemRoom = shortened.size() / 2;
+                continue;
+            }
+            *error = errno;
             return false;
         }
+        bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+        int why = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            why = errno;
+        }
+        if (!ok) {
+            ::unlink(name.c_str());
+            *error = why;
+            return false;
+        }
+        *path = name;
+        return true;
     }
-    const std::string part = name + ".part-" + std::to_string(::getpid());
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = errno;
-        return false;
-    }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    int why = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = errno;
-    }
-    if (ok && ::rename(part.c_str(), name.c_str()) != 0) {
-        ok = false;
-        why = errno;
-    }
-    if (!ok) {
-        ::unlink(part.c_str());
-        *error = why;
-        return false;
-    }
-    *path = name;
-    return true;
+    *error = EEXIST;
+    return false;
 }
 
 // Writes the text to the first folder that takes it; the last failure's
@@ -331,17 +353,29 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
 {
     std::vector<KeptRecord> records;
     for (const QString& folder : folders) {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(
-            inFolder(QFile::encodeName(folder).toStdString(), recordName())));
-        const QFileInfo info(path);
-        if (!info.isFile() || info.isSymLink() || info.ownerId() != ::geteuid())
+        const std::string plainFolder = QFile::encodeName(folder).toStdString();
+        const std::string record = inFolder(plainFolder, recordName());
+        // Only a file of this user's own is read (the temporary folder is
+        // shared); anything else there is left alone. It is taken under a
+        // name of this process's own first: of two windows starting
+        // together only one says what it holds, and a window ending now
+        // starts a new record.
+        const auto ownFile = [](const struct stat& st) { return st.st_uid == ::geteuid() && S_ISREG(st.st_mode); };
+        struct stat st {};
+        const std::string taken = record + ".taken-" + std::to_string(::getpid());
+        if (::lstat(record.c_str(), &st) != 0 || !ownFile(st) || ::rename(record.c_str(), taken.c_str()) != 0)
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        file.close();
-        for (const QByteArray& line : lines) {
+        QByteArray bytes;
+        const int fd = ::open(taken.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && ownFile(st)) {
+            QFile file;
+            if (file.open(fd, QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(taken.c_str());
+        for (const QByteArray& line : bytes.split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
             if (fields.size() != 3)
                 continue;
@@ -350,7 +384,6 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
                                                           : AbruptEnd::DisplayLost;
             records.push_back({why, QString::fromUtf8(unescaped(fields[1])), QFile::decodeName(unescaped(fields[2]))});
         }
-        QFile::remove(path);
     }
     return records;
 }

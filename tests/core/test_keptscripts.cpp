@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "support/files.h"
 #include "support/qtprinters.h"
@@ -85,6 +88,63 @@ TEST_F(KeptScripts, TwoScriptsOfOneNameInOneSecondKeepTwoFiles)
     }
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (QByteArrayList{"first", "second", "third"}));
+}
+
+// Each kept text is a file of its own, made for it alone and readable by
+// its owner only (a script may hold an ftp://user:password@ address),
+// whatever the length of the script's name: the name is cut to what the
+// folder takes, keeping the time stamp and ".krs".
+TEST_F(KeptScripts, EveryTextIsAFileOfItsOwnForItsOwnerWhateverItsName)
+{
+    // A folder whose path leaves less than a whole name's room below the
+    // longest path (4096 bytes with its end): its names must be shorter
+    // than the folder's name limit says.
+    QString deep = dir.filePath(QStringLiteral("deep"));
+    while (deep.size() < 3700)
+        deep += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    deep += QLatin1Char('/') + QString(3900 - deep.size() - 1, QLatin1Char('e'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+
+    const QByteArray text = "ftp://user:password@host/data.txt\n";
+    const struct {
+        const char* what;
+        QString label;
+        QString folder;
+    } cases[] = {
+        {"a short name", QStringLiteral("new 1"), app},
+        {"224 characters", QString(220, QLatin1Char('a')) + QStringLiteral(".krs"), app},
+        {"255 bytes", QString(251, QLatin1Char('b')) + QStringLiteral(".krs"), app},
+        {"two bytes a character", QString(130, QChar(0xE9)) + QStringLiteral(".krs"), app},
+        {"a long name in a folder near the longest path", QString(220, QLatin1Char('c')) + QStringLiteral(".krs"),
+         deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList paths;
+        // Twice within a second: two files.
+        for (int i = 0; i < 2; ++i) {
+            const kro::KeptScript kept = kro::keepScriptText(c.label, text + char('0' + i), {c.folder});
+            ASSERT_FALSE(kept.path.isEmpty()) << kept.error.toStdString();
+            paths << kept.path;
+            EXPECT_EQ(readFile(kept.path), text + char('0' + i));
+            const QByteArray name = QFile::encodeName(QFileInfo(kept.path).fileName());
+            EXPECT_LE(name.size(), 255);
+            EXPECT_EQ(QString::fromUtf8(name).toUtf8(), name) << "cut inside a character";
+            const QString stem = QFileInfo(c.label).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_'));
+            EXPECT_TRUE(stem.startsWith(QString::fromUtf8(name).section(QStringLiteral(".unsaved-"), 0, 0)))
+                << name.toStdString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.unsaved-\\d{8}-\\d{6}(-\\d+)?\\.krs\\z"))
+                            .match(QString::fromUtf8(name))
+                            .hasMatch())
+                << name.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(kept.path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        EXPECT_NE(paths[0], paths[1]);
+        for (const QString& path : paths)
+            QFile::remove(path);
+    }
 }
 
 // Held texts are written when the end comes, each recorded for the next
