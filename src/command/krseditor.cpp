@@ -17,7 +17,6 @@
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextBlock>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -133,10 +132,6 @@ KRSEditor::KRSEditor(const QString& file)
     setCentralWidget(m_tabs);
     connect(m_tabs, &TabWidgetEx::newClicked, this, &KRSEditor::on_new);
     connect(m_tabs, &TabWidgetEx::closeClicked, this, &KRSEditor::on_closeTab);
-    m_holdTimer = new QTimer(this);
-    m_holdTimer->setSingleShot(true);
-    m_holdTimer->setInterval(500);
-    connect(m_holdTimer, &QTimer::timeout, this, &KRSEditor::holdUnsavedTexts);
     buildMenus();
     if (file.isNull())
         on_new();
@@ -179,7 +174,6 @@ bool KRSEditor::askToSaveAll()
 
 void KRSEditor::keepAllUnsaved(kro::AbruptEnd why)
 {
-    m_holdTimer->stop();
     holdUnsavedTexts();
     m_askedAtExit = true;
     kro::keepHeldScripts(why);
@@ -195,14 +189,16 @@ QString KRSEditor::labelOf(KRSEdit* tab) const
 
 void KRSEditor::holdUnsavedTexts()
 {
-    const QStringList folders = kro::keptScriptFolders();
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        KRSEdit* tab = edit(i);
-        if (isModified(tab))
-            kro::holdUnsavedScript(tab, labelOf(tab), fileText(tab), folders);
-        else
-            kro::dropUnsavedScript(tab);
-    }
+    for (int i = 0; i < m_tabs->count(); ++i)
+        holdUnsavedText(edit(i));
+}
+
+void KRSEditor::holdUnsavedText(KRSEdit* tab)
+{
+    if (isModified(tab))
+        kro::holdUnsavedScript(tab, labelOf(tab), fileText(tab), kro::keptScriptFolders());
+    else
+        kro::dropUnsavedScript(tab);
 }
 
 void KRSEditor::bringBack()
@@ -368,6 +364,8 @@ void KRSEditor::loadFileContents(const QString& path)
     KRSEdit* tab = currentEdit();
     if (tab && tab->document()->isEmpty()) {
         disconnect(tab, &QPlainTextEdit::textChanged, this, &KRSEditor::on_textChanged);
+        // An emptied tab takes the file: no unsaved text of it is left to keep.
+        kro::dropUnsavedScript(tab);
         setLabel(tab, info.fileName());
     } else {
         tab = addTab(info.fileName());
@@ -404,8 +402,9 @@ void KRSEditor::on_textChanged()
     if (index >= 0 && !m_tabs->tabText(index).endsWith(QLatin1Char('*')))
         m_tabs->setTabText(index, m_tabs->tabText(index) + QLatin1Char('*'));
     m_state[tab].modified = true;
-    if (!m_holdTimer->isActive())
-        m_holdTimer->start();
+    // Every change is handed over at once: an end through exit() (a lost
+    // display) keeps the last keystroke too.
+    holdUnsavedText(tab);
 }
 
 bool KRSEditor::saveTo(KRSEdit* tab, const QString& path)

@@ -22,7 +22,6 @@
 #include "platform/textpaste.h"
 
 class QAction;
-class QTimer;
 class RecentFilesMenu;
 class TabWidgetEx;
 
@@ -145,8 +144,10 @@ private:
     void keepUnsavedText(KRSEdit* tab);
     // The tab's name without the unsaved mark.
     QString labelOf(KRSEdit* tab) const;
-    // Hands the text of every tab with unsaved changes to the keeping of an
-    // end that cannot wait (kro::holdUnsavedScript), as it is now.
+    // Hands the text of a tab with unsaved changes to the keeping of an end
+    // that cannot wait (kro::holdUnsavedScript), as it is now; a tab
+    // without changes is dropped from it.
+    void holdUnsavedText(KRSEdit* tab);
     void holdUnsavedTexts();
     void reportError(const QString& text);
     template <typename F>
@@ -155,7 +156,5 @@ private:
     TabWidgetEx* m_tabs;
     RecentFilesMenu* m_recent = nullptr;
     QHash<KRSEdit*, TabState> m_state;
-    // Typing hands the texts over at most this often.
-    QTimer* m_holdTimer = nullptr;
     bool m_askedAtExit = false;
 };

@@ -2,6 +2,7 @@
 // tabs, files and menus.
 #include "command/krseditor.h"
 #include "core/appfolders.h"
+#include "core/keptscripts.h"
 #include "core/settings.h"
 #include "platform/recentfilesmenu.h"
 #include "platform/tabwidgetex.h"
@@ -504,6 +505,69 @@ TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScriptsAndKeepsWhatWasNotS
         EXPECT_EQ(prompts->asked().back().text,
                   QStringLiteral("The script new 1 was not saved. Its text was kept in %1.").arg(path));
         QFile::remove(path);
+    }
+}
+
+// An end that cannot use the toolkit (a lost display ends the program
+// through exit()) keeps the texts held for it: every unsaved text as it
+// stands after the last keystroke, and no text that was saved or that an
+// opened file replaced.
+TEST_F(ScriptEditor, AnEndWithoutTheToolkitKeepsEveryUnsavedTextAsItStandsNow)
+{
+    const QString saved = kro::test::writeFile(file("saved.krs"), "title saved");
+    const struct {
+        const char* what;
+        std::function<void(KRSEditor&)> edit;
+        QStringList kept;  // "label: text"
+    } cases[] = {
+        {"typed, the end at once", [](KRSEditor& e) { type(e, QStringLiteral("title a\nrescale")); },
+         {"new 1: title a\nrescale"}},
+        {"typed key by key, the end at once",
+         [](KRSEditor& e) { QTest::keyClicks(e.currentEdit(), QStringLiteral("title b")); },
+         {"new 1: title b"}},
+        {"an opened script edited, then saved",
+         [&](KRSEditor& e) {
+             e.loadFileContents(saved);
+             type(e, QStringLiteral("\nrescale"));
+             e.action(QStringLiteral("&Save"))->trigger();
+         },
+         {}},
+        {"typed, emptied, then a script opened into the tab",
+         [&](KRSEditor& e) {
+             type(e, QStringLiteral("title c"));
+             e.currentEdit()->clear();
+             e.loadFileContents(saved);
+         },
+         {}},
+        {"two tabs, the second saved as a file",
+         [&](KRSEditor& e) {
+             type(e, QStringLiteral("one"));
+             e.action(QStringLiteral("&New"))->trigger();
+             type(e, QStringLiteral("two"));
+             kro::test::ScriptedPrompts prompts;
+             prompts->answerSaveFile(file("two.krs"));
+             e.action(QStringLiteral("Save &As..."))->trigger();
+         },
+         {"new 1: one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = std::make_unique<KRSEditor>();
+        c.edit(*e);
+        QStringList kept;
+        for (const kro::KeptScript& k : kro::keepHeldScripts(kro::AbruptEnd::DisplayLost)) {
+            kept << k.label + ": " + QString::fromUtf8(kro::test::readFile(k.path));
+            QFile::remove(k.path);
+        }
+        EXPECT_EQ(kept, c.kept);
+        kro::takeKeptScriptRecords(kro::keptScriptFolders());
+        kro::test::writeFile(saved, "title saved");
+        // The editor goes as the user closes it, nothing saved.
+        kro::test::ScriptedPrompts prompts;
+        for (int i = 0; i < e->tabWidget()->count(); ++i)
+            if (e->isModified(e->edit(i)))
+                prompts->answerMessage(QMessageBox::No);
+        e.reset();
     }
 }
 

@@ -262,7 +262,8 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
         if (c.signal != 0) {
             ASSERT_EQ(::kill(pid_t(p.processId()), c.signal), 0);
         }
-        ASSERT_TRUE(p.waitForFinished(20000));
+        // (An exit() right after the typing may have been seen already.)
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(20000));
         err += p.readAllStandardError();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
         EXPECT_EQ(p.exitCode(), c.signal == 0 ? 1 : 0);
