@@ -128,6 +128,8 @@ private:
         QString path;
         bool modified = false;
         bool untitled = false;
+        // Its text is held for an end that cannot wait (it has changes).
+        bool held = false;
     };
     void buildMenus();
     KRSEdit* addTab(const QString& label);
@@ -149,6 +151,9 @@ private:
     // without changes is dropped from it.
     void holdUnsavedText(KRSEdit* tab);
     void holdUnsavedTexts();
+    // A change of a tab's document, as the document reports it, handed to
+    // the text held for the tab.
+    void followChange(KRSEdit* tab, int position, int removed, int added);
     void reportError(const QString& text);
     template <typename F>
     void onCurrentTab(F&& f);

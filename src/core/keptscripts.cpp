@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ struct Held {
     const void* owner = nullptr;
     std::string label;
     std::string stem;  // the kept file's name before ".unsaved-..."
-    std::string text;
+    std::u16string text;  // as the editor holds it; written as UTF-8
     std::vector<std::string> folders;
 };
 
@@ -61,6 +62,37 @@ std::string recordName() { return "kro-keptscripts-" + std::to_string(::geteuid(
 std::string inFolder(const std::string& folder, const std::string& name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// UTF-8 of UTF-16 text, as the toolkit converts it for a save (a lone
+// surrogate becomes '?'), without the toolkit.
+std::string utf8Of(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = '?';
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 // One field of a record line: no tab or line break of its own.
@@ -234,7 +266,7 @@ std::vector<PlainKept> keepHeld(AbruptEnd why)
         PlainKept k;
         k.label = script.label;
         std::string folder;
-        if (keepInFolders(script.folders, script.stem, script.text, &k.path, &folder, &k.error)) {
+        if (keepInFolders(script.folders, script.stem, utf8Of(script.text), &k.path, &folder, &k.error)) {
             appendRecord(folder, why, script.label, k.path);
             std::fprintf(stderr, "kro: the script %s was not saved; its text was kept in %s\n", script.label.c_str(),
                          k.path.c_str());
@@ -305,9 +337,9 @@ KeptScript keepScriptText(const QString& label, const QByteArray& text, const QS
     return toKeptScript(k);
 }
 
-void holdUnsavedScript(const void* owner, const QString& label, const QByteArray& text, const QStringList& folders)
+void holdUnsavedScript(const void* owner, const QString& label, const QString& text, const QStringList& folders)
 {
-    Held script{owner, label.toStdString(), stemOf(label), text.toStdString(), plainFolders(folders)};
+    Held script{owner, label.toStdString(), stemOf(label), text.toStdU16String(), plainFolders(folders)};
     HeldScripts& held = heldScripts();
     std::lock_guard<std::mutex> guard(held.lock);
     for (Held& h : held.scripts)
@@ -316,6 +348,22 @@ void holdUnsavedScript(const void* owner, const QString& label, const QByteArray
             return;
         }
     held.scripts.push_back(std::move(script));
+}
+
+qsizetype patchUnsavedScript(const void* owner, qsizetype position, qsizetype removed, QStringView added)
+{
+    HeldScripts& held = heldScripts();
+    std::lock_guard<std::mutex> guard(held.lock);
+    for (Held& h : held.scripts) {
+        if (h.owner != owner)
+            continue;
+        if (position < 0 || removed < 0 || std::size_t(position) + std::size_t(removed) > h.text.size())
+            return -1;
+        h.text.replace(std::size_t(position), std::size_t(removed), reinterpret_cast<const char16_t*>(added.utf16()),
+                       std::size_t(added.size()));
+        return qsizetype(h.text.size());
+    }
+    return -1;
 }
 
 void dropUnsavedScript(const void* owner)

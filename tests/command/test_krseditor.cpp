@@ -571,6 +571,77 @@ TEST_F(ScriptEditor, AnEndWithoutTheToolkitKeepsEveryUnsavedTextAsItStandsNow)
     }
 }
 
+// The text held for such an end follows every kind of edit, anywhere in
+// the script, character for character as Save would write it.
+TEST_F(ScriptEditor, TheHeldTextFollowsEveryKindOfEdit)
+{
+    const QString start = QStringLiteral("title a\nkro -f x.dat -x 1 -y 2\nrescale\n");
+    const auto at = [](KRSEditor& e, int position) {
+        QTextCursor c = e.currentEdit()->textCursor();
+        c.setPosition(position);
+        e.currentEdit()->setTextCursor(c);
+    };
+    const struct {
+        const char* what;
+        std::function<void(KRSEditor&)> edit;
+    } cases[] = {
+        {"typed in the middle", [&](KRSEditor& e) { at(e, 5), QTest::keyClicks(e.currentEdit(), "d b"); }},
+        {"a line broken and joined",
+         [&](KRSEditor& e) {
+             at(e, 8);
+             QTest::keyClick(e.currentEdit(), Qt::Key_Return);
+             QTest::keyClick(e.currentEdit(), Qt::Key_Backspace);
+             QTest::keyClick(e.currentEdit(), Qt::Key_Backspace);
+         }},
+        {"a selection replaced",
+         [&](KRSEditor& e) {
+             QTextCursor c = e.currentEdit()->textCursor();
+             c.setPosition(2);
+             c.setPosition(20, QTextCursor::KeepAnchor);
+             e.currentEdit()->setTextCursor(c);
+             e.currentEdit()->insertPlainText(QStringLiteral("\u00e9\U0001F600"));
+         }},
+        {"everything deleted", [](KRSEditor& e) { e.currentEdit()->selectAll(), e.currentEdit()->cut(); }},
+        {"comment and uncomment",
+         [](KRSEditor& e) {
+             e.currentEdit()->selectAll();
+             e.action(QStringLiteral("commentAdd"))->trigger();
+             e.currentEdit()->moveCursor(QTextCursor::Start);
+             e.action(QStringLiteral("commentDelete"))->trigger();
+         }},
+        {"undone and redone",
+         [&](KRSEditor& e) {
+             at(e, 0);
+             QTest::keyClicks(e.currentEdit(), "--> ");
+             e.action(QStringLiteral("editUndo"))->trigger();
+             e.action(QStringLiteral("editRedo"))->trigger();
+             e.action(QStringLiteral("editUndo"))->trigger();
+         }},
+        {"a no-break space and a line at the end",
+         [](KRSEditor& e) {
+             e.currentEdit()->moveCursor(QTextCursor::End);
+             e.currentEdit()->insertPlainText(QStringLiteral("title\u00a0end\nlast"));
+         }},
+        {"the whole text set", [](KRSEditor& e) { e.currentEdit()->setPlainText(QStringLiteral("one\ntwo")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = std::make_unique<KRSEditor>();
+        type(*e, start);
+        c.edit(*e);
+        QString expected = e->currentEdit()->toPlainText();
+        expected.replace(QChar(0x00A0), QLatin1Char(' '));
+        const std::vector<kro::KeptScript> kept = kro::keepHeldScripts(kro::AbruptEnd::DisplayLost);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(QString::fromUtf8(kro::test::readFile(kept[0].path)), expected);
+        QFile::remove(kept[0].path);
+        kro::takeKeptScriptRecords(kro::keptScriptFolders());
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::No);
+        e.reset();
+    }
+}
+
 // The ways a user pastes, copies and cuts in the script editor: the Edit
 // menu's actions, their toolbar buttons and the keys.
 struct EditWay {

@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+#include <vector>
+
 #include "support/files.h"
 #include "support/qtprinters.h"
 
@@ -196,6 +199,47 @@ TEST_F(KeptScripts, HeldTextsAreKeptAndRecordedAndTheNextStartReadsEachOnce)
         EXPECT_EQ(records[i].path, expected[i].path);
     }
     EXPECT_TRUE(kro::takeKeptScriptRecords({app, temp}).empty()) << "each record is read once";
+}
+
+// A held text follows the changes an editor reports and is written as a
+// save writes it (UTF-8, as the toolkit converts it), though without the
+// toolkit.
+TEST_F(KeptScripts, AHeldTextFollowsItsChangesAndIsWrittenAsASaveWritesIt)
+{
+    QString loneSurrogates;
+    loneSurrogates += QChar(0xD800);
+    loneSurrogates += QLatin1String("a");
+    loneSurrogates += QChar(0xDC00);
+    const struct {
+        const char* what;
+        QString text;
+        std::vector<std::tuple<int, int, QString, qsizetype>> changes;  // position, removed, added, length after
+        QString expected;
+    } cases[] = {
+        {"typed at the end", QStringLiteral("title"), {{5, 0, QStringLiteral(" a"), 7}}, QStringLiteral("title a")},
+        {"replaced in the middle", QStringLiteral("abcdef"), {{1, 3, QStringLiteral("\u00e9\U0001F600"), 6}},
+         QStringLiteral("a\u00e9\U0001F600ef")},
+        {"all removed", QStringLiteral("abc"), {{0, 3, QString(), 0}}, QString()},
+        {"a change past the end is refused", QStringLiteral("abc"), {{2, 2, QStringLiteral("x"), -1}},
+         QStringLiteral("abc")},
+        {"lone surrogates", loneSurrogates, {}, loneSurrogates},
+        {"characters of every width", QStringLiteral("a\u00e9\u20ac\U0001F600\u0800\u07ff"), {},
+         QStringLiteral("a\u00e9\u20ac\U0001F600\u0800\u07ff")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int owner = 0;
+        kro::holdUnsavedScript(&owner, QStringLiteral("new 1"), c.text, {app});
+        for (const auto& [position, removed, added, length] : c.changes)
+            EXPECT_EQ(kro::patchUnsavedScript(&owner, position, removed, added), length);
+        const std::vector<kro::KeptScript> kept = kro::keepHeldScripts(kro::AbruptEnd::DisplayLost);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readFile(kept[0].path), c.expected.toUtf8());
+        QFile::remove(kept[0].path);
+    }
+    int stranger = 0;
+    EXPECT_EQ(kro::patchUnsavedScript(&stranger, 0, 0, QStringLiteral("x")), -1) << "nothing held for it";
+    kro::takeKeptScriptRecords({app});
 }
 
 // A record in the shared temporary folder that another user made (or a
