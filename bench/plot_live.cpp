@@ -55,7 +55,7 @@ void run(benchmark::State& state, bool startFull)
         state.ResumeTiming();
         for (int b = 0; b < kBatches; ++b) {
             p->appendLiveData(0, batches[std::size_t(b)], kWindow, false);
-            p->redrawCurves();
+            p->redrawWithNewData();
         }
         state.PauseTiming();
         p.reset();
@@ -93,7 +93,7 @@ void BM_LiveRedrawOnly(benchmark::State& state)
     Feed feed;
     p->appendLiveData(0, feed.next(50000), kWindow, true);
     for (auto _ : state)
-        p->redrawCurves();
+        p->redrawWithNewData();
 }
 BENCHMARK(BM_LiveRedrawOnly)->Unit(benchmark::kMicrosecond);
 
@@ -103,7 +103,7 @@ void BM_LiveRedrawEmpty(benchmark::State& state)
     Feed feed;
     p->appendLiveData(0, feed.next(2), kWindow, true);
     for (auto _ : state)
-        p->redrawCurves();
+        p->redrawWithNewData();
 }
 BENCHMARK(BM_LiveRedrawEmpty)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -17,8 +17,10 @@
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextBlock>
-#include <QTimer>
+#include <QTextDocument>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,13 +36,21 @@ const QRegularExpression& leadingMarkers()
 
 const QString kEditorCaption = QStringLiteral("KroScript Editor");
 
+// A character of the editor as a file holds it.
+QChar fileCharacter(QChar c)
+{
+    return c == kNoBreakSpace ? QLatin1Char(' ') : c == QChar::ParagraphSeparator ? QLatin1Char('\n') : c;
+}
+
 // A tab's script as a file holds it.
-QByteArray fileText(const QPlainTextEdit* tab)
+QString plainText(const QPlainTextEdit* tab)
 {
     QString text = tab->toPlainText();
     text.replace(kNoBreakSpace, QLatin1Char(' '));
-    return text.toUtf8();
+    return text;
 }
+
+QByteArray fileText(const QPlainTextEdit* tab) { return plainText(tab).toUtf8(); }
 
 } // namespace
 
@@ -133,10 +143,6 @@ KRSEditor::KRSEditor(const QString& file)
     setCentralWidget(m_tabs);
     connect(m_tabs, &TabWidgetEx::newClicked, this, &KRSEditor::on_new);
     connect(m_tabs, &TabWidgetEx::closeClicked, this, &KRSEditor::on_closeTab);
-    m_holdTimer = new QTimer(this);
-    m_holdTimer->setSingleShot(true);
-    m_holdTimer->setInterval(500);
-    connect(m_holdTimer, &QTimer::timeout, this, &KRSEditor::holdUnsavedTexts);
     buildMenus();
     if (file.isNull())
         on_new();
@@ -179,7 +185,6 @@ bool KRSEditor::askToSaveAll()
 
 void KRSEditor::keepAllUnsaved(kro::AbruptEnd why)
 {
-    m_holdTimer->stop();
     holdUnsavedTexts();
     m_askedAtExit = true;
     kro::keepHeldScripts(why);
@@ -195,14 +200,35 @@ QString KRSEditor::labelOf(KRSEdit* tab) const
 
 void KRSEditor::holdUnsavedTexts()
 {
-    const QStringList folders = kro::keptScriptFolders();
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        KRSEdit* tab = edit(i);
-        if (isModified(tab))
-            kro::holdUnsavedScript(tab, labelOf(tab), fileText(tab), folders);
-        else
-            kro::dropUnsavedScript(tab);
-    }
+    for (int i = 0; i < m_tabs->count(); ++i)
+        holdUnsavedText(edit(i));
+}
+
+void KRSEditor::holdUnsavedText(KRSEdit* tab)
+{
+    TabState& state = m_state[tab];
+    state.held = state.modified;
+    if (state.held)
+        kro::holdUnsavedScript(tab, labelOf(tab), plainText(tab), kro::keptScriptFolders());
+    else
+        kro::dropUnsavedScript(tab);
+}
+
+void KRSEditor::followChange(KRSEdit* tab, int position, int removed, int added)
+{
+    if (!m_state.value(tab).held)
+        return;
+    // The document counts a paragraph separator past the end of its text.
+    const QTextDocument* document = tab->document();
+    const int length = document->characterCount() - 1;
+    removed = std::clamp(length - added + removed - position, 0, removed);
+    added = std::clamp(length - position, 0, added);
+    QString text(added, Qt::Uninitialized);
+    for (int i = 0; i < added; ++i)
+        text[i] = fileCharacter(document->characterAt(position + i));
+    // A change that does not fit what is held: the text is held whole again.
+    if (kro::patchUnsavedScript(tab, position, removed, text) != length)
+        holdUnsavedText(tab);
 }
 
 void KRSEditor::bringBack()
@@ -319,6 +345,8 @@ KRSEdit* KRSEditor::addTab(const QString& label)
 {
     auto* tab = new KRSEdit(m_tabs);
     m_tabs->addTab(tab, label);
+    connect(tab->document(), &QTextDocument::contentsChange, this,
+            [this, tab](int position, int removed, int added) { followChange(tab, position, removed, added); });
     return tab;
 }
 
@@ -368,6 +396,9 @@ void KRSEditor::loadFileContents(const QString& path)
     KRSEdit* tab = currentEdit();
     if (tab && tab->document()->isEmpty()) {
         disconnect(tab, &QPlainTextEdit::textChanged, this, &KRSEditor::on_textChanged);
+        // An emptied tab takes the file: no unsaved text of it is left to keep.
+        m_state[tab].modified = false;
+        holdUnsavedText(tab);
         setLabel(tab, info.fileName());
     } else {
         tab = addTab(info.fileName());
@@ -404,8 +435,10 @@ void KRSEditor::on_textChanged()
     if (index >= 0 && !m_tabs->tabText(index).endsWith(QLatin1Char('*')))
         m_tabs->setTabText(index, m_tabs->tabText(index) + QLatin1Char('*'));
     m_state[tab].modified = true;
-    if (!m_holdTimer->isActive())
-        m_holdTimer->start();
+    // Every change is handed over at once (followChange), so an end through
+    // exit() (a lost display) keeps the last keystroke too; the first whole.
+    if (!m_state[tab].held)
+        holdUnsavedText(tab);
 }
 
 bool KRSEditor::saveTo(KRSEdit* tab, const QString& path)
@@ -433,7 +466,7 @@ bool KRSEditor::on_saveFile()
     TabState& state = m_state[tab];
     state.modified = false;
     state.untitled = false;
-    kro::dropUnsavedScript(tab);
+    holdUnsavedText(tab);
     return true;
 }
 

@@ -22,7 +22,6 @@
 #include "platform/textpaste.h"
 
 class QAction;
-class QTimer;
 class RecentFilesMenu;
 class TabWidgetEx;
 
@@ -129,6 +128,8 @@ private:
         QString path;
         bool modified = false;
         bool untitled = false;
+        // Its text is held for an end that cannot wait (it has changes).
+        bool held = false;
     };
     void buildMenus();
     KRSEdit* addTab(const QString& label);
@@ -145,9 +146,14 @@ private:
     void keepUnsavedText(KRSEdit* tab);
     // The tab's name without the unsaved mark.
     QString labelOf(KRSEdit* tab) const;
-    // Hands the text of every tab with unsaved changes to the keeping of an
-    // end that cannot wait (kro::holdUnsavedScript), as it is now.
+    // Hands the text of a tab with unsaved changes to the keeping of an end
+    // that cannot wait (kro::holdUnsavedScript), as it is now; a tab
+    // without changes is dropped from it.
+    void holdUnsavedText(KRSEdit* tab);
     void holdUnsavedTexts();
+    // A change of a tab's document, as the document reports it, handed to
+    // the text held for the tab.
+    void followChange(KRSEdit* tab, int position, int removed, int added);
     void reportError(const QString& text);
     template <typename F>
     void onCurrentTab(F&& f);
@@ -155,7 +161,5 @@ private:
     TabWidgetEx* m_tabs;
     RecentFilesMenu* m_recent = nullptr;
     QHash<KRSEdit*, TabState> m_state;
-    // Typing hands the texts over at most this often.
-    QTimer* m_holdTimer = nullptr;
     bool m_askedAtExit = false;
 };

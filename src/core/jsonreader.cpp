@@ -1,6 +1,7 @@
 #include "core/jsonreader.h"
 
 #include "core/exceptions.h"
+#include "core/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -175,7 +176,7 @@ private:
             case 'n': out += '\n'; break;
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
-            case 'u': appendUtf8(out, readCodePoint()); break;
+            case 'u': kro::appendUtf8(out, readCodePoint()); break;
             default:
                 out += '\\';
                 --m_pos;
@@ -219,25 +220,6 @@ private:
         if (first >= 0xD800 && first <= 0xDFFF)
             return 0xFFFD;
         return first;
-    }
-
-    static void appendUtf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     Node parseLiteral()

@@ -2,11 +2,13 @@
 
 #include "core/savefile.h"
 #include "core/settings.h"
+#include "core/utf8.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +30,7 @@ struct Held {
     const void* owner = nullptr;
     std::string label;
     std::string stem;  // the kept file's name before ".unsaved-..."
-    std::string text;
+    std::u16string text;  // as the editor holds it; written as UTF-8
     std::vector<std::string> folders;
 };
 
@@ -60,6 +63,23 @@ std::string recordName() { return "kro-keptscripts-" + std::to_string(::geteuid(
 std::string inFolder(const std::string& folder, const std::string& name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// UTF-8 of UTF-16 text, as the toolkit converts it for a save (a lone
+// surrogate becomes '?'), without the toolkit.
+std::string utf8Of(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = '?';
+        appendUtf8(out, c);
+    }
+    return out;
 }
 
 // One field of a record line: no tab or line break of its own.
@@ -110,48 +130,69 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Writes text whole to a new file "<stem>.unsaved-<stamp>.krs" in folder
-// (another name than an existing file's): through a temporary file beside
-// it that goes into place once the bytes are on the disk. The C library
-// only. *error: the errno value when it fails.
+// The longest file name the folder takes (bytes).
+std::size_t nameLimit(const std::string& folder)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::size_t(limit) : 255;
+}
+
+// At most size bytes of a UTF-8 text, never cut inside a character.
+std::string cutUtf8(const std::string& text, std::size_t size)
+{
+    if (text.size() <= size)
+        return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+// Writes text whole to a file of its own, "<stem>.unsaved-<stamp>.krs" in
+// folder, made for it alone (O_EXCL): "-2", "-3" ... before ".krs" while
+// the name is taken (two windows ended in the same second), the stem cut
+// to fit the folder's longest name. Readable by its owner only: a script
+// may hold passwords. The C library only. *error: the errno value when it
+// fails.
 bool writeKeptFile(const std::string& folder, const std::string& stem, const std::string& stamp,
                    const std::string& text, std::string* path, int* error)
 {
-    std::string name;
-    for (int n = 1;; ++n) {
-        name = inFolder(folder, stem + ".unsaved-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".krs");
-        // A name no file has (or one the folder refuses: the open says why).
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0)
-            break;
-        if (n == 100) {
-            *error = EEXIST;
+    const std::size_t limit = nameLimit(folder);
+    std::size_t stemRoom = stem.size();
+    for (int n = 1; n <= 1000;) {
+        const std::string tail = ".unsaved-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".krs";
+        const std::string shortened = cutUtf8(stem, std::min(stemRoom, limit > tail.size() ? limit - tail.size() : 1));
+        const std::string name = inFolder(folder, (shortened.empty() ? std::string("s") : shortened) + tail);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                ++n;
+                continue;
+            }
+            // A folder whose names are shorter than it says (an encrypted
+            // home's): shorter stems are tried.
+            if (errno == ENAMETOOLONG && shortened.size() > 1) {
+                stemRoom = shortened.size() / 2;
+                continue;
+            }
+            *error = errno;
             return false;
         }
+        bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+        int why = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            why = errno;
+        }
+        if (!ok) {
+            ::unlink(name.c_str());
+            *error = why;
+            return false;
+        }
+        *path = name;
+        return true;
     }
-    const std::string part = name + ".part-" + std::to_string(::getpid());
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = errno;
-        return false;
-    }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    int why = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = errno;
-    }
-    if (ok && ::rename(part.c_str(), name.c_str()) != 0) {
-        ok = false;
-        why = errno;
-    }
-    if (!ok) {
-        ::unlink(part.c_str());
-        *error = why;
-        return false;
-    }
-    *path = name;
-    return true;
+    *error = EEXIST;
+    return false;
 }
 
 // Writes the text to the first folder that takes it; the last failure's
@@ -212,7 +253,7 @@ std::vector<PlainKept> keepHeld(AbruptEnd why)
         PlainKept k;
         k.label = script.label;
         std::string folder;
-        if (keepInFolders(script.folders, script.stem, script.text, &k.path, &folder, &k.error)) {
+        if (keepInFolders(script.folders, script.stem, utf8Of(script.text), &k.path, &folder, &k.error)) {
             appendRecord(folder, why, script.label, k.path);
             std::fprintf(stderr, "kro: the script %s was not saved; its text was kept in %s\n", script.label.c_str(),
                          k.path.c_str());
@@ -283,9 +324,9 @@ KeptScript keepScriptText(const QString& label, const QByteArray& text, const QS
     return toKeptScript(k);
 }
 
-void holdUnsavedScript(const void* owner, const QString& label, const QByteArray& text, const QStringList& folders)
+void holdUnsavedScript(const void* owner, const QString& label, const QString& text, const QStringList& folders)
 {
-    Held script{owner, label.toStdString(), stemOf(label), text.toStdString(), plainFolders(folders)};
+    Held script{owner, label.toStdString(), stemOf(label), text.toStdU16String(), plainFolders(folders)};
     HeldScripts& held = heldScripts();
     std::lock_guard<std::mutex> guard(held.lock);
     for (Held& h : held.scripts)
@@ -294,6 +335,22 @@ void holdUnsavedScript(const void* owner, const QString& label, const QByteArray
             return;
         }
     held.scripts.push_back(std::move(script));
+}
+
+qsizetype patchUnsavedScript(const void* owner, qsizetype position, qsizetype removed, QStringView added)
+{
+    HeldScripts& held = heldScripts();
+    std::lock_guard<std::mutex> guard(held.lock);
+    for (Held& h : held.scripts) {
+        if (h.owner != owner)
+            continue;
+        if (position < 0 || removed < 0 || std::size_t(position) + std::size_t(removed) > h.text.size())
+            return -1;
+        h.text.replace(std::size_t(position), std::size_t(removed), reinterpret_cast<const char16_t*>(added.utf16()),
+                       std::size_t(added.size()));
+        return qsizetype(h.text.size());
+    }
+    return -1;
 }
 
 void dropUnsavedScript(const void* owner)
@@ -331,17 +388,29 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
 {
     std::vector<KeptRecord> records;
     for (const QString& folder : folders) {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(
-            inFolder(QFile::encodeName(folder).toStdString(), recordName())));
-        const QFileInfo info(path);
-        if (!info.isFile() || info.isSymLink() || info.ownerId() != ::geteuid())
+        const std::string plainFolder = QFile::encodeName(folder).toStdString();
+        const std::string record = inFolder(plainFolder, recordName());
+        // Only a file of this user's own is read (the temporary folder is
+        // shared); anything else there is left alone. It is taken under a
+        // name of this process's own first: of two windows starting
+        // together only one says what it holds, and a window ending now
+        // starts a new record.
+        const auto ownFile = [](const struct stat& st) { return st.st_uid == ::geteuid() && S_ISREG(st.st_mode); };
+        struct stat st {};
+        const std::string taken = record + ".taken-" + std::to_string(::getpid());
+        if (::lstat(record.c_str(), &st) != 0 || !ownFile(st) || ::rename(record.c_str(), taken.c_str()) != 0)
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        file.close();
-        for (const QByteArray& line : lines) {
+        QByteArray bytes;
+        const int fd = ::open(taken.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && ownFile(st)) {
+            QFile file;
+            if (file.open(fd, QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(taken.c_str());
+        for (const QByteArray& line : bytes.split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
             if (fields.size() != 3)
                 continue;
@@ -350,7 +419,6 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
                                                           : AbruptEnd::DisplayLost;
             records.push_back({why, QString::fromUtf8(unescaped(fields[1])), QFile::decodeName(unescaped(fields[2]))});
         }
-        QFile::remove(path);
     }
     return records;
 }

@@ -12,6 +12,7 @@
 // beside it, and the next start says where it is.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <vector>
 
@@ -34,8 +35,13 @@ KeptScript keepScriptText(const QString& label, const QByteArray& text, const QS
 
 // Holds the text of an unsaved script (owner names it, e.g. its tab), or
 // replaces what was held for it; drop forgets it (saved, closed).
-void holdUnsavedScript(const void* owner, const QString& label, const QByteArray& text, const QStringList& folders);
+void holdUnsavedScript(const void* owner, const QString& label, const QString& text, const QStringList& folders);
 void dropUnsavedScript(const void* owner);
+// A change of the text held for owner, as an editor reports it: removed
+// characters at position replaced by added, without a copy of the whole
+// text. Returns the text's length after it, or -1 when nothing is held for
+// owner or the change does not fit the text (hold it whole again then).
+qsizetype patchUnsavedScript(const void* owner, qsizetype position, qsizetype removed, QStringView added);
 bool holdsUnsavedScripts();
 
 // Writes every held text, records each for the next start and forgets them.

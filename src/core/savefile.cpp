@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -45,19 +47,37 @@ QByteArray nameBeside(const QString& target, const char* tag)
     return name;
 }
 
-// Creates an empty file beside target; its name, or empty with errno set.
-QByteArray createBeside(const QString& target)
+// Creates an empty file beside target, locked (flock) by *lock, a file
+// descriptor open on it: the lock tells a start that cleans up after a
+// killed save (removeAbandonedTemporaries) that the file is being written.
+// Its name, or empty with errno set.
+QByteArray createBeside(const QString& target, int* lock)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = nameBeside(target, "part");
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return {};
+            continue;
+        }
+        // A disk without locks: the file is written unlocked (a clean-up
+        // cannot lock it either and leaves it).
+        if (::flock(fd, LOCK_EX) != 0) {
+            *lock = fd;
             return name;
         }
-        if (errno != EEXIST)
-            return {};
+        // A clean-up may have found the file in the moment before the lock
+        // and removed it: the name must still be this file's.
+        struct stat locked {}, named {};
+        if (::fstat(fd, &locked) == 0 && ::stat(name.constData(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            *lock = fd;
+            return name;
+        }
+        ::close(fd);
     }
+    errno = EEXIST;
     return {};
 }
 
@@ -158,7 +178,7 @@ FileReplacement::FileReplacement(const QString& path)
         m_error = whyNotWritable(target, QStringLiteral("%1 cannot be written").arg(target));
         return;
     }
-    m_temporary = createBeside(target);
+    m_temporary = createBeside(target, &m_lock);
     if (m_temporary.isEmpty()) {
         m_error = systemReason(errno);
         return;
@@ -173,6 +193,8 @@ FileReplacement::~FileReplacement()
 {
     if (!m_temporary.isEmpty())
         ::unlink(m_temporary.constData());
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 QString FileReplacement::temporaryName() const { return QFile::decodeName(m_temporary); }
@@ -204,6 +226,8 @@ bool FileReplacement::commit(bool written, const QString& why)
     if (!ok)
         ::unlink(m_temporary.constData());
     m_temporary.clear();
+    ::close(m_lock);
+    m_lock = -1;
     return ok;
 }
 
@@ -226,6 +250,31 @@ bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* e
 {
     return writeFileThrough(
         path, [&](const QString& temporary, QString* why) { return writeBytes(temporary, bytes, why); }, error);
+}
+
+QStringList removeAbandonedTemporaries(const QString& folder, const QStringList& targets)
+{
+    static const QRegularExpression temporary(QStringLiteral("\\A(.+)\\.part-[A-Za-z0-9]{6}\\z"));
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = temporary.match(name);
+        if (!m.hasMatch() || !QDir::match(targets, m.captured(1)))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Not locked: no save is writing it. The name must still be the
+        // file's that was locked.
+        struct stat locked {}, named {};
+        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
+            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino && ::unlink(path.constData()) == 0)
+            removed << name;
+        ::close(fd);
+    }
+    return removed;
 }
 
 QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed)

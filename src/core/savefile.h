@@ -4,6 +4,7 @@
 // every byte reached the disk.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -48,8 +49,20 @@ public:
 private:
     QByteArray m_target;
     QByteArray m_temporary;
+    // Open on the temporary file and holding its lock until it is in place
+    // or gone.
+    int m_lock = -1;
     QString m_error;
 };
+
+// A save killed midway (a second SIGTERM, a power cut) leaves its
+// temporary file "<name>.part-XXXXXX" beside the file it was to replace.
+// Removes from folder the temporary files of the files whose names match
+// one of targets (wildcards, "*.ini") that no save is writing now: a
+// FileReplacement holds a lock on its temporary file while it lives, so the
+// save of another window running at the same time is left alone. Only
+// regular files of this user's own are removed. Returns their names.
+QStringList removeAbandonedTemporaries(const QString& folder, const QStringList& targets);
 
 // Why a file could not be written at path, in the system's words ("Read-only
 // file system", "Permission denied", "No space left on device", "File too

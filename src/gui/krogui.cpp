@@ -538,6 +538,7 @@ void KROGui::closeEvent(QCloseEvent* event)
         // The layout as the user leaves it: quitting closes the floating
         // docks too before the window goes.
         recordLayout();
+        m_closed = true;
         Q_EMIT closed();
     }
 }

@@ -125,6 +125,9 @@ public:
     // Why the start-up arguments were not submitted (empty when they were,
     // or when there were none).
     const QString& startupError() const { return m_startupError; }
+    // The window was closed (the end has begun); also by a start-up script
+    // whose "exit" came before the event loop ran.
+    bool hasClosed() const { return m_closed; }
     const ScriptQueue& scriptQueue() const { return m_scriptQueue; }
     bool syncMode() const { return m_syncMode; }
 
@@ -415,6 +418,7 @@ private:
     QDockWidget* m_toolsetsDock = nullptr;
     QByteArray m_layoutAtClose;  // the arrangement when the window closed
     bool m_endingFromOutside = false;
+    bool m_closed = false;
     QDockWidget* m_dirBrowserDock = nullptr;
     int m_browserDockWidth = 0;  // its width when Escape closed it
     // The widths the user gave the side docks (dragging a separator).

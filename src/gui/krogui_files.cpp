@@ -43,7 +43,9 @@ void KROGui::setCurrentPath(const QString& path)
     p.remove(QLatin1Char('"'));
     p = kro::platform::expandHome(p);
     if (!QDir::setCurrent(p)) {
-        say(tr("Error: Working directory could not be changed to %1.").arg(p));
+        const QString why = kro::platform::whyNoWorkingFolder(p);
+        say(why.isEmpty() ? tr("Error: Working directory could not be changed to %1.").arg(p)
+                          : tr("Error: Working directory could not be changed to %1 (%2).").arg(p, why));
         return;
     }
     // The directory browser follows the working directory; a directory

@@ -3,10 +3,13 @@
 #include "core/appfolders.h"
 #include "core/settings.h"
 #include "platform/labeledwidget.h"
+#include "platform/platform.h"
 #include "platform/prompter.h"
 #include "plot/actionlabel.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
@@ -329,6 +332,26 @@ KROSettingsGUI::KROSettingsGUI(QWidget* parent, QWidget* mainWindow) : QScrollAr
     frameLayout->addStretch(1);
     setWidgetResizable(true);
     setWidget(frame);
+
+    // The wheel scrolls the page: a spin box or a list under the pointer
+    // takes it only once clicked or tabbed into.
+    for (QWidget* w : frame->findChildren<QWidget*>())
+        if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            w->installEventFilter(this);
+        }
+}
+
+bool KROSettingsGUI::eventFilter(QObject* watched, QEvent* event)
+{
+    // (The scroll area watches its viewport too.)
+    auto* w = qobject_cast<QWidget*>(watched);
+    const bool box = qobject_cast<QAbstractSpinBox*>(watched) || qobject_cast<QComboBox*>(watched);
+    if (event->type() == QEvent::Wheel && box && !w->hasFocus()) {
+        QCoreApplication::sendEvent(viewport(), event);
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void KROSettingsGUI::alignCaptions()
@@ -541,6 +564,20 @@ void KROSettingsGUI::on_apply(KROSettingsParam p)
     if (auto* dimensions = qobject_cast<LabeledDimensions*>(r->widget))
         dimensions->settle();
     QString why;
+    if (p == P::WORKSPACEPATH) {
+        // Every start would fail to work there.
+        QString folder = r->widget->value().text;
+        folder.remove(QLatin1Char('"'));
+        folder = kro::platform::expandHome(folder);
+        why = folder.isEmpty() ? QString() : kro::platform::whyNoWorkingFolder(folder);
+        if (!why.isEmpty()) {
+            r->indicator->setUnchecked();
+            kro::prompter().warning(this, tr("KRO Settings"),
+                                    tr("The Workspace Path %1 was not saved: the program cannot work there (%2).")
+                                        .arg(folder, why));
+            return;
+        }
+    }
     if (!writeRow(p, *r->widget, &why)) {
         r->indicator->setUnchecked();
         kro::prompter().warning(this, tr("KRO Settings"),

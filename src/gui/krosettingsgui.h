@@ -138,6 +138,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel over a spin box or a list that has no focus scrolls the page.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Every caption as wide as the widest one in the font in force.

@@ -2,16 +2,20 @@
 
 #include "core/keptscripts.h"
 #include "core/messages.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "gui/eula.h"
 #include "gui/krogui.h"
 #include "gui/startup.h"
 #include "platform/embeddedimages.h"
 #include "platform/endsignals.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSplashScreen>
 #include <QThread>
 
@@ -21,8 +25,39 @@
 
 namespace kro {
 
+namespace {
+
+// What saves killed midway (a second SIGTERM during the first's end) left
+// beside the program's own files: the settings stores and the files of the
+// application folder. Temporary files of another window's save still
+// running stay.
+void removeTemporariesOfKilledSaves()
+{
+    removeAbandonedTemporaries(QFileInfo(kro::platform::openProgramSettings()->fileName()).absolutePath(),
+                               {QStringLiteral("*.conf")});
+    removeAbandonedTemporaries(getAppPath(), {QStringLiteral("*.ini"), QStringLiteral("*.hist"),
+                                              QStringLiteral("*.cfg"), QStringLiteral("*.json")});
+}
+
+} // namespace
+
 int runProgram(QApplication& app, const QStringList& arguments)
 {
+    // SIGTERM and SIGHUP end the program as its window would, without
+    // asking; one that comes before the window stands ends the start.
+    std::unique_ptr<KROGui> window;
+    int endedEarly = 0;
+    auto endSignals = std::make_unique<kro::platform::EndSignals>();
+    QObject::connect(endSignals.get(), &kro::platform::EndSignals::received, &app, [&](int number) {
+        if (window)
+            window->endFromOutside(number);
+        else if (endedEarly == 0)
+            endedEarly = number;
+        // Every event loop ends, also that of a dialog open now.
+        QCoreApplication::exit(0);
+    });
+
+    removeTemporariesOfKilledSaves();
     const QString version = kro::versionString();
     // Each write rewrites the settings file: only a new value is written.
     for (const auto& [key, value] : {std::pair{QStringLiteral("version"), version},
@@ -46,7 +81,7 @@ int runProgram(QApplication& app, const QStringList& arguments)
         splash->show();
         QElapsedTimer shown;
         shown.start();
-        while (shown.elapsed() < 1000) {
+        while (shown.elapsed() < 1000 && endedEarly == 0) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(10);
         }
@@ -54,10 +89,10 @@ int runProgram(QApplication& app, const QStringList& arguments)
 
     if (getEula() != version && splash)
         splash->hide();
-    if (!EULA::acceptedOnce(version))
-        return -1;
+    if (endedEarly != 0 || !EULA::acceptedOnce(version))
+        return endedEarly != 0 ? 0 : -1;
 
-    auto window = std::make_unique<KROGui>(arguments);
+    window = std::make_unique<KROGui>(arguments);
     QObject::connect(window.get(), &KROGui::closed, &app, &QApplication::quit);
     if (!window->startupError().isEmpty())
         std::fprintf(stderr, "kro: start-up arguments ignored: %s\n", qPrintable(window->startupError()));
@@ -65,17 +100,16 @@ int runProgram(QApplication& app, const QStringList& arguments)
         splash->finish(window.get());
         splash.reset();
     }
-    // SIGTERM and SIGHUP end the program as its window would, without
-    // asking; from exit() (the toolkit's end when the display is lost) the
-    // unsaved scripts' texts are still kept.
-    auto endSignals = std::make_unique<kro::platform::EndSignals>();
-    QObject::connect(endSignals.get(), &kro::platform::EndSignals::received, window.get(), [&window](int number) {
-        window->endFromOutside(number);
-        // Every event loop ends, also that of a dialog open now.
-        QCoreApplication::exit(0);
-    });
+    // From exit() (the toolkit's end when the display is lost) the unsaved
+    // scripts' texts are still kept.
     kro::keepHeldScriptsAtExit(true);
-    const int result = app.exec();
+    // A signal that came while the window was being built.
+    if (endedEarly != 0)
+        window->endFromOutside(endedEarly);
+    // A start-up script whose "exit" ran before the event loop (its first
+    // line) has closed the window already: the program ends as after any
+    // exit, without a loop nothing would end.
+    const int result = window->hasClosed() ? 0 : app.exec();
     // The end has begun: a signal now has its default action.
     endSignals.reset();
     window.reset();

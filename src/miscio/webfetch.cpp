@@ -903,9 +903,14 @@ qint64 rowCount(const QString& text)
 
 } // namespace
 
-void WebFetchWidget::reportFinished(qint64 rows, qint64 taken)
+void WebFetchWidget::reportFinished(qint64 rows, qint64 taken, int slide)
 {
-    if (taken > 0)
+    if (slide > 0 && taken > slide)
+        Q_EMIT status(tr("Transfer finished: %1 handed to the plot, which keeps the last %2 (Slide in the "
+                         "advanced setup).")
+                          .arg(kro::counted(taken, "row", "rows"))
+                          .arg(slide));
+    else if (taken > 0)
         Q_EMIT status(tr("Transfer finished: %1 handed to the plot.").arg(kro::counted(taken, "row", "rows")));
     else if (rows == 1)
         Q_EMIT status(tr("Transfer finished: the plot did not take the 1 row."));
@@ -927,7 +932,8 @@ void WebFetchWidget::deliver(const QByteArray& bytes, const QString& text)
     }
     qint64 taken = 0;
     Q_EMIT newWebString(m_host, text, m_ready, taken, true);
-    reportFinished(rowCount(text), taken);
+    // An appending plot keeps the last "Slide" rows; a replacing one the text.
+    reportFinished(rowCount(text), taken, m_mapping.m_append ? m_advanced->slide() : -1);
 }
 
 void WebFetchWidget::queueJob(std::unique_ptr<QIODevice> source)
@@ -985,7 +991,9 @@ void WebFetchWidget::shuffleFilesOut()
                 job.mapping.m_header = -1;
                 Q_EMIT linkStatusChanged(job.label, job.mapping, job.slide, true);
             }
-            reportFinished(job.rows, job.taken);
+            // The blocks after the first are appended: the plot keeps the
+            // last "Slide" rows.
+            reportFinished(job.rows, job.taken, job.append ? job.slide : -1);
             m_jobs.pop_front(); // a spool file is removed with its job
         }
     } catch (const std::exception& e) {

@@ -173,8 +173,9 @@ private:
     void deliver(const QByteArray& bytes, const QString& text);
     // A single-shot transfer or a continuous one whose countdown waits.
     void transferStarted();
-    // rows: the rows of the text fed; taken: those the plot took.
-    void reportFinished(qint64 rows, qint64 taken);
+    // rows: the rows of the text fed; taken: those the plot took; slide:
+    // the most rows the plot keeps of them (-1: all).
+    void reportFinished(qint64 rows, qint64 taken, int slide);
     bool transferRunning() const;
     // After a completed transfer: a paused countdown resumes and, in
     // continuous mode, fetches at once.

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "core/savefile.h"
 #include "core/textresources.h"
 #include "platform/hugepagestart.h"
 
@@ -8,9 +9,11 @@
 #include <QFile>
 #include <QList>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kro::platform {
@@ -31,6 +34,19 @@ void surviveFileSizeLimit()
 }
 
 void useCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+
+QString whyNoWorkingFolder(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return kro::systemReason(errno);
+    if (!S_ISDIR(st.st_mode))
+        return kro::systemReason(ENOTDIR);
+    if (::access(name.constData(), X_OK) != 0)
+        return kro::systemReason(errno);
+    return QString();
+}
 
 void setUpApplication()
 {

@@ -23,6 +23,11 @@ void setUpApplication();
 // SIGXFSZ. Programs started from this one get the default action back.
 void surviveFileSizeLimit();
 
+// Why the program cannot work in that folder, in the system's words ("No
+// such file or directory", "Not a directory", "Permission denied"); empty
+// when it can.
+QString whyNoWorkingFolder(const QString& path);
+
 // Sets LC_NUMERIC to "C" again (setUpApplication does this).
 void useCNumericLocale();
 

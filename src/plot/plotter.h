@@ -588,6 +588,10 @@ public Q_SLOTS:
     void on_changeYLabel();
     void on_changeFootnote();
     void redrawCurves();
+    // Redraws the curves after points were added (a live link's): when
+    // they widen the y labels the margins are laid out again first, so
+    // the y-axis label stays clear of them.
+    void redrawWithNewData();
     // Redraws the plot: at once; inside a draw batch or before its window
     // is shown, laid out at once and painted when needed; in a tab not
     // shown, when the tab is shown.

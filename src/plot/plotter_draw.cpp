@@ -247,6 +247,16 @@ void Plotter::redrawCurves()
     paintNow();
 }
 
+void Plotter::redrawWithNewData()
+{
+    // The new data may have widened the y labels: the margins and the
+    // labels beside them are laid out again first.
+    if (yTickLabelWidth() != m_yTickLabelWidth)
+        drawPixmapNow();
+    else
+        paintNow();
+}
+
 void Plotter::paintEvent(QPaintEvent* event)
 {
     drawPending();

@@ -55,7 +55,7 @@ void LivePlotter::drawNow()
 {
     m_drawTimer->stop();
     if (m_plotter)
-        m_plotter->redrawCurves();
+        m_plotter->redrawWithNewData();
     m_lastDraw.start();
 }
 

@@ -70,8 +70,12 @@ public:
     bool m_parseErrorShown = false;
     // The same for a date or time that its format cannot read.
     bool m_dateErrorShown = false;
-    // The same for a quote that did not close in time.
+    // A quote that did not close in time was said in this stream (a fetched
+    // text is a stream of its own), and the line it was said of (the next
+    // fetch of the same page, with the same quote, says nothing again);
+    // both are forgotten when the link stops.
     bool m_unclosedQuoteShown = false;
+    std::uint64_t m_unclosedQuoteLine = 0;
     // The same for the note of missing values, text fields and comment rows.
     bool m_notesShown = false;
     // How the fields of the link's rows are separated and their numbers

@@ -180,11 +180,12 @@ void PlotterCtrl::on_linkStatusChanged(const QString& label, const FileObject& c
             if (link->m_carry.holding())
                 processLiveText(link, nullptr, 0, true);
             link->m_carry.clear();
+            link->m_unclosedQuoteShown = false;
+            link->m_unclosedQuoteLine = 0;
         }
         link->m_source = columns;
         link->m_options.slide = slide;
         link->m_parseErrorShown = false;
-        link->m_unclosedQuoteShown = false;
         link->m_dateErrorShown = false;
         link->m_notesShown = false;
         link->m_styleDecided = false;
@@ -233,13 +234,23 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
         Q_EMIT transcript(kro::import::lineTooLongText(line, tr("the link \"%1\"").arg(link->m_label),
                                                        link->m_carry.maxRow) +
                           tr(" The line was dropped; the lines after it are read."));
+    // The first such line of a stream decides; it is said unless it is the
+    // line said last (the same page fetched again).
     if (!split.unclosed.empty() && !link->m_unclosedQuoteShown) {
+        const std::uint64_t line = split.unclosed.front();
+        if (line != link->m_unclosedQuoteLine)
+            Q_EMIT transcript(tr("Warning: Line %1 of the link \"%2\" opens a quote that was not closed in time (a "
+                                 "row of a live link spans at most %3 lines, and a \"cmd:\" line is always a row of "
+                                 "its own); the quote was read as an ordinary character.")
+                                  .arg(QString::number(line), link->m_label, QString::number(link->m_carry.maxJoined)));
         link->m_unclosedQuoteShown = true;
-        Q_EMIT transcript(tr("Warning: Line %1 of the link \"%2\" opens a quote that was not closed in time (a row "
-                             "of a live link spans at most %3 lines, and a \"cmd:\" line is always a row of its "
-                             "own); the quote was read as an ordinary character.")
-                              .arg(QString::number(split.unclosed.front()), link->m_label,
-                                   QString::number(link->m_carry.maxJoined)));
+        link->m_unclosedQuoteLine = line;
+    }
+    // The stream ends with this text (a fetched page or file): the next
+    // text begins another, whose lines count from 1.
+    if (ends) {
+        link->m_carry.clear();
+        link->m_unclosedQuoteShown = false;
     }
     QPointer<Plotter> plot = link->m_plotter;
     // Without a plot (none could be made) the text is dropped.

@@ -2,6 +2,7 @@
 // tabs, files and menus.
 #include "command/krseditor.h"
 #include "core/appfolders.h"
+#include "core/keptscripts.h"
 #include "core/settings.h"
 #include "platform/recentfilesmenu.h"
 #include "platform/tabwidgetex.h"
@@ -504,6 +505,140 @@ TEST_F(ScriptEditor, ClosingTheProgramAsksAboutUnsavedScriptsAndKeepsWhatWasNotS
         EXPECT_EQ(prompts->asked().back().text,
                   QStringLiteral("The script new 1 was not saved. Its text was kept in %1.").arg(path));
         QFile::remove(path);
+    }
+}
+
+// An end that cannot use the toolkit (a lost display ends the program
+// through exit()) keeps the texts held for it: every unsaved text as it
+// stands after the last keystroke, and no text that was saved or that an
+// opened file replaced.
+TEST_F(ScriptEditor, AnEndWithoutTheToolkitKeepsEveryUnsavedTextAsItStandsNow)
+{
+    const QString saved = kro::test::writeFile(file("saved.krs"), "title saved");
+    const struct {
+        const char* what;
+        std::function<void(KRSEditor&)> edit;
+        QStringList kept;  // "label: text"
+    } cases[] = {
+        {"typed, the end at once", [](KRSEditor& e) { type(e, QStringLiteral("title a\nrescale")); },
+         {"new 1: title a\nrescale"}},
+        {"typed key by key, the end at once",
+         [](KRSEditor& e) { QTest::keyClicks(e.currentEdit(), QStringLiteral("title b")); },
+         {"new 1: title b"}},
+        {"an opened script edited, then saved",
+         [&](KRSEditor& e) {
+             e.loadFileContents(saved);
+             type(e, QStringLiteral("\nrescale"));
+             e.action(QStringLiteral("&Save"))->trigger();
+         },
+         {}},
+        {"typed, emptied, then a script opened into the tab",
+         [&](KRSEditor& e) {
+             type(e, QStringLiteral("title c"));
+             e.currentEdit()->clear();
+             e.loadFileContents(saved);
+         },
+         {}},
+        {"two tabs, the second saved as a file",
+         [&](KRSEditor& e) {
+             type(e, QStringLiteral("one"));
+             e.action(QStringLiteral("&New"))->trigger();
+             type(e, QStringLiteral("two"));
+             kro::test::ScriptedPrompts prompts;
+             prompts->answerSaveFile(file("two.krs"));
+             e.action(QStringLiteral("Save &As..."))->trigger();
+         },
+         {"new 1: one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = std::make_unique<KRSEditor>();
+        c.edit(*e);
+        QStringList kept;
+        for (const kro::KeptScript& k : kro::keepHeldScripts(kro::AbruptEnd::DisplayLost)) {
+            kept << k.label + ": " + QString::fromUtf8(kro::test::readFile(k.path));
+            QFile::remove(k.path);
+        }
+        EXPECT_EQ(kept, c.kept);
+        kro::takeKeptScriptRecords(kro::keptScriptFolders());
+        kro::test::writeFile(saved, "title saved");
+        // The editor goes as the user closes it, nothing saved.
+        kro::test::ScriptedPrompts prompts;
+        for (int i = 0; i < e->tabWidget()->count(); ++i)
+            if (e->isModified(e->edit(i)))
+                prompts->answerMessage(QMessageBox::No);
+        e.reset();
+    }
+}
+
+// The text held for such an end follows every kind of edit, anywhere in
+// the script, character for character as Save would write it.
+TEST_F(ScriptEditor, TheHeldTextFollowsEveryKindOfEdit)
+{
+    const QString start = QStringLiteral("title a\nkro -f x.dat -x 1 -y 2\nrescale\n");
+    const auto at = [](KRSEditor& e, int position) {
+        QTextCursor c = e.currentEdit()->textCursor();
+        c.setPosition(position);
+        e.currentEdit()->setTextCursor(c);
+    };
+    const struct {
+        const char* what;
+        std::function<void(KRSEditor&)> edit;
+    } cases[] = {
+        {"typed in the middle", [&](KRSEditor& e) { at(e, 5), QTest::keyClicks(e.currentEdit(), "d b"); }},
+        {"a line broken and joined",
+         [&](KRSEditor& e) {
+             at(e, 8);
+             QTest::keyClick(e.currentEdit(), Qt::Key_Return);
+             QTest::keyClick(e.currentEdit(), Qt::Key_Backspace);
+             QTest::keyClick(e.currentEdit(), Qt::Key_Backspace);
+         }},
+        {"a selection replaced",
+         [&](KRSEditor& e) {
+             QTextCursor c = e.currentEdit()->textCursor();
+             c.setPosition(2);
+             c.setPosition(20, QTextCursor::KeepAnchor);
+             e.currentEdit()->setTextCursor(c);
+             e.currentEdit()->insertPlainText(QStringLiteral("\u00e9\U0001F600"));
+         }},
+        {"everything deleted", [](KRSEditor& e) { e.currentEdit()->selectAll(), e.currentEdit()->cut(); }},
+        {"comment and uncomment",
+         [](KRSEditor& e) {
+             e.currentEdit()->selectAll();
+             e.action(QStringLiteral("commentAdd"))->trigger();
+             e.currentEdit()->moveCursor(QTextCursor::Start);
+             e.action(QStringLiteral("commentDelete"))->trigger();
+         }},
+        {"undone and redone",
+         [&](KRSEditor& e) {
+             at(e, 0);
+             QTest::keyClicks(e.currentEdit(), "--> ");
+             e.action(QStringLiteral("editUndo"))->trigger();
+             e.action(QStringLiteral("editRedo"))->trigger();
+             e.action(QStringLiteral("editUndo"))->trigger();
+         }},
+        {"a no-break space and a line at the end",
+         [](KRSEditor& e) {
+             e.currentEdit()->moveCursor(QTextCursor::End);
+             e.currentEdit()->insertPlainText(QStringLiteral("title\u00a0end\nlast"));
+         }},
+        {"the whole text set", [](KRSEditor& e) { e.currentEdit()->setPlainText(QStringLiteral("one\ntwo")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = std::make_unique<KRSEditor>();
+        type(*e, start);
+        c.edit(*e);
+        QString expected = e->currentEdit()->toPlainText();
+        expected.replace(QChar(0x00A0), QLatin1Char(' '));
+        const std::vector<kro::KeptScript> kept = kro::keepHeldScripts(kro::AbruptEnd::DisplayLost);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(QString::fromUtf8(kro::test::readFile(kept[0].path)), expected);
+        QFile::remove(kept[0].path);
+        kro::takeKeptScriptRecords(kro::keptScriptFolders());
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::No);
+        e.reset();
     }
 }
 

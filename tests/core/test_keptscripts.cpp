@@ -4,8 +4,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <tuple>
+#include <vector>
 
 #include "support/files.h"
 #include "support/qtprinters.h"
@@ -87,6 +93,63 @@ TEST_F(KeptScripts, TwoScriptsOfOneNameInOneSecondKeepTwoFiles)
     EXPECT_EQ(texts, (QByteArrayList{"first", "second", "third"}));
 }
 
+// Each kept text is a file of its own, made for it alone and readable by
+// its owner only (a script may hold an ftp://user:password@ address),
+// whatever the length of the script's name: the name is cut to what the
+// folder takes, keeping the time stamp and ".krs".
+TEST_F(KeptScripts, EveryTextIsAFileOfItsOwnForItsOwnerWhateverItsName)
+{
+    // A folder whose path leaves less than a whole name's room below the
+    // longest path (4096 bytes with its end): its names must be shorter
+    // than the folder's name limit says.
+    QString deep = dir.filePath(QStringLiteral("deep"));
+    while (deep.size() < 3700)
+        deep += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    deep += QLatin1Char('/') + QString(3900 - deep.size() - 1, QLatin1Char('e'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+
+    const QByteArray text = "ftp://user:password@host/data.txt\n";
+    const struct {
+        const char* what;
+        QString label;
+        QString folder;
+    } cases[] = {
+        {"a short name", QStringLiteral("new 1"), app},
+        {"224 characters", QString(220, QLatin1Char('a')) + QStringLiteral(".krs"), app},
+        {"255 bytes", QString(251, QLatin1Char('b')) + QStringLiteral(".krs"), app},
+        {"two bytes a character", QString(130, QChar(0xE9)) + QStringLiteral(".krs"), app},
+        {"a long name in a folder near the longest path", QString(220, QLatin1Char('c')) + QStringLiteral(".krs"),
+         deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList paths;
+        // Twice within a second: two files.
+        for (int i = 0; i < 2; ++i) {
+            const kro::KeptScript kept = kro::keepScriptText(c.label, text + char('0' + i), {c.folder});
+            ASSERT_FALSE(kept.path.isEmpty()) << kept.error.toStdString();
+            paths << kept.path;
+            EXPECT_EQ(readFile(kept.path), text + char('0' + i));
+            const QByteArray name = QFile::encodeName(QFileInfo(kept.path).fileName());
+            EXPECT_LE(name.size(), 255);
+            EXPECT_EQ(QString::fromUtf8(name).toUtf8(), name) << "cut inside a character";
+            const QString stem = QFileInfo(c.label).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_'));
+            EXPECT_TRUE(stem.startsWith(QString::fromUtf8(name).section(QStringLiteral(".unsaved-"), 0, 0)))
+                << name.toStdString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.unsaved-\\d{8}-\\d{6}(-\\d+)?\\.krs\\z"))
+                            .match(QString::fromUtf8(name))
+                            .hasMatch())
+                << name.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(kept.path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        EXPECT_NE(paths[0], paths[1]);
+        for (const QString& path : paths)
+            QFile::remove(path);
+    }
+}
+
 // Held texts are written when the end comes, each recorded for the next
 // start, which reads every record once; a text dropped (saved, closed) is
 // not written.
@@ -136,6 +199,47 @@ TEST_F(KeptScripts, HeldTextsAreKeptAndRecordedAndTheNextStartReadsEachOnce)
         EXPECT_EQ(records[i].path, expected[i].path);
     }
     EXPECT_TRUE(kro::takeKeptScriptRecords({app, temp}).empty()) << "each record is read once";
+}
+
+// A held text follows the changes an editor reports and is written as a
+// save writes it (UTF-8, as the toolkit converts it), though without the
+// toolkit.
+TEST_F(KeptScripts, AHeldTextFollowsItsChangesAndIsWrittenAsASaveWritesIt)
+{
+    QString loneSurrogates;
+    loneSurrogates += QChar(0xD800);
+    loneSurrogates += QLatin1String("a");
+    loneSurrogates += QChar(0xDC00);
+    const struct {
+        const char* what;
+        QString text;
+        std::vector<std::tuple<int, int, QString, qsizetype>> changes;  // position, removed, added, length after
+        QString expected;
+    } cases[] = {
+        {"typed at the end", QStringLiteral("title"), {{5, 0, QStringLiteral(" a"), 7}}, QStringLiteral("title a")},
+        {"replaced in the middle", QStringLiteral("abcdef"), {{1, 3, QStringLiteral("\u00e9\U0001F600"), 6}},
+         QStringLiteral("a\u00e9\U0001F600ef")},
+        {"all removed", QStringLiteral("abc"), {{0, 3, QString(), 0}}, QString()},
+        {"a change past the end is refused", QStringLiteral("abc"), {{2, 2, QStringLiteral("x"), -1}},
+         QStringLiteral("abc")},
+        {"lone surrogates", loneSurrogates, {}, loneSurrogates},
+        {"characters of every width", QStringLiteral("a\u00e9\u20ac\U0001F600\u0800\u07ff"), {},
+         QStringLiteral("a\u00e9\u20ac\U0001F600\u0800\u07ff")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int owner = 0;
+        kro::holdUnsavedScript(&owner, QStringLiteral("new 1"), c.text, {app});
+        for (const auto& [position, removed, added, length] : c.changes)
+            EXPECT_EQ(kro::patchUnsavedScript(&owner, position, removed, added), length);
+        const std::vector<kro::KeptScript> kept = kro::keepHeldScripts(kro::AbruptEnd::DisplayLost);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readFile(kept[0].path), c.expected.toUtf8());
+        QFile::remove(kept[0].path);
+    }
+    int stranger = 0;
+    EXPECT_EQ(kro::patchUnsavedScript(&stranger, 0, 0, QStringLiteral("x")), -1) << "nothing held for it";
+    kro::takeKeptScriptRecords({app});
 }
 
 // A record in the shared temporary folder that another user made (or a

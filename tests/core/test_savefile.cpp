@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -223,6 +224,55 @@ TEST(SaveFile, ASaveGivenUpBeforeItsCommitLeavesNoTemporaryFile)
         EXPECT_EQ(readFile(target), "precious\n");
         EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("keep.dat")}) << "nothing is left beside it";
     }
+}
+
+// A save killed midway leaves its temporary file beside its target; the
+// next start removes those of the program's own files, but never the
+// temporary file of a save running now (another window's) nor any other file.
+TEST(SaveFile, TheTemporaryFilesOfKilledSavesAreRemovedAndNoOther)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QStringList abandoned = {QStringLiteral("docksettings.ini.part-a1B2c3"),
+                                   QStringLiteral("command.hist.part-zzzzzz")};
+    const QStringList others = {
+        QStringLiteral("docksettings.ini"),        // a target itself
+        QStringLiteral("notes.txt.part-abcdef"),   // not a file the program keeps there
+        QStringLiteral("docksettings.ini.part-ab"), // not a temporary file's name
+        QStringLiteral("docksettings.ini.partial"),
+    };
+    for (const QString& name : abandoned + others)
+        writeFile(QDir(folder).filePath(name), "some bytes\n");
+    const QString linked = QDir(folder).filePath(QStringLiteral("linked.ini.part-qwerty"));
+    ASSERT_TRUE(QFile::link(QDir(folder).filePath(QStringLiteral("docksettings.ini")), linked));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("folder.ini.part-asdfgh")));
+
+    const QString target = QDir(folder).filePath(QStringLiteral("kroscript.ini"));
+    kro::FileReplacement running(target);
+    ASSERT_TRUE(running.isOpen()) << running.error().toStdString();
+    writeFile(running.temporaryName(), "written now\n");
+
+    const QStringList removed =
+        kro::removeAbandonedTemporaries(folder, {QStringLiteral("*.ini"), QStringLiteral("*.hist")});
+    EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(abandoned.begin(), abandoned.end()));
+    for (const QString& name : others)
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QStringLiteral("folder.ini.part-asdfgh"))).isDir());
+    // The running save ends as it would have.
+    EXPECT_TRUE(running.commit(true)) << running.error().toStdString();
+    EXPECT_EQ(readFile(target), "written now\n");
+}
+
+// A settings store whose folder does not exist yet (a first start) makes
+// the folder, as the toolkit makes it for its own files.
+TEST(SaveFile, ASettingsFileMakesItsFolder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config/KROSoftware/kro.conf"));
+    QString error;
+    ASSERT_TRUE(kro::writeSettingsFile(path, {{"quickstart", false}}, &error)) << error.toStdString();
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("quickstart").toString(), "false");
 }
 
 // The toolkit writes a settings file through a temporary file of its own but

@@ -1029,6 +1029,8 @@ TEST_F(MainWindow, CaptureFolderIsAskedForAndCreatedWhereverItIs)
         // "~" is the home folder, typed in the prompt or stored in the
         // setting; no folder named "~" appears in the working folder.
         const QString home = QDir::homePath();
+        // The home folder outlives the test: a run before left its pictures.
+        QDir(home + "/pics").removeRecursively();
         const QString work = m_dir.filePath("work");
         QDir().mkpath(work);
         QDir::setCurrent(work);
@@ -1043,6 +1045,7 @@ TEST_F(MainWindow, CaptureFolderIsAskedForAndCreatedWhereverItIs)
         EXPECT_EQ(prompts->asked().size(), 1u);
         EXPECT_EQ(filesIn(home + "/pics").size(), 2);
         EXPECT_FALSE(QFileInfo::exists(work + "/~"));
+        QDir(home + "/pics").removeRecursively();
     }
 }
 
@@ -1234,7 +1237,8 @@ TEST_F(MainWindow, WorkingFolderListingAndPrograms)
         EXPECT_EQ(run(*w, "cd " + m_dir.path()).size(), 1);  // no change, no message
     }
     EXPECT_EQ(run(*w, "cd " + m_dir.filePath("nowhere")).last(),
-              "Error: Working directory could not be changed to " + m_dir.filePath("nowhere") + ".");
+              "Error: Working directory could not be changed to " + m_dir.filePath("nowhere") +
+                  " (No such file or directory).");
     EXPECT_EQ(QDir(QDir::currentPath()), QDir(m_dir.path()));
     // "~" is the home folder, as in a shell.
     run(*w, "cd ~");

@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "core/appfolders.h"
 #include "core/keptscripts.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "command/commandedit.h"
@@ -29,6 +31,13 @@
 #include <QTest>
 
 namespace {
+
+// The permission bits of a file.
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
 
 class Program : public ::testing::Test {
 protected:
@@ -262,7 +271,8 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
         if (c.signal != 0) {
             ASSERT_EQ(::kill(pid_t(p.processId()), c.signal), 0);
         }
-        ASSERT_TRUE(p.waitForFinished(20000));
+        // (An exit() right after the typing may have been seen already.)
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(20000));
         err += p.readAllStandardError();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
         EXPECT_EQ(p.exitCode(), c.signal == 0 ? 1 : 0);
@@ -271,6 +281,7 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
         ASSERT_EQ(kept.size(), 1) << err.toStdString() << kept.join(" ").toStdString();
         const QString path = QDir(appFolder).filePath(kept[0]);
         EXPECT_EQ(kro::test::readFile(path), typed);
+        EXPECT_EQ(modeOf(path), 0600) << "readable by its owner only";
         EXPECT_TRUE(err.contains(("kro: the script new 1 was not saved; its text was kept in " + path).toUtf8()))
             << err.toStdString();
         EXPECT_TRUE(QDir(appFolder).entryList({"*.part*"}, QDir::Files).isEmpty());
@@ -307,4 +318,154 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
     EXPECT_FALSE(QFileInfo::exists(record)) << "said once";
     closeSettings();
     kro::platform::openProgramSettings()->remove(QStringLiteral("apppath"));
+}
+
+// A logout ends every window of the user at once: two windows, each with a
+// script the user did not save, ended by SIGTERM together. Each text is
+// kept in a file of its own and the next start names both.
+TEST_F(Program, TwoWindowsEndedTogetherKeepEachUnsavedScript)
+{
+    const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
+    if (!QFileInfo::exists(plugins + "/generic/libkrotypist.so"))
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QString appFolder = m_home.filePath("data/KRO");
+    const QByteArray texts[] = {"title First window", "title Second window"};
+    QProcess windows[2];
+    for (int i = 0; i < 2; ++i)
+        kro::test::startProgram(windows[i], m_home.path(), {}, {},
+                                {"QT_PLUGIN_PATH=" + plugins, "QT_QPA_GENERIC_PLUGINS=krotypist",
+                                 "KRO_TYPIST_TEXT=" + QString::fromUtf8(texts[i])});
+    QByteArray err[2];
+    const bool typed = QTest::qWaitFor(
+        [&] {
+            bool both = true;
+            for (int i = 0; i < 2; ++i) {
+                err[i] += windows[i].readAllStandardError();
+                both = both && err[i].contains("typist: typed");
+            }
+            return both;
+        },
+        30000);
+    ASSERT_TRUE(typed) << err[0].toStdString() << err[1].toStdString();
+    for (QProcess& w : windows)
+        ASSERT_EQ(::kill(pid_t(w.processId()), SIGTERM), 0);
+    for (QProcess& w : windows) {
+        ASSERT_TRUE(w.waitForFinished(20000));
+        EXPECT_EQ(w.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(w.exitCode(), 0);
+    }
+
+    const QStringList kept = QDir(appFolder).entryList({"new_1.unsaved-*.krs"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
+    QByteArrayList keptTexts;
+    for (const QString& name : kept) {
+        keptTexts << kro::test::readFile(QDir(appFolder).filePath(name));
+        EXPECT_EQ(modeOf(QDir(appFolder).filePath(name)), 0600);
+    }
+    std::sort(keptTexts.begin(), keptTexts.end());
+    EXPECT_EQ(keptTexts, (QByteArrayList{texts[0], texts[1]}));
+
+    writeSetting(QStringLiteral("apppath"), appFolder + "/");
+    writeSetting(QStringLiteral("quickstart"), QVariant(false));
+    QStringList lines;
+    {
+        KROGui next(QStringList{QStringLiteral("kro")});
+        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
+    }
+    for (const QString& name : kept) {
+        const QString line =
+            QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. Its text "
+                           "was kept in %1.")
+                .arg(QDir(appFolder).filePath(name));
+        EXPECT_EQ(lines.filter(line).size(), 1) << line.toStdString() << "\n" << lines.join("\n").toStdString();
+    }
+    closeSettings();
+    kro::platform::openProgramSettings()->remove(QStringLiteral("apppath"));
+}
+
+// SIGTERM or SIGHUP while the program starts (its splash shows for a
+// second before the window is built) ends it as an exit, not by the signal.
+TEST_F(Program, EndedWhileStartingItEndsAsAnExit)
+{
+    // The signals the process catches, from its status in /proc.
+    const auto catches = [](qint64 pid, int signal) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1) != 0;
+        return false;
+    };
+    const QString settings = m_home.filePath("config/KROSoftware/kro.conf");
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        start(p, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return catches(p.processId(), signal); }, 20000));
+        // The window, as it is built, notes its first start in the settings.
+        ASSERT_FALSE(kro::test::readFile(settings).contains("doduvurede")) << "the window is built already";
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        const bool ended = p.waitForFinished(20000);
+        stop(p);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+}
+
+// A script whose only command is "exit" ends the program, as one that
+// draws a plot first does: the "exit" comes before the window's event loop.
+TEST_F(Program, AScriptThatOnlyExitsEndsTheProgram)
+{
+    const struct {
+        const char* what;
+        QByteArray script;
+    } cases[] = {
+        {"exit alone", "exit\n"},
+        {"exit without a line end", "exit"},
+        {"a comment, then exit", "--> nothing to do\nexit\n"},
+        {"a command, then exit", "title a\nexit\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kro::test::writeFile(m_home.filePath("s.krs"), c.script);
+        QProcess p;
+        start(p, {"s.krs"});
+        const bool ended = p.waitForFinished(30000);
+        stop(p);
+        ASSERT_TRUE(ended) << "still running";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+}
+
+// A save killed midway (a second SIGTERM as the first is handled) leaves a
+// temporary file beside the file it was to replace; the next start removes
+// those beside the program's own files, but not the one a save of another
+// window is writing now, nor files of other programs.
+TEST_F(Program, AStartRemovesWhatSavesKilledMidwayLeft)
+{
+    const QString config = m_home.filePath("config/KROSoftware");
+    const QString app = m_home.filePath("data/KRO");
+    const QStringList abandoned = {config + "/kro.conf.part-Ab3dE6", app + "/docksettings.ini.part-x1y2z3",
+                                   app + "/command.hist.part-qqqqqq"};
+    const QStringList others = {app + "/notes.txt.part-abcdef", config + "/other.txt"};
+    for (const QString& path : abandoned + others)
+        kro::test::writeFile(path, "half a file");
+    // Another window saving its web-fetch history as this one starts.
+    kro::FileReplacement running(app + "/webhistory.ini");
+    ASSERT_TRUE(running.isOpen()) << running.error().toStdString();
+
+    kro::test::writeFile(m_home.filePath("s.krs"), "title a\nexit\n");
+    QProcess p;
+    start(p, {"s.krs"});
+    ASSERT_TRUE(p.waitForFinished(30000)) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    for (const QString& path : abandoned)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : others)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(running.temporaryName()));
+    EXPECT_TRUE(running.commit(true)) << running.error().toStdString();
 }

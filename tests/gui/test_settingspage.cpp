@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -198,7 +199,7 @@ std::vector<Change> everyRowChanged()
         {P::TITLE, text("Clock comparison"), {{"title", "Clock comparison"}}},
         {P::TITLEFONTSIZE, number(21), {{"titlefontsize", "21"}}},
         {P::VERBOSE, flag(true), {{"verbose", "true"}}},
-        {P::WORKSPACEPATH, text("/tmp/ws"), {{"workspacepath", "/tmp/ws"}}},
+        {P::WORKSPACEPATH, text("/tmp"), {{"workspacepath", "/tmp"}}},
         {P::XAXISFONTSIZE, number(15), {{"xaxisfontsize", "15"}}},
         {P::XLBL, text("MJD"), {{"xlbl", "MJD"}}},
         {P::YAXISFONTSIZE, number(16), {{"yaxisfontsize", "16"}}},
@@ -398,6 +399,86 @@ TEST_F(SettingsPage, AStoreThatCannotBeWrittenIsReportedWithItsReason)
     }
 }
 
+// A Workspace Path the program cannot work in is not saved: the page says
+// why, the row stays unsaved, and the stored value stays.
+TEST_F(SettingsPage, AWorkspacePathThatIsNoFolderIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString file = kro::test::writeFile(dir.filePath(QStringLiteral("plain.txt")), "a file\n");
+    const struct {
+        const char* what;
+        QString typed;
+        QString folder;      // as said
+        const char* reason;  // empty: saved
+    } cases[] = {
+        {"a folder that does not exist", dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("missing")),
+         "No such file or directory"},
+        {"a file", file, file, "Not a directory"},
+        {"in quotes, below a file", "\"" + file + "/x\"", file + "/x", "Not a directory"},
+        {"a folder", dir.path(), dir.path(), ""},
+        {"nothing (the folder the program starts in)", QString(), QString(), ""},
+    };
+    writeSetting(QStringLiteral("workspacepath"), QStringLiteral("/tmp"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = makePage();
+        page->row(P::WORKSPACEPATH)->setText(c.typed);
+        kro::test::ScriptedPrompts prompts;
+        if (*c.reason)
+            prompts->answerMessage(QMessageBox::Ok);
+        page->buttons(P::WORKSPACEPATH)->applyButton()->click();
+        if (*c.reason) {
+            ASSERT_EQ(prompts->asked().size(), 1u);
+            EXPECT_EQ(prompts->asked()[0].text,
+                      QStringLiteral("The Workspace Path %1 was not saved: the program cannot work there (%2).")
+                          .arg(c.folder, QLatin1String(c.reason)));
+            EXPECT_FALSE(page->indicator(P::WORKSPACEPATH)->isChecked());
+            EXPECT_EQ(stored(QStringLiteral("workspacepath")), QStringLiteral("/tmp"));
+        } else {
+            EXPECT_TRUE(page->indicator(P::WORKSPACEPATH)->isChecked());
+            EXPECT_EQ(stored(QStringLiteral("workspacepath")), c.typed);
+        }
+    }
+}
+
+// Scrolling the page with the wheel scrolls it: a spin box or a list under
+// the pointer changes only once it has the focus.
+TEST_F(SettingsPage, TheWheelChangesOnlyTheBoxThatHasTheFocus)
+{
+    auto page = makePage();
+    page->resize(700, 300);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto* history = page->row(P::HISTORY)->findChild<QSpinBox*>();
+    auto* family = static_cast<LabeledComboBox*>(page->row(P::TICKFONTFAMILY))->combo();
+    ASSERT_TRUE(history && family);
+    page->row(P::HISTORY)->setValue(30);
+    const auto wheel = [](QWidget* w) {
+        QWheelEvent down(QPointF(w->width() / 2, w->height() / 2), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &down);
+    };
+    const QString font = family->currentText();
+    for (QWidget* box : {static_cast<QWidget*>(history), static_cast<QWidget*>(family)}) {
+        SCOPED_TRACE(box->metaObject()->className());
+        page->row(P::WORKSPACEPATH)->findChild<QLineEdit*>()->setFocus();
+        ASSERT_FALSE(box->hasFocus());
+        const int scrolled = page->verticalScrollBar()->value();
+        wheel(box);
+        EXPECT_EQ(history->value(), 30);
+        EXPECT_EQ(family->currentText(), font);
+        EXPECT_GT(page->verticalScrollBar()->value(), scrolled) << "the page scrolls";
+        EXPECT_FALSE(box->hasFocus()) << "the wheel gives no focus";
+    }
+    history->setFocus();
+    ASSERT_TRUE(history->hasFocus());
+    const int scrolled = page->verticalScrollBar()->value();
+    wheel(history);
+    EXPECT_EQ(history->value(), 29);
+    EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
+}
+
 // ------------------------------------------------------------ in the main window
 
 class SettingsInMainWindow : public ::testing::Test {
@@ -436,6 +517,24 @@ TEST_F(SettingsInMainWindow, SavedSettingsTakeEffectAtOnce)
     // The page's stored record follows.
     EXPECT_EQ(page->m_stored.tickfontsize, 17);
     EXPECT_EQ(page->m_stored.history, 12);
+}
+
+// A stored Workspace Path the program cannot work in (a folder gone since)
+// is said at the start with the folder and the reason.
+TEST_F(SettingsInMainWindow, AStartSaysWhyItCannotWorkInTheWorkspacePath)
+{
+    const QString saved = QDir::currentPath();
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    writeSetting(QStringLiteral("workspacepath"), missing);
+    {
+        KROGui w(QStringList{QStringLiteral("kro")});
+        EXPECT_TRUE(w.console()->toPlainText().contains(
+            QStringLiteral("Error: Working directory could not be changed to %1 (No such file or directory).")
+                .arg(missing)))
+            << w.console()->toPlainText().toStdString();
+    }
+    QDir::setCurrent(saved);
 }
 
 TEST_F(SettingsInMainWindow, StoredVerboseAndHistoryTakeEffectAtStart)

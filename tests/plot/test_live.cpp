@@ -6,6 +6,7 @@
 
 #include "core/linecolors.h"
 #include "core/settings.h"
+#include "plot/rotlabel.h"
 #include "plot_fixture.h"
 #include "plot_signals.h"
 #include "support/plotprobe.h"
@@ -130,6 +131,42 @@ TEST(LiveAppend, TheBaseViewFollowsTheData)
     p->appendLiveData(0, batch(1, 121, 500), 100, false);
     EXPECT_EQ(p->view().yRange(), AxisRange(0, 1));
     EXPECT_GT(p->views()[0].autoY.max, 500);
+}
+
+// A live plot is laid out with its first text and redrawn with the next:
+// when new data widen the y labels, the margin widens with them and the
+// y-axis label stays clear of them (a picture test).
+TEST(LiveAppend, TheYLabelsOfNewDataStayClearOfTheAxisLabel)
+{
+    const auto isLabelColour = [](QColor c) { return c.red() > c.green() + 80 && c.blue() > c.green() + 80; };
+    const struct {
+        const char* what;
+        double y0;  // the next text's values: y0, y0 + 1000, ...
+    } cases[] = {
+        {"units, then hundreds of thousands", 8e5},
+        {"units, then negative hundreds of thousands", -8.1e5},
+        {"units, then millions (exponents)", 1.23456e7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = makePlot(500, 400);
+        PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
+        p->yLabel("Default Y-Axis", SET);
+        // The first text: the plot is drawn whole.
+        p->appendLiveData(0, batch(10, 0), -1, true);
+        p->plot();
+        // The next: the curves are redrawn.
+        std::vector<double> next;
+        for (int i = 0; i < 20; ++i)
+            next.insert(next.end(), {10.0 + i, c.y0 + 1000.0 * i});
+        p->appendLiveData(0, next, -1, false);
+        p->redrawWithNewData();
+        const QImage img = image(*p);
+        const QRect area = p->plotArea();
+        const QRect left = boundsWhere(img, QRect(0, 0, area.left(), area.bottom() + 1), isLabelColour);
+        ASSERT_FALSE(left.isNull()) << "y labels";
+        EXPECT_GT(left.left(), p->yLabelWidget()->geometry().right()) << "y labels under the y-axis label";
+    }
 }
 
 TEST(LiveAppend, RateMeterAndDateAxis)

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
 namespace kro::test {
 
 QString programPath()
@@ -26,6 +29,15 @@ void startProgram(QProcess& process, const QString& home, const QStringList& arg
         env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
+    // The program starts as from a desktop: SIGTERM and SIGHUP have their
+    // default action even where the tests run with them ignored (nohup).
+    const std::function<void()> more = process.childProcessModifier();
+    process.setChildProcessModifier([more] {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+        if (more)
+            more();
+    });
     process.start(program.isEmpty() ? programPath() : program, arguments);
     ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
 }

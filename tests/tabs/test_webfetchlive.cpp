@@ -241,6 +241,89 @@ TEST_F(WebFetchLive, TheFinishedStatusCountsOnlyTheRowsThePlotTook)
     }
 }
 
+// When the plot keeps fewer rows than a transfer handed it (an appending
+// plot keeps the last "Slide" rows), the last word says so.
+TEST_F(WebFetchLive, TheFinishedStatusSaysWhatThePlotKeeps)
+{
+    const QByteArray rows = numberedRows(3000);
+    QTemporaryDir dir;
+    const QString path = kro::test::writeFile(dir.filePath(QStringLiteral("rows.txt")), rows);
+    const QString keeps = QStringLiteral(
+        "Transfer finished: 3000 rows handed to the plot, which keeps the last 1000 (Slide in the advanced setup).");
+    const QString all = QStringLiteral("Transfer finished: 3000 rows handed to the plot.");
+    const struct {
+        const char* what;
+        bool file;  // a file, fed in blocks; else a page handed over whole
+        bool append;
+        int slide;  // 1: off
+        QString status;
+        std::size_t points;  // the plot holds
+    } cases[] = {
+        {"appended, a slide of 1000", false, true, 1000, keeps, 1000},
+        {"appended in blocks, a slide of 1000", true, true, 1000, keeps, 1000},
+        {"appended, no slide", false, true, 1, all, 3000},
+        {"replacing, a slide of 1000", false, false, 1000, all, 3000},
+        {"replacing, the blocks after the first appended", true, false, 1000, keeps, 1000},
+    };
+    widget->setBlockSize(4096);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpPeer peer;
+        peer.answer(httpOk(rows));
+        const QString address =
+            c.file ? QStringLiteral("file://") + path : QStringLiteral("http://127.0.0.1:%1/rows.txt").arg(peer.port());
+        const QString label = c.file ? path : QStringLiteral("127.0.0.1");
+        widget->advancedSetup()->appendBox()->setChecked(c.append);
+        widget->advancedSetup()->slideBox()->setValue(c.slide);
+        if (Plotter* plot = ctrl->findPlotter(label, 0))
+            plot->clearAll();
+        statuses.clear();
+        fetch(address);
+        ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+        EXPECT_EQ(statuses.last(), c.status);
+        EXPECT_EQ(points(label).size(), 2 * c.points);
+    }
+}
+
+// A stray quote in a fetched text is said with its line in that text, once
+// for that line: a text fed in blocks says it once, and fetching the same
+// text again says nothing new; a quote on another line is said again.
+TEST_F(WebFetchLive, AnUnclosedQuoteIsSaidOnceWithItsLineInTheFetchedText)
+{
+    // Rows "i,2i", and a quote that never closes on the given lines.
+    const auto text = [](std::initializer_list<int> quoted) {
+        QByteArray out;
+        for (int i = 1; i <= 3000; ++i) {
+            out += QByteArray::number(i) + ',' + QByteArray::number(2 * i);
+            if (std::find(quoted.begin(), quoted.end(), i) != quoted.end())
+                out += ",\"stray";
+            out += '\n';
+        }
+        return out;
+    };
+    QTemporaryDir dir;
+    const QString path = kro::test::writeFile(dir.filePath(QStringLiteral("quotes.csv")), text({500, 1500, 2500}));
+    const QString said = QStringLiteral(
+        "Warning: Line %1 of the link \"%2\" opens a quote that was not closed in time (a row of a live link spans "
+        "at most 8 lines, and a \"cmd:\" line is always a row of its own); the quote was read as an ordinary "
+        "character.");
+    widget->setBlockSize(4096);
+    widget->advancedSetup()->slideBox()->setValue(1);
+    for (int round = 1; round <= 3; ++round) {
+        statuses.clear();
+        fetch(QStringLiteral("file://") + path);
+        ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+        EXPECT_EQ(points(path).size(), std::size_t(2 * 3000 * round));
+    }
+    EXPECT_EQ(transcripts, QStringList{said.arg(500).arg(path)});
+
+    kro::test::writeFile(path, text({700}));
+    statuses.clear();
+    fetch(QStringLiteral("file://") + path);
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(transcripts, (QStringList{said.arg(500).arg(path), said.arg(700).arg(path)}));
+}
+
 TEST_F(WebFetchLive, ARowPastTheFileReadersCapIsDroppedWithItsMessage)
 {
     // A link that sends digits and never a line feed (a host pipe, an

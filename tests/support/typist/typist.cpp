@@ -4,8 +4,9 @@
 // Tools menu, types the text of KRO_TYPIST_TEXT into it key by key (a line
 // feed is the Return key) and then writes "typist: typed" to standard
 // error, so that a test knows the editor holds unsaved text. With
-// KRO_TYPIST_EXIT=1 it then calls exit(1) a second later, from the event
-// loop, as the toolkit's X11 plugin does when the display connection breaks.
+// KRO_TYPIST_EXIT=1 it then calls exit(1) at once, right after the last
+// key, from the event loop, as the toolkit's X11 plugin does when the
+// display connection breaks.
 #include <QAction>
 #include <QApplication>
 #include <QGenericPlugin>
@@ -70,11 +71,10 @@ private:
         }
         std::fprintf(stderr, "typist: typed\n");
         std::fflush(stderr);
-        if (qEnvironmentVariable("KRO_TYPIST_EXIT") == QLatin1String("1"))
-            QTimer::singleShot(1000, [] {
-                std::fprintf(stderr, "typist: exit(1)\n");
-                std::exit(1);
-            });
+        if (qEnvironmentVariable("KRO_TYPIST_EXIT") == QLatin1String("1")) {
+            std::fprintf(stderr, "typist: exit(1)\n");
+            std::exit(1);
+        }
         return true;
     }
 
