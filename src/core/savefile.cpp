@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -252,20 +253,18 @@ bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* e
         path, [&](const QString& temporary, QString* why) { return writeBytes(temporary, bytes, why); }, error);
 }
 
-QStringList removeAbandonedTemporaries(const QString& folder, const QStringList& targets)
+QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours)
 {
-    static const QRegularExpression temporary(QStringLiteral("\\A(.+)\\.part-[A-Za-z0-9]{6}\\z"));
     QStringList removed;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = temporary.match(name);
-        if (!m.hasMatch() || !QDir::match(targets, m.captured(1)))
+        if (!ours(name))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // Not locked: no save is writing it. The name must still be the
+        // Not locked: nobody is writing it. The name must still be the
         // file's that was locked.
         struct stat locked {}, named {};
         if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == ::geteuid() &&
@@ -275,6 +274,15 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
         ::close(fd);
     }
     return removed;
+}
+
+QStringList removeAbandonedTemporaries(const QString& folder, const QStringList& targets)
+{
+    static const QRegularExpression temporary(QStringLiteral("\\A(.+)\\.part-[A-Za-z0-9]{6}\\z"));
+    return removeAbandonedFiles(folder, [&](const QString& name) {
+        const QRegularExpressionMatch m = temporary.match(name);
+        return m.hasMatch() && QDir::match(targets, m.captured(1));
+    });
 }
 
 QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed)

@@ -64,6 +64,11 @@ private:
 // regular files of this user's own are removed. Returns their names.
 QStringList removeAbandonedTemporaries(const QString& folder, const QStringList& targets);
 
+// The same for any scratch file of the program that is held locked (flock)
+// while it is in use: removes from folder the files whose names ours
+// accepts that nobody holds locked, and returns their names.
+QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours);
+
 // Why a file could not be written at path, in the system's words ("Read-only
 // file system", "Permission denied", "No space left on device", "File too
 // large"): asked of the file, or of its folder when there is no file yet,

@@ -7,6 +7,7 @@
 #include "gui/eula.h"
 #include "gui/krogui.h"
 #include "gui/startup.h"
+#include "miscio/webfetch.h"
 #include "platform/embeddedimages.h"
 #include "platform/endsignals.h"
 #include "platform/platform.h"
@@ -29,14 +30,15 @@ namespace {
 
 // What saves killed midway (a second SIGTERM during the first's end) left
 // beside the program's own files: the settings stores and the files of the
-// application folder. Temporary files of another window's save still
-// running stay.
-void removeTemporariesOfKilledSaves()
+// application folder, and the spool files of web fetches a killed run was
+// feeding. Temporary files of another window still running stay.
+void removeTemporariesOfKilledRuns()
 {
     removeAbandonedTemporaries(QFileInfo(kro::platform::openProgramSettings()->fileName()).absolutePath(),
                                {QStringLiteral("*.conf")});
     removeAbandonedTemporaries(getAppPath(), {QStringLiteral("*.ini"), QStringLiteral("*.hist"),
                                               QStringLiteral("*.cfg"), QStringLiteral("*.json")});
+    WebFetchWidget::removeAbandonedSpools();
 }
 
 } // namespace
@@ -57,7 +59,7 @@ int runProgram(QApplication& app, const QStringList& arguments)
         QCoreApplication::exit(0);
     });
 
-    removeTemporariesOfKilledSaves();
+    removeTemporariesOfKilledRuns();
     const QString version = kro::versionString();
     // Each write rewrites the settings file: only a new value is written.
     for (const auto& [key, value] : {std::pair{QStringLiteral("version"), version},

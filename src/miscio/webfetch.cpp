@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSplitter>
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <sys/file.h>
 
 namespace {
 
@@ -239,6 +241,12 @@ void WebFetchWidget::buildControls()
 bool WebFetchWidget::continuous() const { return m_continuous->isChecked(); }
 
 bool WebFetchWidget::linked() const { return m_link->isChecked(); }
+
+QStringList WebFetchWidget::removeAbandonedSpools()
+{
+    static const QRegularExpression spool(QStringLiteral("\\Awebfetch-[A-Za-z0-9]{6}\\.spool\\z"));
+    return kro::removeAbandonedFiles(getAppPath(), [](const QString& name) { return spool.match(name).hasMatch(); });
+}
 
 QStringList WebFetchWidget::spoolFiles() const
 {
@@ -600,12 +608,14 @@ void WebFetchWidget::takeBody(const char* data, qsizetype size)
             // Too large to keep: the body goes to a spool file, starting
             // with what was kept so far.
             QDir().mkpath(getAppPath());
-            auto spool =
-                std::make_unique<QTemporaryFile>(QDir(getAppPath()).filePath(QStringLiteral("webfetch-XXXXXX.spool")));
+            auto spool = std::make_unique<QTemporaryFile>(QDir(getAppPath()).filePath(QStringLiteral("webfetch-XXXXXX.spool")));
             if (!spool->open()) {
                 m_tooLarge = true;
                 return;
             }
+            // Locked while it lives, so a start cleaning up after a killed
+            // run (removeAbandonedSpools) leaves it alone.
+            ::flock(spool->handle(), LOCK_EX | LOCK_NB);
             spool->write(m_body);
             m_spool = std::move(spool);
         }
@@ -961,14 +971,17 @@ void WebFetchWidget::shuffleFilesOut()
         if (!job.continued && source->pos() != 0) {
             // The rest of the text continues the first block: it is added
             // to the plot, and its header row and skipped rows, which only
-            // begin a text, are behind.
+            // begin a text, are behind. A text that replaces the plot's data
+            // is kept whole, as when it comes in one piece: no slide, no
+            // merging of equal x.
             job.continued = true;
-            job.append = true;
             FileObject m = job.mapping;
             m.m_append = true;
             m.m_header = -1;
             m.m_skip = 0;
-            Q_EMIT linkStatusChanged(job.label, m, job.slide, true);
+            if (!job.append)
+                m.m_mergeEqualX = false;
+            Q_EMIT linkStatusChanged(job.label, m, job.append ? job.slide : 0, true);
         }
         // Half a block at once, then the rest of its last line (a line is
         // cut only when longer than a block). Not line by line: each
@@ -991,8 +1004,8 @@ void WebFetchWidget::shuffleFilesOut()
                 job.mapping.m_header = -1;
                 Q_EMIT linkStatusChanged(job.label, job.mapping, job.slide, true);
             }
-            // The blocks after the first are appended: the plot keeps the
-            // last "Slide" rows.
+            // An appending plot keeps the last "Slide" rows; a replacing one
+            // the text.
             reportFinished(job.rows, job.taken, job.append ? job.slide : -1);
             m_jobs.pop_front(); // a spool file is removed with its job
         }

@@ -11,7 +11,8 @@
 // order. A large HTTP body is spooled to a temporary file in the application
 // folder, which is removed once it has been fed. For a link that replaces
 // the plot's data the first block of a job replaces it and the following
-// blocks are added; after the job the link is back in replacement mode.
+// blocks are added to it whole (the text is kept as if it came in one
+// piece); after the job the link is back in replacement mode.
 //
 // WebFetchWidget holds the controls and does the work; WebFetch is its
 // top-level window with the status bar. Everything runs on the GUI thread
@@ -55,7 +56,7 @@ struct WebFileJob {
     std::unique_ptr<QIODevice> source; // open for reading
     FileObject mapping;                // the link's mapping when the job was made
     int slide = -1;
-    bool append = true;                // starts as mapping.m_append
+    bool append = true;                // mapping.m_append: the text is added (else it replaces)
     bool continued = false;            // a block has gone out: the rest continues it
     qint64 rows = 0;                   // rows fed so far
     qint64 taken = 0;                  // of them, the rows the plot took
@@ -95,6 +96,9 @@ public:
     bool linked() const;
     // Spool files in use (queued or being written).
     QStringList spoolFiles() const;
+    // Removes the spool files of the application folder that no running
+    // fetch holds (a killed run left them). Returns their names.
+    static QStringList removeAbandonedSpools();
     qsizetype queuedJobs() const { return static_cast<qsizetype>(m_jobs.size()); }
 
     LabeledComboBox* addressBox() const { return m_address; }

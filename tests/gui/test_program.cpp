@@ -441,15 +441,16 @@ TEST_F(Program, AScriptThatOnlyExitsEndsTheProgram)
 }
 
 // A save killed midway (a second SIGTERM as the first is handled) leaves a
-// temporary file beside the file it was to replace; the next start removes
-// those beside the program's own files, but not the one a save of another
-// window is writing now, nor files of other programs.
+// temporary file beside the file it was to replace, and a web fetch killed
+// while feeding its spool file; the next start removes those beside the
+// program's own files, but not the one a save of another window is writing
+// now, nor files of other programs.
 TEST_F(Program, AStartRemovesWhatSavesKilledMidwayLeft)
 {
     const QString config = m_home.filePath("config/KROSoftware");
     const QString app = m_home.filePath("data/KRO");
     const QStringList abandoned = {config + "/kro.conf.part-Ab3dE6", app + "/docksettings.ini.part-x1y2z3",
-                                   app + "/command.hist.part-qqqqqq"};
+                                   app + "/command.hist.part-qqqqqq", app + "/webfetch-k2Lm9Q.spool"};
     const QStringList others = {app + "/notes.txt.part-abcdef", config + "/other.txt"};
     for (const QString& path : abandoned + others)
         kro::test::writeFile(path, "half a file");

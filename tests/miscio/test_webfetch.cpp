@@ -272,20 +272,36 @@ TEST_F(WebFetchTest, UnlinkedLargeBodyShowsItsStartAndCompletes)
     EXPECT_TRUE(spoolFilesOnDisk().isEmpty());
 }
 
+// A spool file is removed once fed. One that a killed run left is removed
+// by the next start's clean-up, which leaves the spool of a running fetch
+// (another window's) alone.
 TEST_F(WebFetchTest, LargeLinkedBodyIsSpooledFedInBlocksAndRemoved)
 {
+    const QDir app(getAppPath());
+    const QString left = QStringLiteral("webfetch-Ab3xY9.spool");
+    const QString other = QStringLiteral("webfetch-Ab3xY9.spool.txt");
+    ASSERT_TRUE(QDir().mkpath(app.path()));
+    kro::test::writeFile(app.filePath(left), "1 2\n");
+    kro::test::writeFile(app.filePath(other), "1 2\n");
+
     const QByteArray body = rows(200000);
     widget->setBlockSize(65536);
     HttpPeer peer;
     peer.answer(ok(body));
     fetch(http(peer), true);
     bool sawSpool = false;
+    QStringList removed;
     ASSERT_TRUE(waitUntil([&] {
-        sawSpool = sawSpool || !widget->spoolFiles().isEmpty();
+        if (!sawSpool && !widget->spoolFiles().isEmpty()) {
+            sawSpool = true;
+            removed = WebFetchWidget::removeAbandonedSpools();
+        }
         return allText().size() >= body.size();
     })) << qPrintable(statuses.join(QLatin1Char('|')));
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(sawSpool);
+    EXPECT_EQ(removed, QStringList{left});
+    EXPECT_TRUE(QFile::remove(app.filePath(other)));
     EXPECT_EQ(allText(), QString::fromLatin1(body));
     EXPECT_GE(texts().size(), 3u);
     for (const QString& t : texts())

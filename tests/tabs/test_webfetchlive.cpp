@@ -242,7 +242,8 @@ TEST_F(WebFetchLive, TheFinishedStatusCountsOnlyTheRowsThePlotTook)
 }
 
 // When the plot keeps fewer rows than a transfer handed it (an appending
-// plot keeps the last "Slide" rows), the last word says so.
+// plot keeps the last "Slide" rows), the last word says so. A replacing
+// plot keeps the whole text, however it was fed.
 TEST_F(WebFetchLive, TheFinishedStatusSaysWhatThePlotKeeps)
 {
     const QByteArray rows = numberedRows(3000);
@@ -263,7 +264,7 @@ TEST_F(WebFetchLive, TheFinishedStatusSaysWhatThePlotKeeps)
         {"appended in blocks, a slide of 1000", true, true, 1000, keeps, 1000},
         {"appended, no slide", false, true, 1, all, 3000},
         {"replacing, a slide of 1000", false, false, 1000, all, 3000},
-        {"replacing, the blocks after the first appended", true, false, 1000, keeps, 1000},
+        {"replacing in blocks: the text is kept whole", true, false, 1000, all, 3000},
     };
     widget->setBlockSize(4096);
     for (const auto& c : cases) {
@@ -283,6 +284,28 @@ TEST_F(WebFetchLive, TheFinishedStatusSaysWhatThePlotKeeps)
         EXPECT_EQ(statuses.last(), c.status);
         EXPECT_EQ(points(label).size(), 2 * c.points);
     }
+}
+
+// "Data replacement mode" writes new points over old ones of the same x
+// while a link adds rows; a text that replaces the plot's data is kept as
+// it is, also when it is fed in blocks.
+TEST_F(WebFetchLive, AReplacingTextFedInBlocksKeepsItsRowsOfEqualX)
+{
+    QByteArray rows;
+    std::vector<double> expected;
+    for (int i = 0; i < 3000; ++i) {
+        rows += QByteArray::number(i % 100) + ' ' + QByteArray::number(i) + '\n';
+        expected.insert(expected.end(), {double(i % 100), double(i)});
+    }
+    QTemporaryDir dir;
+    const QString path = kro::test::writeFile(dir.filePath(QStringLiteral("rows.txt")), rows);
+    widget->setBlockSize(4096);
+    widget->advancedSetup()->appendBox()->setChecked(false);
+    widget->advancedSetup()->replaceBox()->setChecked(true);
+    fetch(QStringLiteral("file://") + path);
+    ASSERT_TRUE(finished()) << qPrintable(statuses.join(QLatin1Char('|')));
+    EXPECT_EQ(points(path), expected);
+    EXPECT_EQ(statuses.last(), QStringLiteral("Transfer finished: 3000 rows handed to the plot."));
 }
 
 // A stray quote in a fetched text is said with its line in that text, once
