@@ -953,7 +953,6 @@ void WebFetchWidget::queueJob(std::unique_ptr<QIODevice> source)
     job.source = std::move(source);
     job.mapping = m_mapping;
     job.slide = m_advanced->slide();
-    job.append = m_mapping.m_append;
     m_jobs.push_back(std::move(job));
     if (!m_feed->isActive())
         m_feed->start(1);
@@ -979,9 +978,9 @@ void WebFetchWidget::shuffleFilesOut()
             m.m_append = true;
             m.m_header = -1;
             m.m_skip = 0;
-            if (!job.append)
+            if (!job.mapping.m_append)
                 m.m_mergeEqualX = false;
-            Q_EMIT linkStatusChanged(job.label, m, job.append ? job.slide : 0, true);
+            Q_EMIT linkStatusChanged(job.label, m, job.mapping.m_append ? job.slide : 0, true);
         }
         // Half a block at once, then the rest of its last line (a line is
         // cut only when longer than a block). Not line by line: each
@@ -1006,7 +1005,7 @@ void WebFetchWidget::shuffleFilesOut()
             }
             // An appending plot keeps the last "Slide" rows; a replacing one
             // the text.
-            reportFinished(job.rows, job.taken, job.append ? job.slide : -1);
+            reportFinished(job.rows, job.taken, job.mapping.m_append ? job.slide : -1);
             m_jobs.pop_front(); // a spool file is removed with its job
         }
     } catch (const std::exception& e) {

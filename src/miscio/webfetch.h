@@ -56,7 +56,6 @@ struct WebFileJob {
     std::unique_ptr<QIODevice> source; // open for reading
     FileObject mapping;                // the link's mapping when the job was made
     int slide = -1;
-    bool append = true;                // mapping.m_append: the text is added (else it replaces)
     bool continued = false;            // a block has gone out: the rest continues it
     qint64 rows = 0;                   // rows fed so far
     qint64 taken = 0;                  // of them, the rows the plot took
