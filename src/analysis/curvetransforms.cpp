@@ -3,7 +3,6 @@
 #include "core/curvedata.h"
 #include "core/onepass.h"
 #include "core/recycledvalues.h"
-#include "core/polyfit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,18 +19,16 @@ void requireEven(const std::vector<double>& points)
         throwCorruptCurve();
 }
 
-// The least-squares parabola through three points, evaluated at g.
-double parabolaAt(const double* p, double g)
+// The slope at x(a) of the parabola through the points a, b, c (each end of
+// a curve takes its own three): the central difference between b and the
+// parabola's value one step beyond a, written in the slopes of the two
+// chords, so that three equal values give 0 exactly.
+double parabolaSlope(const double* p, std::size_t a, std::size_t b, std::size_t c)
 {
-    const std::vector<double> three(p, p + 6);
-    std::vector<double> centred, plain;
-    const double t = polynomialFit(three, centred, plain, 2);
-    double value = 0, power = 1;
-    for (std::size_t i = 0; i < centred.size() && i < 3; ++i) {
-        value += centred[i] * power;
-        power *= g - t;
-    }
-    return value;
+    const double xa = p[2 * a], xb = p[2 * b], xc = p[2 * c];
+    const double ab = (p[2 * b + 1] - p[2 * a + 1]) / (xb - xa);
+    const double bc = (p[2 * c + 1] - p[2 * b + 1]) / (xc - xb);
+    return ab - (xb - xa) * ((bc - ab) / (xc - xa));
 }
 
 } // namespace
@@ -237,10 +234,8 @@ Result slopes(const double* p, std::size_t n, std::atomic<bool>& overflow)
 {
     auto x = [p](std::size_t i) { return p[2 * i]; };
     auto y = [p](std::size_t i) { return p[2 * i + 1]; };
-    const double g = 2 * x(0) - x(1);
-    const double first = (y(1) - parabolaAt(p, g)) / (x(1) - g);
-    const double h = 2 * x(n - 1) - x(n - 2);
-    const double last = (parabolaAt(p + 2 * (n - 3), h) - y(n - 2)) / (h - x(n - 2));
+    const double first = parabolaSlope(p, 0, 1, 2);
+    const double last = parabolaSlope(p, n - 1, n - 2, n - 3);
     return onepass::mappedY<Result>(p, n, [&](std::size_t i, double) {
         const double d = i == 0 ? first : i + 1 == n ? last : (y(i + 1) - y(i - 1)) / (x(i + 1) - x(i - 1));
         if (!std::isfinite(d))
@@ -317,6 +312,32 @@ bool differentiateY(std::vector<double>& points)
     return true;
 }
 
+namespace {
+// a + b as f 2^e with f in [0.5, 1) (frexp's form); halves first where the
+// sum of finite a and b overflows.
+double sumParts(double a, double b, int& e)
+{
+    const double s = a + b;
+    if (std::isfinite(s) || !std::isfinite(a) || !std::isfinite(b))
+        return std::frexp(s, &e);
+    const double f = std::frexp(0.5 * a + 0.5 * b, &e);
+    ++e;
+    return f;
+}
+
+// The trapezoid (ya + yb) (xb - xa) / 2 where the plain product overflowed
+// although every value is finite: the sum and the difference taken apart
+// into fractions and powers of two, so that only a trapezoid that is itself
+// beyond the largest double overflows.
+double wideTrapezoid(double ya, double yb, double xa, double xb)
+{
+    int es = 0, ed = 0;
+    const double fs = sumParts(ya, yb, es);
+    const double fd = sumParts(xb, -xa, ed);
+    return std::ldexp(fs * fd, es + ed - 1);
+}
+} // namespace
+
 bool integrateY(std::vector<double>& points)
 {
     requireEven(points);
@@ -328,7 +349,14 @@ bool integrateY(std::vector<double>& points)
     points[1] = 0;
     for (std::size_t k = 1; k < n; ++k) {
         const double yk = points[2 * k + 1];
-        const double value = previousNew + (yk + previousOld) * (points[2 * k] - points[2 * k - 2]) * 0.5;
+        const double xa = points[2 * k - 2], xb = points[2 * k];
+        double area = (yk + previousOld) * (xb - xa) * 0.5;
+        // The sum of two heights or the step in x may overflow where the
+        // area does not (1e308 and 1e308 over a step of 1).
+        if (!std::isfinite(area) && std::isfinite(yk) && std::isfinite(previousOld) && std::isfinite(xa)
+            && std::isfinite(xb))
+            area = wideTrapezoid(previousOld, yk, xa, xb);
+        const double value = previousNew + area;
         points[2 * k + 1] = value;
         previousOld = yk;
         previousNew = value;

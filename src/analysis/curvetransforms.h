@@ -41,7 +41,8 @@ std::vector<double> cumulativeSum(const std::vector<double>& points, std::size_t
 
 // Every y becomes the central difference (y_{i+1} - y_{i-1}) / (x_{i+1} -
 // x_{i-1}); each end uses one neighbour extrapolated one spacing beyond it
-// by the least-squares parabola through the three points at that end.
+// by the parabola through the three points at that end (so three equal end
+// values give a slope of 0 exactly).
 // Points that give no slope are left out, of the result and of the
 // differences and parabolas of the others: those at an x that came before
 // (the first point at an x keeps it) and those whose x or y is no finite
@@ -62,7 +63,9 @@ std::vector<double> derivative(const std::vector<double>& points, DerivativeNote
 CurveValues derivativeValues(const CurveValues& points, DerivativeNotes* notes = nullptr);
 
 // The trapezoid integral from x_0: y_0 becomes 0, y_k the integral up to
-// x_k. Curves of fewer than 2 points are left alone (false).
+// x_k. A trapezoid of finite values overflows only where its area is itself
+// beyond the largest double (heights of 1e308 and 1e308 over a step of 1
+// give 1e308). Curves of fewer than 2 points are left alone (false).
 bool integrateY(std::vector<double>& points);
 
 // The largest difference order offered: beyond it the binomial

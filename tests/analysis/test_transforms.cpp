@@ -170,6 +170,65 @@ TEST(Transforms, DerivativeLeavesOutPointsWithoutASlope)
         EXPECT_TRUE(std::isfinite(v)) << v;
 }
 
+// Each end's slope is that of the parabola through the three points at
+// that end, written here from exact arithmetic (Python's fractions), to
+// 1e-16 of the slopes' size: three equal end values give 0 exactly (the
+// least-squares parabola's rounding gave -1.998e-15 and 1.998e-15 at the
+// ends of a constant curve).
+TEST(Transforms, DerivativeEndsFromTheParabolaThroughTheirThreePoints)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> x, y, slopes;
+        double size = 0; // 0: exactly
+    } cases[] = {
+        {"constant", {0, 1, 2, 3, 4}, {0.1, 0.1, 0.1, 0.1, 0.1}, {0, 0, 0, 0, 0}},
+        {"constant, uneven x", {0, 0.1, 0.3, 0.7, 1.5}, {-7.7, -7.7, -7.7, -7.7, -7.7}, {0, 0, 0, 0, 0}},
+        {"constant near the largest double", {0, 1, 2}, {1.7e308, 1.7e308, 1.7e308}, {0, 0, 0}},
+        {"equal end values around a bump", {0, 1, 2, 3, 4, 5, 6}, {2, 2, 2, 5, 2, 2, 2}, {0, 0, 1.5, 0, -1.5, 0, 0}},
+        {"x^2 at steps of 0.1", {0, 0.1, 0.2, 0.30000000000000004, 0.4},
+         {0, 0.010000000000000002, 0.04000000000000001, 0.09000000000000002, 0.16000000000000003},
+         {0, 0.20000000000000004, 0.4, 0.6000000000000001, 0.8000000000000003}, 0.8},
+        {"x^3, uneven x", {0, 0.5, 2, 3.5, 4}, {0, 0.125, 8, 42.875, 64},
+         {-1, 8 / 2.0, (42.875 - 0.125) / 3, 56 / 2.0, 47}, 47},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> d = ysOf(derivative(points(c.x, c.y)));
+        ASSERT_EQ(d.size(), c.slopes.size()) << c.name;
+        for (std::size_t i = 0; i < d.size(); ++i)
+            EXPECT_LE(std::fabs(d[i] - c.slopes[i]), 1e-16 * c.size) << c.name << " at " << i << ": " << d[i];
+    }
+}
+
+// A trapezoid of finite values overflows only where its area is itself
+// beyond the largest double; the integrals are exact ones (Python's
+// fractions) rounded once.
+TEST(Transforms, IntegralOverflowsOnlyWhereItIsBeyondTheLargestDouble)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> x, y, integral;
+    } cases[] = {
+        {"heights whose sum overflows", {0, 1, 2}, {1e308, 1e308, -1e308}, {0, 1e308, 1e308}},
+        {"a step in x that overflows", {-1e308, 1e308}, {0.5, 0.5}, {0, 1e308}},
+        {"heights that cancel over a step that overflows", {-1e308, 1e308}, {1e308, -1e308}, {0, 0}},
+        {"an area beyond the largest double", {-1.5e308, 1.5e308}, {1.5e308, 1.5e308}, {0, kInf}},
+        {"a running integral beyond it", {0, 1, 2}, {1.7e308, 1.7e308, 1.7e308}, {0, 1.7e308, kInf}},
+        {"small steps under large heights", {0, 1e-300, 3e-300}, {1e308, 1.7e308, 1.3e308},
+         {0, 135000000.0, 435000000.00000006}},
+        {"a height that is not finite", {0, 1, 2, 3}, {1, kInf, 1, 1}, {0, kInf, kInf, kInf}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> v = points(c.x, c.y);
+        ASSERT_TRUE(integrateY(v)) << c.name;
+        const std::vector<double> got = ysOf(v);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == c.integral[i]
+                        || std::fabs(got[i] - c.integral[i]) <= 2e-16 * std::fabs(c.integral[i]))
+                << c.name << " at " << i << ": " << got[i];
+    }
+}
+
 TEST(Transforms, NthDifference)
 {
     EXPECT_EQ(differenceCoefficients(1), (std::vector<double>{1, -1}));
@@ -276,6 +335,33 @@ TEST(Transforms, DifferencesOverflowOnlyWhereTheirResultDoes)
         for (std::size_t i = 1; i < d.size(); i += 2)
             notFinite += !std::isfinite(d[i]);
         EXPECT_EQ(notFinite, count) << "diff" << order;
+    }
+}
+
+// The running sum counts the sums it made too large: those that are not
+// finite before the first value that is itself infinite or no number
+// (numpy's np.cumsum gives the same sums; after such a value every sum is
+// inf or nan whatever the summing does).
+TEST(Transforms, RunningSumCountsOnlyTheSumsItMadeTooLarge)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::vector<double> y;
+        std::size_t made;
+    } cases[] = {
+        {{1e308, 1e308, kInf, 1}, 1},
+        {{kInf, 1e308, 1e308}, 0},
+        {{1, nan, 1e308, 1e308}, 0},
+        {{1e308, 1e308, 1e308}, 2},
+        {{1e308, -1e308, 1e308}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> x(c.y.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = double(i);
+        std::size_t made = 12345;
+        cumulativeSum(points(x, c.y), &made);
+        EXPECT_EQ(made, c.made) << c.y[0] << ", " << c.y[1] << ", " << c.y[2];
     }
 }
 

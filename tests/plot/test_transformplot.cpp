@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "plot/plot_fixture.h"
 #include "plot/plot_signals.h"
@@ -133,6 +135,48 @@ TEST(PlotTransforms, SumsAndDifferencesSayWhatTheyMadeTooLarge)
         EXPECT_EQ(reports.lines, QStringList{warning}) << command;
         p->undo();
         EXPECT_EQ(p->curves().at(0).values, c.values) << command;
+    }
+}
+
+// The ends of the double range through the plot: the integral and the
+// derivative as exact arithmetic gives them (Python's fractions), and csum
+// counts only the sums it made too large before a value that is itself
+// infinite or no number (numpy's np.cumsum gives the same sums).
+TEST(PlotTransforms, EndsOfTheDoubleRange)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<double> y;
+        std::function<void(Plotter&)> run;
+        std::vector<double> want;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"integral", {1e308, 1e308, -1e308}, [](Plotter& p) { p.integrate(IdArray::all()); }, {0, 1e308, 1e308}, {}},
+        {"derivative of a constant", {0.1, 0.1, 0.1, 0.1}, [](Plotter& p) { p.differentiate(IdArray::all()); },
+         {0, 0, 0, 0}, {}},
+        {"csum with an infinite value", {1e308, 1e308, inf, 1}, [](Plotter& p) { p.cumulativeSum(IdArray::all()); },
+         {1e308, inf, inf, inf}, {QStringLiteral("Warning (csum): 1 value(s) of C1 are too large for a number.")}},
+        {"csum after an infinite value", {inf, 1e308, 1e308}, [](Plotter& p) { p.cumulativeSum(IdArray::all()); },
+         {inf, inf, inf}, {}},
+        {"csum after a value that is no number", {1, nan, 1e308, 1e308},
+         [](Plotter& p) { p.cumulativeSum(IdArray::all()); }, {1, nan, nan, nan}, {}},
+    };
+    for (const Case& c : cases) {
+        auto p = makePlot();
+        CurveData curve;
+        for (std::size_t i = 0; i < c.y.size(); ++i)
+            curve.append(double(i), c.y[i]);
+        p->setCurveData(0, curve, true);
+        Reports reports(*p);
+        c.run(*p);
+        const std::vector<double> got = ys(p->curves().at(0));
+        ASSERT_EQ(got.size(), c.want.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == c.want[i] || (std::isnan(got[i]) && std::isnan(c.want[i])))
+                << c.name << " at " << i << ": " << got[i];
+        EXPECT_EQ(reports.lines, c.lines) << c.name;
     }
 }
 
