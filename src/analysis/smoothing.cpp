@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/linearfilter.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-// The sum of a window's y values from its first point to its last: how
-// each window is summed where a running sum would not do.
+// The sum of a window's y values from its first point to its last: how a
+// window holding a value that is not finite is summed.
 double windowSum(const double* y, std::size_t k, std::size_t w)
 {
     double acc = y[2 * k];
@@ -19,46 +20,111 @@ double windowSum(const double* y, std::size_t k, std::size_t w)
     return acc;
 }
 
+bool finiteWindow(const double* y, std::size_t k, std::size_t w)
+{
+    for (std::size_t j = 0; j < w; ++j)
+        if (!std::isfinite(y[2 * (k + j)]))
+            return false;
+    return true;
+}
+
 // Outputs between two fresh sums of a whole window.
 constexpr std::size_t kRunLength = 2048;
 
+// A window's sum held as sum + carry: every addition keeps its rounding
+// error in carry (Neumaier's compensated sum), so sum + carry is the exact
+// sum but for the roundings of carry itself. drift adds up |carry| after
+// every addition: those roundings come to at most drift * 2^-53.
+struct RunningSum {
+    double sum = 0.0, carry = 0.0, drift = 0.0;
+    void add(double v)
+    {
+        const double t = sum + v;
+        carry += std::fabs(sum) >= std::fabs(v) ? (sum - t) + v : (v - t) + sum;
+        sum = t;
+        drift += std::fabs(carry);
+    }
+};
+
+// A window's running sum with the scale its values are summed at, and the
+// mean of the window it was started on.
+struct Window {
+    RunningSum r;
+    double scale = 1.0, unscale = 1.0; // the values are summed times scale
+    double least = 0.0;                // a scaled sum below it is summed afresh unscaled
+    double mean = 0.0;
+};
+
+// Window k summed in full. Where its finite values overflow when added, of
+// values scaled down by down = 1 / up (a power of two with up >= w); where
+// it holds a value that is not finite, in order.
+Window freshWindow(const double* y, std::size_t k, std::size_t w, double down, double up)
+{
+    constexpr double top = std::numeric_limits<double>::max();
+    const double n = static_cast<double>(w);
+    Window s;
+    for (std::size_t j = 0; j < w; ++j)
+        s.r.add(y[2 * (k + j)]);
+    const double total = s.r.sum + s.r.carry;
+    if (std::isfinite(total)) {
+        s.mean = total / n;
+        return s;
+    }
+    if (!finiteWindow(y, k, w)) {
+        s.mean = windowSum(y, k, w) / n;
+        return s;
+    }
+    s = Window{};
+    s.scale = down;
+    s.unscale = up;
+    s.least = 0.5 * top * down;
+    for (std::size_t j = 0; j < w; ++j)
+        s.r.add(y[2 * (k + j)] * down);
+    s.mean = (s.r.sum + s.r.carry) / n * up;
+    return s;
+}
+
 // Fills out(2k) and out(2k + 1), k = first .. last - 1, with the x of the
-// window's middle point and the mean of the window's y values. Each run of
-// outputs starts with the window summed in full; the next windows take the
-// value coming in and give back the one going out, every addition with its
-// rounding error kept (Neumaier's compensated sum), so the mean differs
-// from the window summed in full by about one rounding of its magnitude.
-// A run that meets a value that is not finite is summed window by window,
-// which gives what summing every window in full gives.
+// window's middle point and the mean of the window's y values. A window is
+// summed in full at the start of each run of outputs; the next windows take
+// the value coming in and give back the one going out. The running sum is
+// kept while the roundings its carry took are at most half a rounding of
+// the sum (drift <= |sum| / 2): then the mean is within about two
+// roundings of the exact one. Where they are more (values far larger than
+// the window's passed through the sum), or the sum is not finite, the
+// window is summed in full again. A window whose values overflow when
+// added is summed of values scaled down by a power of two (2^-b, 2^b >= w);
+// its successors keep that scale while their sums stay large. A window
+// holding a value that is not finite is summed in order.
 void windowMeans(const double* points, std::size_t w, std::size_t first, std::size_t last, double* out)
 {
+    constexpr double top = std::numeric_limits<double>::max();
     const double n = static_cast<double>(w);
     const std::size_t middle = (w - 1) / 2;
     const double* y = points + 1; // y(i) is y[2 i]
+    int bits = 0;
+    while ((std::size_t(1) << bits) < w)
+        ++bits;
+    const double down = std::ldexp(1.0, -bits), up = std::ldexp(1.0, bits);
+
     for (std::size_t run = first; run < last; run += kRunLength) {
         const std::size_t end = std::min(last, run + kRunLength);
-        double sum = 0.0, carry = 0.0;
-        auto add = [&](double v) {
-            const double t = sum + v;
-            carry += std::fabs(sum) >= std::fabs(v) ? (sum - t) + v : (v - t) + sum;
-            sum = t;
-        };
-        for (std::size_t j = 0; j < w; ++j)
-            add(y[2 * (run + j)]);
-        bool finite = std::isfinite(sum + carry);
+        Window s = freshWindow(y, run, w, down, up);
         out[2 * run] = points[2 * (run + middle)];
-        out[2 * run + 1] = (sum + carry) / n;
+        out[2 * run + 1] = s.mean;
         for (std::size_t k = run + 1; k < end; ++k) {
-            add(y[2 * (k + w - 1)]);
-            add(-y[2 * (k - 1)]);
-            const double total = sum + carry;
-            finite = finite && std::isfinite(total);
+            s.r.add(y[2 * (k + w - 1)] * s.scale);
+            s.r.add(-y[2 * (k - 1)] * s.scale);
+            const double total = s.r.sum + s.r.carry;
+            const double a = std::fabs(total);
             out[2 * k] = points[2 * (k + middle)];
-            out[2 * k + 1] = total / n;
+            if (a <= top && a >= s.least && s.r.drift <= 0.5 * a) {
+                out[2 * k + 1] = total / n * s.unscale;
+            } else {
+                s = freshWindow(y, k, w, down, up);
+                out[2 * k + 1] = s.mean;
+            }
         }
-        if (!finite)
-            for (std::size_t k = run; k < end; ++k)
-                out[2 * k + 1] = windowSum(y, k, w) / n;
     }
 }
 

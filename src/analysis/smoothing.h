@@ -6,10 +6,12 @@
 // The centred moving average over n points: output point k = 0 .. N - n has
 // the x of the window's middle point, x(k + floor((n - 1) / 2)) (for even n
 // the earlier of the two), and y = (y(k) + y(k+1) + ... + y(k+n-1)) / n,
-// to within about one rounding of the window's mean magnitude (windows
-// follow each other by running sums with their rounding errors kept);
-// windows holding a value that is not finite are summed in that order. Empty
-// when n < 1 or the curve has fewer than n points.
+// to within about two roundings of that mean wherever the running sums that
+// carry one window to the next can promise it, else as a compensated sum of
+// the window (as good as one in twice the precision). A mean is finite
+// whenever its values are, however near the largest double; windows holding
+// a value that is not finite are summed in that order. Empty when n < 1 or
+// the curve has fewer than n points.
 std::vector<double> centredMovingAverage(const std::vector<double>& points, int n);
 
 // Means of consecutive groups of n points (x and y alike); a trailing group

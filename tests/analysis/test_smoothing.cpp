@@ -9,8 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
 #include "analysis/smoothing.h"
 #include "core/linearfilter.h"
+#include "support/ulps.h"
 
 namespace {
 using V = std::vector<double>;
@@ -88,6 +91,92 @@ TEST(MovingAverage, MatchesThePlainWindowSum)
                     ASSERT_EQ(got[2 * k], p[2 * (k + static_cast<std::size_t>((n - 1) / 2))]);
                 }
             }
+        }
+    }
+}
+
+namespace {
+// The window means of y in exact arithmetic (400 decimal digits hold every
+// sum of these doubles exactly), each rounded once to a double.
+V exactMeans(const V& p, int n)
+{
+    using Exact = boost::multiprecision::number<boost::multiprecision::cpp_bin_float<400>>;
+    const std::size_t w = static_cast<std::size_t>(n);
+    Exact sum = 0;
+    V means;
+    for (std::size_t i = 0; 2 * i < p.size(); ++i) {
+        sum += p[2 * i + 1];
+        if (i >= w)
+            sum -= p[2 * (i - w) + 1];
+        if (i + 1 >= w)
+            means.push_back(Exact(sum / n).convert_to<double>());
+    }
+    return means;
+}
+} // namespace
+
+// Values near the largest double, and values of 1e-30 to 1e30 mixed: every
+// window's mean within 2 ulp of the exact mean (Boost's 400-digit floats).
+// A plain running sum overflowed in 582 of 998 windows of 1000 values near
+// the largest double, and kept the rounding of values far larger than a
+// window's, so that 350 of 998 windows of the mixed values were more than
+// 4 ulp off, one of them with the wrong sign.
+TEST(MovingAverage, EveryWindowMeanIsNearlyExactAtTheEndsOfTheDoubleRange)
+{
+    // Python's fractions: the means of the windows of 3 of these seven.
+    {
+        V p;
+        for (double y : {1.7e308, 1.7e308, 1e308, -1e308, 1.5e308, 1.7e308, 1.7e308}) {
+            p.push_back(static_cast<double>(p.size() / 2));
+            p.push_back(y);
+        }
+        const V got = centredMovingAverage(p, 3);
+        const V want = {1.4666666666666666e+308, 5.666666666666667e+307, 5e+307, 7.333333333333333e+307,
+                        1.6333333333333334e+308};
+        ASSERT_EQ(got.size(), 2 * want.size());
+        for (std::size_t k = 0; k < want.size(); ++k)
+            EXPECT_LE(kro::test::ulps(got[2 * k + 1], want[k]), 1) << k << ": " << got[2 * k + 1];
+    }
+    struct Data {
+        const char* name;
+        std::function<double(std::mt19937&)> value;
+    } data[] = {
+        {"near the largest double",
+         [](std::mt19937& g) { return 1.7e308 * std::uniform_real_distribution<double>(-1, 1)(g); }},
+        {"1e-30 to 1e30 mixed",
+         [](std::mt19937& g) {
+             const double mantissa = std::uniform_real_distribution<double>(1.0, 10.0)(g);
+             const int exponent = std::uniform_int_distribution<int>(-30, 30)(g);
+             return (g() % 2 ? -1.0 : 1.0) * mantissa * std::pow(10.0, exponent);
+         }},
+        // Sums that are far smaller than their values, between windows of
+        // large values.
+        {"large values cancelling",
+         [](std::mt19937& g) {
+             return g() % 8 == 0 ? std::uniform_real_distribution<double>(-1e-10, 1e-10)(g)
+                                 : (g() % 2 ? 1.0 : -1.0) * std::uniform_real_distribution<double>(1e20, 1e21)(g);
+         }},
+    };
+    for (const Data& d : data) {
+        for (int n : {3, 5, 101}) {
+            std::mt19937 gen(static_cast<unsigned>(n));
+            V p;
+            // More than one run of windows between fresh sums.
+            for (std::size_t i = 0; i < 5000; ++i) {
+                p.push_back(static_cast<double>(i));
+                p.push_back(d.value(gen));
+            }
+            const V got = centredMovingAverage(p, n);
+            const V means = exactMeans(p, n);
+            ASSERT_EQ(got.size(), 2 * means.size());
+            std::size_t off = 0;
+            for (std::size_t k = 0; k < means.size(); ++k) {
+                const double want = means[k];
+                if (kro::test::ulps(got[2 * k + 1], want) > 2 && ++off <= 3)
+                    ADD_FAILURE() << d.name << ", n " << n << ", window " << k << ": " << got[2 * k + 1] << " for "
+                                  << want;
+            }
+            EXPECT_EQ(off, 0u) << d.name << ", n " << n;
         }
     }
 }

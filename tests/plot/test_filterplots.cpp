@@ -16,6 +16,7 @@
 #include "plot_fixture.h"
 #include "plot_signals.h"
 #include "support/prompts.h"
+#include "support/ulps.h"
 
 using namespace plottest;
 
@@ -260,6 +261,23 @@ TEST(SmoothCurves, CentredMovingAverage)
         EXPECT_EQ(p->curveTitles().at(0), "mine");
         EXPECT_TRUE(reports.has(ZEVOVE::INFO, QString("Smoothed curve C1 by %1 points.").arg(c.n)));
     }
+}
+
+// Values near the largest double smoothed by 3 through the slot: the
+// window means as exact arithmetic gives them (Python's fractions), where
+// the running sum overflowed to inf in four of the five windows.
+TEST(SmoothCurves, MeansOfValuesNearTheLargestDouble)
+{
+    const V y = {1.7e308, 1.7e308, 1e308, -1e308, 1.5e308, 1.7e308, 1.7e308};
+    auto p = makePlot();
+    p->setCurveData(0, sampledCurve(7, [&](int i) { return y[std::size_t(i)]; }), true);
+    p->smoothData(3, IdArray::all(), false);
+    const V want = {1.4666666666666666e+308, 5.666666666666667e+307, 5e+307, 7.333333333333333e+307,
+                    1.6333333333333334e+308};
+    const V got = ysOf(*p->curve(0));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_LE(kro::test::ulps(got[k], want[k]), 1) << k << ": " << got[k];
 }
 
 TEST(SmoothCurves, QuestionsOverlayAndChoice)
