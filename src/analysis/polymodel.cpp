@@ -5,30 +5,64 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
+#include "core/compensatedsum.h"
 #include "core/polyfit.h"
 
 double PolynomialModel::operator()(double x) const
 {
-    const double u = x - t;
+    const bool scaled = !scaledCentred.empty();
+    const std::vector<double>& c = scaled ? scaledCentred : centred;
+    const double u = scaled ? x * xScale - scaledT : x - t;
     double f = 0.0;
-    for (std::size_t i = centred.size(); i-- > 0;)
-        f = f * u + centred[i];
-    return f;
+    for (std::size_t i = c.size(); i-- > 0;)
+        f = f * u + c[i];
+    return scaled ? f / yScale : f;
 }
+
+namespace {
+std::string powerName(std::size_t i)
+{
+    return i == 0 ? std::string("The constant term") : i == 1 ? std::string("The coefficient of x")
+                                                               : "The coefficient of x^" + std::to_string(i);
+}
+
+// c times 2^e, the coefficient of x^i of the unscaled polynomial; refused
+// where it is no number, or where the scaling back takes it past the
+// largest double or below the smallest one of full precision.
+double unscaled(double c, int e, std::size_t i)
+{
+    const std::string advice = " at this scale of x and y; x or y in other units, nearer to 1 (\"mulx\", "
+                               "\"mul\"), can be fitted.";
+    if (!std::isfinite(c))
+        throw std::invalid_argument(powerName(i) + " of the fitted polynomial is no number.");
+    const double v = std::ldexp(c, e);
+    if (!std::isfinite(v))
+        throw std::invalid_argument(powerName(i) + " of the fitted polynomial lies beyond the largest number" + advice);
+    if (std::fabs(v) < std::numeric_limits<double>::min() && std::fabs(c) >= std::numeric_limits<double>::min())
+        throw std::invalid_argument(powerName(i)
+                                    + " of the fitted polynomial lies below the smallest number of full precision"
+                                    + advice);
+    return v;
+}
+} // namespace
 
 PolynomialModel fitPolynomial(const std::vector<double>& points, int n)
 {
     std::vector<double> work;
     work.reserve(points.size());
     std::vector<double> xs;
+    double largestX = 0.0, largestY = 0.0;
     for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
         if (std::isfinite(points[i]) && std::isfinite(points[i + 1])) {
             work.push_back(points[i]);
             work.push_back(points[i + 1]);
             xs.push_back(points[i]);
+            largestX = std::max(largestX, std::fabs(points[i]));
+            largestY = std::max(largestY, std::fabs(points[i + 1]));
         }
     }
     std::sort(xs.begin(), xs.end());
@@ -38,22 +72,47 @@ PolynomialModel fitPolynomial(const std::vector<double>& points, int n)
                                     + std::to_string(n + 1) + " points with different x; the curve has "
                                     + std::to_string(distinct) + ".");
 
+    // Scaled, no sum of powers of x or of products with y overflows or
+    // underflows, and no digit changes (but of subnormal values, which are
+    // then far below the largest).
     PolynomialModel m;
     m.order = n;
-    m.centred.assign(static_cast<std::size_t>(n) + 1, 0.0);
-    m.plain.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    m.xScale = kro::scaleFor(largestX);
+    m.yScale = kro::scaleFor(largestY);
+    for (std::size_t i = 0; i + 1 < work.size(); i += 2) {
+        work[i] *= m.xScale;
+        work[i + 1] *= m.yScale;
+    }
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    m.scaledCentred.assign(size, 0.0);
+    std::vector<double> scaledPlain(size, 0.0);
     std::vector<double> centred, plain;
+    double t = 0.0;
     for (int pass = 0; pass < 4; ++pass) {
-        m.t = polynomialFit(work, centred, plain, n);
+        t = polynomialFit(work, centred, plain, n);
         PolynomialModel step;
-        step.t = m.t;
+        step.t = t;
         step.centred = centred;
         for (std::size_t i = 0; i + 1 < work.size(); i += 2)
             work[i + 1] -= step(work[i]);
-        for (std::size_t i = 0; i <= static_cast<std::size_t>(n); ++i) {
-            m.centred[i] += centred[i];
-            m.plain[i] += plain[i];
+        for (std::size_t i = 0; i < size; ++i) {
+            m.scaledCentred[i] += centred[i];
+            scaledPlain[i] += plain[i];
         }
+    }
+    // Back to the units of x and y: the coefficient of x^i takes
+    // xScale^i / yScale.
+    const int ex = std::ilogb(m.xScale), ey = std::ilogb(m.yScale);
+    m.scaledT = t;
+    m.t = t / m.xScale;
+    m.centred.resize(size);
+    m.plain.resize(size);
+    // From the highest power down, so that a refusal names the one that
+    // matters most.
+    for (std::size_t i = size; i-- > 0;) {
+        const int e = static_cast<int>(i) * ex - ey;
+        m.plain[i] = unscaled(scaledPlain[i], e, i);
+        m.centred[i] = std::ldexp(m.scaledCentred[i], e);
     }
     return m;
 }

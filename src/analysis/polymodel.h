@@ -13,14 +13,26 @@ struct PolynomialModel {
     double t = 0.0;               // the mean of the x values fitted
     std::vector<double> centred;  // coefficients of (x - t)^i
     std::vector<double> plain;    // coefficients of x^i
-    // f(x) = sum of centred(i) (x - t)^i.
+    // The fit as it was made, of x and y scaled by powers of two:
+    // y yScale = sum of scaledCentred(i) (x xScale - scaledT)^i. Empty for
+    // a model written out by hand.
+    double xScale = 1.0, yScale = 1.0, scaledT = 0.0;
+    std::vector<double> scaledCentred;
+    // f(x) = sum of centred(i) (x - t)^i, taken in the scaled form where
+    // there is one (so that no power of x - t overflows on the way).
     double operator()(double x) const;
 };
 
 // Fits order n to the points whose x and y are both finite, in four passes:
 // each pass fits what the earlier ones left over, and the model is the sum
-// of the passes. Throws std::invalid_argument when fewer than n + 1 distinct
-// finite x values are there to fit.
+// of the passes. x and y are scaled by the powers of two that bring their
+// largest magnitudes to [0.5, 1) first, so x of 1e300 or 1e-300 and y near
+// the largest double fit as well as x and y near 1; the coefficients are
+// those of the unscaled polynomial. Throws std::invalid_argument when fewer
+// than n + 1 distinct finite x values are there to fit, and, saying which,
+// when a coefficient of the unscaled polynomial lies beyond the largest
+// double or below the smallest of full precision (a parabola in x of 1e300:
+// x^2 has a coefficient near 1e-600).
 PolynomialModel fitPolynomial(const std::vector<double>& points, int n);
 
 // "C<id+1>: Polynomial equation: f(x) = 2x + 1" (with removed "Removed

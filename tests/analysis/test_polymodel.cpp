@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "analysis/polymodel.h"
+#include "support/ulps.h"
 
 namespace {
 using V = std::vector<double>;
@@ -140,6 +142,69 @@ TEST(PolynomialModel, TooFewDistinctXAreRefused)
     };
     for (const Case& c : cases)
         EXPECT_THROW(fitPolynomial(c.points, c.n), std::invalid_argument) << c.name;
+}
+
+// Far from 1 in x or y: x and y are scaled by powers of two for the fit and
+// the coefficients are those of the unscaled polynomial, as exact least
+// squares gives them (Python's fractions, to 4 ulp). The plain normal
+// equations gave "0x + 11" for x of 1e300 and nan for the others. A
+// coefficient that no double holds in full is refused, saying which.
+TEST(PolynomialModel, FitsAtTheEndsOfTheDoubleRange)
+{
+    auto at = [](double scale, const std::function<double(int)>& y) {
+        V p;
+        for (int i = 1; i <= 5; ++i) {
+            p.push_back(scale * i);
+            p.push_back(y(i));
+        }
+        return p;
+    };
+    const auto line = [](int i) { return 2.0 + 3 * i; };
+    struct Case {
+        const char* name;
+        V points;
+        V plain;  // coefficients of x^0, x^1
+    } cases[] = {
+        {"x of 1e300", at(1e300, line), {2.0, 2.9999999999999996e-300}},
+        {"x of 1e200", at(1e200, line), {1.9999999999999996, 3.0000000000000005e-200}},
+        {"x of 1e-300", at(1e-300, line), {1.9999999999999998, 3e300}},
+        {"y near the largest double", at(1, [](int i) { return 1.7e308 - 1e307 * i; }),
+         {1.7e308, -1.0000000000000002e307}},
+    };
+    for (const Case& c : cases) {
+        const PolynomialModel m = fitPolynomial(c.points, 1);
+        ASSERT_EQ(m.plain.size(), 2u) << c.name;
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_LE(kro::test::ulps(m.plain[i], c.plain[i]), 4) << c.name << " x^" << i << ": " << m.plain[i];
+        for (std::size_t i = 0; i < c.points.size(); i += 2)
+            EXPECT_LE(std::fabs(m(c.points[i]) - c.points[i + 1]), 1e-15 * std::fabs(c.points[i + 1]))
+                << c.name << " at " << c.points[i];
+    }
+    // Large values of both signs: exactly a mean of 3.4e307 and no slope.
+    const PolynomialModel flat = fitPolynomial(at(1, [](int i) { return i % 2 ? 1.7e308 : -1.7e308; }), 1);
+    EXPECT_LE(kro::test::ulps(flat.plain[0], 3.4e307), 4) << flat.plain[0];
+    EXPECT_LE(std::fabs(flat.plain[1]), 1e-15 * 1.7e308) << flat.plain[1];
+
+    const auto square = [](int i) { return double(i) * i; };
+    const struct {
+        V points;
+        std::string error;
+    } refused[] = {
+        {at(1e300, square), "The coefficient of x^2 of the fitted polynomial lies below the smallest number of full "
+                            "precision at this scale of x and y; x or y in other units, nearer to 1 (\"mulx\", "
+                            "\"mul\"), can be fitted."},
+        {at(1e-300, square), "The coefficient of x^2 of the fitted polynomial lies beyond the largest number at this "
+                             "scale of x and y; x or y in other units, nearer to 1 (\"mulx\", \"mul\"), can be "
+                             "fitted."},
+    };
+    for (const auto& r : refused) {
+        try {
+            fitPolynomial(r.points, 2);
+            ADD_FAILURE() << "fitted: " << r.error;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), r.error);
+        }
+    }
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "plot_fixture.h"
 #include "plot_signals.h"
 #include "support/prompts.h"
+#include "support/ulps.h"
 
 using namespace plottest;
 
@@ -144,6 +145,55 @@ TEST(PolyFit, RefusedRequests)
     ASSERT_EQ(reports.lines.size(), 2);
     EXPECT_TRUE(reports.lines[0].startsWith("Error: C1 was not fitted")) << reports.lines[0].toStdString();
     EXPECT_TRUE(reports.lines[1].startsWith("C2: Polynomial equation: f(x) = 1x^2"));
+}
+
+// x of 1e300 and 1e-300 through the command's slot: the line's equation
+// as exact least squares gives it (Python's fractions: 2.9999999999999996e-300
+// x + 2 and 3e300 x + 1.9999999999999998, read back to 4 ulp), an overlay of
+// numbers, and a parabola whose x^2 coefficient no double holds refused with
+// the reason, the curves as they were.
+TEST(PolyFit, ExtremeScalesOfX)
+{
+    struct Case {
+        double scale;
+        int order;
+        double slope, intercept;
+        QString error;
+    } cases[] = {
+        {1e300, 1, 2.9999999999999996e-300, 2.0, QString()},
+        {1e-300, 1, 3e300, 1.9999999999999998, QString()},
+        {1e-300, 2, 0, 0,
+         "Error: C1 was not fitted: The coefficient of x^2 of the fitted polynomial lies beyond the largest number at "
+         "this scale of x and y; x or y in other units, nearer to 1 (\"mulx\", \"mul\"), can be fitted."},
+    };
+    for (const Case& c : cases) {
+        auto p = makePlot();
+        CurveData curve;
+        for (int i = 1; i <= 5; ++i)
+            curve.append(c.scale * i, c.order == 1 ? 2.0 + 3 * i : double(i) * i);
+        p->setCurveData(0, curve, true);
+        const CurveMap before = p->curves();
+        Reports reports(*p);
+        p->poly(c.order, "overlay", IdArray::all());
+        ASSERT_EQ(reports.lines.size(), 1) << c.scale;
+        const QString line = reports.lines[0];
+        if (!c.error.isNull()) {
+            EXPECT_EQ(line, c.error);
+            EXPECT_EQ(p->curves(), before);
+            continue;
+        }
+        // "C1: Polynomial equation: f(x) = <slope>x + <intercept>"
+        const QString prefix = "C1: Polynomial equation: f(x) = ";
+        ASSERT_TRUE(line.startsWith(prefix)) << line.toStdString();
+        const QStringList terms = line.mid(prefix.size()).split(" + ");
+        ASSERT_EQ(terms.size(), 2) << line.toStdString();
+        ASSERT_TRUE(terms[0].endsWith('x')) << line.toStdString();
+        EXPECT_LE(kro::test::ulps(terms[0].chopped(1).toDouble(), c.slope), 4) << line.toStdString();
+        EXPECT_LE(kro::test::ulps(terms[1].toDouble(), c.intercept), 4) << line.toStdString();
+        ASSERT_NE(p->curve(1), nullptr);
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(p->curve(1)->y(i), 5.0 + 3.0 * double(i), 1e-14) << c.scale << " " << i;
+    }
 }
 
 TEST(PolyFit, ButtonsAskAndRunTheCommand)
