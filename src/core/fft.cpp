@@ -1,5 +1,7 @@
 #include "core/fft.h"
 
+#include "core/compensatedsum.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -33,14 +35,22 @@ int checkedSize(std::size_t n)
     return static_cast<int>(n);
 }
 
-// n complex values, aligned for SIMD, real parts from v (zero beyond it).
+// n complex values, aligned for SIMD, real parts from v (zero beyond it)
+// scaled by the power of two that brings the largest magnitude to [0.5, 1):
+// the normalised results do not depend on the scale, and so their products
+// and sums neither overflow (1e154 [1, 2, 3, 4]) nor underflow (1e-165
+// [1, 2, 3, 4]).
 ComplexBuffer realBuffer(const std::vector<double>& v, int n)
 {
     ComplexBuffer buf(fftw_alloc_complex(static_cast<std::size_t>(n)));
     if (!buf)
         throw std::runtime_error("Unable to run FFT. Not enough memory for the transform.");
+    double largest = 0.0;
+    for (double x : v)
+        largest = std::fmax(largest, std::fabs(x));
+    const double scale = kro::scaleFor(largest);
     for (int i = 0; i < n; ++i) {
-        buf[i][0] = static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : 0.0;
+        buf[i][0] = static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] * scale : 0.0;
         buf[i][1] = 0.0;
     }
     return buf;

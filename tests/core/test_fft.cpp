@@ -93,3 +93,41 @@ TEST(Fft, CrossCorrelationMatchesDefinitionForUnequalLengths)
     crossCorrelation(a, b, out);
     expectNear(out, textbook::circularSum(a, b, false));
 }
+
+// The normalised measures do not depend on the scale of their input: at
+// 1e154 and 1e-165 times [1, 2, 3, 4] (where products overflow or underflow)
+// they are what exact arithmetic gives for [1, 2, 3, 4] (Python's
+// fractions), to 1e-15. Unscaled, they were nan from 1e152 up and at 1e-165.
+TEST(Fft, NormalisedMeasuresDoNotDependOnTheScale)
+{
+    const V a = {1, 2, 3, 4}, b = {1, 0, 2, -1};
+    const V acf = {1, 4.0 / 5, 11.0 / 15, 4.0 / 5};
+    const V xcf = {1.0 / 3, 1, 1.0 / 3, 5.0 / 9};
+    const V conv = {5.0 / 7, 1, 1.0 / 7, 1};
+    auto scaled = [](const V& v, double s) {
+        V out;
+        for (double x : v)
+            out.push_back(x * s);
+        return out;
+    };
+    for (const auto& [sa, sb] : {std::pair{1e154, 1e154}, std::pair{1e152, 1.0}, std::pair{1e-165, 1e-165},
+                                 std::pair{1.5e307, 1e-300}, std::pair{1e-300, 1e200}}) {
+        SCOPED_TRACE(testing::Message() << sa << " and " << sb);
+        struct {
+            const char* name;
+            void (*run)(const V&, const V&, V&);
+            const V& want;
+        } measures[] = {
+            {"auto-correlation", [](const V& x, const V&, V& out) { autocorrelation(x, out); }, acf},
+            {"cross-correlation", crossCorrelation, xcf},
+            {"convolution", convolution, conv},
+        };
+        for (const auto& m : measures) {
+            V out;
+            m.run(scaled(a, sa), scaled(b, sb), out);
+            ASSERT_EQ(out.size(), m.want.size()) << m.name;
+            for (std::size_t i = 0; i < out.size(); ++i)
+                EXPECT_NEAR(out[i], m.want[i], 1e-15) << m.name << " at " << i;
+        }
+    }
+}

@@ -149,6 +149,25 @@ TEST(CorrelationPlots, ValuesThatAreNotNumbersAreRefused)
                                        "not run."));
 }
 
+// Curves of 1e154 and 1e-165 times [1, 2, 3, 4]: the normalised measures
+// of [1, 2, 3, 4] (exact fractions 11/15, 4/5, 1, 4/5 at the lags -2 .. 1),
+// where the unscaled products overflowed or underflowed into nan.
+TEST(CorrelationPlots, LargeAndSmallValuesGiveTheSameMeasures)
+{
+    for (double scale : {1e154, 1e-165}) {
+        auto p = makePlot();
+        p->setCurveData(0, sampledCurve(4, [&](int i) { return (i + 1) * scale; }), true);
+        ResultPlots results(*p);
+        p->plotacf();
+        ASSERT_EQ(results.made.size(), 1u) << scale;
+        const V want = {11.0 / 15, 4.0 / 5, 1, 4.0 / 5};
+        const V got = ysOf(*results.last()->curve(0));
+        ASSERT_EQ(got.size(), want.size()) << scale;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-15) << scale << " at " << i;
+    }
+}
+
 TEST(HistogramPlots, BinsOverTheCommonRange)
 {
     kro::test::ScriptedPrompts prompts;
