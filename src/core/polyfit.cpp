@@ -1,6 +1,9 @@
 #include "core/polyfit.h"
 
+#include "core/compensatedsum.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -221,6 +224,85 @@ void quadraticFit(const std::vector<double>& points, std::vector<double>& coeffs
     polynomialFit(points, centred, coeffs, 2);
 }
 
+namespace {
+bool finiteValue(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
+
+// Edge k = lo + k * width, k = 0 .. n - 1, and the top edge hi itself (lo <
+// hi, both finite). Where hi - lo does not fit in a double the edges are
+// built from halves.
+std::vector<double> binEdges(double lo, double hi, std::size_t n)
+{
+    std::vector<double> edge(n + 1);
+    const double width = (hi - lo) / static_cast<double>(n);
+    const double halfWidth = (0.5 * hi - 0.5 * lo) / static_cast<double>(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double kd = static_cast<double>(k);
+        edge[k] = finiteValue(width) ? lo + kd * width : 2.0 * (0.5 * lo + kd * halfWidth);
+    }
+    edge[n] = hi;
+    return edge;
+}
+
+// The centre of the bin between edges a and b: half the width up from a
+// (between subnormal edges 1 and 5 steps up, 3 steps up, where 0.5 a + 0.5 b
+// gives 2), from halves where the width overflows.
+double binCentre(double a, double b)
+{
+    const double width = b - a;
+    return finiteValue(width) ? a + 0.5 * width : 0.5 * a + 0.5 * b;
+}
+
+// Whether the bins between the edges are what they stand for: each as wide
+// as the range over n, and its centre in its middle, to within a quarter
+// of that width. Not so where a bin spans only a few of the doubles between
+// lo and hi (5e-324 to 2.5e-323 in 3 bins: edges 1, 2, 3 and 5 steps of
+// 5e-324; in 4 bins of one step, centres that are no double). Measured on
+// the edges and centres scaled by a power of two into [-1, 1], where every
+// step between them is a normal number. A range wider than the largest
+// double leaves room enough for any count of bins, and one bin is taken as
+// it comes.
+bool equalBins(const std::vector<double>& edge, double lo, double hi, std::size_t n)
+{
+    if (n <= 1 || !finiteValue((hi - lo) / static_cast<double>(n)))
+        return true;
+    const double scale = kro::scaleFor(std::max(std::fabs(lo), std::fabs(hi)));
+    const double width = (hi * scale - lo * scale) / static_cast<double>(n);
+    const double slack = 0.25 * width;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double a = edge[k] * scale, b = edge[k + 1] * scale;
+        const double centre = binCentre(edge[k], edge[k + 1]) * scale;
+        if (!(std::fabs((b - a) - width) <= slack) || !(std::fabs((centre - a) - 0.5 * (b - a)) <= slack))
+            return false;
+    }
+    return true;
+}
+
+std::string shortest(double v)
+{
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+[[noreturn]] void throwTooNarrow(double lo, double hi, int bins)
+{
+    throw std::runtime_error("The y values from " + shortest(lo) + " to " + shortest(hi)
+                             + " lie too close together for " + std::to_string(bins)
+                             + " bins of equal width; choose fewer bins.");
+}
+} // namespace
+
+void requireEqualBins(double lo, double hi, int bins)
+{
+    if (hi < lo)
+        std::swap(lo, hi);
+    if (bins <= 1 || !(hi > lo) || !finiteValue(lo) || !finiteValue(hi) || bins > kMaxHistogramBins)
+        return;
+    const std::size_t n = static_cast<std::size_t>(bins);
+    if (!equalBins(binEdges(lo, hi, n), lo, hi, n))
+        throwTooNarrow(lo, hi, bins);
+}
+
 void histogram(const std::pair<std::pair<double, double>, std::pair<double, double>>& range,
                const std::vector<double>& points, std::vector<double>& out, int bins)
 {
@@ -234,7 +316,7 @@ void histogram(const std::pair<std::pair<double, double>, std::pair<double, doub
     if (hi < lo)
         std::swap(lo, hi);
     const std::size_t nPoints = points.size() / 2;
-    const auto finite = [](double y) { return std::fabs(y) <= std::numeric_limits<double>::max(); };
+    const auto finite = [](double y) { return finiteValue(y); };
     // All values equal (or no usable range): one bin holds every value.
     if (!(hi > lo) || !finite(lo) || !finite(hi)) {
         long long count = 0;
@@ -245,17 +327,11 @@ void histogram(const std::pair<std::pair<double, double>, std::pair<double, doub
         return;
     }
 
-    // Edge k = lo + k * width, the top edge exactly hi. Where hi - lo does
-    // not fit in a double the edges are built from halves.
     const std::size_t n = static_cast<std::size_t>(bins);
-    std::vector<double> edge(n + 1);
-    const double width = (hi - lo) / static_cast<double>(n);
+    const std::vector<double> edge = binEdges(lo, hi, n);
+    if (!equalBins(edge, lo, hi, n))
+        throwTooNarrow(lo, hi, bins);
     const double halfWidth = (0.5 * hi - 0.5 * lo) / static_cast<double>(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double kd = static_cast<double>(k);
-        edge[k] = finite(width) ? lo + kd * width : 2.0 * (0.5 * lo + kd * halfWidth);
-    }
-    edge[n] = hi;
 
     // Bin k holds edge[k] <= y < edge[k + 1]; the last bin also holds hi.
     // Values below lo count in the first bin, values above hi in the last.
@@ -278,7 +354,7 @@ void histogram(const std::pair<std::pair<double, double>, std::pair<double, doub
     }
     out.reserve(out.size() + 2 * n);
     for (std::size_t k = 0; k < n; ++k) {
-        out.push_back(0.5 * edge[k] + 0.5 * edge[k + 1]);
+        out.push_back(binCentre(edge[k], edge[k + 1]));
         out.push_back(static_cast<double>(count[k]));
     }
 }

@@ -42,9 +42,16 @@ inline constexpr int kMaxHistogramBins = 10'000'000;
 // hi go into the last bin, below lo into the first; non-finite values are
 // not counted. With lo == hi (a constant curve) there is one bin, centred on
 // lo. bins <= 0 appends nothing; more than kMaxHistogramBins throws
-// std::runtime_error.
+// std::runtime_error, and so does a range too narrow for bins of equal width
+// (requireEqualBins).
 void histogram(const std::pair<std::pair<double, double>, std::pair<double, double>>& range,
                const std::vector<double>& points, std::vector<double>& out, int bins);
+
+// Throws std::runtime_error, saying so, where lo and hi lie too close
+// together for bins of equal width: where the doubles make some bin's width
+// or centre more than a quarter of a width off (a range of a few subnormal
+// steps in 25 bins, 1 to 1 + 4 ulp in 3). One bin always fits.
+void requireEqualBins(double lo, double hi, int bins);
 
 // The width of the bins histogram builds between lo and hi, for drawing
 // each bin as a bar over its whole width. The one bin of a constant curve

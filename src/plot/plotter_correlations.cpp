@@ -104,6 +104,7 @@ void Plotter::plothist()
             c.pointCount();  // an odd number of values is reported before any plot is made
         double lowest = 0, highest = 0;
         commonYRange(m_curves, lowest, highest);
+        requireEqualBins(lowest, highest, *bins);
         ResultPlotSetup spec;
         spec.name = "Histogram";
         spec.copyLegend = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -135,6 +136,57 @@ TEST(Histogram, Bins)
     V out;
     EXPECT_THROW(histogram(yRange(0, 1), ysAsPoints({0.5}), out, kMaxHistogramBins + 1), std::runtime_error);
     EXPECT_TRUE(out.empty());
+}
+
+// Ranges of a few doubles: bins are made where each is as wide as the
+// range over their count and centred in its middle (to a quarter of a
+// width), and refused otherwise. The counts and centres are numpy's
+// (np.histogram_bin_edges, then np.histogram over those edges); numpy's own
+// np.histogram fails on the subnormal range.
+TEST(Histogram, RangesTooNarrowForTheirBinsAreRefused)
+{
+    const double step = 5e-324, ulp = std::nextafter(1.0, 2.0) - 1.0;
+    const V subnormal = {step, 2 * step, 3 * step, 4 * step, 5 * step};
+    const V nearOne = {1, 1 + ulp, 1 + 2 * ulp, 1 + 3 * ulp, 1 + 4 * ulp};
+    struct Case {
+        const char* name;
+        V ys;
+        int bins;
+        V out; // empty: refused
+    } cases[] = {
+        {"5 subnormal steps in 25 bins", subnormal, 25, {}},
+        {"in 3 bins: edges 1, 2, 3, 5 steps", subnormal, 3, {}},
+        {"in 4 bins: centres no double holds", subnormal, 4, {}},
+        {"in 2 bins", subnormal, 2, {2 * step, 2, 4 * step, 3}},
+        {"in 1 bin", subnormal, 1, {3 * step, 5}},
+        {"4 ulp above 1 in 3 bins", nearOne, 3, {}},
+        {"in 2 bins", nearOne, 2, {1 + ulp, 2, 1 + 3 * ulp, 3}},
+        {"10 bins over 8 ulp at 1e9", {1e9, 1e9 + 1e-6}, 10, {}},
+        {"10 bins over 1e-3 at 1e9", {1e9, 1e9 + 1e-3}, 10,
+         {1000000000.0000501, 1, 1000000000.00015, 0, 1000000000.0002501, 0, 1000000000.00035, 0, 1000000000.00045, 0,
+          1000000000.00055, 0, 1000000000.0006499, 0, 1000000000.0007501, 0, 1000000000.00085, 0,
+          1000000000.0009501, 1}},
+    };
+    for (const Case& c : cases) {
+        const double lo = *std::min_element(c.ys.begin(), c.ys.end());
+        const double hi = *std::max_element(c.ys.begin(), c.ys.end());
+        V out;
+        if (c.out.empty()) {
+            EXPECT_THROW(histogram(yRange(lo, hi), ysAsPoints(c.ys), out, c.bins), std::runtime_error) << c.name;
+            EXPECT_THROW(requireEqualBins(lo, hi, c.bins), std::runtime_error) << c.name;
+            continue;
+        }
+        EXPECT_NO_THROW(requireEqualBins(lo, hi, c.bins)) << c.name;
+        histogram(yRange(lo, hi), ysAsPoints(c.ys), out, c.bins);
+        EXPECT_EQ(out, c.out) << c.name;
+    }
+    try {
+        requireEqualBins(step, 5 * step, 25);
+        ADD_FAILURE() << "not refused";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "The y values from 5e-324 to 2.5e-323 lie too close together for 25 bins of equal "
+                               "width; choose fewer bins.");
+    }
 }
 
 TEST(Histogram, BinWidthForDrawing)

@@ -211,6 +211,37 @@ TEST(HistogramPlots, BinsOverTheCommonRange)
     EXPECT_TRUE(reports.lines.value(0).startsWith("Error: A histogram may have at most")) << reports.lines.value(0).toStdString();
 }
 
+// Values 1 to 5 times the smallest subnormal: numpy's edges for 3 bins lie
+// 1, 2, 3 and 5 steps up (np.histogram_bin_edges; np.histogram itself fails
+// there), bins of unequal width, and for 25 bins most edges coincide (all
+// of ours did: every value fell in the last bin). Such a range is refused
+// with the reason and no result plot is made; in 2 bins the edges lie 1, 3
+// and 5 steps up, and numpy's counts are 2 and 3 at the centres 2 and 4
+// steps up.
+TEST(HistogramPlots, ARangeOfAFewSubnormalStepsIsRefusedForUnequalBins)
+{
+    kro::test::ScriptedPrompts prompts;
+    auto p = makePlot();
+    p->setCurveData(0, sampledCurve(5, [](int i) { return (i + 1) * 5e-324; }), true);
+    ResultPlots results(*p);
+    Reports reports(*p);
+    for (int bins : {25, 3}) {
+        prompts->answerInt(bins);
+        p->plothist();
+    }
+    EXPECT_TRUE(results.made.empty());
+    EXPECT_EQ(reports.lines,
+              (QStringList{"Error: The y values from 5e-324 to 2.5e-323 lie too close together for 25 bins of equal "
+                           "width; choose fewer bins.",
+                           "Error: The y values from 5e-324 to 2.5e-323 lie too close together for 3 bins of equal "
+                           "width; choose fewer bins."}));
+    prompts->answerInt(2);
+    p->plothist();
+    ASSERT_EQ(results.made.size(), 1u);
+    EXPECT_EQ(xsOf(*results.last()->curve(0)), (V{1e-323, 2e-323}));
+    EXPECT_EQ(ysOf(*results.last()->curve(0)), (V{2, 3}));
+}
+
 namespace {
 
 // Histogram pictures: the source curves' y values, the bin count asked
