@@ -212,3 +212,62 @@ TEST(StatsTable, ColumnsLineUp)
                              + separator + "\n\n";
     EXPECT_EQ(table, expected);
 }
+
+// The note under the table says which curves hold values that are no
+// number or infinite, with the sentence on the cells for each kind a curve
+// holds and not for the other, in lines of at most 100 characters broken
+// between words (the Command Window does not wrap), each as full as the
+// next word allows.
+TEST(StatsTable, NoteOnValuesThatAreNoNumberOrInfinite)
+{
+    const QString nanSentence = QStringLiteral(
+        "Min, Max, Pk-Pk and Median leave values that are no number out; Mean, Stdev, Rate and Drift take every "
+        "value, so a curve holding one gives nan (or N/A) there.");
+    const QString infSentence = QStringLiteral(
+        "Infinite values count in every cell: Stdev (and the Mean of both signs of infinity) gives nan.");
+    auto row = [](const char* curve, long long notNumbers, long long infinite) {
+        Row r;
+        r.curve = QString::fromLatin1(curve);
+        r.points = 10;
+        r.notNumbers = notNumbers;
+        r.infinite = infinite;
+        return r;
+    };
+    std::vector<Row> many = {row("All 12", 12, 12)};
+    for (int k = 1; k <= 12; ++k)
+        many.push_back(row(QByteArray::number(k).constData(), k, 100000 * k));
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        QString note; // unwrapped; null: only the lines are checked
+        qsizetype least; // lines at least
+    } cases[] = {
+        {"infinite values only", {row("1", 0, 2)},
+         QStringLiteral("Note: curve 1 holds 2 infinite values. ") + infSentence, 2},
+        {"values that are no number only", {row("1", 1, 0)},
+         QStringLiteral("Note: curve 1 holds 1 value that is no number (NaN). ") + nanSentence, 3},
+        {"both, in two curves", {row("All 2", 1, 1), row("1", 1, 0), row("2", 0, 1)},
+         QStringLiteral("Note: curve 1 holds 1 value that is no number (NaN); curve 2 holds 1 infinite value. ")
+             + nanSentence + QLatin1Char(' ') + infSentence, 4},
+        {"twelve curves holding both", many, QString(), 8},
+        {"finite values", {row("1", 0, 0)}, QStringLiteral(""), 0},
+    };
+    const Units units{QStringLiteral("a"), QStringLiteral("b")};
+    for (const Case& c : cases) {
+        const QString table = formatTable(c.rows, units);
+        const qsizetype end = table.lastIndexOf(QStringLiteral("+\n"));
+        ASSERT_GE(end, 0) << c.name;
+        const QStringList lines = table.mid(end + 2).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!c.note.isNull()) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.note) << c.name;
+        }
+        EXPECT_GE(lines.size(), c.least) << c.name;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].size(), 100) << c.name << ": " << lines[i].toStdString();
+            if (i + 1 < lines.size()) {
+                EXPECT_GT(lines[i].size() + 1 + lines[i + 1].section(QLatin1Char(' '), 0, 0).size(), 100)
+                    << c.name << ": line " << i << " could take the next word";
+            }
+        }
+    }
+}

@@ -284,6 +284,31 @@ TEST(PlotStatisticsTable, ValuesThatAreNoNumberAreSaid)
     EXPECT_EQ(p->aggregateStatistic(StatisticFunction::MEDIAN, 1, IdArray{1, 0}), 2.5);
 }
 
+// A curve of infinite values only gets the sentence on infinite values and
+// not the one on values that are no number, and a curve of NaN only the
+// other way round.
+TEST(PlotStatisticsTable, TheNoteSpeaksOfTheKindsTheCurvesHold)
+{
+    const double nan = std::nan("");
+    const QString nanSentence = QStringLiteral("leave values that are no number out");
+    const QString infSentence = QStringLiteral("Infinite values count in every cell");
+    struct Case {
+        const char* name;
+        CurveData curve;
+        bool nanSaid, infSaid;
+    } cases[] = {
+        {"infinite values only", points({{0, HUGE_VAL}, {1, -HUGE_VAL}}), false, true},
+        {"values that are no number only", points({{0, nan}, {1, nan}}), true, false},
+    };
+    for (const Case& c : cases) {
+        QString note = tableOf({c.curve});
+        note = note.mid(note.lastIndexOf(QStringLiteral("+\n")) + 2).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        EXPECT_TRUE(note.startsWith(QStringLiteral("Note: curve 1 holds 2 "))) << c.name << ": " << note.toStdString();
+        EXPECT_EQ(note.contains(nanSentence), c.nanSaid) << c.name << ": " << note.toStdString();
+        EXPECT_EQ(note.contains(infSentence), c.infSaid) << c.name << ": " << note.toStdString();
+    }
+}
+
 // A curve holding +-1e308 beside one with decimals: the all-curves row's
 // mean is small, so its cells are in fixed notation, but values with more
 // whole digits than a double holds show as the curve's own row shows them
