@@ -325,16 +325,20 @@ double sumParts(double a, double b, int& e)
     return f;
 }
 
-// The trapezoid (ya + yb) (xb - xa) / 2 where the plain product overflowed
-// although every value is finite: the sum and the difference taken apart
-// into fractions and powers of two, so that only a trapezoid that is itself
+// The integral after the trapezoid (ya + yb) (xb - xa) / 2 that came out as
+// value, not finite: where the integral before and every value are finite,
+// the trapezoid again with the sum and the difference taken apart into
+// fractions and powers of two, so that only a trapezoid that is itself
 // beyond the largest double overflows.
-double wideTrapezoid(double ya, double yb, double xa, double xb)
+[[gnu::noinline]] double wideStep(double before, double ya, double yb, double xa, double xb, double value)
 {
+    if (!std::isfinite(before) || !std::isfinite(ya) || !std::isfinite(yb) || !std::isfinite(xa)
+        || !std::isfinite(xb))
+        return value;
     int es = 0, ed = 0;
     const double fs = sumParts(ya, yb, es);
     const double fd = sumParts(xb, -xa, ed);
-    return std::ldexp(fs * fd, es + ed - 1);
+    return before + std::ldexp(fs * fd, es + ed - 1);
 }
 } // namespace
 
@@ -350,13 +354,11 @@ bool integrateY(std::vector<double>& points)
     for (std::size_t k = 1; k < n; ++k) {
         const double yk = points[2 * k + 1];
         const double xa = points[2 * k - 2], xb = points[2 * k];
-        double area = (yk + previousOld) * (xb - xa) * 0.5;
+        double value = previousNew + (yk + previousOld) * (xb - xa) * 0.5;
         // The sum of two heights or the step in x may overflow where the
         // area does not (1e308 and 1e308 over a step of 1).
-        if (!std::isfinite(area) && std::isfinite(yk) && std::isfinite(previousOld) && std::isfinite(xa)
-            && std::isfinite(xb))
-            area = wideTrapezoid(previousOld, yk, xa, xb);
-        const double value = previousNew + area;
+        if (!std::isfinite(value)) [[unlikely]]
+            value = wideStep(previousNew, previousOld, yk, xa, xb, value);
         points[2 * k + 1] = value;
         previousOld = yk;
         previousNew = value;
