@@ -32,15 +32,16 @@ bool finiteWindow(const double* y, std::size_t k, std::size_t w)
 constexpr std::size_t kRunLength = 2048;
 
 // A window's sum held as sum + carry: every addition keeps its rounding
-// error in carry (Neumaier's compensated sum), so sum + carry is the exact
-// sum but for the roundings of carry itself. drift adds up |carry| after
-// every addition: those roundings come to at most drift * 2^-53.
+// error in carry (Knuth's two-sum, exact), so sum + carry is the exact sum
+// but for the roundings of carry itself. drift adds up |carry| after every
+// addition: those roundings come to at most drift * 2^-53.
 struct RunningSum {
     double sum = 0.0, carry = 0.0, drift = 0.0;
     void add(double v)
     {
         const double t = sum + v;
-        carry += std::fabs(sum) >= std::fabs(v) ? (sum - t) + v : (v - t) + sum;
+        const double b = t - sum;
+        carry += (sum - (t - b)) + (v - b);
         sum = t;
         drift += std::fabs(carry);
     }
@@ -84,22 +85,47 @@ Window freshWindow(const double* y, std::size_t k, std::size_t w, double down, d
     return s;
 }
 
-// Fills out(2k) and out(2k + 1), k = first .. last - 1, with the x of the
-// window's middle point and the mean of the window's y values. A window is
-// summed in full at the start of each run of outputs; the next windows take
-// the value coming in and give back the one going out. The running sum is
-// kept while the roundings its carry took are at most half a rounding of
-// the sum (drift <= |sum| / 2): then the mean is within about two
-// roundings of the exact one. Where they are more (values far larger than
-// the window's passed through the sum), or the sum is not finite, the
-// window is summed in full again. A window whose values overflow when
-// added is summed of values scaled down by a power of two (2^-b, 2^b >= w);
-// its successors keep that scale while their sums stay large. A window
-// holding a value that is not finite is summed in order.
-void windowMeans(const double* points, std::size_t w, std::size_t first, std::size_t last, double* out)
+// Takes s on from window k - 1 to the windows k, k + 1, ... before end,
+// each taking the value coming in and giving back the one going out, and
+// writes their points while the running sum keeps its promise: the
+// roundings its carry took are at most half a rounding of the sum (drift <=
+// |sum| / 2), so that the mean is within about two roundings of the exact
+// one, and the sum is finite (and, scaled, still large). Gives the first
+// window it did not write (end when none).
+template <bool Scaled>
+std::size_t slide(Window& s, const double* points, std::size_t w, std::size_t k, std::size_t end, double* out)
 {
     constexpr double top = std::numeric_limits<double>::max();
     const double n = static_cast<double>(w);
+    const std::size_t middle = (w - 1) / 2;
+    const double* y = points + 1; // y(i) is y[2 i]
+    RunningSum r = s.r;
+    for (; k < end; ++k) {
+        const double in = y[2 * (k + w - 1)], gone = y[2 * (k - 1)];
+        r.add(Scaled ? in * s.scale : in);
+        r.add(Scaled ? -gone * s.scale : -gone);
+        const double total = r.sum + r.carry;
+        const double a = std::fabs(total);
+        if (!(a <= top && r.drift <= 0.5 * a && (!Scaled || a >= s.least)))
+            break;
+        out[2 * k] = points[2 * (k + middle)];
+        out[2 * k + 1] = Scaled ? total / n * s.unscale : total / n;
+    }
+    s.r = r;
+    return k;
+}
+
+// Fills out(2k) and out(2k + 1), k = first .. last - 1, with the x of the
+// window's middle point and the mean of the window's y values. A window is
+// summed in full at the start of each run of outputs, and again wherever
+// the running sum that takes it on cannot keep its promise: where values
+// far larger than the window's passed through the sum, or the sum is not
+// finite. A window whose values overflow when added is summed of values
+// scaled down by a power of two (2^-b, 2^b >= w); its successors keep that
+// scale while their sums stay large. A window holding a value that is not
+// finite is summed in order.
+void windowMeans(const double* points, std::size_t w, std::size_t first, std::size_t last, double* out)
+{
     const std::size_t middle = (w - 1) / 2;
     const double* y = points + 1; // y(i) is y[2 i]
     int bits = 0;
@@ -109,21 +135,12 @@ void windowMeans(const double* points, std::size_t w, std::size_t first, std::si
 
     for (std::size_t run = first; run < last; run += kRunLength) {
         const std::size_t end = std::min(last, run + kRunLength);
-        Window s = freshWindow(y, run, w, down, up);
-        out[2 * run] = points[2 * (run + middle)];
-        out[2 * run + 1] = s.mean;
-        for (std::size_t k = run + 1; k < end; ++k) {
-            s.r.add(y[2 * (k + w - 1)] * s.scale);
-            s.r.add(-y[2 * (k - 1)] * s.scale);
-            const double total = s.r.sum + s.r.carry;
-            const double a = std::fabs(total);
+        for (std::size_t k = run; k < end;) {
+            Window s = freshWindow(y, k, w, down, up);
             out[2 * k] = points[2 * (k + middle)];
-            if (a <= top && a >= s.least && s.r.drift <= 0.5 * a) {
-                out[2 * k + 1] = total / n * s.unscale;
-            } else {
-                s = freshWindow(y, k, w, down, up);
-                out[2 * k + 1] = s.mean;
-            }
+            out[2 * k + 1] = s.mean;
+            ++k;
+            k = s.scale == 1.0 ? slide<false>(s, points, w, k, end, out) : slide<true>(s, points, w, k, end, out);
         }
     }
 }
