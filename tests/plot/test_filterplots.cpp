@@ -263,21 +263,30 @@ TEST(SmoothCurves, CentredMovingAverage)
     }
 }
 
-// Values near the largest double smoothed by 3 through the slot: the
-// window means as exact arithmetic gives them (Python's fractions), where
-// the running sum overflowed to inf in four of the five windows.
-TEST(SmoothCurves, MeansOfValuesNearTheLargestDouble)
+// Smoothing by 3 through the slot, the window means as exact arithmetic
+// gives them (Python's fractions): of values near the largest double,
+// where the running sum overflowed to inf in four of the five windows, and
+// of values of 1e-23 after values of 1e30, where it kept the roundings of
+// the large values and gave 1e-23 and 2e-23 for the last two.
+TEST(SmoothCurves, MeansAtTheEndsOfTheDoubleRange)
 {
-    const V y = {1.7e308, 1.7e308, 1e308, -1e308, 1.5e308, 1.7e308, 1.7e308};
-    auto p = makePlot();
-    p->setCurveData(0, sampledCurve(7, [&](int i) { return y[std::size_t(i)]; }), true);
-    p->smoothData(3, IdArray::all(), false);
-    const V want = {1.4666666666666666e+308, 5.666666666666667e+307, 5e+307, 7.333333333333333e+307,
-                    1.6333333333333334e+308};
-    const V got = ysOf(*p->curve(0));
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t k = 0; k < want.size(); ++k)
-        EXPECT_LE(kro::test::ulps(got[k], want[k]), 1) << k << ": " << got[k];
+    struct Case {
+        V y, means;
+    } cases[] = {
+        {{1.7e308, 1.7e308, 1e308, -1e308, 1.5e308, 1.7e308, 1.7e308},
+         {1.4666666666666666e+308, 5.666666666666667e+307, 5e+307, 7.333333333333333e+307, 1.6333333333333334e+308}},
+        {{1.1e30, -2.3e30, 3.7e30, 5.3e30, 1e-23, 2e-23, 3e-23, 4e-23},
+         {8.333333333333334e+29, 2.2333333333333336e+30, 3.0000000000000003e+30, 1.7666666666666668e+30, 2e-23, 3e-23}},
+    };
+    for (const Case& c : cases) {
+        auto p = makePlot();
+        p->setCurveData(0, sampledCurve(int(c.y.size()), [&](int i) { return c.y[std::size_t(i)]; }), true);
+        p->smoothData(3, IdArray::all(), false);
+        const V got = ysOf(*p->curve(0));
+        ASSERT_EQ(got.size(), c.means.size());
+        for (std::size_t k = 0; k < c.means.size(); ++k)
+            EXPECT_LE(kro::test::ulps(got[k], c.means[k]), 1) << c.y[0] << " at " << k << ": " << got[k];
+    }
 }
 
 TEST(SmoothCurves, QuestionsOverlayAndChoice)
