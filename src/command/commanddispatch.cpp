@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/expression.h"
 #include "core/messages.h"
+#include "core/plotoptions.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
 
@@ -812,14 +813,15 @@ bool CommandEdit::intSettingCommand(const QString& line, const QRegularExpressio
 
 bool CommandEdit::onLineWidth(const QString& line, const QRegularExpressionMatch& m)
 {
-    return intSettingCommand(line, m, &CommandEdit::linewidth, 0, std::numeric_limits<int>::max(),
+    static_assert(kMaxLineWidth == 80 && kMinPointRadius == 1 && kMaxPointRadius == 100, "the usage texts name them");
+    return intSettingCommand(line, m, &CommandEdit::linewidth, 0, kMaxLineWidth,
                              QT_TR_NOOP("Invalid command (%1) usage: Linewidth must be followed by a valid integer\n"
-                                        "greater than or equal to 0. Type \"help linewidth\" for proper syntax."));
+                                        "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."));
 }
 
 bool CommandEdit::onPntRad(const QString& line, const QRegularExpressionMatch& m)
 {
-    return intSettingCommand(line, m, &CommandEdit::pntrad, 1, 100,
+    return intSettingCommand(line, m, &CommandEdit::pntrad, kMinPointRadius, kMaxPointRadius,
                              QT_TR_NOOP("Invalid command (%1) usage: Pntrad must be followed by a valid integer\n"
                                         "between 1 and 100 inclusive. Type \"help pntrad\" for proper syntax."));
 }

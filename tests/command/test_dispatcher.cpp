@@ -193,8 +193,13 @@ const Case kCases[] = {
     {"linew", "linewidth(-1)"},
     {"linew 0", "linewidth(0)"},
     {"linewidth 3", "linewidth(3)"},
+    {"linew 80", "linewidth(80)"},
     {"linew -1", "!Invalid command (linew -1) usage: Linewidth must be followed by a valid integer\n"
-                 "greater than or equal to 0. Type \"help linewidth\" for proper syntax."},
+                 "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."},
+    {"linew 81", "!Invalid command (linew 81) usage: Linewidth must be followed by a valid integer\n"
+                 "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."},
+    {"linew 2147483647", "!Invalid command (linew 2147483647) usage: Linewidth must be followed by a valid integer\n"
+                         "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."},
     {"linew x", R"~(!Command Info: The command "linew x" is not properly formatted.)~"},
     // 33 link
     {"link 192.168.0.10 5025 Counter", R"~(link("192.168.0.10",5025,"Counter"))~"},
