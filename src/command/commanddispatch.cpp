@@ -307,7 +307,7 @@ bool CommandEdit::onCacheRetrieve(const QString&, const QRegularExpressionMatch&
 
 bool CommandEdit::onClear(const QString&, const QRegularExpressionMatch&) { return prepare(&CommandEdit::clearplot); }
 
-bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch&)
+bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch& m)
 {
     static const CurveArgPattern grammar = [] {
         CurveArgPattern g(true);
@@ -317,19 +317,22 @@ bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch&)
         g.addWord(QStringLiteral("all"), true);
         return g;
     }();
-    static const QRegularExpression four =
-        caseSensitive(QStringLiteral(R"((((\s|,)*[\+-]?\d+\.?(\d+)?(\b|([eE][\+-]?\d+)\b)){4}))"));
-    static const QRegularExpression two =
-        caseSensitive(QStringLiteral(R"((((\s|,)*[\+-]?\d+\.?(\d+)?(\b|([eE][\+-]?\d+)\b)){2}))"));
-
     IdArray ids;
     parseIdList(line, ids, grammar, ID_ALL | ID_EMPTY_IS_ALL);
-    QRegularExpressionMatch values = four.match(line);
-    if (!values.hasMatch())
-        values = two.match(line);
+    // The grammar has let through two or four numbers right after the
+    // command word, then curve ids or "all": they are read in one pass, as
+    // the other commands read theirs (a search for the numbers anywhere in
+    // the line would backtrack for minutes over a long one). A number past
+    // the largest double is an infinite limit.
     std::vector<double> limits;
-    for (const QString& part : values.captured(1).split(valueSeparators(), Qt::SkipEmptyParts))
-        limits.push_back(part.toDouble());
+    for (const QString& part : stripCommandWord(line, m).split(valueSeparators(), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double v = part.toDouble(&ok);
+        if (!ok && !std::isinf(v))
+            break;
+        limits.push_back(v);
+    }
+    limits.resize(limits.size() >= 4 ? 4 : std::min<std::size_t>(limits.size(), 2));
     return prepare(&CommandEdit::crop, limits, ids);
 }
 
