@@ -25,6 +25,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -599,6 +600,46 @@ TEST_F(MainWindow, ScriptsNestUpToALimitAndASelfCallingScriptStops)
     // The window takes commands again.
     EXPECT_EQ(run(*w, "title after").first(), "title after");
     EXPECT_EQ(w->activePlotter()->title(), "after");
+}
+
+// A script that calls itself with its argument doubled grew a line to
+// gigabytes before the nesting limit and ended the program: it stops at the
+// longest command with a message, and the window goes on.
+TEST_F(MainWindow, AScriptDoublingItsArgumentStopsAtTheLongestCommand)
+{
+    auto w = make();
+    const QString rec = m_dir.filePath("rec.krs");
+    writeFile("rec.krs", ("title %1\n" + rec + " %1%1\n").toUtf8());
+    run(*w, rec + " ab");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 60000));
+    const QStringList lines = consoleLines(*w);
+    const QString refusal =
+        "KroScript Error: A command of " + rec + " is longer than 1048576 characters; the script was not run.";
+    EXPECT_EQ(lines.count(refusal), 1) << lines.filter("KroScript").join('\n').toStdString();
+    // The call with an argument of 2^19 characters was the first whose
+    // second line would pass 2^20: 19 calls ran, the 19th refused.
+    const auto calls =
+        std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(rec + " ab"); });
+    EXPECT_EQ(calls, 19);
+    EXPECT_TRUE(lines.filter("levels deep").isEmpty());
+    EXPECT_EQ(run(*w, "title after").first(), "title after");
+    EXPECT_EQ(w->activePlotter()->title(), "after");
+}
+
+// Lines that reach the queue from the editor or a paste are held to the same
+// bound: the first one too long stops what is queued.
+TEST_F(MainWindow, AQueuedLineTooLongStopsTheRun)
+{
+    auto w = make();
+    run(*w, "title before");
+    const QString tooLong = "title " + QString(kMaxScriptLineLength, QLatin1Char('x'));
+    // The editor's lines come last line first.
+    w->on_krsrun({"footnote not run", tooLong});
+    EXPECT_TRUE(w->scriptQueue().isEmpty());
+    EXPECT_TRUE(consoleLines(*w).contains(
+        "KroScript Error: A command of 1048582 characters is longer than 1048576; the script was stopped."));
+    EXPECT_EQ(w->activePlotter()->title(), "before");
+    EXPECT_NE(w->activePlotter()->footnote(QString(), GET), "not run");
 }
 
 TEST_F(MainWindow, SyncModeReachesEveryPlotOfTheTabOnlyForSyncCommands)
