@@ -854,6 +854,15 @@ bool CommandEdit::onSpan(const QString& line, const QRegularExpressionMatch& m)
     if (parts.size() >= 2) {
         const double a = parts.at(0).toDouble();
         const double b = parts.at(1).toDouble();
+        // A bound past the largest double reads as infinite: a view without
+        // end, which no axis can show.
+        if (!std::isfinite(a) || !std::isfinite(b)) {
+            transcript(tr("Error (%1): The range %2 to %3 is not one of numbers. The view was not changed.")
+                           .arg(word)
+                           .arg(a)
+                           .arg(b));
+            return false;
+        }
         if (b > a)
             return prepare(&CommandEdit::span, std::make_pair(a, b), xAxis);
     }

@@ -303,6 +303,12 @@ const Case kCases[] = {
                     "with value1 < value2. Type \"help spanx\" for help."},
     {"spany", "!Invalid command (spany) usage: Spany must be followed by a list of two valid values,\n"
               "with value1 < value2. Type \"help spany\" for help."},
+    // Bounds past the largest double would make a view without end.
+    {"spanx -1e309 1e309", "!Error (spanx): The range -inf to inf is not one of numbers. The view was not changed."},
+    {"range 0 1e309", "!Error (range): The range 0 to inf is not one of numbers. The view was not changed."},
+    {"spany 1e309 1", "!Error (spany): The range inf to 1 is not one of numbers. The view was not changed."},
+    // One below the smallest double reads as 0, as it always did.
+    {"domain 1e-400 1", "span((0,1),true)"},
     // 54, 55 stats, tablabel
     {"stats", "stats()"},
     {"tablbl Thermal", R"~(tablabel("Thermal"))~"},
@@ -413,6 +419,8 @@ TEST_F(Dispatcher, NumbersOfManyDigitsAreReadAtOnce)
         {"crop " + digits100000 + " junk",
          "!Command Info: The command \"crop " + digits100000 + " junk\" is not properly formatted."},
         {"norm 0 " + digits100000, "norm(0,inf,{1,ALL})"},
+        {"spanx 0 " + digits100000,
+         "!Error (spanx): The range 0 to inf is not one of numbers. The view was not changed."},
         {"mark " + digits100000, "addvmarker(\"" + digits100000 + "\")"},
     };
     for (const auto& c : cases) {

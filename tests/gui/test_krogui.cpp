@@ -642,6 +642,42 @@ TEST_F(MainWindow, AQueuedLineTooLongStopsTheRun)
     EXPECT_NE(w->activePlotter()->footnote(QString(), GET), "not run");
 }
 
+// Numbers at and past the ends of the double range, and sizes past what a
+// plot can show: each is refused with a message and the plot stays as it was.
+TEST_F(MainWindow, ArgumentsPastTheirRangesAreRefusedWithAMessage)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    // The load may not have started yet when the window is made: wait for
+    // its rows.
+    Plotter* p = w->activePlotter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitLoaded(*w) && pointCountOfAllCurves(p->curves()) == 50; }, 10000));
+    const AxisRange x = p->view().xRange(), y = p->view().yRange();
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"linew 2147483647", "Invalid command (linew 2147483647) usage: Linewidth must be followed by a valid integer"},
+        {"spanx -1e309 1e309", "Error (spanx): The range -inf to inf is not one of numbers. The view was not changed."},
+        {"spany 0 1e309", "Error (spany): The range 0 to inf is not one of numbers. The view was not changed."},
+        {"vmark 1e999", "Marker error: Vertical marker position inf is out of bounds."},
+        {"hmark -1e999", "Marker error: Horizontal marker position -inf is out of bounds."},
+        {"vmark 1e308", "Marker error: Vertical marker position 1e+308 is out of bounds."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QStringList out = run(*w, c.line);
+        EXPECT_TRUE(out.contains(c.said)) << out.join('\n').toStdString();
+    }
+    EXPECT_EQ(p->lineWidth(0, GET), 0);
+    EXPECT_EQ(p->view().xRange(), x);
+    EXPECT_EQ(p->view().yRange(), y);
+    EXPECT_TRUE(p->markers().empty());
+    // A crop limit of thousands of digits is an infinite one, read at once.
+    run(*w, "crop 1 1" + QString(3000, QLatin1Char('0')));
+    ASSERT_EQ(p->curves().size(), 1u);
+    EXPECT_EQ(p->curves().begin()->second.pointCount(), 49u);
+}
+
 TEST_F(MainWindow, SyncModeReachesEveryPlotOfTheTabOnlyForSyncCommands)
 {
     auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
