@@ -41,6 +41,21 @@ void BM_DispatchScript(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchScript)->Unit(benchmark::kMillisecond);
 
+// Commands whose numbers have thousands of digits, each read as an infinite
+// limit: crop "1 <digits>" (two limits, so a search for four fails first),
+// and spanx, norm and mark with the same number.
+void BM_DispatchLongNumbers(benchmark::State& state)
+{
+    CommandEdit console(QStringLiteral("bench\n"));
+    const QString number = QStringLiteral("1") + QString(qsizetype(state.range(0)) - 1, QLatin1Char('0'));
+    const QStringList lines = {"crop 1 " + number, "spanx 0 " + number, "norm 0 " + number, "mark " + number};
+    for (auto _ : state)
+        for (const QString& line : lines)
+            benchmark::DoNotOptimize(console.dispatch(line));
+    state.SetLabel("digits per number: the argument");
+}
+BENCHMARK(BM_DispatchLongNumbers)->Arg(1000)->Arg(3000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_ConsoleScript(benchmark::State& state)
 {
     const QStringList lines = scriptLines(100000);

@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/expression.h"
 #include "core/messages.h"
+#include "core/plotoptions.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
 
@@ -306,7 +307,7 @@ bool CommandEdit::onCacheRetrieve(const QString&, const QRegularExpressionMatch&
 
 bool CommandEdit::onClear(const QString&, const QRegularExpressionMatch&) { return prepare(&CommandEdit::clearplot); }
 
-bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch&)
+bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch& m)
 {
     static const CurveArgPattern grammar = [] {
         CurveArgPattern g(true);
@@ -316,19 +317,22 @@ bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch&)
         g.addWord(QStringLiteral("all"), true);
         return g;
     }();
-    static const QRegularExpression four =
-        caseSensitive(QStringLiteral(R"((((\s|,)*[\+-]?\d+\.?(\d+)?(\b|([eE][\+-]?\d+)\b)){4}))"));
-    static const QRegularExpression two =
-        caseSensitive(QStringLiteral(R"((((\s|,)*[\+-]?\d+\.?(\d+)?(\b|([eE][\+-]?\d+)\b)){2}))"));
-
     IdArray ids;
     parseIdList(line, ids, grammar, ID_ALL | ID_EMPTY_IS_ALL);
-    QRegularExpressionMatch values = four.match(line);
-    if (!values.hasMatch())
-        values = two.match(line);
+    // The grammar has let through two or four numbers right after the
+    // command word, then curve ids or "all": they are read in one pass, as
+    // the other commands read theirs (a search for the numbers anywhere in
+    // the line would backtrack for minutes over a long one). A number past
+    // the largest double is an infinite limit.
     std::vector<double> limits;
-    for (const QString& part : values.captured(1).split(valueSeparators(), Qt::SkipEmptyParts))
-        limits.push_back(part.toDouble());
+    for (const QString& part : stripCommandWord(line, m).split(valueSeparators(), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double v = part.toDouble(&ok);
+        if (!ok && !std::isinf(v))
+            break;
+        limits.push_back(v);
+    }
+    limits.resize(limits.size() >= 4 ? 4 : std::min<std::size_t>(limits.size(), 2));
     return prepare(&CommandEdit::crop, limits, ids);
 }
 
@@ -812,14 +816,15 @@ bool CommandEdit::intSettingCommand(const QString& line, const QRegularExpressio
 
 bool CommandEdit::onLineWidth(const QString& line, const QRegularExpressionMatch& m)
 {
-    return intSettingCommand(line, m, &CommandEdit::linewidth, 0, std::numeric_limits<int>::max(),
+    static_assert(kMaxLineWidth == 80 && kMinPointRadius == 1 && kMaxPointRadius == 100, "the usage texts name them");
+    return intSettingCommand(line, m, &CommandEdit::linewidth, 0, kMaxLineWidth,
                              QT_TR_NOOP("Invalid command (%1) usage: Linewidth must be followed by a valid integer\n"
-                                        "greater than or equal to 0. Type \"help linewidth\" for proper syntax."));
+                                        "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."));
 }
 
 bool CommandEdit::onPntRad(const QString& line, const QRegularExpressionMatch& m)
 {
-    return intSettingCommand(line, m, &CommandEdit::pntrad, 1, 100,
+    return intSettingCommand(line, m, &CommandEdit::pntrad, kMinPointRadius, kMaxPointRadius,
                              QT_TR_NOOP("Invalid command (%1) usage: Pntrad must be followed by a valid integer\n"
                                         "between 1 and 100 inclusive. Type \"help pntrad\" for proper syntax."));
 }
@@ -849,6 +854,15 @@ bool CommandEdit::onSpan(const QString& line, const QRegularExpressionMatch& m)
     if (parts.size() >= 2) {
         const double a = parts.at(0).toDouble();
         const double b = parts.at(1).toDouble();
+        // A bound past the largest double reads as infinite: a view without
+        // end, which no axis can show.
+        if (!std::isfinite(a) || !std::isfinite(b)) {
+            transcript(tr("Error (%1): The range %2 to %3 is not one of numbers. The view was not changed.")
+                           .arg(word)
+                           .arg(a)
+                           .arg(b));
+            return false;
+        }
         if (b > a)
             return prepare(&CommandEdit::span, std::make_pair(a, b), xAxis);
     }

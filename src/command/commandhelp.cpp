@@ -338,7 +338,7 @@ Notes   : The words on and off must be written in lower case. "pnts" shows the p
         {"Linewidth", "linew", QStringLiteral(R"~(Format  : Linewidth [width]
           Linew [width]
 Purpose : Sets the width of the curve lines of the current plot, or shows the width in use.
-Options : width - the line width in pixels, 0 or more
+Options : width - the line width in pixels, from 0 to 80
 Example : "linewidth 2" draws the curves with lines two pixels wide.
           "linew" shows the line width.)~")},
         {"Link", "", QStringLiteral(R"~(Format  : Link <address> <port> <label>

@@ -9,6 +9,16 @@
 
 #include <vector>
 
+// The ranges of the line width, the point radius and the font sizes, kept by
+// every way of setting them (the plot command's options, the commands, the
+// settings page and the plot itself): a wider pen or a larger font only
+// covers the plot, and a font of a million points takes minutes to lay out.
+inline constexpr int kMaxLineWidth = 80;   // pixels; 0 is the thinnest line
+inline constexpr int kMinPointRadius = 1;
+inline constexpr int kMaxPointRadius = 100;
+inline constexpr int kMinFontSize = 4;     // points
+inline constexpr int kMaxFontSize = 100;
+
 struct PlotOptions {
     int adevinterval = 0;            // AFInterval value
     int adevstatistic = 0;           // AdevType bits

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <stdexcept>
 
 void KROGui::addMarkers(const QString& values, bool vertical)
@@ -24,7 +25,9 @@ void KROGui::addMarkers(const QString& values, bool vertical)
     for (const QString& piece : values.split(separators, Qt::SkipEmptyParts)) {
         bool ok = false;
         double v = QLocale::c().toDouble(piece, &ok);
-        if (!ok)
+        // A number past the largest double is still one: the plot says it
+        // is out of bounds, as it does for one just inside.
+        if (!ok && !std::isinf(v))
             continue;
         for (Plotter* p : plots) {
             if (vertical)

@@ -28,6 +28,15 @@ void KROGui::on_kroscript()
     const std::optional<QString> line = m_scriptQueue.takeNext(&depth);
     if (!line)
         return;
+    // Lines of a script file were measured as it was read; these may come
+    // from the editor or a paste. One too long stops everything queued.
+    if (line->size() > kMaxScriptLineLength) {
+        m_scriptQueue.clear();
+        say(tr("KroScript Error: A command of %1 characters is longer than %2; the script was stopped.")
+                .arg(line->size())
+                .arg(kMaxScriptLineLength));
+        return;
+    }
     // A script called by this line nests one deeper.
     {
         const QScopedValueRollback<int> nesting(m_runningLineDepth, depth);

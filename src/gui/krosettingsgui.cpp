@@ -267,18 +267,18 @@ KROSettingsGUI::KROSettingsGUI(QWidget* parent, QWidget* mainWindow) : QScrollAr
     add(P::BACKGROUNDIMAGE, image);
     radio(P::BACKGROUNDIMAGESTYLE, tr("Backgnd Image Style"), {tr("Centered"), tr("Tiled")});
     colour(P::GRIDLINECOLOR, tr("Gridline Color"));
-    spin(P::PNTRAD, tr("Point Radius"), 1, 100, 1);
+    spin(P::PNTRAD, tr("Point Radius"), kMinPointRadius, kMaxPointRadius, 1);
 
     group(tr("Labels and Font Sizes"));
     edit(P::TITLE, tr("Title"));
     radio(P::USESHORTTITLES, tr("Use Short Titles"), {tr("No"), tr("Yes")});
     edit(P::XLBL, tr("X-Axis Label"));
     edit(P::YLBL, tr("Y-Axis Label"));
-    spin(P::TITLEFONTSIZE, tr("Title Font Size"), 4, 100, 10);
-    spin(P::XAXISFONTSIZE, tr("X-Axis Label Font Size"), 4, 100, 10);
-    spin(P::YAXISFONTSIZE, tr("Y-Axis Label Font Size"), 4, 100, 10);
+    spin(P::TITLEFONTSIZE, tr("Title Font Size"), kMinFontSize, kMaxFontSize, 10);
+    spin(P::XAXISFONTSIZE, tr("X-Axis Label Font Size"), kMinFontSize, kMaxFontSize, 10);
+    spin(P::YAXISFONTSIZE, tr("Y-Axis Label Font Size"), kMinFontSize, kMaxFontSize, 10);
     combo(P::TICKFONTFAMILY, tr("Tick Font Family"), QFontDatabase::families(), false);
-    spin(P::TICKFONTSIZE, tr("Tick Font Size"), 4, 100, 10);
+    spin(P::TICKFONTSIZE, tr("Tick Font Size"), kMinFontSize, kMaxFontSize, 10);
     colour(P::TICKFONTCOLOR, tr("Tick Font Color"));
 
     group(tr("Date/Time Formatting"));

@@ -20,7 +20,7 @@ QString scriptTextFromBytes(const QByteArray& bytes)
     return text;
 }
 
-std::optional<int> substituteScriptParameters(QString& text, const QStringList& tokens)
+ScriptSubstitution substituteScriptParameters(QString& text, const QStringList& tokens, qsizetype maxLength)
 {
     // The text is held as pieces: plain text, which the search reads, and
     // inserted tokens, which it never enters. References never span pieces.
@@ -54,7 +54,7 @@ std::optional<int> substituteScriptParameters(QString& text, const QStringList& 
             continue;
         }
         if (n >= tokens.size())
-            return n;
+            return {ScriptSubstitution::MissingParameter, n};
         QString replacement = tokens.at(n);
         if (replacement.contains(space))
             replacement = QLatin1Char('"') + replacement + QLatin1Char('"');
@@ -86,12 +86,21 @@ std::optional<int> substituteScriptParameters(QString& text, const QStringList& 
         replaced = true;
     }
     if (replaced) {
+        // The pieces share the tokens' text; only the joined text would
+        // hold each copy.
+        qsizetype length = 0;
+        for (const Piece& piece : pieces) {
+            length += piece.text.size();
+            if (length > maxLength)
+                return {ScriptSubstitution::TooLong};
+        }
         QString out;
+        out.reserve(length);
         for (const Piece& piece : pieces)
             out += piece.text;
         text = out;
     }
-    return std::nullopt;
+    return {};
 }
 
 QStringList scriptCommands(const QString& text)
@@ -129,18 +138,35 @@ ScriptLoad loadScript(const QString& call, QStringList tokens, const QString& sc
         load.message = QStringLiteral("Could not open file for reading: %1").arg(reason);
         return load;
     }
+    const auto tooLong = [&](const QString& what) {
+        load.status = ScriptLoad::TooLong;
+        load.message = QStringLiteral("KroScript Error: %1; the script was not run.").arg(what);
+        return load;
+    };
+    if (file.size() > kMaxScriptTextLength)
+        return tooLong(QStringLiteral("%1 is larger than %2 bytes").arg(name).arg(kMaxScriptTextLength));
     QString text = scriptTextFromBytes(file.readAll());
     // "%0" is the script's name as the call wrote it, also where the program
     // resolved the name itself.
     if (!tokens.isEmpty())
         tokens.first() = kro::typedName(tokens.first());
-    if (const auto missing = substituteScriptParameters(text, tokens)) {
+    const ScriptSubstitution substitution = substituteScriptParameters(text, tokens);
+    if (substitution.status == ScriptSubstitution::MissingParameter) {
         load.status = ScriptLoad::MissingParameter;
-        load.message = QStringLiteral("KroScript Error: Parameter %1 was not found on input.").arg(*missing);
+        load.message = QStringLiteral("KroScript Error: Parameter %1 was not found on input.").arg(substitution.parameter);
         return load;
     }
+    if (substitution.status == ScriptSubstitution::TooLong)
+        return tooLong(QStringLiteral("%1 grows longer than %2 characters with its arguments put in")
+                           .arg(name)
+                           .arg(kMaxScriptTextLength));
+    QStringList commands = scriptCommands(text);
+    for (const QString& command : commands)
+        if (command.size() > kMaxScriptLineLength)
+            return tooLong(
+                QStringLiteral("A command of %1 is longer than %2 characters").arg(name).arg(kMaxScriptLineLength));
     load.status = ScriptLoad::Loaded;
-    load.commands = scriptCommands(text);
+    load.commands = std::move(commands);
     return load;
 }
 

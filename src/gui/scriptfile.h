@@ -17,13 +17,31 @@
 // UTF-8; CR LF line ends become LF.
 QString scriptTextFromBytes(const QByteArray& bytes);
 
+// The longest command a script may hand to the console, and the most text a
+// script may hold with its arguments put in. A script that calls itself with
+// its argument doubled would otherwise grow a line until memory runs out.
+inline constexpr qsizetype kMaxScriptLineLength = qsizetype(1) << 20;
+inline constexpr qsizetype kMaxScriptTextLength = qsizetype(1) << 25;
+
+struct ScriptSubstitution {
+    enum Status {
+        Done,              // every reference replaced
+        MissingParameter,  // a reference beyond the tokens; the text is unchanged
+        TooLong,           // the text would grow past the bound; it is unchanged
+    };
+    Status status = Done;
+    int parameter = -1;    // MissingParameter: the number of that reference
+};
+
 // Replaces every parameter reference "%N" by token N (enclosed in double
 // quotes when it holds white space). The first reference met is replaced
 // everywhere at once, also inside a longer reference ("%1" inside "%12");
 // text that came from a token is never searched again, so a token holding
-// "%N" stays as it is. Returns the number of the first reference without a
-// token, or nothing when every reference was replaced.
-std::optional<int> substituteScriptParameters(QString& text, const QStringList& tokens);
+// "%N" stays as it is. Stops at the first reference without a token, and
+// leaves the text as it was where the result would be longer than
+// maxLength characters.
+ScriptSubstitution substituteScriptParameters(QString& text, const QStringList& tokens,
+                                              qsizetype maxLength = kMaxScriptTextLength);
 
 // The command lines of a script text, in file order: comments and empty
 // lines dropped, continued lines joined.
@@ -36,13 +54,14 @@ struct ScriptLoad {
         NotFound,          // no such file, also not in the scripts folder
         Unreadable,        // the file could not be opened
         MissingParameter,  // a reference beyond the call's arguments; nothing runs
+        TooLong,           // past a bound of kMaxScriptTextLength or kMaxScriptLineLength; nothing runs
     };
     Status status = NotFound;
     QString path;          // the file read (or the last name tried)
     QString message;       // the console message of a failure
     QStringList commands;
     // The call goes into the command history once the file has been opened.
-    bool entersHistory() const { return status == Loaded || status == MissingParameter; }
+    bool entersHistory() const { return status == Loaded || status == MissingParameter || status == TooLong; }
 };
 
 // Loads the script of a call. tokens are the call's words (the script name

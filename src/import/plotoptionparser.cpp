@@ -60,6 +60,20 @@ int PlotOptionParser::getInt(const QString& aliases, int& field)
     return 0;
 }
 
+int PlotOptionParser::getInt(const QString& aliases, int& field, int lowest, int highest)
+{
+    int v = 0;
+    if (!find(aliases))
+        return 0;
+    if (const int code = getInt(aliases, v))
+        return code;
+    if (v < lowest || v > highest)
+        return warn(
+            QStringLiteral("The %1 parameter requires an integer from %2 to %3.").arg(aliases).arg(lowest).arg(highest), 4);
+    field = v;
+    return 0;
+}
+
 int PlotOptionParser::getDouble(const QString& aliases, double& field, const QString& description)
 {
     int code = 0;
@@ -146,23 +160,23 @@ bool PlotOptionParser::parse()
     getInt(QStringLiteral("-height"), o.height);
     getFlag(QStringLiteral("-imgborder"), o.imgborder);
     getString(QStringLiteral("-imgpath"), o.imgpath, QStringLiteral("a path name."));
-    getInt(QStringLiteral("-linewidth"), o.linewidth);
+    getInt(QStringLiteral("-linewidth"), o.linewidth, 0, kMaxLineWidth);
     getFlag(QStringLiteral("-noline"), o.noline);
     getFlag(QStringLiteral("-nooverlay"), o.nooverlay);
-    getInt(QStringLiteral("-pntrad"), o.pntrad);
+    getInt(QStringLiteral("-pntrad"), o.pntrad, kMinPointRadius, kMaxPointRadius);
     getFlag(QStringLiteral("-pnt;-pnts"), o.pnts);
     getInt(QStringLiteral("-slide"), o.slide);
     getInt(QStringLiteral("-smooth"), o.smooth);
     getFlag(QStringLiteral("-sort"), o.sort);
-    getInt(QStringLiteral("-tickfontsize"), o.tickfontsize);
+    getInt(QStringLiteral("-tickfontsize"), o.tickfontsize, kMinFontSize, kMaxFontSize);
     getString(QStringLiteral("-title"), o.title, QStringLiteral("a title string."));
-    getInt(QStringLiteral("-titlefontsize"), o.titlefontsize);
+    getInt(QStringLiteral("-titlefontsize"), o.titlefontsize, kMinFontSize, kMaxFontSize);
     getFlag(QStringLiteral("-v;-verbose"), o.verbose);
     getInt(QStringLiteral("-width"), o.width);
-    getInt(QStringLiteral("-xaxisfontsize"), o.xaxisfontsize);
+    getInt(QStringLiteral("-xaxisfontsize"), o.xaxisfontsize, kMinFontSize, kMaxFontSize);
     getString(QStringLiteral("-xlbl;-xlabel"), o.xlbl, label);
     getFlag(QStringLiteral("-xoffset"), o.xoffset);
-    getInt(QStringLiteral("-yaxisfontsize"), o.yaxisfontsize);
+    getInt(QStringLiteral("-yaxisfontsize"), o.yaxisfontsize, kMinFontSize, kMaxFontSize);
     getString(QStringLiteral("-ylbl;-ylabel"), o.ylbl, label);
     // Unlike "-xoffset", the stored "yoffset" setting does not count here.
     o.yoffset = false;

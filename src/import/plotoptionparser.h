@@ -33,6 +33,8 @@ public:
     // on a problem the field keeps its value.
     int getFlag(const QString& aliases, bool& field);
     int getInt(const QString& aliases, int& field);
+    // The same, refusing a value outside lowest..highest (code 4).
+    int getInt(const QString& aliases, int& field, int lowest, int highest);
     int getDouble(const QString& aliases, double& field, const QString& description);
     int getString(const QString& aliases, QString& field, const QString& description);
     int getRange(const QString& aliases, double& min, double& max, bool& given);

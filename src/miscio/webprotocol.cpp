@@ -213,21 +213,29 @@ void HttpResponseReader::feed(const char* data, qsizetype size)
             return;
         case State::Header: {
             // Take bytes up to the end of the header only, so the body
-            // starts in the right state.
+            // starts in the right state. One rule however the bytes come:
+            // the header before its blank line holds at most MAX_HEADER
+            // bytes, so no more than that and the blank line are kept.
             const qsizetype before = m_pending.size();
-            m_pending.append(p, end - p);
-            qsizetype cut = m_pending.indexOf("\r\n\r\n");
+            const qsizetype room = MAX_HEADER + 4 - before;
+            m_pending.append(p, std::min<qsizetype>(end - p, room));
+            // The bytes held before had no blank line: only one that ends
+            // in the new bytes is looked for.
+            const qsizetype from = std::max<qsizetype>(0, before - 3);
+            qsizetype cut = m_pending.indexOf("\r\n\r\n", from);
             qsizetype sep = 4;
-            const qsizetype lf = m_pending.indexOf("\n\n");
+            const qsizetype lf = m_pending.indexOf("\n\n", from);
             if (lf >= 0 && (cut < 0 || lf < cut)) {
                 cut = lf;
                 sep = 2;
             }
-            if (cut < 0) {
-                if (m_pending.size() > MAX_HEADER)
-                    fail(tr("HTTP error: the response header is longer than %1 bytes.").arg(MAX_HEADER));
+            // Without a blank line in that many bytes, the header is longer.
+            if (cut > MAX_HEADER || (cut < 0 && m_pending.size() >= MAX_HEADER + 4)) {
+                fail(tr("HTTP error: the response header is longer than %1 bytes.").arg(MAX_HEADER));
                 return;
             }
+            if (cut < 0)
+                return;
             m_header = m_pending.left(cut);
             p += cut + sep - before;
             m_pending.clear();

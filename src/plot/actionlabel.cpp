@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 #include "core/markupbounds.h"
+#include "core/plotoptions.h"
 #include "core/richtext.h"
 #include "core/specialsymbols.h"
 #include "plot/labeldesigner.h"
@@ -133,7 +136,7 @@ int ActionLabel::fontPointSize(int size)
 {
     QFont f = font();
     if (size > 0) {
-        f.setPointSize(std::max(size, 5));
+        f.setPointSize(std::clamp(size, 5, kMaxFontSize));
         QLabel::setFont(f);
     }
     return font().pointSize();

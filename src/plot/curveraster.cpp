@@ -29,9 +29,13 @@ struct Box {
 
 Box extendedBox(const Options& o)
 {
+    // In doubles, and no wider than any pen or symbol the plot draws: a
+    // margin near the largest int neither wraps the box nor makes a cache of
+    // its rows that fills the memory.
+    constexpr int kWidestMargin = 1 << 16;
     const QRect& r = o.visible;
-    return {double(r.left() - o.margin), double(r.top() - o.margin), double(r.right() + o.margin),
-            double(r.bottom() + o.margin)};
+    const double m = std::clamp(o.margin, 0, kWidestMargin);
+    return {r.left() - m, r.top() - m, r.right() + m, r.bottom() + m};
 }
 
 // Liang-Barsky: clips the segment a-b to the box; false when nothing is left.

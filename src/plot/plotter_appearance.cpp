@@ -51,7 +51,7 @@ int Plotter::pointRadius(int radius, SETGET mode)
         m_pointDiameter = readSettingInt("pntrad", 5);
     } else {
         const long long d = 2LL * radius + 1;
-        m_pointDiameter = int(std::clamp(d, 3LL, 201LL));
+        m_pointDiameter = int(std::clamp(d, 2LL * kMinPointRadius + 1, 2LL * kMaxPointRadius + 1));
     }
     return m_pointDiameter / 2;
 }
@@ -59,7 +59,7 @@ int Plotter::pointRadius(int radius, SETGET mode)
 int Plotter::lineWidth(int width, SETGET mode)
 {
     if (width >= 0 && mode == SET)
-        m_lineWidth = width;
+        m_lineWidth = std::min(width, kMaxLineWidth);
     return m_lineWidth;
 }
 
@@ -87,7 +87,7 @@ double Plotter::barFloor(double floor, SETGET mode)
 int Plotter::tickFontSize(int size, SETGET mode)
 {
     if (mode == SET && size > 0) {
-        m_tickFont.setPointSize(size);
+        m_tickFont.setPointSize(std::min(size, kMaxFontSize));
         m_tickFontHeight = QFontMetrics(m_tickFont).height();
         refreshPixmap();
     }
@@ -113,8 +113,10 @@ void Plotter::applyViewOptions(const PlotOptions& o)
     m_xLabel->fontPointSize(o.xaxisfontsize);
     m_yLabel->fontPointSize(o.yaxisfontsize);
     m_title->fontPointSize(o.titlefontsize);
+    // The options keep to their ranges; what a hand-edited settings file
+    // holds is brought into them here.
     if (o.tickfontsize > 0)
-        m_tickFont.setPointSize(o.tickfontsize);
+        m_tickFont.setPointSize(std::min(o.tickfontsize, kMaxFontSize));
     if (!o.tickfontfamily.isEmpty())
         m_tickFont.setFamily(o.tickfontfamily);
     m_tickFontHeight = QFontMetrics(m_tickFont).height();
@@ -122,9 +124,9 @@ void Plotter::applyViewOptions(const PlotOptions& o)
     footnote(o.footnote, SET);
     setLegendPosition(o.legendpos, 0, true);
     if (o.linewidth >= 0)
-        m_lineWidth = o.linewidth;
+        m_lineWidth = std::min(o.linewidth, kMaxLineWidth);
     m_fillPlotArea = o.pers;
-    m_pointDiameter = std::clamp(2 * o.pntrad + 1, 3, 201);
+    m_pointDiameter = int(std::clamp(2LL * o.pntrad + 1, 2LL * kMinPointRadius + 1, 2LL * kMaxPointRadius + 1));
     bool redraw = false;
     if (o.backgroundcolor.isSet() && colourOf(o.backgroundcolor) != m_insideColor) {
         m_insideColor = colourOf(o.backgroundcolor);
@@ -527,6 +529,8 @@ void Plotter::decreaseLineWidth()
 
 void Plotter::increaseLineWidth()
 {
+    if (m_lineWidth >= kMaxLineWidth)
+        return;
     m_lineWidth = m_lineWidth == 0 ? 2 : m_lineWidth + 1;
     refreshPixmap();
 }

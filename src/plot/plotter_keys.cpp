@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/plotoptions.h"
 #include "plot/plotter.h"
 
 void Plotter::scrollAxis(int axis, double steps)
@@ -69,13 +70,13 @@ void Plotter::keyPressEvent(QKeyEvent* event)
         pointRadius(m_pointDiameter / 2 - 1, SET);
         plot();
     } else if (key == Qt::Key_BracketRight && ctrl) {
-        if (m_lineWidth + 1 >= 0)
+        if (m_lineWidth < kMaxLineWidth)
             ++m_lineWidth;
         plot();
         QWidget::keyPressEvent(event);
         return;
     } else if (key == Qt::Key_BracketLeft && ctrl) {
-        if (m_lineWidth - 1 >= 0)
+        if (m_lineWidth > 0)
             --m_lineWidth;
         plot();
         QWidget::keyPressEvent(event);

@@ -71,7 +71,12 @@ const Case kCases[] = {
     {"crop   1  2", "crop([1,2],{1,ALL})"},
     {"crop 1,2 C1,C3", "crop([1,2],{2,0,2})"},
     {"crop -1.5 2e3 all", "crop([-1.5,2000],{1,ALL})"},
+    {"crop 1,2,3,4,C2", "crop([1,2,3,4],{1,1})"},
+    // A limit past the largest double is an infinite one.
+    {"crop 1 1e999", "crop([1,inf],{1,ALL})"},
+    {"crop -1e999 0 1 2 C1", "crop([-inf,0,1,2],{1,0})"},
     {"crop 1", R"~(!Command Info: The command "crop 1" is not properly formatted.)~"},
+    {"crop 1 2 3", R"~(!Command Info: The command "crop 1 2 3" is not properly formatted.)~"},
     {"crop 1 2 junk", R"~(!Command Info: The command "crop 1 2 junk" is not properly formatted.)~"},
     // 12 csum, with the id-list forms
     {"csum", "csum({1,ALL})"},
@@ -193,8 +198,13 @@ const Case kCases[] = {
     {"linew", "linewidth(-1)"},
     {"linew 0", "linewidth(0)"},
     {"linewidth 3", "linewidth(3)"},
+    {"linew 80", "linewidth(80)"},
     {"linew -1", "!Invalid command (linew -1) usage: Linewidth must be followed by a valid integer\n"
-                 "greater than or equal to 0. Type \"help linewidth\" for proper syntax."},
+                 "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."},
+    {"linew 81", "!Invalid command (linew 81) usage: Linewidth must be followed by a valid integer\n"
+                 "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."},
+    {"linew 2147483647", "!Invalid command (linew 2147483647) usage: Linewidth must be followed by a valid integer\n"
+                         "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."},
     {"linew x", R"~(!Command Info: The command "linew x" is not properly formatted.)~"},
     // 33 link
     {"link 192.168.0.10 5025 Counter", R"~(link("192.168.0.10",5025,"Counter"))~"},
@@ -293,6 +303,12 @@ const Case kCases[] = {
                     "with value1 < value2. Type \"help spanx\" for help."},
     {"spany", "!Invalid command (spany) usage: Spany must be followed by a list of two valid values,\n"
               "with value1 < value2. Type \"help spany\" for help."},
+    // Bounds past the largest double would make a view without end.
+    {"spanx -1e309 1e309", "!Error (spanx): The range -inf to inf is not one of numbers. The view was not changed."},
+    {"range 0 1e309", "!Error (range): The range 0 to inf is not one of numbers. The view was not changed."},
+    {"spany 1e309 1", "!Error (spany): The range inf to 1 is not one of numbers. The view was not changed."},
+    // One below the smallest double reads as 0, as it always did.
+    {"domain 1e-400 1", "span((0,1),true)"},
     // 54, 55 stats, tablabel
     {"stats", "stats()"},
     {"tablbl Thermal", R"~(tablabel("Thermal"))~"},
@@ -357,26 +373,59 @@ protected:
 
 } // namespace
 
+// Runs a line and checks the call it prepares or, after a '!', the message
+// it prints instead; an empty expectation means neither.
+static void expectOutcome(ConsoleProbe& probe, const QString& line, const QString& expected)
+{
+    const ConsoleProbe::Result r = probe.run(line);
+    if (expected.startsWith(QLatin1Char('!'))) {
+        EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
+        EXPECT_EQ(r.executed, 0);
+        EXPECT_EQ(r.printed.toStdString(), expected.mid(1).toStdString());
+    } else if (expected.isEmpty()) {
+        EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
+        EXPECT_EQ(r.executed, 0);
+        EXPECT_EQ(r.printed.toStdString(), "");
+    } else {
+        ASSERT_EQ(r.calls.size(), 1) << r.calls.join(' ').toStdString() << " / " << r.printed.toStdString();
+        EXPECT_EQ(r.calls.first().toStdString(), expected.toStdString());
+        EXPECT_EQ(r.executed, 1);
+        EXPECT_EQ(r.printed.toStdString(), "");
+    }
+}
+
 TEST_F(Dispatcher, EveryPatternInOrder)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
-        const ConsoleProbe::Result r = probe.run(QString::fromUtf8(c.line));
-        const QString expected = QString::fromUtf8(c.expected);
-        if (expected.startsWith(QLatin1Char('!'))) {
-            EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
-            EXPECT_EQ(r.executed, 0);
-            EXPECT_EQ(r.printed.toStdString(), expected.mid(1).toStdString());
-        } else if (expected.isEmpty()) {
-            EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
-            EXPECT_EQ(r.executed, 0);
-            EXPECT_EQ(r.printed.toStdString(), "");
-        } else {
-            ASSERT_EQ(r.calls.size(), 1) << r.calls.join(' ').toStdString() << " / " << r.printed.toStdString();
-            EXPECT_EQ(r.calls.first().toStdString(), expected.toStdString());
-            EXPECT_EQ(r.executed, 1);
-            EXPECT_EQ(r.printed.toStdString(), "");
-        }
+        expectOutcome(probe, QString::fromUtf8(c.line), QString::fromUtf8(c.expected));
+    }
+}
+
+// Numbers of thousands of digits are read in one pass by every command that
+// takes numbers (crop searched its line for them with a pattern that
+// backtracked for minutes over a long one).
+TEST_F(Dispatcher, NumbersOfManyDigitsAreReadAtOnce)
+{
+    const QString digits3000 = QStringLiteral("1") + QString(2999, QLatin1Char('0'));
+    const QString digits100000 = QStringLiteral("1") + QString(99999, QLatin1Char('0'));
+    const struct {
+        QString line;
+        QString expected;
+    } cases[] = {
+        {"crop 1 " + digits3000, "crop([1,inf],{1,ALL})"},
+        {"crop 1 " + digits100000 + " C1", "crop([1,inf],{1,0})"},
+        {"crop -" + digits100000 + " 0 1 " + digits100000 + " all", "crop([-inf,0,1,inf],{1,ALL})"},
+        {"crop " + digits100000 + " junk",
+         "!Command Info: The command \"crop " + digits100000 + " junk\" is not properly formatted."},
+        {"norm 0 " + digits100000, "norm(0,inf,{1,ALL})"},
+        {"spanx 0 " + digits100000,
+         "!Error (spanx): The range 0 to inf is not one of numbers. The view was not changed."},
+        {"mark " + digits100000, "addvmarker(\"" + digits100000 + "\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.left(40).toStdString());
+        expectOutcome(probe, c.line, c.expected);
     }
 }
 

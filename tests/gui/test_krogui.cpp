@@ -25,6 +25,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -599,6 +600,82 @@ TEST_F(MainWindow, ScriptsNestUpToALimitAndASelfCallingScriptStops)
     // The window takes commands again.
     EXPECT_EQ(run(*w, "title after").first(), "title after");
     EXPECT_EQ(w->activePlotter()->title(), "after");
+}
+
+// A script that calls itself with its argument doubled grew a line to
+// gigabytes before the nesting limit and ended the program: it stops at the
+// longest command with a message, and the window goes on.
+TEST_F(MainWindow, AScriptDoublingItsArgumentStopsAtTheLongestCommand)
+{
+    auto w = make();
+    const QString rec = m_dir.filePath("rec.krs");
+    writeFile("rec.krs", ("title %1\n" + rec + " %1%1\n").toUtf8());
+    run(*w, rec + " ab");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 60000));
+    const QStringList lines = consoleLines(*w);
+    const QString refusal =
+        "KroScript Error: A command of " + rec + " is longer than 1048576 characters; the script was not run.";
+    EXPECT_EQ(lines.count(refusal), 1) << lines.filter("KroScript").join('\n').toStdString();
+    // The call with an argument of 2^19 characters was the first whose
+    // second line would pass 2^20: 19 calls ran, the 19th refused.
+    const auto calls =
+        std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(rec + " ab"); });
+    EXPECT_EQ(calls, 19);
+    EXPECT_TRUE(lines.filter("levels deep").isEmpty());
+    EXPECT_EQ(run(*w, "title after").first(), "title after");
+    EXPECT_EQ(w->activePlotter()->title(), "after");
+}
+
+// Lines that reach the queue from the editor or a paste are held to the same
+// bound: the first one too long stops what is queued.
+TEST_F(MainWindow, AQueuedLineTooLongStopsTheRun)
+{
+    auto w = make();
+    run(*w, "title before");
+    const QString tooLong = "title " + QString(kMaxScriptLineLength, QLatin1Char('x'));
+    // The editor's lines come last line first.
+    w->on_krsrun({"footnote not run", tooLong});
+    EXPECT_TRUE(w->scriptQueue().isEmpty());
+    EXPECT_TRUE(consoleLines(*w).contains(
+        "KroScript Error: A command of 1048582 characters is longer than 1048576; the script was stopped."));
+    EXPECT_EQ(w->activePlotter()->title(), "before");
+    EXPECT_NE(w->activePlotter()->footnote(QString(), GET), "not run");
+}
+
+// Numbers at and past the ends of the double range, and sizes past what a
+// plot can show: each is refused with a message and the plot stays as it was.
+TEST_F(MainWindow, ArgumentsPastTheirRangesAreRefusedWithAMessage)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    // The load may not have started yet when the window is made: wait for
+    // its rows.
+    Plotter* p = w->activePlotter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitLoaded(*w) && pointCountOfAllCurves(p->curves()) == 50; }, 10000));
+    const AxisRange x = p->view().xRange(), y = p->view().yRange();
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"linew 2147483647", "Invalid command (linew 2147483647) usage: Linewidth must be followed by a valid integer"},
+        {"spanx -1e309 1e309", "Error (spanx): The range -inf to inf is not one of numbers. The view was not changed."},
+        {"spany 0 1e309", "Error (spany): The range 0 to inf is not one of numbers. The view was not changed."},
+        {"vmark 1e999", "Marker error: Vertical marker position inf is out of bounds."},
+        {"hmark -1e999", "Marker error: Horizontal marker position -inf is out of bounds."},
+        {"vmark 1e308", "Marker error: Vertical marker position 1e+308 is out of bounds."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QStringList out = run(*w, c.line);
+        EXPECT_TRUE(out.contains(c.said)) << out.join('\n').toStdString();
+    }
+    EXPECT_EQ(p->lineWidth(0, GET), 0);
+    EXPECT_EQ(p->view().xRange(), x);
+    EXPECT_EQ(p->view().yRange(), y);
+    EXPECT_TRUE(p->markers().empty());
+    // A crop limit of thousands of digits is an infinite one, read at once.
+    run(*w, "crop 1 1" + QString(3000, QLatin1Char('0')));
+    ASSERT_EQ(p->curves().size(), 1u);
+    EXPECT_EQ(p->curves().begin()->second.pointCount(), 49u);
 }
 
 TEST_F(MainWindow, SyncModeReachesEveryPlotOfTheTabOnlyForSyncCommands)

@@ -26,8 +26,9 @@ struct Outcome {
 Outcome run(const QString& fileText, const QStringList& tokens)
 {
     QString text = scriptTextFromBytes(fileText.toUtf8());
-    if (const auto missing = substituteScriptParameters(text, tokens))
-        return {{}, *missing};
+    const ScriptSubstitution s = substituteScriptParameters(text, tokens);
+    if (s.status != ScriptSubstitution::Done)
+        return {{}, s.parameter};
     return {scriptCommands(text), -1};
 }
 
@@ -85,8 +86,85 @@ TEST(ScriptFile, SubstitutionLeavesEveryOtherCharacterAlone)
         privateUse += QChar(c);
     const QString nul(QChar(u'\0'));
     QString text = privateUse + QStringLiteral(" %1 ") + nul + QStringLiteral(" %2%1");
-    EXPECT_FALSE(substituteScriptParameters(text, {"s.krs", "A", "B"}).has_value());
+    EXPECT_EQ(substituteScriptParameters(text, {"s.krs", "A", "B"}).status, ScriptSubstitution::Done);
     EXPECT_EQ(text, privateUse + QStringLiteral(" A ") + nul + QStringLiteral(" BA"));
+}
+
+// A script that calls itself with its argument doubled grew its text until
+// memory ran out: the substitution stops at a bound and leaves the text.
+TEST(ScriptFile, SubstitutionStopsAtTheLengthBound)
+{
+    struct Case {
+        const char* text;
+        QStringList tokens;
+        qsizetype maxLength;
+        ScriptSubstitution::Status status;
+        const char* after;
+    };
+    const Case cases[] = {
+        // "title abcd abcd\n" is 16 characters.
+        {"title %1 %1\n", {"s", "abcd"}, 16, ScriptSubstitution::Done, "title abcd abcd\n"},
+        {"title %1 %1\n", {"s", "abcd"}, 15, ScriptSubstitution::TooLong, "title %1 %1\n"},
+        {"a %1\nb %2\n", {"s", "xxxxxxxx", "y"}, 10, ScriptSubstitution::TooLong, "a %1\nb %2\n"},
+        // A missing parameter is reported before the length is known.
+        {"title %1 %2\n", {"s", "abcd"}, 4, ScriptSubstitution::MissingParameter, "title %1 %2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(substituteScriptParameters(text, c.tokens, c.maxLength).status, c.status);
+        EXPECT_EQ(text, QString::fromUtf8(c.after));
+    }
+}
+
+// Every command a script hands on is at most kMaxScriptLineLength long,
+// whether it was written so, joined from continued lines or grown by its
+// arguments; the file itself is at most kMaxScriptTextLength bytes.
+TEST(ScriptFile, LoadRefusesCommandsAndFilesPastTheirBounds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray half(kMaxScriptLineLength / 2 + 1, 'a');
+    const QByteArray whole(kMaxScriptLineLength - 6, 'a');  // "title " and these: the longest command
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList arguments;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"the longest command", "title " + whole + "\nrescale\n", {}, true},
+        {"one character more", "title a" + whole + "\nrescale\n", {}, false},
+        {"joined from continued lines", "title " + half + "...\n" + half + "\n", {}, false},
+        {"grown by its argument", "title %1%1\n", {QString::fromLatin1(half)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = writeFile(dir.filePath("long.krs"), c.text);
+        const ScriptLoad load = loadScript(name + " x", QStringList{name} + c.arguments, QString());
+        EXPECT_EQ(load.status, c.loaded ? ScriptLoad::Loaded : ScriptLoad::TooLong);
+        if (c.loaded) {
+            ASSERT_EQ(load.commands.size(), 2);
+            EXPECT_EQ(load.commands.first().size(), kMaxScriptLineLength);
+        } else {
+            EXPECT_EQ(load.message, "KroScript Error: A command of " + name +
+                                        " is longer than 1048576 characters; the script was not run.");
+            EXPECT_TRUE(load.commands.isEmpty());
+            EXPECT_TRUE(load.entersHistory());
+        }
+    }
+
+    // A file larger than the bound is not read at all (a sparse one here).
+    const QString large = dir.filePath("large.krs");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("title a\n");
+        ASSERT_TRUE(f.resize(kMaxScriptTextLength + 1));
+    }
+    const ScriptLoad load = loadScript(large, {large}, QString());
+    EXPECT_EQ(load.status, ScriptLoad::TooLong);
+    EXPECT_EQ(load.message, "KroScript Error: " + large + " is larger than 33554432 bytes; the script was not run.");
 }
 
 TEST(ScriptFile, TextIsUtf8OrElseLatin1)

@@ -360,3 +360,52 @@ TEST_F(OptionParsers, PlotOptionWarnings)
     EXPECT_EQ(p.options().height, 0) << "a field with a problem keeps its stored value";
     EXPECT_FALSE(p.options().domainSet);
 }
+
+// The line width, point radius and font sizes keep to the ranges the settings
+// page gives them: a value past them is refused with a warning, and the
+// stored one stays (a width near the largest int wrapped the drawing's
+// arithmetic, a radius of 2^30 wrapped to 1, a font of a million points took
+// half a minute to lay out).
+TEST_F(OptionParsers, SizesOutsideTheirRangesAreRefused)
+{
+    writeSetting(QStringLiteral("linewidth"), QVariant(3));
+    writeSetting(QStringLiteral("pntrad"), QVariant(7));
+    for (const char* key : {"tickfontsize", "titlefontsize", "xaxisfontsize", "yaxisfontsize"})
+        writeSetting(QString::fromLatin1(key), QVariant(12));
+    const QString w = QStringLiteral("Parameter warning: The %1 parameter requires an integer from %2 to %3.");
+    struct Case {
+        const char* option;
+        const char* value;
+        int PlotOptions::*field;
+        int lowest, highest;
+        int stored;
+    };
+    const Case cases[] = {
+        {"-linewidth", "2147483647", &PlotOptions::linewidth, 0, 80, 3},
+        {"-linewidth", "81", &PlotOptions::linewidth, 0, 80, 3},
+        {"-linewidth", "-1", &PlotOptions::linewidth, 0, 80, 3},
+        {"-pntrad", "1073741824", &PlotOptions::pntrad, 1, 100, 7},
+        {"-pntrad", "101", &PlotOptions::pntrad, 1, 100, 7},
+        {"-pntrad", "0", &PlotOptions::pntrad, 1, 100, 7},
+        {"-tickfontsize", "1000000", &PlotOptions::tickfontsize, 4, 100, 12},
+        {"-tickfontsize", "3", &PlotOptions::tickfontsize, 4, 100, 12},
+        {"-titlefontsize", "101", &PlotOptions::titlefontsize, 4, 100, 12},
+        {"-xaxisfontsize", "2147483647", &PlotOptions::xaxisfontsize, 4, 100, 12},
+        {"-yaxisfontsize", "0", &PlotOptions::yaxisfontsize, 4, 100, 12},
+    };
+    for (const Case& c : cases) {
+        const QString command = QStringLiteral("kro -f a.dat %1 %2").arg(QLatin1String(c.option), QLatin1String(c.value));
+        SCOPED_TRACE(command.toStdString());
+        PlotOptionParser refused(command);
+        refused.parse();
+        EXPECT_EQ(refused.warnings(), QStringList{w.arg(QLatin1String(c.option)).arg(c.lowest).arg(c.highest)});
+        EXPECT_EQ(refused.options().*c.field, c.stored);
+        // Both ends of the range are taken.
+        for (const int edge : {c.lowest, c.highest}) {
+            PlotOptionParser taken(QStringLiteral("kro -f a.dat %1 %2").arg(QLatin1String(c.option)).arg(edge));
+            taken.parse();
+            EXPECT_TRUE(taken.warnings().isEmpty()) << taken.warnings().join('|').toStdString();
+            EXPECT_EQ(taken.options().*c.field, edge);
+        }
+    }
+}

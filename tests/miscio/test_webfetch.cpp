@@ -8,6 +8,7 @@
 #include "import/fileobject.h"
 #include "miscio/liveadvancedsetup.h"
 #include "miscio/webfetch.h"
+#include "miscio/webprotocol.h"
 #include "platform/analogtimer.h"
 #include "platform/ftpclient.h"
 #include "platform/labeledwidget.h"
@@ -252,6 +253,47 @@ TEST_F(WebFetchTest, FailedTransfersDeliverNothingAndSayWhy)
         ASSERT_TRUE(waitIdle());
         EXPECT_TRUE(texts().empty());
         EXPECT_EQ(widget->state(), WebFetchWidget::TransferState::Idle);
+    }
+}
+
+// One rule for the longest header whether the server writes it at once or a
+// few kilobytes at a time (it was read whole from one read and refused from
+// pieces).
+TEST_F(WebFetchTest, TheHeaderLimitHoldsInOneWriteAndInMany)
+{
+    const qsizetype max = HttpResponseReader::MAX_HEADER;
+    const auto response = [](qsizetype headerBytes) {
+        QByteArray header = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nX-Padding: ";
+        header += QByteArray(headerBytes - header.size(), 'a');
+        return header + "\r\n\r\n1 2\n3 4\n";
+    };
+    const auto inPieces = [](const QByteArray& whole) {
+        QList<QByteArray> pieces;
+        for (qsizetype i = 0; i < whole.size(); i += 4096)
+            pieces << whole.mid(i, 4096);
+        return pieces;
+    };
+    widget->setTiming({500, 1, 100});
+    for (const qsizetype headerBytes : {max, max + 1, 2 * max}) {
+        const QByteArray whole = response(headerBytes);
+        for (const bool pieces : {false, true}) {
+            SCOPED_TRACE(std::to_string(headerBytes) + (pieces ? " bytes of header in many writes" : " in one"));
+            events.clear();
+            statuses.clear();
+            HttpPeer peer;
+            peer.answer(HttpPeer::Answer{pieces ? inPieces(whole) : QList<QByteArray>{whole}, false, false});
+            fetch(http(peer), true);
+            if (headerBytes <= max) {
+                ASSERT_TRUE(waitUntil([&] { return !texts().empty(); })) << qPrintable(statuses.join('|'));
+                ASSERT_TRUE(waitIdle());
+                EXPECT_EQ(texts(), std::vector<QString>{QStringLiteral("1 2\n3 4\n")});
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return statusSeen("the response header is longer than 65536 bytes"); }))
+                    << qPrintable(statuses.join('|'));
+                ASSERT_TRUE(waitIdle());
+                EXPECT_TRUE(texts().empty());
+            }
+        }
     }
 }
 

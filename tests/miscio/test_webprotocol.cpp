@@ -248,6 +248,44 @@ TEST(HttpResponse, AnEndlessHeaderIsRefused)
     EXPECT_TRUE(f.error.contains(QStringLiteral("header is longer"))) << qPrintable(f.error);
 }
 
+// A response whose header (up to its blank line) holds exactly n bytes,
+// ended as given, with the body "ok".
+QByteArray responseWithHeaderOf(qsizetype n, const QByteArray& blankLine = "\r\n\r\n")
+{
+    QByteArray header = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Padding: ";
+    header += QByteArray(n - header.size(), 'a');
+    return header + blankLine + "ok";
+}
+
+// The longest header is one rule, whether the bytes come in one read or in
+// many: a header too long was read whole from one read and refused from
+// pieces.
+TEST(HttpResponse, TheHeaderLimitHoldsHoweverTheBytesCome)
+{
+    constexpr qsizetype max = HttpResponseReader::MAX_HEADER;
+    struct Case {
+        const char* name;
+        QByteArray response;
+        bool read;
+    };
+    const Case cases[] = {
+        {"at the limit", responseWithHeaderOf(max), true},
+        {"at the limit, bare line feeds", responseWithHeaderOf(max, "\n\n"), true},
+        {"one byte over", responseWithHeaderOf(max + 1), false},
+        {"one byte over, bare line feeds", responseWithHeaderOf(max + 1, "\n\n"), false},
+        {"far over", responseWithHeaderOf(4 * max), false},
+    };
+    for (const Case& c : cases) {
+        for (const int piece : {0, 1, 7, 4096, int(max)}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const Fed f = feedResponse(c.response, piece, true);
+            EXPECT_EQ(f.complete, c.read) << qPrintable(f.error);
+            EXPECT_EQ(f.body, c.read ? QByteArray("ok") : QByteArray());
+            EXPECT_EQ(f.error, c.read ? QString() : QStringLiteral("HTTP error: the response header is longer than 65536 bytes."));
+        }
+    }
+}
+
 TEST(HttpResponse, StatusAndFields)
 {
     HttpResponseReader r;

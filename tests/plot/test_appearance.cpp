@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <cmath>
 
+#include "core/plotoptions.h"
 #include "core/settings.h"
 #include "plot/actionlabel.h"
 #include "plot/plotdiag.h"
@@ -75,8 +76,10 @@ TEST(PlotAppearance, LineWidthSteppingSkipsOne)
         bool increase;
         int to;
     };
+    // The largest width is the ceiling of the steps too.
     for (const Step& s : {Step{0, true, 2}, Step{2, true, 3}, Step{2, false, 0}, Step{0, false, 0}, Step{1, false, 0},
-                          Step{1, true, 2}, Step{5, false, 4}}) {
+                          Step{1, true, 2}, Step{kMaxLineWidth, true, kMaxLineWidth},
+                          Step{kMaxLineWidth, false, kMaxLineWidth - 1}, Step{5, false, 4}}) {
         p->lineWidth(s.from, SET);
         s.increase ? p->increaseLineWidth() : p->decreaseLineWidth();
         EXPECT_EQ(p->lineWidth(0, GET), s.to) << s.from << (s.increase ? " up" : " down");
@@ -84,6 +87,7 @@ TEST(PlotAppearance, LineWidthSteppingSkipsOne)
     EXPECT_EQ(p->lineWidth(-4, SET), 4);
     EXPECT_EQ(p->lineWidth(7, GET), 4);
     EXPECT_EQ(p->lineWidth(7, SET), 7);
+    EXPECT_EQ(p->lineWidth(kMaxLineWidth + 1, SET), kMaxLineWidth);
 }
 
 TEST(PlotAppearance, ACurveNeverLosesBothLineAndPoints)

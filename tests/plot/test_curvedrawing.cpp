@@ -8,8 +8,12 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <limits>
 
 #include "core/curvesummary.h"
+#include "core/plotoptions.h"
+#include "plot/actionlabel.h"
+#include "plot/rotlabel.h"
 #include "plot/curveraster.h"
 #include "plot_fixture.h"
 #include "support/plotprobe.h"
@@ -271,6 +275,26 @@ TEST(CurveRaster, FarPointsAreClippedNotDropped)
     EXPECT_EQ(out.points[out.runEnd(1) - 1], QPoint(20, 60));
 }
 
+// A margin near the largest int (a line width of 2^31 - 1 plus two) wrapped
+// the extended rectangle, and every point fell outside it.
+TEST(CurveRaster, AMarginNearTheLargestIntKeepsThePoints)
+{
+    curveraster::Mapping m = identityMapping();
+    curveraster::Options o = area100();
+    o.reduce = false;
+    const double xy[] = {10, 10, 50, 50, -60000, 50};
+    for (const int margin : {std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(margin);
+        o.margin = margin;
+        curveraster::Polylines out;
+        curveraster::linePaths(xy, 3, m, o, out);
+        EXPECT_EQ(out.points, (std::vector<QPoint>{{10, 10}, {50, 50}, {-60000, 50}}));
+        std::vector<QPoint> symbols;
+        curveraster::symbolPixels(xy, 3, m, o, symbols);
+        EXPECT_EQ(symbols, (std::vector<QPoint>{{10, 10}, {50, 50}, {-60000, 50}}));
+    }
+}
+
 TEST(CurveRaster, UndrawablePointsAreSkippedAndTheLineJoinsTheirNeighbours)
 {
     curveraster::Mapping m = identityMapping();
@@ -381,6 +405,47 @@ TEST(CurveDrawing, NegativeValuesOnALogAxis)
     p->rescale();
     EXPECT_EQ(PlotProbe::logYSign(p), -1);
     EXPECT_EQ(p->view().yRange(), AxisRange(-3, 0));
+}
+
+// A line width near the largest int wrapped the drawing's arithmetic and the
+// curve vanished; 100000 covered the plot. Any width past the largest is
+// drawn at the largest, however it was set.
+TEST(CurveDrawing, SizesPastTheirRangesAreDrawnAtTheLargest)
+{
+    auto p = makePlot(600, 500);
+    p->setCurveData(0, curveOf({{0, 1}, {2, 1}}), false);
+    setGeometry(*p, 50, 50, 20, 20, {0, 2}, {0, 2});
+    const QPoint middle = p->dataToPixel(1, 1);
+    const QRect column(middle.x(), 0, 1, 500);
+    for (const int width : {kMaxLineWidth, 100000, std::numeric_limits<int>::max() - 1,
+                            std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(p->lineWidth(width, SET), kMaxLineWidth);
+        const QRect band = boundsOf(curvesOnWhite(*p), column, 0x0000FF);
+        EXPECT_NEAR(band.height(), kMaxLineWidth, 1);
+        EXPECT_NEAR(band.center().y(), middle.y(), 2);
+    }
+    p->lineWidth(0, SET);
+
+    // A settings file holding such sizes: the point radius 2^30 wrapped to
+    // 1, a font of a million points took half a minute to lay out.
+    PlotOptions o;
+    loadPlotOptions(o);
+    o.linewidth = std::numeric_limits<int>::max();
+    o.pntrad = 1 << 30;
+    o.tickfontsize = o.titlefontsize = o.xaxisfontsize = o.yaxisfontsize = 1000000;
+    p->applyViewOptions(o);
+    EXPECT_EQ(p->lineWidth(0, GET), kMaxLineWidth);
+    EXPECT_EQ(p->pointDiameter(), 2 * kMaxPointRadius + 1);
+    EXPECT_EQ(p->tickFontSize(0, GET), kMaxFontSize);
+    for (const ActionLabel* label :
+         std::initializer_list<const ActionLabel*>{p->titleLabel(), p->xLabelWidget(), p->yLabelWidget()})
+        EXPECT_EQ(label->font().pointSize(), kMaxFontSize);
+    p->setCurveData(0, curveOf({{1, 1}}, false, true), false);
+    setGeometry(*p, 50, 50, 20, 20, {0, 2}, {0, 2});
+    const QRect symbol = boundsOf(curvesOnWhite(*p), p->plotArea(), 0x0000FF);
+    EXPECT_NEAR(symbol.width(), 2 * kMaxPointRadius + 1, 2);
+    EXPECT_NEAR(symbol.height(), 2 * kMaxPointRadius + 1, 2);
 }
 
 TEST(CurveDrawing, BarsShareTheSlotBetweenCurves)

@@ -2,6 +2,7 @@
 // (zoom history, arrows, point size and line width shortcuts).
 #include <gtest/gtest.h>
 
+#include "core/plotoptions.h"
 #include "mouse_helpers.h"
 #include "plot_fixture.h"
 #include "support/plotprobe.h"
@@ -129,6 +130,10 @@ TEST(Keys, PointSizeLineWidthAndZoomShortcuts)
         EXPECT_EQ(p->viewIndex(), c.viewIndex) << c.key;
         EXPECT_EQ(p->lineWidth(0, GET), c.lineWidth) << c.key;
     }
+    // The widest line stays the widest.
+    p->lineWidth(kMaxLineWidth, SET);
+    key(*p, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(p->lineWidth(0, GET), kMaxLineWidth);
 }
 
 TEST(Keys, OtherKeysGoToTheParent)
