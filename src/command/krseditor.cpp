@@ -23,6 +23,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -80,6 +81,22 @@ ScriptRead readScript(const QString& path)
     r.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     r.read = true;
     return r;
+}
+
+// The longest line of a text: its number (from 1) and length.
+std::pair<qsizetype, qsizetype> longestLine(const QString& text)
+{
+    std::pair<qsizetype, qsizetype> longest{1, 0};
+    qsizetype number = 1;
+    for (qsizetype start = 0; start <= text.size(); ++number) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (end - start > longest.second)
+            longest = {number, end - start};
+        start = end + 1;
+    }
+    return longest;
 }
 
 } // namespace
@@ -421,9 +438,17 @@ void KRSEditor::loadFileContents(const QString& path)
                         .arg(path)
                         .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
                         .arg(kMaxScriptBytes / (1024 * 1024)));
+        if (m_tabs->count() == 0)
+            on_new();
         return;
     }
     const ScriptRead script = readScript(path);
+    if (const QString why = refusal(path, script.text); !why.isNull()) {
+        reportError(why);
+        if (m_tabs->count() == 0)
+            on_new();
+        return;
+    }
     KRSEdit* tab = currentEdit();
     if (tab && tab->document()->isEmpty()) {
         disconnect(tab, &QPlainTextEdit::textChanged, this, &KRSEditor::on_textChanged);
@@ -446,6 +471,19 @@ void KRSEditor::loadFileContents(const QString& path)
     m_tabs->setCurrentWidget(tab);
     tab->setFocus();
     connect(tab, &QPlainTextEdit::textChanged, this, &KRSEditor::on_textChanged, Qt::UniqueConnection);
+}
+
+QString KRSEditor::refusal(const QString& path, const QString& text) const
+{
+    const auto [line, length] = longestLine(text);
+    if (length <= kMaxLineLength)
+        return QString();
+    return tr("%1 is not opened: its line %2 holds %3 characters, more than the editor takes in one line (%4). "
+              "A script holds one command per line.")
+        .arg(path)
+        .arg(line)
+        .arg(length)
+        .arg(kMaxLineLength);
 }
 
 void KRSEditor::on_textChanged()
@@ -517,6 +555,10 @@ bool KRSEditor::reloadFromDisk(KRSEdit* tab)
     const ScriptRead script = readScript(path);
     if (!script.read) {
         reportError(tr("%1 could not be read again. The editor keeps its text.").arg(path));
+        return false;
+    }
+    if (const QString why = refusal(path, script.text); !why.isNull()) {
+        reportError(why);
         return false;
     }
     // One edit: Undo brings the editor's text back.

@@ -95,6 +95,11 @@ public:
 
     // Scripts larger than this are not opened (bytes).
     static constexpr qint64 kMaxScriptBytes = 32 * 1024 * 1024;
+    // Nor scripts with a line longer than this (characters): the editor
+    // lays a line out whole, at a cost that grows faster than its length (a
+    // line of this length takes some 50 ms a keystroke, one of a megabyte
+    // a minute to open). A script is a file of command lines.
+    static constexpr qsizetype kMaxLineLength = 32768;
 
 public Q_SLOTS:
     // Loads a script into a tab (the current one when it is empty).
@@ -152,6 +157,8 @@ private:
     // Replaces the tab's text with its file as it is now, as one edit that
     // Undo takes back; false (and said) when the file cannot be read.
     bool reloadFromDisk(KRSEdit* tab);
+    // Why a script read from path is not opened (a line too long), or null.
+    QString refusal(const QString& path, const QString& text) const;
     // Asks whether to save a modified tab and saves on Yes; false when the
     // user said Yes and nothing could be saved.
     bool askToSave(KRSEdit* tab);

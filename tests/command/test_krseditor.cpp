@@ -573,6 +573,39 @@ TEST_F(ScriptEditor, TheEndsOfTheProgramNeverReplaceAChangeOnDiskUnasked)
     }
 }
 
+// A script is a file of command lines: one with a line the editor would
+// take minutes to lay out is not opened, and the user is told why.
+TEST_F(ScriptEditor, AScriptWithALineTooLongIsRefusedWithItsReason)
+{
+    const qsizetype limit = KRSEditor::kMaxLineLength;
+    const QString tooLong = kro::test::writeFile(file("long.krs"), "title a\n" + QByteArray(limit + 1, 'x') + "\nrescale\n");
+    const QString longest = kro::test::writeFile(file("longest.krs"), "title a\r\n" + QByteArray(limit, 'y') + "\r\n");
+    const QString reason = QStringLiteral("%1 is not opened: its line 2 holds %2 characters, more than the editor takes "
+                                          "in one line (%3). A script holds one command per line.")
+                               .arg(tooLong)
+                               .arg(limit + 1)
+                               .arg(limit);
+    {
+        KRSEditor e;
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::Ok);
+        e.loadFileContents(tooLong);
+        ASSERT_EQ(prompts->asked().size(), 1u);
+        EXPECT_EQ(prompts->asked()[0].text, reason);
+        EXPECT_EQ(tabLabels(e), QStringList{"new 1"});
+        // A line of the longest length taken opens.
+        e.loadFileContents(longest);
+        EXPECT_EQ(tabLabels(e), QStringList{"longest.krs"});
+        EXPECT_EQ(e.currentEdit()->document()->findBlockByNumber(1).length(), limit + 1);
+    }
+    // An editor made for the file opens empty instead.
+    kro::test::ScriptedPrompts prompts;
+    prompts->answerMessage(QMessageBox::Ok);
+    KRSEditor made(tooLong);
+    EXPECT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(tabLabels(made), QStringList{"new 1"});
+}
+
 TEST_F(ScriptEditor, RunSendsTheCurrentTabsLines)
 {
     kro::test::ScriptedPrompts prompts;
