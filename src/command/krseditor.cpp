@@ -8,11 +8,13 @@
 #include "platform/tabwidgetex.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -21,6 +23,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -51,6 +54,50 @@ QString plainText(const QPlainTextEdit* tab)
 }
 
 QByteArray fileText(const QPlainTextEdit* tab) { return plainText(tab).toUtf8(); }
+
+QByteArray hashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+// A script file as the editor reads it.
+struct ScriptRead {
+    bool read = false;
+    QByteArray bytes;
+    QString text;        // with LF line ends
+    bool latin1 = false; // not UTF-8: read as Latin-1
+};
+
+ScriptRead readScript(const QString& path)
+{
+    ScriptRead r;
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return r;
+    r.bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    r.text = utf8.decode(r.bytes);
+    if (utf8.hasError()) {
+        r.text = QString::fromLatin1(r.bytes);
+        r.latin1 = true;
+    }
+    r.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    r.read = true;
+    return r;
+}
+
+// The longest line of a text: its number (from 1) and length.
+std::pair<qsizetype, qsizetype> longestLine(const QString& text)
+{
+    std::pair<qsizetype, qsizetype> longest{1, 0};
+    qsizetype number = 1;
+    for (qsizetype start = 0; start <= text.size(); ++number) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (end - start > longest.second)
+            longest = {number, end - start};
+        start = end + 1;
+    }
+    return longest;
+}
 
 } // namespace
 
@@ -161,7 +208,7 @@ KRSEditor::~KRSEditor()
         // The editor goes whatever the answers: a save that fails gets one
         // more chance under another name, then the text goes to a file of
         // its own.
-        if (!askToSave(tab) && !on_saveFileAs())
+        if (!askToSave(tab) && isModified(tab) && !on_saveFileAs())
             keepUnsavedText(tab);
     }
     for (int i = 0; i < m_tabs->count(); ++i)
@@ -391,6 +438,15 @@ void KRSEditor::loadFileContents(const QString& path)
                         .arg(path)
                         .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
                         .arg(kMaxScriptBytes / (1024 * 1024)));
+        if (m_tabs->count() == 0)
+            on_new();
+        return;
+    }
+    const ScriptRead script = readScript(path);
+    if (const QString why = refusal(path, script.text); !why.isNull()) {
+        reportError(why);
+        if (m_tabs->count() == 0)
+            on_new();
         return;
     }
     KRSEdit* tab = currentEdit();
@@ -403,25 +459,31 @@ void KRSEditor::loadFileContents(const QString& path)
     } else {
         tab = addTab(info.fileName());
     }
-    QFile file(path);
-    if (path.isEmpty() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!script.read) {
         tab->setPlainText(tr("Error. Could not read file %1").arg(path));
     } else {
-        const QByteArray bytes = file.readAll();
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString text = utf8.decode(bytes);
-        if (utf8.hasError()) {
-            text = QString::fromLatin1(bytes);
+        if (script.latin1)
             statusBar()->showMessage(
                 tr("%1 is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8.").arg(info.fileName()));
-        }
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        tab->setPlainText(text);
-        m_state[tab] = TabState{path, false, false};
+        tab->setPlainText(script.text);
+        m_state[tab] = TabState{path, false, false, false, hashOf(script.bytes)};
     }
     m_tabs->setCurrentWidget(tab);
     tab->setFocus();
     connect(tab, &QPlainTextEdit::textChanged, this, &KRSEditor::on_textChanged, Qt::UniqueConnection);
+}
+
+QString KRSEditor::refusal(const QString& path, const QString& text) const
+{
+    const auto [line, length] = longestLine(text);
+    if (length <= kMaxLineLength)
+        return QString();
+    return tr("%1 is not opened: its line %2 holds %3 characters, more than the editor takes in one line (%4). "
+              "A script holds one command per line.")
+        .arg(path)
+        .arg(line)
+        .arg(length)
+        .arg(kMaxLineLength);
 }
 
 void KRSEditor::on_textChanged()
@@ -441,14 +503,73 @@ void KRSEditor::on_textChanged()
         holdUnsavedText(tab);
 }
 
-bool KRSEditor::saveTo(KRSEdit* tab, const QString& path)
+bool KRSEditor::saveTo(KRSEdit* tab, const QString& path, QByteArray* onDisk)
 {
+    const QByteArray bytes = fileText(tab);
     QString why;
-    if (!kro::writeFileReplacing(path, fileText(tab), &why)) {
+    if (!kro::writeFileReplacing(path, bytes, &why)) {
         reportError(tr("The script was not saved: %1 cannot be written (%2).\nIts text stays in the editor.")
                         .arg(path, why));
         return false;
     }
+    *onDisk = hashOf(bytes);
+    return true;
+}
+
+bool KRSEditor::changedOnDisk(KRSEdit* tab) const
+{
+    const TabState state = m_state.value(tab);
+    if (state.onDisk.isEmpty())
+        return false;
+    const ScriptRead now = readScript(state.path);
+    return now.read && hashOf(now.bytes) != state.onDisk;
+}
+
+KRSEditor::DiskChange KRSEditor::askAboutDiskChange(KRSEdit* tab)
+{
+    bringBack();
+    m_tabs->setCurrentWidget(tab);
+    QMessageBox box(QMessageBox::Warning, kEditorCaption,
+                    tr("%1 was changed on disk since the editor read or saved it.\n\n"
+                       "Replace it with the editor's text (the change on disk is lost), reload it into the editor "
+                       "(Undo brings the editor's text back), or cancel (nothing is written)?")
+                        .arg(pathOf(tab)),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::DestructiveRole);
+    QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::ResetRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    kro::prompter().execDialog(&box);
+    if (box.clickedButton() == replace)
+        return DiskChange::Replace;
+    if (box.clickedButton() == reload)
+        return DiskChange::Reload;
+    return DiskChange::Cancel;
+}
+
+bool KRSEditor::reloadFromDisk(KRSEdit* tab)
+{
+    const QString path = pathOf(tab);
+    const ScriptRead script = readScript(path);
+    if (!script.read) {
+        reportError(tr("%1 could not be read again. The editor keeps its text.").arg(path));
+        return false;
+    }
+    if (const QString why = refusal(path, script.text); !why.isNull()) {
+        reportError(why);
+        return false;
+    }
+    // One edit: Undo brings the editor's text back.
+    QTextCursor all(tab->document());
+    all.select(QTextCursor::Document);
+    all.insertText(script.text);
+    TabState& state = m_state[tab];
+    state.modified = false;
+    state.onDisk = hashOf(script.bytes);
+    setLabel(tab, QFileInfo(path).fileName());
+    holdUnsavedText(tab);
     return true;
 }
 
@@ -460,12 +581,26 @@ bool KRSEditor::on_saveFile()
     if (isUntitled(tab))
         return on_saveFileAs();
     const QString path = pathOf(tab).isEmpty() ? getScriptsPath() : pathOf(tab);
-    if (!saveTo(tab, path))
+    // Nothing is written before the user has answered.
+    if (changedOnDisk(tab)) {
+        switch (askAboutDiskChange(tab)) {
+        case DiskChange::Replace:
+            break;
+        case DiskChange::Reload:
+            reloadFromDisk(tab);
+            return false;
+        case DiskChange::Cancel:
+            return false;
+        }
+    }
+    QByteArray onDisk;
+    if (!saveTo(tab, path, &onDisk))
         return false;
     setLabel(tab, QFileInfo(path).fileName());
     TabState& state = m_state[tab];
     state.modified = false;
     state.untitled = false;
+    state.onDisk = onDisk;
     holdUnsavedText(tab);
     return true;
 }
@@ -481,9 +616,10 @@ bool KRSEditor::on_saveFileAs()
     if (!name.toLower().endsWith(QLatin1String(".krs")))
         name += QLatin1String(".krs");
     // The tab takes the new name only once the file is written.
-    if (!saveTo(tab, name))
+    QByteArray onDisk;
+    if (!saveTo(tab, name, &onDisk))
         return false;
-    m_state[tab] = TabState{name, false, false};
+    m_state[tab] = TabState{name, false, false, false, onDisk};
     kro::dropUnsavedScript(tab);
     setLabel(tab, QFileInfo(name).fileName());
     Q_EMIT newFileSaved(name);

@@ -8,7 +8,9 @@
 // "<", ">", "&", quotes) survives loading, editing, saving and running.
 // Scripts are read as UTF-8 (Latin-1 when they are not valid UTF-8) and
 // written as UTF-8 with LF line ends. A save that fails is reported and the
-// tab keeps its text and its unsaved mark.
+// tab keeps its text and its unsaved mark. A save over a file that changed on
+// disk since the tab read or wrote it (another window, another program) asks
+// first: replace it, reload it into the tab, or write nothing.
 #include "command/scriptlines.h"
 #include "core/keptscripts.h"
 
@@ -93,6 +95,11 @@ public:
 
     // Scripts larger than this are not opened (bytes).
     static constexpr qint64 kMaxScriptBytes = 32 * 1024 * 1024;
+    // Nor scripts with a line longer than this (characters): the editor
+    // lays a line out whole, at a cost that grows faster than its length (a
+    // line of this length takes some 50 ms a keystroke, one of a megabyte
+    // a minute to open). A script is a file of command lines.
+    static constexpr qsizetype kMaxLineLength = 32768;
 
 public Q_SLOTS:
     // Loads a script into a tab (the current one when it is empty).
@@ -130,13 +137,28 @@ private:
         bool untitled = false;
         // Its text is held for an end that cannot wait (it has changes).
         bool held = false;
+        // A hash of the file's bytes as the tab last read or wrote them;
+        // empty while the tab has no file of its own.
+        QByteArray onDisk;
     };
+    enum class DiskChange { Replace, Reload, Cancel };
     void buildMenus();
     KRSEdit* addTab(const QString& label);
     void setLabel(KRSEdit* tab, const QString& label);
     QString startFolder(KRSEdit* tab) const;
-    // Writes the tab to a file; reports a failure; true when written.
-    bool saveTo(KRSEdit* tab, const QString& path);
+    // Writes the tab to a file; reports a failure; true when written, with
+    // the hash of what was written in *onDisk.
+    bool saveTo(KRSEdit* tab, const QString& path, QByteArray* onDisk);
+    // Whether the tab's file now holds other bytes than the tab last read
+    // or wrote (a file that is gone holds nothing to lose).
+    bool changedOnDisk(KRSEdit* tab) const;
+    // Asks what a save is to do with a file changed on disk.
+    DiskChange askAboutDiskChange(KRSEdit* tab);
+    // Replaces the tab's text with its file as it is now, as one edit that
+    // Undo takes back; false (and said) when the file cannot be read.
+    bool reloadFromDisk(KRSEdit* tab);
+    // Why a script read from path is not opened (a line too long), or null.
+    QString refusal(const QString& path, const QString& text) const;
     // Asks whether to save a modified tab and saves on Yes; false when the
     // user said Yes and nothing could be saved.
     bool askToSave(KRSEdit* tab);

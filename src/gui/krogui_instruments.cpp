@@ -43,7 +43,9 @@ void KROGui::on_showwget()
 void KROGui::on_link(const QString& address, uint port, const QString& label)
 {
     DeviceIOSetupGUI* panel = m_miscio->setupGUI();
-    DeviceFrame frame;
+    // A label may name several pages (a link tried again adds one): any of
+    // them open is the link.
+    const DeviceFrame* found = nullptr;
     for (const DeviceFrame* f : panel->deviceFrames()) {
         if (f->m_label != label)
             continue;
@@ -51,18 +53,33 @@ void KROGui::on_link(const QString& address, uint port, const QString& label)
             say(tr("Link \"%1\" is already established.").arg(label));
             return;
         }
-        frame = *f;
-        break;
+        if (!found)
+            found = f;
     }
-    frame.m_connected = true;
+    DeviceFrame frame;
+    if (found)
+        frame = *found;
+    frame.m_connected = false;
     frame.m_mode = IOMode::TCP;
     frame.m_label = label;
     frame.m_ip = address;
     frame.m_tcpPort = static_cast<int>(port);
     const int position = panel->addInstrument(frame);
-    for (DeviceIOTab* page : panel->pages())
-        if (page->frame().m_instrument == position)
+    for (DeviceIOTab* page : panel->pages()) {
+        if (page->frame().m_instrument != position)
+            continue;
+        // The connection is made in the background; a refusal is said here
+        // and leaves the page closed and unlinked, so that "link" can try again.
+        connect(page, &DeviceIOTab::connectFailed, this,
+                [this, page, label](const QString& reason) {
+                    page->linkButton()->setChecked(false);
+                    say(tr("Link \"%1\" could not be established: %2.").arg(label, reason));
+                },
+                Qt::SingleShotConnection);
+        page->connectButton()->setChecked(true);
+        if (page->frame().m_connected)
             page->linkButton()->setChecked(true);
+    }
 }
 
 void KROGui::on_loaddevices(const QString& path)

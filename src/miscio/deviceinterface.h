@@ -87,6 +87,9 @@ Q_SIGNALS:
     void stringReady(const QString& text);
     void readTimeout();
     void portOpened();
+    // Opening failed (a TCP link refused, its host unknown); the reason as
+    // the system gives it. The link stays closed.
+    void openFailed(const QString& reason);
     // The serial port could not be opened (or was not open for a write).
     void invalidPort();
     // A serial write failed or the port failed while open.

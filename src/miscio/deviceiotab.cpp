@@ -392,6 +392,7 @@ void DeviceIOTab::createController(const DeviceFrame& frame)
     }
     m_link->frame() = frame;
     connect(m_link, &DeviceInterface::stringReady, this, &DeviceIOTab::on_newstring);
+    connect(m_link, &DeviceInterface::openFailed, this, &DeviceIOTab::onOpenFailed);
     connect(m_console, &LogEdit::userKey, m_link, &DeviceInterface::onSendAscii);
 }
 
@@ -410,6 +411,14 @@ void DeviceIOTab::reportLinkError()
 {
     if (auto* serial = qobject_cast<SerialPortController*>(sender()))
         m_console->append(serial->errorText());
+}
+
+void DeviceIOTab::onOpenFailed(const QString& reason)
+{
+    // Connect tries again.
+    if (frame().m_connected)
+        changeConnectState(false);
+    Q_EMIT connectFailed(reason);
 }
 
 void DeviceIOTab::refreshEnabled()

@@ -151,9 +151,13 @@ Q_SIGNALS:
     void linkStatusChanged(const QString& label, const FileObject& mapping, int slide, bool linked);
     // The receiver sets ready to true when it has taken the text.
     void newDeviceString(const QString& label, const QString& text, bool& ready);
+    // The link could not be opened (the reason as the system gives it); the
+    // page shows it closed again.
+    void connectFailed(const QString& reason);
 
 private Q_SLOTS:
     void reportLinkError();
+    void onOpenFailed(const QString& reason);
 
 private:
     void buildControls(int number, const QStringList& ports);

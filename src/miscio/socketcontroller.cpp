@@ -12,7 +12,10 @@ SocketController::SocketController(QObject* parent) : DeviceInterface(parent)
     m_frame.m_mode = IOMode::TCP;
     m_text.reserve(MAX_PIECE);
     kro::platform::TcpEvents events;
-    events.connected = [this] { Q_EMIT portOpened(); };
+    events.connected = [this] {
+        m_connecting = false;
+        Q_EMIT portOpened();
+    };
     events.errorOccurred = [this](int error) { onSocketError(QAbstractSocket::SocketError(error)); };
     events.disconnected = [this] { onDisconnected(); };
     events.readyRead = [this] { readPort(); };
@@ -40,6 +43,7 @@ void SocketController::openPort(bool open)
             m_text = m_missingDevices.toLatin1() + '\n';
             deliver();
             Q_EMIT socketError(READ_FAILED);
+            Q_EMIT openFailed(m_missingDevices);
         }
         return;
     }
@@ -49,9 +53,11 @@ void SocketController::openPort(bool open)
         m_telnet = Telnet::Data;
         m_text.clear();
         m_closing = false;
+        m_connecting = true;
         m_socket->connectToHost(m_frame.m_ip.trimmed(), static_cast<quint16>(m_frame.m_tcpPort));
         return;
     }
+    m_connecting = false;
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     m_closing = true;
@@ -93,6 +99,10 @@ void SocketController::onSocketError(QAbstractSocket::SocketError error)
     const int code = errorCode(error);
     if (code >= 0)
         Q_EMIT socketError(code);
+    if (m_connecting) {
+        m_connecting = false;
+        Q_EMIT openFailed(m_socket->errorString());
+    }
 }
 
 void SocketController::onDisconnected()

@@ -74,4 +74,5 @@ private:
     int m_subLength = 0;
     QByteArray m_text;
     bool m_closing = false; // we asked the socket to close
+    bool m_connecting = false; // asked to open, not open yet
 };

@@ -13,6 +13,7 @@
 #include "support/qtprinters.h"
 #include "support/test_env.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -385,6 +386,224 @@ TEST_F(ScriptEditor, ASaveOntoAFullDiskKeepsTheOldFileAndSaysWhy)
     e.action(QStringLiteral("&Save"))->trigger();
     EXPECT_EQ(tabLabels(e), QStringList{"kept.krs"});
     EXPECT_TRUE(kro::test::readFile(path).endsWith("xxx"));
+}
+
+// Answers the question a save asks about a file changed on disk with the
+// button of that text, after checking that the file still holds what
+// another writer put there: nothing is written before the answer.
+std::function<int(QDialog*)> answerDiskChange(const QString& button, const QString& path, const QByteArray& onDisk)
+{
+    return [=](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(box->text().startsWith(
+            QStringLiteral("%1 was changed on disk since the editor read or saved it.").arg(path)))
+            << box->text().toStdString();
+        EXPECT_EQ(kro::test::readFile(path), onDisk) << "written before the answer";
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(QLatin1Char('&')) == button)
+                b->click();
+        EXPECT_NE(box->clickedButton(), nullptr) << button.toStdString();
+        return box->result();
+    };
+}
+
+// Two windows hold one script (or another program writes it): a save over
+// a change made on disk since the editor read or wrote the file asks
+// first, and does what the answer says.
+TEST_F(ScriptEditor, ASaveOverAChangeMadeOnDiskAsksFirst)
+{
+    const QByteArray original = "title original\nrescale";
+    const QString mine = QStringLiteral("title original\nrescale\ntitle mine");
+    const QString theirs = QStringLiteral("title theirs\nrescale");
+    const struct {
+        const char* button;
+        QString fileAfter;  // what the file then holds
+        QString tabAfter;   // and the tab
+        bool modifiedAfter;
+    } answers[] = {
+        {"Replace", mine, mine, false},
+        {"Reload", theirs, theirs, false},
+        {"Cancel", theirs, mine, true},
+    };
+    const struct {
+        const char* who;
+        std::function<void(const QString& path)> change;
+    } writers[] = {
+        {"another window saves",
+         [&](const QString& path) {
+             KRSEditor other(path);
+             other.currentEdit()->setPlainText(theirs);
+             other.action(QStringLiteral("&Save"))->trigger();
+         }},
+        // The same file, the same length: only the bytes differ.
+        {"another program writes in place",
+         [&](const QString& path) {
+             const QByteArray replaced = "title replaced\nrescale";
+             ASSERT_EQ(replaced.size(), original.size());
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_EQ(f.write(replaced), replaced.size());
+         }},
+    };
+    for (const auto& w : writers)
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(w.who) + ", " + a.button);
+            const QString path = kro::test::writeFile(file("shared.krs"), original);
+            KRSEditor e(path);
+            type(e, QStringLiteral("\ntitle mine"));
+            w.change(path);
+            const QByteArray onDisk = kro::test::readFile(path);
+            QString fileAfter = a.fileAfter, tabAfter = a.tabAfter;
+            if (fileAfter == theirs)
+                fileAfter = QString::fromUtf8(onDisk);
+            if (tabAfter == theirs)
+                tabAfter = QString::fromUtf8(onDisk);
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerDialog(answerDiskChange(QString::fromLatin1(a.button), path, onDisk));
+            e.action(QStringLiteral("&Save"))->trigger();
+            EXPECT_EQ(QString::fromUtf8(kro::test::readFile(path)), fileAfter);
+            EXPECT_EQ(e.currentEdit()->toPlainText(), tabAfter);
+            EXPECT_EQ(e.isModified(e.currentEdit()), a.modifiedAfter);
+            EXPECT_EQ(tabLabels(e), QStringList{a.modifiedAfter ? "shared.krs*" : "shared.krs"});
+            if (QLatin1String(a.button) == QLatin1String("Reload")) {
+                // Undo brings the editor's text back, unsaved.
+                e.action(QStringLiteral("editUndo"))->trigger();
+                EXPECT_EQ(e.currentEdit()->toPlainText(), mine);
+                EXPECT_TRUE(e.isModified(e.currentEdit()));
+            }
+            if (QLatin1String(a.button) == QLatin1String("Cancel")) {
+                // Asked again at the next save.
+                prompts->answerDialog(answerDiskChange(QStringLiteral("Replace"), path, onDisk));
+            }
+            // The editor's own write is no change on disk: the next save
+            // (of what the tab now holds) asks nothing more.
+            e.action(QStringLiteral("&Save"))->trigger();
+            EXPECT_EQ(kro::test::readFile(path), e.currentEdit()->toPlainText().toUtf8());
+            type(e, QStringLiteral("\nrescale"));
+            e.action(QStringLiteral("&Save"))->trigger();
+            EXPECT_EQ(kro::test::readFile(path), e.currentEdit()->toPlainText().toUtf8());
+            EXPECT_EQ(prompts->pending(), 0);
+        }
+}
+
+// What is not a change to lose saves without a question: the same bytes
+// written again, a file that is gone.
+TEST_F(ScriptEditor, NoQuestionWhenNothingOnDiskWouldBeLost)
+{
+    const QString path = kro::test::writeFile(file("a.krs"), "title a");
+    KRSEditor e(path);
+    type(e, QStringLiteral("\nrescale"));
+    kro::test::writeFile(path, "title a");  // rewritten, the same text
+    e.action(QStringLiteral("&Save"))->trigger();
+    EXPECT_EQ(kro::test::readFile(path), "title a\nrescale");
+    type(e, QStringLiteral("\nrescale"));
+    QFile::remove(path);
+    e.action(QStringLiteral("&Save"))->trigger();
+    EXPECT_EQ(kro::test::readFile(path), "title a\nrescale\nrescale");
+    EXPECT_EQ(tabLabels(e), QStringList{"a.krs"});
+}
+
+// The ends of the program and of the editor over a file changed on disk:
+// one that can ask asks; one that cannot (a signal's) keeps the editor's
+// text in a file of its own and leaves the change on disk alone; a save
+// the user cancelled keeps the text as any save that did not happen.
+TEST_F(ScriptEditor, TheEndsOfTheProgramNeverReplaceAChangeOnDiskUnasked)
+{
+    const QByteArray theirs = "title theirs";
+    const QString mine = QStringLiteral("title a\ntitle mine");
+    const struct {
+        const char* what;
+        // Ends the editor with the prompts given; the texts kept for it.
+        std::function<void(std::unique_ptr<KRSEditor>&, kro::ScriptedPrompter&, const QString& path)> end;
+        bool stays;  // the program stays open, the text in the editor
+    } cases[] = {
+        {"the program closed: Save, then Cancel",
+         [](std::unique_ptr<KRSEditor>& e, kro::ScriptedPrompter& p, const QString& path) {
+             p.answerMessage(QMessageBox::Yes);
+             p.answerDialog(answerDiskChange(QStringLiteral("Cancel"), path, "title theirs"));
+             EXPECT_FALSE(e->askToSaveAll());
+         },
+         true},
+        {"the editor goes: Save, Cancel, then Save As cancelled",
+         [](std::unique_ptr<KRSEditor>& e, kro::ScriptedPrompter& p, const QString& path) {
+             p.answerMessage(QMessageBox::Yes);
+             p.answerDialog(answerDiskChange(QStringLiteral("Cancel"), path, "title theirs"));
+             p.answerSaveFile(QString());
+             p.answerMessage(QMessageBox::Ok);  // where the text was kept
+             e.reset();
+         },
+         false},
+        {"ended by a signal",
+         [](std::unique_ptr<KRSEditor>& e, kro::ScriptedPrompter&, const QString&) {
+             e->keepAllUnsaved(kro::AbruptEnd::Terminated);
+             e.reset();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = kro::test::writeFile(file("b.krs"), "title a");
+        const QStringList keptBefore = QDir(getAppPath()).entryList({"b.unsaved-*.krs"}, QDir::Files);
+        auto e = std::make_unique<KRSEditor>(path);
+        type(*e, QStringLiteral("\ntitle mine"));
+        kro::test::writeFile(path, theirs);
+        {
+            kro::test::ScriptedPrompts prompts;
+            c.end(e, *prompts, path);
+        }
+        EXPECT_EQ(kro::test::readFile(path), theirs);
+        QStringList kept = QDir(getAppPath()).entryList({"b.unsaved-*.krs"}, QDir::Files);
+        for (const QString& name : keptBefore)
+            kept.removeAll(name);
+        if (c.stays) {
+            EXPECT_EQ(e->currentEdit()->toPlainText(), mine);
+            EXPECT_TRUE(kept.isEmpty());
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerMessage(QMessageBox::No);
+            e.reset();
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(kro::test::readFile(QDir(getAppPath()).filePath(kept[0]))), mine);
+        QFile::remove(QDir(getAppPath()).filePath(kept[0]));
+        kro::takeKeptScriptRecords(kro::keptScriptFolders());
+    }
+}
+
+// A script is a file of command lines: one with a line the editor would
+// take minutes to lay out is not opened, and the user is told why.
+TEST_F(ScriptEditor, AScriptWithALineTooLongIsRefusedWithItsReason)
+{
+    const qsizetype limit = KRSEditor::kMaxLineLength;
+    const QString tooLong = kro::test::writeFile(file("long.krs"), "title a\n" + QByteArray(limit + 1, 'x') + "\nrescale\n");
+    const QString longest = kro::test::writeFile(file("longest.krs"), "title a\r\n" + QByteArray(limit, 'y') + "\r\n");
+    const QString reason = QStringLiteral("%1 is not opened: its line 2 holds %2 characters, more than the editor takes "
+                                          "in one line (%3). A script holds one command per line.")
+                               .arg(tooLong)
+                               .arg(limit + 1)
+                               .arg(limit);
+    {
+        KRSEditor e;
+        kro::test::ScriptedPrompts prompts;
+        prompts->answerMessage(QMessageBox::Ok);
+        e.loadFileContents(tooLong);
+        ASSERT_EQ(prompts->asked().size(), 1u);
+        EXPECT_EQ(prompts->asked()[0].text, reason);
+        EXPECT_EQ(tabLabels(e), QStringList{"new 1"});
+        // A line of the longest length taken opens.
+        e.loadFileContents(longest);
+        EXPECT_EQ(tabLabels(e), QStringList{"longest.krs"});
+        EXPECT_EQ(e.currentEdit()->document()->findBlockByNumber(1).length(), limit + 1);
+    }
+    // An editor made for the file opens empty instead.
+    kro::test::ScriptedPrompts prompts;
+    prompts->answerMessage(QMessageBox::Ok);
+    KRSEditor made(tooLong);
+    EXPECT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(tabLabels(made), QStringList{"new 1"});
 }
 
 TEST_F(ScriptEditor, RunSendsTheCurrentTabsLines)

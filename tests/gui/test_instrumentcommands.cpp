@@ -91,6 +91,41 @@ TEST_F(InstrumentCommands, LinkOpensATcpInstrumentOnce)
     EXPECT_EQ(panel().tabText(1), QStringLiteral("Instrument 2"));
 }
 
+// A link to a port where nothing listens: the refusal is said with its
+// reason, the page is left closed, and "link" tries again.
+TEST_F(InstrumentCommands, ALinkThatIsRefusedIsSaidAndCanBeTriedAgain)
+{
+    const quint16 closedPort = kro::test::closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    const QString line = QStringLiteral("link 127.0.0.1 %1 x").arg(closedPort);
+    const QString refused = QStringLiteral("Link \"x\" could not be established: Connection refused.");
+    const auto said = [&](const QString& text) { return window->console()->toPlainText().count(text); };
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_FALSE(run(line).contains(QStringLiteral("already established")));
+        ASSERT_TRUE(waitUntil([&] { return said(refused) == attempt; })) << qPrintable(window->console()->toPlainText());
+        ASSERT_EQ(panel().pages().size(), std::size_t(attempt));
+        DeviceIOTab* page = panel().pages().back();
+        EXPECT_FALSE(page->frame().m_connected);
+        EXPECT_FALSE(page->connectButton()->isChecked());
+        EXPECT_EQ(page->connectButton()->text(), QStringLiteral("Connect to Device"));
+        EXPECT_FALSE(page->linkButton()->isChecked());
+        EXPECT_FALSE(page->link()->isPortOpen());
+    }
+
+    // Where an instrument listens, the next try connects; that link is the
+    // label's, whichever of its pages holds it.
+    TcpPeer peer;
+    run(QStringLiteral("link 127.0.0.1 %1 x").arg(peer.port()));
+    ASSERT_TRUE(peer.waitConnected());
+    ASSERT_EQ(panel().pages().size(), 3u);
+    EXPECT_TRUE(panel().pages().back()->connectButton()->isChecked());
+    EXPECT_TRUE(panel().pages().back()->linkButton()->isChecked());
+    EXPECT_TRUE(run(line).contains(QStringLiteral("Link \"x\" is already established.")));
+    EXPECT_EQ(panel().pages().size(), 3u);
+    EXPECT_EQ(said(refused), 2);
+}
+
 TEST_F(InstrumentCommands, LoadDevices)
 {
     DeviceRecord a;

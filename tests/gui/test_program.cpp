@@ -62,6 +62,34 @@ protected:
     void start(QProcess& p, const QStringList& args) { kro::test::startProgram(p, m_home.path(), args); }
     static void stop(QProcess& p) { kro::test::stopProgram(p); }
 
+    // The folder of the typing plugin (tests/support/typist), which plays
+    // the user's hands in the program; empty when it is not built.
+    static QString typistPlugins()
+    {
+        const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
+        return QFileInfo::exists(plugins + "/generic/libkrotypist.so") ? plugins : QString();
+    }
+    // Starts the program with the typing plugin and its settings
+    // ("KRO_TYPIST_TEXT=...").
+    void startTyping(QProcess& p, const QStringList& args, const QStringList& typist)
+    {
+        kro::test::startProgram(p, m_home.path(), args, {},
+                                QStringList{"QT_PLUGIN_PATH=" + typistPlugins(), "QT_QPA_GENERIC_PLUGINS=krotypist"} +
+                                    typist);
+    }
+    // Reads the program's standard error into err until it holds text;
+    // false when the program ended or 30 s passed first.
+    static bool readErrorUntil(QProcess& p, QByteArray& err, const char* text)
+    {
+        QTest::qWaitFor(
+            [&] {
+                err += p.readAllStandardError();
+                return err.contains(text) || p.state() != QProcess::Running;
+            },
+            30000);
+        return err.contains(text);
+    }
+
     QTemporaryDir m_home;
 };
 
@@ -234,8 +262,7 @@ TEST_F(Program, ASavePastTheFileSizeLimitFailsWithItsReasonAndTheScriptGoesOn)
 // saved as at any end, and the next start says where the text is.
 TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
 {
-    const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
-    if (!QFileInfo::exists(plugins + "/generic/libkrotypist.so"))
+    if (typistPlugins().isEmpty())
         GTEST_SKIP() << "the typing plugin is not built next to the tests";
     const QString appFolder = m_home.filePath("data/KRO");
     const QByteArray typed = "title Kept\n  rescale";
@@ -256,18 +283,11 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
         QFile::remove(appFolder + "/docksettings.ini");
         QFile::remove(appFolder + "/command.hist");
         QProcess p;
-        kro::test::startProgram(p, m_home.path(), {"-f", "wave.dat", "-x", "1", "-y", "2"}, {},
-                                {"QT_PLUGIN_PATH=" + plugins, "QT_QPA_GENERIC_PLUGINS=krotypist",
-                                 "KRO_TYPIST_TEXT=" + QString::fromUtf8(typed),
-                                 QStringLiteral("KRO_TYPIST_EXIT=%1").arg(c.signal == 0 ? "1" : "")});
+        startTyping(p, {"-f", "wave.dat", "-x", "1", "-y", "2"},
+                    {"KRO_TYPIST_TEXT=" + QString::fromUtf8(typed),
+                     QStringLiteral("KRO_TYPIST_EXIT=%1").arg(c.signal == 0 ? "1" : "")});
         QByteArray err;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                err += p.readAllStandardError();
-                return err.contains("typist: typed") || p.state() != QProcess::Running;
-            },
-            30000);
-        ASSERT_TRUE(ready && err.contains("typist: typed")) << err.toStdString();
+        ASSERT_TRUE(readErrorUntil(p, err, "typist: typed")) << err.toStdString();
         if (c.signal != 0) {
             ASSERT_EQ(::kill(pid_t(p.processId()), c.signal), 0);
         }
@@ -325,16 +345,13 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
 // kept in a file of its own and the next start names both.
 TEST_F(Program, TwoWindowsEndedTogetherKeepEachUnsavedScript)
 {
-    const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
-    if (!QFileInfo::exists(plugins + "/generic/libkrotypist.so"))
+    if (typistPlugins().isEmpty())
         GTEST_SKIP() << "the typing plugin is not built next to the tests";
     const QString appFolder = m_home.filePath("data/KRO");
     const QByteArray texts[] = {"title First window", "title Second window"};
     QProcess windows[2];
     for (int i = 0; i < 2; ++i)
-        kro::test::startProgram(windows[i], m_home.path(), {}, {},
-                                {"QT_PLUGIN_PATH=" + plugins, "QT_QPA_GENERIC_PLUGINS=krotypist",
-                                 "KRO_TYPIST_TEXT=" + QString::fromUtf8(texts[i])});
+        startTyping(windows[i], {}, {"KRO_TYPIST_TEXT=" + QString::fromUtf8(texts[i])});
     QByteArray err[2];
     const bool typed = QTest::qWaitFor(
         [&] {
@@ -412,6 +429,27 @@ TEST_F(Program, EndedWhileStartingItEndsAsAnExit)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
         EXPECT_EQ(p.exitCode(), 0);
     }
+}
+
+// A script whose only line is very long (10 MB) opened in the script
+// editor leaves the window free: it is refused with its reason instead of
+// being laid out for minutes, and SIGTERM ends the program within seconds.
+TEST_F(Program, AScriptOfOneVeryLongLineLeavesTheWindowFreeToEnd)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QString script = kro::test::writeFile(m_home.filePath("long.krs"), "title " + QByteArray(10 << 20, 'x'));
+    QProcess p;
+    startTyping(p, {}, {"KRO_TYPIST_OPEN=" + script});
+    QByteArray err;
+    ASSERT_TRUE(readErrorUntil(p, err, "typist: opening")) << err.toStdString();
+    QTest::qWait(500);
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+    const bool ended = p.waitForFinished(10000);
+    stop(p);
+    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
 }
 
 // A script whose only command is "exit" ends the program, as one that

@@ -35,6 +35,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -454,10 +455,15 @@ TEST_F(SettingsPage, TheWheelChangesOnlyTheBoxThatHasTheFocus)
     auto* family = static_cast<LabeledComboBox*>(page->row(P::TICKFONTFAMILY))->combo();
     ASSERT_TRUE(history && family);
     page->row(P::HISTORY)->setValue(30);
+    // A turn of the wheel as the window system delivers it (a spontaneous
+    // event, as the toolkit's own test functions deliver keys and clicks):
+    // the toolkit gives the focus to a widget under the pointer whose focus
+    // policy takes the wheel.
     const auto wheel = [](QWidget* w) {
         QWheelEvent down(QPointF(w->width() / 2, w->height() / 2), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(),
                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w, &down);
+        QSpontaneKeyEvent::setSpontaneous(&down);
+        QApplication::instance()->notify(w, &down);
     };
     const QString font = family->currentText();
     for (QWidget* box : {static_cast<QWidget*>(history), static_cast<QWidget*>(family)}) {

@@ -242,27 +242,28 @@ TEST_F(TcpLink, LocalCloseIsNoError)
 
 TEST(TcpLinkErrors, RefusedAndUnknownHost)
 {
-    quint16 closedPort = 0;
-    {
-        QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-        closedPort = server.serverPort();
-    }
+    const quint16 closedPort = kro::test::closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     struct Case {
         QString host;
         int code;
+        QString reason;  // of the failed opening
     };
     // "no..such" is no host name: its lookup fails before any query
     // leaves the machine.
-    for (const Case& c : {Case{QStringLiteral("127.0.0.1"), 0}, Case{QStringLiteral("no..such"), 1}}) {
+    for (const Case& c : {Case{QStringLiteral("127.0.0.1"), 0, QStringLiteral("Connection refused")},
+                          Case{QStringLiteral("no..such"), 1, QStringLiteral("Host not found")}}) {
         SocketController link;
         QSignalSpy errors(&link, &SocketController::socketError);
+        QSignalSpy failed(&link, &DeviceInterface::openFailed);
         link.frame().m_ip = c.host;
         link.frame().m_tcpPort = closedPort;
         link.openPort(true);
         ASSERT_TRUE(waitUntil([&] { return errors.count() > 0; })) << qPrintable(c.host);
         EXPECT_EQ(errors.at(0).at(0).toInt(), c.code);
         EXPECT_FALSE(link.isPortOpen());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), c.reason);
     }
 }
 

@@ -387,21 +387,28 @@ TEST(InstrumentPage, LinkProblemsGoToTheConsole)
     ASSERT_TRUE(waitUntil([&] { return !page->console()->shownText().isEmpty(); }));
     EXPECT_TRUE(page->console()->shownText().startsWith(QStringLiteral("Serial error: cannot open /dev/kro-no-such-port")));
 
-    quint16 closedPort = 0;
-    {
-        QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-        closedPort = server.serverPort();
-    }
+    const quint16 closedPort = kro::test::closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     auto tcp = makePage(tcpFrame(closedPort));
+    QSignalSpy failed(tcp.get(), &DeviceIOTab::connectFailed);
     tcp->connectButton()->setChecked(true);
     ASSERT_TRUE(waitUntil([&] { return !tcp->console()->shownText().isEmpty(); }));
     EXPECT_EQ(tcp->console()->shownText(), QStringLiteral("TCP error: Connection refused.\n"));
+    // The link stays closed, and Connect tries again.
+    EXPECT_FALSE(tcp->connectButton()->isChecked());
+    EXPECT_FALSE(tcp->frame().m_connected);
+    EXPECT_EQ(tcp->connectButton()->text(), QStringLiteral("Connect to Device"));
+    EXPECT_TRUE(tcp->modeButton(IOMode::SERIAL)->isEnabled());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Connection refused"));
+    tcp->connectButton()->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 2; }));
+    EXPECT_FALSE(tcp->connectButton()->isChecked());
 
     tcp->tcperror(1);
     tcp->tcperror(2);
     tcp->tcperror(7);
-    EXPECT_EQ(tcp->console()->shownText(), QStringLiteral("TCP error: Connection refused.\nTCP error: Host not found.\n"
+    EXPECT_EQ(tcp->console()->shownText(), QStringLiteral("TCP error: Connection refused.\nTCP error: Connection refused.\nTCP error: Host not found.\n"
                                                           "TCP error: Socket read operation failed.\n"));
 }
 

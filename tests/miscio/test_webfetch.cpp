@@ -367,12 +367,8 @@ TEST_F(WebFetchTest, BodyOverTheLimitIsRefusedWithoutSpoolLeft)
 
 TEST_F(WebFetchTest, RefusedConnectionIsRetriedOnlyWhenContinuous)
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const quint16 port = kro::test::closedLoopbackPort();
+    ASSERT_NE(port, 0);
     const QString address = QStringLiteral("http://127.0.0.1:%1/feed").arg(port);
 
     // Single shot: reported once, not tried again.

@@ -25,6 +25,16 @@
 
 namespace kro::test {
 
+// A loopback port where nothing listens: one the system gave a listening
+// socket that is closed again (0 when none could be had).
+inline quint16 closedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
 // Runs the event loop until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {

@@ -10,6 +10,7 @@
 #include "plot/actionlabel.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
+#include "plot/rotlabel.h"
 #include "platform/scriptedprompter.h"
 #include "tabs/liveplotter.h"
 #include "tabs/plotterquad.h"
@@ -389,6 +390,36 @@ TEST_F(LiveLinks, ATextRightAfterAnotherIsDrawnToo)
     send("0 5\n");
     send("10 0\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return colouredPixels(*plot()) > before + 50; }, 5000));
+}
+
+// New data of a link that widen the y labels (units, then hundreds of
+// thousands) lay the margin out again as the link draws them: the labels
+// stay clear of the y-axis label (a picture test).
+TEST_F(LiveLinks, NewDataThatWidenTheYLabelsWidenTheMargin)
+{
+    const auto isLabelColour = [](QColor c) { return c.red() > c.green() + 80 && c.blue() > c.green() + 80; };
+    ctrl->show();
+    announce(columns(0, {1}));
+    send("0 0\n1 1\n2 2\n3 3\n"); // the first text lays the plot out and draws it
+    Plotter* p = plot();
+    PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
+    p->yLabel("Default Y-Axis", SET);
+    // The next text comes after the link's drawing pause: it is drawn as it
+    // arrives, through the link's own redraw.
+    QTest::qWait(LivePlotter::DRAW_INTERVAL_MS + 20);
+    QString rows;
+    for (int i = 4; i < 24; ++i)
+        rows += QStringLiteral("%1 %2\n").arg(i).arg(8e5 + 1000.0 * i, 0, 'f', 0);
+    send(rows);
+    const QImage img = p->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area = p->plotArea();
+    QRect labels;
+    for (int y = 0; y <= area.bottom(); ++y)
+        for (int x = 0; x < area.left(); ++x)
+            if (isLabelColour(QColor(img.pixel(x, y))))
+                labels |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(labels.isNull()) << "y labels";
+    EXPECT_GT(labels.left(), p->yLabelWidget()->geometry().right()) << "y labels under the y-axis label";
 }
 
 TEST_F(LiveLinks, ClosingTheTabEndsTheLink)

@@ -6,7 +6,9 @@
 // error, so that a test knows the editor holds unsaved text. With
 // KRO_TYPIST_EXIT=1 it then calls exit(1) at once, right after the last
 // key, from the event loop, as the toolkit's X11 plugin does when the
-// display connection breaks.
+// display connection breaks. With KRO_TYPIST_OPEN naming a file it opens
+// that file in the editor instead of typing, as the editor's Open does,
+// after writing "typist: opening" to standard error.
 #include <QAction>
 #include <QApplication>
 #include <QGenericPlugin>
@@ -59,6 +61,19 @@ private:
         auto* edit = editor->findChild<QPlainTextEdit*>();
         if (!edit)
             return false;
+        if (const QString open = qEnvironmentVariable("KRO_TYPIST_OPEN"); !open.isEmpty()) {
+            // The editor may ask something in a loop of its own, where this
+            // timer fires again.
+            if (m_opened)
+                return false;
+            m_opened = true;
+            std::fprintf(stderr, "typist: opening\n");
+            std::fflush(stderr);
+            QMetaObject::invokeMethod(editor, "loadFileContents", Q_ARG(QString, open));
+            std::fprintf(stderr, "typist: opened\n");
+            std::fflush(stderr);
+            return true;
+        }
         edit->setFocus();
         for (const QChar c : qEnvironmentVariable("KRO_TYPIST_TEXT")) {
             const bool newLine = c == QLatin1Char('\n');
@@ -79,6 +94,7 @@ private:
     }
 
     bool m_asked = false;
+    bool m_opened = false;
 };
 
 } // namespace
