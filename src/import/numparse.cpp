@@ -152,8 +152,30 @@ const char* readLeadingDouble(const char* p, const char* end, double& value)
     return start;
 }
 
-const char* readGroupedPrefix(const char* p, const char* end, char group, char decimal, double& value)
+std::size_t groupMarkLength(const char* p, const char* end, bool blank)
 {
+    if (p == end)
+        return 0;
+    switch (static_cast<unsigned char>(*p)) {
+    case ' ': return blank ? 1 : 0;
+    case '\'': return 1;
+    case 0xA0: return 1; // Latin-1
+    case 0xC2: return end - p >= 2 && static_cast<unsigned char>(p[1]) == 0xA0 ? 2 : 0;
+    case 0xE2:
+        if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80) {
+            const auto c = static_cast<unsigned char>(p[2]);
+            return c == 0xAF || c == 0x89 || c == 0x99 ? 3 : 0;
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+const char* readGroupedPrefix(const char* p, const char* end, std::string_view group, std::string_view decimals,
+                              double& value)
+{
+    if (group.empty())
+        return nullptr;
     std::string plain;
     const char* q = p;
     if (q < end && (*q == '+' || *q == '-')) {
@@ -164,17 +186,32 @@ const char* readGroupedPrefix(const char* p, const char* end, char group, char d
     const char* const first = q;
     while (q < end && isDigit(*q))
         plain.push_back(*q++);
-    if (q == first || q - first > 3 || *first == '0')
+    const std::ptrdiff_t firstDigits = q - first;
+    if (firstDigits == 0 || firstDigits > 3 || *first == '0')
         return nullptr;
-    bool grouped = false;
-    while (end - q >= 4 && *q == group && isDigit(q[1]) && isDigit(q[2]) && isDigit(q[3])) {
-        plain.append(q + 1, 3);
-        q += 4;
-        grouped = true;
+    // Groups of three digits; with lakh groups, groups of two before one
+    // of three, which ends the number's groups.
+    const bool lakh = group == ",";
+    int threes = 0, twos = 0;
+    while (std::string_view(q, std::size_t(end - q)).starts_with(group) && end - q > std::ptrdiff_t(group.size())
+           && isDigit(q[group.size()])) {
+        const char* const digits = q + group.size();
+        const char* r = digits;
+        while (r < end && isDigit(*r))
+            ++r;
+        const std::ptrdiff_t n = r - digits;
+        if (n == 3 && (twos == 0 || threes == 0))
+            ++threes;
+        else if (n == 2 && lakh && threes == 0)
+            ++twos;
+        else
+            return nullptr;
+        plain.append(digits, r);
+        q = r;
     }
-    if (!grouped)
+    if (threes == 0 || (twos > 0 && firstDigits > 2))
         return nullptr;
-    if (end - q >= 2 && *q == decimal && isDigit(q[1])) {
+    if (end - q >= 2 && decimals.find(*q) != std::string_view::npos && isDigit(q[1])) {
         plain.push_back('.');
         for (++q; q < end && isDigit(*q);)
             plain.push_back(*q++);
@@ -187,10 +224,10 @@ const char* readGroupedPrefix(const char* p, const char* end, char group, char d
     return q;
 }
 
-bool readGroupedNumber(const char* p, const char* end, char group, char decimal, double& value)
+bool readGroupedNumber(const char* p, const char* end, std::string_view group, std::string_view decimals, double& value)
 {
     double v = 0.0;
-    if (readGroupedPrefix(p, end, group, decimal, v) != end)
+    if (readGroupedPrefix(p, end, group, decimals, v) != end)
         return false;
     value = v;
     return true;
