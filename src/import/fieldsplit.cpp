@@ -777,13 +777,31 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
 {
     static constexpr std::string_view kMinus = "\xE2\x88\x92";
     const std::string_view text(begin, std::size_t(end - begin));
-    if (text.find(kMinus) != std::string_view::npos) {
-        // Read with the sign of a plain minus.
-        std::string plain(text);
-        for (std::size_t at = plain.find(kMinus); at != std::string::npos; at = plain.find(kMinus, at + 1))
-            plain.replace(at, kMinus.size(), 1, '-');
-        const char* const b = plain.data();
-        const char* const e = b + plain.size();
+    // A number after the minus sign: the number negated.
+    if (text.size() > kMinus.size() && text.starts_with(kMinus) && (isDigit(text[3]) || text[3] == '.')) {
+        const char* const b = begin + kMinus.size();
+        double v = 0;
+        const char* stop = readFieldNumber(b, end, format, v);
+        const FieldKind restKind = numberFieldKind(b, end, stop, format, quoted, v);
+        if (holdsNumber(restKind))
+            value = -v;
+        return restKind == FieldKind::Text ? kind : restKind;
+    }
+    // The minus sign elsewhere (in an exponent): read with plain ones.
+    if ((kind == FieldKind::Text || (numberEnd < end && (*numberEnd == 'e' || *numberEnd == 'E')))
+        && text.find(kMinus) != std::string_view::npos) {
+        char small[64];
+        std::string large;
+        char* const b = text.size() <= sizeof small ? small : (large.resize(text.size()), large.data());
+        char* e = b;
+        for (std::size_t at = 0;;) {
+            const std::size_t next = std::min(text.find(kMinus, at), text.size());
+            e = std::copy(text.begin() + std::ptrdiff_t(at), text.begin() + std::ptrdiff_t(next), e);
+            if (next == text.size())
+                break;
+            *e++ = '-';
+            at = next + kMinus.size();
+        }
         double v = 0;
         const char* stop = readFieldNumber(b, e, format, v);
         const FieldKind plainKind = numberFieldKind(b, e, stop, format, quoted, v);

@@ -460,6 +460,11 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"-1,455", comma, FieldKind::Number, -1455, true},
         {"+12,345.5", comma, FieldKind::Number, 12345.5, true},
         {"999,999,999,999,999,999,999", comma, FieldKind::Number, 999999999999999999999.0, true},
+        // Beyond 53 bits and 19 digits: rounded as Python's float() rounds.
+        {"9,007,199,254,740,993", comma, FieldKind::Number, 9007199254740992.0, true},
+        {"1\xC2\xA0" "234,567890123456789012345", decimalComma, FieldKind::Number, 1234.567890123457},
+        {"345\xE2\x80\xAF" "608\xE2\x80\xAF" "942\xE2\x80\xAF" "992,53671", decimalComma, FieldKind::Number,
+         345608942992.5367},
         {"1,5", comma, FieldKind::Unclear, 0, true},
         {"0,455", comma, FieldKind::Unclear, 0, true},
         {"1234,567", comma, FieldKind::Unclear, 0, true},
@@ -621,7 +626,7 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         EXPECT_EQ(int(kind), int(c.kind)) << c.text << ' ' << name(c.format.style)
                                           << (c.format.decimalComma ? " decimal comma" : "") << (c.quoted ? " quoted" : "");
         if (kro::import::holdsNumber(kind)) {
-            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+            EXPECT_EQ(v, c.value) << c.text;
         }
     }
 }
