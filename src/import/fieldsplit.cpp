@@ -928,16 +928,18 @@ bool isMissingWord(std::string_view t)
     // the C runtime of an old compiler prints NaN as 1.#IND or 1.#QNAN.
     if (t.size() <= 1)
         return t.empty() || t[0] == '.' || t[0] == '-';
-    if (t[0] == '#')
-        return std::find(std::begin(kErrorWords), std::end(kErrorWords), t) != std::end(kErrorWords);
-    if (t[0] == 'E')
-        return isErrNumber(t);
-    if (bool negative = false; oldRuntimeValue(t, negative) == OldRuntimeValue::NaN)
-        return true;
-    switch (t.size()) {
-    case 2: return t == "NA";
-    case 3: return t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN";
-    case 4: return t == "NULL" || t == "null" || t == "Null" || t == "-nan" || t == "-NaN" || t == "<NA>";
+    bool negative = false;
+    switch (t[0]) {
+    case '#': return std::find(std::begin(kErrorWords), std::end(kErrorWords), t) != std::end(kErrorWords);
+    case 'E': return isErrNumber(t);
+    case '-': return t == "-nan" || t == "-NaN" || oldRuntimeValue(t, negative) == OldRuntimeValue::NaN;
+    case '+':
+    case '1': return oldRuntimeValue(t, negative) == OldRuntimeValue::NaN;
+    case 'N':
+    case 'n':
+    case '<':
+        return t == "NA" || t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "NULL"
+            || t == "null" || t == "Null" || t == "<NA>";
     default: return false;
     }
 }
