@@ -278,12 +278,14 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
     kro::import::FieldText f;
     int column = 0;
     for (; kro::import::nextField(p, end, m_format.style, f); ++column) {
-        const char* e = f.quoted ? kro::import::trimmedEnd(f.begin, f.end) : f.end;
+        const char* b = f.begin;
+        const char* e = f.end;
+        kro::import::trimBlanks(b, e);
         double value = 0.0;
-        const char* numberEnd = kro::import::readFieldNumber(f.begin, e, m_format, value);
-        const kro::import::FieldKind kind = kro::import::numberFieldKind(f.begin, e, numberEnd, m_format, f.quoted, value);
+        const char* numberEnd = kro::import::readFieldNumber(b, e, m_format, value);
+        const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, m_format, f.quoted, value);
         if (kind != kro::import::FieldKind::Text)
-            notes.noteField(column, kind, std::string_view(f.begin, std::size_t(e - f.begin)), value);
+            notes.noteField(column, kind, std::string_view(b, std::size_t(e - b)), value);
     }
     // A row of more fields than a row should hold, and the columns a row
     // of fewer leaves without a value.

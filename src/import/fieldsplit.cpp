@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -93,9 +94,14 @@ bool isWholeNumber(std::string_view t)
 }
 
 // Two or more numbers set apart by blanks ("1 234", "2 5"): the row is
-// blank-separated, whatever other separators it holds.
-bool holdsNumbersApart(std::string_view text)
+// blank-separated, whatever other separators it holds. Where blanks may
+// group thousands (between tabs and semicolons), a number grouped by them
+// ("58 212 109") is one.
+bool holdsNumbersApart(std::string_view text, bool blankGroups)
 {
+    double v = 0;
+    if (blankGroups && readGroupedNumber(text.data(), text.data() + text.size(), " ", ".,", v))
+        return false;
     int numbers = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -130,7 +136,7 @@ FieldStyle styleOf(const RowShape& s, std::string_view row)
     const char* const end = p + row.size();
     FieldText f;
     while (nextField(p, end, style, f))
-        if (!f.quoted && holdsNumbersApart(std::string_view(f.begin, std::size_t(f.end - f.begin))))
+        if (!f.quoted && holdsNumbersApart(std::string_view(f.begin, std::size_t(f.end - f.begin)), blanksGroup(style)))
             return FieldStyle::Blank;
     return style;
 }
@@ -163,7 +169,7 @@ bool onlySeparatedBy(std::string_view row, FieldStyle style)
     const char* const end = p + row.size();
     FieldText f;
     while (nextField(p, end, style, f))
-        if (!f.quoted && holdsNumbersApart(std::string_view(f.begin, std::size_t(f.end - f.begin))))
+        if (!f.quoted && holdsNumbersApart(std::string_view(f.begin, std::size_t(f.end - f.begin)), blanksGroup(style)))
             return false;
     return true;
 }
@@ -353,25 +359,21 @@ NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<
 
 namespace {
 
-// The whole of [p, end) as a number whose thousands are grouped by `group`
-// and whose decimal mark is `decimal`: digits, then groups of the mark and
-// three digits (after a first group of one to three digits not led by 0),
-// then the decimal mark and digits. A text of no mark at all does too.
-bool marksRead(const char* p, const char* end, char group, char decimal)
+// The whole of [p, end) as a number whose decimal mark is `decimal` and
+// whose digits may be grouped by one mark (the other of '.' and ',', or a
+// group mark): digits, then groups (see readGroupedPrefix), then the
+// decimal mark and digits. A number of no group mark does too.
+bool readsWith(const char* p, const char* end, char decimal)
 {
     const char* q = p;
     while (q < end && isDigit(*q))
         ++q;
-    if (q < end && *q == group) {
-        if (q == p || q - p > 3 || *p == '0')
-            return false;
-        while (q < end && *q == group) {
-            if (end - q < 4 || !isDigit(q[1]) || !isDigit(q[2]) || !isDigit(q[3]))
-                return false;
-            q += 4;
-        }
+    if (q < end && *q != decimal) {
+        const std::size_t mark = *q == '.' || *q == ',' ? 1 : groupMarkLength(q, end, true);
+        double v = 0;
+        return mark && readGroupedNumber(p, end, std::string_view(q, mark), std::string_view(&decimal, 1), v);
     }
-    if (q < end && *q == decimal) {
+    if (q < end) {
         const char* const fraction = ++q;
         while (q < end && isDigit(*q))
             ++q;
@@ -409,17 +411,26 @@ MarkReading markReading(std::string_view field)
     for (int i = 0; i < 4; ++i)
         p = pastPrefix(p, end);
     // The digits and marks of the number; what follows is a unit or an
-    // exponent.
+    // exponent. A group mark goes on with the number where a digit stands
+    // on each side of it.
     const char* q = p;
     bool marked = false;
-    while (q < end && (isDigit(*q) || *q == '.' || *q == ',')) {
+    for (;;) {
+        std::size_t n = q < end && (isDigit(*q) || *q == '.' || *q == ',') ? 1 : 0;
+        if (!n && q > p && isDigit(q[-1])) {
+            n = groupMarkLength(q, end, true);
+            if (end - q <= std::ptrdiff_t(n) || !isDigit(q[n]))
+                n = 0;
+        }
+        if (!n)
+            break;
         marked = marked || !isDigit(*q);
-        ++q;
+        q += n;
     }
     if (!marked || !isDigit(q[-1]))
         return MarkReading::None;
-    const bool point = marksRead(p, q, ',', '.');
-    const bool comma = marksRead(p, q, '.', ',');
+    const bool point = readsWith(p, q, '.');
+    const bool comma = readsWith(p, q, ',');
     if (point && comma)
         return MarkReading::Either;
     return point ? MarkReading::Point : comma ? MarkReading::Comma : MarkReading::None;
@@ -430,10 +441,13 @@ bool isCommentLine(std::string_view line)
     const std::size_t i = line.find_first_not_of(" \t");
     if (i == std::string_view::npos || line[i] != '#')
         return false;
-    // A row whose first field is a spreadsheet error (#N/A, #DIV/0! ...)
-    // is data.
-    const std::size_t e = line.find_first_of(" \t,;\r\n", i);
-    return !isMissingWord(line.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i));
+    // A row whose first field is a spreadsheet error (#N/A, #DIV/0! ...,
+    // also of several words: #Деление на 0!) is data.
+    const std::string_view first = line.substr(i);
+    for (const char* ends : {" \t,;\r\n", "\t,;\r\n"})
+        if (isMissingWord(first.substr(0, first.find_first_of(ends))))
+            return false;
+    return true;
 }
 
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -665,14 +679,27 @@ const char* readDecimalComma(const char* p, const char* q, const char* end, Fiel
 namespace {
 
 // A unit after a number: text that does not go on with the number (no
-// digit, mark or exponent).
+// digit, mark, group mark before a digit, or exponent).
 bool isUnit(const char* p, const char* end)
 {
     if (p == end)
         return false;
     if (isDigit(*p) || *p == '.' || *p == ',')
         return false;
+    if (const std::size_t mark = groupMarkLength(p, end, true); mark && end - p > std::ptrdiff_t(mark) && isDigit(p[mark]))
+        return false;
     return !((*p == 'e' || *p == 'E') && p + 1 < end && (isDigit(p[1]) || p[1] == '+' || p[1] == '-'));
+}
+
+// The kind of a number read with its groups, from begin to stop (nullptr:
+// the groups break the rule): Unclear unless the number ends the field or a
+// unit follows it (Leading).
+FieldKind groupedKind(const char* stop, const char* end, double v, double& value)
+{
+    if (!stop || (stop != end && !isUnit(stop, end)))
+        return FieldKind::Unclear;
+    value = v;
+    return stop == end ? FieldKind::Number : FieldKind::Leading;
 }
 
 // A fraction as spreadsheets show one: "n/d" or "w n/d" (blanks between),
@@ -721,15 +748,28 @@ FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat forma
     const bool points = format.decimalComma || format.style == FieldStyle::Semicolon;
     if (!points && !quoted && !format.decimalPoint)
         return FieldKind::Unclear;
-    const char group = points ? '.' : ',';
     double v = 0;
-    const char* stop = readGroupedPrefix(begin, end, group, points ? ',' : '.', v);
-    if (!stop || (stop != end && !isUnit(stop, end)))
-        return FieldKind::Unclear;
-    value = v;
-    if (stop != end)
-        return FieldKind::Leading;
-    return format.style == FieldStyle::Semicolon && !format.decimalComma ? FieldKind::CommaMarks : FieldKind::Number;
+    const char* stop = readGroupedPrefix(begin, end, points ? "." : ",", points ? "," : ".", v);
+    const FieldKind kind = groupedKind(stop, end, v, value);
+    return kind == FieldKind::Number && format.style == FieldStyle::Semicolon && !format.decimalComma
+               ? FieldKind::CommaMarks
+               : kind;
+}
+
+FieldKind markGroupedFieldKind(const char* begin, const char* end, std::string_view mark, FieldFormat format,
+                               double& value)
+{
+    // The file's decimal mark; where its first rows left it open, the one
+    // that follows the groups (neither mark groups beside this one).
+    const std::string_view decimals = format.decimalComma ? "," : format.decimalPoint ? "." : ".,";
+    double v = 0;
+    const char* stop = readGroupedPrefix(begin, end, mark, decimals, v);
+    const FieldKind kind = groupedKind(stop, end, v, value);
+    // A decimal comma in a semicolon file whose first rows showed none.
+    if (kind == FieldKind::Number && format.style == FieldStyle::Semicolon && !format.decimalComma
+        && std::find(begin, stop, ',') != stop)
+        return FieldKind::CommaMarks;
+    return kind;
 }
 
 FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
@@ -737,13 +777,31 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
 {
     static constexpr std::string_view kMinus = "\xE2\x88\x92";
     const std::string_view text(begin, std::size_t(end - begin));
-    if (text.find(kMinus) != std::string_view::npos) {
-        // Read with the sign of a plain minus.
-        std::string plain(text);
-        for (std::size_t at = plain.find(kMinus); at != std::string::npos; at = plain.find(kMinus, at + 1))
-            plain.replace(at, kMinus.size(), 1, '-');
-        const char* const b = plain.data();
-        const char* const e = b + plain.size();
+    // A number after the minus sign: the number negated.
+    if (text.size() > kMinus.size() && text.starts_with(kMinus) && (isDigit(text[3]) || text[3] == '.')) {
+        const char* const b = begin + kMinus.size();
+        double v = 0;
+        const char* stop = readFieldNumber(b, end, format, v);
+        const FieldKind restKind = numberFieldKind(b, end, stop, format, quoted, v);
+        if (holdsNumber(restKind))
+            value = -v;
+        return restKind == FieldKind::Text ? kind : restKind;
+    }
+    // The minus sign elsewhere (in an exponent): read with plain ones.
+    if ((kind == FieldKind::Text || (numberEnd < end && (*numberEnd == 'e' || *numberEnd == 'E')))
+        && text.find(kMinus) != std::string_view::npos) {
+        char small[64];
+        std::string large;
+        char* const b = text.size() <= sizeof small ? small : (large.resize(text.size()), large.data());
+        char* e = b;
+        for (std::size_t at = 0;;) {
+            const std::size_t next = std::min(text.find(kMinus, at), text.size());
+            e = std::copy(text.begin() + std::ptrdiff_t(at), text.begin() + std::ptrdiff_t(next), e);
+            if (next == text.size())
+                break;
+            *e++ = '-';
+            at = next + kMinus.size();
+        }
         double v = 0;
         const char* stop = readFieldNumber(b, e, format, v);
         const FieldKind plainKind = numberFieldKind(b, e, stop, format, quoted, v);
@@ -766,6 +824,14 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
             return FieldKind::Number;
         }
     }
+    if (const std::size_t mark = groupMarkLength(numberEnd, end, blanksGroup(format.style, quoted));
+        mark && end - numberEnd > std::ptrdiff_t(mark) && isDigit(numberEnd[mark]))
+        return markGroupedFieldKind(begin, end, std::string_view(numberEnd, mark), format, value);
+    if (bool negative = false;
+        oldRuntimeValue(std::string_view(begin, std::size_t(end - begin)), negative) == OldRuntimeValue::Infinity) {
+        value = negative ? -HUGE_VAL : HUGE_VAL;
+        return FieldKind::Number;
+    }
     return kind;
 }
 
@@ -784,25 +850,96 @@ FieldKind decimalMarkKind(const char* begin, const char* end)
     return FieldKind::PointOrThousands;
 }
 
+namespace {
+
+// The error values of spreadsheets, in the languages of their users.
+constexpr std::string_view kErrorWords[] = {
+    // English
+    "#N/A", "#NA", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!",
+    // German
+    "#NV", "#WERT!", "#BEZUG!", "#ZAHL!",
+    // French
+    "#VALEUR!", "#NOM?", "#NOMBRE!", "#NUL!",
+    // Spanish and Portuguese
+    "#\xC2\xA1VALOR!", // #¡VALOR!
+    "#\xC2\xA1" "DIV/0!", // #¡DIV/0!
+    "#\xC2\xA1REF!", // #¡REF!
+    "#\xC2\xBFNOMBRE?", // #¿NOMBRE?
+    "#\xC2\xA1NUM!", // #¡NUM!
+    "#\xC2\xA1NULO!", // #¡NULO!
+    "#N/D", "#VALOR!", "#NULO!", "#NOME?",
+    "#N\xC3\x9AM!", // #NÚM!
+    // Italian
+    "#VALORE!", "#RIF!", "#NULLO!",
+    // Dutch
+    "#WAARDE!", "#N/B", "#GETAL!", "#DEEL/0!", "#VERW!", "#NAAM?", "#LEEG!",
+    // Polish
+    "#DZIEL/0!", "#LICZBA!",
+    "#WARTO\xC5\x9A\xC4\x86!", // #WARTOŚĆ!
+    // Russian
+    "#\xD0\x94\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5 \xD0\xBD\xD0\xB0 0!", // #Деление на 0!
+    "#\xD0\x94\xD0\x95\xD0\x9B/0!", // #ДЕЛ/0!
+    "#\xD0\x97\xD0\x9D\xD0\x90\xD0\xA7!", // #ЗНАЧ!
+    "#\xD0\xA1\xD0\xA1\xD0\xAB\xD0\x9B\xD0\x9A\xD0\x90!", // #ССЫЛКА!
+    "#\xD0\x98\xD0\x9C\xD0\xAF?", // #ИМЯ?
+    "#\xD0\xA7\xD0\x98\xD0\xA1\xD0\x9B\xD0\x9E!", // #ЧИСЛО!
+    "#\xD0\x9D/\xD0\x94", // #Н/Д
+    "#\xD0\x9F\xD0\xA3\xD0\xA1\xD0\xA2\xD0\x9E!", // #ПУСТО!
+};
+
+// Another spreadsheet's error values: "Err:" and a number of three digits.
+bool isErrNumber(std::string_view t)
+{
+    return t.size() == 7 && t.starts_with("Err:") && isDigit(t[4]) && isDigit(t[5]) && isDigit(t[6]);
+}
+
+} // namespace
+
+OldRuntimeValue oldRuntimeValue(std::string_view t, bool& negative)
+{
+    // [+-]1.#INF, 1.#IND, 1.#QNAN or 1.#SNAN, the digits of the precision
+    // asked for, and the exponent of the e format.
+    const std::size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+');
+    if (t.size() < sign + 6 || t.compare(sign, 3, "1.#") != 0)
+        return OldRuntimeValue::None;
+    negative = t[0] == '-';
+    std::string_view rest = t.substr(sign + 3);
+    OldRuntimeValue kind = OldRuntimeValue::None;
+    for (const auto& [word, k] : {std::pair<std::string_view, OldRuntimeValue>{"INF", OldRuntimeValue::Infinity},
+                                  {"IND", OldRuntimeValue::NaN}, {"QNAN", OldRuntimeValue::NaN},
+                                  {"SNAN", OldRuntimeValue::NaN}})
+        if (rest.starts_with(word)) {
+            kind = k;
+            rest.remove_prefix(word.size());
+            break;
+        }
+    while (!rest.empty() && isDigit(rest[0]))
+        rest.remove_prefix(1);
+    if (rest.size() >= 3 && (rest[0] == 'e' || rest[0] == 'E') && (rest[1] == '+' || rest[1] == '-')
+        && std::all_of(rest.begin() + 2, rest.end(), isDigit))
+        rest = {};
+    return rest.empty() ? kind : OldRuntimeValue::None;
+}
+
 bool isMissingWord(std::string_view t)
 {
     // Spreadsheets write their error values (#DIV/0! ..., in the user's
     // language: #NV, #WERT! ...) and a lone "-" where a cell has no value;
     // the C runtime of an old compiler prints NaN as 1.#IND or 1.#QNAN.
-    switch (t.size()) {
-    case 0: return true;
-    case 1: return t[0] == '.' || t[0] == '-';
-    case 2: return t == "NA";
-    case 3: return t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "#NA" || t == "#NV";
-    case 4: return t == "NULL" || t == "null" || t == "Null" || t == "-nan" || t == "-NaN" || t == "#N/A" || t == "<NA>";
-    case 5: return t == "#REF!" || t == "#NUM!" || t == "#NOM?" || t == "#NUL!";
-    case 6: return t == "1.#IND" || t == "#NAME?" || t == "#NULL!" || t == "#WERT!" || t == "#ZAHL!";
-    case 7:
-        return t == "-1.#IND" || t == "1.#QNAN" || t == "#DIV/0!" || t == "#VALUE!" || t == "#BEZUG!"
-            || t == "#\xC2\xA1REF!" || t == "#\xC2\xA1NUM!";
-    case 8: return t == "-1.#QNAN" || t == "#VALEUR!" || t == "#NOMBRE!" || t == "#\xC2\xA1NULO!";
-    case 9: return t == "#\xC2\xA1VALOR!" || t == "#\xC2\xA1" "DIV/0!";
-    case 10: return t == "#\xC2\xBFNOMBRE?";
+    if (t.size() <= 1)
+        return t.empty() || t[0] == '.' || t[0] == '-';
+    bool negative = false;
+    switch (t[0]) {
+    case '#': return std::find(std::begin(kErrorWords), std::end(kErrorWords), t) != std::end(kErrorWords);
+    case 'E': return isErrNumber(t);
+    case '-': return t == "-nan" || t == "-NaN" || oldRuntimeValue(t, negative) == OldRuntimeValue::NaN;
+    case '+':
+    case '1': return oldRuntimeValue(t, negative) == OldRuntimeValue::NaN;
+    case 'N':
+    case 'n':
+    case '<':
+        return t == "NA" || t == "N/A" || t == "n/a" || t == "NaN" || t == "nan" || t == "NAN" || t == "NULL"
+            || t == "null" || t == "Null" || t == "<NA>";
     default: return false;
     }
 }

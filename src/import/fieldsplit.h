@@ -182,12 +182,25 @@ std::string_view withoutCommentMarker(std::string_view row);
 void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields);
 
 // A field that stands for a missing value: empty, NA, N/A, n/a, NaN, nan,
-// NAN, -nan, -NaN, #NA, NULL, null, Null, #N/A, <NA>, 1.#IND, -1.#IND,
-// 1.#QNAN, -1.#QNAN, a lone "." or "-", or a spreadsheet's error value in
-// English (#DIV/0!, #VALUE!, #REF!, #NAME?, #NUM!, #NULL!), German (#NV,
-// #WERT!, #BEZUG!, #ZAHL!), French (#VALEUR!, #NOM?, #NOMBRE!, #NUL!) or
-// Spanish (#¡VALOR!, #¡DIV/0!, #¡REF!, #¿NOMBRE?, #¡NUM!, #¡NULO!).
+// NAN, -nan, -NaN, #NA, NULL, null, Null, #N/A, <NA>, a lone "." or "-", NaN
+// as an old compiler's C runtime prints it (1.#IND, -1.#IND00, 1.#QNAN0 ...),
+// or a spreadsheet's error value: in English (#DIV/0!, #VALUE!, #REF!,
+// #NAME?, #NUM!, #NULL!), German (#NV, #WERT!, #BEZUG!, #ZAHL!), French
+// (#VALEUR!, #NOM?, #NOMBRE!, #NUL!), Spanish and Portuguese (#¡VALOR!,
+// #¡DIV/0!, #¡REF!, #¿NOMBRE?, #¡NUM!, #¡NULO!, #N/D, #NÚM!, #VALOR!, #NULO!,
+// #NOME?), Italian (#VALORE!, #RIF!, #NULLO!), Dutch (#WAARDE!, #N/B,
+// #GETAL!, #DEEL/0!, #VERW!, #NAAM?, #LEEG!), Polish (#DZIEL/0!, #LICZBA!,
+// #WARTOŚĆ!), Russian (#Деление на 0!, #ДЕЛ/0!, #ЗНАЧ!, #ССЫЛКА!, #ИМЯ?,
+// #ЧИСЛО!, #Н/Д, #ПУСТО!), and "Err:" with three digits (Err:502).
 bool isMissingWord(std::string_view text);
+
+// Infinity and NaN as the C runtime of an old compiler prints them: a sign,
+// "1.#INF", "1.#IND", "1.#QNAN" or "1.#SNAN", the digits of the precision
+// asked for ("1.#INF00", "-1.#IND00", "1.#QNAN0") and the exponent of the e
+// format ("1.#INF00e+000"). None for any other text; negative is set for a
+// minus sign.
+enum class OldRuntimeValue : std::uint8_t { None, Infinity, NaN };
+OldRuntimeValue oldRuntimeValue(std::string_view text, bool& negative);
 
 // What a field of a number role holds.
 enum class FieldKind : std::uint8_t {
@@ -261,7 +274,24 @@ inline FieldKind fieldKind(const char* begin, const char* end, const char* numbe
 // points, one of decimal points with commas; where the rows left it open
 // the semicolon file groups with points, the others with commas inside
 // quotes only (an unquoted "1,455" in a tab file may hold a decimal comma).
+// Commas group lakhs too ("2,07,372.49").
 FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat format, bool quoted, double& value);
+
+// Whether a blank inside a field may group thousands: between tabs or
+// semicolons, where blanks separate no fields, and inside quotes.
+inline bool blanksGroup(FieldStyle style, bool quoted = false)
+{
+    return quoted || style == FieldStyle::Tab || style == FieldStyle::Semicolon;
+}
+
+// A field of a number role whose plain number stops at a group mark (see
+// groupMarkLength: a no-break or thin space, an apostrophe, or a blank
+// where blanks group) before a digit: the number with its digits grouped by
+// that mark ("12 345,67", "1'234.50", "58 212 109") and the file's decimal
+// mark, or where its first rows left the mark open the one after the groups.
+// The kinds and values of groupedFieldKind.
+FieldKind markGroupedFieldKind(const char* begin, const char* end, std::string_view mark, FieldFormat format,
+                               double& value);
 
 // For a number of a semicolon file whose first rows show no decimal comma:
 // PointOrThousands, CommaMarks or Number (see FieldKind).
@@ -269,10 +299,11 @@ FieldKind decimalMarkKind(const char* begin, const char* end);
 
 // For a field that holds text after its number, or text first: the
 // numbers spreadsheets write that the plain reading stops inside of.
-// Thousands separators (groupedFieldKind); the minus sign U+2212 of numbers
-// shown formatted ("−1.25E−03" is -0.00125); fractions ("1/4",
-// "1  3/4", read as 0.25 and 1.75; one over zero is text). Anything else
-// keeps the kind given.
+// Thousands separators (groupedFieldKind, markGroupedFieldKind); the minus
+// sign U+2212 of numbers shown formatted ("−1.25E−03" is -0.00125);
+// fractions ("1/4", "1  3/4", read as 0.25 and 1.75; one over zero is
+// text); an old C runtime's infinity ("1.#INF00", "-1.#INF00"). Anything
+// else keeps the kind given.
 FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
                                 bool quoted, FieldKind kind, double& value);
 
@@ -379,6 +410,15 @@ inline const char* trimmedEnd(const char* begin, const char* end)
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || isLineEnd(end[-1])))
         --end;
     return end;
+}
+
+// The text of a field that a number is read from: without the blanks and
+// line ends around it, inside quotes as outside them (" 1/2  ").
+inline void trimBlanks(const char*& begin, const char*& end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    end = trimmedEnd(begin, end);
 }
 
 // The field that starts at or after p (past the separator of the field

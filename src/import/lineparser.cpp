@@ -348,7 +348,7 @@ int LineParser::parseData(const char* p, const char* const end)
             const char* cb = f.begin;
             const char* ce = f.end;
             if (!numberEnd) {
-                ce = kro::import::trimmedEnd(cb, ce);
+                kro::import::trimBlanks(cb, ce);
                 numberEnd = kro::import::readFieldNumber(cb, ce, m_format, value);
             }
             const FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, m_format, f.quoted, value);

@@ -48,14 +48,16 @@ const char* readWithStrtod(const char* p, const char* end, double& value, const 
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The powers of ten that are exact doubles.
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Plain decimals ("-12.5", "3e-4") whose significand fits in 53 bits and
 // whose power of ten is exact: the product or quotient of two exact doubles
 // is correctly rounded, so the result equals the full conversion's.
 // Returns nullptr when the text needs the full conversion.
 const char* readSimpleDecimal(const char* p, const char* end, double& value)
 {
-    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* q = p;
     bool negative = false;
     if (q < end && *q == '-') {
@@ -109,7 +111,7 @@ const char* readSimpleDecimal(const char* p, const char* end, double& value)
     if (m > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
         return m == 0 ? (value = negative ? -0.0 : 0.0, q) : nullptr;
     double v = double(m);
-    v = exponent < 0 ? v / powers[-exponent] : v * powers[exponent];
+    v = exponent < 0 ? v / kPowers[-exponent] : v * kPowers[exponent];
     value = negative ? -v : v;
     return q;
 }
@@ -140,6 +142,10 @@ const char* readLeadingDouble(const char* p, const char* end, double& value)
     }
     if (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))
         return readWithStrtod(p, end, value, start);
+    // Text that no number begins with (only digits, a point, "inf" and
+    // "nan" do) costs no conversion.
+    if (q == end || !(isDigit(*q) || *q == '.' || *q == 'i' || *q == 'I' || *q == 'n' || *q == 'N'))
+        return start;
     const auto r = std::from_chars(q, end, value, std::chars_format::general);
     if (r.ec == std::errc()) {
         if (negative)
@@ -152,32 +158,96 @@ const char* readLeadingDouble(const char* p, const char* end, double& value)
     return start;
 }
 
-const char* readGroupedPrefix(const char* p, const char* end, char group, char decimal, double& value)
+std::size_t groupMarkLength(const char* p, const char* end, bool blank)
 {
-    std::string plain;
+    if (p == end)
+        return 0;
+    switch (static_cast<unsigned char>(*p)) {
+    case ' ': return blank ? 1 : 0;
+    case '\'': return 1;
+    case 0xA0: return 1; // Latin-1
+    case 0xC2: return end - p >= 2 && static_cast<unsigned char>(p[1]) == 0xA0 ? 2 : 0;
+    case 0xE2:
+        if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80) {
+            const auto c = static_cast<unsigned char>(p[2]);
+            return c == 0xAF || c == 0x89 || c == 0x99 ? 3 : 0;
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+const char* readGroupedPrefix(const char* p, const char* end, std::string_view group, std::string_view decimals,
+                              double& value)
+{
+    const std::size_t g = group.size();
+    if (g == 0 || decimals.empty())
+        return nullptr;
+    // The group mark before a digit at q.
+    const auto groupAt = [&](const char* q) {
+        if (end - q <= std::ptrdiff_t(g))
+            return false;
+        for (std::size_t k = 0; k < g; ++k)
+            if (q[k] != group[k])
+                return false;
+        return isDigit(q[g]);
+    };
+    // The digits are taken as a whole number of at most 19 digits as they
+    // are passed, for the quick conversion of readSimpleDecimal.
+    std::uint64_t m = 0;
+    int digits = 0;
+    const auto digitsFrom = [&](const char* q) {
+        for (; q < end && isDigit(*q); ++q)
+            if (++digits <= 19)
+                m = m * 10 + std::uint64_t(*q - '0');
+        return q;
+    };
     const char* q = p;
-    if (q < end && (*q == '+' || *q == '-')) {
-        if (*q == '-')
-            plain.push_back('-');
+    if (q < end && (*q == '+' || *q == '-'))
         ++q;
-    }
     const char* const first = q;
-    while (q < end && isDigit(*q))
-        plain.push_back(*q++);
-    if (q == first || q - first > 3 || *first == '0')
+    q = digitsFrom(q);
+    const std::ptrdiff_t firstDigits = q - first;
+    if (firstDigits == 0 || firstDigits > 3 || *first == '0')
         return nullptr;
-    bool grouped = false;
-    while (end - q >= 4 && *q == group && isDigit(q[1]) && isDigit(q[2]) && isDigit(q[3])) {
-        plain.append(q + 1, 3);
-        q += 4;
-        grouped = true;
+    // Groups of three digits; with lakh groups, groups of two before one
+    // of three, which ends the number's groups.
+    const bool lakh = group == ",";
+    int threes = 0, twos = 0;
+    while (groupAt(q)) {
+        const char* const r = digitsFrom(q + g);
+        const std::ptrdiff_t k = r - (q + g);
+        if (k == 3 && (twos == 0 || threes == 0))
+            ++threes;
+        else if (k == 2 && lakh && threes == 0)
+            ++twos;
+        else
+            return nullptr;
+        q = r;
     }
-    if (!grouped)
+    if (threes == 0 || (twos > 0 && firstDigits > 2))
         return nullptr;
-    if (end - q >= 2 && *q == decimal && isDigit(q[1])) {
-        plain.push_back('.');
-        for (++q; q < end && isDigit(*q);)
-            plain.push_back(*q++);
+    const char* decimal = nullptr;
+    int fraction = 0;
+    if (end - q >= 2 && (*q == decimals[0] || (decimals.size() > 1 && *q == decimals[1])) && isDigit(q[1])) {
+        decimal = q;
+        const char* const r = digitsFrom(q + 1);
+        fraction = int(r - q - 1);
+        q = r;
+    }
+    if (digits <= 19 && m <= (std::uint64_t(1) << 53) && fraction <= 22) {
+        const double v = double(m) / kPowers[fraction];
+        value = *p == '-' ? -v : v;
+        return q;
+    }
+    // Else the number without its group marks (which hold no digit and no
+    // sign), its decimal mark a point, by the full conversion.
+    std::string plain;
+    for (const char* c = p; c < q; ++c) {
+        if (isDigit(*c) || *c == '-')
+            plain.push_back(*c);
+        else if (c == decimal)
+            plain.push_back('.');
     }
     const char* const b = plain.data();
     double v = 0.0;
@@ -187,10 +257,10 @@ const char* readGroupedPrefix(const char* p, const char* end, char group, char d
     return q;
 }
 
-bool readGroupedNumber(const char* p, const char* end, char group, char decimal, double& value)
+bool readGroupedNumber(const char* p, const char* end, std::string_view group, std::string_view decimals, double& value)
 {
     double v = 0.0;
-    if (readGroupedPrefix(p, end, group, decimal, v) != end)
+    if (readGroupedPrefix(p, end, group, decimals, v) != end)
         return false;
     value = v;
     return true;

@@ -18,8 +18,21 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr std::size_t kMaxFieldBytes = 1023;
 
-// What ends the text shown of an unquoted field.
-inline bool endsFieldText(char c) { return c == '\r' || c == '\n' || c == '\'' || c == '^'; }
+// The length of the text shown of an unquoted field: up to a line end, an
+// apostrophe or a caret. An apostrophe between two digits groups thousands
+// ("1'234.50") and is shown.
+std::size_t shownLength(const std::string& text)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'' && i > 0 && i + 1 < text.size() && isDigit(text[i - 1]) && isDigit(text[i + 1]))
+            continue;
+        if (c == '\r' || c == '\n' || c == '\'' || c == '^')
+            return i;
+    }
+    return text.size();
+}
 
 // Shortens a UTF-8 text to at most n bytes without splitting a character.
 void cutUtf8(std::string& text, std::size_t n)
@@ -210,7 +223,7 @@ std::vector<std::string> splitPreviewFields(std::string_view line, FieldStyle st
     while (nextField(p, end, style, f)) {
         std::string text = f.escaped ? unescapeQuoted(f.begin, f.end) : std::string(f.begin, f.end);
         if (!f.quoted)
-            text.resize(std::size_t(std::find_if(text.begin(), text.end(), endsFieldText) - text.begin()));
+            text.resize(shownLength(text));
         cutUtf8(text, kMaxFieldBytes);
         fields.push_back(std::move(text));
     }

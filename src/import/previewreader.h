@@ -63,11 +63,11 @@ private:
 
 // The fields of a preview line, in column order, split as the loader splits
 // them in the file's separator style. The text shown of an unquoted field
-// ends at a carriage return, a line feed, an apostrophe or a caret, and
-// what follows inside the field is dropped; a field that begins with an
-// apostrophe or a caret is empty but still takes its column. A quoted field
-// shows its whole text. A text keeps at most 1023 bytes (cut at a character
-// boundary).
+// ends at a carriage return, a line feed, an apostrophe (but one between two
+// digits, which groups thousands) or a caret, and what follows inside the
+// field is dropped; a field that begins with an apostrophe or a caret is
+// empty but still takes its column. A quoted field shows its whole text. A
+// text keeps at most 1023 bytes (cut at a character boundary).
 std::vector<std::string> splitPreviewFields(std::string_view line, FieldStyle style = FieldStyle::Blank);
 
 } // namespace kro::import

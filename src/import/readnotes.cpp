@@ -320,7 +320,7 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma)
     const char* const b = first.data();
     readLeadingDouble(b, b + first.size(), decimal);
     double grouped = 0;
-    readGroupedNumber(b, b + first.size(), '.', ',', grouped);
+    readGroupedNumber(b, b + first.size(), ".", ",", grouped);
     return fieldsLine(n.pointOrThousands, "field holds", "fields hold",
                       QStringLiteral("a number with a point before three digits"), first,
                       "read with the point as the decimal mark, as the first rows show no decimal comma.")
@@ -364,7 +364,7 @@ QString marksText(const MarkEvidence& marks, const std::string& unclear)
                                   "comma");
     double grouped = 0, decimal = 0;
     const char* const b = unclear.data();
-    if (reading == MarkReading::Either && readGroupedNumber(b, b + unclear.size(), ',', '.', grouped)) {
+    if (reading == MarkReading::Either && readGroupedNumber(b, b + unclear.size(), ",", ".", grouped)) {
         std::string pointed = unclear;
         std::replace(pointed.begin(), pointed.end(), ',', '.');
         readLeadingDouble(pointed.data(), pointed.data() + pointed.size(), decimal);

@@ -418,6 +418,23 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"42_fractions.csv", 1, {"n", "share"}, {"1", "1/4"}, "2", {}},
         {"43_localised_spreadsheet_errors.csv", 1, {"Nr", "Wert", "Rate"}, {"1", "2,5", "#NV"}, "2",
          {"Column 2: 2 missing values", "Column 3: 2 missing values"}},
+        // Thousands grouped by no-break spaces, apostrophes, blanks between
+        // tabs and lakh groups; fractions padded in quotes; more error words.
+        {"44_nbsp_thousands_semicolon.csv", 1, {"Date", "Montant", "Nombre", "Taux"},
+         {"02/01/2026", "12\xC2\xA0" "345,67", "1\xC2\xA0" "048\xC2\xA0" "576", "3,5%"}, "2",
+         {"Column 1: 4 fields hold text after a number (first \"02/01/2026\", read as 2)",
+          "Column 4: 4 fields hold text after a number (first \"3,5%\", read as 3.5)"},
+         {"Column 2", "Column 3"}},
+        {"45_narrow_nbsp_thousands_tab.txt", 1, {"t", "Puissance", "Compteur"},
+         {"0,5", "14\xE2\x80\xAF" "289,423", "204\xE2\x80\xAF" "736\xE2\x80\xAF" "244"}, "2", {}},
+        {"46_apostrophe_thousands.csv", 1, {"t", "Betrag", "Stueck"},
+         {"1", "1'234.50", "12\xE2\x80\x99" "345\xE2\x80\x99" "678"}, "2", {}},
+        {"47_blank_thousands_tab.txt", 1, {"t", "valeur", "nombre"}, {"0,0", "163 496,508", "58 212 109"}, "2", {}},
+        {"47_blank_thousands_tab.txt", 0, {"t", "valeur", "nombre"}, {"0,0", "163 496,508", "58 212 109"}, "1", {}},
+        {"48_indian_grouping.csv", 1, {"day", "amount", "count"}, {"1", "2,07,372.49", "12,12,657"}, "2", {}},
+        {"49_padded_fractions.csv", 1, {"t", "Frac"}, {"1", "3   1/3  "}, "2", {}},
+        {"50_more_error_words.csv", 1, {"t", "a", "b"}, {"1", "#N/D", "1.#INF00"}, "2",
+         {"Column 2: 5 missing values", "Column 3: 2 missing values"}, {"text"}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},

@@ -345,6 +345,44 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"43_localised_spreadsheet_errors.csv", "-header 1 -x 1 -y 2 3",
          {{0, {{1, 2.5}, {3, 3.75}}}, {1, {{2, 0.5}, {4, 1.25}}}}, "Nr", {"Wert", "Rate"},
          {"Column 2: 2 missing values", "Column 3: 2 missing values"}, {}},
+        // Thousands grouped as French, Polish, Russian, Swiss, R and Indian
+        // writers group them (pandas reads each field as text; the values
+        // are those fields with their marks removed and the decimal comma
+        // made a point, as what_peers_read.py prints them). No-break spaces
+        // U+00A0 in a semicolon export, dates day first.
+        {"44_nbsp_thousands_semicolon.csv", "-header 1 -d 1 -dformat %d/%m/%Y -y 2 3",
+         {{0, {{61042, 12345.67}, {61043, 987.1}, {61053, 1000000}, {61054, -4210.05}}},
+          {1, {{61042, 1048576}, {61043, 2500}, {61053, 17}, {61054, 310002}}}},
+         "Time", {"Montant", "Nombre"}, {}, {}},
+        // Narrow no-break spaces U+202F and the minus sign U+2212 between tabs.
+        {"45_narrow_nbsp_thousands_tab.txt", "-header 1 -x 1 -y 2 3",
+         {{0, {{0.5, 14289.423}, {1, 1100.892}, {1.5, -13245.981}}}, {1, {{0.5, 204736244}, {1, 607798}, {1.5, 359}}}},
+         "t", {"Puissance", "Compteur"}, {}, {}},
+        // Swiss groups: ' and U+2019 beside a decimal point, in a semicolon file.
+        {"46_apostrophe_thousands.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 1234.5}, {2, 987.25}, {3, 45000.05}}}, {1, {{1, 12345678}, {2, 1000}, {3, 7}}}}, "t",
+         {"Betrag", "Stueck"}, {}, {}},
+        // R's format(big.mark = " ", decimal.mark = ","): blanks group
+        // thousands between tabs, with and without -header.
+        {"47_blank_thousands_tab.txt", "-header 1 -x 1 -y 2 3",
+         {{0, {{0, 163496.508}, {0.5, 51.903}, {1, 1056.899}}}, {1, {{0, 58212109}, {0.5, 55111523}, {1, 338462}}}},
+         "t", {"valeur", "nombre"}, {}, {}},
+        {"47_blank_thousands_tab.txt", "-x 1 -y 2 3",
+         {{0, {{0, 163496.508}, {0.5, 51.903}, {1, 1056.899}}}, {1, {{0, 58212109}, {0.5, 55111523}, {1, 338462}}}},
+         "", {}, {}, {"Parsing Error: No number read in x or y columns."}},
+        // Lakh groups of an en_IN writer in a comma file.
+        {"48_indian_grouping.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 207372.49}, {2, 1705533.15}, {3, 45920.5}}}, {1, {{1, 1212657}, {2, 719}, {3, 10237190}}}}, "day",
+         {"amount", "count"}, {}, {}},
+        // Fractions padded in quotes; 3 1/3 is Python's float(Fraction(10, 3)).
+        {"49_padded_fractions.csv", "-header 1 -x 1 -y 2",
+         {{0, {{1, 3.3333333333333335}, {2, 0.5}, {3, 0.25}, {4, 1.75}, {5, 3}}}}, "t", {"Frac"}, {}, {}},
+        // Error words of Spanish, Italian and Dutch spreadsheets and
+        // another's Err:502 are missing; an old C runtime's NaN is missing,
+        // its infinity infinite (the row left out and said).
+        {"50_more_error_words.csv", "-header 1 -x 1 -y 2 3", {{0, {{6, 7.25}}}, {1, {{4, 2.5}, {6, 3.5}}}}, "t",
+         {"a", "b"}, {"Column 2: 3 missing values", "Column 3: 2 missing values"},
+         {"Parsing Error: Inf value read in y column.", "Parsing Error: Inf value read in y column."}},
         // An empty last field and a short row: missing values, as pandas
         // counts NaN (b: 2, c: 2).
         {"36_empty_last_field_and_short_row.csv", "-header 1 -x 1 -y 2 3",
@@ -864,6 +902,24 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
          {3.5e-07, -1.125e-07}, ""},
         {"error values of a German spreadsheet", "Nr;Wert", ';', {"2,5", "#NV", "3,75", "#WERT!", "#ZAHL!"},
          "-header 1 -x 1 -y 2", {2.5, na, 3.75, na, na}, "Column 2: 120000 missing values"},
+        // Thousands grouped by no-break spaces, apostrophes, blanks between
+        // tabs and lakh groups; fractions padded in quotes; more error words.
+        {"no-break spaces", "Nr;Montant", ';',
+         {"12\xC2\xA0" "345,67", "987,10", "1\xC2\xA0" "000\xC2\xA0" "000,00", "\xE2\x88\x92" "4\xC2\xA0" "210,05"},
+         "-header 1 -x 1 -y 2", {12345.67, 987.1, 1000000, -4210.05}, ""},
+        {"narrow no-break spaces between tabs", "t\tv", '\t',
+         {"14\xE2\x80\xAF" "289,423", "\xE2\x88\x92" "13\xE2\x80\xAF" "245,981", "359"}, "-header 1 -x 1 -y 2",
+         {14289.423, -13245.981, 359}, ""},
+        {"apostrophes", "t;v", ';', {"1'234.50", "12\xE2\x80\x99" "345\xE2\x80\x99" "678", "987.25"},
+         "-header 1 -x 1 -y 2", {1234.5, 12345678, 987.25}, ""},
+        {"blanks between tabs", "t\tv", '\t', {"163 496,508", "58 212 109", "51,903"}, "-header 1 -x 1 -y 2",
+         {163496.508, 58212109, 51.903}, ""},
+        {"lakh groups in quotes", "t,v", ',', {"\"2,07,372.49\"", "\"1,02,37,190\"", "\"719\""}, "-header 1 -x 1 -y 2",
+         {207372.49, 10237190, 719}, ""},
+        {"padded fractions in quotes", "t;v", ';', {"\" 1/2  \"", "\"3   1/3  \"", "\"3   \""}, "-header 1 -x 1 -y 2",
+         {0.5, 3.3333333333333335, 3}, ""},
+        {"more error words", "t;v", ';', {"2,5", "#N/D", "Err:502", "#WAARDE!", "-1.#IND00"}, "-header 1 -x 1 -y 2",
+         {2.5, na, na, na, na}, "Column 2: 160000 missing values"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

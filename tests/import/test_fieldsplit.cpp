@@ -145,6 +145,17 @@ TEST(FieldStyle, IsDecidedFromTheFirstRowsTogether)
          FieldStyle::Tab},
         {"commas grouping thousands between tabs", "Date\tUnits\tPrice", {"1/2/2026\t1,250\t$3.50\n"}, FieldStyle::Tab},
         {"a comma and a blank between tab fields", std::nullopt, {"1, 2\t3\n", "4, 5\t6\n"}, FieldStyle::Blank},
+        // Blanks that group thousands between tabs and semicolons (R's
+        // format(big.mark = " ") written by write.table and write.csv2);
+        // numbers set apart by blanks that no group rule reads stay apart.
+        {"blanks grouping thousands between tabs", std::nullopt,
+         {"t\tvaleur\tnombre\n", " 0,0\t163 496,508\t58 212 109\n", " 0,5\t51,903\t55 111 523\n",
+          " 1,0\t1 056,899\t338 462\n"},
+         FieldStyle::Tab},
+        {"blanks grouping thousands between semicolons", std::nullopt, {"1;1 234\n", "2;12 345 678\n"},
+         FieldStyle::Semicolon},
+        {"numbers apart in a tab field", std::nullopt, {"1\t10 20\n", "2\t30 40\n"}, FieldStyle::Blank},
+        {"groups of three apart in a comma field", std::nullopt, {"1,1 234\n", "2,2 345\n"}, FieldStyle::Blank},
         {"rows of words only", std::nullopt, {"a;b, c\n", "d;e, f\n"}, FieldStyle::Blank},
         {"one row", std::nullopt, {"1\t\t3"}, FieldStyle::Blank},
         {"no row", std::nullopt, {}, FieldStyle::Blank},
@@ -216,6 +227,15 @@ TEST(FieldFormat, DecimalCommasAreDecidedFromTheFirstRows)
         {"a comma between blank fields", std::nullopt, {"1, 2 3\n"}, {FieldStyle::Blank}},
         {"commas that may group thousands between blanks", std::nullopt, {"1,250 3\n"}, {FieldStyle::Blank}},
         {"a point beside decimal commas between blanks", std::nullopt, {"1,5 2.5\n"}, {FieldStyle::Blank}},
+        // Numbers grouped by blanks, no-break spaces and apostrophes show
+        // their decimal marks.
+        {"blanks grouping thousands between tabs", std::nullopt,
+         {" 0,0\t163 496,508\t58 212 109\n", " 1,0\t1 056,899\t338 462\n"}, {FieldStyle::Tab, true}},
+        {"no-break spaces grouping thousands", "Date;Montant;Nombre",
+         {"02/01/2026;12\xC2\xA0" "345,67;1\xC2\xA0" "048\xC2\xA0" "576\n"}, {FieldStyle::Semicolon, true}},
+        {"apostrophes grouping thousands between tabs", std::nullopt, {"1\t1'234.50\t12\xE2\x80\x99" "345\n"},
+         {FieldStyle::Tab, false, true}},
+        {"lakh groups between tabs", std::nullopt, {"1\t2,07,372.49\n", "2\t1,02,37,190\n"}, {FieldStyle::Tab, false, true}},
         // Comma files' commas separate: no decision.
         {"a comma file of quoted decimal commas", std::nullopt, {"1,\"2,5\"\n"}, {FieldStyle::Comma}},
     };
@@ -248,6 +268,14 @@ TEST(FieldFormat, ANumberShowsTheDecimalMarksThatReadIt)
         {"12", MarkReading::None},          {"01.02.2026", MarkReading::None},   {"192.168.1.1", MarkReading::None},
         {"1/2/2026", MarkReading::None},    {"12:30:45.5", MarkReading::None},   {"Last, kN", MarkReading::None},
         {"1.", MarkReading::None},          {"1,5,3", MarkReading::None},        {"", MarkReading::None},
+        // Lakh groups, and the marks that group thousands beside either
+        // decimal mark.
+        {"2,07,372.49", MarkReading::Point}, {"1,02,37,190", MarkReading::Point},
+        {"1'234.50", MarkReading::Point},    {"12\xC2\xA0" "345,67", MarkReading::Comma},
+        {"\xE2\x88\x92" "13\xE2\x80\xAF" "245,981", MarkReading::Comma}, {"163 496,508", MarkReading::Comma},
+        {"1\xC2\xA0" "245,50\xC2\xA0\xE2\x82\xAC", MarkReading::Comma}, {"1\xE2\x80\x99" "000", MarkReading::Either},
+        {"58 212 109", MarkReading::Either}, {"1'234'5", MarkReading::None},     {"12 30", MarkReading::None},
+        {"1'234.567,5", MarkReading::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(kro::import::markReading(c.text)), int(c.reading)) << c.text;
@@ -432,10 +460,15 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"-1,455", comma, FieldKind::Number, -1455, true},
         {"+12,345.5", comma, FieldKind::Number, 12345.5, true},
         {"999,999,999,999,999,999,999", comma, FieldKind::Number, 999999999999999999999.0, true},
+        // Beyond 53 bits and 19 digits: rounded as Python's float() rounds.
+        {"9,007,199,254,740,993", comma, FieldKind::Number, 9007199254740992.0, true},
+        {"1\xC2\xA0" "234,567890123456789012345", decimalComma, FieldKind::Number, 1234.567890123457},
+        {"345\xE2\x80\xAF" "608\xE2\x80\xAF" "942\xE2\x80\xAF" "992,53671", decimalComma, FieldKind::Number,
+         345608942992.5367},
         {"1,5", comma, FieldKind::Unclear, 0, true},
         {"0,455", comma, FieldKind::Unclear, 0, true},
         {"1234,567", comma, FieldKind::Unclear, 0, true},
-        {"1,45,000", comma, FieldKind::Unclear, 0, true},
+        {"1,45,500", comma, FieldKind::Number, 145500, true}, // lakh groups
         {"1,4550", comma, FieldKind::Unclear, 0, true},
         {"1,455.", comma, FieldKind::Unclear, 0, true},
         {"1,455.22.5", comma, FieldKind::Unclear, 0, true},
@@ -522,6 +555,62 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"1/2/2026", comma, FieldKind::Leading, 1},
         {"1.5/2", comma, FieldKind::Leading, 1.5},
         {"1 3/", comma, FieldKind::Leading, 1},
+        // Lakh groups where the decimal mark is the point: two digits each
+        // before the last three, after a first group of one or two.
+        {"2,07,372.49", comma, FieldKind::Number, 207372.49, true},
+        {"12,12,657", comma, FieldKind::Number, 1212657, true},
+        {"-1,02,37,190", tabPoint, FieldKind::Number, -10237190},
+        {"12,34,567.5", tabPoint, FieldKind::Number, 1234567.5},
+        {"1,23,45", comma, FieldKind::Unclear, 0, true},
+        {"123,45,678", comma, FieldKind::Unclear, 0, true},
+        {"1,23,456,789", comma, FieldKind::Unclear, 0, true},
+        {"1,234,56", comma, FieldKind::Unclear, 0, true},
+        {"1.02.37.190", decimalComma, FieldKind::Unclear, 0},
+        // The no-break spaces U+00A0 and U+202F, the thin space U+2009, the
+        // apostrophe and U+2019 group thousands in every style, with the
+        // file's decimal mark, or the one after the groups where the file's
+        // first rows left it open.
+        {"12\xC2\xA0" "345,67", decimalComma, FieldKind::Number, 12345.67},
+        {"1\xC2\xA0" "212\xC2\xA0" "657", decimalComma, FieldKind::Number, 1212657},
+        {"\xE2\x88\x92" "2\xC2\xA0" "662\xC2\xA0" "962,552", decimalComma, FieldKind::Number, -2662962.552},
+        {"207\xE2\x80\xAF" "372,49", tabComma, FieldKind::Number, 207372.49},
+        {"\xE2\x88\x92" "13\xE2\x80\xAF" "245,981", tabComma, FieldKind::Number, -13245.981},
+        {"1\xE2\x80\x89" "234\xE2\x80\x89" "567.25", comma, FieldKind::Number, 1234567.25},
+        {"1'234.50", semicolon, FieldKind::Number, 1234.5},
+        {"12\xE2\x80\x99" "345\xE2\x80\x99" "678", semicolon, FieldKind::Number, 12345678},
+        {"45'000.05", tabPoint, FieldKind::Number, 45000.05},
+        {"1'234", blank, FieldKind::Number, 1234},
+        {"1\xA0" "234,5", tabComma, FieldKind::Number, 1234.5}, // Latin-1
+        {"12\xC2\xA0" "345,67", semicolon, FieldKind::CommaMarks, 12345.67},
+        {"1\xC2\xA0" "245,50 \xE2\x82\xAC", decimalComma, FieldKind::Leading, 1245.5},
+        {"3,5\xC2\xA0%", decimalComma, FieldKind::Leading, 3.5},
+        {"1'234.50", tabComma, FieldKind::Unclear, 0},
+        {"1\xC2\xA0" "234,5", tabPoint, FieldKind::Unclear, 0},
+        {"1\xC2\xA0" "23,5", decimalComma, FieldKind::Unclear, 0},
+        {"1234\xC2\xA0" "567", decimalComma, FieldKind::Unclear, 0},
+        {"1\xC2\xA0" "234\xC2\xA0" "5", decimalComma, FieldKind::Unclear, 0},
+        {"1\xC2\xA0" "234.567,5", decimalComma, FieldKind::Unclear, 0},
+        {"1\xC2\xA0" "234,5\xC2\xA0" "678", decimalComma, FieldKind::Unclear, 0},
+        {"1'5", semicolon, FieldKind::Unclear, 0},
+        // A blank groups thousands between tabs and semicolons and inside
+        // quotes; between commas it stays text after a number.
+        {"163 496,508", tabComma, FieldKind::Number, 163496.508},
+        {"58 212 109", tabComma, FieldKind::Number, 58212109},
+        {"-1 234.5", tabPoint, FieldKind::Number, -1234.5},
+        {"1 234,5", semicolon, FieldKind::CommaMarks, 1234.5},
+        {"1 234", comma, FieldKind::Number, 1234, true},
+        {"1 234", comma, FieldKind::Leading, 1},
+        {"12 30", tab, FieldKind::Unclear, 0},
+        {"12 5/8", tab, FieldKind::Number, 12.625},
+        {"5 V", tab, FieldKind::Leading, 5},
+        // An old C runtime's infinity; its NaN is missing.
+        {"1.#INF00", decimalComma, FieldKind::Number, HUGE_VAL},
+        {"-1.#INF00", comma, FieldKind::Number, -HUGE_VAL},
+        {"1.#INF", blank, FieldKind::Number, HUGE_VAL},
+        {"-1.#INF00e+000", tab, FieldKind::Number, -HUGE_VAL},
+        {"-1.#IND00", decimalComma, FieldKind::Missing, 0},
+        {"1.#QNAN0", comma, FieldKind::Missing, 0},
+        {"1.#INF0x", comma, FieldKind::Leading, 1},
     };
     for (const Case& c : cases) {
         // In a buffer of the text's size: a read past the field is seen by
@@ -537,7 +626,7 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         EXPECT_EQ(int(kind), int(c.kind)) << c.text << ' ' << name(c.format.style)
                                           << (c.format.decimalComma ? " decimal comma" : "") << (c.quoted ? " quoted" : "");
         if (kro::import::holdsNumber(kind)) {
-            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+            EXPECT_EQ(v, c.value) << c.text;
         }
     }
 }
@@ -554,12 +643,23 @@ TEST(MissingWord, EverySpellingIsMissingAndNoOtherWord)
         "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!", "#NV", "#WERT!", "#BEZUG!", "#ZAHL!", "#VALEUR!",
         "#NOM?", "#NOMBRE!", "#NUL!", "#\xC2\xA1VALOR!", "#\xC2\xA1" "DIV/0!", "#\xC2\xA1REF!", "#\xC2\xBFNOMBRE?",
         "#\xC2\xA1NUM!", "#\xC2\xA1NULO!",
+        // ... in Spanish and Portuguese, Italian, Dutch, Polish and Russian,
+        // and another spreadsheet's numbered errors.
+        "#N/D", "#N\xC3\x9AM!", "#VALOR!", "#NULO!", "#NOME?", "#VALORE!", "#RIF!", "#NULLO!", "#WAARDE!", "#N/B",
+        "#GETAL!", "#DEEL/0!", "#VERW!", "#NAAM?", "#LEEG!", "#DZIEL/0!", "#LICZBA!", "#WARTO\xC5\x9A\xC4\x86!",
+        "#\xD0\x94\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5 \xD0\xBD\xD0\xB0 0!", "#\xD0\x94\xD0\x95\xD0\x9B/0!",
+        "#\xD0\x97\xD0\x9D\xD0\x90\xD0\xA7!", "#\xD0\xA1\xD0\xA1\xD0\xAB\xD0\x9B\xD0\x9A\xD0\x90!", "#\xD0\x98\xD0\x9C\xD0\xAF?",
+        "#\xD0\xA7\xD0\x98\xD0\xA1\xD0\x9B\xD0\x9E!", "#\xD0\x9D/\xD0\x94", "#\xD0\x9F\xD0\xA3\xD0\xA1\xD0\xA2\xD0\x9E!",
+        "Err:502", "Err:007",
+        // NaN with the digits of a precision, and in the e format.
+        "-1.#IND00", "1.#QNAN0", "1.#SNAN", "+1.#IND000000e+000",
     };
     for (const char* w : missing)
         EXPECT_TRUE(kro::import::isMissingWord(w)) << '"' << w << '"';
     const char* const notMissing[] = {"0", "+", "--", "..", "na", "N", "#", "NAs", "#DIV/0", "#VALUE", "#N/A!",
-                                      "#NAME!", "1.#INF", "nil", "None", " NA", "#nv", "#WERT",
-                                      "#NOMBRE?", "#VALOR!"};
+                                      "#NAME!", "1.#INF", "1.#INF00", "nil", "None", " NA", "#nv", "#WERT",
+                                      "#NOMBRE?", "#VALORE", "#N/D!", "Err:50", "Err:5021", "err:502", "Err:5O2",
+                                      "ERR:502", "2.#IND", "1.#INDx", "1.#IND00e", "1#IND", "E"};
     for (const char* w : notMissing)
         EXPECT_FALSE(kro::import::isMissingWord(w)) << '"' << w << '"';
 }

@@ -246,6 +246,12 @@ TEST(LineParser, EveryColumnReadsItsValueOrIsMissing)
         {"931.800.000,192.168.1.1,12.5", FieldStyle::Comma, {M, M, 12.5}},
         {"1.455,22;931.800.000;1,455.22\r\n", FieldStyle::Semicolon, {1455.22, 931800000, M}},
         {"7,4\t1,455\t\"1,455\"", FieldStyle::Tab, {M, M, 1455}},
+        // Blanks inside quotes are passed over as outside them: fractions
+        // padded in quotes (3 1/3 is Python's float(Fraction(10, 3))), and
+        // a blank grouping thousands.
+        {"\" 1/2  \";\"3   1/3  \";\" 12 345 \"", FieldStyle::Semicolon, {0.5, 3.3333333333333335, 12345}},
+        // A row that begins with an error value of several words is data.
+        {"#\xD0\x94\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5 \xD0\xBD\xD0\xB0 0!;Err:502;7", FieldStyle::Semicolon, {M, M, 7}},
     };
     for (const Case& c : cases) {
         FileObject fo = source(-1, {0, 1, 2});

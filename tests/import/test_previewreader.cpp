@@ -47,6 +47,7 @@ TEST(PreviewFields, SeparatorsApostrophesAndCarets)
         {"  leading and trailing  ", {"leading", "and", "trailing"}},
         {"a'b 7", {"a", "7"}},            // what follows an apostrophe in a field is dropped
         {"'a 2 3", {"", "2", "3"}},       // a field that begins with one stays empty but takes its column
+        {"1'234.50 12'3' 4'", {"1'234.50", "12'3", "4"}}, // one between digits groups thousands
         {"x^2 y", {"x", "y"}},
         {"^a,b", {"", "b"}},
         {"1 2\r3", {"1", "2"}},           // a carriage return ends the field

@@ -16,6 +16,7 @@
 #include "tabs/plotterquad.h"
 #include "tabs/progressbar.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -297,6 +298,56 @@ TEST_F(LiveLinks, EveryValueOfARowStaysInItsColumn)
         // Said once per link.
         send(c.text, label);
         EXPECT_EQ(transcripts.filter(QRegularExpression("^Note: ")).size(), notes.size());
+    }
+}
+
+// Thousands grouped as French, Swiss, R and Indian writers group them,
+// fractions padded in quotes and more spreadsheet error words, sent as the
+// texts of links: read as the loader reads the same files (the values are
+// those of the loader's test of these files).
+TEST_F(LiveLinks, NumbersGroupedInTheWaysOfManyLocalesAreRead)
+{
+    struct Case {
+        const char* file;
+        int x;
+        std::vector<int> ys;
+        std::vector<Points> curves;
+        const char* note; // a part of the note; empty: none
+    };
+    const Case cases[] = {
+        {"44_nbsp_thousands_semicolon.csv", -1, {1, 2},
+         {{0, 12345.67, 1, 987.1, 2, 1000000, 3, -4210.05}, {0, 1048576, 1, 2500, 2, 17, 3, 310002}}, ""},
+        {"45_narrow_nbsp_thousands_tab.txt", 0, {1, 2},
+         {{0.5, 14289.423, 1, 1100.892, 1.5, -13245.981}, {0.5, 204736244, 1, 607798, 1.5, 359}}, ""},
+        {"46_apostrophe_thousands.csv", 0, {1, 2}, {{1, 1234.5, 2, 987.25, 3, 45000.05}, {1, 12345678, 2, 1000, 3, 7}},
+         ""},
+        {"47_blank_thousands_tab.txt", 0, {1, 2},
+         {{0, 163496.508, 0.5, 51.903, 1, 1056.899}, {0, 58212109, 0.5, 55111523, 1, 338462}}, ""},
+        {"48_indian_grouping.csv", 0, {1, 2}, {{1, 207372.49, 2, 1705533.15, 3, 45920.5}, {1, 1212657, 2, 719, 3, 10237190}},
+         ""},
+        {"49_padded_fractions.csv", 0, {1}, {{1, 3.3333333333333335, 2, 0.5, 3, 0.25, 4, 1.75, 5, 3}}, ""},
+        {"50_more_error_words.csv", 0, {1}, {{6, 7.25}}, "Column 2: 5 missing values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../import/data/realfiles/") + QLatin1String(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString label = QString::fromLatin1(c.file);
+        FileObject f = columns(c.x, c.ys);
+        f.m_header = 1;
+        transcripts.clear();
+        announce(f, -1, true, label);
+        // As the links hand their bytes on: one character per byte.
+        send(QString::fromLatin1(file.readAll()), label);
+        for (std::size_t k = 0; k < c.curves.size(); ++k)
+            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
+        const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].contains(QLatin1String(c.note))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        }
     }
 }
 
