@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/appfolders.h"
 #include "core/keptscripts.h"
@@ -469,4 +470,65 @@ TEST_F(Program, AStartRemovesWhatSavesKilledMidwayLeft)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(running.temporaryName()));
     EXPECT_TRUE(running.commit(true)) << running.error().toStdString();
+}
+
+// "-o" never replaces a file the same plot command reads, however the
+// output is named (the same name, a relative path, a symbolic link, a hard
+// link): the command says so and writes nothing; an output file of its own
+// is written as always.
+TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
+{
+    const QByteArray data = "1 10 100\n2 20 200\n3 30 300\n";
+    for (const char* name : {"d.dat", "e.dat"})
+        kro::test::writeFile(m_home.filePath(name), data);
+    ASSERT_TRUE(QDir(m_home.path()).mkpath("sub"));
+    ASSERT_TRUE(QFile::link(m_home.filePath("d.dat"), m_home.filePath("link.dat")));
+    ASSERT_EQ(::link(QFile::encodeName(m_home.filePath("d.dat")).constData(),
+                     QFile::encodeName(m_home.filePath("hard.dat")).constData()),
+              0);
+    const struct {
+        const char* what;
+        QByteArray command;
+        QString refused;  // the output file as the message names it
+    } cases[] = {
+        {"the same name", "kro -f d.dat -x 1 -y 2 -o d", "d.dat"},
+        {"a relative path", "kro -f d.dat -x 1 -y 2 -o sub/../d", "sub/../d.dat"},
+        {"an absolute path", "kro -f d.dat -x 1 -y 2 -o " + m_home.filePath("d").toUtf8(), m_home.filePath("d.dat")},
+        {"a symbolic link to it", "kro -f d.dat -x 1 -y 2 -o link", "link.dat"},
+        {"the file a symbolic link read names", "kro -f link.dat -x 1 -y 3 -o d", "d.dat"},
+        {"a hard link to it", "kro -f d.dat -x 1 -y 2 -o hard", "hard.dat"},
+        {"the second of two files read", "kro -f e.dat d.dat -x 1 -y 2 -o d", "d.dat"},
+    };
+    QByteArray script = "sink " + m_home.filePath("log.txt").toUtf8() + "\n";
+    for (const auto& c : cases)
+        script += c.command + "\n";
+    script += "kro -f d.dat -x 1 -y 2 -o out\nexit\n";
+    kro::test::writeFile(m_home.filePath("s.krs"), script);
+    QProcess p;
+    start(p, {"s.krs"});
+    ASSERT_TRUE(p.waitForFinished(60000)) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+
+    const QString log = QString::fromUtf8(kro::test::readFile(m_home.filePath("log.txt")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(log.contains(QStringLiteral("Error: %1 is a file this command reads (").arg(c.refused)))
+            << log.toStdString();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("; the data were not saved.")), qsizetype(std::size(cases)));
+    for (const char* name : {"d.dat", "e.dat", "hard.dat"})
+        EXPECT_EQ(kro::test::readFile(m_home.filePath(name)), data) << name;
+    EXPECT_TRUE(QFileInfo(m_home.filePath("link.dat")).isSymLink());
+    EXPECT_TRUE(QDir(m_home.path()).entryList({"*.part*"}).isEmpty());
+    // The output of its own: the plotted pairs, as pandas reads columns 1
+    // and 2 of the file.
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Data written to: out.dat"))) << log.toStdString();
+    const QList<QByteArray> rows = kro::test::readFile(m_home.filePath("out.dat")).trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QList<QByteArray> cells = rows[i].split(',');
+        ASSERT_EQ(cells.size(), 2) << rows[i].toStdString();
+        EXPECT_EQ(cells[0].toDouble(), i + 1.0);
+        EXPECT_EQ(cells[1].toDouble(), 10.0 * (i + 1));
+    }
 }
