@@ -53,6 +53,7 @@ const char* causeWord(AbruptEnd why)
     switch (why) {
     case AbruptEnd::Terminated: return "SIGTERM";
     case AbruptEnd::HungUp: return "SIGHUP";
+    case AbruptEnd::Interrupted: return "SIGINT";
     case AbruptEnd::DisplayLost: return "display";
     }
     return "display";
@@ -414,8 +415,9 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
             const QList<QByteArray> fields = line.split('\t');
             if (fields.size() != 3)
                 continue;
-            const AbruptEnd why = fields[0] == "SIGTERM" ? AbruptEnd::Terminated
+            const AbruptEnd why = fields[0] == "SIGTERM"  ? AbruptEnd::Terminated
                                   : fields[0] == "SIGHUP" ? AbruptEnd::HungUp
+                                  : fields[0] == "SIGINT" ? AbruptEnd::Interrupted
                                                           : AbruptEnd::DisplayLost;
             records.push_back({why, QString::fromUtf8(unescaped(fields[1])), QFile::decodeName(unescaped(fields[2]))});
         }

@@ -5,10 +5,10 @@
 // (the application folder, then the temporary folder).
 //
 // The script editor holds the text of every unsaved script here as plain
-// data. An end from outside (SIGTERM, SIGHUP) writes them from the event
-// loop; an end through exit() (the toolkit's, when the connection to the
-// display breaks) writes them from exit(), with the C library alone: the
-// toolkit may be broken or half gone then. Each text so kept is recorded
+// data. An end from outside (SIGTERM, SIGHUP, SIGINT) writes them from the
+// event loop; an end through exit() (the toolkit's, when the connection to
+// the display breaks) writes them from exit(), with the C library alone:
+// the toolkit may be broken or half gone then. Each text so kept is recorded
 // beside it, and the next start says where it is.
 #include <QString>
 #include <QStringList>
@@ -19,7 +19,7 @@
 namespace kro {
 
 // Why the program ended without asking about unsaved scripts.
-enum class AbruptEnd { Terminated, HungUp, DisplayLost };
+enum class AbruptEnd { Terminated, HungUp, Interrupted, DisplayLost };
 
 struct KeptScript {
     QString label;  // the tab's name: "new 1", "run.krs"

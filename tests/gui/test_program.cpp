@@ -228,11 +228,12 @@ TEST_F(Program, ASavePastTheFileSizeLimitFailsWithItsReasonAndTheScriptGoesOn)
     EXPECT_TRUE(kro::test::readFile(m_home.filePath("after.dat")).startsWith("0.000000000000000,0"));
 }
 
-// Ended from outside (a logout's SIGTERM, a closed terminal's SIGHUP) or by
-// exit() (as the toolkit ends the program when its display connection
-// breaks) while the script editor holds text the user typed and did not
-// save: the text goes to a file of its own, the history and the layout are
-// saved as at any end, and the next start says where the text is.
+// Ended from outside (a logout's SIGTERM, a closed terminal's SIGHUP,
+// Ctrl+C's SIGINT in the terminal that started it) or by exit() (as the
+// toolkit ends the program when its display connection breaks) while the
+// script editor holds text the user typed and did not save: the text goes
+// to a file of its own, the history and the layout are saved as at any
+// end, and the next start says where the text is, once.
 TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
 {
     const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
@@ -247,6 +248,7 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
     } cases[] = {
         {"SIGTERM", SIGTERM, "when the program was ended by SIGTERM"},
         {"SIGHUP", SIGHUP, "when the program was ended by SIGHUP"},
+        {"SIGINT", SIGINT, "when the program was ended by Ctrl+C (SIGINT)"},
         {"exit()", 0, "when the program lost its display"},
     };
     const QString record = QDir(appFolder).filePath(kro::keptScriptsRecordName());
@@ -530,5 +532,32 @@ TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
         ASSERT_EQ(cells.size(), 2) << rows[i].toStdString();
         EXPECT_EQ(cells[0].toDouble(), i + 1.0);
         EXPECT_EQ(cells[1].toDouble(), 10.0 * (i + 1));
+    }
+}
+
+// SIGTERM, SIGHUP or SIGINT while the main window is being built ends the
+// start as an exit. Here the window's start-up script warns, in a box that
+// waits for an answer, about a broken device file before the window stands.
+TEST_F(Program, EndedWhileTheWindowIsBuiltItEndsAsAnExit)
+{
+    kro::test::writeFile(m_home.filePath("broken.json"), "{ not a device file");
+    kro::test::writeFile(m_home.filePath("s.krs"), "loaddevices broken.json\ntitle after\n");
+    const QString settings = m_home.filePath("config/KROSoftware/kro.conf");
+    const QByteArray fresh = kro::test::readFile(settings);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        kro::test::writeFile(settings, fresh);
+        QProcess p;
+        start(p, {"s.krs"});
+        // The window notes its first start as it is built, just before its
+        // start-up script runs.
+        ASSERT_TRUE(kro::test::waitUntil([&] { return kro::test::readFile(settings).contains("doduvurede"); }))
+            << p.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        const bool ended = p.waitForFinished(20000);
+        stop(p);
+        ASSERT_TRUE(ended) << "runs on";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+        EXPECT_EQ(p.exitCode(), 0);
     }
 }
