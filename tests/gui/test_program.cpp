@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -533,6 +534,89 @@ TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
         EXPECT_EQ(cells[0].toDouble(), i + 1.0);
         EXPECT_EQ(cells[1].toDouble(), 10.0 * (i + 1));
     }
+}
+
+namespace {
+
+// Two windows that run a script calling another: each adds both calls to
+// its history, and writes "<name>-done.dat" once both have run.
+void writeHistoryScripts(const QString& folder, const QString& name)
+{
+    kro::test::writeFile(QDir(folder).filePath(name + ".krs"), "sub-" + name.toUtf8() + ".krs\n");
+    kro::test::writeFile(QDir(folder).filePath("sub-" + name + ".krs"),
+                         "kro -f wave.dat -x 1 -y 2 -o " + name.toUtf8() + "-done\n");
+}
+
+} // namespace
+
+// Two windows share the command history: each adds its own new commands to
+// the file as it stands when it ends, whichever ends last, also when both
+// end together.
+TEST_F(Program, TwoWindowsEachAddTheirOwnCommandsToTheHistory)
+{
+    const QString history = m_home.filePath("data/KRO/command.hist");
+    for (const char* name : {"a", "b"})
+        writeHistoryScripts(m_home.path(), QString::fromLatin1(name));
+    const QByteArray before = "old 1\nold 2\n";
+    const QByteArray ofA = "a.krs\nsub-a.krs\n", ofB = "b.krs\nsub-b.krs\n";
+    const struct {
+        const char* what;
+        bool together;
+    } cases[] = {{"one after the other", false}, {"together", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kro::test::writeFile(history, before);
+        QFile::remove(m_home.filePath("a-done.dat"));
+        QFile::remove(m_home.filePath("b-done.dat"));
+        QProcess windows[2];
+        start(windows[0], {"a.krs"});
+        start(windows[1], {"b.krs"});
+        ASSERT_TRUE(kro::test::waitUntil([&] {
+            return QFileInfo::exists(m_home.filePath("a-done.dat")) && QFileInfo::exists(m_home.filePath("b-done.dat"));
+        })) << windows[0].readAllStandardError().toStdString() << windows[1].readAllStandardError().toStdString();
+        for (QProcess& w : windows) {
+            ASSERT_EQ(::kill(pid_t(w.processId()), SIGTERM), 0);
+            if (!c.together) {
+                ASSERT_TRUE(w.waitForFinished(20000));
+            }
+        }
+        for (QProcess& w : windows) {
+            ASSERT_TRUE(w.state() == QProcess::NotRunning || w.waitForFinished(20000));
+            EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardError().toStdString();
+        }
+        const QByteArray written = kro::test::readFile(history);
+        if (c.together) {
+            EXPECT_TRUE(written == before + ofA + ofB || written == before + ofB + ofA) << written.toStdString();
+        } else {
+            EXPECT_EQ(written, before + ofA + ofB);
+        }
+        EXPECT_FALSE(QFileInfo::exists(history + ".lock"));
+    }
+}
+
+// A window that ends while another writes the history (holding its lock)
+// waits for it and adds its commands to what that one wrote.
+TEST_F(Program, AWindowEndingWhileAnotherWritesTheHistoryWaitsForIt)
+{
+    const QString history = m_home.filePath("data/KRO/command.hist");
+    writeHistoryScripts(m_home.path(), QStringLiteral("a"));
+    kro::test::writeFile(history, "old 1\n");
+    QProcess p;
+    start(p, {"a.krs"});
+    ASSERT_TRUE(kro::test::waitUntil([&] { return QFileInfo::exists(m_home.filePath("a-done.dat")); }))
+        << p.readAllStandardError().toStdString();
+    {
+        QLockFile other(history + ".lock");
+        ASSERT_TRUE(other.tryLock(0));
+        ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+        // A window that did not wait would have written the file by now.
+        p.waitForFinished(3000);
+        QString why;
+        ASSERT_TRUE(kro::writeFileReplacing(history, "old 1\nother window\n", &why)) << why.toStdString();
+    }
+    ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(kro::test::readFile(history), "old 1\nother window\na.krs\nsub-a.krs\n");
 }
 
 // SIGTERM, SIGHUP or SIGINT while the main window is being built ends the
