@@ -565,7 +565,12 @@ void KROGui::sayKeptScripts()
         case kro::AbruptEnd::Interrupted: when = tr("when the program was ended by Ctrl+C (SIGINT)"); break;
         case kro::AbruptEnd::Terminated: when = tr("when the program was ended by SIGTERM"); break;
         }
-        say(tr("Warning: The script %1 was not saved %2. Its text was kept in %3.").arg(kept.label, when, kept.path));
+        if (kept.path.isEmpty())
+            say(tr("Warning: The script %1 was not saved %2. Its text could not be kept (%3).")
+                    .arg(kept.label, when, kept.error));
+        else
+            say(tr("Warning: The script %1 was not saved %2. Its text was kept in %3.")
+                    .arg(kept.label, when, kept.path));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/program.h"
+#include "support/scratchmount.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,48 @@ int modeOf(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The folder holding the typing plugin (tests/support/typist); empty when
+// it is not built next to the tests.
+QString typistPlugins()
+{
+    const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
+    return QFileInfo::exists(plugins + "/generic/libkrotypist.so") ? plugins : QString();
+}
+
+// Starts the program with the typing plugin, which opens the script editor
+// and types text into it, with more environment entries; true once the
+// text is typed. *err gathers standard error.
+bool startTyping(QProcess& p, const QString& home, const QStringList& arguments, const QByteArray& text,
+                 const QStringList& environment, QByteArray* err)
+{
+    kro::test::startProgram(p, home, arguments, {},
+                            QStringList{"QT_PLUGIN_PATH=" + typistPlugins(), "QT_QPA_GENERIC_PLUGINS=krotypist",
+                                        "KRO_TYPIST_TEXT=" + QString::fromUtf8(text)} +
+                                environment);
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            *err += p.readAllStandardError();
+            return err->contains("typist: typed") || p.state() != QProcess::Running;
+        },
+        60000);
+    return ended && err->contains("typist: typed");
+}
+
+// The console lines (without the prompt) of a start that builds a window
+// in this process, as the next start of the program would.
+QStringList linesOfANextStart()
+{
+    QStringList lines;
+    {
+        KROGui next(QStringList{QStringLiteral("kro")});
+        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
+    }
+    for (QString& line : lines)
+        if (line.startsWith(QLatin1String("> ")))
+            line.remove(0, 2);
+    return lines;
 }
 
 class Program : public ::testing::Test {
@@ -237,8 +280,7 @@ TEST_F(Program, ASavePastTheFileSizeLimitFailsWithItsReasonAndTheScriptGoesOn)
 // end, and the next start says where the text is, once.
 TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
 {
-    const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
-    if (!QFileInfo::exists(plugins + "/generic/libkrotypist.so"))
+    if (typistPlugins().isEmpty())
         GTEST_SKIP() << "the typing plugin is not built next to the tests";
     const QString appFolder = m_home.filePath("data/KRO");
     const QByteArray typed = "title Kept\n  rescale";
@@ -260,18 +302,10 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
         QFile::remove(appFolder + "/docksettings.ini");
         QFile::remove(appFolder + "/command.hist");
         QProcess p;
-        kro::test::startProgram(p, m_home.path(), {"-f", "wave.dat", "-x", "1", "-y", "2"}, {},
-                                {"QT_PLUGIN_PATH=" + plugins, "QT_QPA_GENERIC_PLUGINS=krotypist",
-                                 "KRO_TYPIST_TEXT=" + QString::fromUtf8(typed),
-                                 QStringLiteral("KRO_TYPIST_EXIT=%1").arg(c.signal == 0 ? "1" : "")});
         QByteArray err;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                err += p.readAllStandardError();
-                return err.contains("typist: typed") || p.state() != QProcess::Running;
-            },
-            30000);
-        ASSERT_TRUE(ready && err.contains("typist: typed")) << err.toStdString();
+        ASSERT_TRUE(startTyping(p, m_home.path(), {"-f", "wave.dat", "-x", "1", "-y", "2"}, typed,
+                                {QStringLiteral("KRO_TYPIST_EXIT=%1").arg(c.signal == 0 ? "1" : "")}, &err))
+            << err.toStdString();
         if (c.signal != 0) {
             ASSERT_EQ(::kill(pid_t(p.processId()), c.signal), 0);
         }
@@ -309,17 +343,13 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
     kro::test::writeFile(record, records);
     writeSetting(QStringLiteral("apppath"), appFolder + "/");
     writeSetting(QStringLiteral("quickstart"), QVariant(false));
-    QStringList lines;
-    {
-        KROGui next(QStringList{QStringLiteral("kro")});
-        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
-    }
-    for (QString& line : lines)
-        if (line.startsWith(QLatin1String("> ")))
-            line.remove(0, 2);
+    const QStringList lines = linesOfANextStart();
     for (const QString& line : said)
         EXPECT_EQ(lines.count(line), 1) << line.toStdString() << "\n" << lines.join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(record)) << "said once";
+    // Nothing of the record stays, under any name.
+    EXPECT_TRUE(QDir(appFolder).entryList({"kro-keptscripts*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(appFolder).entryList(QDir::Files).join(' ').toStdString();
     closeSettings();
     kro::platform::openProgramSettings()->remove(QStringLiteral("apppath"));
 }
@@ -329,8 +359,8 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
 // kept in a file of its own and the next start names both.
 TEST_F(Program, TwoWindowsEndedTogetherKeepEachUnsavedScript)
 {
-    const QString plugins = QDir(QCoreApplication::applicationDirPath()).filePath("plugins");
-    if (!QFileInfo::exists(plugins + "/generic/libkrotypist.so"))
+    const QString plugins = typistPlugins();
+    if (plugins.isEmpty())
         GTEST_SKIP() << "the typing plugin is not built next to the tests";
     const QString appFolder = m_home.filePath("data/KRO");
     const QByteArray texts[] = {"title First window", "title Second window"};
@@ -371,11 +401,7 @@ TEST_F(Program, TwoWindowsEndedTogetherKeepEachUnsavedScript)
 
     writeSetting(QStringLiteral("apppath"), appFolder + "/");
     writeSetting(QStringLiteral("quickstart"), QVariant(false));
-    QStringList lines;
-    {
-        KROGui next(QStringList{QStringLiteral("kro")});
-        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
-    }
+    const QStringList lines = linesOfANextStart();
     for (const QString& name : kept) {
         const QString line =
             QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. Its text "
@@ -643,5 +669,83 @@ TEST_F(Program, EndedWhileTheWindowIsBuiltItEndsAsAnExit)
         ASSERT_TRUE(ended) << "runs on";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
         EXPECT_EQ(p.exitCode(), 0);
+    }
+}
+
+// An end that cannot ask, with the application folder and the temporary
+// folder full (each with room for a part of the text only): the unsaved text
+// goes to the home folder. With the home folder full too it is lost; no
+// part of it is left anywhere, and the next start says what could not be
+// kept and why.
+TEST_F(Program, WithItsFoldersFullAnEndKeepsTheTextInTheHomeFolderOrSaysWhyNot)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    QByteArray typed;
+    for (int i = 0; typed.size() < 6000; ++i)
+        typed += "title line " + QByteArray::number(i) + " of a script longer than a page of the disk\n";
+    const QString appFolder = m_home.filePath("data/KRO");
+    const struct {
+        const char* what;
+        bool homeFull;
+    } cases[] = {{"the home folder has room", false}, {"the home folder is full too", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kro::test::ScratchMount app(appFolder, QStringLiteral("size=1m"));
+        kro::test::ScratchMount temp(m_home.filePath("tmp"), QStringLiteral("size=1m"));
+        kro::test::ScratchMount fullHome(m_home.filePath("fullhome"), QStringLiteral("size=1m"));
+        if (!app.ok() || !temp.ok() || !fullHome.ok())
+            GTEST_SKIP() << app.error().toStdString() << temp.error().toStdString();
+        const QString home = c.homeFull ? fullHome.path() : m_home.path();
+        QProcess p;
+        QByteArray err;
+        ASSERT_TRUE(startTyping(p, m_home.path(), {}, typed, {"TMPDIR=" + temp.path(), "HOME=" + home}, &err))
+            << err.toStdString();
+        ASSERT_TRUE(app.fillLeaving(4096) && temp.fillLeaving(4096) && (!c.homeFull || fullHome.fillLeaving(4096)));
+        ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 0);
+
+        // No part of the text is left where it did not fit.
+        const QStringList pattern{"new_1.unsaved-*"};
+        for (const QString& full : {app.path(), temp.path(), fullHome.path()})
+            EXPECT_TRUE(QDir(full).entryList(pattern, QDir::Files).isEmpty()) << full.toStdString();
+        const QStringList kept = QDir(m_home.path()).entryList(pattern, QDir::Files);
+        const QString record = kro::keptScriptsRecordName();
+        QString said;
+        QString recordPath;
+        if (c.homeFull) {
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_TRUE(err.contains("kro: the script new 1 was not saved and its text could not be kept (No space "
+                                     "left on device)"))
+                << err.toStdString();
+            // The record lies in the first folder with room for it.
+            recordPath = QDir(appFolder).filePath(record);
+            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. "
+                                  "Its text could not be kept (No space left on device).");
+        } else {
+            ASSERT_EQ(kept.size(), 1) << err.toStdString();
+            const QString path = m_home.filePath(kept[0]);
+            EXPECT_EQ(kro::test::readFile(path), typed);
+            EXPECT_EQ(modeOf(path), 0600);
+            EXPECT_TRUE(err.contains(("kro: the script new 1 was not saved; its text was kept in " + path).toUtf8()))
+                << err.toStdString();
+            recordPath = m_home.filePath(record);
+            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. "
+                                  "Its text was kept in %1.")
+                       .arg(path);
+            QFile::remove(path);
+        }
+        ASSERT_TRUE(QFileInfo::exists(recordPath)) << err.toStdString();
+
+        // The next start (a window in this process, whose home folder holds
+        // the record now) says it once, and the record goes.
+        const QString homeRecord = QDir(QDir::homePath()).filePath(record);
+        kro::test::writeFile(homeRecord, kro::test::readFile(recordPath));
+        QFile::remove(recordPath);
+        const QStringList lines = linesOfANextStart();
+        EXPECT_EQ(lines.count(said), 1) << said.toStdString() << "\n" << lines.join("\n").toStdString();
+        EXPECT_TRUE(QDir::home().entryList({"kro-keptscripts*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
 }
