@@ -3,10 +3,16 @@
 #include "core/savefile.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
+// How long a save waits for another window's save of the same file.
+constexpr int kLockWaitMs = 10000;
+
 // UTF-8 when the bytes are valid UTF-8, else Latin-1.
 QString decodeText(const QByteArray& bytes)
 {
@@ -25,11 +31,16 @@ void CommandHistory::add(const QString& line)
         return;
     if (!m_entries.isEmpty() && entry == m_entries.first()) {
         m_entries.removeFirst();
+        m_own.erase(m_own.begin());
         m_entries.append(entry);
+        m_own.push_back(true);
     } else if (m_entries.isEmpty() || entry != m_entries.last()) {
         m_entries.append(entry);
-        while (m_entries.size() > m_limit && !m_entries.isEmpty())
+        m_own.push_back(true);
+        while (m_entries.size() > m_limit && !m_entries.isEmpty()) {
             m_entries.removeFirst();
+            m_own.erase(m_own.begin());
+        }
     }
     m_cursor = int(m_entries.size());
 }
@@ -37,6 +48,8 @@ void CommandHistory::add(const QString& line)
 void CommandHistory::clear()
 {
     m_entries.clear();
+    m_own.clear();
+    m_cleared = true;
     m_cursor = 0;
 }
 
@@ -45,6 +58,7 @@ bool CommandHistory::removeLastIf(const QString& line)
     bool removed = false;
     if (!m_entries.isEmpty() && m_entries.last() == line.trimmed()) {
         m_entries.removeLast();
+        m_own.pop_back();
         removed = true;
     }
     m_cursor = int(m_entries.size());
@@ -80,15 +94,30 @@ bool CommandHistory::load(const QString& path)
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     for (const QString& line : lines)
         add(line);
+    std::fill(m_own.begin(), m_own.end(), false);
     return true;
 }
 
 bool CommandHistory::save(const QString& path, QString* error) const
 {
-    if (m_entries.isEmpty())
+    QStringList own;
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (m_own[std::size_t(i)])
+            own << m_entries[i];
+    if (own.isEmpty())
         return true;
+    // A lock another window holds is waited for a while; one that a window
+    // killed midway left is taken over (or, after the wait, done without).
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.tryLock(kLockWaitMs);
+    CommandHistory merged(m_limit);
+    // After a clear the file's lines are not wanted any more.
+    if (!m_cleared)
+        merged.load(path);
+    for (const QString& entry : own)
+        merged.add(entry);
     QByteArray text;
-    for (const QString& entry : m_entries)
+    for (const QString& entry : merged.m_entries)
         text += entry.toUtf8() + '\n';
     return kro::writeFileReplacing(path, text, error);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The list of lines submitted in one console: recalled with Up and Down,
-// kept across runs in a history file of its own.
+// kept across runs in a history file of its own, which every window of the
+// program adds its own new lines to as it ends.
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class CommandHistory {
 public:
@@ -17,7 +20,8 @@ public:
     // oldest entry moves that entry to the newest end; a line equal to the
     // newest entry is not added again.
     void add(const QString& line);
-    // Empties the list and sets the recall position to 0.
+    // Empties the list and sets the recall position to 0. A save then
+    // replaces the file's lines with the lines added since.
     void clear();
     // Removes the newest entry when it equals the (trimmed) line; returns
     // whether it did. The recall position goes past the newest entry.
@@ -34,15 +38,24 @@ public:
     QString recallNext();
 
     // Loads the file's lines through add(); a missing or unreadable file
-    // leaves the list as it is. Both LF and CR LF line ends are read.
+    // leaves the list as it is. Both LF and CR LF line ends are read. The
+    // lines loaded are the file's, not this list's own.
     bool load(const QString& path);
-    // Writes the entries, oldest first, one per line. An empty list leaves
-    // the file as it was, and so does a failed write. Returns false (and
-    // *error, the system's reason) when the file could not be written.
+    // Adds the entries this list added itself (since it was loaded or
+    // cleared), oldest first, to the file as it stands now (another window
+    // may have written it since), as add() does, and writes it whole, one
+    // line each: the lines of other windows stay. Holds the file's lock
+    // (QLockFile, "<path>.lock") while it reads and writes it, so windows
+    // ending together each add their lines. A list that added nothing
+    // leaves the file as it was, and so does a failed write. Returns false
+    // (and *error, the system's reason) when the file could not be written.
     bool save(const QString& path, QString* error = nullptr) const;
 
 private:
     QStringList m_entries;
+    // Per entry: added by this list, not loaded.
+    std::vector<bool> m_own;
+    bool m_cleared = false;
     int m_limit;
     int m_cursor = 0;
 };

@@ -1,6 +1,5 @@
 #include "core/keptscripts.h"
 
-#include "core/savefile.h"
 #include "core/settings.h"
 #include "core/utf8.h"
 
@@ -18,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ const char* causeWord(AbruptEnd why)
     switch (why) {
     case AbruptEnd::Terminated: return "SIGTERM";
     case AbruptEnd::HungUp: return "SIGHUP";
+    case AbruptEnd::Interrupted: return "SIGINT";
     case AbruptEnd::DisplayLost: return "display";
     }
     return "display";
@@ -195,10 +197,26 @@ bool writeKeptFile(const std::string& folder, const std::string& stem, const std
     return false;
 }
 
-// Writes the text to the first folder that takes it; the last failure's
-// errno when none does.
+// Why no folder took a text: the one reason when every folder gave the
+// same, else "<folder>: <reason>" for each.
+std::string reasonsText(const std::vector<std::pair<std::string, int>>& failures)
+{
+    if (failures.empty())
+        return std::strerror(ENOENT);
+    const bool one = std::all_of(failures.begin(), failures.end(),
+                                 [&](const auto& f) { return f.second == failures.front().second; });
+    if (one)
+        return std::strerror(failures.front().second);
+    std::string text;
+    for (const auto& [folder, error] : failures)
+        text += (text.empty() ? "" : "; ") + folder + ": " + std::strerror(error);
+    return text;
+}
+
+// Writes the text to the first folder that takes it; *error (the last
+// failure's errno) and *reasons (see reasonsText) when none does.
 bool keepInFolders(const std::vector<std::string>& folders, const std::string& stem, const std::string& text,
-                   std::string* path, std::string* folderUsed, int* error)
+                   std::string* path, std::string* folderUsed, int* error, std::string* reasons)
 {
     char stamp[32] = "00000000-000000";
     const std::time_t now = std::time(nullptr);
@@ -206,6 +224,7 @@ bool keepInFolders(const std::vector<std::string>& folders, const std::string& s
     if (::localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     *error = ENOENT;
+    std::vector<std::pair<std::string, int>> failures;
     for (const std::string& folder : folders) {
         if (folder.empty())
             continue;
@@ -213,29 +232,58 @@ bool keepInFolders(const std::vector<std::string>& folders, const std::string& s
             *folderUsed = folder;
             return true;
         }
+        failures.emplace_back(folder, *error);
     }
+    *reasons = reasonsText(failures);
     return false;
 }
 
-// Adds a line to the record in folder, for the next start. Only a file of
-// this user's own is added to (the temporary folder is shared).
-void appendRecord(const std::string& folder, AbruptEnd why, const std::string& label, const std::string& path)
+// Adds the line to the record in folder; a line the disk did not take
+// whole is taken back. Only a file of this user's own is added to (the
+// temporary folder is shared).
+bool appendRecordLine(const std::string& folder, const std::string& line)
 {
-    const std::string line = std::string(causeWord(why)) + '\t' + escaped(label) + '\t' + escaped(path) + '\n';
     const int fd = ::open(inFolder(folder, recordName()).c_str(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return;
+        return false;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode) && writeAll(fd, line))
-        ::fsync(fd);
+    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode);
+    if (ok) {
+        // Another window ending now appends to it too.
+        ::flock(fd, LOCK_EX);
+        ok = ::fstat(fd, &st) == 0;
+        const off_t before = st.st_size;
+        if (ok && !(writeAll(fd, line) && ::fsync(fd) == 0)) {
+            [[maybe_unused]] const int undone = ::ftruncate(fd, before);
+            ok = false;
+        }
+    }
     ::close(fd);
+    return ok;
+}
+
+// Records a kept text (path) or one no folder took (reasons), for the next
+// start: beside the text, or in the first of folders that takes the line.
+void appendRecord(const std::vector<std::string>& folders, const std::string& preferred, AbruptEnd why,
+                  const std::string& label, const std::string& path, const std::string& reasons)
+{
+    std::string line = std::string(causeWord(why)) + '\t' + escaped(label) + '\t' + escaped(path);
+    if (path.empty())
+        line += '\t' + escaped(reasons);
+    line += '\n';
+    if (!preferred.empty() && appendRecordLine(preferred, line))
+        return;
+    for (const std::string& folder : folders)
+        if (!folder.empty() && folder != preferred && appendRecordLine(folder, line))
+            return;
 }
 
 struct PlainKept {
     std::string label;
     std::string path;
     int error = 0;
+    std::string reasons;
 };
 
 // Keeps every held text and forgets them; says on standard error what
@@ -253,13 +301,15 @@ std::vector<PlainKept> keepHeld(AbruptEnd why)
         PlainKept k;
         k.label = script.label;
         std::string folder;
-        if (keepInFolders(script.folders, script.stem, utf8Of(script.text), &k.path, &folder, &k.error)) {
-            appendRecord(folder, why, script.label, k.path);
+        if (keepInFolders(script.folders, script.stem, utf8Of(script.text), &k.path, &folder, &k.error,
+                          &k.reasons)) {
+            appendRecord(script.folders, folder, why, script.label, k.path, {});
             std::fprintf(stderr, "kro: the script %s was not saved; its text was kept in %s\n", script.label.c_str(),
                          k.path.c_str());
         } else {
+            appendRecord(script.folders, {}, why, script.label, {}, k.reasons);
             std::fprintf(stderr, "kro: the script %s was not saved and its text could not be kept (%s)\n",
-                         script.label.c_str(), std::strerror(k.error));
+                         script.label.c_str(), k.reasons.c_str());
         }
         kept.push_back(std::move(k));
     }
@@ -305,7 +355,7 @@ KeptScript toKeptScript(const PlainKept& k)
     out.label = QString::fromStdString(k.label);
     out.path = QFile::decodeName(QByteArray::fromStdString(k.path));
     if (k.path.empty())
-        out.error = systemReason(k.error);
+        out.error = QString::fromLocal8Bit(k.reasons);
     return out;
 }
 
@@ -313,14 +363,23 @@ KeptScript toKeptScript(const PlainKept& k)
 
 QString keptScriptsRecordName() { return QString::fromStdString(recordName()); }
 
-QStringList keptScriptFolders() { return {getAppPath(), QDir::tempPath()}; }
+QStringList keptScriptFolders()
+{
+    QStringList folders;
+    for (const QString& folder : {getAppPath(), QDir::tempPath(), QDir::homePath()})
+        if (!folder.isEmpty() && std::none_of(folders.begin(), folders.end(), [&](const QString& f) {
+                return QDir::cleanPath(f) == QDir::cleanPath(folder);
+            }))
+            folders << folder;
+    return folders;
+}
 
 KeptScript keepScriptText(const QString& label, const QByteArray& text, const QStringList& folders)
 {
     PlainKept k;
     k.label = label.toStdString();
     std::string folder;
-    keepInFolders(plainFolders(folders), stemOf(label), text.toStdString(), &k.path, &folder, &k.error);
+    keepInFolders(plainFolders(folders), stemOf(label), text.toStdString(), &k.path, &folder, &k.error, &k.reasons);
     return toKeptScript(k);
 }
 
@@ -411,13 +470,19 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
             ::close(fd);
         ::unlink(taken.c_str());
         for (const QByteArray& line : bytes.split('\n')) {
+            // A kept text: cause, label, path; one no folder took: an empty
+            // path and the reasons.
             const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() != 3)
+            if (fields.size() != 3 && fields.size() != 4)
                 continue;
-            const AbruptEnd why = fields[0] == "SIGTERM" ? AbruptEnd::Terminated
+            const AbruptEnd why = fields[0] == "SIGTERM"  ? AbruptEnd::Terminated
                                   : fields[0] == "SIGHUP" ? AbruptEnd::HungUp
+                                  : fields[0] == "SIGINT" ? AbruptEnd::Interrupted
                                                           : AbruptEnd::DisplayLost;
-            records.push_back({why, QString::fromUtf8(unescaped(fields[1])), QFile::decodeName(unescaped(fields[2]))});
+            KeptRecord kept{why, QString::fromUtf8(unescaped(fields[1])), QFile::decodeName(unescaped(fields[2])), {}};
+            if (kept.path.isEmpty())
+                kept.error = QString::fromLocal8Bit(fields.size() == 4 ? unescaped(fields[3]) : QByteArray());
+            records.push_back(kept);
         }
     }
     return records;

@@ -2,14 +2,17 @@
 // The text of a script the user has not saved, kept in a file of its own
 // when the program ends without the user's answer: "<name>.unsaved-
 // <yyyyMMdd-hhmmss>.krs" in the first of the given folders that takes it
-// (the application folder, then the temporary folder).
+// (the application folder, then the temporary folder, then the home
+// folder).
 //
 // The script editor holds the text of every unsaved script here as plain
-// data. An end from outside (SIGTERM, SIGHUP) writes them from the event
-// loop; an end through exit() (the toolkit's, when the connection to the
-// display breaks) writes them from exit(), with the C library alone: the
-// toolkit may be broken or half gone then. Each text so kept is recorded
-// beside it, and the next start says where it is.
+// data. An end from outside (SIGTERM, SIGHUP, SIGINT) writes them from the
+// event loop; an end through exit() (the toolkit's, when the connection to
+// the display breaks) writes them from exit(), with the C library alone:
+// the toolkit may be broken or half gone then. Each text so kept is
+// recorded beside it, and a text no folder took is recorded with the
+// reasons in the first folder that takes the record: the next start says
+// where each text is, or what was lost and why.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -19,15 +22,17 @@
 namespace kro {
 
 // Why the program ended without asking about unsaved scripts.
-enum class AbruptEnd { Terminated, HungUp, DisplayLost };
+enum class AbruptEnd { Terminated, HungUp, Interrupted, DisplayLost };
 
 struct KeptScript {
     QString label;  // the tab's name: "new 1", "run.krs"
     QString path;   // where the text went; empty when nowhere
-    QString error;  // why not, in the system's words
+    QString error;  // why not, in the system's words: one reason, or
+                    // "<folder>: <reason>" for each folder when they differ
 };
 
-// Where kept texts go: the application folder, then the temporary folder.
+// Where kept texts go: the application folder, the temporary folder, the
+// home folder (each once).
 QStringList keptScriptFolders();
 
 // Writes one script's text now, to the first of folders that takes it.
@@ -56,7 +61,8 @@ void keepHeldScriptsAtExit(bool on);
 struct KeptRecord {
     AbruptEnd why;
     QString label;
-    QString path;
+    QString path;   // empty when the text could not be kept
+    QString error;  // why not, as KeptScript::error
 };
 std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders);
 

@@ -25,6 +25,14 @@ namespace kro {
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+bool namesSameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 namespace {
 
 // The file a path names: a link is followed to the file it points to (also

@@ -79,6 +79,11 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
 // The system's words for an errno value ("No space left on device").
 QString systemReason(int error);
 
+// Whether two paths name one file, however each is written (a relative
+// path, a symbolic link, a second hard link): the same device and inode.
+// False when either names no file.
+bool namesSameFile(const QString& a, const QString& b);
+
 // Writes a settings file (the toolkit's format, readable by QSettings):
 // what the file holds, with the values of changes set, through the same
 // steps as writeFileReplacing, so a file the disk did not take whole (a full

@@ -549,17 +549,28 @@ void KROGui::endFromOutside(int signalNumber)
         return;
     m_endingFromOutside = true;
     if (m_scriptEditor)
-        m_scriptEditor->keepAllUnsaved(signalNumber == SIGHUP ? kro::AbruptEnd::HungUp : kro::AbruptEnd::Terminated);
+        m_scriptEditor->keepAllUnsaved(signalNumber == SIGHUP   ? kro::AbruptEnd::HungUp
+                                       : signalNumber == SIGINT ? kro::AbruptEnd::Interrupted
+                                                                : kro::AbruptEnd::Terminated);
     close();
 }
 
 void KROGui::sayKeptScripts()
 {
     for (const kro::KeptRecord& kept : kro::takeKeptScriptRecords(kro::keptScriptFolders())) {
-        const QString when = kept.why == kro::AbruptEnd::DisplayLost ? tr("when the program lost its display")
-                             : kept.why == kro::AbruptEnd::HungUp  ? tr("when the program was ended by SIGHUP")
-                                                                    : tr("when the program was ended by SIGTERM");
-        say(tr("Warning: The script %1 was not saved %2. Its text was kept in %3.").arg(kept.label, when, kept.path));
+        QString when;
+        switch (kept.why) {
+        case kro::AbruptEnd::DisplayLost: when = tr("when the program lost its display"); break;
+        case kro::AbruptEnd::HungUp: when = tr("when the program was ended by SIGHUP"); break;
+        case kro::AbruptEnd::Interrupted: when = tr("when the program was ended by Ctrl+C (SIGINT)"); break;
+        case kro::AbruptEnd::Terminated: when = tr("when the program was ended by SIGTERM"); break;
+        }
+        if (kept.path.isEmpty())
+            say(tr("Warning: The script %1 was not saved %2. Its text could not be kept (%3).")
+                    .arg(kept.label, when, kept.error));
+        else
+            say(tr("Warning: The script %1 was not saved %2. Its text was kept in %3.")
+                    .arg(kept.label, when, kept.path));
     }
 }
 

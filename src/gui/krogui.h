@@ -200,10 +200,10 @@ public:
     static bool writeBoolSetting(const QString& key, bool flag);
 
 public Q_SLOTS:
-    // SIGTERM or SIGHUP: the program ends as an exit that cannot wait for
-    // answers. The text of every unsaved script goes to a file of its own,
-    // which the next start names; the history and the layout are saved as
-    // at any end.
+    // SIGTERM, SIGHUP or SIGINT: the program ends as an exit that cannot
+    // wait for answers. The text of every unsaved script goes to a file of
+    // its own, which the next start names; the history and the layout are
+    // saved as at any end.
     void endFromOutside(int signalNumber);
     // Working directory (krogui_files.cpp).
     void setCurrentPath(const QString& path = QString());

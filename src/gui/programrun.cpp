@@ -45,8 +45,8 @@ void removeTemporariesOfKilledRuns()
 
 int runProgram(QApplication& app, const QStringList& arguments)
 {
-    // SIGTERM and SIGHUP end the program as its window would, without
-    // asking; one that comes before the window stands ends the start.
+    // SIGTERM, SIGHUP and SIGINT end the program as its window would,
+    // without asking; one that comes before the window stands ends the start.
     std::unique_ptr<KROGui> window;
     int endedEarly = 0;
     auto endSignals = std::make_unique<kro::platform::EndSignals>();

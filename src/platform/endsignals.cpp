@@ -12,7 +12,7 @@ namespace kro::platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe's two ends; the handler writes, the event loop reads.
 int g_pipe[2] = {-1, -1};

@@ -1,8 +1,9 @@
 #pragma once
-// SIGTERM (a logout, a service stop, a session manager) and SIGHUP (a closed
-// terminal) reach the program as a toolkit signal on the GUI thread, so it
-// can end as an exit that cannot wait: the handler only writes the signal's
-// number to a pipe, which a socket notifier reads in the event loop.
+// SIGTERM (a logout, a service stop, a session manager), SIGHUP (a closed
+// terminal) and SIGINT (Ctrl+C in the terminal that started the program)
+// reach the program as a toolkit signal on the GUI thread, so it can end as
+// an exit that cannot wait: the handler only writes the signal's number to
+// a pipe, which a socket notifier reads in the event loop.
 #include <QObject>
 
 #include <csignal>
@@ -15,8 +16,9 @@ class EndSignals : public QObject {
     Q_OBJECT
 
 public:
-    // Catches both signals while it lives (one at a time); a signal that
-    // was ignored from the start (nohup) stays ignored. A second signal of
+    // Catches the three signals while it lives (one at a time); a signal
+    // that was ignored from the start (nohup, a background job of a shell)
+    // stays ignored. A second signal of
     // the same kind has its default action: a program that does not end can
     // still be stopped.
     explicit EndSignals(QObject* parent = nullptr);
@@ -33,8 +35,8 @@ private:
     void readPipe();
 
     QSocketNotifier* m_notifier = nullptr;
-    // The actions of SIGTERM and SIGHUP before.
-    struct sigaction m_before[2] {};
+    // The actions of SIGTERM, SIGHUP and SIGINT before.
+    struct sigaction m_before[3] {};
     bool m_ownsPipe = false;
     bool m_catching = false;
 };

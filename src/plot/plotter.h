@@ -618,7 +618,9 @@ public Q_SLOTS:
     void on_togLine();
     void on_togLineIntensity();
     void on_togPnts();
-    virtual void saveData(const QString& path = QString());
+    // Without a path it asks for the file names. readFiles: the files the
+    // data came from (the plot command's), which the save never replaces.
+    virtual void saveData(const QString& path = QString(), const QStringList& readFiles = {});
     void sort(int index = ALL_CURVES, bool redraw = true);
     void arithDiagClosed();
     void changeAxesColor();

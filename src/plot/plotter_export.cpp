@@ -5,9 +5,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "platform/prompter.h"
 #include "plot/curvetext.h"
@@ -178,7 +180,7 @@ void Plotter::writeCurveFiles(int flags, const std::map<int, QString>& files, co
     }
 }
 
-void Plotter::saveData(const QString& path)
+void Plotter::saveData(const QString& path, const QStringList& readFiles)
 {
     if (m_curves.empty()) {
         Q_EMIT transcript(tr("Info: There is no data to save."));
@@ -243,6 +245,18 @@ void Plotter::saveData(const QString& path)
 
         if (first || !single) {
             m_outputPath = name;
+            // The data would replace a file they were read from.
+            const auto read = std::find_if(readFiles.begin(), readFiles.end(),
+                                           [&name](const QString& file) { return kro::namesSameFile(name, file); });
+            if (read != readFiles.end()) {
+                Q_EMIT transcript(
+                    tr("Error: %1 is a file this command reads (%2); the data were not saved.").arg(name, *read));
+                failed = true;
+                if (single)
+                    break;
+                first = false;
+                continue;
+            }
             sink = std::make_unique<FileSink>(name);
             if (!sink->isOpen()) {
                 Q_EMIT transcript(notOpenedText(name, id + 1, sink->errorString()));

@@ -574,8 +574,12 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     plot->rescale();
     if (o.jpg)
         Q_EMIT screenShotReq(o.imgpath, o.imgborder);
-    if (!o.outputFile.isNull())
-        plot->saveData(o.outputFile);
+    if (!o.outputFile.isNull()) {
+        QStringList read;
+        for (const FileObject& f : loader->fileObjects())
+            read << f.m_file;
+        plot->saveData(o.outputFile, read);
+    }
     plot->cache(1);
     Q_EMIT plotterShown(plot);
     endLoad(loader);

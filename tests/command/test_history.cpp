@@ -165,6 +165,50 @@ TEST(CommandHistory, ASaveThatFailsKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"h.hist"});
 }
 
+// Two windows share one history file. Each adds the lines it added itself
+// to the file as it stands when it ends, by the rules of add() and within
+// its limit: the window that ends last keeps the other's lines. A window
+// that added nothing leaves the file alone; one whose history was cleared
+// writes its own lines alone.
+TEST(CommandHistory, EachWindowAddsItsOwnLinesToTheFileAsItStandsWhenItEnds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.hist");
+    const struct {
+        const char* what;
+        int limit;
+        QStringList first, second;  // the lines each window adds, in order
+        bool secondClearsFirst;
+        QByteArray expected;
+    } cases[] = {
+        {"both add", 31, {"a1", "a2"}, {"b1"}, false, "old 1\nold 2\na1\na2\nb1\n"},
+        {"the second adds nothing", 31, {"a1"}, {}, false, "old 1\nold 2\na1\n"},
+        {"neither adds", 31, {}, {}, false, "old 1\nold 2\n"},
+        {"the newest line again is not added twice", 31, {"x"}, {"x"}, false, "old 1\nold 2\nx\n"},
+        {"the oldest line again moves to the end", 31, {"a1"}, {"old 1"}, false, "old 2\na1\nold 1\n"},
+        {"within the limit", 4, {"a1", "a2"}, {"b1", "b2"}, false, "a1\na2\nb1\nb2\n"},
+        {"the second cleared its history", 31, {"a1"}, {"history clear", "b1"}, true, "history clear\nb1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, "old 1\nold 2\n");
+        // Both windows start before either ends.
+        CommandHistory first(c.limit), second(c.limit);
+        first.load(path);
+        second.load(path);
+        for (const QString& line : c.first)
+            first.add(line);
+        if (c.secondClearsFirst)
+            second.clear();
+        for (const QString& line : c.second)
+            second.add(line);
+        ASSERT_TRUE(first.save(path));
+        ASSERT_TRUE(second.save(path));
+        EXPECT_EQ(readFile(path), c.expected);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"h.hist"}) << "no lock or temporary left";
+    }
+}
+
 class HistoryFiles : public ::testing::Test {
 protected:
     HistoryFiles()

@@ -10,10 +10,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
 #include "support/files.h"
+#include "support/filesizelimit.h"
 #include "support/qtprinters.h"
 
 using kro::test::readFile;
@@ -53,19 +56,30 @@ TEST_F(KeptScripts, ATextGoesToTheFirstFolderThatTakesItWholeAndNothingElseIsLef
         QStringList folders;
         QString expectedFolder;  // empty: kept nowhere
         const char* error = "";
+        std::int64_t sizeLimit = 0;  // bytes a file may hold; 0: no limit
     } cases[] = {
         {"the application folder", {app, temp}, app},
         {"the application folder cannot be written", {unwritableFolder(), temp}, temp},
         {"no folder can be written", {unwritableFolder()}, QString(), "Not a directory"},
         {"no folder", {}, QString(), "No such file or directory"},
+        // As on a disk that fills up while the text is written.
+        {"no folder takes the whole text", {app, temp}, QString(), "File too large", 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::optional<kro::test::FileSizeLimit> limit;
+        if (c.sizeLimit > 0) {
+            limit.emplace(c.sizeLimit);
+            ASSERT_TRUE(limit->isSet());
+        }
         const kro::KeptScript kept = kro::keepScriptText(QStringLiteral("new 1"), text, c.folders);
+        limit.reset();
         EXPECT_EQ(kept.label, QStringLiteral("new 1"));
         if (c.expectedFolder.isEmpty()) {
             EXPECT_TRUE(kept.path.isEmpty());
             EXPECT_EQ(kept.error, QString::fromLatin1(c.error));
+            EXPECT_TRUE(filesIn(app).isEmpty() && filesIn(temp).isEmpty())
+                << "a part of the text was left: " << (filesIn(app) + filesIn(temp)).join(' ').toStdString();
             continue;
         }
         EXPECT_EQ(QFileInfo(kept.path).absolutePath(), c.expectedFolder);
@@ -199,6 +213,51 @@ TEST_F(KeptScripts, HeldTextsAreKeptAndRecordedAndTheNextStartReadsEachOnce)
         EXPECT_EQ(records[i].path, expected[i].path);
     }
     EXPECT_TRUE(kro::takeKeptScriptRecords({app, temp}).empty()) << "each record is read once";
+}
+
+// A held text that no folder takes whole (full disks; here a file-size
+// limit) leaves nothing of itself behind and is recorded with the reasons:
+// the next start says what was lost and why, and then only what was kept
+// stays in the folders.
+TEST_F(KeptScripts, ATextNoFolderTookIsRecordedWithTheReasonsForTheNextStart)
+{
+    const QString unwritable = unwritableFolder();
+    const QByteArray text(4000, 'k');
+    const struct {
+        const char* what;
+        QStringList folders;
+        QString reasons;
+    } cases[] = {
+        {"the same reason in every folder", {app, temp}, QStringLiteral("File too large")},
+        {"a reason of each folder's own", {unwritable, app, temp},
+         QStringLiteral("%1: Not a directory; %2: File too large; %3: File too large").arg(unwritable, app, temp)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int owner = 0;
+        kro::holdUnsavedScript(&owner, QStringLiteral("new 1"), QString::fromLatin1(text), c.folders);
+        std::vector<kro::KeptScript> kept;
+        {
+            // Room for the record's line, not for the text.
+            kro::test::FileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.isSet());
+            kept = kro::keepHeldScripts(kro::AbruptEnd::Interrupted);
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept[0].path.isEmpty());
+        EXPECT_EQ(kept[0].error, c.reasons);
+        // The record lies in the first folder that took it.
+        EXPECT_EQ(filesIn(app), QStringList{kro::keptScriptsRecordName()}) << "a part of the text was left";
+        EXPECT_TRUE(filesIn(temp).isEmpty());
+
+        const std::vector<kro::KeptRecord> records = kro::takeKeptScriptRecords(c.folders);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(records[0].why == kro::AbruptEnd::Interrupted);
+        EXPECT_EQ(records[0].label, QStringLiteral("new 1"));
+        EXPECT_TRUE(records[0].path.isEmpty());
+        EXPECT_EQ(records[0].error, c.reasons);
+        EXPECT_TRUE(filesIn(app).isEmpty()) << "the record read stays: " << filesIn(app).join(' ').toStdString();
+    }
 }
 
 // A held text follows the changes an editor reports and is written as a

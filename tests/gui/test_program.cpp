@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/appfolders.h"
 #include "core/keptscripts.h"
@@ -19,12 +20,14 @@
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/program.h"
+#include "support/scratchmount.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -37,6 +40,21 @@ int modeOf(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The console lines (without the prompt) of a start that builds a window
+// in this process, as the next start of the program would.
+QStringList linesOfANextStart()
+{
+    QStringList lines;
+    {
+        KROGui next(QStringList{QStringLiteral("kro")});
+        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
+    }
+    for (QString& line : lines)
+        if (line.startsWith(QLatin1String("> ")))
+            line.remove(0, 2);
+    return lines;
 }
 
 class Program : public ::testing::Test {
@@ -78,7 +96,7 @@ protected:
                                     typist);
     }
     // Reads the program's standard error into err until it holds text;
-    // false when the program ended or 30 s passed first.
+    // false when the program ended or 60 s passed first.
     static bool readErrorUntil(QProcess& p, QByteArray& err, const char* text)
     {
         QTest::qWaitFor(
@@ -86,7 +104,7 @@ protected:
                 err += p.readAllStandardError();
                 return err.contains(text) || p.state() != QProcess::Running;
             },
-            30000);
+            60000);
         return err.contains(text);
     }
 
@@ -255,11 +273,12 @@ TEST_F(Program, ASavePastTheFileSizeLimitFailsWithItsReasonAndTheScriptGoesOn)
     EXPECT_TRUE(kro::test::readFile(m_home.filePath("after.dat")).startsWith("0.000000000000000,0"));
 }
 
-// Ended from outside (a logout's SIGTERM, a closed terminal's SIGHUP) or by
-// exit() (as the toolkit ends the program when its display connection
-// breaks) while the script editor holds text the user typed and did not
-// save: the text goes to a file of its own, the history and the layout are
-// saved as at any end, and the next start says where the text is.
+// Ended from outside (a logout's SIGTERM, a closed terminal's SIGHUP,
+// Ctrl+C's SIGINT in the terminal that started it) or by exit() (as the
+// toolkit ends the program when its display connection breaks) while the
+// script editor holds text the user typed and did not save: the text goes
+// to a file of its own, the history and the layout are saved as at any
+// end, and the next start says where the text is, once.
 TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
 {
     if (typistPlugins().isEmpty())
@@ -273,6 +292,7 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
     } cases[] = {
         {"SIGTERM", SIGTERM, "when the program was ended by SIGTERM"},
         {"SIGHUP", SIGHUP, "when the program was ended by SIGHUP"},
+        {"SIGINT", SIGINT, "when the program was ended by Ctrl+C (SIGINT)"},
         {"exit()", 0, "when the program lost its display"},
     };
     const QString record = QDir(appFolder).filePath(kro::keptScriptsRecordName());
@@ -325,17 +345,13 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
     kro::test::writeFile(record, records);
     writeSetting(QStringLiteral("apppath"), appFolder + "/");
     writeSetting(QStringLiteral("quickstart"), QVariant(false));
-    QStringList lines;
-    {
-        KROGui next(QStringList{QStringLiteral("kro")});
-        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
-    }
-    for (QString& line : lines)
-        if (line.startsWith(QLatin1String("> ")))
-            line.remove(0, 2);
+    const QStringList lines = linesOfANextStart();
     for (const QString& line : said)
         EXPECT_EQ(lines.count(line), 1) << line.toStdString() << "\n" << lines.join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(record)) << "said once";
+    // Nothing of the record stays, under any name.
+    EXPECT_TRUE(QDir(appFolder).entryList({"kro-keptscripts*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(appFolder).entryList(QDir::Files).join(' ').toStdString();
     closeSettings();
     kro::platform::openProgramSettings()->remove(QStringLiteral("apppath"));
 }
@@ -384,11 +400,7 @@ TEST_F(Program, TwoWindowsEndedTogetherKeepEachUnsavedScript)
 
     writeSetting(QStringLiteral("apppath"), appFolder + "/");
     writeSetting(QStringLiteral("quickstart"), QVariant(false));
-    QStringList lines;
-    {
-        KROGui next(QStringList{QStringLiteral("kro")});
-        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
-    }
+    const QStringList lines = linesOfANextStart();
     for (const QString& name : kept) {
         const QString line =
             QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. Its text "
@@ -507,4 +519,253 @@ TEST_F(Program, AStartRemovesWhatSavesKilledMidwayLeft)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(running.temporaryName()));
     EXPECT_TRUE(running.commit(true)) << running.error().toStdString();
+}
+
+// "-o" never replaces a file the same plot command reads, however the
+// output is named (the same name, a relative path, a symbolic link, a hard
+// link): the command says so and writes nothing; an output file of its own
+// is written as always.
+TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
+{
+    const QByteArray data = "1 10 100\n2 20 200\n3 30 300\n";
+    for (const char* name : {"d.dat", "e.dat"})
+        kro::test::writeFile(m_home.filePath(name), data);
+    ASSERT_TRUE(QDir(m_home.path()).mkpath("sub"));
+    ASSERT_TRUE(QFile::link(m_home.filePath("d.dat"), m_home.filePath("link.dat")));
+    ASSERT_EQ(::link(QFile::encodeName(m_home.filePath("d.dat")).constData(),
+                     QFile::encodeName(m_home.filePath("hard.dat")).constData()),
+              0);
+    const struct {
+        const char* what;
+        QByteArray command;
+        QString refused;  // the output file as the message names it
+    } cases[] = {
+        {"the same name", "kro -f d.dat -x 1 -y 2 -o d", "d.dat"},
+        {"a relative path", "kro -f d.dat -x 1 -y 2 -o sub/../d", "sub/../d.dat"},
+        {"an absolute path", "kro -f d.dat -x 1 -y 2 -o " + m_home.filePath("d").toUtf8(), m_home.filePath("d.dat")},
+        {"a symbolic link to it", "kro -f d.dat -x 1 -y 2 -o link", "link.dat"},
+        {"the file a symbolic link read names", "kro -f link.dat -x 1 -y 3 -o d", "d.dat"},
+        {"a hard link to it", "kro -f d.dat -x 1 -y 2 -o hard", "hard.dat"},
+        {"the second of two files read", "kro -f e.dat d.dat -x 1 -y 2 -o d", "d.dat"},
+    };
+    QByteArray script = "sink " + m_home.filePath("log.txt").toUtf8() + "\n";
+    for (const auto& c : cases)
+        script += c.command + "\n";
+    script += "kro -f d.dat -x 1 -y 2 -o out\nexit\n";
+    kro::test::writeFile(m_home.filePath("s.krs"), script);
+    QProcess p;
+    start(p, {"s.krs"});
+    ASSERT_TRUE(p.waitForFinished(60000)) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+
+    const QString log = QString::fromUtf8(kro::test::readFile(m_home.filePath("log.txt")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(log.contains(QStringLiteral("Error: %1 is a file this command reads (").arg(c.refused)))
+            << log.toStdString();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("; the data were not saved.")), qsizetype(std::size(cases)));
+    for (const char* name : {"d.dat", "e.dat", "hard.dat"})
+        EXPECT_EQ(kro::test::readFile(m_home.filePath(name)), data) << name;
+    EXPECT_TRUE(QFileInfo(m_home.filePath("link.dat")).isSymLink());
+    EXPECT_TRUE(QDir(m_home.path()).entryList({"*.part*"}).isEmpty());
+    // The output of its own: the plotted pairs, as pandas reads columns 1
+    // and 2 of the file.
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Data written to: out.dat"))) << log.toStdString();
+    const QList<QByteArray> rows = kro::test::readFile(m_home.filePath("out.dat")).trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QList<QByteArray> cells = rows[i].split(',');
+        ASSERT_EQ(cells.size(), 2) << rows[i].toStdString();
+        EXPECT_EQ(cells[0].toDouble(), i + 1.0);
+        EXPECT_EQ(cells[1].toDouble(), 10.0 * (i + 1));
+    }
+}
+
+namespace {
+
+// Two windows that run a script calling another: each adds both calls to
+// its history, and writes "<name>-done.dat" once both have run.
+void writeHistoryScripts(const QString& folder, const QString& name)
+{
+    kro::test::writeFile(QDir(folder).filePath(name + ".krs"), "sub-" + name.toUtf8() + ".krs\n");
+    kro::test::writeFile(QDir(folder).filePath("sub-" + name + ".krs"),
+                         "kro -f wave.dat -x 1 -y 2 -o " + name.toUtf8() + "-done\n");
+}
+
+} // namespace
+
+// Two windows share the command history: each adds its own new commands to
+// the file as it stands when it ends, whichever ends last, also when both
+// end together.
+TEST_F(Program, TwoWindowsEachAddTheirOwnCommandsToTheHistory)
+{
+    const QString history = m_home.filePath("data/KRO/command.hist");
+    for (const char* name : {"a", "b"})
+        writeHistoryScripts(m_home.path(), QString::fromLatin1(name));
+    const QByteArray before = "old 1\nold 2\n";
+    const QByteArray ofA = "a.krs\nsub-a.krs\n", ofB = "b.krs\nsub-b.krs\n";
+    const struct {
+        const char* what;
+        bool together;
+    } cases[] = {{"one after the other", false}, {"together", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kro::test::writeFile(history, before);
+        QFile::remove(m_home.filePath("a-done.dat"));
+        QFile::remove(m_home.filePath("b-done.dat"));
+        QProcess windows[2];
+        start(windows[0], {"a.krs"});
+        start(windows[1], {"b.krs"});
+        ASSERT_TRUE(kro::test::waitUntil([&] {
+            return QFileInfo::exists(m_home.filePath("a-done.dat")) && QFileInfo::exists(m_home.filePath("b-done.dat"));
+        })) << windows[0].readAllStandardError().toStdString() << windows[1].readAllStandardError().toStdString();
+        for (QProcess& w : windows) {
+            ASSERT_EQ(::kill(pid_t(w.processId()), SIGTERM), 0);
+            if (!c.together) {
+                ASSERT_TRUE(w.waitForFinished(20000));
+            }
+        }
+        for (QProcess& w : windows) {
+            ASSERT_TRUE(w.state() == QProcess::NotRunning || w.waitForFinished(20000));
+            EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardError().toStdString();
+        }
+        const QByteArray written = kro::test::readFile(history);
+        if (c.together) {
+            EXPECT_TRUE(written == before + ofA + ofB || written == before + ofB + ofA) << written.toStdString();
+        } else {
+            EXPECT_EQ(written, before + ofA + ofB);
+        }
+        EXPECT_FALSE(QFileInfo::exists(history + ".lock"));
+    }
+}
+
+// A window that ends while another writes the history (holding its lock)
+// waits for it and adds its commands to what that one wrote.
+TEST_F(Program, AWindowEndingWhileAnotherWritesTheHistoryWaitsForIt)
+{
+    const QString history = m_home.filePath("data/KRO/command.hist");
+    writeHistoryScripts(m_home.path(), QStringLiteral("a"));
+    kro::test::writeFile(history, "old 1\n");
+    QProcess p;
+    start(p, {"a.krs"});
+    ASSERT_TRUE(kro::test::waitUntil([&] { return QFileInfo::exists(m_home.filePath("a-done.dat")); }))
+        << p.readAllStandardError().toStdString();
+    {
+        QLockFile other(history + ".lock");
+        ASSERT_TRUE(other.tryLock(0));
+        ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+        // A window that did not wait would have written the file by now.
+        p.waitForFinished(3000);
+        QString why;
+        ASSERT_TRUE(kro::writeFileReplacing(history, "old 1\nother window\n", &why)) << why.toStdString();
+    }
+    ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(kro::test::readFile(history), "old 1\nother window\na.krs\nsub-a.krs\n");
+}
+
+// SIGTERM, SIGHUP or SIGINT while the main window is being built ends the
+// start as an exit. Here the window's start-up script warns, in a box that
+// waits for an answer, about a broken device file before the window stands.
+TEST_F(Program, EndedWhileTheWindowIsBuiltItEndsAsAnExit)
+{
+    kro::test::writeFile(m_home.filePath("broken.json"), "{ not a device file");
+    kro::test::writeFile(m_home.filePath("s.krs"), "loaddevices broken.json\ntitle after\n");
+    const QString settings = m_home.filePath("config/KROSoftware/kro.conf");
+    const QByteArray fresh = kro::test::readFile(settings);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        kro::test::writeFile(settings, fresh);
+        QProcess p;
+        start(p, {"s.krs"});
+        // The window notes its first start as it is built, just before its
+        // start-up script runs.
+        ASSERT_TRUE(kro::test::waitUntil([&] { return kro::test::readFile(settings).contains("doduvurede"); }))
+            << p.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        const bool ended = p.waitForFinished(20000);
+        stop(p);
+        ASSERT_TRUE(ended) << "runs on";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+}
+
+// An end that cannot ask, with the application folder and the temporary
+// folder full (each with room for a part of the text only): the unsaved text
+// goes to the home folder. With the home folder full too it is lost; no
+// part of it is left anywhere, and the next start says what could not be
+// kept and why.
+TEST_F(Program, WithItsFoldersFullAnEndKeepsTheTextInTheHomeFolderOrSaysWhyNot)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    QByteArray typed;
+    for (int i = 0; typed.size() < 6000; ++i)
+        typed += "title line " + QByteArray::number(i) + " of a script longer than a page of the disk\n";
+    const QString appFolder = m_home.filePath("data/KRO");
+    const struct {
+        const char* what;
+        bool homeFull;
+    } cases[] = {{"the home folder has room", false}, {"the home folder is full too", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kro::test::ScratchMount app(appFolder, QStringLiteral("size=1m"));
+        kro::test::ScratchMount temp(m_home.filePath("tmp"), QStringLiteral("size=1m"));
+        kro::test::ScratchMount fullHome(m_home.filePath("fullhome"), QStringLiteral("size=1m"));
+        if (!app.ok() || !temp.ok() || !fullHome.ok())
+            GTEST_SKIP() << app.error().toStdString() << temp.error().toStdString();
+        const QString home = c.homeFull ? fullHome.path() : m_home.path();
+        QProcess p;
+        QByteArray err;
+        startTyping(p, {}, {"KRO_TYPIST_TEXT=" + QString::fromUtf8(typed), "TMPDIR=" + temp.path(), "HOME=" + home});
+        ASSERT_TRUE(readErrorUntil(p, err, "typist: typed")) << err.toStdString();
+        ASSERT_TRUE(app.fillLeaving(4096) && temp.fillLeaving(4096) && (!c.homeFull || fullHome.fillLeaving(4096)));
+        ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 0);
+
+        // No part of the text is left where it did not fit.
+        const QStringList pattern{"new_1.unsaved-*"};
+        for (const QString& full : {app.path(), temp.path(), fullHome.path()})
+            EXPECT_TRUE(QDir(full).entryList(pattern, QDir::Files).isEmpty()) << full.toStdString();
+        const QStringList kept = QDir(m_home.path()).entryList(pattern, QDir::Files);
+        const QString record = kro::keptScriptsRecordName();
+        QString said;
+        QString recordPath;
+        if (c.homeFull) {
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_TRUE(err.contains("kro: the script new 1 was not saved and its text could not be kept (No space "
+                                     "left on device)"))
+                << err.toStdString();
+            // The record lies in the first folder with room for it.
+            recordPath = QDir(appFolder).filePath(record);
+            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. "
+                                  "Its text could not be kept (No space left on device).");
+        } else {
+            ASSERT_EQ(kept.size(), 1) << err.toStdString();
+            const QString path = m_home.filePath(kept[0]);
+            EXPECT_EQ(kro::test::readFile(path), typed);
+            EXPECT_EQ(modeOf(path), 0600);
+            EXPECT_TRUE(err.contains(("kro: the script new 1 was not saved; its text was kept in " + path).toUtf8()))
+                << err.toStdString();
+            recordPath = m_home.filePath(record);
+            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. "
+                                  "Its text was kept in %1.")
+                       .arg(path);
+            QFile::remove(path);
+        }
+        ASSERT_TRUE(QFileInfo::exists(recordPath)) << err.toStdString();
+
+        // The next start (a window in this process, whose home folder holds
+        // the record now) says it once, and the record goes.
+        const QString homeRecord = QDir(QDir::homePath()).filePath(record);
+        kro::test::writeFile(homeRecord, kro::test::readFile(recordPath));
+        QFile::remove(recordPath);
+        const QStringList lines = linesOfANextStart();
+        EXPECT_EQ(lines.count(said), 1) << said.toStdString() << "\n" << lines.join("\n").toStdString();
+        EXPECT_TRUE(QDir::home().entryList({"kro-keptscripts*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
 }

@@ -416,9 +416,15 @@ TEST_F(SettingsPage, AWorkspacePathThatIsNoFolderIsRefusedWithItsReason)
          "No such file or directory"},
         {"a file", file, file, "Not a directory"},
         {"in quotes, below a file", "\"" + file + "/x\"", file + "/x", "Not a directory"},
+        {"a folder missing in the home folder", QStringLiteral("~/missing"), QDir::homePath() + "/missing",
+         "No such file or directory"},
         {"a folder", dir.path(), dir.path(), ""},
         {"nothing (the folder the program starts in)", QString(), QString(), ""},
+        // "~" is the home folder, as a shell reads it; the setting keeps it so.
+        {"the home folder", QStringLiteral("~"), QString(), ""},
+        {"a folder in the home folder", QStringLiteral("~/work"), QString(), ""},
     };
+    ASSERT_TRUE(QDir(QDir::homePath()).mkpath(QStringLiteral("work")));
     writeSetting(QStringLiteral("workspacepath"), QStringLiteral("/tmp"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,12 +29,14 @@ void startProgram(QProcess& process, const QString& home, const QStringList& arg
         env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
-    // The program starts as from a desktop: SIGTERM and SIGHUP have their
-    // default action even where the tests run with them ignored (nohup).
+    // The program starts as from a desktop: SIGTERM, SIGHUP and SIGINT have
+    // their default action even where the tests run with them ignored
+    // (nohup, a background job of a shell).
     const std::function<void()> more = process.childProcessModifier();
     process.setChildProcessModifier([more] {
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
         if (more)
             more();
     });

@@ -12,8 +12,8 @@ namespace kro::test {
 QString programPath();
 // Starts the program (or another built program given by its path), with
 // more environment entries ("NAME=value") where given; a program that does
-// not start fails the test. In the program SIGTERM and SIGHUP have their
-// default actions (the process's own child modifier runs after that).
+// not start fails the test. In the program SIGTERM, SIGHUP and SIGINT have
+// their default actions (the process's own child modifier runs after that).
 void startProgram(QProcess& process, const QString& home, const QStringList& arguments,
                   const QString& program = QString(), const QStringList& environment = {});
 // Ends a program still running (terminate, then kill).

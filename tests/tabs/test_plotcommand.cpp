@@ -60,7 +60,10 @@ public Q_SLOTS:
     void addHMarker(double* v, bool redraw) override { calls << QStringLiteral("addHMarker %1 %2").arg(*v).arg(redraw); }
     void addVMarker(const double* v, bool redraw) override { calls << QStringLiteral("addVMarker %1 %2").arg(*v).arg(redraw); }
     void expression(const QString& e, bool flag) override { calls << QStringLiteral("expression %1 %2").arg(e).arg(flag); }
-    void saveData(const QString& path) override { calls << QStringLiteral("saveData %1").arg(path); }
+    void saveData(const QString& path, const QStringList&) override
+    {
+        calls << QStringLiteral("saveData %1").arg(path);
+    }
     QString setLegendPosition(const QString& pos, int, bool) override
     {
         calls << QStringLiteral("legendpos %1").arg(pos);
