@@ -531,6 +531,11 @@ TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
         {"points grouping thousands in a comma file", "t,v\n1,931.800.000\n2,12.5\n", {{0, {{2, 12.5}}}},
          "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first "
          "\"931.800.000\"); it was left out as missing."},
+        // A date of points is no number whose marks the decimal comma
+        // explains: only its hint follows.
+        {"a date of points in a file of decimal commas", "t;v\n1;01.02.2026\n2;2,5\n", {{0, {{2, 2.5}}}},
+         "(first \"01.02.2026\"); it was left out as missing. If the column holds dates, give it as a date column "
+         "with its format: -d 2 -dformat %d.%m.%Y"},
         // A tab file's first rows that leave its decimal mark open: said.
         {"both decimal marks in a tab file", "t\tv\n1\t7,4\n2\t8.5\n", {{0, {{2, 8.5}}}},
          "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first \"7,4\"); it "
@@ -602,6 +607,10 @@ TEST(DataFiles, DecimalCommasBetweenBlanksAreDecimalMarks)
          {{0, {{1, 1.25}, {2, 2.5}}}, {1, {{1, 3.5e-07}, {2, -1.125e-07}}}}, ""},
         {"a date and a time before them", "2021-08-01 12:00:00 1,5 7\n2021-08-02 00:00:00 -2,25 8\n", "-d 1 -t 2 -y 3",
          {{0, {{59427.5, 1.5}, {59428, -2.25}}}}, ""},
+        // A date-time of two pieces keeps its time of day (pandas'
+        // to_datetime less 1858-11-17: 59427.520833333336).
+        {"a date-time before them", "2021-08-01 12:30:00 1,5 7\n2021-08-02 06:00:00 -2,25 8\n", "-dt 1 -y 3",
+         {{0, {{59427.520833333336, 1.5}, {59428.25, -2.25}}}}, ""},
         {"commas that may group thousands", "1,250 3\n2,500 4\n", "-x 1 -y 3", {{0, {{1, 3}, {2, 4}}}}, ""},
         {"a point beside", "1,5 2.5\n", "-x 1 -y 3", {{0, {{1, 2.5}}}}, ""},
     };
