@@ -220,6 +220,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows));
     m_format = decided.format;
     notes.marks = decided.marks;
+    notes.dayMonth = kro::import::dayMonthOrders(firstRows, m_format.style);
     bool cut = showHeader(firstData);
     // What a row should hold, as the loader judges it.
     const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, m_format.style);

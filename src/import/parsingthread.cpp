@@ -335,6 +335,7 @@ void ParsingThread::readLines(FileRun& r)
     auto decideStyle = [&](std::span<const std::string_view> firstRows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
         lp.setNumberStyle(kro::import::decideNumberStyle(h, firstRows));
+        lp.notes().dayMonth = kro::import::dayMonthOrders(firstRows, lp.fieldStyle());
         r.styleDecided = true;
         std::size_t named = 0;
         if (header) {

@@ -338,6 +338,37 @@ TEST_F(Table, BadColumnNumbersAndScrolling)
     EXPECT_EQ(wide.roleRow()->horizontalScrollBar()->value(), bar->value());
 }
 
+// The import setup's hint for a column of dates takes the order of day and
+// month from the rows shown, as the loader's note does from its first rows.
+TEST_F(Table, ThePreviewsDateHintTakesTheOrderFromTheRowsShown)
+{
+    struct Case {
+        const char* name;
+        QString file;
+        const char* hint;
+        const char* lacks;
+    };
+    const Case cases[] = {
+        {"a French ledger", QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/44_nbsp_thousands_semicolon.csv"),
+         "If the column holds dates, give it the role date with the format %d/%m/%Y.", "%m/%d/%Y"},
+        {"a month above 12 second", write(QStringLiteral("us.csv"), "Date,v\n1/2/2026,1\n1/13/2026,2\n"),
+         "give it the role date with the format %m/%d/%Y.", "%d/%m/%Y"},
+        {"no number above 12", write(QStringLiteral("open.csv"), "Date,v\n1/2/2026,1\n1/3/2026,2\n"),
+         "give it the role date with the format %d/%m/%Y if the day comes first, %m/%d/%Y if the month does.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComboTable t;
+        t.readFile(c.file, 1, 0);
+        const QString note = kro::import::describeNotes(t.readNotes(), QStringLiteral("The lines shown"),
+                                                        kro::import::NoteFor::ImportSetup);
+        EXPECT_TRUE(note.contains(QLatin1String(c.hint))) << note.toStdString();
+        if (*c.lacks) {
+            EXPECT_FALSE(note.contains(QLatin1String(c.lacks))) << note.toStdString();
+        }
+    }
+}
+
 // The preview splits rows as the loader does: the file's separator style,
 // empty fields in their places, quoted fields whole, header names over the
 // columns they name; comment lines are no rows. What a load would leave out

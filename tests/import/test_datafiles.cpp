@@ -437,6 +437,12 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
          "-d 1 -dformat \"%d %b %Y\"", {{59427, 5}}, "Column 1: 1 field holds text"},
         {"a date whose first number is 12", "d,v\n12/03/2024,5\n11/30/2024,6\n", "-header 1 -x 1 -y 2",
          "-d 1 -dformat %m/%d/%Y", {{60647, 5}, {60644, 6}}, "Column 1: 2 fields hold text after a number"},
+        // A ledger's dates, day first: the first rows show a day above 12.
+        {"day-first dates", "Datum;Betrag\n02/01/2026;1\n13/01/2026;2\n", "-header 1 -x 1 -y 2",
+         "-d 1 -dformat %d/%m/%Y", {{61042, 1}, {61053, 2}}, "Column 1: 2 fields hold text after a number"},
+        {"day-first date-times", "t\tv\n02/01/2026 12:30\t1\n13/01/2026 00:00\t2\n", "-header 1 -x 1 -y 2",
+         "-dt 1 -dtformat \"%d/%m/%Y %H:%M\"", {{61042.520833333336, 1}, {61053, 2}},
+         "Column 1: 2 fields hold text after a number"},
         {"a date-time with a blank", "t,v\n\"2021-08-01 12:00:00\",5\n", "-header 1 -x 1 -y 2",
          "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S\"", {{59427.5, 5}}, "Column 1: 1 field holds text"},
         // Each offset is counted once, a UTC one not at all; the options
@@ -467,6 +473,37 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
         EXPECT_EQ(pasted.curves.at(0), c.points);
         EXPECT_TRUE(pasted.events->dateWarnings.isEmpty()) << pasted.events->dateWarnings.join('\n').toStdString();
     }
+}
+
+// A French ledger's dates (02/01/2026 ... 13/01/2026) are hinted day first,
+// as 13/01 shows, and the hint read them on the days they name (pandas'
+// to_datetime(dayfirst=True) less 1858-11-17); where the first rows show no
+// number above 12, the note names both orders.
+TEST(DataFiles, TheDateHintTakesTheOrderOfDayAndMonthFromTheFirstRows)
+{
+    const QString ledger = realFile("44_nbsp_thousands_semicolon.csv");
+    const Loaded hinted = loadCommand(QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(ledger));
+    ASSERT_EQ(hinted.events->notes().size(), 1);
+    const QString note = hinted.events->notes()[0];
+    EXPECT_TRUE(note.contains(QLatin1String("If the column holds dates, give it as a date column with its format: "
+                                            "-d 1 -dformat %d/%m/%Y")))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains(QLatin1String("%m/%d/%Y"))) << note.toStdString();
+    const Loaded dated = loadCommand(QStringLiteral("kro -f %1 -header 1 -d 1 -dformat %d/%m/%Y -y 3").arg(ledger));
+    ASSERT_EQ(dated.curves.size(), 1u);
+    std::vector<double> days;
+    for (const auto& [x, y] : dated.curves.at(0))
+        days.push_back(x);
+    EXPECT_EQ(days, (std::vector<double>{61042, 61043, 61053, 61054}));
+    EXPECT_TRUE(dated.events->dateWarnings.isEmpty()) << dated.events->dateWarnings.join('\n').toStdString();
+
+    const TextCase open[] = {
+        {"dates whose first rows leave the order open", "d,v\n02/01/2026,1\n03/01/2026,2\n", "-header 1 -x 1 -y 2",
+         {{0, {{2, 1}, {3, 2}}}},
+         "If the column holds dates, give it as a date column with its format: -d 1 -dformat %d/%m/%Y if the day "
+         "comes first, -d 1 -dformat %m/%d/%Y if the month does."},
+    };
+    expectLoaded(open, "open.csv");
 }
 
 // A row whose date or whose time is missing (empty or a missing-value

@@ -232,6 +232,18 @@ TEST_F(LiveLinks, ARowWithoutItsFieldsAbandonsTheTextAndIsReportedOnce)
     EXPECT_EQ(points(0), (Points{1, 10, 9, 90}));
 }
 
+// A link's note hints its column of dates with the order of day and month
+// its first rows show: 13/01 is day first.
+TEST_F(LiveLinks, TheDateHintOfALinkTakesTheOrderFromItsFirstRows)
+{
+    announce(columns(0, {1}));
+    send("02/01/2026 1\n13/01/2026 2\n");
+    ASSERT_EQ(transcripts.size(), 1);
+    EXPECT_TRUE(transcripts[0].contains("give it as a date column with its format: -d 1 -dformat %d/%m/%Y"))
+        << transcripts[0].toStdString();
+    EXPECT_FALSE(transcripts[0].contains("%m/%d/%Y")) << transcripts[0].toStdString();
+}
+
 // The rows of a link split as the rows of a file: the link's separator
 // style is decided from its title row and first data row, an empty field or
 // a missing value leaves only its own point out, quoted fields are whole,
