@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -285,8 +286,12 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
         double value = 0.0;
         const char* numberEnd = kro::import::readFieldNumber(b, e, m_format, value);
         const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, m_format, f.quoted, value);
+        const std::string_view text(b, std::size_t(e - b));
         if (kind != kro::import::FieldKind::Text)
-            notes.noteField(column, kind, std::string_view(b, std::size_t(e - b)), value);
+            notes.noteField(column, kind, text, value);
+        // The loader leaves a row with an infinite x or y out.
+        if (kro::import::holdsNumber(kind) && std::isinf(value))
+            notes.noteInfinite(column, text);
     }
     // A row of more fields than a row should hold, and the columns a row
     // of fewer leaves without a value.

@@ -173,7 +173,8 @@ bool ReadNotes::empty() const
     if (comments > 0 || widerRows > 0 || mixedMarks())
         return false;
     for (const auto& [column, n] : columns)
-        if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0)
+        if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
+            || n.infinite > 0)
             return false;
     return beyondEveryLine().empty();
 }
@@ -218,6 +219,9 @@ void ReadNotes::merge(const ReadNotes& later)
             c.firstUnclear = n.firstUnclear;
         if (c.pointOrThousands == 0)
             c.firstPointOrThousands = n.firstPointOrThousands;
+        if (c.infinite == 0)
+            c.firstInfinite = n.firstInfinite;
+        c.infinite += n.infinite;
         c.pointOrThousands += n.pointOrThousands;
         c.missing += n.missing;
         c.unreached += n.unreached;
@@ -263,6 +267,13 @@ void ReadNotes::noteUnclear(int column, std::string_view text)
     ColumnNote& c = columns[column];
     if (c.unclear++ == 0)
         c.firstUnclear = cut(text);
+}
+
+void ReadNotes::noteInfinite(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.infinite++ == 0)
+        c.firstInfinite = cut(text);
 }
 
 void ReadNotes::notePointOrThousands(int column, std::string_view text)
@@ -486,6 +497,12 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     QStringLiteral("%1 (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) %2 left out.")
                         .arg(kro::counted(missing, "missing value", "missing values"),
                              QLatin1String(missing == 1 ? "was" : "were"));
+        if (n.infinite > 0)
+            text += indent + col +
+                    QStringLiteral("%1 (first \"%2\") %3 left out with %4.")
+                        .arg(kro::counted(n.infinite, "infinite value", "infinite values"), textFromBytes(n.firstInfinite),
+                             QLatin1String(n.infinite == 1 ? "was" : "were"),
+                             QLatin1String(n.infinite == 1 ? "its row" : "their rows"));
         if (n.text > 0)
             text += indent + col +
                     fieldsLine(n.text, "field holds", "fields hold", "text and no number", n.firstText,

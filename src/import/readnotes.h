@@ -48,6 +48,7 @@ struct ColumnNote {
     long long text = 0;          // text without a number, left out
     long long leading = 0;       // text after a number, read as that number
     long long unclear = 0;       // digits and marks that are no clear number, left out
+    long long infinite = 0;      // infinite values (inf, 1e999), left out with their rows
     std::string firstText;       // the first text without a number
     std::string firstLeading;    // the first text after a number
     double firstLeadingValue = 0; // what it was read as
@@ -57,6 +58,7 @@ struct ColumnNote {
     std::string firstUnreadOffset;
     DateHint offsetHint; // the role and its format with %z
     std::string firstUnclear;    // the first unclear number
+    std::string firstInfinite;   // the first infinite value
     // Numbers with a point before three digits read with the point as the
     // decimal mark (a semicolon file whose first rows show no decimal
     // comma): said when other rows write decimal commas.
@@ -118,6 +120,7 @@ struct ReadNotes {
     // role: "d", "t" or "dt", and format the one given for it.
     void noteUnreadOffset(int column, std::string_view text, const char* role, std::string_view format);
     void noteUnclear(int column, std::string_view text);
+    void noteInfinite(int column, std::string_view text);
     void notePointOrThousands(int column, std::string_view text);
     void noteCommaMarks(std::string_view text);
     // Notes a field of a number role of the given kind (Number: nothing).

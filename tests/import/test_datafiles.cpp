@@ -207,7 +207,8 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {"vol"}, {}, {}},
         {"14_number_spellings.csv", "-header 1 -x 1 -y 2", {{0, {{3, 26}, {4, 1.5}, {5, 7}, {6, 0.5}, {7, 1}}}}, "x",
          {"y"},
-         {"Column 2: 1 missing value", "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"},
+         {"Column 2: 1 missing value", "Column 2: 1 infinite value (first \"inf\") was left out with its row.",
+          "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"},
          {"Parsing Error: Inf value read in y column."}},
         {"16_date_last_field_no_final_newline.csv", "-header 1 -d 2 -y 1", {{0, {{58849, 1}, {58850, 2}}}}, "Time",
          {"v"}, {}, {}},
@@ -381,7 +382,9 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // another's Err:502 are missing; an old C runtime's NaN is missing,
         // its infinity infinite (the row left out and said).
         {"50_more_error_words.csv", "-header 1 -x 1 -y 2 3", {{0, {{6, 7.25}}}, {1, {{4, 2.5}, {6, 3.5}}}}, "t",
-         {"a", "b"}, {"Column 2: 3 missing values", "Column 3: 2 missing values"},
+         {"a", "b"},
+         {"Column 2: 3 missing values", "Column 3: 2 missing values",
+          "Column 3: 2 infinite values (first \"1.#INF00\") were left out with their rows."},
          {"Parsing Error: Inf value read in y column.", "Parsing Error: Inf value read in y column."}},
         // An empty last field and a short row: missing values, as pandas
         // counts NaN (b: 2, c: 2).
@@ -751,6 +754,65 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
             .arg(unclearB)));
     EXPECT_TRUE(parts.events->messages.contains(QStringLiteral("Lines read: 200000")));
     EXPECT_TRUE(inOrder.events->messages.contains(QStringLiteral("Lines read: 200000")));
+}
+
+// A large file with infinite values is still read in parts: their rows are
+// left out, the note counts them per column and the messages list the first
+// few lines (verbose mode) and count the rest, as the reading in order does.
+// A column of day-first dates read as numbers is hinted so in both.
+TEST(DataFiles, InfiniteValuesInALargeFileAreCountedInPartsAsInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const char* const spellings[] = {"Infinity", "inf", "-inf", "1e999"};
+    std::string text = "d,t,a,b\n";
+    long long infiniteA = 0, infiniteB = 0, leftOut = 0;
+    const int rows = 200000;
+    for (int i = 0; i < rows; ++i) {
+        text += (i % 16 < 3 ? "0" : "") + std::to_string(i % 16 + 7) + "/01/2026," + std::to_string(i) + ',';
+        const bool a = i % 17 == 5, b = i % 23 == 7;
+        text += a ? spellings[i % 4] : std::to_string(i % 100);
+        text += ',';
+        text += b ? "1e999" : "2.5";
+        text += '\n';
+        infiniteA += a;
+        infiniteB += b;
+        leftOut += a || b;
+    }
+    QTemporaryDir dir;
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 2 -y 1 3 4"));
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    ASSERT_EQ(parts.curves.size(), 3u);
+    EXPECT_EQ(parts.curves.at(1).size(), std::size_t(rows - leftOut));
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    const QString note = parts.events->notes()[0];
+    EXPECT_TRUE(note.contains(
+        QStringLiteral("Column 3: %1 infinite values (first \"inf\") were left out with their rows.").arg(infiniteA)))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(
+        QStringLiteral("Column 4: %1 infinite values (first \"1e999\") were left out with their rows.").arg(infiniteB)))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QLatin1String("-d 1 -dformat %d/%m/%Y\n"))) << note.toStdString();
+
+    const QStringList errors = parts.events->errors();
+    EXPECT_EQ(errors, inOrder.events->errors());
+    const QString file = dir.filePath(QStringLiteral("large.dat"));
+    ASSERT_EQ(errors.size(), 6) << errors.join('\n').toStdString();
+    // Rows 5 and 7 (lines 7 and 9) are the first.
+    EXPECT_EQ(errors[0], QStringLiteral("Parsing Error: Inf value read in y column. This data point will be discarded."
+                                        "\n               File: %1, Line 7")
+                             .arg(file));
+    EXPECT_TRUE(errors[1].endsWith(QLatin1String("Line 9"))) << errors[1].toStdString();
+    EXPECT_EQ(errors[5], QStringLiteral("Parsing Error: Inf value read in %1 more lines (%2 in all); their data points "
+                                        "were discarded.\n               File: %3")
+                             .arg(leftOut - 5)
+                             .arg(leftOut)
+                             .arg(file));
+    const QString linesRead = QStringLiteral("Lines read: %1").arg(rows - leftOut);
+    EXPECT_TRUE(parts.events->messages.contains(linesRead)) << parts.events->messages.join('\n').toStdString();
+    EXPECT_TRUE(inOrder.events->messages.contains(linesRead));
 }
 
 // A column asked for that no line of the file reaches (an old command on a

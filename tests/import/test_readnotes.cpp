@@ -172,3 +172,25 @@ TEST(DescribeNotes, UnreadOffsetsOfPartsAddUp)
         << text;
     EXPECT_NE(text.find("-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%z\""), std::string::npos) << text;
 }
+
+// Infinite values are counted per column beside the missing values, and
+// those of rows read in parts add up, the first text the first part's.
+TEST(DescribeNotes, InfiniteValuesAreCountedPerColumnAndAddUpOverParts)
+{
+    kro::import::ReadNotes first, later;
+    first.noteMissing(1);
+    first.noteInfinite(1, "inf");
+    for (int i = 0; i < 7; ++i)
+        later.noteInfinite(1, "-Infinity");
+    later.noteInfinite(2, "1e999");
+    EXPECT_FALSE(later.empty()) << "infinite values alone make a note";
+    kro::import::ReadNotes none;
+    none.merge(first);
+    none.merge(later);
+    EXPECT_EQ(kro::import::describeNotes(none, QStringLiteral("File a.csv")).toStdString(),
+              "Note: File a.csv: some fields were left out or read doubtfully.\n"
+              "               Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as "
+              "#N/A) was left out.\n"
+              "               Column 2: 8 infinite values (first \"inf\") were left out with their rows.\n"
+              "               Column 3: 1 infinite value (first \"1e999\") was left out with its row.");
+}

@@ -223,12 +223,14 @@ TEST_F(LiveLinks, ARowWithoutItsFieldsAbandonsTheTextAndIsReportedOnce)
     EXPECT_EQ(transcripts, QStringList{"Parsing Error: Out of data while reading y column.\nPlease "
                                        "check your input parameters."});
     // Announcing the link again shows it again; a missing value or an
-    // infinite x only drops its row's point, and the missing value is noted.
+    // infinite x only drops its row's point, and both are noted.
     announce(columns(0, {1}));
     send("7\n");
     send("8 nan\n9 90\ninf 1\n");
     ASSERT_EQ(transcripts.size(), 3);
     EXPECT_TRUE(transcripts[2].startsWith("Note: The link \"Scope\": ")) << transcripts[2].toStdString();
+    EXPECT_TRUE(transcripts[2].contains("Column 1: 1 infinite value (first \"inf\") was left out with its row."))
+        << transcripts[2].toStdString();
     EXPECT_EQ(points(0), (Points{1, 10, 9, 90}));
 }
 
