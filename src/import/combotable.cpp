@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -220,6 +221,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows));
     m_format = decided.format;
     notes.marks = decided.marks;
+    notes.dayMonth = kro::import::dayMonthOrders(firstRows, m_format.style);
     bool cut = showHeader(firstData);
     // What a row should hold, as the loader judges it.
     const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, m_format.style);
@@ -284,8 +286,12 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
         double value = 0.0;
         const char* numberEnd = kro::import::readFieldNumber(b, e, m_format, value);
         const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, m_format, f.quoted, value);
+        const std::string_view text(b, std::size_t(e - b));
         if (kind != kro::import::FieldKind::Text)
-            notes.noteField(column, kind, std::string_view(b, std::size_t(e - b)), value);
+            notes.noteField(column, kind, text, value);
+        // The loader leaves a row with an infinite x or y out.
+        if (kro::import::holdsNumber(kind) && std::isinf(value))
+            notes.noteInfinite(column, text);
     }
     // A row of more fields than a row should hold, and the columns a row
     // of fewer leaves without a value.

@@ -362,9 +362,11 @@ int LineParser::parseData(const char* p, const char* const end)
             if ((roles & X) && isNumber) {
                 m_x = scaled(value, src.m_xScale, m_xNeutral);
                 if (std::isnan(m_x))
-                    return fail(LineParserException::NAN_VALUE, kNaNx);
+                    return failNotFinite(LineParserException::NAN_VALUE, kNaNx, field, cb, ce, value, p, end,
+                                         std::size_t(nextRoles - m_columns.cbegin()));
                 if (std::isinf(m_x))
-                    return fail(LineParserException::INF_VALUE, kInfx);
+                    return failNotFinite(LineParserException::INF_VALUE, kInfx, field, cb, ce, value, p, end,
+                                         std::size_t(nextRoles - m_columns.cbegin()));
                 xRead = true;
                 if (labelled)
                     m_annotation.x = m_x;
@@ -373,9 +375,11 @@ int LineParser::parseData(const char* p, const char* const end)
                 for (const int i : *ys) {
                     const double y = scaled(value, src.m_yColumns[std::size_t(i)], m_yNeutral[std::size_t(i)]);
                     if (std::isnan(y))
-                        return fail(LineParserException::NAN_VALUE, kNaNy);
+                        return failNotFinite(LineParserException::NAN_VALUE, kNaNy, field, cb, ce, value, p, end,
+                                             std::size_t(nextRoles - m_columns.cbegin()));
                     if (std::isinf(y))
-                        return fail(LineParserException::INF_VALUE, kInfy);
+                        return failNotFinite(LineParserException::INF_VALUE, kInfy, field, cb, ce, value, p, end,
+                                             std::size_t(nextRoles - m_columns.cbegin()));
                     m_y[std::size_t(i)] = y;
                     m_yRead[std::size_t(i)] = 1;
                     if (labelled)
@@ -529,6 +533,35 @@ void LineParser::readTextRoles(std::uint16_t roles, const kro::import::FieldText
             m_key.resize(KEY_LIMIT);
         keyRead = !m_key.empty();
     }
+}
+
+int LineParser::failNotFinite(int kind, const char* message, int field, const char* begin, const char* end,
+                              double value, const char* rest, const char* lineEnd, std::size_t nextRole)
+{
+    using kro::import::FieldText;
+    // The row is left out: the infinite values of its x and y fields are
+    // counted, this one's and those of the fields after it.
+    if (std::isinf(value))
+        m_notes.noteInfinite(field, std::string_view(begin, std::size_t(end - begin)));
+    FieldText f;
+    for (int column = field + 1; nextRole < m_columns.size() && kro::import::nextField(rest, lineEnd, m_format.style, f);
+         ++column) {
+        const ColumnRoles& c = m_columns[nextRole];
+        if (c.column != column)
+            continue;
+        ++nextRole;
+        if (!(c.roles & (X | Y)))
+            continue;
+        const char* b = f.begin;
+        const char* e = f.end;
+        kro::import::trimBlanks(b, e);
+        double v = 0.0;
+        const char* const numberEnd = kro::import::readFieldNumber(b, e, m_format, v);
+        if (kro::import::holdsNumber(kro::import::numberFieldKind(b, e, numberEnd, m_format, f.quoted, v))
+            && std::isinf(v))
+            m_notes.noteInfinite(column, std::string_view(b, std::size_t(e - b)));
+    }
+    return fail(kind, message);
 }
 
 void LineParser::noteLineEvents()

@@ -191,6 +191,12 @@ private:
     // in an offset that the format does not read, and the note of it.
     void notePieceOffset(Role role, int field);
     void noteUnreadOffset();
+    // A failure for a value of field [begin, end) that is (or its scaling
+    // makes) infinite or NaN; the notes count the infinite values of the
+    // row's x and y fields (the fields after this one from rest on, the
+    // role of the next one with a role at m_columns[nextRole]).
+    int failNotFinite(int kind, const char* message, int field, const char* begin, const char* end, double value,
+                      const char* rest, const char* lineEnd, std::size_t nextRole);
     int fail(int kind, const char* message)
     {
         m_errorMessage = message;

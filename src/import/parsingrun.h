@@ -10,6 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
+// Lines of NaN or infinite values listed in verbose mode, for each kind: a
+// column of them (log(0) of a whole series) would write a line each. The
+// rest are counted.
+inline constexpr long long kListedValueErrors = 5;
+
+inline bool isValueError(int kind)
+{
+    return kind == LineParserException::NAN_VALUE || kind == LineParserException::INF_VALUE;
+}
+
 struct ParsingThread::FileRun {
     explicit FileRun(const FileObject& source) : fo(source), ny(source.m_yColumns.size()) {}
 
@@ -38,6 +48,7 @@ struct ParsingThread::FileRun {
     std::int64_t progressTotal = 0;
     int progressCounter = 0;
     bool errorShown[LineParserException::NO_NUMBER + 1] = {}; // by failure kind
+    long long errorCount[LineParserException::NO_NUMBER + 1] = {}; // lines of each failure kind
     bool hasRegex = false;
     kro::import::LineRegex regex;
     bool stop = false;

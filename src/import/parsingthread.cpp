@@ -238,6 +238,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
 
     readLines(r);
     r.reader.close();
+    reportUnlistedErrors(r);
     if (!r.reader.error().isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
                                          QStringLiteral("Error reading file %1: %2").arg(fo.m_file, r.reader.error())));
@@ -335,6 +336,7 @@ void ParsingThread::readLines(FileRun& r)
     auto decideStyle = [&](std::span<const std::string_view> firstRows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
         lp.setNumberStyle(kro::import::decideNumberStyle(h, firstRows));
+        lp.notes().dayMonth = kro::import::dayMonthOrders(firstRows, lp.fieldStyle());
         r.styleDecided = true;
         std::size_t named = 0;
         if (header) {
@@ -442,21 +444,44 @@ void ParsingThread::readLines(FileRun& r)
 
 void ParsingThread::reportLineError(FileRun& r, int kind, const char* message, long long lineNumber)
 {
+    const bool known = kind >= 1 && kind <= LineParserException::NO_NUMBER;
+    const long long seen = known ? ++r.errorCount[kind] : 0;
     const QString text = QString::fromLatin1(message);
     if (m_verbose) {
+        if (isValueError(kind) && seen > kListedValueErrors)
+            return;
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
                                          QStringLiteral("%1\n               File: %2, Line %3")
                                              .arg(text, r.name)
                                              .arg(lineNumber)));
         return;
     }
-    if (kind < 1 || kind > LineParserException::NO_NUMBER || r.errorShown[kind])
+    if (!known || r.errorShown[kind])
         return;
     r.errorShown[kind] = true;
     postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
                                      QStringLiteral("%1\n               File: %2\n               For display of "
                                                     "line numbers, enable verbose mode and run again.")
                                          .arg(text, r.name)));
+}
+
+void ParsingThread::reportUnlistedErrors(FileRun& r)
+{
+    if (!m_verbose)
+        return;
+    for (const int kind : {LineParserException::NAN_VALUE, LineParserException::INF_VALUE}) {
+        const long long n = r.errorCount[kind];
+        if (n <= kListedValueErrors)
+            continue;
+        postMain(new ParsingThreadUpdate(
+            ParsingThreadUpdate::LINE_ERROR, this, 0,
+            QStringLiteral("Parsing Error: %1 value read in %2 (%3 in all); their data points were discarded."
+                           "\n               File: %4")
+                .arg(QLatin1String(kind == LineParserException::INF_VALUE ? "Inf" : "NaN"),
+                     kro::counted(n - kListedValueErrors, "more line", "more lines"))
+                .arg(n)
+                .arg(r.name)));
+    }
 }
 
 namespace {

@@ -104,6 +104,9 @@ private:
     // The curve index of a curve id of this run.
     int curveIndex(int id);
     void reportLineError(FileRun& run, int kind, const char* message, long long lineNumber);
+    // In verbose mode, the lines of NaN or infinite values beyond the first
+    // few listed: their count.
+    void reportUnlistedErrors(FileRun& run);
     void postMain(QEvent* event);
     void postProgress(QEvent* event);
 

@@ -6,9 +6,10 @@
 // Only sources whose points depend on nothing but their own line take this
 // way (an x column; no key, dates, expression, labels, row limit, offsets or
 // merging), and only regular files: a pipe, FIFO or device has no size, and
-// is read in order as its data comes. A line that needs a message (a bad
-// line, an overlong one) sends the whole file back to the reading in order,
-// which says it.
+// is read in order as its data comes. A line of a NaN or infinite value is
+// left out and said once the parts are joined, as the reading in order says
+// it; a line that needs another message (a bad line, an overlong one) sends
+// the whole file back to the reading in order, which says it.
 //
 // readLinesInParallel runs these steps, each a function below:
 //   cutIntoPieces   cuts the data lines into pieces at line ends;
@@ -40,6 +41,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <new>
 #include <optional>
 #include <unistd.h>
@@ -64,6 +66,37 @@ constexpr std::int64_t kLeastPieceOfPartsFrom = 32;
 // the points just written are still in the core's cache.
 constexpr long long kSummaryPoints = 2 * CurveSummary::kFanOut * CurveSummary::kFanOut;
 
+// A line left out for a NaN or infinite value, with its message.
+struct LineFailure {
+    long long line; // among the data lines (within a piece: of the piece)
+    int kind;
+    const char* message;
+};
+
+// The lines left out for NaN or infinite values: the first few of each kind
+// in line order, and how many of each kind.
+struct LineFailures {
+    std::vector<LineFailure> listed;
+    long long count[LineParserException::NO_NUMBER + 1] = {};
+
+    void note(long long line, int kind, const char* message)
+    {
+        if (count[kind]++ < kListedValueErrors)
+            listed.push_back({line, kind, message});
+    }
+    // Those of lines after these, their lines from `first` on.
+    void add(const LineFailures& later, long long first)
+    {
+        for (const LineFailure& f : later.listed)
+            if (std::count_if(listed.begin(), listed.end(), [&](const LineFailure& g) { return g.kind == f.kind; })
+                < kListedValueErrors)
+                listed.push_back({first + f.line, f.kind, f.message});
+        for (int kind = 0; kind <= LineParserException::NO_NUMBER; ++kind)
+            count[kind] += later.count[kind];
+    }
+    long long total() const { return std::accumulate(std::begin(count), std::end(count), 0LL); }
+};
+
 struct Piece {
     std::int64_t begin = 0, end = 0;   // bytes of the file
     long long lines = 0;               // lines in it
@@ -75,6 +108,7 @@ struct Piece {
     bool needsOrder = false;           // a line the reading in order must handle
     bool cut = false;                  // the file ended inside the piece
     kro::import::ReadNotes notes;      // what its lines left out or read doubtfully
+    LineFailures failures;             // its lines of NaN or infinite values
 };
 
 // The start of the line at or after `at`: just after the first line feed at
@@ -505,12 +539,17 @@ void parsePiece(ParseJob& job, Piece& piece)
     long long line = 0;
     while (line < piece.lines && reader.next(b, e)) {
         bytes += e - b;
-        if (lp.parseData(b, e) != 0) {
-            piece.needsOrder = true;
-            job.progress.add(bytes);
-            return;
-        }
-        if (lp.lineComplete()) {
+        if (const int failure = lp.parseData(b, e)) {
+            // A line of a NaN or infinite value is left out and said after
+            // the parts are joined; any other failure is said by the
+            // reading in order.
+            if (!isValueError(failure)) {
+                piece.needsOrder = true;
+                job.progress.add(bytes);
+                return;
+            }
+            piece.failures.note(line, failure, lp.errorMessage());
+        } else if (lp.lineComplete()) {
             const bool noZ = kro::import::zMissing(job.fo, lp);
             for (std::size_t i = 0; i < ny; ++i) {
                 double x = lp.m_x, y = 0.0;
@@ -604,6 +643,7 @@ struct Joined {
     long long lines = 0;              // lines read, comment lines among them
     bool cut = false;                 // the file became shorter while it was read
     kro::import::ReadNotes notes;     // what the lines read left out or read doubtfully
+    LineFailures failures;            // the lines of NaN or infinite values
 };
 
 // Closes up the points of each column in line order. The first piece that a
@@ -627,6 +667,7 @@ Joined joinColumns(const std::vector<Piece>& pieces, std::vector<std::vector<dou
                 std::memmove(to, from, 2 * piece.written[i] * sizeof(double));
             j.points[i] += piece.written[i];
         }
+        j.failures.add(piece.failures, piece.firstLine);
         j.lines += piece.linesDone;
         j.notes.merge(piece.notes);
         j.cut = j.cut || piece.cut;
@@ -718,8 +759,18 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
         return false;
 
     const Joined joined = joinColumns(pieces, columns);
+    // The lines of NaN or infinite values, said as the reading in order says
+    // them, with their numbers in the file.
+    const long long lineOffset = std::max(fo.m_header, 0) + (long long)fo.m_skip;
+    long long listed[LineParserException::NO_NUMBER + 1] = {};
+    for (const LineFailure& f : joined.failures.listed) {
+        reportLineError(r, f.kind, f.message, r.linesRead + f.line + 1 + lineOffset);
+        ++listed[f.kind];
+    }
+    for (int kind = 0; kind <= LineParserException::NO_NUMBER; ++kind)
+        r.errorCount[kind] += joined.failures.count[kind] - listed[kind];
     r.linesRead += joined.lines;
-    r.dataLines += joined.lines - joined.notes.comments;
+    r.dataLines += joined.lines - joined.notes.comments - joined.failures.total();
     r.notes.merge(joined.notes);
     r.cut = r.cut || joined.cut;
     r.bytesRead = progress.position();

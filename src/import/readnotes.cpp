@@ -46,7 +46,7 @@ struct Shape {
     const char* shape;
     const char* role;
     const char* format;
-    const char* dayFirst; // the format when the first number is above 12; null: none
+    const char* dayFirst; // the same with the day before the month (format: the month first); null: one order
 };
 
 // The common shapes of dates and times, digits padded to two.
@@ -102,21 +102,38 @@ QString roleName(std::string_view r)
     return r == "d" ? QStringLiteral("date") : r == "t" ? QStringLiteral("time") : QStringLiteral("datetime");
 }
 
-QString hintText(const std::string& text, int column, NoteFor target)
+// The options or the role's format of a hint, and where the order of day
+// and month is open, both.
+QString hintFormats(const DateHint& hint, int column, NoteFor target)
 {
-    const std::optional<DateHint> hint = dateHintFor(text);
+    const auto named = [&](const std::string& format) {
+        return target == NoteFor::Command ? optionsOf(DateHint{hint.role, format, {}}, column)
+                                          : QString::fromStdString(format);
+    };
+    if (hint.otherFormat.empty())
+        return named(hint.format);
+    return QStringLiteral("%1 if the day comes first, %2 if the month does")
+        .arg(named(hint.format), named(hint.otherFormat));
+}
+
+QString hintText(const std::string& text, int column, NoteFor target, const std::map<int, DayMonthOrder>& rows)
+{
+    const auto order = rows.find(column);
+    const std::optional<DateHint> hint = dateHintFor(text, order == rows.end() ? DayMonthOrder{} : order->second);
     if (!hint)
         return {};
     const std::string_view r = hint->role;
     const QString holds = r == "d" ? QStringLiteral("dates") : r == "t" ? QStringLiteral("times") : QStringLiteral("dates and times");
     if (target == NoteFor::Command) {
         const QString kind = r == "d" ? QStringLiteral("a date") : r == "t" ? QStringLiteral("a time") : QStringLiteral("a date-time");
-        return QStringLiteral(" If the column holds %1, give it as %2 column with its format: %3")
-            .arg(holds, kind, optionsOf(*hint, column));
+        // (One set of options ends the note's line, to be pasted.)
+        return QStringLiteral(" If the column holds %1, give it as %2 column with its format: %3%4")
+            .arg(holds, kind, hintFormats(*hint, column, target),
+                 hint->otherFormat.empty() ? QString() : QStringLiteral("."));
     }
     const QString role = roleName(r);
     return QStringLiteral(" If the column holds %1, give it the role %2 with the format %3.")
-        .arg(holds, role, QString::fromStdString(hint->format));
+        .arg(holds, role, hintFormats(*hint, column, target));
 }
 
 // The format with %z that reads the offsets, as options or as a role's format.
@@ -156,7 +173,8 @@ bool ReadNotes::empty() const
     if (comments > 0 || widerRows > 0 || mixedMarks())
         return false;
     for (const auto& [column, n] : columns)
-        if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0)
+        if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
+            || n.infinite > 0)
             return false;
     return beyondEveryLine().empty();
 }
@@ -181,6 +199,8 @@ void ReadNotes::merge(const ReadNotes& later)
         firstWiderRow = later.firstWiderRow;
     if (!marks.decided)
         marks = later.marks;
+    if (dayMonth.empty())
+        dayMonth = later.dayMonth;
     widerRows += later.widerRows;
     for (const auto& [column, n] : later.columns) {
         ColumnNote& c = columns[column];
@@ -199,6 +219,9 @@ void ReadNotes::merge(const ReadNotes& later)
             c.firstUnclear = n.firstUnclear;
         if (c.pointOrThousands == 0)
             c.firstPointOrThousands = n.firstPointOrThousands;
+        if (c.infinite == 0)
+            c.firstInfinite = n.firstInfinite;
+        c.infinite += n.infinite;
         c.pointOrThousands += n.pointOrThousands;
         c.missing += n.missing;
         c.unreached += n.unreached;
@@ -235,7 +258,7 @@ void ReadNotes::noteUnreadOffset(int column, std::string_view text, const char* 
     ColumnNote& c = columns[column];
     if (c.unreadOffset++ == 0) {
         c.firstUnreadOffset = cut(text);
-        c.offsetHint = DateHint{role, std::string(format) + "%z"};
+        c.offsetHint = DateHint{role, std::string(format) + "%z", {}};
     }
 }
 
@@ -244,6 +267,13 @@ void ReadNotes::noteUnclear(int column, std::string_view text)
     ColumnNote& c = columns[column];
     if (c.unclear++ == 0)
         c.firstUnclear = cut(text);
+}
+
+void ReadNotes::noteInfinite(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.infinite++ == 0)
+        c.firstInfinite = cut(text);
 }
 
 void ReadNotes::notePointOrThousands(int column, std::string_view text)
@@ -272,34 +302,99 @@ void ReadNotes::noteField(int column, FieldKind kind, std::string_view text, dou
     }
 }
 
-std::optional<DateHint> dateHintFor(std::string_view text)
+namespace {
+
+// The shape of a date or time text among the common ones, the text padded
+// (normalizeDateText) and a fraction of a second after the seconds set
+// apart; null when it has none of them.
+const Shape* shapeMatch(std::string_view text, std::string& padded, bool& fraction)
 {
-    std::string t(text);
-    normalizeDateText(t);
-    std::string shape = shapeOf(t);
-    // A fraction of a second after the seconds.
-    bool fraction = false;
+    padded.assign(text);
+    normalizeDateText(padded);
+    std::string shape = shapeOf(padded);
+    fraction = false;
     const std::size_t dot = shape.rfind('.');
     if (dot != std::string::npos && dot >= 3 && shape.compare(dot - 3, 3, ":99") == 0 && dot + 1 < shape.size()
         && shape.find_first_not_of('9', dot + 1) == std::string::npos) {
         shape.resize(dot);
         fraction = true;
     }
-    for (const Shape& s : kShapes) {
-        if (shape != s.shape)
-            continue;
-        std::string format = s.format;
-        if (s.dayFirst && std::atoi(t.c_str()) > 12)
-            format = s.dayFirst;
-        if (fraction)
-            format += "%F";
-        CalendarTime when;
-        DateTimeReader reader(format);
-        if (!reader.read(t, when))
-            return std::nullopt;
-        return DateHint{s.role, format};
+    for (const Shape& s : kShapes)
+        if (shape == s.shape)
+            return &s;
+    return nullptr;
+}
+
+// What a date of two numbers before the year shows of their order (its
+// text padded: both numbers have two digits).
+DayMonthOrder orderShown(const std::string& padded)
+{
+    const int first = std::atoi(padded.c_str());
+    const int second = std::atoi(padded.c_str() + 3);
+    return {first > 12, second > 12};
+}
+
+} // namespace
+
+std::map<int, DayMonthOrder> dayMonthOrders(std::span<const std::string_view> firstRows, FieldStyle style)
+{
+    std::map<int, DayMonthOrder> orders;
+    std::string padded;
+    for (const std::string_view row : firstRows) {
+        const char* p = row.data();
+        const char* const end = p + row.size();
+        FieldText f;
+        for (int column = 0; nextField(p, end, style, f); ++column) {
+            bool fraction = false;
+            const Shape* shape = shapeMatch(std::string_view(f.begin, std::size_t(f.end - f.begin)), padded, fraction);
+            if (!shape || !shape->dayFirst)
+                continue;
+            const DayMonthOrder shown = orderShown(padded);
+            DayMonthOrder& order = orders[column];
+            order.dayFirst = order.dayFirst || shown.dayFirst;
+            order.monthFirst = order.monthFirst || shown.monthFirst;
+        }
     }
-    return std::nullopt;
+    return orders;
+}
+
+std::optional<DateHint> dateHintFor(std::string_view text, DayMonthOrder rows)
+{
+    std::string t;
+    bool fraction = false;
+    const Shape* s = shapeMatch(text, t, fraction);
+    if (!s)
+        return std::nullopt;
+    DateHint hint{s->role, s->format, {}};
+    if (s->dayFirst) {
+        // The text's own numbers tell first, then the column's first rows.
+        DayMonthOrder order = orderShown(t);
+        if (!order.dayFirst && !order.monthFirst)
+            order = rows;
+        if (order.dayFirst == order.monthFirst) {
+            hint.format = s->dayFirst;
+            hint.otherFormat = s->format;
+        } else if (order.dayFirst) {
+            hint.format = s->dayFirst;
+        }
+    }
+    if (fraction) {
+        hint.format += "%F";
+        if (!hint.otherFormat.empty())
+            hint.otherFormat += "%F";
+    }
+    // A date that no calendar holds is no date; a format that cannot read
+    // the text is not named.
+    CalendarTime when;
+    const bool reads = DateTimeReader(hint.format).read(t, when);
+    const bool otherReads = !hint.otherFormat.empty() && DateTimeReader(hint.otherFormat).read(t, when);
+    if (!reads && !otherReads)
+        return std::nullopt;
+    if (!reads)
+        hint.format = hint.otherFormat;
+    if (!reads || !otherReads)
+        hint.otherFormat.clear();
+    return hint;
 }
 
 namespace {
@@ -402,17 +497,23 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     QStringLiteral("%1 (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) %2 left out.")
                         .arg(kro::counted(missing, "missing value", "missing values"),
                              QLatin1String(missing == 1 ? "was" : "were"));
+        if (n.infinite > 0)
+            text += indent + col +
+                    QStringLiteral("%1 (first \"%2\") %3 left out with %4.")
+                        .arg(kro::counted(n.infinite, "infinite value", "infinite values"), textFromBytes(n.firstInfinite),
+                             QLatin1String(n.infinite == 1 ? "was" : "were"),
+                             QLatin1String(n.infinite == 1 ? "its row" : "their rows"));
         if (n.text > 0)
             text += indent + col +
                     fieldsLine(n.text, "field holds", "fields hold", "text and no number", n.firstText,
                                "left out as missing.") +
-                    currencyText(n.firstText) + hintText(n.firstText, column, target);
+                    currencyText(n.firstText) + hintText(n.firstText, column, target, notes.dayMonth);
         if (n.leading > 0)
             text += indent + col +
                     QStringLiteral("%1 text after a number (first \"%2\", read as %3); only the number was read.")
                         .arg(kro::counted(n.leading, "field holds", "fields hold"), textFromBytes(n.firstLeading),
                              QLocale::c().toString(n.firstLeadingValue, 'g', 15)) +
-                    hintText(n.firstLeading, column, target);
+                    hintText(n.firstLeading, column, target, notes.dayMonth);
         if (n.unreadOffset > 0)
             text += indent + col +
                     fieldsLine(n.unreadOffset, "time ends", "times end",
@@ -424,7 +525,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     fieldsLine(n.unclear, "field holds", "fields hold",
                                "a number whose thousands separators or decimal mark are unclear", n.firstUnclear,
                                "left out as missing.") +
-                    marksText(notes.marks, n.firstUnclear) + hintText(n.firstUnclear, column, target);
+                    marksText(notes.marks, n.firstUnclear) + hintText(n.firstUnclear, column, target, notes.dayMonth);
         if (n.pointOrThousands > 0 && notes.commaMarks > 0)
             text += indent + col + pointLine(n, notes.firstCommaMarks);
     }

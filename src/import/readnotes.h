@@ -12,25 +12,43 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kro::import {
 
+// What a column's dates of two numbers before the year (02/01/2026,
+// 01-13-2026) show of their order: a first number above 12 is a day, a
+// second one above 12 is.
+struct DayMonthOrder {
+    bool dayFirst = false;
+    bool monthFirst = false;
+};
+
+// The orders the first rows of a file show, by zero-based column of its
+// separator style; columns without such dates are absent.
+std::map<int, DayMonthOrder> dayMonthOrders(std::span<const std::string_view> firstRows, FieldStyle style);
+
 // The way a date or time text can be read: the column role ("d", "t" or
-// "dt") and its format, when the text has the shape of a common one.
+// "dt") and its format, when the text has the shape of a common one. A date
+// of two numbers before the year takes its order from the text itself, or
+// else from what its column's first rows show; where neither tells (or the
+// rows show both), the format reads the day first and otherFormat the month.
 struct DateHint {
     const char* role = "";
     std::string format;
+    std::string otherFormat; // empty: the format is the only one
 };
-std::optional<DateHint> dateHintFor(std::string_view text);
+std::optional<DateHint> dateHintFor(std::string_view text, DayMonthOrder rows = {});
 
 struct ColumnNote {
     long long missing = 0;       // empty fields and missing-value words, left out
     long long text = 0;          // text without a number, left out
     long long leading = 0;       // text after a number, read as that number
     long long unclear = 0;       // digits and marks that are no clear number, left out
+    long long infinite = 0;      // infinite values (inf, 1e999), left out with their rows
     std::string firstText;       // the first text without a number
     std::string firstLeading;    // the first text after a number
     double firstLeadingValue = 0; // what it was read as
@@ -40,6 +58,7 @@ struct ColumnNote {
     std::string firstUnreadOffset;
     DateHint offsetHint; // the role and its format with %z
     std::string firstUnclear;    // the first unclear number
+    std::string firstInfinite;   // the first infinite value
     // Numbers with a point before three digits read with the point as the
     // decimal mark (a semicolon file whose first rows show no decimal
     // comma): said when other rows write decimal commas.
@@ -79,6 +98,9 @@ struct ReadNotes {
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;
+    // What the first rows showed of the order of day and month in each
+    // column's dates, for the hint of a column of dates.
+    std::map<int, DayMonthOrder> dayMonth;
 
     // The asked columns that no data line reaches.
     std::vector<AskedColumn> beyondEveryLine() const;
@@ -98,6 +120,7 @@ struct ReadNotes {
     // role: "d", "t" or "dt", and format the one given for it.
     void noteUnreadOffset(int column, std::string_view text, const char* role, std::string_view format);
     void noteUnclear(int column, std::string_view text);
+    void noteInfinite(int column, std::string_view text);
     void notePointOrThousands(int column, std::string_view text);
     void noteCommaMarks(std::string_view text);
     // Notes a field of a number role of the given kind (Number: nothing).

@@ -9,6 +9,7 @@
 #include "core/plotoptions.h"
 #include "import/fieldsplit.h"
 #include "import/fileobject.h"
+#include "import/readnotes.h"
 #include "tabs/liveprotocol.h"
 
 #include <QElapsedTimer>
@@ -78,6 +79,9 @@ public:
     std::uint64_t m_unclosedQuoteLine = 0;
     // The same for the note of missing values, text fields and comment rows.
     bool m_notesShown = false;
+    // What the first data rows showed of the order of day and month in each
+    // column's dates, for the note's hint.
+    std::map<int, kro::import::DayMonthOrder> m_dayMonth;
     // How the fields of the link's rows are separated and their numbers
     // written: decided once per announcement, from the title row and the
     // first data rows.

@@ -311,6 +311,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
         return text.rowsStored;
     if (!link->m_notesShown && !text.notes.empty()) {
         link->m_notesShown = true;
+        text.notes.dayMonth = link->m_dayMonth;
         Q_EMIT transcript(kro::import::describeNotes(text.notes, tr("The link \"%1\"").arg(link->m_label)));
     }
     if (link->m_rescalePending && kro::isDebugMode())
@@ -460,6 +461,7 @@ void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout
                 firstRows.push_back(row);
         }
         link->m_fieldFormat = kro::import::decideFieldFormat(title, std::span<const std::string_view>(firstRows));
+        link->m_dayMonth = kro::import::dayMonthOrders(firstRows, link->m_fieldFormat.style);
         link->m_styleDecided = true;
         link->m_titleRow.reset();
         layout.parser.setFieldFormat(link->m_fieldFormat);

@@ -338,6 +338,37 @@ TEST_F(Table, BadColumnNumbersAndScrolling)
     EXPECT_EQ(wide.roleRow()->horizontalScrollBar()->value(), bar->value());
 }
 
+// The import setup's hint for a column of dates takes the order of day and
+// month from the rows shown, as the loader's note does from its first rows.
+TEST_F(Table, ThePreviewsDateHintTakesTheOrderFromTheRowsShown)
+{
+    struct Case {
+        const char* name;
+        QString file;
+        const char* hint;
+        const char* lacks;
+    };
+    const Case cases[] = {
+        {"a French ledger", QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/44_nbsp_thousands_semicolon.csv"),
+         "If the column holds dates, give it the role date with the format %d/%m/%Y.", "%m/%d/%Y"},
+        {"a month above 12 second", write(QStringLiteral("us.csv"), "Date,v\n1/2/2026,1\n1/13/2026,2\n"),
+         "give it the role date with the format %m/%d/%Y.", "%d/%m/%Y"},
+        {"no number above 12", write(QStringLiteral("open.csv"), "Date,v\n1/2/2026,1\n1/3/2026,2\n"),
+         "give it the role date with the format %d/%m/%Y if the day comes first, %m/%d/%Y if the month does.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComboTable t;
+        t.readFile(c.file, 1, 0);
+        const QString note = kro::import::describeNotes(t.readNotes(), QStringLiteral("The lines shown"),
+                                                        kro::import::NoteFor::ImportSetup);
+        EXPECT_TRUE(note.contains(QLatin1String(c.hint))) << note.toStdString();
+        if (*c.lacks) {
+            EXPECT_FALSE(note.contains(QLatin1String(c.lacks))) << note.toStdString();
+        }
+    }
+}
+
 // The preview splits rows as the loader does: the file's separator style,
 // empty fields in their places, quoted fields whole, header names over the
 // columns they name; comment lines are no rows. What a load would leave out
@@ -369,7 +400,8 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"08_comment_line_with_number.dat", 0, {"1.0", "2.0", "3.0"}, {"2.0", "3.0", "4.0"}, "2",
          {"1 comment line (starting with #) was passed over."}},
         {"14_number_spellings.csv", 1, {"x", "y"}, {"1", "nan"}, "2",
-         {"Column 2: 1 missing value", "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"}},
+         {"Column 2: 1 missing value", "Column 2: 1 infinite value (first \"inf\") was left out with its row.",
+          "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"}},
         {"24_thousands_in_quotes.csv", 1, {"date", "close", "volume"}, {"2000-01-03", "1,455.22", "931,800,000"}, "2",
          {"Column 1: 2 fields hold text after a number"}, {"Column 2", "Column 3"}},
         {"25_thousands_semicolon.csv", 1, {"Datum", "Schluss", "Volumen"}, {"2000-01-03", "1.455,22", "931.800.000"},
@@ -434,7 +466,9 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"48_indian_grouping.csv", 1, {"day", "amount", "count"}, {"1", "2,07,372.49", "12,12,657"}, "2", {}},
         {"49_padded_fractions.csv", 1, {"t", "Frac"}, {"1", "3   1/3  "}, "2", {}},
         {"50_more_error_words.csv", 1, {"t", "a", "b"}, {"1", "#N/D", "1.#INF00"}, "2",
-         {"Column 2: 5 missing values", "Column 3: 2 missing values"}, {"text"}},
+         {"Column 2: 5 missing values", "Column 3: 2 missing values",
+          "Column 3: 2 infinite values (first \"1.#INF00\") were left out with their rows."},
+         {"text"}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},

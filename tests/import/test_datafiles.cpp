@@ -207,7 +207,8 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {"vol"}, {}, {}},
         {"14_number_spellings.csv", "-header 1 -x 1 -y 2", {{0, {{3, 26}, {4, 1.5}, {5, 7}, {6, 0.5}, {7, 1}}}}, "x",
          {"y"},
-         {"Column 2: 1 missing value", "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"},
+         {"Column 2: 1 missing value", "Column 2: 1 infinite value (first \"inf\") was left out with its row.",
+          "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"},
          {"Parsing Error: Inf value read in y column."}},
         {"16_date_last_field_no_final_newline.csv", "-header 1 -d 2 -y 1", {{0, {{58849, 1}, {58850, 2}}}}, "Time",
          {"v"}, {}, {}},
@@ -381,7 +382,9 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // another's Err:502 are missing; an old C runtime's NaN is missing,
         // its infinity infinite (the row left out and said).
         {"50_more_error_words.csv", "-header 1 -x 1 -y 2 3", {{0, {{6, 7.25}}}, {1, {{4, 2.5}, {6, 3.5}}}}, "t",
-         {"a", "b"}, {"Column 2: 3 missing values", "Column 3: 2 missing values"},
+         {"a", "b"},
+         {"Column 2: 3 missing values", "Column 3: 2 missing values",
+          "Column 3: 2 infinite values (first \"1.#INF00\") were left out with their rows."},
          {"Parsing Error: Inf value read in y column.", "Parsing Error: Inf value read in y column."}},
         // An empty last field and a short row: missing values, as pandas
         // counts NaN (b: 2, c: 2).
@@ -437,6 +440,12 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
          "-d 1 -dformat \"%d %b %Y\"", {{59427, 5}}, "Column 1: 1 field holds text"},
         {"a date whose first number is 12", "d,v\n12/03/2024,5\n11/30/2024,6\n", "-header 1 -x 1 -y 2",
          "-d 1 -dformat %m/%d/%Y", {{60647, 5}, {60644, 6}}, "Column 1: 2 fields hold text after a number"},
+        // A ledger's dates, day first: the first rows show a day above 12.
+        {"day-first dates", "Datum;Betrag\n02/01/2026;1\n13/01/2026;2\n", "-header 1 -x 1 -y 2",
+         "-d 1 -dformat %d/%m/%Y", {{61042, 1}, {61053, 2}}, "Column 1: 2 fields hold text after a number"},
+        {"day-first date-times", "t\tv\n02/01/2026 12:30\t1\n13/01/2026 00:00\t2\n", "-header 1 -x 1 -y 2",
+         "-dt 1 -dtformat \"%d/%m/%Y %H:%M\"", {{61042.520833333336, 1}, {61053, 2}},
+         "Column 1: 2 fields hold text after a number"},
         {"a date-time with a blank", "t,v\n\"2021-08-01 12:00:00\",5\n", "-header 1 -x 1 -y 2",
          "-dt 1 -dtformat \"%Y-%m-%d %H:%M:%S\"", {{59427.5, 5}}, "Column 1: 1 field holds text"},
         // Each offset is counted once, a UTC one not at all; the options
@@ -467,6 +476,37 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
         EXPECT_EQ(pasted.curves.at(0), c.points);
         EXPECT_TRUE(pasted.events->dateWarnings.isEmpty()) << pasted.events->dateWarnings.join('\n').toStdString();
     }
+}
+
+// A French ledger's dates (02/01/2026 ... 13/01/2026) are hinted day first,
+// as 13/01 shows, and the hint read them on the days they name (pandas'
+// to_datetime(dayfirst=True) less 1858-11-17); where the first rows show no
+// number above 12, the note names both orders.
+TEST(DataFiles, TheDateHintTakesTheOrderOfDayAndMonthFromTheFirstRows)
+{
+    const QString ledger = realFile("44_nbsp_thousands_semicolon.csv");
+    const Loaded hinted = loadCommand(QStringLiteral("kro -f %1 -header 1 -x 1 -y 3").arg(ledger));
+    ASSERT_EQ(hinted.events->notes().size(), 1);
+    const QString note = hinted.events->notes()[0];
+    EXPECT_TRUE(note.contains(QLatin1String("If the column holds dates, give it as a date column with its format: "
+                                            "-d 1 -dformat %d/%m/%Y")))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains(QLatin1String("%m/%d/%Y"))) << note.toStdString();
+    const Loaded dated = loadCommand(QStringLiteral("kro -f %1 -header 1 -d 1 -dformat %d/%m/%Y -y 3").arg(ledger));
+    ASSERT_EQ(dated.curves.size(), 1u);
+    std::vector<double> days;
+    for (const auto& [x, y] : dated.curves.at(0))
+        days.push_back(x);
+    EXPECT_EQ(days, (std::vector<double>{61042, 61043, 61053, 61054}));
+    EXPECT_TRUE(dated.events->dateWarnings.isEmpty()) << dated.events->dateWarnings.join('\n').toStdString();
+
+    const TextCase open[] = {
+        {"dates whose first rows leave the order open", "d,v\n02/01/2026,1\n03/01/2026,2\n", "-header 1 -x 1 -y 2",
+         {{0, {{2, 1}, {3, 2}}}},
+         "If the column holds dates, give it as a date column with its format: -d 1 -dformat %d/%m/%Y if the day "
+         "comes first, -d 1 -dformat %m/%d/%Y if the month does."},
+    };
+    expectLoaded(open, "open.csv");
 }
 
 // A row whose date or whose time is missing (empty or a missing-value
@@ -531,6 +571,11 @@ TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
         {"points grouping thousands in a comma file", "t,v\n1,931.800.000\n2,12.5\n", {{0, {{2, 12.5}}}},
          "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first "
          "\"931.800.000\"); it was left out as missing."},
+        // A date of points is no number whose marks the decimal comma
+        // explains: only its hint follows.
+        {"a date of points in a file of decimal commas", "t;v\n1;01.02.2026\n2;2,5\n", {{0, {{2, 2.5}}}},
+         "(first \"01.02.2026\"); it was left out as missing. If the column holds dates, give it as a date column "
+         "with its format: -d 2 -dformat %d.%m.%Y"},
         // A tab file's first rows that leave its decimal mark open: said.
         {"both decimal marks in a tab file", "t\tv\n1\t7,4\n2\t8.5\n", {{0, {{2, 8.5}}}},
          "Column 2: 1 field holds a number whose thousands separators or decimal mark are unclear (first \"7,4\"); it "
@@ -602,6 +647,10 @@ TEST(DataFiles, DecimalCommasBetweenBlanksAreDecimalMarks)
          {{0, {{1, 1.25}, {2, 2.5}}}, {1, {{1, 3.5e-07}, {2, -1.125e-07}}}}, ""},
         {"a date and a time before them", "2021-08-01 12:00:00 1,5 7\n2021-08-02 00:00:00 -2,25 8\n", "-d 1 -t 2 -y 3",
          {{0, {{59427.5, 1.5}, {59428, -2.25}}}}, ""},
+        // A date-time of two pieces keeps its time of day (pandas'
+        // to_datetime less 1858-11-17: 59427.520833333336).
+        {"a date-time before them", "2021-08-01 12:30:00 1,5 7\n2021-08-02 06:00:00 -2,25 8\n", "-dt 1 -y 3",
+         {{0, {{59427.520833333336, 1.5}, {59428.25, -2.25}}}}, ""},
         {"commas that may group thousands", "1,250 3\n2,500 4\n", "-x 1 -y 3", {{0, {{1, 3}, {2, 4}}}}, ""},
         {"a point beside", "1,5 2.5\n", "-x 1 -y 3", {{0, {{1, 2.5}}}}, ""},
     };
@@ -705,6 +754,65 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
             .arg(unclearB)));
     EXPECT_TRUE(parts.events->messages.contains(QStringLiteral("Lines read: 200000")));
     EXPECT_TRUE(inOrder.events->messages.contains(QStringLiteral("Lines read: 200000")));
+}
+
+// A large file with infinite values is still read in parts: their rows are
+// left out, the note counts them per column and the messages list the first
+// few lines (verbose mode) and count the rest, as the reading in order does.
+// A column of day-first dates read as numbers is hinted so in both.
+TEST(DataFiles, InfiniteValuesInALargeFileAreCountedInPartsAsInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const char* const spellings[] = {"Infinity", "inf", "-inf", "1e999"};
+    std::string text = "d,t,a,b\n";
+    long long infiniteA = 0, infiniteB = 0, leftOut = 0;
+    const int rows = 200000;
+    for (int i = 0; i < rows; ++i) {
+        text += (i % 16 < 3 ? "0" : "") + std::to_string(i % 16 + 7) + "/01/2026," + std::to_string(i) + ',';
+        const bool a = i % 17 == 5, b = i % 23 == 7;
+        text += a ? spellings[i % 4] : std::to_string(i % 100);
+        text += ',';
+        text += b ? "1e999" : "2.5";
+        text += '\n';
+        infiniteA += a;
+        infiniteB += b;
+        leftOut += a || b;
+    }
+    QTemporaryDir dir;
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 2 -y 1 3 4"));
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    ASSERT_EQ(parts.curves.size(), 3u);
+    EXPECT_EQ(parts.curves.at(1).size(), std::size_t(rows - leftOut));
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    const QString note = parts.events->notes()[0];
+    EXPECT_TRUE(note.contains(
+        QStringLiteral("Column 3: %1 infinite values (first \"inf\") were left out with their rows.").arg(infiniteA)))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(
+        QStringLiteral("Column 4: %1 infinite values (first \"1e999\") were left out with their rows.").arg(infiniteB)))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QLatin1String("-d 1 -dformat %d/%m/%Y\n"))) << note.toStdString();
+
+    const QStringList errors = parts.events->errors();
+    EXPECT_EQ(errors, inOrder.events->errors());
+    const QString file = dir.filePath(QStringLiteral("large.dat"));
+    ASSERT_EQ(errors.size(), 6) << errors.join('\n').toStdString();
+    // Rows 5 and 7 (lines 7 and 9) are the first.
+    EXPECT_EQ(errors[0], QStringLiteral("Parsing Error: Inf value read in y column. This data point will be discarded."
+                                        "\n               File: %1, Line 7")
+                             .arg(file));
+    EXPECT_TRUE(errors[1].endsWith(QLatin1String("Line 9"))) << errors[1].toStdString();
+    EXPECT_EQ(errors[5], QStringLiteral("Parsing Error: Inf value read in %1 more lines (%2 in all); their data points "
+                                        "were discarded.\n               File: %3")
+                             .arg(leftOut - 5)
+                             .arg(leftOut)
+                             .arg(file));
+    const QString linesRead = QStringLiteral("Lines read: %1").arg(rows - leftOut);
+    EXPECT_TRUE(parts.events->messages.contains(linesRead)) << parts.events->messages.join('\n').toStdString();
+    EXPECT_TRUE(inOrder.events->messages.contains(linesRead));
 }
 
 // A column asked for that no line of the file reaches (an old command on a

@@ -174,15 +174,18 @@ TEST(LineParser, InfinityComputedNaNAndLinesWithoutNumbersThrowTheirMessages)
         double xDiv;
         int kind;
         const char* message;
+        int infinite = -1; // the column whose infinite value the notes count
     } cases[] = {
         {"1 inf\n", 1, LineParserException::INF_VALUE,
-         "Parsing Error: Inf value read in y column. This data point will be discarded."},
+         "Parsing Error: Inf value read in y column. This data point will be discarded.", 1},
+        // Values the scaling makes infinite or NaN are no infinite values
+        // of the file.
         {"5 1\n", 0, LineParserException::INF_VALUE,
          "Parsing Error: Inf value read in x column. This data point will be discarded."},
         {"0 1\n", 0, LineParserException::NAN_VALUE,
          "Parsing Error: NaN value read in x column. This data point will be discarded."},
         {"1 1e999\n", 1, LineParserException::INF_VALUE,
-         "Parsing Error: Inf value read in y column. This data point will be discarded."},
+         "Parsing Error: Inf value read in y column. This data point will be discarded.", 1},
         {"time value\n", 1, LineParserException::NO_NUMBER,
          "Parsing Error: No number read in x or y columns. This line will be discarded."},
         {"\"x\",-y\n", 1, LineParserException::NO_NUMBER,
@@ -201,8 +204,44 @@ TEST(LineParser, InfinityComputedNaNAndLinesWithoutNumbersThrowTheirMessages)
             EXPECT_EQ(e.kind(), c.kind) << c.line;
             EXPECT_STREQ(e.what(), c.message) << c.line;
         }
-        EXPECT_TRUE(lp.notes().empty()) << "a line that is no data leaves no note: " << c.line;
+        // A line that is no data leaves no note but its infinite value.
+        const auto& columns = lp.notes().columns;
+        if (c.infinite < 0) {
+            EXPECT_TRUE(lp.notes().empty()) << c.line;
+        } else {
+            ASSERT_EQ(columns.size(), 1u) << c.line;
+            EXPECT_EQ(columns.count(c.infinite) ? columns.at(c.infinite).infinite : 0, 1) << c.line;
+        }
     }
+}
+
+// A row left out for an infinite value has the infinite values of all its x
+// and y fields counted, each in its column (as pandas counts them per
+// column), also those after the one that failed; a field of another role,
+// or of none, is not counted. The first text of each column is kept.
+TEST(LineParser, EveryInfiniteXOrYValueOfALineLeftOutIsCounted)
+{
+    FileObject fo = source(0, {1, 2, 3});
+    fo.m_zColumn = 4;
+    LineParser lp(fo);
+    lp.setFieldStyle(kro::import::FieldStyle::Comma);
+    const std::pair<const char*, int> lines[] = {
+        {"inf,2,-inf,\"1e999\",inf,inf\n", LineParserException::INF_VALUE},
+        {"1,-Infinity,3,inf,5\n", LineParserException::INF_VALUE},
+        {"1,NA,inf,4\n", LineParserException::INF_VALUE},
+        {"1,2,3,4,inf\n", 0}, // an infinite z is a z
+        {"1,1e308,3,4\n", 0},
+    };
+    for (const auto& [line, kind] : lines)
+        EXPECT_EQ(lp.parseData(line, line + std::strlen(line)), kind) << line;
+    std::map<int, long long> counted;
+    for (const auto& [column, n] : lp.notes().columns)
+        if (n.infinite > 0)
+            counted[column] = n.infinite;
+    EXPECT_EQ(counted, (std::map<int, long long>{{0, 1}, {1, 1}, {2, 2}, {3, 2}}));
+    EXPECT_EQ(lp.notes().columns.at(2).firstInfinite, "-inf");
+    EXPECT_EQ(lp.notes().columns.at(3).firstInfinite, "1e999");
+    EXPECT_EQ(lp.notes().columns.at(1).missing, 0) << "the missing value of a line left out is not counted";
 }
 
 // Every column of a row reads its value or is missing, whatever the other

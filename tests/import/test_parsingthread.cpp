@@ -410,13 +410,16 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
     const QString hint = QStringLiteral("\n               File: %1\n               For display of line numbers, "
                                         "enable verbose mode and run again.")
                              .arg(path("bad.dat"));
-    // The short line misses its y value, which the note counts.
+    // The short line misses its y value, which the note counts beside the
+    // infinite one.
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
               (QStringList{"Parsing Error: No number read in x or y columns. This line will be discarded." + hint,
                            "Parsing Error: Inf value read in y column. This data point will be discarded." + hint,
                            QStringLiteral("Note: File %1: some fields were left out or read doubtfully.\n"
                                           "               Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - "
-                                          "or a spreadsheet error such as #N/A) was left out.")
+                                          "or a spreadsheet error such as #N/A) was left out.\n"
+                                          "               Column 2: 1 infinite value (first \"inf\") was left out "
+                                          "with its row.")
                                .arg(path("bad.dat"))}));
 
     t = load("kro -f %d/bad.dat -header 2 -skip 1", {.verbose = true});
@@ -426,6 +429,45 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
                                              "discarded.\n               File: %1, Line 4")
                                   .arg(path("bad.dat")));
     EXPECT_TRUE(errors.last().endsWith("Line 51"));
+}
+
+// Lines of infinite values are left out and their values counted per
+// column in the note. Verbose mode lists the first five such lines with
+// their numbers and counts the rest in one line (a column of them would write
+// a line each); otherwise the first is said, with the hint.
+TEST_F(Loader, LinesOfInfiniteValuesAreListedFirstAndCounted)
+{
+    QByteArray text = "1 2\n";
+    for (int i = 2; i <= 13; ++i)
+        text += QByteArray::number(i) + (i % 2 ? " -inf\n" : " inf\n");
+    text += "inf 5\n1e999 6\ninf 7\n20 21\n";
+    const QString file = write("inf.dat", text);
+    const QString note = QStringLiteral("Note: File %1: some fields were left out or read doubtfully.\n"
+                                        "               Column 1: 3 infinite values (first \"inf\") were left out "
+                                        "with their rows.\n"
+                                        "               Column 2: 12 infinite values (first \"inf\") were left out "
+                                        "with their rows.")
+                             .arg(file);
+    const QString yInf = QStringLiteral("Parsing Error: Inf value read in y column. This data point will be discarded.");
+
+    auto t = load("kro -f %d/inf.dat", {.verbose = true});
+    EXPECT_EQ(xs(t->curves().at(0)), (V{1, 20}));
+    QStringList expected;
+    for (int line = 2; line <= 6; ++line)
+        expected << QStringLiteral("%1\n               File: %2, Line %3").arg(yInf, file).arg(line);
+    expected << QStringLiteral("Parsing Error: Inf value read in 10 more lines (15 in all); their data points were "
+                               "discarded.\n               File: %1")
+                    .arg(file)
+             << note;
+    EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR), expected);
+    EXPECT_TRUE(main.texts(ParsingThreadUpdate::MESSAGE).contains(QStringLiteral("Lines read: 2")));
+
+    t = load("kro -f %d/inf.dat");
+    EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
+              (QStringList{QStringLiteral("%1\n               File: %2\n               For display of line numbers, "
+                                          "enable verbose mode and run again.")
+                               .arg(yInf, file),
+                           note}));
 }
 
 // A repeated header row inside the data is no point at (0, 0): a line whose
@@ -767,12 +809,13 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
 
     // A bad line deep in the file: the reading in order takes over and
     // reports it; the good lines still load.
-    text.insert(text.size() / 2 + text.substr(text.size() / 2).find('\n') + 1, "inf,1,2;3 4\n");
+    text.insert(text.size() / 2 + text.substr(text.size() / 2).find('\n') + 1, "time,volts,amps;watts ohms\n");
     write("big.dat", QByteArray::fromStdString(text));
     const Result bad = loadWith("");
     EXPECT_TRUE(bad.messages.filter("parts at once").isEmpty());
     ASSERT_EQ(bad.errors.size(), 2);
-    EXPECT_TRUE(bad.errors[0].startsWith("Parsing Error: Inf value read in x column.")) << bad.errors[0].toStdString();
+    EXPECT_TRUE(bad.errors[0].startsWith("Parsing Error: No number read in x or y columns."))
+        << bad.errors[0].toStdString();
     EXPECT_EQ(bad.errors[1], parts.errors[0]);
     ASSERT_EQ(bad.values.size(), 3u);
     EXPECT_EQ(bad.values[0].size(), 2 * expectedFirst);
@@ -973,9 +1016,10 @@ PlainReading readPlainly(const std::string& text, std::size_t ny)
 // A file large enough for many pieces, read in parts, against the plain
 // reading line by line: the same numbers bit for bit and the same rows.
 // Pieces end at line ends: rows of many lengths, one far longer than a
-// piece, and a last row without a line feed all arrive whole. A bad row in
-// the second piece (pieces take a 32nd of the bytes left) sends the file
-// back to the reading in order, which names the row's line.
+// piece, and a last row without a line feed all arrive whole. A row of an
+// infinite x in the second piece (pieces take a 32nd of the bytes left) is
+// left out there and its line named; a row of words sends the file back to
+// the reading in order, which names the row's line.
 TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
 {
     if (kro::usableCores() < 2)
@@ -983,13 +1027,18 @@ TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
     struct Case {
         const char* name;
         double longRowAt; // where a row of 100 kB goes, as a fraction of the bytes; < 0: none
-        double badRowAt;  // where a row with an infinite x goes; < 0: none
+        double badRowAt;  // where the bad row goes; < 0: none
         bool lastLineFeed;
+        const char* badRow = "";
+        const char* message = ""; // what is said of the bad row
     };
     const Case cases[] = {
         {"rows of many lengths", -1, -1, true},
         {"a row longer than a piece, no line feed at the end", 0.75, -1, false},
-        {"a bad row in the middle of the second piece", -1, 1.5 / 32, true},
+        {"an infinite x in the middle of the second piece", -1, 1.5 / 32, true, "inf,1,2\n",
+         "Parsing Error: Inf value read in x column. This data point will be discarded."},
+        {"a row of words in the middle of the second piece", -1, 1.5 / 32, true, "x,y,z\n",
+         "Parsing Error: No number read in x or y columns. This line will be discarded."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1000,7 +1049,7 @@ TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
         if (c.longRowAt >= 0)
             text.insert(rowStartAfter(c.longRowAt), "17.5,-3.25e-7,42" + std::string(100000, ' ') + "\n");
         if (c.badRowAt >= 0)
-            text.insert(rowStartAfter(c.badRowAt), "inf,1,2\n");
+            text.insert(rowStartAfter(c.badRowAt), c.badRow);
         if (!c.lastLineFeed)
             text.pop_back();
         ASSERT_GT(text.size(), std::size_t(3) << 20);
@@ -1020,12 +1069,15 @@ TEST_F(Loader, AFileReadInPartsGivesThePointsOfAPlainReadingLineByLine)
             EXPECT_GE(parts[0].section(' ', 2, 2).toInt(), 3) << "several pieces";
             EXPECT_TRUE(main.texts(ParsingThreadUpdate::LINE_ERROR).isEmpty());
         } else {
-            EXPECT_TRUE(parts.isEmpty());
-            EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
-                      QStringList{QStringLiteral("Parsing Error: Inf value read in x column. This data point will be "
-                                                 "discarded.\n               File: %1, Line %2")
-                                      .arg(file)
-                                      .arg(plain.badLines[0])});
+            const bool infinite = std::string_view(c.badRow).starts_with("inf");
+            EXPECT_EQ(parts.size(), infinite ? 1 : 0);
+            QStringList said{
+                QStringLiteral("%1\n               File: %2, Line %3").arg(QLatin1String(c.message), file).arg(plain.badLines[0])};
+            if (infinite)
+                said << QStringLiteral("Note: File %1: some fields were left out or read doubtfully.\n               "
+                                       "Column 1: 1 infinite value (first \"inf\") was left out with its row.")
+                            .arg(file);
+            EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR), said);
         }
     }
 }

@@ -223,13 +223,27 @@ TEST_F(LiveLinks, ARowWithoutItsFieldsAbandonsTheTextAndIsReportedOnce)
     EXPECT_EQ(transcripts, QStringList{"Parsing Error: Out of data while reading y column.\nPlease "
                                        "check your input parameters."});
     // Announcing the link again shows it again; a missing value or an
-    // infinite x only drops its row's point, and the missing value is noted.
+    // infinite x only drops its row's point, and both are noted.
     announce(columns(0, {1}));
     send("7\n");
     send("8 nan\n9 90\ninf 1\n");
     ASSERT_EQ(transcripts.size(), 3);
     EXPECT_TRUE(transcripts[2].startsWith("Note: The link \"Scope\": ")) << transcripts[2].toStdString();
+    EXPECT_TRUE(transcripts[2].contains("Column 1: 1 infinite value (first \"inf\") was left out with its row."))
+        << transcripts[2].toStdString();
     EXPECT_EQ(points(0), (Points{1, 10, 9, 90}));
+}
+
+// A link's note hints its column of dates with the order of day and month
+// its first rows show: 13/01 is day first.
+TEST_F(LiveLinks, TheDateHintOfALinkTakesTheOrderFromItsFirstRows)
+{
+    announce(columns(0, {1}));
+    send("02/01/2026 1\n13/01/2026 2\n");
+    ASSERT_EQ(transcripts.size(), 1);
+    EXPECT_TRUE(transcripts[0].contains("give it as a date column with its format: -d 1 -dformat %d/%m/%Y"))
+        << transcripts[0].toStdString();
+    EXPECT_FALSE(transcripts[0].contains("%m/%d/%Y")) << transcripts[0].toStdString();
 }
 
 // The rows of a link split as the rows of a file: the link's separator
