@@ -6,11 +6,15 @@
 #include "console_probe.h"
 #include "support/filesizelimit.h"
 #include "support/files.h"
+#include "support/scratchmount.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -145,24 +149,57 @@ TEST(CommandHistory, EmptyListLeavesTheFileAsItWas)
     EXPECT_EQ(readFile(path), QByteArray("old\n"));
 }
 
-// A history the disk cannot take whole (here a file-size limit) keeps the
-// file as it was and says why.
+// A history the disk cannot take whole keeps the file as it was and says
+// why: a file-size limit refuses the writes; a thin disk out of room takes
+// every write and refuses only the flush.
 TEST(CommandHistory, ASaveThatFailsKeepsTheOldFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("h.hist");
-    writeFile(path, "old\n");
-    CommandHistory h;
-    for (int i = 0; i < 20; ++i)
-        h.add(QStringLiteral("title line %1").arg(i));
-    QString error;
-    {
-        kro::test::FileSizeLimit limit(64);
-        EXPECT_FALSE(h.save(path, &error));
+    const struct {
+        const char* what;
+        bool thin;
+        const char* reason;
+        const char* orReason;  // the same fault in an older kernel's words
+    } cases[] = {
+        {"a file-size limit", false, "File too large", nullptr},
+        {"the flush refused", true, "No space left on device", "Input/output error"},
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<kro::test::ThinDisk> thin;
+        QString folder = dir.filePath("plain");
+        if (c.thin) {
+            thin.emplace(dir.filePath("thin"));
+            if (!thin->ok()) {
+                skipped += std::string(c.what) + ": " + thin->error().toStdString() + "\n";
+                continue;
+            }
+            folder = thin->path();
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath("h.hist");
+        writeFile(path, "old\n");
+        CommandHistory h;
+        for (int i = 0; i < 20; ++i)
+            h.add(QStringLiteral("title line %1").arg(i));
+        QString error;
+        {
+            std::optional<kro::test::FileSizeLimit> limit;
+            if (thin)
+                ASSERT_TRUE(thin->exhaust());
+            else
+                limit.emplace(64);
+            EXPECT_FALSE(h.save(path, &error));
+        }
+        if (!c.orReason || error != QString::fromLatin1(c.orReason)) {
+            EXPECT_EQ(error, QString::fromLatin1(c.reason));
+        }
+        EXPECT_EQ(readFile(path), QByteArray("old\n"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"h.hist"});
     }
-    EXPECT_EQ(error, "File too large");
-    EXPECT_EQ(readFile(path), QByteArray("old\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"h.hist"});
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Two windows share one history file. Each adds the lines it added itself

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/filesizelimit.h"
 #include "support/qtprinters.h"
+#include "support/scratchmount.h"
 
 using kro::test::readFile;
 
@@ -89,6 +90,30 @@ TEST_F(KeptScripts, ATextGoesToTheFirstFolderThatTakesItWholeAndNothingElseIsLef
         EXPECT_EQ(filesIn(c.expectedFolder), QStringList{QFileInfo(kept.path).fileName()}) << "no temporary file";
         QFile::remove(kept.path);
     }
+}
+
+// A disk that takes every write of the text and refuses only its flush (a
+// thin or a network disk out of room): the text goes to the next folder,
+// or, with none, is said lost with the reason; no part of it stays behind.
+TEST_F(KeptScripts, ATextWhoseFlushIsRefusedGoesToTheNextFolderAndLeavesNothing)
+{
+    kro::test::ThinDisk thin(dir.filePath(QStringLiteral("thin")));
+    if (!thin.ok())
+        GTEST_SKIP() << thin.error().toStdString();
+    ASSERT_TRUE(thin.exhaust());
+    const QByteArray text(64 * 1024, 'x');
+
+    const kro::KeptScript next = kro::keepScriptText(QStringLiteral("new 1"), text, {thin.path(), temp});
+    EXPECT_EQ(QFileInfo(next.path).absolutePath(), temp);
+    EXPECT_EQ(readFile(next.path), text);
+
+    const kro::KeptScript lost = kro::keepScriptText(QStringLiteral("new 2"), text, {thin.path()});
+    EXPECT_TRUE(lost.path.isEmpty());
+    EXPECT_TRUE(lost.error == QLatin1String("No space left on device") || lost.error == QLatin1String("Input/output error"))
+        << lost.error.toStdString();
+    QStringList left = filesIn(thin.path());
+    left.removeAll(QStringLiteral("lost+found"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 TEST_F(KeptScripts, TwoScriptsOfOneNameInOneSecondKeepTwoFiles)
