@@ -43,11 +43,27 @@ protected:
 
     QString path(const QString& name) const { return m_root + QLatin1Char('/') + name; }
 
+    // A drag that a test makes of events alone never ends as a real drag
+    // does (with a drop, or by leaving the window), so the toolkit would go
+    // on pointing at the widget the drag entered last once that widget is
+    // gone, and the next drag event of any later test would be handed to a
+    // deleted widget. Each browser ends such a drag before it goes: a leave
+    // is given to the widget the drag is over, which ends the drag there.
+    struct EndingSyntheticDrags {
+        void operator()(DirBrowser* b) const
+        {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(b, &leave);
+            delete b;
+        }
+    };
+    using Browser = std::unique_ptr<DirBrowser, EndingSyntheticDrags>;
+
     // A browser in dir (the tree's root by default) with its listing done;
     // mode and view as the main window sets them unless told otherwise.
-    std::unique_ptr<DirBrowser> make(const QString& dir = QString(), bool asMainWindow = true)
+    Browser make(const QString& dir = QString(), bool asMainWindow = true)
     {
-        auto b = std::make_unique<DirBrowser>(dir.isNull() ? m_root : dir);
+        Browser b(new DirBrowser(dir.isNull() ? m_root : dir));
         if (asMainWindow) {
             b->setMode(DirBrowser::ExistingFiles);
             b->setViewMode(DirBrowser::Detail);
