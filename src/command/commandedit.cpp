@@ -512,6 +512,8 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
             completeFileName();
         return;
     case Qt::Key_Backtab:
+        // Tab completes file names; Shift+Tab leaves the console.
+        QWidget::focusNextPrevChild(false);
         return;
     case Qt::Key_Backspace:
         if (!onPrompt || (index <= kPromptLength && !c.hasSelection()))

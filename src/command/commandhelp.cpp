@@ -629,7 +629,14 @@ QString commandHelpList(const std::vector<CommandHelp>& table)
         text += QString::fromStdString(names[k]).leftJustified(width, QLatin1Char(' '));
     }
     text += QLatin1Char('\n') + rule + QStringLiteral("\nType: help <command> for specified command details.\n");
+    text += commandWindowKeyText() + QLatin1Char('\n');
     return text;
+}
+
+QString commandWindowKeyText()
+{
+    return QStringLiteral("%1 takes the keyboard to the Command Window from anywhere in the main window.")
+        .arg(QLatin1String(kCommandWindowKey));
 }
 
 QString symbolHelpText(const std::vector<HelpSymbol>& symbols)

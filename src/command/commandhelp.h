@@ -32,7 +32,14 @@ const std::vector<CommandHelp>& programCommandHelp();
 // The first entry that matches the word, or null.
 const CommandHelp* findCommandHelp(const std::vector<CommandHelp>& table, const std::string& word);
 
-// The text printed by "help" alone: the sorted names in rows of six.
+// The key that takes the keyboard to the Command Window from anywhere in
+// the main window; "help" and the Quick Start guide name it.
+inline constexpr const char* kCommandWindowKey = "Ctrl+0";
+// The line of "help" that names it.
+QString commandWindowKeyText();
+
+// The text printed by "help" alone: the sorted names in rows of six, and
+// the key to the Command Window.
 QString commandHelpList(const std::vector<CommandHelp>& table);
 // The text of the "/" entry.
 QString symbolHelpText(const std::vector<HelpSymbol>& symbols);

@@ -3,6 +3,7 @@
 
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
+#include "command/commandhelp.h"
 #include "core/keptscripts.h"
 #include "core/mjd.h"
 #include "core/settings.h"
@@ -463,8 +464,17 @@ void KROGui::buildMenus()
     QAction* exit = file->addAction(tr("&Exit"), this, &QWidget::close);
     exit->setShortcut(QKeySequence(tr("Ctrl+Q")));
 
-    m_viewMenu = menuBar()->addMenu(tr("View"));
+    m_viewMenu = menuBar()->addMenu(tr("&View"));
     connect(m_viewMenu, &QMenu::aboutToShow, this, &KROGui::on_viewmenu);
+
+    // The Command Window by key from anywhere in the window: the console
+    // keeps Tab for completing file names, so Tab alone cannot leave it.
+    auto* toConsole = new QAction(tr("Command Window"), this);
+    toConsole->setObjectName(QStringLiteral("commandWindowKey"));
+    toConsole->setShortcut(QKeySequence(QString::fromLatin1(kCommandWindowKey)));
+    toConsole->setShortcutContext(Qt::WindowShortcut);
+    connect(toConsole, &QAction::triggered, this, &KROGui::focusCommandWindow);
+    addAction(toConsole);
 
     QMenu* tools = menuBar()->addMenu(tr("&Tools"));
     tools->addAction(tr("KroScript Editor"), this, &KROGui::on_showKRSEditor);
@@ -477,6 +487,33 @@ void KROGui::buildMenus()
 }
 
 // ------------------------------------------------------------ keys
+
+void KROGui::focusCommandWindow()
+{
+    m_commandDock->show();
+    m_commandDock->raise();
+    if (m_commandDock->isFloating())
+        m_commandDock->activateWindow();
+    m_consoleTabs->setCurrentWidget(m_console);
+    m_console->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool KROGui::focusNextPrevChild(bool next)
+{
+    // Tab goes from the plot to the Command Window, and Shift+Tab from the
+    // Command Window back to the plot; elsewhere the usual order holds.
+    QWidget* focus = QApplication::focusWidget();
+    Plotter* plot = activePlotter();
+    if (next && plot && focus == plot && m_console->isVisible()) {
+        m_console->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!next && focus == m_console && plot && plot->isVisible()) {
+        plot->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
+}
 
 bool KROGui::eventFilter(QObject* watched, QEvent* event)
 {

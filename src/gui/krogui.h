@@ -169,6 +169,9 @@ public:
     int toolboxTitlesWidth() const;
     // F1: panels hidden and full screen, or both undone.
     void toggleFullScreenPanels();
+    // The Command Window's key: its dock shown and raised, the console
+    // given the keyboard.
+    void focusCommandWindow();
     // Writes the window and dock arrangement to the layout file; false (and
     // *error) when it could not, the file then as it was.
     bool writeLayout(QString* error = nullptr) const;
@@ -339,6 +342,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Docks and the toolbar have no context menu.

@@ -1,5 +1,6 @@
 #include "gui/quickstartguide.h"
 
+#include "command/commandhelp.h"
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "platform/embeddedimages.h"
@@ -68,6 +69,11 @@ QuickStartGuide::QuickStartGuide(QWidget* parent) : QWidget(nullptr, kGuideFlags
     scroller->setAlignment(Qt::AlignCenter);
     scroller->setWidget(pictureArea);
     layout->addWidget(scroller, 1);
+    auto* key = new QLabel(commandWindowKeyText(), this);
+    key->setObjectName(QStringLiteral("commandWindowKey"));
+    key->setTextFormat(Qt::PlainText);
+    key->setAlignment(Qt::AlignCenter);
+    layout->addWidget(key);
 
     m_showOnStartup = new QCheckBox(tr("Show on startup"), this);
     m_showOnStartup->setMaximumHeight(24);

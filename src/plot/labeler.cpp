@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 
 #include "platform/prompter.h"
@@ -30,6 +31,8 @@ Labeler::Labeler(Plotter* plot) : QTableWidget(0, 6, nullptr), m_plotter(plot)
     });
     setToolTip(tr("Right-click to add additional custom labels."));
     setWindowTitle(tr("Custom Labels"));
+    // A window of its own: Escape closes it, from any of its cells.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close, Qt::WidgetWithChildrenShortcut);
 }
 
 void Labeler::show()

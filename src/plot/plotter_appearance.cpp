@@ -155,15 +155,15 @@ void Plotter::applyViewOptions(const PlotOptions& o)
 void Plotter::readViewOptions(PlotOptions& o) const
 {
     if (m_title) {
-        o.title = m_title->text();
+        o.title = m_title->plainText();
         o.titlefontsize = m_title->font().pointSize();
     }
     if (m_xLabel) {
-        o.xlbl = m_xLabel->text();
+        o.xlbl = m_xLabel->plainText();
         o.xaxisfontsize = m_xLabel->font().pointSize();
     }
     if (m_yLabel) {
-        o.ylbl = m_yLabel->text();
+        o.ylbl = m_yLabel->plainText();
         o.yaxisfontsize = m_yLabel->font().pointSize();
     }
     o.tickfontsize = m_tickFont.pointSize();

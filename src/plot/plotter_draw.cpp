@@ -272,9 +272,14 @@ void Plotter::paintEvent(QPaintEvent* event)
         }
     }
     if (m_rubberBandShown) {
-        p.setPen(QPen(m_gridColor, 0));
+        // Dashes of the axes' colour on white: the band stands out from the
+        // grid, the curves and any background.
+        const QRect band = cornerNormalized(m_rubberBand).adjusted(0, 0, -1, -1);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(cornerNormalized(m_rubberBand).adjusted(0, 0, -1, -1));
+        p.setPen(QPen(Qt::white, 0));
+        p.drawRect(band);
+        p.setPen(QPen(m_axesColor, 0, Qt::DashLine));
+        p.drawRect(band);
         const auto mode = m_modeCursors.find(m_mouseMode);
         if (m_mouseMode != 0 && mode != m_modeCursors.end() && !mode->second.dragImage.isNull())
             p.drawPixmap(m_modeImageRect.topLeft(), mode->second.dragImage);

@@ -23,8 +23,13 @@ enum FitMode { FIT_OVERLAY = 0, FIT_REPLACE = 1, FIT_MODEL = 2, FIT_DETREND = 3 
 int Plotter::promptFitMode(const QString& word)
 {
     if (word.isNull()) {
-        QMessageBox box(QMessageBox::Question, tr("Model Polynomial"), tr("Choose or press Esc"), QMessageBox::NoButton,
-                        this);
+        QMessageBox box(QMessageBox::Question, tr("Model Polynomial"),
+                        tr("How should the fitted polynomial be shown?\n\n"
+                           "Overlay: drawn over the data, which stay.\n"
+                           "Replace: in place of the data.\n"
+                           "Model Only: its equation is reported; the plot stays as it is.\n\n"
+                           "Esc: no fit."),
+                        QMessageBox::NoButton, this);
         QPushButton* buttons[3] = {box.addButton(tr("Overlay"), QMessageBox::AcceptRole),
                                    box.addButton(tr("Replace"), QMessageBox::AcceptRole),
                                    box.addButton(tr("Model Only"), QMessageBox::AcceptRole)};

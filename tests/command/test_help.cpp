@@ -117,14 +117,15 @@ TEST(CommandHelpTable, TheKroEntryListsTheOutputFile)
 TEST(CommandHelpTable, ListShowsSortedNamesInRowsOfSix)
 {
     const QStringList lines = commandHelpList(table()).split('\n');
-    // Title, rule, 13 rows, rule, closing line, and the final line feed.
-    ASSERT_EQ(lines.size(), 18);
+    // Title, rule, 13 rows, rule, two closing lines, and the final line feed.
+    ASSERT_EQ(lines.size(), 19);
     EXPECT_EQ(lines[0], "Available Commands");
     EXPECT_EQ(lines[1], QString(72, '-'));
     EXPECT_EQ(lines[2], "/           Add         Addx        Bar         Barfloor    Cache       ");
     EXPECT_EQ(lines[14], "Ylbl        \\           ");
     EXPECT_EQ(lines[15], QString(72, '-'));
     EXPECT_EQ(lines[16], "Type: help <command> for specified command details.");
+    EXPECT_EQ(lines[17], "Ctrl+0 takes the keyboard to the Command Window from anywhere in the main window.");
     EXPECT_FALSE(lines.join(' ').contains("cacheretrieve"));
 }
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QRegularExpression>
+#include <QComboBox>
 #include <QTest>
 #include <QToolBar>
 #include <QDockWidget>
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include "analysis/adevthread.h"
+#include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "core/appfolders.h"
 #include "core/settings.h"
@@ -153,6 +155,44 @@ TEST_F(MainWindow, LooksLikeTheProgram)
     }
 }
 
+// The keyboard reaches the Command Window: its key from any part of the
+// window (the Command Window shown again when it was closed), Tab from the
+// plot, and Shift+Tab goes back to the plot.
+TEST_F(MainWindow, TheKeyboardReachesTheCommandWindow)
+{
+    auto w = make();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    Plotter* plot = w->activePlotter();
+    ASSERT_NE(plot, nullptr);
+    QWidget* console = w->console();
+    QWidget* pathBox = w->dirBrowser()->pathCombo();
+    auto focused = [&](QWidget* wanted) {
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == wanted; }, 2000);
+    };
+    for (QWidget* from : {static_cast<QWidget*>(plot), pathBox}) {
+        SCOPED_TRACE(from->metaObject()->className());
+        w->commandDock()->close();
+        from->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(focused(from));
+        QTest::keyClick(from, Qt::Key_0, Qt::ControlModifier);
+        EXPECT_TRUE(focused(console));
+        EXPECT_TRUE(w->commandDock()->isVisible());
+    }
+    plot->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(focused(plot));
+    QTest::keyClick(plot, Qt::Key_Tab);
+    EXPECT_TRUE(focused(console));
+    QTest::keyClick(console, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(focused(plot));
+    // The console keeps Tab for completing file names.
+    QTest::keyClick(plot, Qt::Key_Tab);
+    ASSERT_TRUE(focused(console));
+    QTest::keyClick(console, Qt::Key_Tab);
+    EXPECT_TRUE(focused(console));
+}
+
 // The settings and save-data pages are built when first wanted: however a
 // page is raised, the stack shows the real page in its place, once.
 TEST_F(MainWindow, CentralPagesShowWhenRaisedHoweverReached)
@@ -269,7 +309,7 @@ TEST_F(MainWindow, DocksMenusCaptionAndStatusBar)
     QStringList menus;
     for (QAction* a : w->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&File", "View", "&Tools", "&Info"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&View", "&Tools", "&Info"}));
     QStringList shortcuts;
     for (QAction* a : w->menuBar()->actions().first()->menu()->actions())
         shortcuts << a->text() + "=" + a->shortcut().toString();

@@ -549,6 +549,43 @@ TEST_F(SettingsInMainWindow, AStartSaysWhyItCannotWorkInTheWorkspacePath)
     QDir::setCurrent(saved);
 }
 
+// The title and axis-label rows hold plain text: "Current Value" shows the
+// text the plot shows, never the label's markup, and Apply && Save stores
+// that text; a whole document an earlier version stored shows as its text.
+TEST_F(SettingsInMainWindow, TitleAndAxisLabelsArePlainTextOnThePage)
+{
+    const QString oldDocument = QStringLiteral(
+        "<qt text=\"#000000\"><head><meta name=\"qrichtext\" content=\"1\" /></head>"
+        "<body style=\"font-size:10pt;\"><p>Stored &amp; old</p></body></qt>");
+    writeSetting(QStringLiteral("xlbl"), oldDocument);
+    KROGui w(QStringList{QStringLiteral("kro")});
+    KROSettingsGUI* page = w.settingsPage();
+    w.console()->command(QStringLiteral("title Power & /alpha <b>bold</b>"), false);
+    w.console()->command(QStringLiteral("ylabel Volts"), false);
+    page->m_current = w.currentPlotOptions();
+    struct Row {
+        P param;
+        QString key, shown;
+    };
+    const Row rows[] = {{P::TITLE, QStringLiteral("title"), QString::fromUtf8("Power & \u03b1 bold")},
+                        {P::YLBL, QStringLiteral("ylbl"), QStringLiteral("Volts")}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key.toStdString());
+        page->buttons(r.param)->currentButton()->click();
+        EXPECT_EQ(page->row(r.param)->value().text, r.shown);
+        page->on_apply(r.param);
+        closeSettings();
+        EXPECT_EQ(kro::platform::openProgramSettings()->value(r.key).toString(), r.shown);
+    }
+    page->buttons(P::XLBL)->storedButton()->click();
+    EXPECT_EQ(page->row(P::XLBL)->value().text, QStringLiteral("Stored & old"));
+    // A label that merely holds a tag is the user's own and stays as written.
+    writeSetting(QStringLiteral("xlbl"), QStringLiteral("<b>x</b> (s)"));
+    loadPlotOptions(page->m_stored);
+    page->buttons(P::XLBL)->storedButton()->click();
+    EXPECT_EQ(page->row(P::XLBL)->value().text, QStringLiteral("<b>x</b> (s)"));
+}
+
 TEST_F(SettingsInMainWindow, StoredVerboseAndHistoryTakeEffectAtStart)
 {
     for (bool on : {true, false}) {

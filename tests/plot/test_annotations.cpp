@@ -386,6 +386,22 @@ TEST(CustomLabels, ANewTableHasOneRowAndNoLabelYet)
     EXPECT_EQ(p->labeler(), t);
 }
 
+// Escape closes the window, from the table or from one of its boxes.
+TEST(CustomLabels, EscapeClosesTheWindow)
+{
+    auto p = annotatedPlot();
+    p->showLabeler();
+    Labeler* t = p->labeler();
+    for (QWidget* focus : {static_cast<QWidget*>(t), static_cast<QWidget*>(t->xBox(0))}) {
+        p->showLabeler();
+        t->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(t));
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(t->isVisible()) << focus->metaObject()->className();
+    }
+}
+
 TEST(CustomLabels, PositionBoxesCreateAndMoveTheLabel)
 {
     auto p = annotatedPlot();

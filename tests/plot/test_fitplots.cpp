@@ -27,7 +27,9 @@ std::function<int(QDialog*)> pressMode(const QString& text)
         if (!box)
             return int(QDialog::Rejected);
         EXPECT_EQ(box->windowTitle(), "Model Polynomial");
-        EXPECT_EQ(box->text(), "Choose or press Esc");
+        // The box says what each choice does, not only that one is wanted.
+        for (const char* choice : {"Overlay:", "Replace:", "Model Only:", "Esc:"})
+            EXPECT_TRUE(box->text().contains(choice)) << choice;
         for (QAbstractButton* b : box->buttons())
             if (!text.isEmpty() && b->text() == text)
                 b->click();

@@ -148,8 +148,18 @@ TEST(MouseZoom, BandIsDrawnWithTheDragImageAtTheMovingCorner)
     moveTo(*p, a + QPoint(100, 60));
     EXPECT_EQ(PlotProbe::modeImageRect(p).topLeft(), a + QPoint(100 - 32, 60 - 32));
     const QImage shot = p->grab().toImage();
+    // The band's edge is dashed: dashes of the axes' colour between white,
+    // never the grid's light grey.
     const QRect band = QRect(a, a + QPoint(100, 60));
-    EXPECT_EQ(shot.pixelColor(band.left(), band.center().y()), p->colours().grid);
+    int dark = 0, light = 0;
+    for (int y = band.top() + 1; y < band.bottom() - 1; ++y) {
+        const QColor c = shot.pixelColor(band.left(), y);
+        EXPECT_NE(c, p->colours().grid) << y;
+        dark += c == p->colours().axes;
+        light += c == QColor(Qt::white);
+    }
+    EXPECT_GT(dark, band.height() / 4);
+    EXPECT_GT(light, band.height() / 8);
     prompts->answerMenu(QString()); // the right button's menu, dismissed
     release(*p, a + QPoint(100, 60), Qt::RightButton);
     EXPECT_TRUE(PlotProbe::rubberBandShown(p)); // another button ends no band
