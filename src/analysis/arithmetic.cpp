@@ -246,7 +246,7 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
         const QString simplified = work.simplified();
         const qsizetype blank = simplified.indexOf(QLatin1Char(' '));
         if (!readNumber(blank < 0 ? simplified : simplified.left(blank), cmd.value))
-            return refuse(tr("Error (arithmetic): No valid value was not found for operation."));
+            return refuse(tr("Error (arithmetic): No valid value was found for the operation."));
     }
     result.command = std::move(cmd);
     return result;

@@ -18,7 +18,9 @@
 #include <QRegularExpression>
 
 #include <cfloat>
+#include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <tuple>
 
@@ -176,18 +178,58 @@ bool CommandEdit::dispatch(const QString& input)
             continue;
         try {
             return (this->*pattern.handler)(line, m);
-        } catch (const kroexception& e) {
-            transcript(QString::fromUtf8(e.what()));
-        } catch (const SCUtilities::scexception& e) {
-            transcript(tr("Error: An error has occurred attempting to parse. Please check your syntax "
-                                      "and try again.\nErrMsg: %1\n")
-                           .arg(QString::fromUtf8(e.what())));
-        } catch (const std::exception& e) {
-            transcript(tr("Error: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            reportThrown();
         }
         return false;
     }
     return fallback(line);
+}
+
+void CommandEdit::runPendingCall()
+{
+    // Every line, typed or sent by a script, the plot or a dialog, is carried
+    // out here: whatever its receivers throw is said on the console and the
+    // program goes on with the next line. A receiver may submit further lines
+    // (a script pump, a prompt that lets the event loop run); they replace
+    // m_pendingCall, never this copy.
+    const std::function<void()> call = m_pendingCall;
+    try {
+        if (call)
+            call();
+    } catch (...) {
+        reportThrown();
+    }
+    try {
+        Q_EMIT cmdExecuted();
+    } catch (...) {
+        reportThrown();
+    }
+}
+
+void CommandEdit::reportThrown()
+{
+    try {
+        throw;
+    } catch (const kroexception& e) {
+        // The program's own texts say what they are; any other gets the
+        // word every error starts with.
+        const QString text = QString::fromUtf8(e.what());
+        if (text.startsWith(QLatin1String("Error")) || text.startsWith(QLatin1String("Command Info:")))
+            transcript(text);
+        else
+            transcript(tr("Error: %1").arg(text));
+    } catch (const SCUtilities::scexception& e) {
+        transcript(tr("Error: An error has occurred attempting to parse. Please check your syntax "
+                      "and try again.\nErrMsg: %1\n")
+                       .arg(QString::fromUtf8(e.what())));
+    } catch (const std::bad_alloc&) {
+        transcript(tr("Error: There is not enough memory to carry out the command."));
+    } catch (const std::exception& e) {
+        transcript(tr("Error: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        transcript(tr("Error: The command failed for a reason it did not name."));
+    }
 }
 
 bool CommandEdit::fallback(const QString& line)
@@ -450,8 +492,10 @@ bool CommandEdit::onPoly(const QString& line, const QRegularExpressionMatch& m)
     parseIdList(line, ids, grammar, ID_EMPTY_IS_ALL);
     bool ok = false;
     int order = m.captured(2).toInt(&ok, 10);
+    // The pattern takes digits only: an order that does not read is too
+    // large, and the plot says how large one may be.
     if (!ok)
-        order = 0;
+        order = std::numeric_limits<int>::max();
     QString mode = QStringLiteral("overlay");
     for (const char* word : {"model", "replace", "detrend"}) {
         if (line.contains(QLatin1String(word), Qt::CaseInsensitive)) {
@@ -501,10 +545,20 @@ bool CommandEdit::rotate(const QString& line, const QRegularExpressionMatch& m, 
     parseIdList(line, ids, grammar, ID_ALL | ID_EMPTY_IS_ALL);
     bool ok = false;
     const int points = m.captured(2).toInt(&ok, 10);
-    if (!ok || points <= 0) {
+    const QString name = left ? QStringLiteral("rotl") : QStringLiteral("rotr");
+    if (!ok) {
+        // The pattern takes digits only: a count that does not read is too large.
+        transcript(tr("Invalid command (%1) usage: Rotation points must be at most %2.\n"
+                      "Type \"help %3\" for proper syntax.")
+                       .arg(line)
+                       .arg(std::numeric_limits<int>::max())
+                       .arg(name));
+        return false;
+    }
+    if (points <= 0) {
         transcript(tr("Invalid command (%1) usage: Rotation points must be greater than 0.\n"
                                   "Type \"help %2\" for proper syntax.")
-                       .arg(line, left ? QStringLiteral("rotl") : QStringLiteral("rotr")));
+                       .arg(line, name));
         return false;
     }
     return prepare(left ? &CommandEdit::rotl : &CommandEdit::rotr, points, ids);
@@ -671,6 +725,20 @@ bool CommandEdit::onGran(const QString& line, const QRegularExpressionMatch& m)
     const QString a0 = grammar.argument(line, 0);
     const QString a1 = grammar.argument(line, 1);
     const auto value = [](const QString& a) { return a == QLatin1String("auto") ? -1.0 : a.toDouble(); };
+    // A spacing is a finite number, 0 asking for one; automatic spacing is
+    // the word "auto", never a negative number.
+    for (const QString& a : {a0, a1}) {
+        if (a.isEmpty() || a == QLatin1String("auto"))
+            continue;
+        const double v = a.toDouble();
+        if (!(v >= 0.0) || !std::isfinite(v)) {
+            transcript(tr("Invalid command (%1) usage: A granularity is a number from 0 (which asks for it) to %2, "
+                          "or auto.\nType \"help gran\" for proper syntax.")
+                           .arg(line)
+                           .arg(DBL_MAX));
+            return false;
+        }
+    }
     int state = OPTSTATES::X_NONE | OPTSTATES::Y_NONE;
     double x = 0.0;
     double y = 0.0;

@@ -371,16 +371,6 @@ void CommandEdit::on_returnPressed()
         runPendingCall();
 }
 
-void CommandEdit::runPendingCall()
-{
-    // A receiver may submit further lines (a script pump, a prompt that lets
-    // the event loop run); they replace m_pendingCall, never this copy.
-    const std::function<void()> call = m_pendingCall;
-    if (call)
-        call();
-    Q_EMIT cmdExecuted();
-}
-
 void CommandEdit::insertBreak()
 {
     writeEcho();

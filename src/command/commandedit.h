@@ -156,7 +156,10 @@ private:
 
     // Runs the prepared call (a copy of it, so a call that dispatches
     // another line cannot destroy the one running) and emits cmdExecuted().
+    // Nothing either throws leaves it: it is said as an error.
     void runPendingCall();
+    // Says the exception being handled as an error; called inside a catch.
+    void reportThrown();
     // Binds a signal and copies of its arguments as the prepared call.
     template <typename... Params, typename... Args>
     bool prepare(void (CommandEdit::*signal)(Params...), Args&&... args);

@@ -377,6 +377,9 @@ public:
     // order; an empty selection stays empty; other ids pass unchecked.
     IdArray resolveCurveIds(const IdArray& ids) const;
     std::vector<int> resolveCurveIdVector(const std::vector<int>& ids) const;
+    // The resolved selection without the ids that name no curve; each of
+    // those is said as curveExists says it.
+    std::vector<int> listedCurvesThatExist(const std::vector<int>& ids);
     // The next curve of a selection in list order, or nullptr at the end.
     // The first listed id is checked on every call and every later one when
     // it is reached (curveExists reports a missing or empty curve, and the

@@ -37,7 +37,8 @@ void Plotter::arithmeticCommand(const QString& line)
         const QString mark = cmd.axis == arith::Y_AXIS ? QStringLiteral("(y)") : QStringLiteral("(x)");
         for (int id : resolveCurveIds(cmd.targets).ids()) {
             if (!curveExists(id)) {
-                Q_EMIT transcript(tr("Warning (arithemtic): Curve %1 does not exists.").arg(id + 1));
+                // curveExists has said why.
+                Q_EMIT transcript(tr("Warning (arithmetic): C%1 was left as it is.").arg(id + 1));
                 continue;
             }
             double value = cmd.value;
@@ -52,7 +53,7 @@ void Plotter::arithmeticCommand(const QString& line)
                 }
             }
             if (cmd.operation == arith::DIV && value == 0) {
-                Q_EMIT transcript(tr("Warning (arithemtic): Cannot divide C%1 by 0.").arg(id + 1));
+                Q_EMIT transcript(tr("Warning (arithmetic): Cannot divide C%1 by 0.").arg(id + 1));
                 continue;
             }
             // A product or sum past the largest double is kept (undo brings the

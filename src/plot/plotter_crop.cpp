@@ -22,7 +22,10 @@ void Plotter::crop(const std::vector<double>& limits, const std::vector<int>& id
     double xLow = a, xHigh = b, yLow = -inf, yHigh = inf;
     if (limits.size() == 2) {
         if (a == b) {
-            Q_EMIT verbose(ZEVOVE::INFO, tr("Crop limits have zero span. Ignoring comand."));
+            // Two equal limits (two infinite ones too) keep no span of x.
+            Q_EMIT transcript(tr("Error (crop): The limits %1 and %2 hold no span between them. No curve was changed.")
+                                  .arg(limits[0])
+                                  .arg(limits[1]));
             return;
         }
     } else {

@@ -247,15 +247,16 @@ void Plotter::on_addPoint()
 
 void Plotter::removeCurves(const IdArray& ids)
 {
+    if (ids.isEmpty())
+        return;
+    // Curves named that do not exist are said; the undo copy is only taken
+    // when a curve goes.
+    const std::vector<int> found = listedCurvesThatExist(ids.ids());
+    if (found.empty())
+        return;
     cache(0);
-    if (!ids.isEmpty()) {
-        if (ids.isAll()) {
-            removeAllCurves();
-        } else {
-            for (int id : ids.ids())
-                eraseCurve(m_curves.find(id));
-        }
-    }
+    for (int id : found)
+        eraseCurve(m_curves.find(id));
     refreshPixmap();
 }
 

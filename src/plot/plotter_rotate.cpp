@@ -17,11 +17,11 @@ void Plotter::rotateCurves(int points, const IdArray& ids, bool left)
         promptRotation();
         return;
     }
-    const IdArray list = resolveCurveIds(ids);
-    if (list.isEmpty())
+    const std::vector<int> list = listedCurvesThatExist(ids.ids());
+    if (list.empty())
         return;
     cache(0);
-    for (int id : list.ids()) {
+    for (int id : list) {
         auto it = m_curves.find(id);
         if (it == m_curves.end() || it->second.values.size() < 2)
             continue;

@@ -74,6 +74,18 @@ std::vector<int> Plotter::resolveCurveIdVector(const std::vector<int>& ids) cons
     return expandCurveList(m_curves, ids);
 }
 
+std::vector<int> Plotter::listedCurvesThatExist(const std::vector<int>& ids)
+{
+    std::vector<int> found;
+    for (int id : resolveCurveIdVector(ids)) {
+        if (m_curves.count(id))
+            found.push_back(id);
+        else
+            curveExists(id); // says so
+    }
+    return found;
+}
+
 CurveData* Plotter::nextListedCurve(const IdArray& ids, ListedCurve& at)
 {
     const std::vector<int> list = ids.ids();

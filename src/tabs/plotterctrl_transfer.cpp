@@ -54,9 +54,7 @@ void PlotterCtrl::copyMoveCommand(const QString& arguments, bool move)
     } catch (const kroexception& e) {
         Q_EMIT transcript(QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
-        Q_EMIT transcript(tr("Error in %1 command. Likely cause: invalid source curve ID(s).\nActual error "
-                             "returned: %2\n")
-                              .arg(name, QString::fromStdString(e.what())) +
+        Q_EMIT transcript(tr("Error in %1 command: %2\n").arg(name, QString::fromStdString(e.what())) +
                           tr("Please report this error message to: %1").arg(QLatin1String(kro::kSupportAddress)));
     }
 }
@@ -74,8 +72,11 @@ Plotter* PlotterCtrl::copyMoveCurves(Plotter* source, const std::vector<int>& nu
     } else {
         for (const int n : numbers) {
             const int id = n - 1;
+            // A slip of the user's, said as such.
             if (!source->curve(id))
-                throw std::out_of_range("C" + std::to_string(n) + " does not exist in the source plot.");
+                throw kroexception(tr("Error in %1 command. C%2 does not exist in the source plot.")
+                                       .arg(move ? QStringLiteral("move") : QStringLiteral("copy"))
+                                       .arg(n));
             if (std::find(ids.begin(), ids.end(), id) == ids.end())
                 ids.push_back(id);
         }

@@ -1,6 +1,7 @@
 // The dispatcher: every command pattern, in the dispatcher's order, with
 // the signal and arguments it prepares or the message it prints.
 #include "command/commandedit.h"
+#include "core/exceptions.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/platform.h"
@@ -11,7 +12,10 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using kro::test::ConsoleProbe;
 
@@ -78,6 +82,16 @@ const Case kCases[] = {
     {"crop 1", R"~(!Command Info: The command "crop 1" is not properly formatted.)~"},
     {"crop 1 2 3", R"~(!Command Info: The command "crop 1 2 3" is not properly formatted.)~"},
     {"crop 1 2 junk", R"~(!Command Info: The command "crop 1 2 junk" is not properly formatted.)~"},
+    // One number written with a point is one number, never two.
+    {"crop 0.5", R"~(!Command Info: The command "crop 0.5" is not properly formatted.)~"},
+    {"crop -1.5e5", R"~(!Command Info: The command "crop -1.5e5" is not properly formatted.)~"},
+    {"crop ,0.5", R"~(!Command Info: The command "crop ,0.5" is not properly formatted.)~"},
+    {"crop 0.5 C1", R"~(!Command Info: The command "crop 0.5 C1" is not properly formatted.)~"},
+    {"crop 1.0 all", R"~(!Command Info: The command "crop 1.0 all" is not properly formatted.)~"},
+    {"crop 0.5 0.7 0.9", R"~(!Command Info: The command "crop 0.5 0.7 0.9" is not properly formatted.)~"},
+    {"crop 1-2", R"~(!Command Info: The command "crop 1-2" is not properly formatted.)~"},
+    {"crop 0.5 0.7", "crop([0.5,0.7],{1,ALL})"},
+    {"crop 3. 4.e1", "crop([3,40],{1,ALL})"},
     // 12 csum, with the id-list forms
     {"csum", "csum({1,ALL})"},
     {"csum C2 C3", "csum({2,1,2})"},
@@ -156,6 +170,14 @@ const Case kCases[] = {
     {"granh 2", "gran(0,2,12)"},
     {"grany", "gran(0,0,20)"},
     {"granv 1 2", R"~(!Command Info: The command "granv 1 2" is not properly formatted.)~"},
+    {"granh 0.25", "gran(0,0.25,12)"},
+    // Automatic spacing is the word, and a spacing is finite.
+    {"granh -1", "!Invalid command (granh -1) usage: A granularity is a number from 0 (which asks for it) to "
+                 "1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
+    {"granh 1e309", "!Invalid command (granh 1e309) usage: A granularity is a number from 0 (which asks for it) "
+                    "to 1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
+    {"gran 1 -2", "!Invalid command (gran 1 -2) usage: A granularity is a number from 0 (which asks for it) to "
+                  "1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
     // 24 grid family
     {"grid on", "grid(3,true)"},
     {"grid vertical off", "grid(1,false)"},
@@ -239,6 +261,9 @@ const Case kCases[] = {
     {"norm 0,10 C1", "norm(0,10,{1,0})"},
     {"norm 0, 10", "norm(0,10,{1,ALL})"},
     {"norm 5", R"~(!Command Info: The command "norm 5" is not properly formatted.)~"},
+    {"norm 0.5", R"~(!Command Info: The command "norm 0.5" is not properly formatted.)~"},
+    {"norm 0.5 C1", R"~(!Command Info: The command "norm 0.5 C1" is not properly formatted.)~"},
+    {"norm -0.5 0.5 C1", "norm(-0.5,0.5,{1,0})"},
     // A bound that does not read as a finite double goes on as what it is
     // (the plot refuses it), never as the default bound.
     {"norm 0 1e309", "norm(0,inf,{1,ALL})"},
@@ -261,6 +286,7 @@ const Case kCases[] = {
     {"poly3", R"~(poly(3,"overlay",{1,ALL}))~"},
     {"poly2 MODEL", R"~(poly(2,"model",{1,ALL}))~"},
     {"poly1 replace C1 C2", R"~(poly(1,"replace",{2,0,1}))~"},
+    {"poly99999999999", R"~(poly(2147483647,"overlay",{1,ALL}))~"},
     {"poly0", "!Invalid command (poly0) usage: Polynomial order must be larger than 0.\n"
               "Type \"help poly\" for proper syntax."},
     {"poly", R"~(!Invalid use of command "poly". Try "help poly" for proper usage.)~"},
@@ -286,6 +312,9 @@ const Case kCases[] = {
     {"rotr 0", "!Invalid command (rotr 0) usage: Rotation points must be greater than 0.\n"
                "Type \"help rotr\" for proper syntax."},
     {"rotl", R"~(!Invalid use of command "rotl". Try "help rotl" for proper usage.)~"},
+    {"rotr 4294967297", "!Invalid command (rotr 4294967297) usage: Rotation points must be at most 2147483647.\n"
+                        "Type \"help rotr\" for proper syntax."},
+    {"rotl 2147483647", "rotl(2147483647,{1,ALL})"},
     // 50 sink (its states are tested with the log)
     {"sink", "!Command log file has not been set."},
     // 51 smooth
@@ -464,6 +493,49 @@ TEST_F(Dispatcher, ReceiverThatSubmitsAnotherLineKeepsItsOwnCallAlive)
     console.command(QStringLiteral("title outer"), false);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("outer"), QStringLiteral("inner")}));
     EXPECT_EQ(executed, 2);
+}
+
+// Whatever a command's receiver throws is said on the console as an error,
+// typed or submitted, and the console answers the next line.
+TEST_F(Dispatcher, WhatAReceiverThrowsIsSaidAndTheNextLineRuns)
+{
+    QObject::connect(&console, &CommandEdit::title, [](const QString& t) {
+        if (t == QLatin1String("own"))
+            throw kroexception("Error: Crop limits vector size is not 2 or 4.");
+        if (t == QLatin1String("bare"))
+            throw kroexception("the limits are gone");
+        if (t == QLatin1String("std"))
+            throw std::out_of_range("map::at");
+        if (t == QLatin1String("alien"))
+            throw 42;
+    });
+    const struct {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        {"title own", "Error: Crop limits vector size is not 2 or 4."},
+        {"title bare", "Error: the limits are gone"},
+        {"title std", "Error: map::at"},
+        {"title alien", "Error: The command failed for a reason it did not name."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ConsoleProbe::Result thrown = probe.run(QString::fromUtf8(c.line));
+        EXPECT_EQ(thrown.printed.toStdString(), c.printed);
+        EXPECT_EQ(thrown.executed, 1);
+        const ConsoleProbe::Result next = probe.run(QStringLiteral("title next"));
+        EXPECT_EQ(next.calls, QStringList{QStringLiteral(R"~(title("next"))~")});
+        EXPECT_EQ(next.printed, QString());
+    }
+
+    // A typed line meets the same guard.
+    const QString before = console.toPlainText();
+    QTest::keyClicks(&console, QStringLiteral("title alien"));
+    QTest::keyClick(&console, Qt::Key_Return);
+    EXPECT_TRUE(console.toPlainText().mid(before.size()).contains(
+        QStringLiteral("Error: The command failed for a reason it did not name.")));
+    const ConsoleProbe::Result next = probe.run(QStringLiteral("title typed after"));
+    EXPECT_EQ(next.calls, QStringList{QStringLiteral(R"~(title("typed after"))~")});
 }
 
 TEST_F(Dispatcher, ScriptNamedByTheFirstWord)

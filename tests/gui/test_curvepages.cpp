@@ -77,7 +77,8 @@ TEST_F(CurvePages, CopyAndMoveCommandsFromTheCommandWindow)
     EXPECT_EQ(archive->curves().size(), 2u);
 
     window->console()->command("copy c9 Elsewhere", true);
-    EXPECT_TRUE(consoleText().contains("Error in copy command. Likely cause: invalid source curve ID(s)."));
+    EXPECT_TRUE(consoleText().contains("Error in copy command. C9 does not exist in the source plot."));
+    EXPECT_FALSE(consoleText().contains("report"));
     EXPECT_EQ(window->plotterCtrl()->findTab("Elsewhere"), nullptr);
 }
 

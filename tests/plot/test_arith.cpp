@@ -193,7 +193,7 @@ TEST(ArithmeticCommand, RefusalsChangeNothingAndKeepTheUndoCopy)
         {"pow 2", QStringLiteral("Error: Operation pow is undefined.")},
         {"add x 5", QStringLiteral("Command Info: The command \"add x 5\" is not properly formatted.")},
         {"add 5 junk", QStringLiteral("Command Info: The command \"add 5 junk\" is not properly formatted.")},
-        {"add C1", QStringLiteral("Error (arithmetic): No valid value was not found for operation.")},
+        {"add C1", QStringLiteral("Error (arithmetic): No valid value was found for the operation.")},
         {"mul mean(x, C2 Cj)", QStringLiteral("Invalid function usage (mean(x, c2 cj)): You cannot mix \"Cj\" with "
                                               "curve IDs.\nType \"help function\" for more information.")},
         {"mul mean(Ci)", QStringLiteral("Command Info: The command \"mean(ci)\" is not properly formatted.")},
@@ -219,14 +219,14 @@ TEST(ArithmeticCommand, SkippedCurvesAreReportedAndTheOthersChange)
     Reports reports(*p);
     p->arithmeticCommand(QStringLiteral("add 5 C9 C2"));
     EXPECT_TRUE(reports.has(ZEVOVE::ERROR, QStringLiteral("Invalid parameter. C9 does not exist.")));
-    EXPECT_TRUE(reports.lines.contains(QStringLiteral("Warning (arithemtic): Curve 9 does not exists.")));
+    EXPECT_TRUE(reports.lines.contains(QStringLiteral("Warning (arithmetic): C9 was left as it is.")));
     expectValues(p->curves().at(1), kX2, map(kY2, [](double a) { return a + 5; }), QStringLiteral("C2"));
 
     // Division by zero leaves the curve alone but takes the undo copy.
     reports.clear();
     const CurveMap before = p->curves();
     p->arithmeticCommand(QStringLiteral("div 0 C1"));
-    EXPECT_EQ(reports.lines, QStringList{QStringLiteral("Warning (arithemtic): Cannot divide C1 by 0.")});
+    EXPECT_EQ(reports.lines, QStringList{QStringLiteral("Warning (arithmetic): Cannot divide C1 by 0.")});
     EXPECT_EQ(p->curves(), before);
 
     // A per-curve value that is no number (one point has no deviation) skips its curve.

@@ -103,13 +103,14 @@ TEST(Crop, ZeroSpanAndBadLimitCounts)
 {
     auto p = twoCurves();
     const CurveMap before = p->curves();
-    QSignalSpy notes(p.get(), &Plotter::verbose);
+    QSignalSpy notes(p.get(), &Plotter::transcript);
     QSignalSpy undoReady(p.get(), &Plotter::autoCacheAvailable);
     p->crop({5, 5}, {ALL_CURVES});
     EXPECT_EQ(p->curves(), before);
     EXPECT_EQ(undoReady.count(), 0);
-    ASSERT_GE(notes.count(), 1);
-    EXPECT_EQ(notes.at(0).at(1).toString(), "Crop limits have zero span. Ignoring comand.");
+    ASSERT_EQ(notes.count(), 1);
+    EXPECT_EQ(notes.at(0).at(0).toString(),
+              "Error (crop): The limits 5 and 5 hold no span between them. No curve was changed.");
     try {
         p->crop({1, 2, 3}, {ALL_CURVES});
         ADD_FAILURE() << "no exception";

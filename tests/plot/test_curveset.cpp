@@ -296,13 +296,16 @@ TEST(CurveSet, RemovingCurves)
         p->setCurveData(id, curveOf({{0, 0}, {1, 1}}), false);
     p->setCurveTitle(1, "one");
     QSignalSpy available(p.get(), &Plotter::autoCacheAvailable);
-    p->removeCurves(IdArray{2, 1, 5}); // 5 does not exist: skipped silently
+    p->removeCurves(IdArray{2, 1, 5}); // 5 does not exist: said, the others go
+    EXPECT_TRUE(m.has(ZEVOVE::ERROR, "Invalid parameter. C6 does not exist."));
     EXPECT_EQ(available.count(), 1);
     EXPECT_EQ(p->curves().size(), 2u);
     EXPECT_EQ(p->legend()->findItem(1), nullptr);
-    p->removeCurves(IdArray{0}); // empty selection: nothing removed, copy taken
+    // Nothing to remove: the undo copy of the last change stays.
+    p->removeCurves(IdArray{0});
+    p->removeCurves(IdArray{1, 5});
     EXPECT_EQ(p->curves().size(), 2u);
-    EXPECT_EQ(available.count(), 2);
+    EXPECT_EQ(available.count(), 1);
     p->removeCurves(IdArray::all());
     EXPECT_TRUE(p->curves().empty());
 }

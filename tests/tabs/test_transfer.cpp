@@ -145,9 +145,7 @@ TEST_F(Transfer, RefusedCommandsReportAndKeepWhatWasDone)
     const Case cases[] = {
         {"Nowhere:c1 X", false, "Error in copy command. Source tab \"Nowhere\" doesn't exist."},
         {"q3:c1 X", true, "Error in move command. Source quadrant 3 does not exist in tab \"Plot 1\"."},
-        {"c9 X", false,
-         "Error in copy command. Likely cause: invalid source curve ID(s).\nActual error returned: C9 does not "
-         "exist in the source plot.\nPlease report this error message to: the KRO issue tracker"},
+        {"c9 X", false, "Error in copy command. C9 does not exist in the source plot."},
     };
     for (const Case& c : cases) {
         transcripts.clear();
