@@ -239,28 +239,47 @@ bool keepInFolders(const std::vector<std::string>& folders, const std::string& s
 }
 
 // Adds the line to the record in folder; a line the disk did not take
-// whole is taken back. Only a file of this user's own is added to (the
-// temporary folder is shared).
+// whole is taken back, and a record made for it alone is removed again.
+// Only a file of this user's own is added to (the temporary folder is
+// shared).
 bool appendRecordLine(const std::string& folder, const std::string& line)
 {
-    const int fd = ::open(inFolder(folder, recordName()).c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode);
-    if (ok) {
-        // Another window ending now appends to it too.
-        ::flock(fd, LOCK_EX);
-        ok = ::fstat(fd, &st) == 0;
-        const off_t before = st.st_size;
-        if (ok && !(writeAll(fd, line) && ::fsync(fd) == 0)) {
-            [[maybe_unused]] const int undone = ::ftruncate(fd, before);
-            ok = false;
+    const std::string name = inFolder(folder, recordName());
+    // A record another window removed while this one waited for it is
+    // made again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        bool made = false;
+        int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            made = fd >= 0;
+            if (fd < 0 && errno == EEXIST)
+                continue;
         }
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode);
+        if (ok) {
+            // Another window ending now appends to it too.
+            ::flock(fd, LOCK_EX);
+            ok = ::fstat(fd, &st) == 0;
+            if (ok && st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
+            const off_t before = st.st_size;
+            if (ok && !(writeAll(fd, line) && ::fsync(fd) == 0)) {
+                [[maybe_unused]] const int undone = ::ftruncate(fd, before);
+                if (made && before == 0)
+                    ::unlink(name.c_str());
+                ok = false;
+            }
+        }
+        ::close(fd);
+        return ok;
     }
-    ::close(fd);
-    return ok;
+    return false;
 }
 
 // Records a kept text (path) or one no folder took (reasons), for the next

@@ -44,11 +44,16 @@ void KROGui::on_link(const QString& address, uint port, const QString& label)
 {
     DeviceIOSetupGUI* panel = m_miscio->setupGUI();
     // A label may name several pages (a link tried again adds one): any of
-    // them open is the link.
+    // them open, or still connecting, is the link.
     const DeviceFrame* found = nullptr;
-    for (const DeviceFrame* f : panel->deviceFrames()) {
+    for (const DeviceIOTab* page : panel->pages()) {
+        const DeviceFrame* f = &page->frame();
         if (f->m_label != label)
             continue;
+        if (f->m_connected && page->link() && page->link()->isConnecting()) {
+            say(tr("Link \"%1\" is still being established.").arg(label));
+            return;
+        }
         if (f->m_connected) {
             say(tr("Link \"%1\" is already established.").arg(label));
             return;
@@ -68,14 +73,26 @@ void KROGui::on_link(const QString& address, uint port, const QString& label)
     for (DeviceIOTab* page : panel->pages()) {
         if (page->frame().m_instrument != position)
             continue;
-        // The connection is made in the background; a refusal is said here
-        // and leaves the page closed and unlinked, so that "link" can try again.
-        connect(page, &DeviceIOTab::connectFailed, this,
-                [this, page, label](const QString& reason) {
-                    page->linkButton()->setChecked(false);
-                    say(tr("Link \"%1\" could not be established: %2.").arg(label, reason));
-                },
-                Qt::SingleShotConnection);
+        // The connection is made in the background: whether it opened or
+        // was refused is said once (the attempt's connections go with it).
+        // A refusal, and a close by the peer later, leave the page closed
+        // and unlinked, so that "link" can try again.
+        auto* attempt = new QObject(page);
+        connect(page, &DeviceIOTab::connectOpened, attempt, [this, attempt, page, label] {
+            QObject::disconnect(page, nullptr, attempt, nullptr);
+            attempt->deleteLater();
+            say(tr("Link \"%1\" established.").arg(label));
+        });
+        connect(page, &DeviceIOTab::connectFailed, attempt, [this, attempt, page, label](const QString& reason) {
+            QObject::disconnect(page, nullptr, attempt, nullptr);
+            attempt->deleteLater();
+            page->linkButton()->setChecked(false);
+            say(tr("Link \"%1\" could not be established: %2.").arg(label, reason));
+        });
+        connect(page, &DeviceIOTab::connectClosedByPeer, this, [this, page, label] {
+            page->linkButton()->setChecked(false);
+            say(tr("Link \"%1\" was closed by the instrument.").arg(label));
+        });
         page->connectButton()->setChecked(true);
         if (page->frame().m_connected)
             page->linkButton()->setChecked(true);

@@ -67,7 +67,7 @@ bool LineReader::open(const QString& path, QString* error)
     m_quoteAt = -1;
     m_eof = false;
     m_utf16 = false;
-    m_lineTooLong = m_stopped = m_truncated = false;
+    m_lineTooLong = m_stopped = m_truncated = m_tailLeftOut = false;
     m_bytesRead = 0;
     m_begin = 0;
     m_rangeLeft = -1;
@@ -76,10 +76,13 @@ bool LineReader::open(const QString& path, QString* error)
     return true;
 }
 
-bool LineReader::openRange(const QString& path, std::int64_t begin, std::int64_t end, QString* error)
+bool LineReader::openRange(const QString& path, std::int64_t begin, std::int64_t end, QString* error,
+                           std::int64_t fileSize)
 {
     if (!open(path, error))
         return false;
+    if (fileSize >= 0)
+        m_fileSize = fileSize;
     if (::lseek(m_fd, off_t(begin), SEEK_SET) < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -129,6 +132,22 @@ void LineReader::noteEnd()
     struct stat st{};
     if (m_regular && ::fstat(m_fd, &st) == 0 && std::int64_t(st.st_size) < m_fileSize)
         m_truncated = true;
+}
+
+bool LineReader::changedWhileRead() const
+{
+    if (!m_regular)
+        return false;
+    // A range that ended before its end: the file became shorter.
+    if (m_rangeLeft > 0)
+        return true;
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0)
+        return false;
+    // (Files of the system's own, under /proc or /sys, say no size at all.)
+    if (st.st_size == 0 && m_fileSize == 0)
+        return false;
+    return std::int64_t(st.st_size) != m_fileSize || (m_rangeLeft < 0 && m_bytesRead != m_fileSize);
 }
 
 bool LineReader::fill()
@@ -309,8 +328,13 @@ bool LineReader::next(const char*& begin, const char*& end)
                 continue;
             }
             // The unfinished last line of the file; not the piece of a line
-            // that was too long, nor what a stop cut off.
+            // that was too long, nor what a stop cut off, nor a line that a
+            // change of the file may have left unfinished.
             if (m_start < m_filled && !m_lineTooLong && !m_stopped) {
+                if (m_tailLeftOut || changedWhileRead()) {
+                    m_tailLeftOut = true;
+                    return false;
+                }
                 m_lastStart = m_start;
                 begin = m_buffer.data() + m_start;
                 end = m_buffer.data() + m_filled;

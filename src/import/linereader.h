@@ -67,8 +67,11 @@ public:
     // Opens the bytes [begin, end) of a file: lines end in line feeds and
     // the range ends as a file would (its last line may have no line feed).
     // No byte order mark or line end is looked for; the range is expected
-    // to start at the start of a line.
-    bool openRange(const QString& path, std::int64_t begin, std::int64_t end, QString* error = nullptr);
+    // to start at the start of a line. fileSize: the size of the file when
+    // its reading began (-1: its size now), against which a change of the
+    // file is seen.
+    bool openRange(const QString& path, std::int64_t begin, std::int64_t end, QString* error = nullptr,
+                   std::int64_t fileSize = -1);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
@@ -78,7 +81,8 @@ public:
     // stay valid until the next call. A UTF-8 byte order mark that starts
     // the file is not part of the line. Lines end in a line feed; in a file
     // whose first buffer holds no line feed but a carriage return, they end
-    // in a carriage return.
+    // in a carriage return. The last line of a file that changed size while
+    // it was read is handed out only when it is finished (see tailLeftOut()).
     bool next(const char*& begin, const char*& end);
     // Hands the line that next() gave last out once more with the next
     // call (at most one line back, before any other call).
@@ -106,7 +110,8 @@ public:
     // first buffer when no line was read yet).
     bool startsWithUtf16Mark();
 
-    // Size of the open file in bytes when it was opened (0 when unknown).
+    // Size of the open file in bytes when it was opened, or the size given
+    // to openRange (0 when unknown).
     std::int64_t fileSize() const { return m_fileSize; }
     // The mean length of the lines in the first buffer read (0 before it).
     double sampleLineLength() const { return m_sampleLineLength; }
@@ -122,6 +127,11 @@ public:
     // The end of the file was reached, and the file is now shorter than it
     // was when opened: it was cut while it was read.
     bool truncated() const { return m_truncated; }
+    // The file changed size while it was read (a logger appends to it, or
+    // it was cut) and its last line had no line end: that line, half
+    // written or a piece of a longer one, was left out. A file that did not
+    // change hands out such a line as its last.
+    bool tailLeftOut() const { return m_tailLeftOut; }
     // Bytes read from the file so far.
     std::int64_t bytesRead() const { return m_bytesRead; }
     // The file offset of the first byte not handed out yet.
@@ -137,6 +147,9 @@ private:
     // writer gone) ends the wait with false too, and only data gives true.
     bool waitForData(bool untilData = false);
     void noteEnd();
+    // Whether the regular file changed size since its reading began, as far
+    // as the reading came.
+    bool changedWhileRead() const;
     // Whether the bytes [from, to) of the buffer hold a quote.
     bool holdsQuote(std::size_t from, std::size_t to);
     // When the line of the record at `record` that ends at `lineEnd` (its
@@ -181,6 +194,7 @@ private:
     bool m_lineTooLong = false;
     bool m_stopped = false;
     bool m_truncated = false;
+    bool m_tailLeftOut = false;
     bool m_regular = false;
     bool m_fifo = false;
     char m_terminator = '\n'; // '\r' for a file whose lines end in a carriage return alone

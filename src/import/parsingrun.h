@@ -53,6 +53,7 @@ struct ParsingThread::FileRun {
     kro::import::LineRegex regex;
     bool stop = false;
     bool cut = false; // the file became shorter while it was read
+    bool tailLeftOut = false; // the file changed while it was read; its unfinished last line was left out
     bool styleDecided = false; // the separator style of the file is known
     // What the lines read in parts left out or read doubtfully.
     kro::import::ReadNotes notes;

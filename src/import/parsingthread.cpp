@@ -249,6 +249,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
                 static_cast<unsigned long long>(r.linesRead + 1 + std::max(fo.m_header, 0) + (long long)fo.m_skip),
                 QStringLiteral("the file %1").arg(fo.m_file), r.reader.maxLineLength()) +
                 QStringLiteral(" The rest of the file was not read; the %1 rows before it were kept.").arg(r.dataLines)));
+    // The bytes said are those of the lines taken, up to the end of the last.
     if (r.reader.truncated() || r.cut)
         postMain(new ParsingThreadUpdate(
             ParsingThreadUpdate::LINE_ERROR, this, 0,
@@ -257,6 +258,13 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
                 .arg(fo.m_file)
                 .arg(r.bytesRead)
                 .arg(r.size)
+                .arg(r.dataLines)));
+    else if (r.reader.tailLeftOut() || r.tailLeftOut)
+        postMain(new ParsingThreadUpdate(
+            ParsingThreadUpdate::LINE_ERROR, this, 0,
+            QStringLiteral("Warning: The file %1 changed while it was read; its last line, which had no line end yet, "
+                           "was left out. The %2 rows read were kept; load the file again for its present content.")
+                .arg(fo.m_file)
                 .arg(r.dataLines)));
     postMessage(QStringLiteral("Lines read: %1").arg(r.dataLines));
     // What the file's rows left out or read doubtfully, said once.

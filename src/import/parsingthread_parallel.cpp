@@ -107,6 +107,8 @@ struct Piece {
     bool complete = false;             // every line of the piece was parsed
     bool needsOrder = false;           // a line the reading in order must handle
     bool cut = false;                  // the file ended inside the piece
+    bool tailLeftOut = false;          // its unfinished last line was left out: the file changed
+    std::int64_t bytesDone = 0;        // bytes of the lines parsed
     kro::import::ReadNotes notes;      // what its lines left out or read doubtfully
     LineFailures failures;             // its lines of NaN or infinite values
 };
@@ -472,6 +474,7 @@ using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 // What every task of the parsing uses.
 struct ParseJob {
     const FileObject& fo;
+    std::int64_t fileSize; // the size of the file when its reading began
     kro::import::FieldFormat format;
     int rowFields;       // what a row should hold (see LineParser::setRowFields)
     bool rowFieldsNamed;
@@ -495,7 +498,7 @@ void parsePiece(ParseJob& job, Piece& piece)
         return;
     kro::import::LineReader reader;
     reader.setStopFlag(&job.stop);
-    if (!reader.openRange(job.fo.m_file, piece.begin, piece.end)) {
+    if (!reader.openRange(job.fo.m_file, piece.begin, piece.end, nullptr, job.fileSize)) {
         piece.needsOrder = true;
         return;
     }
@@ -539,6 +542,7 @@ void parsePiece(ParseJob& job, Piece& piece)
     long long line = 0;
     while (line < piece.lines && reader.next(b, e)) {
         bytes += e - b;
+        piece.bytesDone += e - b;
         if (const int failure = lp.parseData(b, e)) {
             // A line of a NaN or infinite value is left out and said after
             // the parts are joined; any other failure is said by the
@@ -582,7 +586,11 @@ void parsePiece(ParseJob& job, Piece& piece)
     }
     piece.linesDone = line;
     piece.notes = std::move(lp.notes());
-    piece.complete = line == piece.lines;
+    // The last piece of a file that grows may end in a line not yet
+    // finished, which is left out; a file cut inside a piece leaves it
+    // unfinished.
+    piece.tailLeftOut = reader.tailLeftOut();
+    piece.complete = line == piece.lines || (piece.tailLeftOut && line + 1 == piece.lines && !reader.truncated());
     piece.needsOrder = piece.needsOrder || reader.lineTooLong() || !reader.error().isEmpty();
     // A stop leaves the piece unfinished too; only an end of the file before
     // the piece's end means the file was cut.
@@ -594,16 +602,16 @@ void parsePiece(ParseJob& job, Piece& piece)
 // summaries' memory, faulting in the buffers' ranges, and the pieces. A
 // task waits only for work a running task already holds (tasks are handed
 // out in order), so the loop always ends.
-void parsePieces(const FileObject& fo, const LineParser& reading, std::vector<Piece>& pieces, ColumnBuffers& buffers,
-                 Summaries& summaries, long long lines, const std::atomic<bool>& stop, ParseProgress& progress,
-                 std::size_t threads)
+void parsePieces(const FileObject& fo, std::int64_t fileSize, const LineParser& reading, std::vector<Piece>& pieces,
+                 ColumnBuffers& buffers, Summaries& summaries, long long lines, const std::atomic<bool>& stop,
+                 ParseProgress& progress, std::size_t threads)
 {
     for (Piece& piece : pieces) {
         piece.written.assign(summaries.size(), 0);
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, reading.fieldFormat(), reading.rowFields(), reading.rowFieldsNamed(), buffers, summaries,
+    ParseJob job{fo, fileSize, reading.fieldFormat(), reading.rowFields(), reading.rowFieldsNamed(), buffers, summaries,
                  made.get_future().share(), stop, progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
@@ -642,6 +650,8 @@ struct Joined {
     std::vector<long long> firstLine; // data line of each column's first point; -1: none
     long long lines = 0;              // lines read, comment lines among them
     bool cut = false;                 // the file became shorter while it was read
+    bool tailLeftOut = false;         // the file changed; its unfinished last line was left out
+    std::int64_t end = 0;             // the file offset after the last line read
     kro::import::ReadNotes notes;     // what the lines read left out or read doubtfully
     LineFailures failures;            // the lines of NaN or infinite values
 };
@@ -651,6 +661,7 @@ struct Joined {
 Joined joinColumns(const std::vector<Piece>& pieces, std::vector<std::vector<double>>& columns)
 {
     Joined j;
+    j.end = pieces.empty() ? 0 : pieces.front().begin;
     j.points.assign(columns.size(), 0);
     j.firstLine.assign(columns.size(), -1);
     for (const Piece& piece : pieces) {
@@ -671,6 +682,8 @@ Joined joinColumns(const std::vector<Piece>& pieces, std::vector<std::vector<dou
         j.lines += piece.linesDone;
         j.notes.merge(piece.notes);
         j.cut = j.cut || piece.cut;
+        j.tailLeftOut = j.tailLeftOut || piece.tailLeftOut;
+        j.end = piece.begin + piece.bytesDone;
         if (!piece.complete)
             break;
     }
@@ -753,7 +766,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     ParseProgress progress(dataStart, r.progressTotal, r.progressCounter, [this](std::int64_t at) {
         postProgress(new ProgressBarUpdate(ProgressBarUpdate::PROGRESS, at));
     });
-    parsePieces(fo, m_lineParser, pieces, buffers, summaries, *lines, m_stop, progress, threads);
+    parsePieces(fo, r.size, m_lineParser, pieces, buffers, summaries, *lines, m_stop, progress, threads);
     const bool inOrder = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.needsOrder; });
     if (inOrder && !m_stop.load())
         return false;
@@ -773,7 +786,10 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     r.dataLines += joined.lines - joined.notes.comments - joined.failures.total();
     r.notes.merge(joined.notes);
     r.cut = r.cut || joined.cut;
-    r.bytesRead = progress.position();
+    r.tailLeftOut = r.tailLeftOut || joined.tailLeftOut;
+    // The bytes of the lines joined: pieces a cut file left beyond them
+    // may have been read as well, but none of their rows is kept.
+    r.bytesRead = joined.end;
     std::vector<CurveValues> values = finishColumns(columns, summaries, joined, *lines, threads);
     r.usedOrder = columnsInLineOrder(joined);
     makeParsedCurves(r, values);

@@ -73,6 +73,9 @@ public:
     // Success and failure are reported through signals.
     virtual void openPort(bool open) = 0;
     virtual bool isPortOpen() const = 0;
+    // Asked to open and neither open nor failed yet (a TCP connection still
+    // being made).
+    virtual bool isConnecting() const { return false; }
     // Sends the text's characters as Latin-1 bytes; whether it was handed over.
     virtual bool sendString(const QString& text) = 0;
     // Sends the bytes of a key code (keyCodeBytes).

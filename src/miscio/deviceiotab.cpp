@@ -388,11 +388,13 @@ void DeviceIOTab::createController(const DeviceFrame& frame)
     } else {
         auto* socket = new SocketController(this);
         connect(socket, &SocketController::socketError, this, &DeviceIOTab::tcperror);
+        connect(socket, &SocketController::portClosedRemote, this, &DeviceIOTab::onClosedByPeer);
         m_link = socket;
     }
     m_link->frame() = frame;
     connect(m_link, &DeviceInterface::stringReady, this, &DeviceIOTab::on_newstring);
     connect(m_link, &DeviceInterface::openFailed, this, &DeviceIOTab::onOpenFailed);
+    connect(m_link, &DeviceInterface::portOpened, this, &DeviceIOTab::connectOpened);
     connect(m_console, &LogEdit::userKey, m_link, &DeviceInterface::onSendAscii);
 }
 
@@ -419,6 +421,14 @@ void DeviceIOTab::onOpenFailed(const QString& reason)
     if (frame().m_connected)
         changeConnectState(false);
     Q_EMIT connectFailed(reason);
+}
+
+void DeviceIOTab::onClosedByPeer()
+{
+    // Connect opens it again.
+    if (frame().m_connected)
+        changeConnectState(false);
+    Q_EMIT connectClosedByPeer();
 }
 
 void DeviceIOTab::refreshEnabled()

@@ -154,10 +154,14 @@ Q_SIGNALS:
     // The link could not be opened (the reason as the system gives it); the
     // page shows it closed again.
     void connectFailed(const QString& reason);
+    // The link opened; the peer closed it (the page shows it closed again).
+    void connectOpened();
+    void connectClosedByPeer();
 
 private Q_SLOTS:
     void reportLinkError();
     void onOpenFailed(const QString& reason);
+    void onClosedByPeer();
 
 private:
     void buildControls(int number, const QStringList& ports);

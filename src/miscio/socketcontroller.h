@@ -36,6 +36,7 @@ public:
 
     void openPort(bool open) override;
     bool isPortOpen() const override;
+    bool isConnecting() const override { return m_connecting; }
     bool sendString(const QString& text) override;
     // A lone carriage return goes out as CR LF.
     bool sendAscii(int code) override;

@@ -1,6 +1,7 @@
 // The text of scripts the user did not save, kept in files of their own when
 // the program ends without asking, and the record the next start reads.
 #include "core/keptscripts.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "support/filesizelimit.h"
 #include "support/qtprinters.h"
 #include "support/scratchmount.h"
+#include "support/test_env.h"
 
 using kro::test::readFile;
 
@@ -283,6 +285,104 @@ TEST_F(KeptScripts, ATextNoFolderTookIsRecordedWithTheReasonsForTheNextStart)
         EXPECT_EQ(records[0].error, c.reasons);
         EXPECT_TRUE(filesIn(app).isEmpty()) << "the record read stays: " << filesIn(app).join(' ').toStdString();
     }
+}
+
+// Every folder full: the text and its record are lost (standard error says
+// so), and no folder keeps an empty record or any other file of them.
+TEST_F(KeptScripts, WhenNoFolderTakesEvenTheRecordNothingIsLeftBehind)
+{
+    int owner = 0;
+    kro::holdUnsavedScript(&owner, QStringLiteral("new 1"), QStringLiteral("title lost"), {app, temp});
+    std::vector<kro::KeptScript> kept;
+    {
+        kro::test::FileSizeLimit full(0);
+        ASSERT_TRUE(full.isSet());
+        kept = kro::keepHeldScripts(kro::AbruptEnd::Terminated);
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].path.isEmpty());
+    EXPECT_EQ(kept[0].error, QStringLiteral("File too large"));
+    EXPECT_TRUE(filesIn(app).isEmpty()) << filesIn(app).join(' ').toStdString();
+    EXPECT_TRUE(filesIn(temp).isEmpty()) << filesIn(temp).join(' ').toStdString();
+    EXPECT_TRUE(kro::takeKeptScriptRecords({app, temp}).empty());
+}
+
+// A record line the disk takes only in part is taken back: the record
+// keeps its earlier lines as they were, the line goes to the next folder,
+// and a later line is not glued to a piece of it.
+TEST_F(KeptScripts, ARecordLineCutShortByAFullDiskIsTakenBack)
+{
+    int owner = 0;
+    // A long label makes a long first line.
+    const QString first = QString(300, QLatin1Char('a'));
+    kro::holdUnsavedScript(&owner, first, QStringLiteral("one"), {app, temp});
+    const std::vector<kro::KeptScript> one = kro::keepHeldScripts(kro::AbruptEnd::Terminated);
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(QFileInfo(one[0].path).absolutePath(), app);
+    const QString record = QDir(app).filePath(kro::keptScriptsRecordName());
+    const QByteArray before = readFile(record);
+    ASSERT_GT(before.size(), 300);
+
+    // Room for the short text and a few bytes of its record line in app.
+    kro::holdUnsavedScript(&owner, QStringLiteral("new 2"), QStringLiteral("two"), {app, temp});
+    std::vector<kro::KeptScript> two;
+    {
+        kro::test::FileSizeLimit limit(before.size() + 10);
+        ASSERT_TRUE(limit.isSet());
+        two = kro::keepHeldScripts(kro::AbruptEnd::HungUp);
+    }
+    ASSERT_EQ(two.size(), 1u);
+    ASSERT_EQ(QFileInfo(two[0].path).absolutePath(), app);
+    EXPECT_EQ(readFile(record), before) << "a piece of the line stays";
+    EXPECT_TRUE(QFileInfo::exists(QDir(temp).filePath(kro::keptScriptsRecordName())));
+
+    kro::holdUnsavedScript(&owner, QStringLiteral("new 3"), QStringLiteral("three"), {app, temp});
+    const std::vector<kro::KeptScript> three = kro::keepHeldScripts(kro::AbruptEnd::Interrupted);
+    ASSERT_EQ(three.size(), 1u);
+
+    const std::vector<kro::KeptRecord> records = kro::takeKeptScriptRecords({app, temp});
+    ASSERT_EQ(records.size(), 3u);
+    const struct {
+        kro::AbruptEnd why;
+        QString label;
+        QString path;
+    } expected[] = {
+        {kro::AbruptEnd::Terminated, first, one[0].path},
+        {kro::AbruptEnd::Interrupted, QStringLiteral("new 3"), three[0].path},
+        {kro::AbruptEnd::HungUp, QStringLiteral("new 2"), two[0].path},
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(records[i].why == expected[i].why);
+        EXPECT_EQ(records[i].label, expected[i].label);
+        EXPECT_EQ(records[i].path, expected[i].path);
+    }
+    for (const auto& k : {one[0], two[0], three[0]})
+        QFile::remove(k.path);
+}
+
+// Where neither the application folder nor the temporary folder takes a
+// text, it goes to the home folder.
+TEST_F(KeptScripts, TheHomeFolderTakesATextTheOtherFoldersCannot)
+{
+    // An application folder whose path goes through a plain file, and a
+    // temporary folder that exists but takes no file, even from root.
+    ASSERT_TRUE(writeSetting(QStringLiteral("apppath"), unwritableFolder() + QLatin1Char('/')));
+    const std::optional<QByteArray> oldTemp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional<QByteArray>(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", "/proc");
+    const QStringList folders = kro::keptScriptFolders();
+    const kro::KeptScript kept = kro::keepScriptText(QStringLiteral("new 1"), "title home\n", folders);
+    if (oldTemp)
+        qputenv("TMPDIR", *oldTemp);
+    else
+        qunsetenv("TMPDIR");
+    kro::test::clearSettingsStore();
+    EXPECT_EQ(folders.size(), 3) << folders.join(' ').toStdString();
+    ASSERT_FALSE(kept.path.isEmpty()) << kept.error.toStdString();
+    EXPECT_EQ(QFileInfo(kept.path).absolutePath(), QDir::homePath());
+    EXPECT_EQ(readFile(kept.path), "title home\n");
+    QFile::remove(kept.path);
 }
 
 // A held text follows the changes an editor reports and is written as a

@@ -126,6 +126,47 @@ TEST_F(InstrumentCommands, ALinkThatIsRefusedIsSaidAndCanBeTriedAgain)
     EXPECT_EQ(said(refused), 2);
 }
 
+// What becomes of a link is said in the Command Window: while it is still
+// being made (an instrument that takes no more connections), when it opens,
+// and when its instrument closes it, which is no failure to open; the page
+// is then closed and unlinked, and "link" opens it again.
+TEST_F(InstrumentCommands, ALinkIsSaidWhileItConnectsWhenItOpensAndWhenItsInstrumentClosesIt)
+{
+    const auto said = [&](const QString& text) { return window->console()->toPlainText().count(text); };
+    kro::test::FullBacklogPeer busy;
+    ASSERT_TRUE(busy.full()) << "no connection waited";
+    const QString slow = QStringLiteral("link 127.0.0.1 %1 slow").arg(busy.port());
+    run(slow);
+    ASSERT_EQ(panel().pages().size(), 1u);
+    EXPECT_TRUE(panel().pages()[0]->link()->isConnecting());
+    const QString again = run(slow);
+    EXPECT_TRUE(again.contains(QStringLiteral("Link \"slow\" is still being established."))) << qPrintable(again);
+    EXPECT_FALSE(again.contains(QStringLiteral("already established"))) << qPrintable(again);
+    EXPECT_EQ(panel().pages().size(), 1u);
+
+    TcpPeer peer;
+    const QString line = QStringLiteral("link 127.0.0.1 %1 x").arg(peer.port());
+    const QString opened = QStringLiteral("Link \"x\" established.");
+    run(line);
+    ASSERT_TRUE(peer.waitConnected());
+    ASSERT_TRUE(waitUntil([&] { return said(opened) == 1; })) << qPrintable(window->console()->toPlainText());
+    EXPECT_TRUE(run(line).contains(QStringLiteral("Link \"x\" is already established.")));
+    EXPECT_EQ(said(QStringLiteral("Link \"slow\" established.")), 0);
+
+    peer.closeConnection();
+    ASSERT_TRUE(waitUntil([&] { return said(QStringLiteral("Link \"x\" was closed by the instrument.")) == 1; }))
+        << qPrintable(window->console()->toPlainText());
+    EXPECT_EQ(said(QStringLiteral("could not be established")), 0) << qPrintable(window->console()->toPlainText());
+    DeviceIOTab* page = panel().pages().back();
+    EXPECT_FALSE(page->frame().m_connected);
+    EXPECT_FALSE(page->connectButton()->isChecked());
+    EXPECT_FALSE(page->linkButton()->isChecked());
+
+    EXPECT_FALSE(run(line).contains(QStringLiteral("already established")));
+    ASSERT_TRUE(waitUntil([&] { return said(opened) == 2; })) << qPrintable(window->console()->toPlainText());
+    EXPECT_EQ(peer.accepted(), 2);
+}
+
 TEST_F(InstrumentCommands, LoadDevices)
 {
     DeviceRecord a;

@@ -530,6 +530,10 @@ TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
     const QByteArray data = "1 10 100\n2 20 200\n3 30 300\n";
     for (const char* name : {"d.dat", "e.dat"})
         kro::test::writeFile(m_home.filePath(name), data);
+    // A file of its own that happens to have the input's size.
+    const QByteArray sameSize = "9 90 900\n8 80 800\n7 70 700\n";
+    ASSERT_EQ(sameSize.size(), data.size());
+    kro::test::writeFile(m_home.filePath("same.dat"), sameSize);
     ASSERT_TRUE(QDir(m_home.path()).mkpath("sub"));
     ASSERT_TRUE(QFile::link(m_home.filePath("d.dat"), m_home.filePath("link.dat")));
     ASSERT_EQ(::link(QFile::encodeName(m_home.filePath("d.dat")).constData(),
@@ -551,7 +555,7 @@ TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
     QByteArray script = "sink " + m_home.filePath("log.txt").toUtf8() + "\n";
     for (const auto& c : cases)
         script += c.command + "\n";
-    script += "kro -f d.dat -x 1 -y 2 -o out\nexit\n";
+    script += "kro -f d.dat -x 1 -y 2 -o out\nkro -f d.dat -x 1 -y 2 -o same\nexit\n";
     kro::test::writeFile(m_home.filePath("s.krs"), script);
     QProcess p;
     start(p, {"s.krs"});
@@ -572,6 +576,9 @@ TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
     // The output of its own: the plotted pairs, as pandas reads columns 1
     // and 2 of the file.
     EXPECT_TRUE(log.contains(QStringLiteral("Info: Data written to: out.dat"))) << log.toStdString();
+    // Another file of the same size is no file the command reads.
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Data written to: same.dat"))) << log.toStdString();
+    EXPECT_EQ(kro::test::readFile(m_home.filePath("same.dat")), kro::test::readFile(m_home.filePath("out.dat")));
     const QList<QByteArray> rows = kro::test::readFile(m_home.filePath("out.dat")).trimmed().split('\n');
     ASSERT_EQ(rows.size(), 3);
     for (int i = 0; i < 3; ++i) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <span>
 #include <sys/stat.h>
 #include <thread>
@@ -110,6 +111,89 @@ TEST(LineReader, AFileCutWhileItIsReadIsNoted)
     EXPECT_EQ(readAll(reader).size(), 100);
     EXPECT_FALSE(reader.truncated());
     EXPECT_EQ(reader.bytesRead(), text.size());
+}
+
+// A file that changes while it is read: its last line, when it has no line
+// end, may be half written by a logger or a piece of a cut line, and is left
+// out; a file that merely lacks a final line end is read whole.
+TEST(LineReader, TheUnfinishedLastLineOfAFileThatChangedWhileItWasReadIsLeftOut)
+{
+    QByteArray rows;
+    for (int i = 0; i < 20; ++i)
+        rows += "1 2\n";
+    const struct {
+        const char* what;
+        QByteArray text;
+        std::function<void(QFile&)> change; // after the first line was read
+        int lines;                          // lines handed out in all
+        QByteArray last;                    // the last of them
+        bool tailLeftOut;
+        bool truncated;
+    } cases[] = {
+        {"grown by a line and half a line", rows, [](QFile& f) { f.write("21 42\n22 4"); }, 21, "21 42\n", true,
+         false},
+        {"grown by whole lines", rows, [](QFile& f) { f.write("21 42\n22 44\n"); }, 22, "22 44\n", false, false},
+        {"half a line grown to a whole one", rows + "21 4", [](QFile& f) { f.write("2\n"); }, 21, "21 42\n", false,
+         false},
+        {"half a line grown by more", rows + "21 4", [](QFile& f) { f.write("2\n22"); }, 21, "21 42\n", true,
+         false},
+        // 17 lines and "1 " of the 18th are left.
+        {"cut inside a line", rows, [](QFile& f) { f.resize(70); }, 17, "1 2\n", true, true},
+        {"cut at a line end", rows, [](QFile& f) { f.resize(68); }, 17, "1 2\n", false, true},
+        {"no final line end, unchanged", rows + "21 4", [](QFile&) {}, 21, "21 4", false, false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile(dir, "log.dat", c.text);
+        LineReader reader(64);
+        ASSERT_TRUE(reader.open(path));
+        const char* b = nullptr;
+        const char* e = nullptr;
+        ASSERT_TRUE(reader.next(b, e));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        c.change(file);
+        file.close();
+        const QList<QByteArray> rest = readAll(reader);
+        EXPECT_EQ(rest.size() + 1, c.lines);
+        ASSERT_FALSE(rest.isEmpty());
+        EXPECT_EQ(rest.back(), c.last);
+        EXPECT_EQ(reader.tailLeftOut(), c.tailLeftOut);
+        EXPECT_EQ(reader.truncated(), c.truncated);
+        EXPECT_TRUE(reader.error().isEmpty());
+        // Asked again, the reader stays at its end.
+        EXPECT_FALSE(reader.next(b, e));
+    }
+}
+
+// A part of a file read on its own sees a change against the size the whole
+// reading began with: a part the file now ends inside, and the last part of
+// a file grown since, leave an unfinished last line out.
+TEST(LineReader, APartOfAFileThatChangedLeavesItsUnfinishedLastLineOut)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        QByteArray text;                    // the file when the part is read
+        std::int64_t begin, end, size;      // the part, and the file's size when the reading began
+        QList<QByteArray> lines;
+        bool tailLeftOut;
+        bool truncated;
+    } cases[] = {
+        {"the file ends inside the part", "1 2\n3 4\n5 6\n7 ", 4, 20, 400, {"3 4\n", "5 6\n"}, true, true},
+        {"the last part of a file grown since", "1 2\n3 45\n", 4, 7, 7, {}, true, false},
+        {"the last part of an unchanged file", "1 2\n3 4", 4, 7, 7, {"3 4"}, false, false},
+        {"a part that ends at a line", "1 2\n3 4\n5 6\n", 4, 8, 12, {"3 4\n"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineReader reader(64);
+        ASSERT_TRUE(reader.openRange(writeFile(dir, "part.dat", c.text), c.begin, c.end, nullptr, c.size));
+        EXPECT_EQ(readAll(reader), c.lines);
+        EXPECT_EQ(reader.tailLeftOut(), c.tailLeftOut);
+        EXPECT_EQ(reader.truncated(), c.truncated);
+    }
 }
 
 TEST(LineReader, ALineLongerThanTheLongestEndsTheReading)

@@ -6,12 +6,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <cmath>
 #include <string>
 #include <cstring>
@@ -819,6 +825,145 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
     EXPECT_EQ(bad.errors[1], parts.errors[0]);
     ASSERT_EQ(bad.values.size(), 3u);
     EXPECT_EQ(bad.values[0].size(), 2 * expectedFirst);
+}
+
+// Cuts a file inside the row where a load's progress stands once it has
+// passed a point: it takes the progress events on a thread of its own while
+// the load goes on, so the cut meets the parts being read.
+class CutAtProgress : public QObject {
+public:
+    CutAtProgress(const QString& file, qint64 from, int rowBytes, int inside)
+        : m_file(QFile::encodeName(file)), m_from(from), m_rowBytes(rowBytes), m_inside(inside)
+    {
+    }
+    void customEvent(QEvent* e) override
+    {
+        kro::takeOver();
+        auto* p = dynamic_cast<ProgressBarUpdate*>(e);
+        if (!p || p->type() != QEvent::Type(ProgressBarUpdate::PROGRESS) || p->value() < m_from || cutRow >= 0)
+            return;
+        const qint64 row = p->value() / m_rowBytes;
+        cutRow = row;
+        EXPECT_EQ(::truncate(m_file.constData(), off_t(row * m_rowBytes + m_inside)), 0);
+    }
+    std::atomic<qint64> cutRow{-1};
+
+private:
+    const QByteArray m_file;
+    const qint64 m_from;
+    const int m_rowBytes;
+    const int m_inside;
+};
+
+// A file that changes while it is loaded (read in parts or in order), once
+// per load; only the loads the change met while they read are looked at.
+// Cut inside a row where the load stands: the warning says the bytes and
+// rows really read, which are the rows kept. Grown, at a random time from
+// none to about the time a load takes, by a logger that had written half a
+// row: that row is left out and the warning says the file changed. Either
+// way every row kept is right, and the piece of a row is no row: no
+// missing value is said.
+TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
+{
+    constexpr int kRowBytes = 20; // "%09d %09d\n"
+    const auto row = [](int i) {
+        char text[kRowBytes + 1];
+        std::snprintf(text, sizeof text, "%09d %09d\n", i, 2 * i);
+        return QByteArray(text, kRowBytes);
+    };
+    constexpr int kRows = 400000;
+    const struct {
+        bool grows;
+        const char* mode;
+        std::int64_t partsFrom;
+    } variants[] = {
+        {false, "cut, in parts", std::int64_t(1) << 20},
+        {false, "cut, in order", std::int64_t(1) << 40},
+        {true, "grown, in parts", std::int64_t(1) << 20},
+        {true, "grown, in order", std::int64_t(1) << 40},
+    };
+    QByteArray rows(qsizetype(kRows) * kRowBytes, '\0');
+    for (int i = 0; i < kRows; ++i)
+        std::memcpy(rows.data() + qsizetype(i) * kRowBytes, row(i).constData(), kRowBytes);
+    const QRegularExpression shorter(QStringLiteral(
+        "became shorter while it was read \\((\\d+) of (\\d+) bytes were read\\)\\. The (\\d+) rows read were kept"));
+    const QRegularExpression changed(QStringLiteral(
+        "changed while it was read; its last line, which had no line end yet, was left out\\. The (\\d+) rows read"));
+    std::mt19937 random(81);
+    for (const auto& [grows, mode, partsFrom] : variants) {
+        SCOPED_TRACE(mode);
+        // A logger's file ends in half a row; the next write ends it and
+        // begins another.
+        const QByteArray text = grows ? rows + row(kRows).left(12) : rows;
+        const QString file = write("log.dat", text);
+        QElapsedTimer clock;
+        clock.start();
+        load(QStringLiteral("kro -f %d/log.dat -x 1 -y 2"), {.partsFrom = partsFrom});
+        const qint64 loadMs = std::max<qint64>(clock.elapsed(), 5);
+        int met = 0;
+        for (int attempt = 0; attempt < 60 && met < 4; ++attempt) {
+            write("log.dat", text);
+            // The cut: from a tenth to two thirds into the file, inside x or
+            // inside y.
+            QThread cutting;
+            CutAtProgress cutter(file, std::uniform_int_distribution<qint64>(text.size() / 10, 2 * text.size() / 3)(random),
+                                 kRowBytes, attempt % 2 ? 7 : 14);
+            cutter.moveToThread(&cutting);
+            cutting.start();
+            const auto delay =
+                std::chrono::microseconds(std::uniform_int_distribution<qint64>(0, loadMs * 1000)(random));
+            std::thread logger([&] {
+                if (!grows)
+                    return;
+                std::this_thread::sleep_for(delay);
+                QFile f(file);
+                EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+                f.write(row(kRows).mid(12) + row(kRows + 1).left(12));
+            });
+            FileOptionParser parser(QStringLiteral("kro -f %1 -x 1 -y 2").arg(file));
+            ASSERT_TRUE(parser.parse());
+            main.events.clear();
+            auto t = std::make_unique<ParsingThread>(grows ? static_cast<QObject*>(&progress) : &cutter, &main);
+            t->setFileObjects(parser.fileObjects());
+            t->setPartsFrom(partsFrom);
+            t->start();
+            ASSERT_TRUE(t->wait(20000));
+            logger.join();
+            cutting.quit();
+            cutting.wait();
+            QCoreApplication::sendPostedEvents();
+            const qint64 cutRow = cutter.cutRow.load();
+            const QStringList errors = main.texts(ParsingThreadUpdate::LINE_ERROR);
+            const QStringList warnings = errors.filter(grows ? changed : shorter);
+            if (warnings.isEmpty())
+                continue;
+            ++met;
+            SCOPED_TRACE(warnings[0].toStdString());
+            EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+            const QRegularExpressionMatch m = (grows ? changed : shorter).match(warnings[0]);
+            const long long kept = m.captured(grows ? 1 : 3).toLongLong();
+            if (grows) {
+                // In parts the rows end where the file ended when the
+                // load began; in order the reading goes on to its end.
+                EXPECT_TRUE(kept == kRows || kept == kRows + 1) << kept;
+            } else {
+                // Rows read before the cut reached them are kept too.
+                EXPECT_GE(kept, cutRow);
+                EXPECT_LT(kept, kRows);
+                EXPECT_EQ(m.captured(1).toLongLong(), kept * kRowBytes);
+                EXPECT_EQ(m.captured(2).toLongLong(), text.size());
+            }
+            const std::size_t points = t->curves().empty() ? 0 : t->curves().begin()->second.pointCount();
+            ASSERT_EQ(points, std::size_t(kept));
+            const CurveData& c = t->curves().begin()->second;
+            for (std::size_t i = 0; i < points; ++i)
+                if (c.x(i) != double(i) || c.y(i) != 2.0 * double(i)) {
+                    ADD_FAILURE() << "point " << i << ": " << c.x(i) << " " << c.y(i);
+                    break;
+                }
+        }
+        EXPECT_GT(met, 0) << "no change came while the file was read";
+    }
 }
 
 // Pins the calling thread (and the threads it starts) to one CPU of its

@@ -15,8 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -167,6 +171,59 @@ private:
     QPointer<QTcpSocket> m_socket;
     QByteArray m_received;
     int m_accepted = 0;
+};
+
+// A loopback instrument that takes no more connections: it listens with a
+// queue of one and accepts nothing, and once a connection fills the queue
+// the system drops every new connection's first packet, so a connect waits
+// (SYN-SENT) until the system gives up, minutes later.
+class FullBacklogPeer {
+public:
+    FullBacklogPeer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        // Connections until one of them waits: the queue is full then.
+        for (int i = 0; i < 8 && !m_full; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            m_fillers.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0)
+                continue;
+            if (errno != EINPROGRESS)
+                return;
+            pollfd p{fd, POLLOUT, 0};
+            m_full = ::poll(&p, 1, 500) == 0;
+        }
+    }
+    ~FullBacklogPeer()
+    {
+        for (const int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    FullBacklogPeer(const FullBacklogPeer&) = delete;
+    FullBacklogPeer& operator=(const FullBacklogPeer&) = delete;
+
+    // Whether a connect to it now waits.
+    bool full() const { return m_full; }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+    quint16 m_port = 0;
+    bool m_full = false;
 };
 
 // A program writing a FIFO, on its own thread: it opens the FIFO for writing
