@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,43 +32,148 @@ std::string powerName(std::size_t i)
                                                                : "The coefficient of x^" + std::to_string(i);
 }
 
-// c times 2^e, the coefficient of x^i of the unscaled polynomial; refused
-// where it is no number, or where the scaling back takes it past the
-// largest double or below the smallest one of full precision.
-double unscaled(double c, int e, std::size_t i)
+// c times 2^e, the coefficient of x^i of the unscaled polynomial, or why
+// it is refused: where it is no number, or where the scaling back takes it
+// past the largest double or below the smallest one of full precision.
+// certain: c lies further from 0 than the rounding errors of the fit (noise)
+// could have taken a coefficient that is 0 or well inside the doubles.
+struct Unscaled {
+    double value = 0.0;
+    std::string refusal;
+    bool certain = true;
+};
+
+Unscaled unscaled(double c, double noise, int e, std::size_t i)
 {
     const std::string advice = " at this scale of x and y; x or y in other units, nearer to 1 (\"mulx\", "
                                "\"mul\"), can be fitted.";
-    if (!std::isfinite(c))
-        throw std::invalid_argument(powerName(i) + " of the fitted polynomial is no number.");
-    const double v = std::ldexp(c, e);
-    if (!std::isfinite(v))
-        throw std::invalid_argument(powerName(i) + " of the fitted polynomial lies beyond the largest number" + advice);
-    if (std::fabs(v) < std::numeric_limits<double>::min() && std::fabs(c) >= std::numeric_limits<double>::min())
-        throw std::invalid_argument(powerName(i)
-                                    + " of the fitted polynomial lies below the smallest number of full precision"
-                                    + advice);
-    return v;
+    Unscaled u;
+    if (!std::isfinite(c)) {
+        u.refusal = powerName(i) + " of the fitted polynomial is no number.";
+        return u;
+    }
+    u.value = std::ldexp(c, e);
+    u.certain = std::fabs(c) > noise;
+    if (!std::isfinite(u.value))
+        u.refusal = powerName(i) + " of the fitted polynomial lies beyond the largest number" + advice;
+    else if (std::fabs(u.value) < std::numeric_limits<double>::min()
+             && std::fabs(c) >= std::numeric_limits<double>::min())
+        u.refusal = powerName(i) + " of the fitted polynomial lies below the smallest number of full precision"
+                    + advice;
+    return u;
 }
 } // namespace
 
-PolynomialModel fitPolynomial(const std::vector<double>& points, int n)
+namespace {
+// A double-double number hi + lo, |lo| at most half an ulp of hi.
+struct Wide {
+    double hi = 0.0, lo = 0.0;
+};
+
+Wide twoSum(double a, double b)
+{
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+Wide add(Wide a, Wide b)
+{
+    const Wide s = twoSum(a.hi, b.hi);
+    return twoSum(s.hi, s.lo + a.lo + b.lo);
+}
+
+Wide times(Wide a, double b)
+{
+    const double p = a.hi * b;
+    return twoSum(p, std::fma(a.hi, b, -p) + a.lo * b);
+}
+
+// The coefficients of x^j of sum c(k) (x - t)^k, by Taylor shifts in
+// double-double arithmetic: far from x = 0 the terms cancel, and every
+// coefficient comes out as near as a double holds it of the polynomial
+// the c(k) and t make.
+std::vector<double> powersOfX(const std::vector<kro::CompensatedSum>& c, double t)
+{
+    const std::size_t size = c.size();
+    std::vector<Wide> a(size);
+    for (std::size_t k = 0; k < size; ++k)
+        a[k] = std::isfinite(c[k].hi) ? twoSum(c[k].hi, c[k].lo) : Wide{c[k].hi, 0.0};
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        for (std::size_t k = size - 1; k-- > i;)
+            a[k] = add(a[k], times(a[k + 1], -t));
+    std::vector<double> out(size);
+    for (std::size_t k = 0; k < size; ++k)
+        out[k] = a[k].hi + a[k].lo;
+    return out;
+}
+
+// How far rounding may have moved each coefficient of x^j of a fit in
+// scaled units (points: the scaled x, and the residuals), from the
+// coefficients c of (x - t)^k and the corrections the last passes made to
+// them: four times those corrections; at least a coefficient whose term
+// stays within 16 rounding steps of the largest y over the points; and the
+// rounding of each c(k) as it is spread over the powers of x.
+std::vector<double> coefficientNoise(const std::vector<double>& points, const std::vector<double>& c,
+                                     const std::vector<double>& corrections, double t, double largestY)
+{
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    double spread = 0.0;
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2)
+        spread = std::max(spread, std::fabs(points[i] - t));
+    const std::size_t size = c.size();
+    std::vector<double> centredNoise(size);
+    double power = 1.0;
+    for (std::size_t k = 0; k < size; ++k) {
+        centredNoise[k] = 4.0 * corrections[k] + 16.0 * eps * largestY / power + 4.0 * eps * double(k + 1) * std::fabs(c[k]);
+        power *= spread;
+    }
+    // x^j takes c(k) C(k, j) (-t)^(k - j) from every k >= j.
+    std::vector<double> noise(size, 0.0);
+    for (std::size_t k = 0; k < size; ++k) {
+        double term = centredNoise[k];  // times C(k, j) |t|^(k - j), from j = k down
+        for (std::size_t j = k + 1; j-- > 0;) {
+            noise[j] += term;
+            if (j > 0)
+                term *= double(j) / double(k - j + 1) * std::fabs(t);
+        }
+    }
+    return noise;
+}
+
+// A fit made on x and y scaled by powers of two (model.xScale, yScale),
+// before its coefficients go back to the units of x and y.
+struct ScaledFit {
+    PolynomialModel model;           // order, scales, scaledT, scaledCentred
+    std::vector<double> scaledPlain; // coefficients of (x xScale)^i, of y yScale
+    std::vector<double> noise;       // how far rounding may have moved each
+    int ex = 0, ey = 0;              // the exponents of the two scales
+};
+
+// Fits order n to the points whose x and y are both finite (with
+// everyValue, only where every x and y is: otherwise nullopt). Throws
+// std::invalid_argument where fewer than n + 1 distinct x are there.
+std::optional<ScaledFit> scaledFit(const std::vector<double>& points, int n, bool everyValue, FitControl* control)
 {
     std::vector<double> work;
     work.reserve(points.size());
+    // The distinct x values, counted up to the n + 1 a fit needs.
     std::vector<double> xs;
     double largestX = 0.0, largestY = 0.0;
     for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
         if (std::isfinite(points[i]) && std::isfinite(points[i + 1])) {
             work.push_back(points[i]);
             work.push_back(points[i + 1]);
-            xs.push_back(points[i]);
+            if (xs.size() < static_cast<std::size_t>(std::max(n, 0)) + 1
+                && std::find(xs.begin(), xs.end(), points[i]) == xs.end())
+                xs.push_back(points[i]);
             largestX = std::max(largestX, std::fabs(points[i]));
             largestY = std::max(largestY, std::fabs(points[i + 1]));
+        } else if (everyValue) {
+            return std::nullopt;
         }
     }
-    std::sort(xs.begin(), xs.end());
-    const auto distinct = std::unique(xs.begin(), xs.end()) - xs.begin();
+    const auto distinct = static_cast<std::ptrdiff_t>(xs.size());
     if (n < 1 || distinct < n + 1)
         throw std::invalid_argument("A polynomial of order " + std::to_string(n) + " needs at least "
                                     + std::to_string(n + 1) + " points with different x; the curve has "
@@ -75,46 +182,116 @@ PolynomialModel fitPolynomial(const std::vector<double>& points, int n)
     // Scaled, no sum of powers of x or of products with y overflows or
     // underflows, and no digit changes (but of subnormal values, which are
     // then far below the largest).
-    PolynomialModel m;
+    ScaledFit f;
+    PolynomialModel& m = f.model;
     m.order = n;
     m.xScale = kro::scaleFor(largestX);
     m.yScale = kro::scaleFor(largestY);
+    kro::CompensatedSum ySum;
     for (std::size_t i = 0; i + 1 < work.size(); i += 2) {
         work[i] *= m.xScale;
         work[i + 1] *= m.yScale;
+        ySum.add(work[i + 1]);
     }
+    // The first pass fits y less its mean: a constant leaves nothing to fit,
+    // so every coefficient but the constant term comes out exactly 0. What
+    // it leaves over is taken of y itself, so that no digit of y is lost to
+    // the subtraction.
+    const double yMean = ySum.over(static_cast<double>(work.size() / 2));
+    std::vector<double> lessMean = work;
+    for (std::size_t i = 1; i < lessMean.size(); i += 2)
+        lessMean[i] -= yMean;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
-    m.scaledCentred.assign(size, 0.0);
-    std::vector<double> scaledPlain(size, 0.0);
+    // The coefficients of (x - t)^i summed over the passes with the digits
+    // the sums lose.
+    std::vector<kro::CompensatedSum> centredSum(size);
     std::vector<double> centred, plain;
+    // The corrections of the last passes: what is left of a coefficient
+    // after them is what they could not settle.
+    std::vector<double> lastCorrections(size, 0.0);
+    // The x stay as they are from pass to pass: their matrix is factored once.
+    const PolynomialFitter fitter(work, n, control ? &control->cancel : nullptr);
     double t = 0.0;
-    for (int pass = 0; pass < 4; ++pass) {
-        t = polynomialFit(work, centred, plain, n);
-        PolynomialModel step;
-        step.t = t;
-        step.centred = centred;
-        for (std::size_t i = 0; i + 1 < work.size(); i += 2)
-            work[i + 1] -= step(work[i]);
-        for (std::size_t i = 0; i < size; ++i) {
-            m.scaledCentred[i] += centred[i];
-            scaledPlain[i] += plain[i];
+    for (int pass = 0; pass < kFitPasses; ++pass) {
+        t = fitter.solve(pass == 0 ? lessMean : work, centred, plain);
+        if (pass == 0)
+            std::vector<double>().swap(lessMean);
+        // y less the fit, the fit taken in double-double: the next pass sees
+        // what this one left over to below the last digit of y.
+        const Wide constant = twoSum(centred[0], pass == 0 ? yMean : 0.0);
+        for (std::size_t i = 0; i + 1 < work.size(); i += 2) {
+            const double u = work[i] - t;
+            Wide f{centred[n], 0.0};
+            for (std::size_t k = size - 1; k-- > 1;)
+                f = add(times(f, u), Wide{centred[k], 0.0});
+            f = add(times(f, u), constant);
+            const Wide r = add(Wide{work[i + 1], 0.0}, Wide{-f.hi, -f.lo});
+            work[i + 1] = r.hi + r.lo;
         }
+        for (std::size_t i = 0; i < size; ++i) {
+            centredSum[i].add(centred[i]);
+            if (pass >= kFitPasses - 2)
+                lastCorrections[i] += std::fabs(centred[i]);
+        }
+        if (control)
+            ++control->passesDone;
     }
-    // Back to the units of x and y: the coefficient of x^i takes
-    // xScale^i / yScale.
-    const int ex = std::ilogb(m.xScale), ey = std::ilogb(m.yScale);
+    centredSum[0].add(yMean);
+    m.scaledCentred.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+        m.scaledCentred[i] = centredSum[i].value();
+    f.scaledPlain = powersOfX(centredSum, t);
+    f.noise = coefficientNoise(work, m.scaledCentred, lastCorrections, t, largestY * m.yScale);
     m.scaledT = t;
     m.t = t / m.xScale;
+    f.ex = std::ilogb(m.xScale);
+    f.ey = std::ilogb(m.yScale);
+    return f;
+}
+} // namespace
+
+PolynomialModel fitPolynomial(const std::vector<double>& points, int n, FitControl* control)
+{
+    ScaledFit f = *scaledFit(points, n, false, control);
+    PolynomialModel& m = f.model;
+    // Back to the units of x and y: the coefficient of x^i takes
+    // xScale^i / yScale.
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
     m.centred.resize(size);
     m.plain.resize(size);
     // From the highest power down, so that a refusal names the one that
-    // matters most.
+    // matters most. A coefficient that the rounding errors of the fit may
+    // have taken beyond from 0 is no ground for a refusal: it becomes 0, and
+    // a refusal names a power whose coefficient lies beyond for certain.
     for (std::size_t i = size; i-- > 0;) {
-        const int e = static_cast<int>(i) * ex - ey;
-        m.plain[i] = unscaled(scaledPlain[i], e, i);
+        const int e = static_cast<int>(i) * f.ex - f.ey;
+        const Unscaled u = unscaled(f.scaledPlain[i], f.noise[i], e, i);
+        if (!u.refusal.empty() && u.certain)
+            throw std::invalid_argument(u.refusal);
+        m.plain[i] = u.refusal.empty() ? u.value : 0.0;
         m.centred[i] = std::ldexp(m.scaledCentred[i], e);
     }
     return m;
+}
+
+double leadingCoefficient(const std::vector<double>& points, int n, double factor)
+{
+    std::optional<ScaledFit> f;
+    try {
+        f = scaledFit(points, n, true, nullptr);
+    } catch (const std::invalid_argument&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (!f)
+        return std::numeric_limits<double>::quiet_NaN();
+    // The coefficient of (x - t)^n is that of x^n. Taken times the factor
+    // before the scaling goes back, so that only a result beyond the
+    // doubles overflows.
+    const double c = f->model.scaledCentred[static_cast<std::size_t>(n)] * factor;
+    const double v = std::ldexp(c, n * f->ex - f->ey);
+    if (c != 0.0 && std::fabs(v) < std::numeric_limits<double>::min())
+        return std::numeric_limits<double>::quiet_NaN();
+    return v;
 }
 
 QString polynomialEquation(int id, const PolynomialModel& model, bool removed)

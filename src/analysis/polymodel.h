@@ -3,6 +3,7 @@
 // text.
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 // The highest order a fit accepts.
@@ -23,7 +24,16 @@ struct PolynomialModel {
     double operator()(double x) const;
 };
 
-// Fits order n to the points whose x and y are both finite, in four passes:
+// Lets another thread follow a fit and stop it.
+struct FitControl {
+    // Set: the fit stops soon, throwing FitCancelled.
+    std::atomic<bool> cancel{false};
+    // Passes done, kFitPasses per fit (counted on over several fits).
+    std::atomic<int> passesDone{0};
+};
+inline constexpr int kFitPasses = 4;
+
+// Fits order n to the points whose x and y are both finite, in kFitPasses passes:
 // each pass fits what the earlier ones left over, and the model is the sum
 // of the passes. x and y are scaled by the powers of two that bring their
 // largest magnitudes to [0.5, 1) first, so x of 1e300 or 1e-300 and y near
@@ -32,8 +42,19 @@ struct PolynomialModel {
 // than n + 1 distinct finite x values are there to fit, and, saying which,
 // when a coefficient of the unscaled polynomial lies beyond the largest
 // double or below the smallest of full precision (a parabola in x of 1e300:
-// x^2 has a coefficient near 1e-600).
-PolynomialModel fitPolynomial(const std::vector<double>& points, int n);
+// x^2 has a coefficient near 1e-600); a coefficient that rounding alone
+// may have taken there from 0 is no ground for a refusal and becomes 0. A
+// constant y gives exactly 0 for every power of x. Runs on any thread;
+// control (if given) follows and stops it.
+PolynomialModel fitPolynomial(const std::vector<double>& points, int n, FitControl* control = nullptr);
+
+// factor times the coefficient of x^n of the least-squares polynomial of
+// order n, from the same scaled, centred fit as fitPolynomial (the slope of
+// the line for n = 1, half the second derivative of the parabola for n = 2),
+// with no refusal: +-inf where it lies beyond the largest double. NaN where
+// some x or y is not finite, where fewer than n + 1 distinct x are there,
+// and where the value lies below the smallest double of full precision.
+double leadingCoefficient(const std::vector<double>& points, int n, double factor = 1.0);
 
 // "C<id+1>: Polynomial equation: f(x) = 2x + 1" (with removed "Removed
 // polynomial equation"): the plain coefficients, each in the shortest form

@@ -84,36 +84,89 @@ void interleavePoints(const std::vector<double>& xs, const std::vector<double>& 
 }
 
 namespace {
-// Least squares by Householder QR of the Vandermonde matrix in the scaled
-// variable v = (x - m) / scale: its columns stay of comparable size, so high
-// orders keep their precision. Returns the coefficients of (x - m)^j.
-std::vector<double> centredFitByQr(const std::vector<double>& points, double m, int d)
+// The Euclidean norm of n values, summed as squares scaled by a power of two
+// that keeps them from overflowing or underflowing (hypot per value took
+// most of a large fit's time).
+double columnNorm(const double* v, std::size_t n)
 {
-    const std::size_t N = points.size() / 2;
-    const std::size_t cols = static_cast<std::size_t>(d) + 1;
-    double scale = 0.0;
+    double largest = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        largest = std::max(largest, std::fabs(v[i]));
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return largest;
+    const double scale = kro::scaleFor(largest);
+    double squares = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = v[i] * scale;
+        squares += s * s;
+    }
+    return std::sqrt(squares) / scale;
+}
+
+} // namespace
+
+PolynomialFitter::PolynomialFitter(const std::vector<double>& points, int d, const std::atomic<bool>* cancel)
+    : m_d(d), m_n(points.size() / 2), m_cancel(cancel)
+{
+    if (d < 1)
+        throw std::runtime_error("The order of a polynomial fit must be at least 1.");
+    stopIfCancelled();
+    const std::size_t N = m_n;
+    double sumX = 0.0;
     for (std::size_t i = 0; i < N; ++i)
-        scale = std::max(scale, std::fabs(points[2 * i] - m));
-    if (!(scale > 0) || !std::isfinite(scale))
-        scale = 1.0;
-    // Column-major N x cols, and the right-hand side.
-    std::vector<double> A(N * cols);
-    std::vector<double> r(N);
+        sumX += points[2 * i];
+    m_mean = sumX / static_cast<double>(N);
+    const double m = m_mean;
+    const std::size_t cols = static_cast<std::size_t>(d) + 1;
+    if (d <= 3) {
+        // Up to cubics the normal equations about the mean are well
+        // conditioned. S[k] = sum of u^k for k = 1 .. 2d, the powers by
+        // multiplication (std::pow per point and power took most of a large
+        // fit's time).
+        std::vector<double> S(2 * cols - 1, 0.0);
+        for (std::size_t i = 0; i < N; ++i) {
+            const double u = points[2 * i] - m;
+            double p = 1.0;
+            for (std::size_t k = 1; k < S.size(); ++k) {
+                p *= u;
+                S[k] += p;
+            }
+        }
+        Matrix M = allocateMatrix(d + 1, d + 1);
+        for (std::size_t i = 0; i < cols; ++i)
+            for (std::size_t j = 0; j < cols; ++j)
+                M[i][j] = (i == 0 && j == 0) ? static_cast<double>(N) : S[i + j];
+        luDecompose(M, d + 1, m_lower, m_upper);
+        return;
+    }
+    // Above, the normal equations square the condition of the problem:
+    // Householder QR of the Vandermonde matrix in the scaled variable
+    // v = (x - m) / scale, whose columns stay of comparable size, so high
+    // orders keep their precision.
+    m_scale = 0.0;
+    for (std::size_t i = 0; i < N; ++i)
+        m_scale = std::max(m_scale, std::fabs(points[2 * i] - m));
+    if (!(m_scale > 0) || !std::isfinite(m_scale))
+        m_scale = 1.0;
+    // Column-major N x cols, every value written below (not cleared first:
+    // for a million points that took as long as the factorisation).
+    m_qr.reset(new double[N * cols]);
+    double* const A = m_qr.get();
     for (std::size_t i = 0; i < N; ++i) {
-        const double v = (points[2 * i] - m) / scale;
+        const double v = (points[2 * i] - m) / m_scale;
         double p = 1.0;
         for (std::size_t j = 0; j < cols; ++j) {
             A[j * N + i] = p;
             p *= v;
         }
-        r[i] = points[2 * i + 1];
     }
+    m_head.assign(cols, 0.0);
+    m_uu.assign(cols, 0.0);
     const std::size_t steps = std::min(N, cols);
     for (std::size_t j = 0; j < steps; ++j) {
-        double* col = A.data() + j * N;
-        double norm = 0.0;
-        for (std::size_t i = j; i < N; ++i)
-            norm = std::hypot(norm, col[i]);
+        stopIfCancelled();
+        double* col = A + j * N;
+        const double norm = columnNorm(col + j, N - j);
         if (norm == 0.0)
             continue;
         const double alpha = col[j] > 0 ? -norm : norm;
@@ -122,81 +175,81 @@ std::vector<double> centredFitByQr(const std::vector<double>& points, double m, 
         double uu = 0.0;
         for (std::size_t i = j; i < N; ++i)
             uu += col[i] * col[i];
-        auto reflect = [&](double* target) {
-            double dot = 0.0;
-            for (std::size_t i = j; i < N; ++i)
-                dot += col[i] * target[i];
-            const double f = 2.0 * dot / uu;
-            for (std::size_t i = j; i < N; ++i)
-                target[i] -= f * col[i];
-        };
+        m_head[j] = col[j];
+        m_uu[j] = uu;
         for (std::size_t k = j + 1; k < cols; ++k)
-            reflect(A.data() + k * N);
-        reflect(r.data());
-        col[j] = alpha;  // R(j, j); the reflector is no longer needed
+            reflect(j, A + k * N);
+        // The reflector stays below the diagonal, its first value in
+        // m_head; R(j, j) takes its place.
+        col[j] = alpha;
     }
-    // Back substitution with R (upper triangle of A).
-    std::vector<double> beta(cols, std::numeric_limits<double>::quiet_NaN());
-    if (N >= cols) {
-        for (std::size_t jj = cols; jj-- > 0;) {
-            double s = r[jj];
-            for (std::size_t k = jj + 1; k < cols; ++k)
-                s -= A[k * N + jj] * beta[k];
-            beta[jj] = s / A[jj * N + jj];
+}
+
+void PolynomialFitter::stopIfCancelled() const
+{
+    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        throw FitCancelled();
+}
+
+void PolynomialFitter::reflect(std::size_t j, double* target) const
+{
+    const double* col = m_qr.get() + j * m_n;
+    double dot = m_head[j] * target[j];
+    for (std::size_t i = j + 1; i < m_n; ++i)
+        dot += col[i] * target[i];
+    const double f = 2.0 * dot / m_uu[j];
+    target[j] -= f * m_head[j];
+    for (std::size_t i = j + 1; i < m_n; ++i)
+        target[i] -= f * col[i];
+}
+
+double PolynomialFitter::solve(const std::vector<double>& points, std::vector<double>& centred,
+                               std::vector<double>& plain) const
+{
+    stopIfCancelled();
+    const std::size_t N = m_n;
+    const int size = m_d + 1;
+    const std::size_t cols = static_cast<std::size_t>(size);
+    const double m = m_mean;
+    std::vector<double> c;
+    if (m_d <= 3) {
+        // r[j] = sum of u^j y.
+        std::vector<double> r(cols, 0.0);
+        for (std::size_t i = 0; i < N; ++i) {
+            const double u = points[2 * i] - m;
+            double p = points[2 * i + 1];
+            r[0] += p;
+            for (std::size_t k = 1; k < cols; ++k) {
+                p *= u;
+                r[k] += p;
+            }
+        }
+        luSolve(m_lower, m_upper, r, size, c);
+    } else {
+        // Q' y by the reflectors, then back substitution with R (the upper
+        // triangle of the factored matrix).
+        std::vector<double> r(N);
+        for (std::size_t i = 0; i < N; ++i)
+            r[i] = points[2 * i + 1];
+        for (std::size_t j = 0; j < std::min(N, cols); ++j)
+            if (m_uu[j] != 0.0)
+                reflect(j, r.data());
+        const double* const A = m_qr.get();
+        c.assign(cols, std::numeric_limits<double>::quiet_NaN());
+        if (N >= cols) {
+            for (std::size_t jj = cols; jj-- > 0;) {
+                double s = r[jj];
+                for (std::size_t k = jj + 1; k < cols; ++k)
+                    s -= A[k * N + jj] * c[k];
+                c[jj] = s / A[jj * N + jj];
+            }
+        }
+        double f = 1.0;
+        for (std::size_t j = 0; j < cols; ++j) {
+            c[j] /= f;
+            f *= m_scale;
         }
     }
-    double f = 1.0;
-    for (std::size_t j = 0; j < cols; ++j) {
-        beta[j] /= f;
-        f *= scale;
-    }
-    return beta;
-}
-
-// The coefficients of the normal equations in (x - m), solved by LU.
-std::vector<double> centredFitByNormalEquations(const std::vector<double>& points, double m, int d)
-{
-    const std::size_t N = points.size() / 2;
-    const int size = d + 1;
-    // S[k] = sum of u^k for k = 1 .. 2d; r[j] = sum of u^j y.
-    std::vector<double> S(static_cast<std::size_t>(2 * d + 1), 0.0);
-    std::vector<double> r(static_cast<std::size_t>(size), 0.0);
-    for (std::size_t i = 0; i < N; ++i) {
-        const double u = points[2 * i] - m;
-        const double y = points[2 * i + 1];
-        for (int k = 1; k <= 2 * d; ++k)
-            S[k] += std::pow(u, k);
-        for (int j = 0; j < size; ++j)
-            r[j] += std::pow(u, j) * y;
-    }
-    Matrix M = allocateMatrix(size, size);
-    for (int i = 0; i < size; ++i)
-        for (int j = 0; j < size; ++j)
-            M[i][j] = (i == 0 && j == 0) ? static_cast<double>(N) : S[i + j];
-
-    Matrix lower, upper;
-    luDecompose(M, size, lower, upper);
-    std::vector<double> c;
-    luSolve(lower, upper, r, size, c);
-    return c;
-}
-} // namespace
-
-double polynomialFit(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain,
-                     int d)
-{
-    if (d < 1)
-        throw std::runtime_error("The order of a polynomial fit must be at least 1.");
-    const std::size_t N = points.size() / 2;
-    double sumX = 0.0;
-    for (std::size_t i = 0; i < N; ++i)
-        sumX += points[2 * i];
-    const double m = sumX / static_cast<double>(N);
-
-    const int size = d + 1;
-    // Up to cubics the normal equations about the mean are well conditioned;
-    // above, their matrix squares the condition of the problem.
-    const std::vector<double> c = d <= 3 ? centredFitByNormalEquations(points, m, d) : centredFitByQr(points, m, d);
     centred = c;
 
     // Powers of x by the binomial theorem: plain(j) = sum_k c(k) C(k,j) (-m)^(k-j).
@@ -216,6 +269,12 @@ double polynomialFit(const std::vector<double>& points, std::vector<double>& cen
         plain[j] = s;
     }
     return m;
+}
+
+double polynomialFit(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain,
+                     int d, const std::atomic<bool>* cancel)
+{
+    return PolynomialFitter(points, d, cancel).solve(points, centred, plain);
 }
 
 void quadraticFit(const std::vector<double>& points, std::vector<double>& coeffs)

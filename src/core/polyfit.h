@@ -2,6 +2,10 @@
 // Least-squares polynomial fits with the small dense-matrix toolkit they
 // solve with, and the histogram of a curve's y values. Points are
 // interleaved x0, y0, x1, y1, ... as in CurveData.
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,8 +34,47 @@ void quadraticFit(const std::vector<double>& points, std::vector<double>& coeffs
 // Orders up to 3 solve the normal equations, higher orders a QR
 // factorisation of the Vandermonde matrix in (x - m) scaled to [-1, 1]. A
 // singular system is not reported: the coefficients come out non-finite.
+// When cancel (if given) is set, the fit stops soon, throwing FitCancelled.
 double polynomialFit(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain,
-                     int d);
+                     int d, const std::atomic<bool>* cancel = nullptr);
+
+// A least-squares polynomial of order d >= 1 over fixed x values, its
+// matrix factored once and solved for as many sets of y on those x as
+// wanted (a fit refined by fitting what it left over), as polynomialFit
+// solves it. When cancel (if given) is set, the work stops soon, throwing
+// FitCancelled.
+class PolynomialFitter {
+public:
+    // Reads the x of points (x0, y0, x1, y1, ...).
+    PolynomialFitter(const std::vector<double>& points, int d, const std::atomic<bool>* cancel = nullptr);
+    // centred(j) is the coefficient of (x - m)^j, plain(j) that of x^j, of
+    // the fit to the y of points, whose x are the ones given; returns m, the
+    // mean of the x values.
+    double solve(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain) const;
+
+private:
+    void stopIfCancelled() const;
+    // Applies reflector j of the QR factorisation to target (N values).
+    void reflect(std::size_t j, double* target) const;
+
+    int m_d;
+    std::size_t m_n;
+    const std::atomic<bool>* m_cancel;
+    double m_mean = 0.0;
+    // Orders up to 3: the LU factors of the normal equations about the mean.
+    Matrix m_lower, m_upper;
+    // Above: the Householder factorisation of the Vandermonde matrix in
+    // (x - m) / m_scale, column-major: R on and above the diagonal, the
+    // reflectors below it (their first values in m_head, u'u in m_uu).
+    double m_scale = 1.0;
+    std::unique_ptr<double[]> m_qr;
+    std::vector<double> m_head, m_uu;
+};
+
+// A fit stopped by its caller.
+struct FitCancelled : std::exception {
+    const char* what() const noexcept override { return "The fit was cancelled."; }
+};
 
 // The largest bin count histogram accepts.
 inline constexpr int kMaxHistogramBins = 10'000'000;

@@ -7,6 +7,7 @@
 #include "platform/embeddedimages.h"
 #include "gui/windowtexts.h"
 #include "platform/prompter.h"
+#include "plot/plotfits.h"
 #include "plot/plotter.h"
 #include "tabs/plotterctrl.h"
 
@@ -153,8 +154,12 @@ void KROGui::on_norm(double lower, double upper, const IdArray& ids)
 
 void KROGui::on_poly(int order, const QString& mode, const IdArray& ids)
 {
-    if (Plotter* p = activePlotter())
+    if (Plotter* p = activePlotter()) {
         p->poly(order, mode, ids);
+        // A script goes on with the fitted curves.
+        if (!m_scriptQueue.isEmpty())
+            waitForFits(*p);
+    }
 }
 
 void KROGui::on_removeCurves(const IdArray& ids)

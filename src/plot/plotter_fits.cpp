@@ -1,17 +1,30 @@
 // Plotter: least-squares polynomial fits drawn over the data, replacing it,
-// reported only, or subtracted from it; and the buttons that ask for the
-// order and mode and run the equivalent command.
+// reported only, or subtracted from it (large ones on a worker, delivering
+// to this plot when done); and the buttons that ask for the order and mode
+// and run the equivalent command.
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "analysis/polymodel.h"
 #include "core/exceptions.h"
+#include "core/polyfit.h"
+#include "platform/backgroundpool.h"
 #include "platform/prompter.h"
 #include "plot/plotdiag.h"
+#include "plot/plotfits.h"
 #include "plot/plotter.h"
 
 namespace {
@@ -99,6 +112,113 @@ void Plotter::poly(int order, const QString& mode) { fitCurves(order, mode, null
 
 void Plotter::poly(int order, const QString& mode, const IdArray& ids) { fitCurves(order, mode, &ids); }
 
+namespace {
+// Fits of fewer point-coefficients (points times order + 1, over the
+// curves asked for) are made here; larger ones on a worker, the window
+// staying free meanwhile.
+constexpr std::size_t kFitHere = 200000;
+// How long a run goes on before the plot says it is running, and how
+// often it says how far it got.
+constexpr int kAnnounceAfterMs = 150;
+constexpr int kProgressEveryMs = 250;
+
+// One curve as it was fitted: its values then (shared, not copied), and the
+// model or why there is none.
+struct FitOutcome {
+    int id = -1;
+    CurveValues values;
+    std::optional<PolynomialModel> model;
+    QString error;
+};
+
+// The fits of the curves, each model or error in its outcome; nullopt when
+// the fits were cancelled.
+std::optional<std::vector<FitOutcome>> fitEach(std::vector<FitOutcome> curves, int order, FitControl* control)
+{
+    for (FitOutcome& c : curves) {
+        try {
+            c.model = fitPolynomial(c.values, order, control);
+        } catch (const FitCancelled&) {
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            c.error = QString::fromLocal8Bit(e.what());
+        }
+    }
+    return curves;
+}
+
+using FitResult = std::optional<std::vector<FitOutcome>>;
+
+// The fits running on workers for one plot, a child of it: going with the
+// plot, each tells its worker to stop. A worker keeps its own share of the
+// values, so it may end after the plot is gone.
+class FitRuns : public QObject {
+public:
+    struct Run {
+        int curves = 0;
+        std::shared_ptr<FitControl> control = std::make_shared<FitControl>();
+        QFutureWatcher<FitResult> watcher;
+        QTimer progress;
+        // Takes the results on the plot's thread.
+        std::function<void(FitResult)> apply;
+        ~Run()
+        {
+            control->cancel.store(true);
+            watcher.disconnect();
+        }
+    };
+
+    explicit FitRuns(QObject* plot) : QObject(plot) {}
+
+    static FitRuns* of(const QObject* plot)
+    {
+        for (QObject* child : plot->children())
+            if (auto* runs = dynamic_cast<FitRuns*>(child))
+                return runs;
+        return nullptr;
+    }
+
+    // Takes the run's results (once).
+    void finish(Run* run)
+    {
+        const auto it = std::find_if(m_runs.begin(), m_runs.end(),
+                                     [run](const std::unique_ptr<Run>& r) { return r.get() == run; });
+        if (it == m_runs.end())
+            return;
+        const std::unique_ptr<Run> done = std::move(*it);
+        m_runs.erase(it);
+        done->apply(done->watcher.future().resultCount() > 0 ? done->watcher.result() : FitResult());
+    }
+
+    Run* add()
+    {
+        m_runs.push_back(std::make_unique<Run>());
+        return m_runs.back().get();
+    }
+    const std::vector<std::unique_ptr<Run>>& runs() const { return m_runs; }
+
+private:
+    std::vector<std::unique_ptr<Run>> m_runs;
+};
+} // namespace
+
+int runningFits(const Plotter& plot)
+{
+    const FitRuns* runs = FitRuns::of(&plot);
+    return runs ? static_cast<int>(runs->runs().size()) : 0;
+}
+
+void waitForFits(Plotter& plot)
+{
+    while (FitRuns* runs = FitRuns::of(&plot)) {
+        if (runs->runs().empty())
+            return;
+        FitRuns::Run* run = runs->runs().front().get();
+        run->watcher.waitForFinished();
+        runs->finish(run);
+    }
+}
+
 void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
 {
     try {
@@ -119,52 +239,121 @@ void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
             Q_EMIT transcript(tr("Error: The order of a polynomial fit may be at most %1.").arg(kMaxFitOrder));
             return;
         }
-        if (mode != FIT_MODEL)
-            cache(0);
         const IdArray ids = given ? resolveCurveIds(*given)
                                   : promptCurves(true, nullptr, mode == FIT_DETREND ? tr("Detrend") : tr("Model"));
-        QStringList report;
+        std::vector<FitOutcome> curves;
+        std::size_t work = 0;
         ListedCurve at;
         while (CurveData* c = nextListedCurve(ids, at)) {
-            const int id = at.id;
-            PolynomialModel model;
-            try {
-                model = fitPolynomial(c->values, order);
-            } catch (const std::invalid_argument& e) {
-                Q_EMIT transcript(tr("Error: C%1 was not fitted: %2").arg(id + 1).arg(QString::fromLocal8Bit(e.what())));
-                continue;
-            }
-            if (mode == FIT_OVERLAY) {
-                std::vector<double> fitted;
-                fitted.reserve(c->values.size());
-                for (std::size_t i = 0; i + 1 < c->values.size(); i += 2) {
-                    fitted.push_back(c->values[i]);
-                    fitted.push_back(model(c->values[i]));
-                }
-                const QString source = m_legend->findItem(id) ? m_legend->itemText(id) : QString();
-                const int target = nextFreeCurveId();
-                setCurveData(target, CurveData(std::move(fitted)), false);
-                setCurveTitle(target, tr("poly%1(%2)").arg(order).arg(source));
-            } else if (mode == FIT_REPLACE || mode == FIT_DETREND) {
-                std::vector<double>& v = c->values.mut();
-                for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
-                    // A point without a usable x keeps its value.
-                    if (!std::isfinite(v[i]))
-                        continue;
-                    v[i + 1] = mode == FIT_REPLACE ? model(v[i]) : v[i + 1] - model(v[i]);
-                }
-            }
-            report << polynomialEquation(id, model, mode == FIT_DETREND);
+            curves.push_back({at.id, c->values, std::nullopt, QString()});
+            work += c->pointCount() * static_cast<std::size_t>(order + 1);
         }
-        if (report.isEmpty())
+        const bool here = work < kFitHere;
+        if (here && mode != FIT_MODEL)
+            cache(0);
+
+        // Applies the fits in the mode and reports them. A fit that arrives
+        // later takes its undo copy before its first change; a curve changed
+        // or removed meanwhile keeps what it is now.
+        auto apply = [this, order, mode, takeUndo = !here](FitResult result) {
+            if (!result) {
+                Q_EMIT verbose(ZEVOVE::INFO, tr("Curve fit canceled."));
+                return;
+            }
+            QStringList report;
+            bool cached = !takeUndo;
+            for (FitOutcome& f : *result) {
+                const int id = f.id;
+                if (!f.model) {
+                    Q_EMIT transcript(tr("Error: C%1 was not fitted: %2").arg(id + 1).arg(f.error));
+                    continue;
+                }
+                const PolynomialModel& model = *f.model;
+                const auto found = m_curves.find(id);
+                CurveData* c = found == m_curves.end() ? nullptr : &found->second;
+                if (mode != FIT_MODEL && (!c || !c->values.sharesDataWith(f.values))) {
+                    Q_EMIT transcript(
+                        tr("Error: C%1 changed while it was fitted; the fit was not applied.").arg(id + 1));
+                    continue;
+                }
+                f.values = CurveValues();
+                if (mode != FIT_MODEL && !cached) {
+                    cache(0);
+                    cached = true;
+                }
+                if (mode == FIT_OVERLAY) {
+                    std::vector<double> fitted;
+                    fitted.reserve(c->values.size());
+                    for (std::size_t i = 0; i + 1 < c->values.size(); i += 2) {
+                        fitted.push_back(c->values[i]);
+                        fitted.push_back(model(c->values[i]));
+                    }
+                    const QString source = m_legend->findItem(id) ? m_legend->itemText(id) : QString();
+                    const int target = nextFreeCurveId();
+                    setCurveData(target, CurveData(std::move(fitted)), false);
+                    setCurveTitle(target, tr("poly%1(%2)").arg(order).arg(source));
+                } else if (mode == FIT_REPLACE || mode == FIT_DETREND) {
+                    std::vector<double>& v = c->values.mut();
+                    for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+                        // A point without a usable x keeps its value.
+                        if (!std::isfinite(v[i]))
+                            continue;
+                        v[i + 1] = mode == FIT_REPLACE ? model(v[i]) : v[i + 1] - model(v[i]);
+                    }
+                }
+                report << polynomialEquation(id, model, mode == FIT_DETREND);
+            }
+            if (report.isEmpty())
+                return;
+            if (mode == FIT_DETREND) {
+                Q_EMIT verbose(ZEVOVE::INFO, report.join(QLatin1Char('\n')));
+                rescale();
+            } else {
+                Q_EMIT transcript(report.join(QLatin1Char('\n')));
+                plot();
+            }
+        };
+        if (curves.empty())
             return;
-        if (mode == FIT_DETREND) {
-            Q_EMIT verbose(ZEVOVE::INFO, report.join(QLatin1Char('\n')));
-            rescale();
-        } else {
-            Q_EMIT transcript(report.join(QLatin1Char('\n')));
-            plot();
+        if (here) {
+            apply(fitEach(std::move(curves), order, nullptr));
+            return;
         }
+
+        FitRuns* runs = FitRuns::of(this);
+        if (!runs)
+            runs = new FitRuns(this);
+        FitRuns::Run* run = runs->add();
+        run->curves = static_cast<int>(curves.size());
+        run->apply = [this, apply](FitResult result) {
+            if (runningFits(*this) == 0)
+                deleteMsg();
+            apply(std::move(result));
+        };
+        connect(&run->watcher, &QFutureWatcherBase::finished, runs, [runs, run] { runs->finish(run); });
+        // Says how far the fits got, once they have run a moment.
+        const auto say = [this, run, order] {
+            const double done = double(run->control->passesDone.load()) / (run->curves * kFitPasses);
+            showMessage(tr("Fitting a polynomial of order %1: %2 % done. Please wait...")
+                            .arg(order)
+                            .arg(static_cast<int>(100 * std::min(done, 1.0))),
+                        -1);
+        };
+        run->progress.setInterval(kProgressEveryMs);
+        connect(&run->progress, &QTimer::timeout, this, say);
+        QTimer::singleShot(kAnnounceAfterMs, &run->progress, [run, say] {
+            say();
+            run->progress.start();
+        });
+        // The worker's own share of the values and of the control.
+        auto promise = std::make_shared<QPromise<FitResult>>();
+        run->watcher.setFuture(promise->future());
+        promise->start();
+        kro::platform::backgroundPool()->start(
+            [promise, curves = std::move(curves), order, control = run->control]() mutable {
+                promise->addResult(fitEach(std::move(curves), order, control.get()));
+                promise->finish();
+            });
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
     }

@@ -3,10 +3,10 @@
 #include <exception>
 #include <tuple>
 
+#include "analysis/polymodel.h"
 #include "analysis/statstable.h"
 #include "analysis/timeunits.h"
 #include "core/curvestats.h"
-#include "core/polyfit.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -46,13 +46,11 @@ void Plotter::showStatistics()
             r.median = orNaN([&] { return medianOfCurve(m_curves, index, 1); });
             r.stdev = standardDeviationOfCurve(m_curves, index, 1);
             if (index != ALL_CURVES) {
-                r.rate = regressionSlope(m_curves, index) * (sy / sx);
-                const double c2 = orNaN([&] {
-                    std::vector<double> c;
-                    quadraticFit(m_curves.at(index).values, c);
-                    return c.size() > 2 ? c[2] : std::nan("");
-                });
-                r.drift = (sy / (sx * sx)) * (c2 * 2.0);
+                // The slope of the line and twice the x^2 coefficient of the
+                // parabola, fitted as "poly1" and "poly2" fit them.
+                const std::vector<double>& values = m_curves.at(index).values;
+                r.rate = leadingCoefficient(values, 1, sy / sx);
+                r.drift = leadingCoefficient(values, 2, 2.0 * (sy / sx) / sx);
             }
             return r;
         };

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "analysis/polymodel.h"
+#include "analysis/statstable.h"
 #include "support/ulps.h"
 
 namespace {
@@ -289,4 +291,163 @@ TEST(PolynomialModel, EquationText)
     // Through a fit: the points (0, 1), (1, 3), (2, 5).
     EXPECT_EQ(polynomialEquation(0, fitPolynomial({0, 1, 1, 3, 2, 5}, 1), false),
               "C1: Polynomial equation: f(x) = 2x + 1");
+}
+
+namespace {
+// The Rate and Drift cells of a statistics table row holding the values.
+std::pair<QString, QString> rateAndDriftCells(double rate, double drift)
+{
+    statstable::Row row;
+    row.curve = QStringLiteral("1");
+    row.points = 5;
+    row.rate = rate;
+    row.drift = drift;
+    const QStringList cells = statstable::formatRow(row);
+    return {cells.at(9), cells.at(10)};
+}
+} // namespace
+
+// The statistics table's Rate (slope of the line) and Drift (twice the x^2
+// coefficient of the parabola) from the scaled, centred fit: every printed
+// digit that of exact least squares (Python's fractions, 20 digits), N/A
+// only where the value lies beyond the doubles (below the smallest of full
+// precision or above the largest). A separate unscaled fit gave a wrong 5th
+// digit for 10^6 points, 0 or N/A at x of 1e200, 1e+-100 and 1e-150 and at y
+// near the largest double, and -3.4e-16 for a constant.
+TEST(PolynomialModel, RateAndDriftAsExactLeastSquaresGivesThem)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto points = [](int from, int to, const std::function<double(int)>& x, const std::function<double(int)>& y) {
+        V p;
+        for (int i = from; i <= to; ++i) {
+            p.push_back(x(i));
+            p.push_back(y(i));
+        }
+        return p;
+    };
+    const auto noisy = [] {
+        // x 0 .. 999999, y 1000 plus noise of a linear congruential generator.
+        V p;
+        p.reserve(2000000);
+        unsigned state = 12345;
+        for (int i = 0; i < 1000000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            p.push_back(i);
+            p.push_back(1000.0 + double(state >> 8) * 1e-8);
+        }
+        return p;
+    }();
+    const double ys[] = {5.0, 8.5, 11.0, 14.25, 17.0};
+    const auto times = [](double s) { return [s](int i) { return s * i; }; };
+    const auto square = [](double s) { return [s](int i) { return (s * i) * (s * i); }; };
+    struct Case {
+        const char* name;
+        V points;
+        double rate, drift;  // exact; NaN: beyond the doubles
+    } cases[] = {
+        {"10^6 points", noisy, 2.3315209361760052788e-10, -5.4912474434621784994e-16},
+        {"x of 1e200", points(1, 5, times(1e200), [&](int i) { return ys[i - 1]; }), 2.9750000000000002957e-200,
+         nan /* -1.07e-401 */},
+        {"y = x^2 at x of 1e100", points(1, 5, times(1e100), square(1e100)), 5.9999999999999995385e+100,
+         1.9999999999999995985},
+        {"y = x^2 at x of 1e-100", points(1, 5, times(1e-100), square(1e-100)), 6.0000000000000003528e-100,
+         2.0000000000000005473},
+        {"x of 1e-150", points(1, 5, times(1e-150), [](int i) { return double(i * i); }), 6.0000000000000000708e+150,
+         2.000000000000000595e+300},
+        {"y near the largest double",
+         points(0, 9, times(1), [](int i) { return 1.7e308 - 1e306 * i + 2e304 * i * i - 3e302 * (i % 3); }),
+         -8.2000545454545483292e+305, 4.0020454545453787586e+304},
+        {"a constant", points(0, 9, times(1), [](int) { return 3.3; }), 0.0, 0.0},
+        {"beyond the largest", points(1, 5, times(1e-300), [](int i) { return 1e308 * (1 - 0.1 * (i % 2)) - 1e306 * i; }),
+         nan /* -1e606 */, nan /* -2.9e906 */},
+        {"below the smallest",
+         points(1, 5, times(1e300), [](int i) { return 1e-300 * (1 + 0.5 * (i % 2)) + 1e-301 * i; }),
+         nan /* 1e-601 */, nan /* 1.4e-901 */},
+    };
+    for (const Case& c : cases) {
+        const double rate = leadingCoefficient(c.points, 1);
+        const double drift = leadingCoefficient(c.points, 2, 2.0);
+        const auto [rateText, driftText] = rateAndDriftCells(rate, drift);
+        const auto [exactRate, exactDrift] = rateAndDriftCells(c.rate, c.drift);
+        EXPECT_EQ(rateText, exactRate) << c.name << ": " << rate;
+        EXPECT_EQ(driftText, exactDrift) << c.name << ": " << drift;
+        if (std::isfinite(c.rate)) {
+            EXPECT_LE(std::fabs(rate - c.rate), 1e-12 * std::fabs(c.rate)) << c.name << ": " << rate;
+        }
+        if (std::isfinite(c.drift)) {
+            EXPECT_LE(std::fabs(drift - c.drift), 1e-9 * std::fabs(c.drift)) << c.name << ": " << drift;
+        }
+    }
+    // Not a rate where a value is not finite or all x are the same.
+    EXPECT_TRUE(std::isnan(leadingCoefficient({0, 1, 1, nan, 2, 3}, 1)));
+    EXPECT_TRUE(std::isnan(leadingCoefficient({1, 1, 1, 2, 1, 3}, 1)));
+}
+
+// A refusal names a power whose coefficient lies beyond the doubles in exact
+// least squares (Python's fractions), never one whose exact coefficient is 0
+// or well inside them, which rounding alone took out of range; a fit whose
+// coefficients all lie inside is not refused. x = s, 2s, .. 6s; the old
+// refusals named x^3, x^4, x^3, x^4, x^2, x^4 and x^3 here.
+TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
+{
+    auto at = [](double s, const std::function<double(int)>& y) {
+        V p;
+        for (int i = 1; i <= 6; ++i) {
+            p.push_back(s * i);
+            p.push_back(y(i));
+        }
+        return p;
+    };
+    const auto square = [](int i) { return double(i * i); };
+    const char* beyond = "lies beyond the largest number";
+    const char* below = "lies below the smallest number of full precision";
+    struct Case {
+        const char* name;
+        V points;
+        int n;
+        const char* power;  // the start of the refusal
+        const char* where;
+    } refused[] = {
+        // exact x^3 0, x^2 1e-600
+        {"y = i^2 at x of 1e300, order 3", at(1e300, square), 3, "The coefficient of x^2 ", below},
+        // exact x^4, x^3 0, x^2 1e400
+        {"y = i^2 at x of 1e-200, order 4", at(1e-200, square), 4, "The coefficient of x^2 ", beyond},
+        {"y = i^2 at x of 2^-700, order 4", at(std::ldexp(1.0, -700), square), 4, "The coefficient of x^2 ", beyond},
+        // exact x^2, x^3 0, x 1e500
+        {"y = 1e300 i at x of 1e-200, order 3", at(1e-200, [](int i) { return 1e300 * i; }), 3,
+         "The coefficient of x of", beyond},
+        // exact x^4 0, x^3 1e600
+        {"y = i^3 - i at x of 1e-200, order 4", at(1e-200, [](int i) { return double(i * i * i - i); }), 4,
+         "The coefficient of x^3 ", beyond},
+    };
+    for (const Case& c : refused) {
+        try {
+            fitPolynomial(c.points, c.n);
+            ADD_FAILURE() << c.name << ": fitted";
+        } catch (const std::invalid_argument& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(c.power, 0), 0u) << c.name << ": " << what;
+            EXPECT_NE(what.find(c.where), std::string::npos) << c.name << ": " << what;
+        }
+    }
+    // Every exact coefficient inside the doubles: a fit, each term within
+    // 1e-12 of the largest y over the points.
+    const struct {
+        const char* name;
+        V points;
+        V plain;
+    } fitted[] = {
+        {"y = 3 at x of 1e300, order 2", at(1e300, [](int) { return 3.0; }), {3, 0, 0}},
+        {"y = i at x of 1e-100, order 4", at(1e-100, [](int i) { return double(i); }),
+         {0, 9.9999999999999998001e+99, 0, 0, 0}},
+    };
+    for (const auto& f : fitted) {
+        const PolynomialModel m = fitPolynomial(f.points, int(f.plain.size()) - 1);
+        const double largestX = f.points[f.points.size() - 2], largestY = f.points.back();
+        for (std::size_t i = 0; i < f.plain.size(); ++i) {
+            const double off = std::fabs(m.plain[i] - f.plain[i]);
+            EXPECT_TRUE(off == 0 || off * std::pow(largestX, double(i)) <= 1e-12 * largestY)
+                << f.name << " x^" << i << ": " << m.plain[i];
+        }
+    }
 }

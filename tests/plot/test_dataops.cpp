@@ -218,6 +218,21 @@ TEST(PlotStatisticsTable, RateAndDriftOfTheNistFits)
     EXPECT_TRUE(holds(cellsOf(tableOf({parabola}), QStringLiteral("1"))[10], 2 * -0.316081871345029e-14));
 }
 
+// Rate and Drift from the scaled fit of "poly1" and "poly2": x near 1e200
+// (exact least squares, Python's fractions: rate 2.975e-200, drift
+// -1.07e-401, below the doubles) and a constant (both exactly 0).
+TEST(PlotStatisticsTable, RateAndDriftAtTheEndsOfTheDoubles)
+{
+    const QStringList far = cellsOf(
+        tableOf({points({{1e200, 5}, {2e200, 8.5}, {3e200, 11}, {4e200, 14.25}, {5e200, 17}})}), QStringLiteral("1"));
+    ASSERT_EQ(far.size(), 12);
+    EXPECT_EQ(far.mid(9, 2), (QStringList{"2.975e-200", "N/A"}));
+    const QStringList flat =
+        cellsOf(tableOf({points({{0, 3.3}, {1, 3.3}, {2, 3.3}, {3, 3.3}, {4, 3.3}})}), QStringLiteral("1"));
+    ASSERT_EQ(flat.size(), 12);
+    EXPECT_EQ(flat.mid(9, 2), (QStringList{"0", "0"}));
+}
+
 // A value made infinite by "mul 2.5" is in every cell as numpy counts it:
 // np.min, np.max, np.mean, np.median, np.ptp and np.std(ddof=1) of
 // [inf, 5, 2.5] are 2.5, inf, inf, 5, inf, nan, wherever the inf stands;

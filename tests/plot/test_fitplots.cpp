@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -14,6 +16,8 @@
 #include "plot_signals.h"
 #include "support/prompts.h"
 #include "support/ulps.h"
+#include "platform/backgroundpool.h"
+#include "plot/plotfits.h"
 
 using namespace plottest;
 
@@ -233,4 +237,75 @@ TEST(PolyFit, ButtonsAskAndRunTheCommand)
                             [](const auto& m) { return m.second == "Curve fit canceled."; }),
               2);
     EXPECT_EQ(p->curves().size(), 1u) << "the buttons only send commands";
+}
+
+namespace {
+// n points of y = 0.5 x^2 - 3 x + 7 plus a small wave, x from 0 to 1.
+CurveData manyPoints(int n = 1000000)
+{
+    CurveData c;
+    c.values.reserve(2 * std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double x = double(i) / n;
+        c.append(x, 0.5 * x * x - 3 * x + 7 + 1e-3 * std::sin(40 * x));
+    }
+    return c;
+}
+} // namespace
+
+// A fit of 10^6 points runs on a worker: the call returns at once, the window
+// keeps handling events, and the result reaches the plot that asked for it
+// (in every mode's way), with an undo point taken when it arrives.
+TEST(PolyFit, LargeFitsRunOffTheWindowAndReachTheirPlot)
+{
+    auto p = makePlot();
+    p->setCurveData(0, manyPoints(), true);
+    const CurveData before = *p->curve(0);
+    Reports reports(*p);
+    p->poly(2, "replace", IdArray::all());
+    EXPECT_EQ(runningFits(*p), 1);
+    EXPECT_TRUE(reports.lines.isEmpty());
+    EXPECT_TRUE(p->curve(0)->values.sharesDataWith(before.values));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningFits(*p) == 0; }, 60000));
+    ASSERT_EQ(reports.lines.size(), 1);
+    EXPECT_TRUE(reports.lines[0].startsWith("C1: Polynomial equation: f(x) = 0.5")) << reports.lines[0].toStdString();
+    const CurveData& c = *p->curve(0);
+    for (std::size_t i : {std::size_t(0), std::size_t(500000), std::size_t(999999)}) {
+        const double x = c.x(i);
+        EXPECT_NEAR(c.y(i), 0.5 * x * x - 3 * x + 7, 2e-3) << x;
+    }
+    p->undo();
+    EXPECT_EQ(*p->curve(0), before);
+
+    // A script waits for the fit: its result is there when the call is done.
+    p->poly(1, "detrend", IdArray::all());
+    waitForFits(*p);
+    EXPECT_EQ(runningFits(*p), 0);
+    EXPECT_NE(*p->curve(0), before);
+}
+
+// A curve changed while it was fitted keeps its new values and says so; a
+// plot closed while it fits goes at once and its worker stops soon after.
+TEST(PolyFit, LargeFitsMeetChangesAndClosing)
+{
+    auto p = makePlot();
+    p->setCurveData(0, manyPoints(), true);
+    Reports reports(*p);
+    p->poly(3, "replace", IdArray::all());
+    const CurveData other = curveOf({{0, 1}, {1, 2}, {2, 4}});
+    p->setCurveData(0, other, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningFits(*p) == 0; }, 60000));
+    EXPECT_EQ(reports.lines, QStringList{"Error: C1 changed while it was fitted; the fit was not applied."});
+    EXPECT_EQ(p->curve(0)->values.vec(), other.values.vec());
+
+    // Order 50 of 400000 points takes many seconds: closing the plot tells
+    // the worker to stop, and the pool is free again long before that.
+    auto q = makePlot();
+    q->setCurveData(0, manyPoints(400000), true);
+    q->poly(50, "overlay", IdArray::all());
+    EXPECT_EQ(runningFits(*q), 1);
+    QTest::qWait(50);
+    q.reset();
+    EXPECT_TRUE(kro::platform::backgroundPool()->waitForDone(3000));
+    QTest::qWait(10);
 }
