@@ -241,6 +241,8 @@ TEST(Redraw, CrowdedTickLabelsKeepTheirSize)
     const auto& labels = p->drawnTickLabels(0);
     ASSERT_GE(labels.size(), 2u);
     EXPECT_LT(int(labels.size()), p->view().xTicks.count);
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GT(labels[i].box.left(), labels[i - 1].box.right() + 1) << "labels run together";
     for (const auto& l : labels) {
         const double v = l.text.toDouble();
         EXPECT_NEAR(v / 0.5, std::round(v / 0.5), 1e-9) << l.text.toStdString();
