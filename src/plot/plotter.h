@@ -250,9 +250,24 @@ public:
     // decade base and the widest exponent of the decades in range.
     int yTickLabelWidth() const;
     int logYExponentWidth(const QFontMetrics& fm) const;
-    // The x tick label texts of the view in force, one per tick 0..count,
-    // and the decimals in force after the last.
-    QStringList xTickLabels(int* decimals = nullptr) const;
+    // The x tick label texts of ticks t, one per tick 0..count, and the
+    // decimals in force after the last.
+    QStringList xTickLabels(const AxisTicks& t, int* decimals = nullptr) const;
+    // The ticks of a linear axis (0 x, 1 y) as drawn: those of the view in
+    // force (on a date axis read on the clock, at whole seconds, minutes or
+    // hours), or fewer where their labels would come closer than a gap or
+    // leave the widget.
+    AxisTicks labelledTicks(int axis) const;
+    // Every how many decades a logarithmic axis is labelled (1, 2, 5, 10,
+    // ...): labels keep a gap there too.
+    int decadeStride(int axis) const;
+    // A tick label as the last axes drawing placed it: its text (a decade
+    // label as base, "^" and exponent) and the box its text fills.
+    struct DrawnTickLabel {
+        QString text;
+        QRect box;
+    };
+    const std::vector<DrawnTickLabel>& drawnTickLabels(int axis) const { return m_drawnTickLabels[axis == 0 ? 0 : 1]; }
     // The plot area: edges inclusive.
     QRect plotArea() const;
 
@@ -947,6 +962,7 @@ private:
     mutable ticklabels::YFormatMemo m_yFormats;
     ticklabels::TextWidths m_tickLabelWidths;          // drawn on the pixmap
     TextStamps m_tickLabelStamps;                      // their texts, laid out
+    std::vector<DrawnTickLabel> m_drawnTickLabels[2];  // x, y
     mutable ticklabels::TextWidths m_marginLabelWidths; // for the margins
     // The date-range check of the x values runs until it fails once in a redraw.
     bool m_mjdRangeTestOn = true;
@@ -988,7 +1004,24 @@ private:
     void drawXAxis(const AxesPass& a);
     void drawLogXAxis(const AxesPass& a);
     void drawYAxis(const AxesPass& a, char yFormat, int yPrecision);
+    // Where the labels go: one box per label of the ticks in range (x and
+    // y), base and exponent boxes per labelled decade (logarithmic axes).
+    struct PlacedLabel {
+        int tick;
+        QString text;
+        QRect box;
+    };
+    std::vector<PlacedLabel> placeXLabels(const AxisTicks& t, const QStringList& labels) const;
+    std::vector<PlacedLabel> placeYLabels(const AxisTicks& t, char format, int precision) const;
+    struct PlacedDecade {
+        int decade;
+        int pixel; // of its grid line
+        QRect base, exponent;
+    };
+    std::vector<PlacedDecade> placeDecades(int axis, int stride) const;
+    bool timeOfDayAxis() const;
     void drawLogYAxis(const AxesPass& a);
+    void drawDecadeLabels(QPainter& p, int axis);
     void drawFrame(const AxesPass& a);
     // Shared parts of the drawing.
     bool curveMapping(curveraster::Mapping& m, int place, int curveCount) const;

@@ -38,7 +38,6 @@ struct Plotter::AxesPass {
 
 void Plotter::drawAxes(QPainter& p)
 {
-    const int userPointSize = m_tickFont.pointSize();
     char yFormat = 'f';
     int yPrecision = 0;
     tickLabel(yFormat, yPrecision);
@@ -68,50 +67,107 @@ void Plotter::drawAxes(QPainter& p)
                      view().xRange(),
                      view().yRange()};
 
+    for (auto& drawn : m_drawnTickLabels)
+        drawn.clear();
     m_logX ? drawLogXAxis(a) : drawXAxis(a);
-    // The x labels may have shrunk the font to fit.
-    m_tickFont.setPointSize(userPointSize);
-    p.setFont(m_tickFont);
     m_logY ? drawLogYAxis(a) : drawYAxis(a, yFormat, yPrecision);
     drawFrame(a);
 }
 
-// Grid lines (or 3-D depth lines), tick marks and labels of a linear x axis;
-// the first label drawn shrinks the font until it keeps clear of the third.
+std::vector<Plotter::PlacedLabel> Plotter::placeXLabels(const AxisTicks& t, const QStringList& labels) const
+{
+    std::vector<PlacedLabel> out;
+    const AxisRange& xr = view().xRange();
+    const double ymin = view().yRange().min;
+    const int B = height() - 1 - m_marginBottom;
+    const QFontMetrics fm(m_tickFont);
+    for (int i = 0; i <= t.count && i < labels.size(); ++i) {
+        const double value = t.value(i);
+        if (!(value >= xr.min && value <= xr.max))
+            continue;
+        const int px = dataToPixel(value, ymin, true).x();
+        const int w = m_marginLabelWidths.widestLine(fm, m_tickFont, 0, labels[i]);
+        const int lines = int(labels[i].count(QLatin1Char('\n'))) + 1;
+        const int x = ticklabels::shiftInside(px - w / 2, w, width());
+        out.push_back({i, labels[i], QRect(x, B + 5, w, lines * m_tickFontHeight)});
+    }
+    return out;
+}
+
+std::vector<Plotter::PlacedLabel> Plotter::placeYLabels(const AxisTicks& t, char format, int precision) const
+{
+    std::vector<PlacedLabel> out;
+    const AxisRange& yr = view().yRange();
+    const double xmin = view().xRange().min;
+    const int fh = m_tickFontHeight;
+    const int xLabelsTop = height() - 1 - m_marginBottom + 5;
+    const QFontMetrics fm(m_tickFont);
+    for (int i = 0; i <= t.count; ++i) {
+        const double value = t.value(i);
+        if (!(value >= yr.min && value <= yr.max))
+            continue;
+        const int py = dataToPixel(xmin, value, true).y();
+        const QString text = ticklabels::formatNumber(value, format, precision);
+        const int w = m_marginLabelWidths.widestLine(fm, m_tickFont, 0, text);
+        // Right-aligned in the strip left of the tick marks, above the row
+        // where the x labels start.
+        out.push_back({i, text, QRect(m_marginLeft - 5 - w, ticklabels::shiftInside(py - fh / 2, fh, xLabelsTop), w, fh)});
+    }
+    return out;
+}
+
+std::vector<Plotter::PlacedDecade> Plotter::placeDecades(int axis, int stride) const
+{
+    std::vector<PlacedDecade> out;
+    const bool x = axis == 0;
+    const AxisRange r = x ? view().xRange() : view().yRange();
+    const int sign = x ? m_logXSign : m_logYSign;
+    const QFontMetrics fm(m_tickFont);
+    const int w10 = fm.horizontalAdvance(ticklabels::decadeBase(sign));
+    const int fh = m_tickFontHeight;
+    const int L = m_marginLeft, B = height() - 1 - m_marginBottom;
+    const int W = width() - m_marginLeft - m_marginRight, H = height() - m_marginTop - m_marginBottom;
+    const double span = r.max - r.min;
+    // The y labels end where the widest exponent ends, 6 pixels left of
+    // the plot area (the layout keeps that room, yTickLabelWidth).
+    const int room = x ? 0 : logYExponentWidth(fm);
+    for (int d : ticklabels::decadesIn(r)) {
+        if (d % stride != 0)
+            continue;
+        const int we = fm.horizontalAdvance(ticklabels::decadeExponent(d, sign));
+        if (x) {
+            // The base below the exponent, the exponent raised at its right.
+            const int px = roundHalfAway(L + (W - 1) * (d - r.min) / span);
+            const int bx = ticklabels::shiftInside(px - w10 / 2, w10 + we, width());
+            out.push_back({d, px, QRect(bx, B + 5 + tickLabelHeight(false) / 2, w10, fh), QRect(bx + w10, B + 5, we, fh)});
+        } else {
+            // The base centred on its grid line, the exponent half a line
+            // higher at its right.
+            const int py = roundHalfAway(B - (H - 1) * (d - r.min) / span);
+            const int top = ticklabels::shiftInside(py - fh / 2 - fh / 2, fh / 2 + fh, B + 5);
+            const int bx = L - 5 - room - w10;
+            out.push_back({d, py, QRect(bx, top + fh / 2, w10, fh), QRect(bx + w10, top, we, fh)});
+        }
+    }
+    return out;
+}
+
+// Grid lines (or 3-D depth lines), tick marks and labels of a linear x axis.
 void Plotter::drawXAxis(const AxesPass& a)
 {
     QPainter& p = a.p;
     const int L = a.L, R = a.R, T = a.T, B = a.B, W = a.W, H = a.H;
-    const ViewRect& v = a.v;
-    const AxisRange& xr = a.xr;
     const AxisRange& yr = a.yr;
     const QPen& gridPen = a.gridPen;
-    const QPen& markerPen = a.markerPen;
     const bool gridFill = a.gridFill;
     const DirectImage& direct = a.direct;
-    const int labelHeight = a.labelHeight;
-    // A label's width as the font metrics give it; one-line labels from
-    // the layout they are drawn from.
-    auto labelWidth = [&](const QString& text) {
-        return TextStamps::keeps(text, 0)
-                   ? m_tickLabelStamps.advance(p, text)
-                   : m_tickLabelWidths.widestLine(p.fontMetrics(), p.font(), p.device()->logicalDpiY(), text);
-    };
-    const AxisTicks& t = v.xTicks;
+    const AxisTicks t = labelledTicks(0);
     int decimals = 0;
-    const QStringList labels = xTickLabels(&decimals);
-    int firstDrawn = -1;
-    int px2 = 0;
-    for (int i = 0; i <= t.count && i < labels.size(); ++i) {
-        const double value = t.value(i);
-        const int px = dataToPixel(value, yr.min, true).x();
-        if (!(value >= xr.min && value <= xr.max))
-            continue;
-        if (firstDrawn < 0) {
-            firstDrawn = i;
-            px2 = dataToPixel(t.value(2), yr.min, true).x();
-        }
-        p.setPen(gridPen);
+    const QStringList labels = xTickLabels(t, &decimals);
+    p.setPen(gridPen);
+    for (const PlacedLabel& label : placeXLabels(t, labels)) {
+        const int i = label.tick;
+        const int px = dataToPixel(t.value(i), yr.min, true).x();
         if (m_threeD) {
             int bx = px + static_cast<int>(W / depthX());
             int by = B - static_cast<int>(H / depthY());
@@ -139,20 +195,13 @@ void Plotter::drawXAxis(const AxesPass& a)
             fastlines::line(p, gridFill, px, T, px, B, &direct);
         }
         fastlines::line(p, gridFill, px, B, px, B + 5, &direct);
-
-        p.setPen(markerPen);
-        const QString& text = labels[i];
-        int w = labelWidth(text);
-        if (i == firstDrawn) {
-            auto box = [&](int centre) { return corners(centre - w / 2, B + 5, centre - w / 2 + w + 1, B + 4 + labelHeight); };
-            while (box(px).intersects(box(px2)) && m_tickFont.pointSize() > 4) {
-                m_tickFont.setPointSize(m_tickFont.pointSize() - 1);
-                p.setFont(m_tickFont);
-                w = labelWidth(text);
-            }
-        }
-        m_tickLabelStamps.draw(p, corners(px - w / 2, B + 5, px - w / 2 + w + 1, B + 4 + labelHeight),
-                               Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+    p.setPen(a.markerPen);
+    for (const PlacedLabel& label : placeXLabels(t, labels)) {
+        const QRect& b = label.box;
+        m_tickLabelStamps.draw(p, corners(b.left() - 1, B + 5, b.right() + 1, B + 4 + a.labelHeight),
+                               Qt::AlignHCenter | Qt::AlignTop, label.text);
+        m_drawnTickLabels[0].push_back({label.text, b});
     }
     m_xTickDecimals = decimals;
 }
@@ -161,37 +210,22 @@ void Plotter::drawXAxis(const AxesPass& a)
 void Plotter::drawLogXAxis(const AxesPass& a)
 {
     QPainter& p = a.p;
-    const QPen& gridPen = a.gridPen;
-    const QPen& markerPen = a.markerPen;
     const int L = a.L, T = a.T, B = a.B, W = a.W;
     const AxisRange& xr = a.xr;
-    const bool gridFill = a.gridFill;
-    const DirectImage& direct = a.direct;
-    const int labelHeight = a.labelHeight;
     // Only positions inside the plot area are drawn: after a zoom or pan
     // the decades next to the range would land on the labels and margins.
     m_xTickDecimals = 3;
     const double span = xr.max - xr.min;
-    const QFontMetrics fm(m_tickFont);
-    const QString base = ticklabels::decadeBase(m_logXSign);
-    const int w10 = fm.horizontalAdvance(base);
-    for (const ticklabels::LogPosition& pos : ticklabels::logPositions(xr, m_logXSign)) {
-        const int px = roundHalfAway(L + (W - 1) * (pos.coordinate - xr.min) / span);
-        p.setPen(gridPen);
-        if (m_gridVertical && (m_logXSign >= 0 || double(pos.decade) != xr.min))
-            fastlines::line(p, gridFill, px, T, px, B, &direct);
-        p.setPen(markerPen);
-        if (pos.multiple != 1)
-            continue;
-        const QString exponent = ticklabels::decadeExponent(pos.decade, m_logXSign);
-        const int we = fm.horizontalAdvance(exponent) + 4;
-        int x1 = px - w10 / 2, y1 = B + 5 + labelHeight / 2;
-        m_tickLabelStamps.draw(p, corners(x1, y1, x1 + w10 - 1, y1 + labelHeight - 1),
-                               Qt::AlignHCenter | Qt::AlignTop, base);
-        x1 = px + w10 / 2;
-        m_tickLabelStamps.draw(p, corners(x1, B + 5, x1 + we - 1, B + 4 + labelHeight),
-                               Qt::AlignLeft | Qt::AlignTop, exponent);
+    p.setPen(a.gridPen);
+    if (m_gridVertical) {
+        for (const ticklabels::LogPosition& pos : ticklabels::logPositions(xr, m_logXSign)) {
+            const int px = roundHalfAway(L + (W - 1) * (pos.coordinate - xr.min) / span);
+            if (m_logXSign >= 0 || double(pos.decade) != xr.min)
+                fastlines::line(p, a.gridFill, px, T, px, B, &a.direct);
+        }
     }
+    p.setPen(a.markerPen);
+    drawDecadeLabels(p, 0);
 }
 
 // Grid lines (or 3-D depth lines), tick marks and labels of a linear y axis.
@@ -199,22 +233,16 @@ void Plotter::drawYAxis(const AxesPass& a, char yFormat, int yPrecision)
 {
     QPainter& p = a.p;
     const int L = a.L, R = a.R, T = a.T, B = a.B, W = a.W, H = a.H;
-    const ViewRect& v = a.v;
     const AxisRange& xr = a.xr;
-    const AxisRange& yr = a.yr;
     const QPen& gridPen = a.gridPen;
-    const QPen& markerPen = a.markerPen;
     const bool gridFill = a.gridFill;
     const DirectImage& direct = a.direct;
-    const int fontHeight = a.fontHeight;
-    const AxisTicks& t = v.yTicks;
-    for (int i = 0; i <= t.count; ++i) {
-        const double value = t.value(i);
-        const int py = dataToPixel(xr.min, value, true).y();
-        if (!(value >= yr.min && value <= yr.max))
-            continue;
-        const QString text = ticklabels::formatNumber(value, yFormat, yPrecision);
-        p.setPen(gridPen);
+    const AxisTicks t = labelledTicks(1);
+    const std::vector<PlacedLabel> placed = placeYLabels(t, yFormat, yPrecision);
+    p.setPen(gridPen);
+    for (const PlacedLabel& label : placed) {
+        const int i = label.tick;
+        const int py = dataToPixel(xr.min, t.value(i), true).y();
         if (m_threeD) {
             int bx = L + static_cast<int>(W / depthX());
             int by = py - static_cast<int>(H / depthY());
@@ -239,9 +267,12 @@ void Plotter::drawYAxis(const AxesPass& a, char yFormat, int yPrecision)
             fastlines::line(p, gridFill, L, py, R, py, &direct);
         }
         fastlines::line(p, gridFill, L - 5, py, L, py, &direct);
-        p.setPen(markerPen);
-        m_tickLabelStamps.draw(p, corners(0, py - fontHeight / 2, L - 6, py - fontHeight / 2 + fontHeight - 1),
-                               Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    p.setPen(a.markerPen);
+    for (const PlacedLabel& label : placed) {
+        const QRect& b = label.box;
+        m_tickLabelStamps.draw(p, corners(0, b.top(), L - 6, b.bottom()), Qt::AlignRight | Qt::AlignVCenter, label.text);
+        m_drawnTickLabels[1].push_back({label.text, b});
     }
 }
 
@@ -249,37 +280,33 @@ void Plotter::drawYAxis(const AxesPass& a, char yFormat, int yPrecision)
 void Plotter::drawLogYAxis(const AxesPass& a)
 {
     QPainter& p = a.p;
-    const QPen& gridPen = a.gridPen;
-    const QPen& markerPen = a.markerPen;
     const int L = a.L, R = a.R, B = a.B, H = a.H;
     const AxisRange& yr = a.yr;
-    const bool gridFill = a.gridFill;
-    const DirectImage& direct = a.direct;
-    const int fontHeight = a.fontHeight;
-    // The base of each decade label ends r pixels left of the strip's
-    // right edge, r being the widest exponent drawn; the layout keeps
-    // the same room (logYLabelWidth).
     const double span = yr.max - yr.min;
-    const QFontMetrics fm(m_tickFont);
     const int sign = m_logYSign;
+    p.setPen(a.gridPen);
+    if (m_gridHorizontal) {
+        for (const ticklabels::LogPosition& pos : ticklabels::logPositions(yr, sign)) {
+            const int py = roundHalfAway(B - (H - 1) * (pos.coordinate - yr.min) / span);
+            if (sign >= 0 || double(pos.decade) != yr.min)
+                fastlines::line(p, a.gridFill, L, py, R, py, &a.direct);
+        }
+    }
+    p.setPen(a.markerPen);
+    drawDecadeLabels(p, 1);
+}
+
+// The decade labels of a logarithmic axis: each base with its own
+// exponent, every decadeStride-th decade.
+void Plotter::drawDecadeLabels(QPainter& p, int axis)
+{
+    const int sign = axis == 0 ? m_logXSign : m_logYSign;
     const QString base = ticklabels::decadeBase(sign);
-    const int r = logYExponentWidth(fm);
-    const int off = m_dateTimeAxis ? m_tickFontHeight / 4 : 0;
-    for (const ticklabels::LogPosition& pos : ticklabels::logPositions(yr, sign)) {
-        const int py = roundHalfAway(B - (H - 1) * (pos.coordinate - yr.min) / span);
-        p.setPen(gridPen);
-        if (m_gridHorizontal && (sign >= 0 || double(pos.decade) != yr.min))
-            fastlines::line(p, gridFill, L, py, R, py, &direct);
-        p.setPen(markerPen);
-        if (pos.multiple != 1)
-            continue;
-        const QString exponent = ticklabels::decadeExponent(pos.decade, sign);
-        const int we = fm.horizontalAdvance(exponent);
-        m_tickLabelStamps.draw(p, corners(-r, py - off - 10, L - r - 6, py - off - 10 + fontHeight - 1),
-                               Qt::AlignRight | Qt::AlignVCenter, base);
-        m_tickLabelStamps.draw(
-            p, corners(we - r, py - fontHeight / 2 - 10, L - 6 - r + we, py - fontHeight / 2 - 10 + fontHeight - 1),
-            Qt::AlignRight | Qt::AlignVCenter, exponent);
+    for (const PlacedDecade& d : placeDecades(axis, decadeStride(axis))) {
+        const QString exponent = ticklabels::decadeExponent(d.decade, sign);
+        m_tickLabelStamps.draw(p, d.base, Qt::AlignHCenter | Qt::AlignVCenter, base);
+        m_tickLabelStamps.draw(p, d.exponent.adjusted(0, 0, 4, 0), Qt::AlignLeft | Qt::AlignVCenter, exponent);
+        m_drawnTickLabels[axis].push_back({base + QLatin1Char('^') + exponent, d.base.united(d.exponent)});
     }
 }
 

@@ -105,8 +105,6 @@ void Plotter::reshapeLabels()
     bool tableRerunDone = false;
     bool shownRerunDone = false;
     for (;;) {
-        m_yTickLabelWidth = yTickLabelWidth();
-
         const int T = tickLabelHeight(false);
         const DockState legendDock = m_legend->dockState();
         // A legend above or below the plot wraps into rows rather than
@@ -114,13 +112,6 @@ void Plotter::reshapeLabels()
         m_legend->setWrapWidth(legendDock == DOCK_TOP || legendDock == DOCK_BOTTOM ? width() - 10 : 0);
         const bool legendShown = isShown(m_legend);
         const bool tableShown = isShown(m_markerTable);
-
-        int left = m_yTickLabelWidth + 15 + m_yLabel->rotatedWidth();
-        if (legendDock == DOCK_LEFT)
-            left += m_legend->width() + 5;
-        if (m_leftMarginOverride > 0)
-            left = std::max(left, m_leftMarginOverride);
-        m_marginLeft = left;
 
         int right = 40;
         if (tableShown && m_markerTable->dockState() == DOCK_RIGHT)
@@ -137,6 +128,15 @@ void Plotter::reshapeLabels()
         const int xLabelHeight = m_xLabel->textHeight();
         m_marginBottom = T + xLabelHeight + F + ((legendShown && legendDock == DOCK_BOTTOM) ? m_legend->height() : 0) +
                          (m_logX ? T / 2 : 0);
+
+        // The y labels drawn depend on the height of the plot area.
+        m_yTickLabelWidth = yTickLabelWidth();
+        int left = m_yTickLabelWidth + 15 + m_yLabel->rotatedWidth();
+        if (legendDock == DOCK_LEFT)
+            left += m_legend->width() + 5;
+        if (m_leftMarginOverride > 0)
+            left = std::max(left, m_leftMarginOverride);
+        m_marginLeft = left;
 
         const int R = width() - 1 - m_marginRight;
         const int B = height() - 1 - m_marginBottom;

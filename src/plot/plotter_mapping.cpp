@@ -110,7 +110,7 @@ QString Plotter::tickLabel(char& format, int& precision) const
                 longest = s;
         return longest;
     }
-    const ticklabels::YFormat& f = m_yFormats.of(v.yTicks);
+    const ticklabels::YFormat& f = m_yFormats.of(labelledTicks(1));
     format = f.format;
     precision = f.precision;
     return f.longest;
@@ -134,14 +134,14 @@ int Plotter::yTickLabelWidth() const
     return m_marginLabelWidths.widestLine(fm, m_tickFont, 0, tickLabel(format, precision));
 }
 
-QStringList Plotter::xTickLabels(int* decimals) const
+bool Plotter::timeOfDayAxis() const { return !m_curves.empty() && minX() >= 0.0 && maxX() <= 1.0; }
+
+QStringList Plotter::xTickLabels(const AxisTicks& t, int* decimals) const
 {
-    const ViewRect& v = view();
-    const AxisTicks& t = v.xTicks;
     int p = 0;
     QStringList labels = ticklabels::fixedLabels(t, &p);
     if (m_dateTimeAxis) {
-        const bool timeOfDay = !m_curves.empty() && minX() >= 0.0 && maxX() <= 1.0;
+        const bool timeOfDay = timeOfDayAxis();
         labels.clear();
         for (int i = 0; i <= t.count; ++i)
             labels << ticklabels::dateLabel(t.value(i), t.step, timeOfDay);
@@ -149,4 +149,101 @@ QStringList Plotter::xTickLabels(int* decimals) const
     if (decimals)
         *decimals = p;
     return labels;
+}
+
+namespace {
+int ticksInRange(const AxisTicks& t, const AxisRange& r)
+{
+    int n = 0;
+    for (int i = 0; i <= t.count; ++i)
+        n += r.contains(t.value(i));
+    return n;
+}
+
+template <typename Item, typename Span>
+std::vector<std::pair<int, int>> spansOf(const std::vector<Item>& items, Span span)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const Item& item : items)
+        out.push_back(span(item));
+    return out;
+}
+
+// The room left between labels: a digit's width across, a quarter of a
+// line up and down.
+int acrossGap(const QFontMetrics& fm) { return std::max(3, fm.horizontalAdvance(QLatin1Char('0'))); }
+int upDownGap(const QFontMetrics& fm) { return std::max(2, fm.height() / 4); }
+} // namespace
+
+AxisTicks Plotter::labelledTicks(int axis) const
+{
+    const ViewRect& v = view();
+    AxisTicks t = v.ticks(axis);
+    const AxisRange& r = v.range(axis);
+    if (!t.hasStep() || (axis == 0 ? m_logX : m_logY))
+        return t;
+    const double g = v.granularity(axis);
+    const double userStep = std::isfinite(g) && g > 0.0 && t.step == g ? g : 0.0;
+    // A date axis of ticks a second to a day apart reads the clock: its
+    // automatic ticks fall on whole seconds, minutes or hours.
+    const bool clock = axis == 0 && m_dateTimeAxis && userStep == 0.0 && !timeOfDayAxis();
+    if (clock && ticklabels::isClockStep(t.step)) {
+        AxisTicks onClock = t;
+        if (viewrect_detail::fillTicks(onClock, r, ticklabels::clockStep(t.step)) && ticksInRange(onClock, r) > 0)
+            t = onClock;
+    }
+    const QFontMetrics fm(m_tickFont);
+    auto fits = [&](const AxisTicks& ticks) {
+        if (axis == 0) {
+            const auto placed = placeXLabels(ticks, xTickLabels(ticks));
+            return ticklabels::spansKeepApart(spansOf(placed,
+                                                      [](const PlacedLabel& l) {
+                                                          return std::pair(l.box.left(), l.box.right());
+                                                      }),
+                                              acrossGap(fm));
+        }
+        const ticklabels::YFormat f = ticklabels::chooseYFormat(ticks);
+        const auto placed = placeYLabels(ticks, f.format, f.precision);
+        return ticklabels::spansKeepApart(
+            spansOf(placed, [](const PlacedLabel& l) { return std::pair(l.box.top(), l.box.bottom()); }),
+            upDownGap(fm));
+    };
+    // Each coarser grid at least halves the ticks: a few dozen steps reach
+    // a single tick from the most an axis has.
+    for (int tries = 0; tries < 64 && !fits(t); ++tries) {
+        const double step = clock && ticklabels::isClockStep(t.step)
+                                ? ticklabels::coarserClockStep(t.step)
+                                : ticklabels::coarserStep(t.step, userStep);
+        AxisTicks coarser = t;
+        if (!(step > t.step) || !viewrect_detail::fillTicks(coarser, r, step) || ticksInRange(coarser, r) == 0)
+            break;
+        t = coarser;
+    }
+    return t;
+}
+
+int Plotter::decadeStride(int axis) const
+{
+    const QFontMetrics fm(m_tickFont);
+    int stride = 1;
+    for (int tries = 0; tries < 32; ++tries) {
+        const auto placed = placeDecades(axis, stride);
+        const int next = int(viewrect_detail::stepFor(stride * 2.6));
+        const bool fits =
+            placed.size() < 2 ||
+            (axis == 0 ? ticklabels::spansKeepApart(spansOf(placed,
+                                                            [](const PlacedDecade& d) {
+                                                                return std::pair(d.base.left(), d.exponent.right());
+                                                            }),
+                                                    acrossGap(fm))
+                       : ticklabels::spansKeepApart(spansOf(placed,
+                                                            [](const PlacedDecade& d) {
+                                                                return std::pair(d.exponent.top(), d.base.bottom());
+                                                            }),
+                                                    upDownGap(fm)));
+        if (fits || placeDecades(axis, next).empty())
+            break;
+        stride = next;
+    }
+    return stride;
 }

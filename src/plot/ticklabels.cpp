@@ -8,6 +8,13 @@
 
 namespace ticklabels {
 
+namespace {
+// A second and a day as fractions of a day, with room for the rounding of
+// steps computed in days.
+constexpr double kOneSecond = 1.0 - 1e-6;
+constexpr double kOneDay = 1.0 - 1e-9;
+} // namespace
+
 QString formatNumber(double v, char format, int precision)
 {
     return QString::number(v, format, std::max(precision, 0));
@@ -180,7 +187,7 @@ QString dateLabel(double v, double step, bool timeOfDay)
         const double frac = v - std::floor(v);
         return QString::fromStdString(mjdToText(50000.0 + frac)).right(13);
     }
-    if (step * 86400.0 < 1.0)
+    if (step * 86400.0 < kOneSecond)
         return QString::fromStdString(mjdToText(v));
     if (!hasDateText(v))
         return QStringLiteral("Out of bounds");
@@ -188,10 +195,68 @@ QString dateLabel(double v, double step, bool timeOfDay)
     mjdToTm(t, v, true);
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return QStringLiteral("%1 %2, %3")
-        .arg(QLatin1String(months[std::clamp(t.tm_mon, 0, 11)]))
-        .arg(t.tm_mday, 2, 10, QLatin1Char('0'))
-        .arg(t.tm_year + 1900, 4, 10, QLatin1Char('0'));
+    const QString date = QStringLiteral("%1 %2, %3")
+                             .arg(QLatin1String(months[std::clamp(t.tm_mon, 0, 11)]))
+                             .arg(t.tm_mday, 2, 10, QLatin1Char('0'))
+                             .arg(t.tm_year + 1900, 4, 10, QLatin1Char('0'));
+    if (!isClockStep(step))
+        return date;
+    // Ticks a whole number of minutes apart fall on whole minutes (a day
+    // starts at midnight); others are told apart by their seconds.
+    const bool minutes = std::llround(step * 86400.0) % 60 == 0;
+    QString time = QStringLiteral("%1:%2").arg(t.tm_hour, 2, 10, QLatin1Char('0')).arg(t.tm_min, 2, 10, QLatin1Char('0'));
+    if (!minutes)
+        time += QStringLiteral(":%1").arg(t.tm_sec, 2, 10, QLatin1Char('0'));
+    return time + QLatin1Char('\n') + date;
 }
+
+bool isClockStep(double step) { return step * 86400.0 >= kOneSecond && step < kOneDay; }
+
+namespace {
+// The steps of a clock, in seconds.
+constexpr double kClockSteps[] = {1,    2,    5,    10,   15,    30,    60,    120,   300,
+                                  600,  900,  1800, 3600, 7200, 10800, 21600, 43200, 86400};
+} // namespace
+
+double clockStep(double step)
+{
+    if (!isClockStep(step))
+        return step;
+    // The nearest on a logarithmic scale keeps about the ticks asked for.
+    const double seconds = step * 86400.0;
+    double best = kClockSteps[0];
+    for (double s : kClockSteps)
+        if (std::fabs(std::log(s / seconds)) < std::fabs(std::log(best / seconds)))
+            best = s;
+    return best / 86400.0;
+}
+
+double coarserClockStep(double step)
+{
+    for (double s : kClockSteps)
+        if (s > step * 86400.0 * (1.0 + 1e-6))
+            return s / 86400.0;
+    return coarserStep(step, 0.0);
+}
+
+double coarserStep(double step, double userStep)
+{
+    // stepFor gives the 1-2-5 step at or below its argument: 2.6 times a
+    // 1-2-5 step lies just above the next one.
+    if (userStep > 0.0)
+        return userStep * viewrect_detail::stepFor(std::round(step / userStep) * 2.6);
+    return viewrect_detail::stepFor(step * 2.6);
+}
+
+bool spansKeepApart(std::vector<std::pair<int, int>> spans, int gap)
+{
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first - spans[i - 1].second - 1 < gap)
+            return false;
+    return true;
+}
+
+int shiftInside(int start, int size, int room) { return std::max(0, std::min(start, room - size)); }
 
 } // namespace ticklabels

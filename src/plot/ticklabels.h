@@ -93,8 +93,30 @@ inline bool hasDateText(double mjd) { return mjd >= kFirstDateMjd && mjd < kEndD
 
 // The calendar label of a tick on a date axis: a time of day when every x
 // lies in [0, 1]; the date and the time to milliseconds on two lines when
-// ticks are less than a second apart; else the date "Mmm dd, yyyy". Values
-// outside [40587, 88069) read "Out of bounds".
+// ticks are less than a second apart; the time of day ("hh:mm", or
+// "hh:mm:ss" when the step is not whole minutes) over the date when they
+// are less than a day apart; else the date "Mmm dd, yyyy". Values outside
+// [40587, 88069) read "Out of bounds".
 QString dateLabel(double mjd, double step, bool timeOfDay);
+
+// Whether a step in days lies between a second and a day, where a date
+// axis reads the time of day.
+bool isClockStep(double step);
+// The step of a date axis read on the clock: the one of 1, 2, 5, 10, 15
+// and 30 seconds or minutes, 1, 2, 3, 6 and 12 hours and a day nearest to
+// step; step itself outside isClockStep().
+double clockStep(double step);
+// The next of those steps above step; beyond a day the next 1-2-5 step.
+double coarserClockStep(double step);
+// The next coarser step of a tick grid: the next 1-2-5 step, or on the
+// grid of a user's step (userStep > 0) its next 1-2-5 multiple.
+double coarserStep(double step, double userStep);
+
+// Label extents along one axis, first and last pixel: whether neighbours
+// leave at least gap pixels between them.
+bool spansKeepApart(std::vector<std::pair<int, int>> spans, int gap);
+// The start of an extent of length size moved inside [0, room) as far as
+// it fits (at 0 when it is longer than the room).
+int shiftInside(int start, int size, int room);
 
 } // namespace ticklabels

@@ -54,8 +54,10 @@ TEST_P(LogAxisPicture, NothingLeavesItsPlace)
     EXPECT_EQ(countColour(img, img.rect(), kGrid), countColour(img, area, kGrid)) << "a grid line outside the area";
 
     // Decade labels below the x axis: within the width of the area and
-    // its labels, nowhere left of the y axis.
-    const QRect below = boundsWhere(img, QRect(0, area.bottom() + 1, img.width(), img.height()), isLabelColour);
+    // its labels, nowhere left of the y axis. (The label of the lowest y
+    // decade, centred on the axis, reaches half a line below it.)
+    const int clear = area.bottom() + p->tickFontHeight() / 2 + 2;
+    const QRect below = boundsWhere(img, QRect(0, clear, img.width(), img.height()), isLabelColour);
     ASSERT_FALSE(below.isNull()) << "x decade labels";
     EXPECT_GE(below.left(), area.left() - 20);
     // Decade labels left of the y axis: along the axis, not under it.

@@ -206,7 +206,8 @@ TEST(Redraw, BackgroundAndFrameAsThePainterDrawsThem)
     }
 }
 
-TEST(Redraw, TickLabelsShrinkOnlyForThisRedraw)
+// Crowded x labels keep the user's size: fewer ticks are labelled instead.
+TEST(Redraw, CrowdedTickLabelsKeepTheirSize)
 {
     // The height of the tick labels drawn below the x axis and left of the
     // y axis, told apart by their colour.
@@ -224,21 +225,28 @@ TEST(Redraw, TickLabelsShrinkOnlyForThisRedraw)
         return Heights{below.height(), left.height()};
     };
     auto roomy = framedPlot(900, 400);
-    PlotProbe::tickFont(roomy).setPointSize(9);
+    roomy->tickFontSize(9, SET);
     roomy->setXTickGranularity(2);
     const Heights normal = labelHeights(*roomy);
     ASSERT_GT(normal.x, 0);
 
     auto p = framedPlot(160, 400); // labels crowd on a narrow axis
-    PlotProbe::tickFont(p).setPointSize(9);
+    p->tickFontSize(9, SET);
     p->setXTickGranularity(0.5);
     const Heights crowded = labelHeights(*p);
-    EXPECT_LT(crowded.x, normal.x) << "the x labels were drawn smaller";
-    EXPECT_EQ(p->tickFont().pointSize(), 9) << "for this redraw only";
-    EXPECT_GE(crowded.y, normal.y) << "the y labels keep the user's size";
-    PlotProbe::tickFont(p).setPointSize(5);
-    p->refreshPixmap();
-    EXPECT_EQ(p->tickFont().pointSize(), 5);
+    EXPECT_EQ(crowded.x, normal.x) << "the x labels keep the user's size";
+    EXPECT_EQ(crowded.y, normal.y);
+    EXPECT_EQ(p->tickFont().pointSize(), 9);
+    // Fewer labels than ticks, on multiples of the user's step.
+    const auto& labels = p->drawnTickLabels(0);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_LT(int(labels.size()), p->view().xTicks.count);
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GT(labels[i].box.left(), labels[i - 1].box.right() + 1) << "labels run together";
+    for (const auto& l : labels) {
+        const double v = l.text.toDouble();
+        EXPECT_NEAR(v / 0.5, std::round(v / 0.5), 1e-9) << l.text.toStdString();
+    }
 }
 
 TEST(Redraw, FrameAndInsideColour)
