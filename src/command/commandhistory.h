@@ -7,9 +7,10 @@
 
 #include <vector>
 
-// The longest command a console takes (characters). A longer line is no
-// command: it is not carried out and enters no history.
-inline constexpr qsizetype kMaxCommandLength = 65536;
+// The longest command a console takes (characters), from its input line or
+// a script. A longer line is no command: it is not carried out and enters no
+// history.
+inline constexpr qsizetype kMaxCommandLength = qsizetype(1) << 20;
 
 class CommandHistory {
 public:

@@ -408,21 +408,20 @@ TEST_F(Dispatcher, EveryPatternInOrder)
 TEST_F(Dispatcher, NumbersOfManyDigitsAreReadAtOnce)
 {
     const QString digits3000 = QStringLiteral("1") + QString(2999, QLatin1Char('0'));
-    // Two of them still fit in the longest command.
-    const QString digitsMany = QStringLiteral("1") + QString(29999, QLatin1Char('0'));
+    const QString digits100000 = QStringLiteral("1") + QString(99999, QLatin1Char('0'));
     const struct {
         QString line;
         QString expected;
     } cases[] = {
         {"crop 1 " + digits3000, "crop([1,inf],{1,ALL})"},
-        {"crop 1 " + digitsMany + " C1", "crop([1,inf],{1,0})"},
-        {"crop -" + digitsMany + " 0 1 " + digitsMany + " all", "crop([-inf,0,1,inf],{1,ALL})"},
-        {"crop " + digitsMany + " junk",
-         "!Command Info: The command \"crop " + digitsMany + " junk\" is not properly formatted."},
-        {"norm 0 " + digitsMany, "norm(0,inf,{1,ALL})"},
-        {"spanx 0 " + digitsMany,
+        {"crop 1 " + digits100000 + " C1", "crop([1,inf],{1,0})"},
+        {"crop -" + digits100000 + " 0 1 " + digits100000 + " all", "crop([-inf,0,1,inf],{1,ALL})"},
+        {"crop " + digits100000 + " junk",
+         "!Command Info: The command \"crop " + digits100000 + " junk\" is not properly formatted."},
+        {"norm 0 " + digits100000, "norm(0,inf,{1,ALL})"},
+        {"spanx 0 " + digits100000,
          "!Error (spanx): The range 0 to inf is not one of numbers. The view was not changed."},
-        {"mark " + digitsMany, "addvmarker(\"" + digitsMany + "\")"},
+        {"mark " + digits100000, "addvmarker(\"" + digits100000 + "\")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.left(40).toStdString());
@@ -492,17 +491,17 @@ TEST_F(Dispatcher, ScriptNamedByTheFirstWord)
 
 TEST_F(Dispatcher, LongLinesAndBinaryNoiseNeitherCrashNorRunAnything)
 {
-    const QString longTitle = QString(kMaxCommandLength - 6, QLatin1Char('x'));
+    const QString longTitle = QString(100000, QLatin1Char('x'));
     ConsoleProbe::Result r = probe.run(QStringLiteral("title ") + longTitle);
     ASSERT_EQ(r.calls.size(), 1);
-    EXPECT_EQ(r.calls.first().size(), qsizetype(kMaxCommandLength - 6 + 9));
+    EXPECT_EQ(r.calls.first().size(), qsizetype(100000 + 9));
 
     // A long run of digits in a grammar with nested repetitions.
     r = probe.run(QStringLiteral("crop 1 ") + QString(50000, QLatin1Char('7')) + QStringLiteral(" x"));
     EXPECT_TRUE(r.calls.isEmpty());
     EXPECT_TRUE(r.printed.startsWith(QStringLiteral("Command Info: The command \"crop 1 7777")));
 
-    r = probe.run(QString(kMaxCommandLength, QLatin1Char('z')));
+    r = probe.run(QString(100000, QLatin1Char('z')));
     EXPECT_TRUE(r.calls.isEmpty());
     EXPECT_EQ(r.printed, QStringLiteral("Command not found."));
 
