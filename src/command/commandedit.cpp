@@ -336,6 +336,8 @@ void CommandEdit::command(const QString& text, bool addToHistory)
     // loop the command runs (a dialog it opens), so the console reads as
     // always.
     writeEcho();
+    if (refusedAsTooLong(text))
+        return;
     m_echo = text;
     QMetaObject::invokeMethod(this, &CommandEdit::writeEcho, Qt::QueuedConnection);
     if (addToHistory)
@@ -359,16 +361,46 @@ void CommandEdit::on_returnPressed()
         c.insertText(QStringLiteral("\n"));
         setTextCursor(c);
         line = document()->findBlockByNumber(m_promptBlock).text().mid(kPromptLength);
-        m_history.add(line);
-        logCommand(line);
+        if (line.size() <= kMaxCommandLength) {
+            m_history.add(line);
+            logCommand(line);
+        }
         c = textCursor();
         c.insertText(kPrompt);
         setTextCursor(c);
         recordPromptPosition();
         scrollToLeft();
     }
+    if (refusedAsTooLong(line))
+        return;
     if (dispatch(line))
         runPendingCall();
+}
+
+bool CommandEdit::refusedAsTooLong(const QString& line)
+{
+    if (line.size() <= kMaxCommandLength)
+        return false;
+    // Its start tells which line it was; the rest would cost a layout.
+    transcript(tr("Error: The command \"%1...\" is %2 characters long, and a command is at most %3: it was not "
+                  "carried out.")
+                   .arg(line.left(40).simplified(), QString::number(line.size()),
+                        QString::number(kMaxCommandLength)));
+    return true;
+}
+
+bool CommandEdit::inputTakes(qsizetype added)
+{
+    const QTextCursor c = textCursor();
+    const qsizetype selected = c.blockNumber() == m_promptBlock ? c.selectionEnd() - c.selectionStart() : 0;
+    const qsizetype length = document()->findBlockByNumber(m_promptBlock).length() - 1 - kPromptLength;
+    if (length - selected + added <= kMaxCommandLength)
+        return true;
+    transcript(tr("Error: The input line would be %1 characters long, and a command is at most %2: nothing was "
+                  "added to it.")
+                   .arg(length - selected + added)
+                   .arg(kMaxCommandLength));
+    return false;
 }
 
 void CommandEdit::insertBreak()
@@ -553,8 +585,11 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
             recallHistory(false);
         return;
     default:
-        if (!event->text().isEmpty() && event->text().at(0).isPrint())
+        if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
             moveToInput();
+            if (!inputTakes(event->text().size()))
+                return;
+        }
         break;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -578,6 +613,10 @@ void CommandEdit::inputMethodEvent(QInputMethodEvent* event)
     if (!event->commitString().isEmpty() || !event->preeditString().isEmpty()) {
         restrictSelectionToInput();
         moveToInput();
+        if (!inputTakes(event->commitString().size())) {
+            event->ignore();
+            return;
+        }
     }
     QPlainTextEdit::inputMethodEvent(event);
 }
@@ -746,6 +785,22 @@ void CommandEdit::pasteText(const QString& text)
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList pieces = lines.split(afterBreak, Qt::SkipEmptyParts);
+    // All or nothing: every line a command, the last one's text within what
+    // the input line takes.
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].endsWith(QLatin1Char('\n'))) {
+            restrictSelectionToInput();
+            if (!inputTakes(pieces[i].size()))
+                return;
+        } else if (pieces[i].size() - 1 > kMaxCommandLength) {
+            transcript(tr("Error: Line %1 of the text pasted is %2 characters long, and a command is at most %3: "
+                          "nothing was pasted.")
+                           .arg(i + 1)
+                           .arg(pieces[i].size() - 1)
+                           .arg(kMaxCommandLength));
+            return;
+        }
+    }
 
     bool emitted = false;
     for (auto it = pieces.crbegin(); it != pieces.crend(); ++it) {

@@ -270,7 +270,15 @@ private:
     void recallHistory(bool previous);
     void completeFileName();
     void endCompletion();
+    // A paste is taken whole or not at all: every line it holds a command
+    // (kMaxCommandLength), the input line it adds to no longer than one.
     void pasteText(const QString& text);
+    // Whether the input line takes `added` more characters in place of its
+    // selection; when not, says why.
+    bool inputTakes(qsizetype added);
+    // Says why a line longer than a command may be is not carried out
+    // (nor echoed, logged or added to the history); false for any other.
+    bool refusedAsTooLong(const QString& line);
     QString selectionWithoutPrompts() const;
 
     std::function<void()> m_pendingCall;

@@ -27,7 +27,7 @@ QString decodeText(const QByteArray& bytes)
 void CommandHistory::add(const QString& line)
 {
     const QString entry = line.trimmed();
-    if (entry.isEmpty())
+    if (entry.isEmpty() || entry.size() > kMaxCommandLength)
         return;
     if (!m_entries.isEmpty() && entry == m_entries.first()) {
         m_entries.removeFirst();

@@ -7,6 +7,11 @@
 
 #include <vector>
 
+// The longest command a console takes (characters), from its input line or
+// a script. A longer line is no command: it is not carried out and enters no
+// history.
+inline constexpr qsizetype kMaxCommandLength = qsizetype(1) << 20;
+
 class CommandHistory {
 public:
     // limit: the most entries the list keeps (the setting "history" plus one).
@@ -16,7 +21,8 @@ public:
     void setLimit(int limit) { m_limit = limit; }
     int limit() const { return m_limit; }
 
-    // Adds a line (trimmed; blank lines are ignored). A line equal to the
+    // Adds a line (trimmed; blank lines and lines longer than
+    // kMaxCommandLength are ignored). A line equal to the
     // oldest entry moves that entry to the newest end; a line equal to the
     // newest entry is not added again.
     void add(const QString& line);

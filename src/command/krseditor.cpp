@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
@@ -83,19 +84,38 @@ ScriptRead readScript(const QString& path)
     return r;
 }
 
-// The longest line of a text: its number (from 1) and length.
-std::pair<qsizetype, qsizetype> longestLine(const QString& text)
+// Whether a character of inserted text ends a line: the editor starts a new
+// line at each of these (CR LF being one).
+bool endsLine(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator
+           || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+// The longest line of a text: its number (from 1) and length. The text's
+// first line follows `before` characters of a line, its last one is
+// followed by `after` (a text put into the middle of a line).
+std::pair<qsizetype, qsizetype> longestLine(const QString& text, qsizetype before = 0, qsizetype after = 0)
 {
     std::pair<qsizetype, qsizetype> longest{1, 0};
     qsizetype number = 1;
-    for (qsizetype start = 0; start <= text.size(); ++number) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        if (end - start > longest.second)
-            longest = {number, end - start};
-        start = end + 1;
+    qsizetype length = before;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!endsLine(c)) {
+            ++length;
+            continue;
+        }
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        if (length > longest.second)
+            longest = {number, length};
+        ++number;
+        length = 0;
     }
+    length += after;
+    if (length > longest.second)
+        longest = {number, length};
     return longest;
 }
 
@@ -125,6 +145,47 @@ KRSEdit::KRSEdit(QWidget* parent) : kro::TextPaste<QPlainTextEdit>(parent)
     mono.setStyleHint(QFont::TypeWriter);
     setFont(mono);
     new KRSHighlighter(document());
+}
+
+QString KRSEdit::pasteRefusal(const QTextCursor& at, const QString& text) const
+{
+    const QTextBlock first = document()->findBlock(at.selectionStart());
+    const QTextBlock last = document()->findBlock(at.selectionEnd());
+    const auto [line, length] = longestLine(text, at.selectionStart() - first.position(),
+                                            last.position() + last.length() - 1 - at.selectionEnd());
+    if (length <= KRSEditor::kMaxLineLength)
+        return QString();
+    return tr("The text is not pasted: line %1 of the script would hold %2 characters, more than the editor takes "
+              "in one line (%3). A script holds one command per line.")
+        .arg(first.blockNumber() + line)
+        .arg(length)
+        .arg(KRSEditor::kMaxLineLength);
+}
+
+bool KRSEdit::takesPaste(const QString& text)
+{
+    const QString why = pasteRefusal(textCursor(), text);
+    if (why.isNull())
+        return true;
+    Q_EMIT pasteRefused(why);
+    return false;
+}
+
+void KRSEdit::dropEvent(QDropEvent* event)
+{
+    // Text moved within the editor leaves its place before it is put in:
+    // a drop that would be refused is refused before anything moves.
+    const QMimeData* data = event->mimeData();
+    if (data && data->hasText()) {
+        const QString why = pasteRefusal(cursorForPosition(event->position().toPoint()), data->text());
+        if (!why.isNull()) {
+            event->ignore();
+            // Said once the drag is over: no dialog inside its event loop.
+            QMetaObject::invokeMethod(this, [this, why] { Q_EMIT pasteRefused(why); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    kro::TextPaste<QPlainTextEdit>::dropEvent(event);
 }
 
 void KRSEdit::commentSelection(int mode)
@@ -190,6 +251,7 @@ KRSEditor::KRSEditor(const QString& file)
     setCentralWidget(m_tabs);
     connect(m_tabs, &TabWidgetEx::newClicked, this, &KRSEditor::on_new);
     connect(m_tabs, &TabWidgetEx::closeClicked, this, &KRSEditor::on_closeTab);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { lookAtDisk(currentEdit()); });
     buildMenus();
     if (file.isNull())
         on_new();
@@ -199,6 +261,7 @@ KRSEditor::KRSEditor(const QString& file)
 
 KRSEditor::~KRSEditor()
 {
+    const Asking asking(m_asking);
     for (int i = 0; !m_askedAtExit && i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
@@ -213,10 +276,13 @@ KRSEditor::~KRSEditor()
     }
     for (int i = 0; i < m_tabs->count(); ++i)
         kro::dropUnsavedScript(edit(i));
+    // The tabs go after this editor's own state.
+    disconnect(m_tabs, nullptr, this, nullptr);
 }
 
 bool KRSEditor::askToSaveAll()
 {
+    const Asking asking(m_asking);
     for (int i = 0; i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
@@ -392,6 +458,7 @@ KRSEdit* KRSEditor::addTab(const QString& label)
 {
     auto* tab = new KRSEdit(m_tabs);
     m_tabs->addTab(tab, label);
+    connect(tab, &KRSEdit::pasteRefused, this, &KRSEditor::reportError);
     connect(tab->document(), &QTextDocument::contentsChange, this,
             [this, tab](int position, int removed, int added) { followChange(tab, position, removed, added); });
     return tab;
@@ -432,6 +499,7 @@ void KRSEditor::loadFileContents() { loadFileContents(QString()); }
 
 void KRSEditor::loadFileContents(const QString& path)
 {
+    const Asking asking(m_asking);
     const QFileInfo info(path);
     if (info.isFile() && info.size() > kMaxScriptBytes) {
         reportError(tr("%1 is not opened: a script of %2 MB is larger than the editor takes (%3 MB).")
@@ -493,6 +561,11 @@ void KRSEditor::on_textChanged()
         tab = currentEdit();
     if (!tab)
         return;
+    markModified(tab);
+}
+
+void KRSEditor::markModified(KRSEdit* tab)
+{
     const int index = m_tabs->indexOf(tab);
     if (index >= 0 && !m_tabs->tabText(index).endsWith(QLatin1Char('*')))
         m_tabs->setTabText(index, m_tabs->tabText(index) + QLatin1Char('*'));
@@ -516,13 +589,80 @@ bool KRSEditor::saveTo(KRSEdit* tab, const QString& path, QByteArray* onDisk)
     return true;
 }
 
-bool KRSEditor::changedOnDisk(KRSEdit* tab) const
+bool KRSEditor::changedOnDisk(KRSEdit* tab)
 {
-    const TabState state = m_state.value(tab);
+    TabState& state = m_state[tab];
     if (state.onDisk.isEmpty())
         return false;
     const ScriptRead now = readScript(state.path);
-    return now.read && hashOf(now.bytes) != state.onDisk;
+    if (!now.read)
+        return false;
+    const QByteArray hash = hashOf(now.bytes);
+    if (hash == state.onDisk)
+        return false;
+    state.seen = hash;
+    return true;
+}
+
+bool KRSEditor::fileGone(KRSEdit* tab) const
+{
+    const TabState state = m_state.value(tab);
+    return !state.onDisk.isEmpty() && !QFileInfo::exists(state.path);
+}
+
+void KRSEditor::lookAtDisk(KRSEdit* tab)
+{
+    if (!tab || m_asking > 0 || !isVisible() || m_state.value(tab).onDisk.isEmpty())
+        return;
+    const Asking asking(m_asking);
+    const QString path = pathOf(tab);
+    if (fileGone(tab)) {
+        TabState& state = m_state[tab];
+        if (state.gone)
+            return;
+        // Its text is now the only copy: unsaved, kept as any unsaved text.
+        state.gone = true;
+        markModified(tab);
+        statusBar()->showMessage(
+            tr("%1 is no longer on disk (deleted, moved or renamed). The editor keeps its text; Save asks where to "
+               "write it.")
+                .arg(path));
+        return;
+    }
+    m_state[tab].gone = false;
+    const QByteArray seen = m_state.value(tab).seen;
+    if (!changedOnDisk(tab) || m_state.value(tab).seen == seen)
+        return;
+    if (!isModified(tab)) {
+        if (reloadFromDisk(tab))
+            statusBar()->showMessage(tr("%1 was changed on disk and was read again (Undo brings back the text "
+                                        "the editor had).")
+                                         .arg(path));
+        return;
+    }
+    switch (askAboutDiskChange(tab)) {
+    case DiskChange::Replace:
+        writeTab(tab, path);
+        break;
+    case DiskChange::Reload:
+        reloadFromDisk(tab);
+        break;
+    case DiskChange::Cancel:
+        break;
+    }
+}
+
+void KRSEditor::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    lookAtDisk(currentEdit());
+}
+
+void KRSEditor::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        lookAtDisk(currentEdit());
 }
 
 KRSEditor::DiskChange KRSEditor::askAboutDiskChange(KRSEdit* tab)
@@ -568,6 +708,7 @@ bool KRSEditor::reloadFromDisk(KRSEdit* tab)
     TabState& state = m_state[tab];
     state.modified = false;
     state.onDisk = hashOf(script.bytes);
+    state.seen.clear();
     setLabel(tab, QFileInfo(path).fileName());
     holdUnsavedText(tab);
     return true;
@@ -579,6 +720,10 @@ bool KRSEditor::on_saveFile()
     if (!tab)
         return false;
     if (isUntitled(tab))
+        return on_saveFileAs();
+    const Asking asking(m_asking);
+    // A file deleted or moved away is not made again unasked.
+    if (fileGone(tab))
         return on_saveFileAs();
     const QString path = pathOf(tab).isEmpty() ? getScriptsPath() : pathOf(tab);
     // Nothing is written before the user has answered.
@@ -593,6 +738,11 @@ bool KRSEditor::on_saveFile()
             return false;
         }
     }
+    return writeTab(tab, path);
+}
+
+bool KRSEditor::writeTab(KRSEdit* tab, const QString& path)
+{
     QByteArray onDisk;
     if (!saveTo(tab, path, &onDisk))
         return false;
@@ -600,7 +750,9 @@ bool KRSEditor::on_saveFile()
     TabState& state = m_state[tab];
     state.modified = false;
     state.untitled = false;
+    state.gone = false;
     state.onDisk = onDisk;
+    state.seen.clear();
     holdUnsavedText(tab);
     return true;
 }
@@ -610,6 +762,7 @@ bool KRSEditor::on_saveFileAs()
     KRSEdit* tab = currentEdit();
     if (!tab)
         return false;
+    const Asking asking(m_asking);
     QString name = kro::prompter().getSaveFileName(this, tr("Save As"), startFolder(tab), tr("KroScript (*.krs)"));
     if (name.isEmpty())
         return false;
@@ -652,6 +805,7 @@ void KRSEditor::on_closeTab()
     KRSEdit* tab = currentEdit();
     if (!tab)
         return;
+    const Asking asking(m_asking);
     // A tab whose save was asked for but failed stays open.
     if (isModified(tab) && !askToSave(tab))
         return;

@@ -56,10 +56,22 @@ public:
     // the cursor's line. The rest of each line stays as it is.
     void commentSelection(int mode);
 
+Q_SIGNALS:
+    // A paste or drop was refused, and why.
+    void pasteRefused(const QString& why);
+
 protected:
     // ">" completing "-->" at the start of a line makes it a comment line;
     // Backspace right after the blank of "--> " makes it a normal line.
     void keyPressEvent(QKeyEvent* event) override;
+    // A paste or drop that would make a line longer than the editor takes
+    // (KRSEditor::kMaxLineLength) is refused and the text stays as it was.
+    bool takesPaste(const QString& text) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Why text put in at the cursor (over its selection) is refused, or null.
+    QString pasteRefusal(const QTextCursor& at, const QString& text) const;
 };
 
 class KRSEditor : public QMainWindow {
@@ -101,6 +113,10 @@ public:
     // a minute to open). A script is a file of command lines.
     static constexpr qsizetype kMaxLineLength = 32768;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 public Q_SLOTS:
     // Loads a script into a tab (the current one when it is empty).
     void loadFileContents(const QString& path);
@@ -140,6 +156,20 @@ private:
         // A hash of the file's bytes as the tab last read or wrote them;
         // empty while the tab has no file of its own.
         QByteArray onDisk;
+        // A hash of other bytes found in the file since: a change already
+        // reloaded, asked about or said.
+        QByteArray seen;
+        // Its file was found deleted or moved away (and that was said).
+        bool gone = false;
+    };
+    // Counts the flows that ask or switch tabs themselves (a save, a close,
+    // the end): no look at the disk comes between.
+    struct Asking {
+        explicit Asking(int& n) : count(n) { ++count; }
+        ~Asking() { --count; }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+        int& count;
     };
     enum class DiskChange { Replace, Reload, Cancel };
     void buildMenus();
@@ -150,8 +180,19 @@ private:
     // the hash of what was written in *onDisk.
     bool saveTo(KRSEdit* tab, const QString& path, QByteArray* onDisk);
     // Whether the tab's file now holds other bytes than the tab last read
-    // or wrote (a file that is gone holds nothing to lose).
-    bool changedOnDisk(KRSEdit* tab) const;
+    // or wrote (a file that is gone holds nothing to lose); those are then
+    // the ones seen.
+    bool changedOnDisk(KRSEdit* tab);
+    // Whether the file the tab read or wrote is no longer there.
+    bool fileGone(KRSEdit* tab) const;
+    // A tab or the window shown again: a file changed on disk is read again
+    // into a tab without unsaved changes (and that is said), asked about
+    // as a save asks in one with them; a file deleted or moved away is
+    // said and its text becomes unsaved. Each change once.
+    void lookAtDisk(KRSEdit* tab);
+    // Writes the tab to its file and takes that as what the disk holds.
+    bool writeTab(KRSEdit* tab, const QString& path);
+    void markModified(KRSEdit* tab);
     // Asks what a save is to do with a file changed on disk.
     DiskChange askAboutDiskChange(KRSEdit* tab);
     // Replaces the tab's text with its file as it is now, as one edit that
@@ -184,4 +225,5 @@ private:
     RecentFilesMenu* m_recent = nullptr;
     QHash<KRSEdit*, TabState> m_state;
     bool m_askedAtExit = false;
+    int m_asking = 0;
 };

@@ -6,6 +6,8 @@
 // non-comment line (the dots removed, nothing inserted); "%N" is the N-th
 // token of the call ("%0" the script name as written, "%1" the first
 // argument), replaced over the whole text before the lines are split.
+#include "command/commandhistory.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,7 @@ QString scriptTextFromBytes(const QByteArray& bytes);
 // The longest command a script may hand to the console, and the most text a
 // script may hold with its arguments put in. A script that calls itself with
 // its argument doubled would otherwise grow a line until memory runs out.
-inline constexpr qsizetype kMaxScriptLineLength = qsizetype(1) << 20;
+inline constexpr qsizetype kMaxScriptLineLength = kMaxCommandLength;
 inline constexpr qsizetype kMaxScriptTextLength = qsizetype(1) << 25;
 
 struct ScriptSubstitution {

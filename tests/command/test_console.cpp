@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -474,6 +475,142 @@ TEST_F(Console, PasteRunsCompleteLinesAsAScript)
     EXPECT_EQ(lastLine(), "> x<cmdend>y");
     ASSERT_EQ(items.count(), 1);
     EXPECT_EQ(items.at(0).first().toString(), "title a<cmdend>b");
+}
+
+// The input line takes no more than the longest command, whatever puts text
+// into it; what it refuses it says, and leaves the line as it was.
+TEST_F(Console, TheInputLineTakesNoMoreThanTheLongestCommand)
+{
+    QSignalSpy items(&console, &CommandEdit::scriptItem);
+    const qsizetype room = kMaxCommandLength - 6;  // after "title "
+    const QString fill(room, QLatin1Char('x'));
+    const auto clip = [](const QString& text) { QApplication::clipboard()->setText(text); };
+    const struct {
+        const char* what;
+        std::function<void()> put;
+        QString inputAfter;  // null: refused, the line stays "title "
+        qsizetype length;    // the length refused
+    } cases[] = {
+        {"a paste that fills it",
+         [&] {
+             clip(fill);
+             key(Qt::Key_V, Qt::ControlModifier);
+         },
+         "title " + fill, 0},
+        {"a paste one character longer",
+         [&] {
+             clip(fill + "x");
+             key(Qt::Key_V, Qt::ControlModifier);
+         },
+         QString(), kMaxCommandLength + 1},
+        {"a paste of ten megabytes from the menu",
+         [&] {
+             clip(QString(10 << 20, QLatin1Char('y')));
+             console.paste();
+         },
+         QString(), 6 + (10 << 20)},
+        {"a paste over a selection of the line",
+         [&] {
+             place(0, 2, 0, 8);
+             clip(QString(kMaxCommandLength, QLatin1Char('z')));
+             key(Qt::Key_V, Qt::ControlModifier);
+         },
+         QString(kMaxCommandLength, QLatin1Char('z')), 0},
+        {"a key typed into a full line",
+         [&] {
+             clip(fill);
+             console.paste();
+             type("x");
+         },
+         "title " + fill, kMaxCommandLength + 1},
+        {"an input method's text into a full line",
+         [&] {
+             clip(fill);
+             console.paste();
+             QInputMethodEvent event;
+             event.setCommitString("x");
+             QApplication::sendEvent(&console, &event);
+         },
+         "title " + fill, kMaxCommandLength + 1},
+        {"a drop",
+         [&] {
+             QMimeData data;
+             data.setText(fill + "x");
+             const QPoint at = console.cursorRect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(console.viewport(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(console.viewport(), &drop);
+         },
+         QString(), kMaxCommandLength + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.clear();
+        type("title ");
+        c.put();
+        const QStringList now = lines();
+        EXPECT_EQ(now.last(), "> " + (c.inputAfter.isNull() ? QStringLiteral("title ") : c.inputAfter));
+        if (c.length == 0) {
+            EXPECT_EQ(now.size(), 1);
+            continue;
+        }
+        ASSERT_EQ(now.size(), 2);
+        EXPECT_EQ(now[0], QStringLiteral("> Error: The input line would be %1 characters long, and a command is at "
+                                         "most %2: nothing was added to it.")
+                              .arg(c.length)
+                              .arg(kMaxCommandLength));
+    }
+
+    // A paste of lines is taken whole or not at all.
+    console.clear();
+    clip("rescale\n" + QString(kMaxCommandLength + 1, QLatin1Char('x')) + "\ntitle a\n");
+    console.paste();
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("> Error: Line 2 of the text pasted is %1 characters long, and a "
+                                                   "command is at most %2: nothing was pasted.")
+                                        .arg(kMaxCommandLength + 1)
+                                        .arg(kMaxCommandLength),
+                                    "> "}));
+    EXPECT_EQ(items.count(), 0);
+}
+
+// A command longer than a command may be (from a script, the program, or
+// an input line that grew past the bound) is said and left: it is not
+// carried out, echoed, logged or kept in the history.
+TEST_F(Console, ACommandTooLongIsNotCarriedOut)
+{
+    kro::test::ConsoleProbe probe(console);
+    const auto said = [](qsizetype length) {
+        return QStringLiteral("Error: The command \"title %1...\" is %2 characters long, and a command is at most "
+                              "%3: it was not carried out.")
+            .arg(QString(34, QLatin1Char('t')))
+            .arg(length)
+            .arg(kMaxCommandLength);
+    };
+    // Not echoed: the message names its start.
+    console.clear();
+    const auto r = probe.run("title " + QString(2000000, QLatin1Char('t')), true);
+    EXPECT_TRUE(r.calls.isEmpty());
+    EXPECT_EQ(r.executed, 0);
+    EXPECT_EQ(lines(), (QStringList{"> " + said(2000006), "> "}));
+    EXPECT_TRUE(console.history().isEmpty());
+
+    // Typed: the line grew past the bound by a way that is not checked
+    // (here the document itself).
+    QSignalSpy titles(&console, &CommandEdit::title);
+    console.clear();
+    QTextCursor end(console.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText("title " + QString(kMaxCommandLength - 5, QLatin1Char('t')));
+    key(Qt::Key_Return);
+    EXPECT_EQ(titles.count(), 0);
+    EXPECT_TRUE(console.history().isEmpty());
+    EXPECT_EQ(lines().at(1), "> " + said(kMaxCommandLength + 1));
+    // The longest command is carried out.
+    console.clear();
+    const QString longest = "title " + QString(kMaxCommandLength - 6, QLatin1Char('t'));
+    EXPECT_EQ(probe.run(longest, true).calls.size(), 1);
+    EXPECT_EQ(console.history().entries(), QStringList{longest});
 }
 
 TEST_F(Console, PasteInsertsTheClipboardsTextAndNothingWhenItHoldsNone)

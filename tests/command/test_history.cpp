@@ -123,6 +123,28 @@ TEST(CommandHistory, FileRoundTripKeepsAnyCharacter)
     EXPECT_EQ(latin.entries(), QStringList{QStringLiteral("title café")});
 }
 
+// A line longer than a command may be is no command: it enters no history,
+// neither as it is added nor from a file, and a save leaves it out of the
+// file it merges with.
+TEST(CommandHistory, LinesLongerThanACommandStayOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.hist");
+    const QByteArray longest(kMaxCommandLength, 'y');
+    const QByteArray tooLong(kMaxCommandLength + 1, 'x');
+    writeFile(path, "a\n" + tooLong + "\nb\n" + longest + "\n");
+    CommandHistory h;
+    ASSERT_TRUE(h.load(path));
+    EXPECT_EQ(h.entries(), (QStringList{"a", "b", QString::fromLatin1(longest)}));
+    h.add(QString::fromLatin1(tooLong));
+    h.add(QStringLiteral("  %1  ").arg(QString::fromLatin1(longest.left(kMaxCommandLength - 1))));  // blanks do not count
+    h.add("c");
+    EXPECT_EQ(h.entries(), (QStringList{"a", "b", QString::fromLatin1(longest),
+                                        QString::fromLatin1(longest.left(kMaxCommandLength - 1)), "c"}));
+    ASSERT_TRUE(h.save(path));
+    EXPECT_EQ(readFile(path), "a\nb\n" + longest + "\n" + longest.left(kMaxCommandLength - 1) + "\nc\n");
+}
+
 TEST(CommandHistory, LoadingAppliesTheLimitAndMissingFilesLeaveItEmpty)
 {
     QTemporaryDir dir;

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QMimeData>
+#include <QTabBar>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -338,7 +340,8 @@ TEST_F(ScriptEditor, AFailedSaveKeepsTheEdits)
     EXPECT_EQ(e.currentEdit()->toPlainText(), QStringLiteral("title kept"));
     EXPECT_EQ(tabLabels(e), QStringList{"new 1*"});
 
-    // A titled script whose file became unwritable: the same.
+    // A titled script whose file became unwritable: the same. (Its folder
+    // is gone: Save asks where, and the answer is where it was.)
     const QString path = kro::test::writeFile(file("gone/y.krs"), "title y");
     KRSEditor titled(path);
     type(titled, QStringLiteral("\nrescale"));
@@ -346,6 +349,7 @@ TEST_F(ScriptEditor, AFailedSaveKeepsTheEdits)
     QDir().rmdir(file("gone"));
     {
         kro::test::ScriptedPrompts prompts;
+        prompts->answerSaveFile(path);
         prompts->answerMessage(QMessageBox::Ok);
         titled.action(QStringLiteral("&Save"))->trigger();
     }
@@ -490,7 +494,7 @@ TEST_F(ScriptEditor, ASaveOverAChangeMadeOnDiskAsksFirst)
 }
 
 // What is not a change to lose saves without a question: the same bytes
-// written again, a file that is gone.
+// written again. (A file that is gone: Save asks where to write, below.)
 TEST_F(ScriptEditor, NoQuestionWhenNothingOnDiskWouldBeLost)
 {
     const QString path = kro::test::writeFile(file("a.krs"), "title a");
@@ -499,11 +503,45 @@ TEST_F(ScriptEditor, NoQuestionWhenNothingOnDiskWouldBeLost)
     kro::test::writeFile(path, "title a");  // rewritten, the same text
     e.action(QStringLiteral("&Save"))->trigger();
     EXPECT_EQ(kro::test::readFile(path), "title a\nrescale");
-    type(e, QStringLiteral("\nrescale"));
-    QFile::remove(path);
-    e.action(QStringLiteral("&Save"))->trigger();
-    EXPECT_EQ(kro::test::readFile(path), "title a\nrescale\nrescale");
     EXPECT_EQ(tabLabels(e), QStringList{"a.krs"});
+}
+
+// What the editor last wrote is what it compares the disk with: a change
+// made after its own Save or Save As is asked about at the next save.
+TEST_F(ScriptEditor, AChangeOnDiskAfterTheEditorsOwnSaveIsAskedAbout)
+{
+    const struct {
+        const char* how;
+        std::function<QString(KRSEditor&)> save;  // returns the file saved to
+    } saves[] = {
+        {"Save",
+         [](KRSEditor& e) {
+             e.action(QStringLiteral("&Save"))->trigger();
+             return e.pathOf(e.currentEdit());
+         }},
+        {"Save As",
+         [this](KRSEditor& e) {
+             kro::test::ScriptedPrompts prompts;
+             prompts->answerSaveFile(file("other.krs"));
+             e.action(QStringLiteral("Save &As..."))->trigger();
+             return file("other.krs");
+         }},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.how);
+        kro::test::ScriptedPrompts prompts;
+        KRSEditor e(kro::test::writeFile(file("c.krs"), "title a"));
+        type(e, QStringLiteral("\ntitle saved"));
+        const QString path = s.save(e);
+        ASSERT_EQ(kro::test::readFile(path), "title a\ntitle saved");
+        kro::test::writeFile(path, "title theirs");
+        type(e, QStringLiteral("\ntitle mine"));
+        prompts->answerDialog(answerDiskChange(QStringLiteral("Cancel"), path, "title theirs"));
+        e.action(QStringLiteral("&Save"))->trigger();
+        EXPECT_EQ(kro::test::readFile(path), "title theirs");
+        EXPECT_TRUE(e.isModified(e.currentEdit()));
+        prompts->answerMessage(QMessageBox::No);  // not saved as the editor goes
+    }
 }
 
 // The ends of the program and of the editor over a file changed on disk:
@@ -946,6 +984,212 @@ TEST_F(ScriptEditor, CopyAndCutTakeTheSelection)
         EXPECT_EQ(e.currentEdit()->toPlainText(), "x");
         EXPECT_EQ(QApplication::clipboard()->text(), "before");
     }
+}
+
+// A paste the editor would lay out for minutes (one line far longer than
+// it takes from a file) is refused with the reason such a file gets, and
+// the script stays as it was.
+TEST_F(ScriptEditor, APasteThatWouldMakeALineTooLongIsRefusedWithItsReason)
+{
+    const qsizetype limit = KRSEditor::kMaxLineLength;
+    const QString x(limit, QLatin1Char('x'));
+    const struct {
+        const char* what;
+        QString script;
+        int from, to;  // the cursor (and its selection's anchor)
+        QString pasted;
+        QString after;  // the script after the paste; null: refused
+        int line;
+        qsizetype length;
+    } cases[] = {
+        {"a line of the length taken", "", 0, 0, x, x, 0, 0},
+        {"one character more", "", 0, 0, x + "x", QString(), 1, limit + 1},
+        {"the line before the cursor counts", "title a\nab", 10, 10, x.left(limit - 1), QString(), 2, limit + 1},
+        {"the line after the cursor counts", "ab\ncd", 3, 3, "new\n" + x.left(limit - 1), QString(), 3, limit + 1},
+        {"the selection is replaced", "title a", 0, 7, x, x, 0, 0},
+        {"a selection over two lines", "abc\ndef", 1, 5, x.left(limit - 2), QString(), 1, limit + 1},
+        // Every break the editor makes a new line of ends one here.
+        {"CR LF, CR, LF and paragraph breaks", "", 0, 0, "a\r\n" + x + "\r" + x + "\n" + x + QChar(0x2029) + "b",
+         "a\n" + x + "\n" + x + "\n" + x + "\nb", 0, 0},
+        {"a line of ten megabytes", "title a\n", 8, 8, QString(10 << 20, QLatin1Char('y')), QString(), 2, 10 << 20},
+    };
+    const EditWay ways[] = {byAction("editPaste"), byKey("Ctrl+V", Qt::Key_V)};
+    for (const auto& c : cases)
+        for (const EditWay& way : ways) {
+            SCOPED_TRACE(std::string(c.what) + ", " + way.name);
+            kro::test::ScriptedPrompts prompts;
+            KRSEditor e(kro::test::writeFile(file("paste.krs"), c.script.toUtf8()));
+            showActive(e);
+            QTextCursor cursor(e.currentEdit()->document());
+            cursor.setPosition(c.from);
+            cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+            e.currentEdit()->setTextCursor(cursor);
+            QApplication::clipboard()->setText(c.pasted);
+            if (c.after.isNull())
+                prompts->answerMessage(QMessageBox::Ok);
+            way.act(e);
+            if (!c.after.isNull()) {
+                EXPECT_EQ(e.currentEdit()->toPlainText(), c.after);
+                EXPECT_TRUE(prompts->asked().empty());
+                prompts->answerMessage(QMessageBox::No);  // not saved as the editor goes
+                continue;
+            }
+            EXPECT_EQ(e.currentEdit()->toPlainText(), c.script);
+            EXPECT_FALSE(e.isModified(e.currentEdit()));
+            ASSERT_EQ(prompts->asked().size(), 1u);
+            EXPECT_EQ(prompts->asked()[0].messageKind, kro::Prompter::MessageKind::Warning);
+            EXPECT_EQ(prompts->asked()[0].text,
+                      QStringLiteral("The text is not pasted: line %1 of the script would hold %2 characters, more "
+                                     "than the editor takes in one line (%3). A script holds one command per line.")
+                          .arg(c.line)
+                          .arg(c.length)
+                          .arg(limit));
+        }
+
+    // A drop from another program is held to the same bound.
+    for (const bool tooLong : {false, true}) {
+        SCOPED_TRACE(tooLong ? "a drop too long" : "a drop");
+        kro::test::ScriptedPrompts prompts;
+        if (tooLong)
+            prompts->answerMessage(QMessageBox::Ok);
+        KRSEditor e;
+        showActive(e);
+        QMimeData data;
+        data.setText(tooLong ? x + "x" : x);
+        const QPoint at = e.currentEdit()->cursorRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.currentEdit()->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.currentEdit()->viewport(), &drop);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.currentEdit()->toPlainText(), tooLong ? QString() : x);
+        EXPECT_EQ(prompts->asked().size(), tooLong ? 1u : 0u);
+        if (!tooLong)
+            prompts->answerMessage(QMessageBox::No);
+    }
+}
+
+// The editor and the disk: when the window or a tab is shown again, a file
+// changed on disk is read again into a tab without unsaved edits (and the
+// editor says so), asked about as Save asks in one with them; a file
+// deleted or moved away is said, its text becomes unsaved, and Save asks
+// where to write it.
+TEST_F(ScriptEditor, AScriptShownAgainFollowsItsFileOnDisk)
+{
+    const QByteArray original = "title original";
+    const QString mine = QStringLiteral("title original\ntitle mine");
+    const QByteArray theirs = "title theirs";
+    const struct {
+        const char* what;
+        bool edited;
+        std::function<void(const QString& path)> change;
+        const char* answer;  // the question asked on showing, or null
+        QString tabAfter;
+        bool modifiedAfter;
+        const char* said;  // the start of the status bar's message, or null
+    } cases[] = {
+        {"changed, no edits", false, [&](const QString& p) { kro::test::writeFile(p, theirs); }, nullptr,
+         QString::fromUtf8(theirs), false, "was changed on disk and was read again"},
+        {"changed, edits, Reload", true, [&](const QString& p) { kro::test::writeFile(p, theirs); }, "Reload",
+         QString::fromUtf8(theirs), false, nullptr},
+        {"changed, edits, Replace", true, [&](const QString& p) { kro::test::writeFile(p, theirs); }, "Replace", mine,
+         false, nullptr},
+        {"changed, edits, Cancel", true, [&](const QString& p) { kro::test::writeFile(p, theirs); }, "Cancel", mine,
+         true, nullptr},
+        {"deleted", false, [](const QString& p) { QFile::remove(p); }, nullptr, QString::fromUtf8(original), true,
+         "is no longer on disk (deleted, moved or renamed)"},
+        {"renamed", true, [](const QString& p) { QFile::rename(p, p + ".old"); }, nullptr, mine, true,
+         "is no longer on disk (deleted, moved or renamed)"},
+    };
+    const struct {
+        const char* how;
+        std::function<void(KRSEditor&, const std::function<void()>& change)> showAgain;
+    } showings[] = {
+        {"the window",
+         [](KRSEditor& e, const std::function<void()>& change) {
+             e.hide();
+             change();
+             showActive(e);
+         }},
+        {"the tab",
+         [](KRSEditor& e, const std::function<void()>& change) {
+             e.action(QStringLiteral("&New"))->trigger();
+             change();
+             QTabBar* bar = e.tabWidget()->tabBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+             ASSERT_EQ(e.tabWidget()->currentIndex(), 0);
+         }},
+    };
+    for (const auto& sh : showings)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(sh.how) + ", " + c.what);
+            const QString path = kro::test::writeFile(file("d.krs"), original);
+            QFile::remove(path + ".old");
+            auto prompts = std::make_unique<kro::test::ScriptedPrompts>();
+            auto e = std::make_unique<KRSEditor>(path);
+            KRSEdit* tab = e->currentEdit();
+            showActive(*e);
+            if (c.edited)
+                type(*e, QStringLiteral("\ntitle mine"));
+            if (c.answer)
+                (*prompts)->answerDialog(answerDiskChange(QString::fromLatin1(c.answer), path, theirs));
+            sh.showAgain(*e, [&] { c.change(path); });
+            EXPECT_EQ(tab->toPlainText(), c.tabAfter);
+            EXPECT_EQ(e->isModified(tab), c.modifiedAfter);
+            EXPECT_EQ(e->tabWidget()->tabText(0), c.modifiedAfter ? "d.krs*" : "d.krs");
+            EXPECT_EQ((*prompts)->pending(), 0);
+            if (c.said) {
+                EXPECT_TRUE(e->statusBar()->currentMessage().startsWith(path + " " + c.said))
+                    << e->statusBar()->currentMessage().toStdString();
+            }
+            if (QLatin1String(c.what).startsWith(QLatin1String("changed, edits"))) {
+                EXPECT_EQ(kro::test::readFile(path),
+                          QLatin1String(c.answer) == QLatin1String("Replace") ? mine.toUtf8() : theirs);
+            }
+            // Each change is told once: shown again, nothing more happens.
+            const QString message = e->statusBar()->currentMessage();
+            e->statusBar()->clearMessage();
+            sh.showAgain(*e, [] {});
+            EXPECT_EQ(tab->toPlainText(), c.tabAfter);
+            EXPECT_TRUE(e->statusBar()->currentMessage().isEmpty());
+            EXPECT_EQ((*prompts)->asked().size(), c.answer ? 1u : 0u);
+
+            e->tabWidget()->setCurrentWidget(tab);
+            if (QLatin1String(c.what) == QLatin1String("changed, no edits")) {
+                // Undo brings back what the editor had, unsaved.
+                e->action(QStringLiteral("editUndo"))->trigger();
+                EXPECT_EQ(tab->toPlainText(), QString::fromUtf8(original));
+                EXPECT_TRUE(e->isModified(tab));
+            }
+            if (QLatin1String(c.what) == QLatin1String("changed, edits, Cancel")) {
+                // The next save asks again.
+                (*prompts)->answerDialog(answerDiskChange(QStringLiteral("Replace"), path, theirs));
+                e->action(QStringLiteral("&Save"))->trigger();
+                EXPECT_EQ(kro::test::readFile(path), mine.toUtf8());
+            }
+            if (c.said && message.contains(QLatin1String("no longer on disk"))) {
+                // The file is not made again unasked: Save asks where, from
+                // where it was; a Save As cancelled writes nothing.
+                (*prompts)->answerSaveFile(QString());
+                e->action(QStringLiteral("&Save"))->trigger();
+                EXPECT_FALSE(QFileInfo::exists(path));
+                EXPECT_EQ((*prompts)->asked().back().kind, kro::ScriptedPrompter::Kind::SaveFile);
+                const QString elsewhere = file("elsewhere.krs");
+                (*prompts)->answerSaveFile(elsewhere);
+                e->action(QStringLiteral("&Save"))->trigger();
+                EXPECT_FALSE(QFileInfo::exists(path));
+                EXPECT_EQ(QString::fromUtf8(kro::test::readFile(elsewhere)), c.tabAfter);
+                EXPECT_EQ(e->tabWidget()->tabText(0), "elsewhere.krs");
+                QFile::remove(elsewhere);
+            }
+            EXPECT_EQ((*prompts)->pending(), 0);
+            // Closing asks about what is still unsaved.
+            for (int i = 0; i < e->tabWidget()->count(); ++i)
+                if (e->isModified(e->edit(i)))
+                    (*prompts)->answerMessage(QMessageBox::No);
+            e.reset();
+            prompts.reset();
+        }
 }
 
 } // namespace

@@ -44,6 +44,8 @@ int modeOf(const QString& path)
 
 // The console lines (without the prompt) of a start that builds a window
 // in this process, as the next start of the program would.
+// The messages the console of a next start shows, each as it was said
+// (its continuation lines joined again by line breaks).
 QStringList linesOfANextStart()
 {
     QStringList lines;
@@ -51,10 +53,14 @@ QStringList linesOfANextStart()
         KROGui next(QStringList{QStringLiteral("kro")});
         lines = next.console()->toPlainText().split(QLatin1Char('\n'));
     }
-    for (QString& line : lines)
-        if (line.startsWith(QLatin1String("> ")))
-            line.remove(0, 2);
-    return lines;
+    QStringList messages;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("  ")) && !messages.isEmpty())
+            messages.last() += QLatin1Char('\n') + line.mid(2);
+        else
+            messages << (line.startsWith(QLatin1String("> ")) ? line.mid(2) : line);
+    }
+    return messages;
 }
 
 class Program : public ::testing::Test {
@@ -325,7 +331,7 @@ TEST_F(Program, EndedFromOutsideItKeepsTheUnsavedScriptAndTheNextStartSaysWhere)
         EXPECT_TRUE(err.contains(("kro: the script new 1 was not saved; its text was kept in " + path).toUtf8()))
             << err.toStdString();
         EXPECT_TRUE(QDir(appFolder).entryList({"*.part*"}, QDir::Files).isEmpty());
-        said << QStringLiteral("Warning: The script new 1 was not saved %1. Its text was kept in %2.")
+        said << QStringLiteral("Warning: The script new 1 was not saved %1.\nIts text was kept in\n%2")
                     .arg(QLatin1String(c.when), path);
         QFile::remove(path);
         // Each start names what the run before it kept: the records are
@@ -403,8 +409,8 @@ TEST_F(Program, TwoWindowsEndedTogetherKeepEachUnsavedScript)
     const QStringList lines = linesOfANextStart();
     for (const QString& name : kept) {
         const QString line =
-            QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. Its text "
-                           "was kept in %1.")
+            QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM.\nIts "
+                           "text was kept in\n%1")
                 .arg(QDir(appFolder).filePath(name));
         EXPECT_EQ(lines.filter(line).size(), 1) << line.toStdString() << "\n" << lines.join("\n").toStdString();
     }
@@ -749,7 +755,7 @@ TEST_F(Program, WithItsFoldersFullAnEndKeepsTheTextInTheHomeFolderOrSaysWhyNot)
                 << err.toStdString();
             // The record lies in the first folder with room for it.
             recordPath = QDir(appFolder).filePath(record);
-            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. "
+            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM.\n"
                                   "Its text could not be kept (No space left on device).");
         } else {
             ASSERT_EQ(kept.size(), 1) << err.toStdString();
@@ -759,8 +765,8 @@ TEST_F(Program, WithItsFoldersFullAnEndKeepsTheTextInTheHomeFolderOrSaysWhyNot)
             EXPECT_TRUE(err.contains(("kro: the script new 1 was not saved; its text was kept in " + path).toUtf8()))
                 << err.toStdString();
             recordPath = m_home.filePath(record);
-            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM. "
-                                  "Its text was kept in %1.")
+            said = QStringLiteral("Warning: The script new 1 was not saved when the program was ended by SIGTERM.\n"
+                                  "Its text was kept in\n%1")
                        .arg(path);
             QFile::remove(path);
         }
