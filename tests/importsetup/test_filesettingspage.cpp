@@ -2,11 +2,11 @@
 // and go with the roles, the column entries the command is built
 // from, the line counts, and the Default Page that copies to every file and
 // shows what the files share.
-#include "import/filesettingspage.h"
-#include "import/filetemplatepage.h"
+#include "importsetup/filesettingspage.h"
+#include "importsetup/filetemplatepage.h"
 
-#include "import/combotable.h"
-#include "import/datetimeformattab.h"
+#include "importsetup/combotable.h"
+#include "importsetup/datetimeformattab.h"
 #include "platform/labeledwidget.h"
 
 #include <QComboBox>

@@ -1,13 +1,14 @@
 // The column-role table: the preview of a file's first lines, the role
 // boxes above it, the rule that a role belongs to one column, and files that
 // cannot be shown.
-#include "import/combotable.h"
+#include "importsetup/combotable.h"
 
 #include "core/exceptions.h"
 #include "core/markupbounds.h"
 #include "import/readnotes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -23,6 +24,12 @@
 #include "support/qtprinters.h"
 
 namespace {
+
+// The real files the loader's tests read (tests/import/data/realfiles).
+QString realFile(const char* name)
+{
+    return QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../import/data/realfiles/") + QLatin1String(name));
+}
 
 class Table : public ::testing::Test {
 protected:
@@ -349,7 +356,7 @@ TEST_F(Table, ThePreviewsDateHintTakesTheOrderFromTheRowsShown)
         const char* lacks;
     };
     const Case cases[] = {
-        {"a French ledger", QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/44_nbsp_thousands_semicolon.csv"),
+        {"a French ledger", realFile("44_nbsp_thousands_semicolon.csv"),
          "If the column holds dates, give it the role date with the format %d/%m/%Y.", "%m/%d/%Y"},
         {"a month above 12 second", write(QStringLiteral("us.csv"), "Date,v\n1/2/2026,1\n1/13/2026,2\n"),
          "give it the role date with the format %m/%d/%Y.", "%d/%m/%Y"},
@@ -476,9 +483,7 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ComboTable t;
-        t.readFile(c.text.isEmpty() ? QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/") + QLatin1String(c.file)
-                                    : write(QLatin1String(c.file), c.text),
-                   c.header, 0);
+        t.readFile(c.text.isEmpty() ? realFile(c.file) : write(QLatin1String(c.file), c.text), c.header, 0);
         EXPECT_EQ(t.columnCount(), c.first.size());
         EXPECT_EQ(row(t, 0), c.first);
         EXPECT_EQ(row(t, 1), c.second);

@@ -1,4 +1,4 @@
-#include "import/combotable.h"
+#include "importsetup/combotable.h"
 
 #include "core/exceptions.h"
 #include "import/fieldsplit.h"

@@ -1,7 +1,7 @@
-#include "import/filesettingspage.h"
+#include "importsetup/filesettingspage.h"
 
-#include "import/combotable.h"
-#include "import/datetimeformattab.h"
+#include "importsetup/combotable.h"
+#include "importsetup/datetimeformattab.h"
 #include "import/datetimereader.h"
 #include "import/fileoptionparser.h"
 #include "import/readnotes.h"
