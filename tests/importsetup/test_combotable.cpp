@@ -500,3 +500,32 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
             EXPECT_FALSE(note.contains(line)) << note.toStdString() << "\nholds: " << line.toStdString();
     }
 }
+
+// Names and texts in another character set than UTF-8 are shown in the set
+// the lines show, as the loader reads them.
+TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
+{
+    struct Case {
+        const char* name;
+        QString file;
+        QStringList names;
+        QStringList first;
+        const char* set; // empty: UTF-8
+    };
+    const Case cases[] = {
+        {"Shift_JIS", realFile("57_shift_jis_names.csv"), {"時刻 s", "電圧 V", "温度 °C"}, {"0", "1.25", "22.5"},
+         "Shift_JIS"},
+        {"Windows-1251",
+         write("ru.csv", "\xC3\xEE\xF0\xEE\xE4;t;T\n\xCC\xEE\xF1\xEA\xE2\xE0;0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;0;-7,25\n"),
+         {"Город", "t", "T"}, {"Москва", "0", "-5,5"}, "Windows-1251"},
+        {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComboTable t;
+        t.readFile(c.file, 1, 0);
+        EXPECT_EQ(row(t, 0), c.names);
+        EXPECT_EQ(row(t, 1), c.first);
+        EXPECT_EQ(t.textSet(), QString::fromUtf8(c.set));
+    }
+}
