@@ -36,7 +36,7 @@ bench: build
 
 # The tests once more, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan, then the tests of the threaded
-# libraries (core, plot, import, platform) with ThreadSanitizer into
+# libraries (core, plot, import, importsetup, platform) with ThreadSanitizer into
 # build-tsan (not part of `make test`: long builds). Leaks are not reported:
 # the toolkit's globals live to the end. The toolkit is not built with
 # ThreadSanitizer; tests/tsan.supp lists the reports from inside it.
@@ -44,7 +44,7 @@ ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS := core plot import platform
+TSAN_TESTS := core plot import importsetup platform
 TSAN_LABELS := ^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$
 # Left out: tests that start a child process. The toolkit starts it with
 # clone(), and clang 14's ThreadSanitizer aborts in the child ("CHECK

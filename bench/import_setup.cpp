@@ -11,9 +11,9 @@
 //                  reported.
 #include <benchmark/benchmark.h>
 
-#include "import/filesetup.h"
+#include "importsetup/filesetup.h"
 #include "import/previewreader.h"
-#include "import/regexbuilder.h"
+#include "importsetup/regexbuilder.h"
 #include "import/textcodec.h"
 
 #include <QApplication>

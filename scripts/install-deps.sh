@@ -18,6 +18,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libicu-dev  # the directory browser's collation keys
   libpng-dev  # saved PNG pictures: unfiltered rows, quicker than the toolkit's writer
+  libuchardet-dev  # the character set of data files whose names are not UTF-8
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fontconfig
   # Fonts a desktop or a plotting tool brings in: the tests pin their own

@@ -11,7 +11,7 @@
 #include "gui/quickstartguide.h"
 #include "gui/toolboxcategories.h"
 #include "gui/startup.h"
-#include "import/regexbuilder.h"
+#include "importsetup/regexbuilder.h"
 #include "miscio/miscio.h"
 #include "miscio/webfetch.h"
 #include "platform/prompter.h"

@@ -11,7 +11,7 @@
 #include "core/statfunctions.h"
 #include "core/stringutils.h"
 #include "gui/windowtexts.h"
-#include "import/regexbuilder.h"
+#include "importsetup/regexbuilder.h"
 #include "platform/desktopopen.h"
 #include "platform/ftpclient.h"
 #include "platform/platform.h"

@@ -1,5 +1,6 @@
 #include "import/fileoptionparser.h"
 
+#include "core/appfolders.h"
 #include "core/exceptions.h"
 #include "core/filenames.h"
 #include "core/settings.h"
@@ -8,7 +9,6 @@
 #include "core/typednames.h"
 #include "import/linereader.h"
 #include "import/lineregex.h"
-#include "platform/platform.h"
 
 #include <QDir>
 #include <QFileInfo>

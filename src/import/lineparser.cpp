@@ -577,12 +577,12 @@ std::size_t LineParser::readTitles(const char* begin, const char* end, std::size
     kro::import::alignHeaderNames(words, dataFields);
     const int n = static_cast<int>(words.size());
     if (src.m_xColumn >= 0 && src.m_xColumn < n)
-        m_xTitle = kro::import::textFromBytes(words[std::size_t(src.m_xColumn)]);
+        m_xTitle = m_textCodec.decode(words[std::size_t(src.m_xColumn)]);
     const bool single = src.m_yColumns.size() == 1;
     for (const YColumn& y : src.m_yColumns) {
         if (y.column < 0 || y.column >= n)
             continue;
-        const QString title = kro::import::textFromBytes(words[std::size_t(y.column)]);
+        const QString title = m_textCodec.decode(words[std::size_t(y.column)]);
         if (single)
             m_yTitle = title;
         else

@@ -7,6 +7,7 @@
 #include "import/fieldsplit.h"
 #include "import/fileobject.h"
 #include "import/readnotes.h"
+#include "import/textcodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -150,6 +151,9 @@ public:
     QStringList m_yTitles;
     QString m_xTitle;
     QString m_yTitle;
+    // The character set of the file's names and texts, decided from its
+    // first lines.
+    kro::import::TextCodec m_textCodec;
 
     // Date and time failures.
     int m_dateErrors = 0;

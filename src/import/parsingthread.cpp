@@ -270,7 +270,9 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     // What the file's rows left out or read doubtfully, said once.
     r.notes.merge(m_lineParser.notes());
     m_lineParser.notes().clear();
-    const QString note = kro::import::describeNotes(r.notes, QStringLiteral("File %1").arg(fo.m_file));
+    const QString source = QStringLiteral("File %1").arg(fo.m_file);
+    const QString note = kro::import::withTextSet(kro::import::describeNotes(r.notes, source),
+                                                  m_lineParser.m_textCodec.name(), source);
     if (!note.isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0, note));
 
@@ -299,7 +301,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
         for (const std::string& key : r.keyOrder) {
             const int id = r.fileKeys.at(key);
             m_keyMap.emplace(std::make_pair(key, r.ny), id);
-            const QString text = kro::import::textFromBytes(key);
+            const QString text = m_lineParser.m_textCodec.decode(key);
             for (std::size_t n = 0; n < r.ny; ++n) {
                 const int index = curveIndex(id + int(n));
                 if (!m_curves.count(index) || !m_titled.insert(index).second)
@@ -318,6 +320,7 @@ void ParsingThread::readLines(FileRun& r)
     LineParser& lp = m_lineParser;
     const char* b = nullptr;
     const char* e = nullptr;
+    lp.m_textCodec = {};
 
     for (int i = 0; i < fo.m_header; ++i) {
         if (!r.reader.next(b, e)) {
@@ -344,6 +347,7 @@ void ParsingThread::readLines(FileRun& r)
     auto decideStyle = [&](std::span<const std::string_view> firstRows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
         lp.setNumberStyle(kro::import::decideNumberStyle(h, firstRows));
+        lp.m_textCodec = kro::import::TextCodec::forRows(h, firstRows);
         lp.notes().dayMonth = kro::import::dayMonthOrders(firstRows, lp.fieldStyle());
         r.styleDecided = true;
         std::size_t named = 0;
@@ -625,7 +629,7 @@ void ParsingThread::addPoints(FileRun& r)
         a.y = lp.m_annotation.y;
         kro::import::takeRemainders(a.x, a.y, xs.mod, fo.m_yColumns.back().mod);
         shift(a.x, a.y);
-        a.text = kro::import::textFromBytes(lp.m_annotation.text);
+        a.text = lp.m_textCodec.decode(lp.m_annotation.text);
         a.curveId = curveIndex(r.keyed ? keyId + int(r.ny) - 1 : r.yIds.back());
         m_annotations.push_back(std::move(a));
     }

@@ -8,10 +8,10 @@
 #include "core/curvedata.h"
 #include "core/fileutils.h"
 #include "core/plotoptions.h"
+#include "core/pointannotation.h"
 #include "import/fileobject.h"
 #include "import/lineparser.h"
 #include "import/parsingevents.h"
-#include "plot/plottypes.h"
 
 #include <QObject>
 #include <QString>

@@ -544,4 +544,13 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
     return text;
 }
 
+QString withTextSet(const QString& note, const QString& set, const QString& source)
+{
+    if (set.isEmpty())
+        return note;
+    if (note.isEmpty())
+        return QStringLiteral("Note: %1: its names and texts are not UTF-8; they were read as %2.").arg(source, set);
+    return note + QStringLiteral("\n               Names and texts are not UTF-8: they were read as %1.").arg(set);
+}
+
 } // namespace kro::import

@@ -135,4 +135,8 @@ enum class NoteFor { Command, ImportSetup };
 // lines shown"); empty when there is nothing to say.
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target = NoteFor::Command);
 
+// The note of a source with the character set its names and texts were read
+// in (TextCodec::name; empty: UTF-8, nothing to say).
+QString withTextSet(const QString& note, const QString& set, const QString& source);
+
 } // namespace kro::import

@@ -1,7 +1,10 @@
 #pragma once
-// Text of data files: UTF-8, or Latin-1 when the bytes are not valid UTF-8.
+// Text of data files: UTF-8, or Latin-1 when the bytes are not valid UTF-8;
+// or, for a file's names and texts, the character set its first lines show.
 #include <QString>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,5 +12,33 @@ namespace kro::import {
 
 QString textFromBytes(std::string_view bytes);
 inline QString textFromBytes(const std::string& bytes) { return textFromBytes(std::string_view(bytes)); }
+
+// The character set of a file's names and texts (header names, keys, point
+// labels), decided once per file from a sample of its bytes: UTF-8 when the
+// sample is valid UTF-8; else the set the character-set detector names, when
+// it reads the whole sample; else Latin-1. The numbers never go through it:
+// they are read from the bytes.
+class TextCodec {
+public:
+    // UTF-8, and Latin-1 for a text that is not valid UTF-8 (textFromBytes).
+    TextCodec() = default;
+
+    static TextCodec forSample(std::string_view sample);
+    // The sample of a file: its header row (if any) and its first rows.
+    static TextCodec forRows(std::optional<std::string_view> header, std::span<const std::string_view> rows);
+
+    // A text in the set; a text that the set cannot read is read as
+    // textFromBytes reads it.
+    QString decode(std::string_view bytes) const;
+    QString decode(const std::string& bytes) const { return decode(std::string_view(bytes)); }
+
+    // The set's name as users know it ("Shift_JIS", "Windows-1251",
+    // "Latin-1"); empty for UTF-8.
+    const QString& name() const { return m_name; }
+
+private:
+    std::string m_iconvName; // empty: UTF-8, or Latin-1 when m_name says so
+    QString m_name;
+};
 
 } // namespace kro::import

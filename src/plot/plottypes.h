@@ -1,6 +1,8 @@
 #pragma once
 // Small value types and enumerations of the plot widget that travel through
 // signals, slots and the plot tabs.
+#include "core/pointannotation.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -35,15 +37,6 @@ enum SearchType {
     MOVE_TO_MEDIAN = 4,
     FIND_MIN = 5,
     FIND_RMS = 6,
-};
-
-// A text attached to a data point (a data file's point-label column). The
-// text is drawn in the line colour of curve curveId.
-struct PointAnnotation {
-    double x = 0.0;
-    double y = 0.0;
-    QString text;
-    int curveId = 0;
 };
 
 Q_DECLARE_METATYPE(SETGET)

@@ -5,7 +5,7 @@
 
 #include "core/exceptions.h"
 #include "core/plotoptions.h"
-#include "import/filesetup.h"
+#include "importsetup/filesetup.h"
 #include "import/parsingthread.h"
 #include "platform/prompter.h"
 #include "plot/plotter.h"

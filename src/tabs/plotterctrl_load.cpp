@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/stringutils.h"
 #include "import/fileoptionparser.h"
-#include "import/filesetup.h"
+#include "importsetup/filesetup.h"
 #include "import/linereader.h"
 #include "import/parsingthread.h"
 #include "import/plotoptionparser.h"

@@ -10,7 +10,7 @@
 #include "command/krseditor.h"
 #include "core/settings.h"
 #include "gui/krogui.h"
-#include "import/filesetup.h"
+#include "importsetup/filesetup.h"
 #include "platform/desktopopen.h"
 #include "support/files.h"
 #include "support/prompts.h"

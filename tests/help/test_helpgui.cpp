@@ -5,7 +5,7 @@
 #include "platform/labeledwidget.h"
 #include "core/settings.h"
 #include "help/helppages.h"
-#include "import/datetimeformattab.h"
+#include "importsetup/datetimeformattab.h"
 #include "miscio/liveadvancedsetup.h"
 #include "miscio/webfetch.h"
 #include "support/filesizelimit.h"

@@ -394,6 +394,11 @@ TEST(DataFiles, ReadAsPandasReadsThem)
           "left out.",
           "Column 3: 2 missing values"},
          {}},
+        // An office suite's Shift_JIS export: the names in the set its first
+        // rows show, which the note names.
+        {"57_shift_jis_names.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{0, 1.25}, {0.5, 1.375}, {1, 1.5}, {1.5, 1.625}}}, {1, {{0, 22.5}, {0.5, 21.75}, {1, 21}, {1.5, 20.25}}}},
+         "時刻 s", {"電圧 V", "温度 °C"}, {"its names and texts are not UTF-8; they were read as Shift_JIS."}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -1057,6 +1062,79 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
             EXPECT_TRUE(parts.events->notes()[0].contains(QLatin1String(c.noteLine))) << parts.events->notes()[0].toStdString();
         } else {
             EXPECT_TRUE(parts.events->notes().isEmpty()) << parts.events->notes().join('\n').toStdString();
+        }
+    }
+}
+
+// Names and texts of files in another character set than UTF-8 are read in
+// the set their first rows show, and the note names it; the values are read
+// as in any file. The bytes are Python's codecs' encodings of the texts.
+TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* options;
+        Curves curves;
+        const char* xTitle;
+        QStringList yTitles;
+        QStringList legend; // titles of keyed curves (none: not keyed)
+        const char* set;    // named in the note (empty: no note)
+    };
+    const Case cases[] = {
+        {"a Russian semicolon export (Windows-1251)",
+         "\xC2\xF0\xE5\xEC\xFF, \xF1;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0 \xB0" "C;\xC4\xE0\xE2\xEB\xE5\xED\xE8"
+         "\xE5, \xEA\xCF\xE0\n0;22,5;101,3\n0,5;21,75;101,4\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{0, 22.5}, {0.5, 21.75}}}, {1, {{0, 101.3}, {0.5, 101.4}}}}, "Время, с",
+         {"Температура °C", "Давление, кПа"}, {}, "Windows-1251"},
+        {"keys of the legend (Windows-1251)",
+         "\xC3\xEE\xF0\xEE\xE4;t;T\n\xCC\xEE\xF1\xEA\xE2\xE0;0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;0;-7,25\n\xCC\xEE\xF1\xEA"
+         "\xE2\xE0;1;-6\n",
+         "-header 1 -x 2 -y 3 -k 1", {{0, {{0, -5.5}, {1, -6}}}, {1, {{0, -7.25}}}}, "t", {"T"},
+         {"Москва", "Казань"}, "Windows-1251"},
+        // A character of GB18030 beyond GBK: the micro sign.
+        {"GB18030", "\xCA\xB1\xBC\xE4 s,\xB5\xE7\xC1\xF7 \x81\x30\x85\x38" "A,\xCE\xC2\xB6\xC8 \xA1\xE3" "C\n0,1.25,22.5\n"
+                    "0.5,1.375,21.75\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "时间 s",
+         {"电流 µA", "温度 °C"}, {}, "GB18030"},
+        // GBK is read as GB18030, which holds it.
+        {"GBK", "\xCA\xB1\xBC\xE4 s,\xB5\xE7\xD1\xB9 V,\xCE\xC2\xB6\xC8 \xA1\xE3" "C\n0,1.25,22.5\n0.5,1.375,21.75\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "时间 s",
+         {"电压 V", "温度 °C"}, {}, "GB18030"},
+        {"EUC-KR", "\xBD\xC3\xB0\xA3 s,\xC0\xFC\xBE\xD0 V,\xBF\xC2\xB5\xB5 \xA1\xC6" "C\n0,1.25,22.5\n0.5,1.375,21.75\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "시간 s",
+         {"전압 V", "온도 °C"}, {}, "EUC-KR"},
+        // CP932's circled numbers, which Shift_JIS lacks.
+        {"CP932", "\"No.\",\"\x91\xAA\x92\xE8\x92l\x87@\",\"\x89\xB7\x93x \x81\x8B" "C\"\n1,1.25,22.5\n2,1.375,21.75\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{1, 1.25}, {2, 1.375}}}, {1, {{1, 22.5}, {2, 21.75}}}}, "No.",
+         {"測定値①", "温度 °C"}, {}, "Shift_JIS"},
+        {"Latin-1 stays Latin-1", "Zeit s;Gr\xF6\xDF" "e \xB5m;Temperatur \xB0" "C\n0;1,25;22,5\n0,5;1,375;21,75\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "Zeit s",
+         {"Größe µm", "Temperatur °C"}, {}, "Latin-1"},
+        {"UTF-8", "Zeit s;Gr\xC3\xB6\xC3\x9F" "e \xC2\xB5m\n0;1,25\n", "-header 1 -x 1 -y 2", {{0, {{0, 1.25}}}},
+         "Zeit s", {"Größe µm"}, {}, ""},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded l = loadText(dir, "names.csv", c.bytes, QLatin1String(c.options));
+        EXPECT_EQ(l.curves, c.curves);
+        EXPECT_EQ(l.thread->xTitle(), QString::fromUtf8(c.xTitle));
+        if (c.yTitles.size() == 1) {
+            EXPECT_EQ(l.thread->yTitle(), c.yTitles[0]);
+        } else {
+            EXPECT_EQ(l.thread->yTitles(), c.yTitles);
+        }
+        if (!c.legend.isEmpty()) {
+            EXPECT_EQ(l.events->titles, c.legend);
+        }
+        const QStringList notes = l.events->notes();
+        if (*c.set) {
+            ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].endsWith(QStringLiteral("they were read as %1.").arg(QLatin1String(c.set))))
+                << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
         }
     }
 }

@@ -3,8 +3,8 @@
 // the window deletes it once its signal has returned.
 #include "tabs/plotterctrl.h"
 
-#include "import/filesettingspage.h"
-#include "import/filesetup.h"
+#include "importsetup/filesettingspage.h"
+#include "importsetup/filesetup.h"
 #include "platform/scriptedprompter.h"
 #include "plot/plotter.h"
 #include "tabs/progressbar.h"

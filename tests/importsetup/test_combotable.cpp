@@ -1,13 +1,14 @@
 // The column-role table: the preview of a file's first lines, the role
 // boxes above it, the rule that a role belongs to one column, and files that
 // cannot be shown.
-#include "import/combotable.h"
+#include "importsetup/combotable.h"
 
 #include "core/exceptions.h"
 #include "core/markupbounds.h"
 #include "import/readnotes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -23,6 +24,12 @@
 #include "support/qtprinters.h"
 
 namespace {
+
+// The real files the loader's tests read (tests/import/data/realfiles).
+QString realFile(const char* name)
+{
+    return QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../import/data/realfiles/") + QLatin1String(name));
+}
 
 class Table : public ::testing::Test {
 protected:
@@ -349,7 +356,7 @@ TEST_F(Table, ThePreviewsDateHintTakesTheOrderFromTheRowsShown)
         const char* lacks;
     };
     const Case cases[] = {
-        {"a French ledger", QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/44_nbsp_thousands_semicolon.csv"),
+        {"a French ledger", realFile("44_nbsp_thousands_semicolon.csv"),
          "If the column holds dates, give it the role date with the format %d/%m/%Y.", "%m/%d/%Y"},
         {"a month above 12 second", write(QStringLiteral("us.csv"), "Date,v\n1/2/2026,1\n1/13/2026,2\n"),
          "give it the role date with the format %m/%d/%Y.", "%d/%m/%Y"},
@@ -476,9 +483,7 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ComboTable t;
-        t.readFile(c.text.isEmpty() ? QStringLiteral(KRO_TEST_DATA_DIR "/realfiles/") + QLatin1String(c.file)
-                                    : write(QLatin1String(c.file), c.text),
-                   c.header, 0);
+        t.readFile(c.text.isEmpty() ? realFile(c.file) : write(QLatin1String(c.file), c.text), c.header, 0);
         EXPECT_EQ(t.columnCount(), c.first.size());
         EXPECT_EQ(row(t, 0), c.first);
         EXPECT_EQ(row(t, 1), c.second);
@@ -493,5 +498,34 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
             EXPECT_TRUE(note.contains(line)) << note.toStdString() << "\nlacks: " << line.toStdString();
         for (const QString& line : c.noteLacks)
             EXPECT_FALSE(note.contains(line)) << note.toStdString() << "\nholds: " << line.toStdString();
+    }
+}
+
+// Names and texts in another character set than UTF-8 are shown in the set
+// the lines show, as the loader reads them.
+TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
+{
+    struct Case {
+        const char* name;
+        QString file;
+        QStringList names;
+        QStringList first;
+        const char* set; // empty: UTF-8
+    };
+    const Case cases[] = {
+        {"Shift_JIS", realFile("57_shift_jis_names.csv"), {"時刻 s", "電圧 V", "温度 °C"}, {"0", "1.25", "22.5"},
+         "Shift_JIS"},
+        {"Windows-1251",
+         write("ru.csv", "\xC3\xEE\xF0\xEE\xE4;t;T\n\xCC\xEE\xF1\xEA\xE2\xE0;0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;0;-7,25\n"),
+         {"Город", "t", "T"}, {"Москва", "0", "-5,5"}, "Windows-1251"},
+        {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComboTable t;
+        t.readFile(c.file, 1, 0);
+        EXPECT_EQ(row(t, 0), c.names);
+        EXPECT_EQ(row(t, 1), c.first);
+        EXPECT_EQ(t.textSet(), QString::fromUtf8(c.set));
     }
 }

@@ -1,7 +1,7 @@
-#include "import/filesettingspage.h"
+#include "importsetup/filesettingspage.h"
 
-#include "import/combotable.h"
-#include "import/datetimeformattab.h"
+#include "importsetup/combotable.h"
+#include "importsetup/datetimeformattab.h"
 #include "import/datetimereader.h"
 #include "import/fileoptionparser.h"
 #include "import/readnotes.h"
@@ -343,7 +343,9 @@ void FileSettingsPage::showReadProblem()
                                                           role->second.startsWith(QLatin1Char('y')));
             it = number ? std::next(it) : notes.columns.erase(it);
         }
-        problem = kro::import::describeNotes(notes, tr("The lines shown"), kro::import::NoteFor::ImportSetup);
+        const QString source = tr("The lines shown");
+        problem = kro::import::withTextSet(
+            kro::import::describeNotes(notes, source, kro::import::NoteFor::ImportSetup), m_table->textSet(), source);
     }
     m_problemLabel->setStyleSheet(note ? QString() : QStringLiteral("color: red"));
     m_problemLabel->setText(problem);

@@ -1,7 +1,7 @@
 // Date and time formats of the import setup: which formats are valid, how
 // a time is written with one, and the format tab that checks every change
 // and shows the present moment as an example.
-#include "import/datetimeformattab.h"
+#include "importsetup/datetimeformattab.h"
 #include "import/datetimereader.h"
 
 #include "core/exceptions.h"

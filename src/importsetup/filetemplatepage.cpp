@@ -1,7 +1,7 @@
-#include "import/filetemplatepage.h"
+#include "importsetup/filetemplatepage.h"
 
-#include "import/combotable.h"
-#include "import/datetimeformattab.h"
+#include "importsetup/combotable.h"
+#include "importsetup/datetimeformattab.h"
 #include "platform/labeledwidget.h"
 
 #include <QSpinBox>

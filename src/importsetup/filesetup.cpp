@@ -1,11 +1,11 @@
-#include "import/filesetup.h"
+#include "importsetup/filesetup.h"
 
 #include "core/markupbounds.h"
-#include "import/combotable.h"
+#include "importsetup/combotable.h"
 #include "import/commandcomposer.h"
-#include "import/datetimeformattab.h"
-#include "import/filetemplatepage.h"
-#include "import/imagebutton.h"
+#include "importsetup/datetimeformattab.h"
+#include "importsetup/filetemplatepage.h"
+#include "importsetup/imagebutton.h"
 #include "platform/embeddedimages.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "import/imagebutton.h"
+#include "importsetup/imagebutton.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

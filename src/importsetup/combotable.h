@@ -53,6 +53,9 @@ public:
     // doubtfully (missing values, text after numbers, comment lines),
     // counted per column (every column looked at as numbers).
     const kro::import::ReadNotes& readNotes() const { return *m_notes; }
+    // The character set the names and texts shown were read in, when the
+    // file is not UTF-8 (TextCodec::name).
+    const QString& textSet() const { return m_textSet; }
     // How the fields of the file's rows are separated.
     kro::import::FieldStyle fieldStyle() const { return m_format.style; }
 
@@ -109,6 +112,7 @@ private:
     bool m_noData = false;
     bool m_failed = false;
     QString m_problem;
+    QString m_textSet;
     std::unique_ptr<kro::import::ReadNotes> m_notes;
     kro::import::FieldFormat m_format;
 };

@@ -3,7 +3,7 @@
 // window with two or more files. It is a settings page without a file whose
 // changes are copied to every file page, and which shows, for each setting,
 // the value all files share or "mixed" ("Mixed" for a column role).
-#include "import/filesettingspage.h"
+#include "importsetup/filesettingspage.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "import/datetimeformattab.h"
+#include "importsetup/datetimeformattab.h"
 
 #include "core/settings.h"
 #include "help/helpgui.h"

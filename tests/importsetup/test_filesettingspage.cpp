@@ -2,11 +2,11 @@
 // and go with the roles, the column entries the command is built
 // from, the line counts, and the Default Page that copies to every file and
 // shows what the files share.
-#include "import/filesettingspage.h"
-#include "import/filetemplatepage.h"
+#include "importsetup/filesettingspage.h"
+#include "importsetup/filetemplatepage.h"
 
-#include "import/combotable.h"
-#include "import/datetimeformattab.h"
+#include "importsetup/combotable.h"
+#include "importsetup/datetimeformattab.h"
 #include "platform/labeledwidget.h"
 
 #include <QComboBox>
@@ -337,4 +337,16 @@ TEST_F(Defaults, FormatsAreCopiedAndShownAsMixed)
     // An invalid format on the Default Page reaches no file.
     own->setFormat(QStringLiteral("%Q"), false);
     EXPECT_EQ(files[0]->formatFor("date"), QStringLiteral("%d/%m/%Y"));
+}
+
+// The note under the preview names the character set of names that are not
+// UTF-8 (an office suite's Shift_JIS export).
+TEST_F(Page, TheNoteNamesTheCharacterSetTheNamesWereReadIn)
+{
+    auto p = page(write("sjis.csv", "\"\x8E\x9E\x8D\x8F s\",\"\x93\x64\x88\xB3 V\",\"\x89\xB7\x93x \x81\x8B" "C\"\n"
+                                    "0,1.25,22.5\n0.5,1.375,21.75\n"));
+    p->headerBox()->spinBox()->setValue(1);
+    EXPECT_FALSE(p->problemLabel()->isHidden());
+    EXPECT_EQ(p->problemLabel()->text(),
+              QStringLiteral("Note: The lines shown: its names and texts are not UTF-8; they were read as Shift_JIS."));
 }

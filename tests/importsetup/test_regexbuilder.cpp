@@ -1,7 +1,7 @@
 // The regular-expression tool on real files: opening files and the recent
 // list, searching and highlighting, the search history, the preview line
 // count, bad patterns and bad files, and the settings it keeps.
-#include "import/regexbuilder.h"
+#include "importsetup/regexbuilder.h"
 
 #include "core/appfolders.h"
 

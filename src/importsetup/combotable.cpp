@@ -1,4 +1,4 @@
-#include "import/combotable.h"
+#include "importsetup/combotable.h"
 
 #include "core/exceptions.h"
 #include "import/fieldsplit.h"
@@ -149,6 +149,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_failed = false;
     m_problem.clear();
     m_notes->clear();
+    m_textSet.clear();
     std::string line;
     auto tooFewLines = [&] {
         std::fputs(kTooFewLines, stderr);
@@ -173,6 +174,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     // the header row alone decides (what the preview shows when they are
     // too few).
     std::size_t named = 0; // names in the header row
+    // The character set of names and texts, as the loader decides it.
+    kro::import::TextCodec codec =
+        headerRow ? kro::import::TextCodec::forRows(*headerRow, {}) : kro::import::TextCodec();
     auto showHeader = [&](std::optional<std::string_view> firstData) {
         if (!headerRow)
             return false;
@@ -189,7 +193,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             }
             ensureColumns(int(k) + 1);
             // A column name read from the file is shown as written.
-            auto* label = new QLabel(kro::import::textFromBytes(names[k]));
+            auto* label = new QLabel(codec.decode(names[k]));
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignCenter);
             label->setStyleSheet(QStringLiteral("color: grey"));
@@ -220,6 +224,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     const kro::import::NumberStyle decided = kro::import::decideNumberStyle(
         headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows));
     m_format = decided.format;
+    codec = kro::import::TextCodec::forRows(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
+                                            firstRows);
+    m_textSet = codec.name();
     notes.marks = decided.marks;
     notes.dayMonth = kro::import::dayMonthOrders(firstRows, m_format.style);
     bool cut = showHeader(firstData);
@@ -239,7 +246,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             if (fields[k].empty())
                 continue;
             ensureColumns(int(k) + 1);
-            m_preview->setItem(row, int(k), textItem(kro::import::textFromBytes(fields[k])));
+            m_preview->setItem(row, int(k), textItem(codec.decode(fields[k])));
         }
         noteFields(text, notes);
         ++row;

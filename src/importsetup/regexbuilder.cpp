@@ -1,4 +1,4 @@
-#include "import/regexbuilder.h"
+#include "importsetup/regexbuilder.h"
 
 #include "core/appfolders.h"
 #include "core/handover.h"

@@ -1,17 +1,17 @@
 // The import setup window: the pages it makes for the files, the plot
 // command it composes, Ok, Cancel and Reload, files it cannot read, and the
 // round trip from a plot command through the window to an equivalent one.
-#include "import/filesetup.h"
+#include "importsetup/filesetup.h"
 
 #include "core/filenames.h"
 #include "core/settings.h"
-#include "import/combotable.h"
+#include "importsetup/combotable.h"
 #include "import/commandcomposer.h"
-#include "import/datetimeformattab.h"
+#include "importsetup/datetimeformattab.h"
 #include "import/fileoptionparser.h"
-#include "import/filesettingspage.h"
-#include "import/filetemplatepage.h"
-#include "import/imagebutton.h"
+#include "importsetup/filesettingspage.h"
+#include "importsetup/filetemplatepage.h"
+#include "importsetup/imagebutton.h"
 #include "platform/embeddedimages.h"
 #include "platform/labeledwidget.h"
 
@@ -31,7 +31,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "load_helpers.h"
+#include "import/load_helpers.h"
 #include "support/files.h"
 #include "support/qtprinters.h"
 #include "support/test_env.h"
