@@ -17,6 +17,25 @@ namespace {
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A digit, of ASCII or of another script, begins at i / ends before i.
+bool digitAt(std::string_view row, std::size_t i)
+{
+    int d = 0;
+    return i < row.size() && (isDigit(row[i]) || scriptDigitLength(row.data() + i, row.data() + row.size(), d) > 0);
+}
+bool digitBefore(std::string_view row, std::size_t i)
+{
+    if (i == 0)
+        return false;
+    if (isDigit(row[i - 1]))
+        return true;
+    std::size_t j = i - 1;
+    while (j > 0 && i - j < 4 && (static_cast<unsigned char>(row[j]) & 0xC0) == 0x80)
+        --j;
+    int d = 0;
+    return scriptDigitLength(row.data() + j, row.data() + i, d) == i - j;
+}
+
 // What a row shows of its separators, quoted text left out.
 struct RowShape {
     int commas = 0;
@@ -51,7 +70,7 @@ RowShape shapeOf(std::string_view row)
         switch (c) {
         case ',':
             ++s.commas;
-            if (i > 0 && i + 1 < n && isDigit(row[i - 1]) && isDigit(row[i + 1]))
+            if (digitBefore(row, i) && digitAt(row, i + 1))
                 ++s.decimalCommas;
             s.separated = true;
             break;
@@ -201,7 +220,8 @@ bool rowHoldsNumber(std::string_view row)
             ++b;
         if (b < f.end && *b == '.')
             ++b;
-        if (b < f.end && isDigit(*b))
+        int d = 0;
+        if (b < f.end && (isDigit(*b) || scriptDigitLength(b, f.end, d) > 0))
             return true;
     }
     return false;
@@ -396,6 +416,51 @@ const char* pastPrefix(const char* p, const char* end)
 
 } // namespace
 
+bool asciiNumberText(std::string_view text, std::string& out, bool& arabicMarks)
+{
+    std::string t;
+    t.reserve(text.size());
+    bool changed = false, arabic = false, asciiMarks = false;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            asciiMarks = asciiMarks || *p == '.' || *p == ',';
+            t.push_back(*p++);
+            continue;
+        }
+        int digit = 0;
+        if (const std::size_t n = scriptDigitLength(p, end, digit)) {
+            t.push_back(char('0' + digit));
+            p += n;
+            changed = true;
+            continue;
+        }
+        const std::string_view rest(p, std::size_t(end - p));
+        if (rest.starts_with("\xD9\xAB") || rest.starts_with("\xD9\xAC")) { // U+066B, U+066C
+            t.push_back(p[1] == '\xAB' ? '.' : ',');
+            p += 2;
+            arabic = true;
+        } else if (rest.starts_with("\xD8\x9C")) { // U+061C
+            p += 2;
+            changed = true;
+        } else if (rest.starts_with("\xE2\x80\x8E") || rest.starts_with("\xE2\x80\x8F")) { // U+200E, U+200F
+            p += 3;
+            changed = true;
+        } else if (rest.starts_with("\xE2\x88\x92")) { // U+2212
+            t.push_back('-');
+            p += 3;
+        } else {
+            t.push_back(*p++);
+        }
+    }
+    if (!(changed || arabic) || (arabic && asciiMarks))
+        return false;
+    out = std::move(t);
+    arabicMarks = arabic;
+    return true;
+}
+
 std::size_t currencySignLength(std::string_view text)
 {
     for (const std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"})
@@ -406,6 +471,11 @@ std::size_t currencySignLength(std::string_view text)
 
 MarkReading markReading(std::string_view field)
 {
+    // Digits of another script read as their ASCII digits; the Arabic marks
+    // have one reading each and tell nothing of the others.
+    std::string ascii;
+    if (bool arabic = false; hasHighByte(field) && asciiNumberText(field, ascii, arabic))
+        return arabic ? MarkReading::None : markReading(ascii);
     const char* p = field.data();
     const char* const end = p + field.size();
     for (int i = 0; i < 4; ++i)
@@ -702,6 +772,69 @@ FieldKind groupedKind(const char* stop, const char* end, double v, double& value
     return stop == end ? FieldKind::Number : FieldKind::Leading;
 }
 
+// A kind of a number that is the whole field.
+bool readWhole(FieldKind k)
+{
+    return k == FieldKind::Number || k == FieldKind::PointOrThousands || k == FieldKind::CommaMarks;
+}
+
+// The kind of a field spelt in ASCII by asciiNumberText: a number with the
+// Arabic marks is read whole by their one reading, one of other digits as
+// the file's numbers are. kind where the text holds no number.
+FieldKind scriptNumberKind(const std::string& ascii, bool arabicMarks, FieldFormat format, bool quoted, FieldKind kind,
+                           double& value)
+{
+    const char* const b = ascii.data();
+    const char* const e = b + ascii.size();
+    double v = 0;
+    if (arabicMarks) {
+        const bool whole = ascii.find(',') != std::string::npos ? readGroupedNumber(b, e, ",", ".", v)
+                                                                : e > b && readLeadingDouble(b, e, v) == e;
+        // Marks that break the rule after a number: never its leading part.
+        if (!whole)
+            return readLeadingDouble(b, e, v) > b ? FieldKind::Unclear : kind;
+        value = v;
+        return FieldKind::Number;
+    }
+    const FieldKind k = numberFieldKind(b, e, readFieldNumber(b, e, format, v), format, quoted, v);
+    if (k == FieldKind::Text)
+        return kind;
+    if (holdsNumber(k))
+        value = v;
+    return k;
+}
+
+// The field as a number of Fortran's exponents, spelt with E: D (the double
+// precision exponent, "-0.8641975D+06"), or the E format's exponent past 99
+// written without its letter ("0.100000-149": a sign and three digits after
+// a mantissa with a decimal mark). The number [begin, numberEnd) read
+// before the exponent holds only digits, marks and a sign.
+bool fortranNumberText(const char* begin, const char* end, const char* numberEnd, std::string& out)
+{
+    const char* q = numberEnd;
+    const bool letter = *q == 'D' || *q == 'd';
+    if (letter)
+        ++q;
+    const char* const sign = q;
+    if (q < end && (*q == '+' || *q == '-'))
+        ++q;
+    const char* const digits = q;
+    while (q < end && isDigit(*q))
+        ++q;
+    if (q != end || q == digits)
+        return false;
+    if (!letter && (sign == digits || end - digits != 3 || *digits == '0'
+                    || std::find_if(begin, numberEnd, [](char c) { return c == '.' || c == ','; }) == numberEnd))
+        return false;
+    for (const char* c = begin; c < numberEnd; ++c)
+        if (!isDigit(*c) && *c != '.' && *c != ',' && *c != '+' && *c != '-')
+            return false;
+    out.assign(begin, numberEnd);
+    out.push_back('E');
+    out.append(sign, end);
+    return true;
+}
+
 // A fraction as spreadsheets show one: "n/d" or "w n/d" (blanks between),
 // a sign before the whole; false for anything else.
 bool readFraction(const char* p, const char* end, double& value, bool& zero)
@@ -750,6 +883,15 @@ FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat forma
         return FieldKind::Unclear;
     double v = 0;
     const char* stop = readGroupedPrefix(begin, end, points ? "." : ",", points ? "," : ".", v);
+    if (!stop && format.style == FieldStyle::Semicolon && !format.decimalComma) {
+        // Where the rows show no decimal comma, commas before a decimal
+        // point group thousands ("1,250.50", as accounting formats export
+        // it); "1,250" alone stays a decimal comma.
+        stop = readGroupedPrefix(begin, end, ",", ".", v);
+        if (stop && std::find(begin, stop, '.') != stop)
+            return groupedKind(stop, end, v, value);
+        stop = nullptr;
+    }
     const FieldKind kind = groupedKind(stop, end, v, value);
     return kind == FieldKind::Number && format.style == FieldStyle::Semicolon && !format.decimalComma
                ? FieldKind::CommaMarks
@@ -777,6 +919,10 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
 {
     static constexpr std::string_view kMinus = "\xE2\x88\x92";
     const std::string_view text(begin, std::size_t(end - begin));
+    // Digits of other scripts and the Arabic marks, read in ASCII.
+    std::string ascii;
+    if (bool arabic = false; hasHighByte(text) && asciiNumberText(text, ascii, arabic))
+        return scriptNumberKind(ascii, arabic, format, quoted, kind, value);
     // A number after the minus sign: the number negated.
     if (text.size() > kMinus.size() && text.starts_with(kMinus) && (isDigit(text[3]) || text[3] == '.')) {
         const char* const b = begin + kMinus.size();
@@ -809,9 +955,34 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
             value = v;
         return plainKind == FieldKind::Text ? kind : plainKind;
     }
-    // (A hexadecimal number is Leading with nothing after it.)
-    if (kind != FieldKind::Leading || numberEnd == end)
+    if (kind != FieldKind::Leading)
         return kind;
+    // A hexadecimal number is Leading with nothing after it: C's hexadecimal
+    // floating point ("%a": -0x1.4p+1) is a number read whole, an integer
+    // such as 0x1A perhaps a code, and said.
+    if (numberEnd == end)
+        return std::find_if(begin, end, [](char c) { return c == 'p' || c == 'P'; }) != end ? FieldKind::Number : kind;
+    // An accounting format's sign after the number ("4,210.75-", "0,50+").
+    if (end - begin >= 2 && (end[-1] == '-' || end[-1] == '+') && isDigit(end[-2]) && *begin != '-' && *begin != '+') {
+        double v = 0;
+        const char* const stop = readFieldNumber(begin, end - 1, format, v);
+        const FieldKind withoutSign = numberFieldKind(begin, end - 1, stop, format, quoted, v);
+        if (readWhole(withoutSign)) {
+            value = end[-1] == '-' ? -v : v;
+            return withoutSign;
+        }
+    }
+    // Fortran's exponents.
+    if (std::string fortran; fortranNumberText(begin, end, numberEnd, fortran)) {
+        const char* const b = fortran.data();
+        const char* const e = b + fortran.size();
+        double v = 0;
+        const FieldKind plain = numberFieldKind(b, e, readFieldNumber(b, e, format, v), format, quoted, v);
+        if (readWhole(plain)) {
+            value = v;
+            return plain;
+        }
+    }
     if (end - numberEnd >= 2 && (*numberEnd == ',' || *numberEnd == '.') && isDigit(numberEnd[1]))
         return groupedFieldKind(begin, end, format, quoted, value);
     if (*numberEnd == '/' || *numberEnd == ' ') {
@@ -872,7 +1043,7 @@ constexpr std::string_view kErrorWords[] = {
     // Italian
     "#VALORE!", "#RIF!", "#NULLO!",
     // Dutch
-    "#WAARDE!", "#N/B", "#GETAL!", "#DEEL/0!", "#VERW!", "#NAAM?", "#LEEG!",
+    "#WAARDE!", "#N/B", "#GETAL!", "#DEEL/0!", "#DEEL/0", "#VERW!", "#NAAM?", "#LEEG!",
     // Polish
     "#DZIEL/0!", "#LICZBA!",
     "#WARTO\xC5\x9A\xC4\x86!", // #WARTOŚĆ!

@@ -116,6 +116,25 @@ struct FieldFormat {
 enum class MarkReading : std::uint8_t { None, Point, Comma, Either };
 MarkReading markReading(std::string_view field);
 
+// A number written with the digits of another script (see
+// scriptDigitLength) or with the Arabic decimal and thousands marks U+066B
+// and U+066C, spelt in ASCII: each digit as its ASCII digit, U+066B as '.',
+// U+066C as ',', the minus sign U+2212 as '-', and the direction marks
+// U+061C, U+200E and U+200F that right-to-left locales write before a sign
+// left out. arabicMarks: the text holds U+066B or U+066C (its commas then
+// only group thousands). False, out untouched, where the text holds none of
+// these digits and marks, or mixes the Arabic marks with '.' or ','.
+bool asciiNumberText(std::string_view text, std::string& out, bool& arabicMarks);
+
+// A text holds a byte beyond ASCII.
+inline bool hasHighByte(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
 // The bytes of the currency sign ($, €, £, ¥) that opens a text; 0 for none.
 std::size_t currencySignLength(std::string_view text);
 
@@ -206,7 +225,7 @@ OldRuntimeValue oldRuntimeValue(std::string_view text, bool& negative);
 enum class FieldKind : std::uint8_t {
     Number,  // a number and nothing else
     Leading, // a number with text after it ("19-Sep-03", "5V"), or a
-             // hexadecimal number: read as that number, and said
+             // hexadecimal integer ("0x1A"): read as that number, and said
     Text,    // text without a number: missing
     Missing, // empty, or a missing-value word
     Unclear, // digits and marks that are no clear number ("1,5" in a comma
@@ -298,12 +317,17 @@ FieldKind markGroupedFieldKind(const char* begin, const char* end, std::string_v
 FieldKind decimalMarkKind(const char* begin, const char* end);
 
 // For a field that holds text after its number, or text first: the
-// numbers spreadsheets write that the plain reading stops inside of.
-// Thousands separators (groupedFieldKind, markGroupedFieldKind); the minus
-// sign U+2212 of numbers shown formatted ("−1.25E−03" is -0.00125);
-// fractions ("1/4", "1  3/4", read as 0.25 and 1.75; one over zero is
-// text); an old C runtime's infinity ("1.#INF00", "-1.#INF00"). Anything
-// else keeps the kind given.
+// numbers spreadsheets and other writers write that the plain reading stops
+// inside of. Digits of other scripts and the Arabic marks (see
+// asciiNumberText: "١٥٬٢٣٤٫١٢٥" is 15234.125, "१०,४८,५७६" 1048576 where
+// the file's commas group thousands); thousands separators
+// (groupedFieldKind, markGroupedFieldKind); the minus sign U+2212 of
+// numbers shown formatted ("−1.25E−03" is -0.00125); C's hexadecimal
+// floating point ("-0x1.4p+1"); an accounting format's sign after the
+// number ("4,210.75-" is -4210.75, "0,50+" 0.5); Fortran's exponents
+// ("-0.8641975D+06", "0.100000-149" is 1e-150); fractions ("1/4", "1  3/4",
+// read as 0.25 and 1.75; one over zero is text); an old C runtime's infinity
+// ("1.#INF00", "-1.#INF00"). Anything else keeps the kind given.
 FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
                                 bool quoted, FieldKind kind, double& value);
 

@@ -1,5 +1,6 @@
 #include "import/numparse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <clocale>
@@ -255,6 +256,36 @@ const char* readGroupedPrefix(const char* p, const char* end, std::string_view g
         return nullptr;
     value = v;
     return q;
+}
+
+std::size_t scriptDigitLength(const char* p, const char* end, int& digit)
+{
+    // The first code point of each run of ten decimal digits above ASCII.
+    static constexpr char32_t kZeros[] = {
+        0x660,   0x6F0,   0x7C0,   0x966,   0x9E6,   0xA66,   0xAE6,   0xB66,   0xBE6,   0xC66,   0xCE6,
+        0xD66,   0xDE6,   0xE50,   0xED0,   0xF20,   0x1040,  0x1090,  0x17E0,  0x1810,  0x1946,  0x19D0,
+        0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,  0xA8D0,  0xA900,  0xA9D0,  0xA9F0,
+        0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066, 0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450,
+        0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0, 0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x16A60, 0x16AC0,
+        0x16B50, 0x1D7CE, 0x1D7D8, 0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E950, 0x1FBF0};
+    if (p >= end)
+        return 0;
+    const auto b0 = static_cast<unsigned char>(*p);
+    std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (n == 0 || end - p < std::ptrdiff_t(n))
+        return 0;
+    char32_t c = b0 & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(p[k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    const char32_t* const z = std::upper_bound(std::begin(kZeros), std::end(kZeros), c);
+    if (z == std::begin(kZeros) || c - z[-1] > 9)
+        return 0;
+    digit = int(c - z[-1]);
+    return n;
 }
 
 bool readGroupedNumber(const char* p, const char* end, std::string_view group, std::string_view decimals, double& value)

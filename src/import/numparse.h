@@ -37,6 +37,12 @@ const char* readGroupedPrefix(const char* p, const char* end, std::string_view g
 // other text.
 bool readGroupedNumber(const char* p, const char* end, std::string_view group, std::string_view decimals, double& value);
 
+// The decimal digit of another script than ASCII whose UTF-8 bytes begin at
+// p: every script whose digits Unicode gives a decimal value (Arabic-Indic,
+// Persian, Devanagari, Bengali, Thai ...), as Python's float() reads them.
+// Returns its length in bytes, its value in digit; 0 for anything else.
+std::size_t scriptDigitLength(const char* p, const char* end, int& digit);
+
 inline double leadingDouble(const char* p, const char* end)
 {
     double v = 0.0;

@@ -205,10 +205,11 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {{0, {{1, 0.0083973}, {2, 0.0087061}, {3, 0.0091}, {4, -0.0291948}}}}, "x", {"y"}, {}, {}},
         {"13b_stats_large_integers.csv", "-header 1", {{0, {{1, 27607900}, {2, 109437800}, {3, 52658300}}}}, "x",
          {"vol"}, {}, {}},
-        {"14_number_spellings.csv", "-header 1 -x 1 -y 2", {{0, {{3, 26}, {4, 1.5}, {5, 7}, {6, 0.5}, {7, 1}}}}, "x",
+        // 1.5D3 is Fortran's 1500.
+        {"14_number_spellings.csv", "-header 1 -x 1 -y 2", {{0, {{3, 26}, {4, 1500}, {5, 7}, {6, 0.5}, {7, 1}}}}, "x",
          {"y"},
          {"Column 2: 1 missing value", "Column 2: 1 infinite value (first \"inf\") was left out with its row.",
-          "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"},
+          "Column 2: 2 fields hold text after a number (first \"0x1A\", read as 26)"},
          {"Parsing Error: Inf value read in y column."}},
         {"16_date_last_field_no_final_newline.csv", "-header 1 -d 2 -y 1", {{0, {{58849, 1}, {58850, 2}}}}, "Time",
          {"v"}, {}, {}},
@@ -386,6 +387,39 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {"Column 2: 3 missing values", "Column 3: 2 missing values",
           "Column 3: 2 infinite values (first \"1.#INF00\") were left out with their rows."},
          {"Parsing Error: Inf value read in y column.", "Parsing Error: Inf value read in y column."}},
+        // What Fortran, accounting formats, Arabic, Persian and Indian locales
+        // and C's %a write (Python's float() with each writer's marks, as
+        // what_peers_read.py prints them). Fortran's D exponents, and E
+        // exponents past 99 written without their letter.
+        {"51_fortran_d_exponent.txt", "-header 1 -x 1 -y 2 3",
+         {{0, {{0, 101325}, {0.25, 102559.5}, {0.5, 103794}, {0.75, 105028.5}, {1, 106263}, {1.25, 107497.5}}},
+          {1, {{0, -3.5e-07}, {0.25, -7e-07}, {0.5, -1.05e-06}, {0.75, -1.4e-06}, {1, -1.75e-06}, {1.25, -2.1e-06}}}},
+         "time(s)", {"pressure(Pa)", "current(A)"}, {}, {}},
+        {"52_fortran_three_digit_exponent.txt", "-x 1 -y 2 3",
+         {{0, {{0, 2.5e-140}, {1, 2.5e-85}, {2, 2.5e-30}, {3, 2.5e+25}, {4, 2.5e+80}, {5, 2.5e+135}}},
+          {1, {{0, 2.5e-140}, {1, 2.5e-85}, {2, 2.5e-30}, {3, 2.5e+25}, {4, 2.5e+80}, {5, 2.5e+135}}}},
+         "", {}, {}, {}},
+        // The minus after the number; commas group thousands before a
+        // decimal point in a semicolon file of no decimal comma.
+        {"53_trailing_minus.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 1250.5}, {2, -87}, {3, -4210.75}, {4, 999.99}}}, {1, {{1, -320.25}, {2, 15.5}, {3, -0.5}, {4, 12}}}},
+         "Item", {"Balance", "Change"}, {}, {}},
+        // The Arabic thousands and decimal marks U+066C and U+066B.
+        {"54_arabic_marks_semicolon.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 31250.75}, {2, -1840.125}, {3, 2650000.5}}}, {1, {{1, -2.5e-05}, {2, 3.75e-06}, {3, 1.25e-04}}}},
+         "Item", {"Amount", "Rate"}, {}, {}},
+        // Arabic-Indic digits (x too), the letter mark U+061C before a minus.
+        {"55_arabic_indic_digits.csv", "-header 1 -x 1 -y 2", {{0, {{0, 15234.125}, {1, -872.5}, {2, 1048576}, {3, 0.375}}}},
+         "n", {"value"}, {}, {}},
+        // Persian digits after U+200E and U+2212; Devanagari digits in lakh
+        // groups.
+        {"56_persian_and_devanagari_digits_tab.txt", "-header 1 -x 1 -y 2 3",
+         {{0, {{0, 15234.125}, {1, -872.5}, {2, 1048576}, {3, 0.375}}},
+          {1, {{0, 15234.125}, {1, -872.5}, {2, 1048576}, {3, 0.375}}}},
+         "n", {"fa", "hi"}, {}, {}},
+        // C's %a, read whole (float.fromhex).
+        {"58_hex_floats.csv", "-header 1 -x 1 -y 2", {{0, {{0, 0.1}, {1, -2.5}, {2, 1e-310}, {3, 6.02214076e+23}}}}, "n",
+         {"value"}, {}, {}},
         // An empty last field and a short row: missing values, as pandas
         // counts NaN (b: 2, c: 2).
         {"36_empty_last_field_and_short_row.csv", "-header 1 -x 1 -y 2 3",
@@ -485,8 +519,8 @@ TEST(DataFiles, TheOptionsANoteSuggestsReadTheColumnWhenPasted)
 
 // A French ledger's dates (02/01/2026 ... 13/01/2026) are hinted day first,
 // as 13/01 shows, and the hint read them on the days they name (pandas'
-// to_datetime(dayfirst=True) less 1858-11-17); where the first rows show no
-// number above 12, the note names both orders.
+// to_datetime(dayfirst=True) less 1858-11-17); any first row may show it,
+// and where none shows a number above 12, the note names both orders.
 TEST(DataFiles, TheDateHintTakesTheOrderOfDayAndMonthFromTheFirstRows)
 {
     const QString ledger = realFile("44_nbsp_thousands_semicolon.csv");
@@ -506,6 +540,10 @@ TEST(DataFiles, TheDateHintTakesTheOrderOfDayAndMonthFromTheFirstRows)
     EXPECT_TRUE(dated.events->dateWarnings.isEmpty()) << dated.events->dateWarnings.join('\n').toStdString();
 
     const TextCase open[] = {
+        {"a day above 12 in a first row before the last", "d,v\n02/01/2026,1\n13/01/2026,2\n03/01/2026,3\n",
+         "-header 1 -x 1 -y 2", {{0, {{2, 1}, {13, 2}, {3, 3}}}},
+         "If the column holds dates, give it as a date column with its format: -d 1 -dformat %d/%m/%Y",
+         "%m/%d/%Y"},
         {"dates whose first rows leave the order open", "d,v\n02/01/2026,1\n03/01/2026,2\n", "-header 1 -x 1 -y 2",
          {{0, {{2, 1}, {3, 2}}}},
          "If the column holds dates, give it as a date column with its format: -d 1 -dformat %d/%m/%Y if the day "
@@ -820,6 +858,28 @@ TEST(DataFiles, InfiniteValuesInALargeFileAreCountedInPartsAsInOrder)
     EXPECT_TRUE(inOrder.events->messages.contains(linesRead));
 }
 
+// The line said for a bad line of a large file read in parts counts the
+// lines before its data: the rows before the names line, the names line and
+// the rows skipped after it.
+TEST(DataFiles, ABadLineOfALargeFileIsNamedByItsLineInTheFile)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    std::string text = "Press 4, run 7\nt,v\nunits s,N\n---\nstart\n";
+    const int rows = 200000, bad = 123457;
+    for (int i = 0; i < rows; ++i)
+        text += std::to_string(i) + ',' + (i == bad ? std::string("inf") : std::to_string(i % 9)) + '\n';
+    QTemporaryDir dir;
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 2 -skip 3 -x 1 -y 2"));
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    const QStringList errors = parts.events->errors();
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_EQ(errors, inOrder.events->errors());
+    // 2 lines to the names, 3 skipped, then the data line.
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Line %1").arg(2 + 3 + bad + 1))) << errors[0].toStdString();
+    EXPECT_EQ(parts.curves, inOrder.curves);
+}
+
 // A column asked for that no line of the file reaches (an old command on a
 // file now split in its separator style: a date and time between commas is
 // one field) reads nothing, and the note says which column and how many
@@ -1033,6 +1093,28 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
          {0.5, 3.3333333333333335, 3}, ""},
         {"more error words", "t;v", ';', {"2,5", "#N/D", "Err:502", "#WAARDE!", "-1.#IND00"}, "-header 1 -x 1 -y 2",
          {2.5, na, na, na, na}, "Column 2: 160000 missing values"},
+        // Signs after the number; commas grouping thousands before a decimal
+        // point in a semicolon file, and decimal commas.
+        {"signs after the number", "Item;Balance", ';', {"\"1,250.50\"", "87.00-", "\"4,210.75-\"", "999.99"},
+         "-header 1 -x 1 -y 2", {1250.5, -87, -4210.75, 999.99}, ""},
+        {"signs after decimal commas", "t;v", ';', {"3,00-", "0,50+", "12,5"}, "-header 1 -x 1 -y 2", {-3, 0.5, 12.5},
+         ""},
+        // The Arabic marks; digits of other scripts, whose marks the first
+        // rows decide (the Devanagari commas group thousands).
+        {"the Arabic marks", "Item;Amount", ';',
+         {"31\xD9\xAC" "250\xD9\xAB" "750", "-2\xD9\xAB" "50E-05", "2\xD9\xAC" "650\xD9\xAC" "000\xD9\xAB" "500"},
+         "-header 1 -x 1 -y 2", {31250.75, -2.5e-05, 2650000.5}, ""},
+        {"digits of other scripts", "n\tv", '\t',
+         {"\xE0\xA5\xA7\xE0\xA5\xAB,\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA.\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xAB",
+          "\xE0\xA5\xA7\xE0\xA5\xA6,\xE0\xA5\xAA\xE0\xA5\xAE,\xE0\xA5\xAB\xE0\xA5\xAD\xE0\xA5\xAC",
+          "\xE2\x80\x8E\xE2\x88\x92\xDB\xB8\xDB\xB7\xDB\xB2\xD9\xAB\xDB\xB5",
+          "\xD8\x9C-\xD9\xA0\xD9\xAB\xD9\xA3\xD9\xA7\xD9\xA5", "\xE0\xB9\x93.\xE0\xB9\x91\xE0\xB9\x94"},
+         "-header 1 -x 1 -y 2", {15234.125, 1048576, -872.5, -0.375, 3.14}, ""},
+        // Fortran's exponents, C's hexadecimal floating point read whole, a
+        // Dutch spreadsheet's division error written without "!".
+        {"Fortran's exponents and C's %a", "t,v", ',',
+         {"-0.8641975D+06", "0.100000-149", "-0x1.0e0eff2e48e8ap+13", "#DEEL/0"}, "-header 1 -x 1 -y 2",
+         {-864197.5, 1e-150, -8641.8746, na}, "Column 2: 50000 missing values"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

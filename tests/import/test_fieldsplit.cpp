@@ -236,6 +236,15 @@ TEST(FieldFormat, DecimalCommasAreDecidedFromTheFirstRows)
         {"apostrophes grouping thousands between tabs", std::nullopt, {"1\t1'234.50\t12\xE2\x80\x99" "345\n"},
          {FieldStyle::Tab, false, true}},
         {"lakh groups between tabs", std::nullopt, {"1\t2,07,372.49\n", "2\t1,02,37,190\n"}, {FieldStyle::Tab, false, true}},
+        // Digits of other scripts: a comma between them is no separator,
+        // and their marks decide as ASCII ones do; the Arabic marks decide
+        // nothing.
+        {"Devanagari digits between tabs", std::nullopt,
+         {"0\t\xE0\xA5\xA7\xE0\xA5\xAB,\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA.\xE0\xA5\xA7\n",
+          "1\t\xE0\xA5\xA7\xE0\xA5\xA6,\xE0\xA5\xAA\xE0\xA5\xAE,\xE0\xA5\xAB\xE0\xA5\xAD\xE0\xA5\xAC\n"},
+         {FieldStyle::Tab, false, true}},
+        {"the Arabic marks between semicolons", std::nullopt,
+         {"1;31\xD9\xAC" "250\xD9\xAB" "750\n", "2;-2\xD9\xAB" "50E-05\n"}, {FieldStyle::Semicolon}},
         // Comma files' commas separate: no decision.
         {"a comma file of quoted decimal commas", std::nullopt, {"1,\"2,5\"\n"}, {FieldStyle::Comma}},
     };
@@ -276,6 +285,14 @@ TEST(FieldFormat, ANumberShowsTheDecimalMarksThatReadIt)
         {"1\xC2\xA0" "245,50\xC2\xA0\xE2\x82\xAC", MarkReading::Comma}, {"1\xE2\x80\x99" "000", MarkReading::Either},
         {"58 212 109", MarkReading::Either}, {"1'234'5", MarkReading::None},     {"12 30", MarkReading::None},
         {"1'234.567,5", MarkReading::None},
+        // Digits of other scripts show their marks; the Arabic marks have
+        // one reading each and show nothing of the others.
+        {"\xE0\xA5\xA7\xE0\xA5\xAB,\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA.\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xAB",
+         MarkReading::Point},
+        {"\xE0\xA5\xA7,\xE0\xA5\xAB", MarkReading::Comma},
+        {"\xE0\xB9\x91,\xE0\xB9\x92\xE0\xB9\x93\xE0\xB9\x94", MarkReading::Either},
+        {"\xD9\xA1\xD9\xA5\xD9\xAC\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xAB\xD9\xA1\xD9\xA2\xD9\xA5", MarkReading::None},
+        {"31\xD9\xAC" "250\xD9\xAB" "750", MarkReading::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(kro::import::markReading(c.text)), int(c.reading)) << c.text;
@@ -438,7 +455,7 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"19-Sep-03", comma, FieldKind::Leading, 19},
         {"25-34", tab, FieldKind::Leading, 25},
         {"0-39g/day", tab, FieldKind::Leading, 0},
-        {"1.5D3", comma, FieldKind::Leading, 1.5},
+        {"1.5D3", comma, FieldKind::Number, 1500},
         {"1 234", comma, FieldKind::Leading, 1},
         {"0x1A", comma, FieldKind::Leading, 26},
         {"5V", blank, FieldKind::Leading, 5},
@@ -611,6 +628,65 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"-1.#IND00", decimalComma, FieldKind::Missing, 0},
         {"1.#QNAN0", comma, FieldKind::Missing, 0},
         {"1.#INF0x", comma, FieldKind::Leading, 1},
+        // An accounting format's sign after the number, with the file's
+        // marks; never after a sign, a letter or a second sign.
+        {"3,00-", decimalComma, FieldKind::Number, -3},
+        {"0,50+", decimalComma, FieldKind::Number, 0.5},
+        {"18.00-", comma, FieldKind::Number, -18},
+        {"4,210.75-", comma, FieldKind::Number, -4210.75, true},
+        {"4,210.75-", semicolon, FieldKind::Number, -4210.75},
+        {"1.234,5-", decimalComma, FieldKind::Number, -1234.5},
+        {"12 345,67-", tabComma, FieldKind::Number, -12345.67},
+        {"-3-", comma, FieldKind::Leading, -3},
+        {"3--", comma, FieldKind::Leading, 3},
+        {"5V-", comma, FieldKind::Leading, 5},
+        {"1,5-", comma, FieldKind::Unclear, 0, true},
+        // Commas before a decimal point group thousands in a semicolon file
+        // of no decimal comma; "1,250" alone stays a decimal comma there.
+        {"1,250.50", semicolon, FieldKind::Number, 1250.5},
+        {"1,250", semicolon, FieldKind::CommaMarks, 1.25},
+        {"1,250.50", decimalComma, FieldKind::Unclear, 0},
+        // Fortran's exponents: D, and E past 99 written without its letter,
+        // where the whole field is such a number.
+        {"-0.8641975D+06", comma, FieldKind::Number, -864197.5},
+        {"0.1013250000d-06", blank, FieldKind::Number, 1.01325e-07},
+        {"0,25D+03", decimalComma, FieldKind::Number, 250},
+        {"0.100000-149", blank, FieldKind::Number, 1e-150},
+        {"0.2500000+136", tab, FieldKind::Number, 2.5e+135},
+        {"-.5-100", comma, FieldKind::Number, -5e-101},
+        {"1.5D", comma, FieldKind::Leading, 1.5},
+        {"1.5D3 m", comma, FieldKind::Leading, 1.5},
+        {"3D", comma, FieldKind::Leading, 3},
+        {"0.5-99", comma, FieldKind::Leading, 0.5},
+        {"0.5-1000", comma, FieldKind::Leading, 0.5},
+        {"1-100", comma, FieldKind::Leading, 1},
+        {"0x1D+100", comma, FieldKind::Leading, 29},
+        // C's hexadecimal floating point is read whole; a hexadecimal
+        // integer is said.
+        {"-0x1.0e0eff2e48e8ap+13", comma, FieldKind::Number, -8641.8746},
+        {"0x0.012688b70e62bp-1022", comma, FieldKind::Number, 1e-310},
+        {"0X1.8P1", comma, FieldKind::Number, 3},
+        {"0x1A", tab, FieldKind::Leading, 26},
+        // Digits of other scripts with their locale's marks, and the Arabic
+        // marks U+066B and U+066C (as Python's float() reads the digits).
+        {"\xD9\xA1\xD9\xA5\xD9\xAC\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xAB\xD9\xA1\xD9\xA2\xD9\xA5", semicolon,
+         FieldKind::Number, 15234.125},
+        {"\xD8\x9C-\xD9\xA8\xD9\xA7\xD9\xA2\xD9\xAB\xD9\xA5", semicolon, FieldKind::Number, -872.5},
+        {"\xE2\x80\x8E\xE2\x88\x92\xDB\xB8\xDB\xB7\xDB\xB2\xD9\xAB\xDB\xB5", tab, FieldKind::Number, -872.5},
+        {"207\xD9\xAC" "372\xD9\xAB" "49", comma, FieldKind::Number, 207372.49},
+        {"-1\xD9\xAB" "85E-06", decimalComma, FieldKind::Number, -1.85e-06},
+        {"1\xD9\xAC" "250", decimalComma, FieldKind::Number, 1250},
+        {"1\xD9\xAC" "25", semicolon, FieldKind::Unclear, 0},
+        {"1\xD9\xAC" "250.5", semicolon, FieldKind::Leading, 1},
+        {"\xE0\xA5\xA7\xE0\xA5\xA6,\xE0\xA5\xAA\xE0\xA5\xAE,\xE0\xA5\xAB\xE0\xA5\xAD\xE0\xA5\xAC", tabPoint,
+         FieldKind::Number, 1048576},
+        {"\xE0\xA5\xA7\xE0\xA5\xA6,\xE0\xA5\xAA\xE0\xA5\xAE,\xE0\xA5\xAB\xE0\xA5\xAD\xE0\xA5\xAC", tab,
+         FieldKind::Unclear, 0},
+        {"\xE0\xA7\xA7,\xE0\xA7\xA8\xE0\xA7\xA9\xE0\xA7\xAA.\xE0\xA7\xAB", comma, FieldKind::Number, 1234.5, true},
+        {"\xE0\xB9\x93.\xE0\xB9\x91\xE0\xB9\x94", blank, FieldKind::Number, 3.14},
+        {"\xE0\xB9\x93.\xE0\xB9\x91\xE0\xB9\x94 kg", blank, FieldKind::Leading, 3.14},
+        {"\xE0\xA5\xA7,\xE0\xA5\xAB", decimalComma, FieldKind::Number, 1.5},
+        {"\xE2\x80\x8E" "abc", comma, FieldKind::Text, 0},
     };
     for (const Case& c : cases) {
         // In a buffer of the text's size: a read past the field is seen by
@@ -646,7 +722,7 @@ TEST(MissingWord, EverySpellingIsMissingAndNoOtherWord)
         // ... in Spanish and Portuguese, Italian, Dutch, Polish and Russian,
         // and another spreadsheet's numbered errors.
         "#N/D", "#N\xC3\x9AM!", "#VALOR!", "#NULO!", "#NOME?", "#VALORE!", "#RIF!", "#NULLO!", "#WAARDE!", "#N/B",
-        "#GETAL!", "#DEEL/0!", "#VERW!", "#NAAM?", "#LEEG!", "#DZIEL/0!", "#LICZBA!", "#WARTO\xC5\x9A\xC4\x86!",
+        "#GETAL!", "#DEEL/0!", "#DEEL/0", "#VERW!", "#NAAM?", "#LEEG!", "#DZIEL/0!", "#LICZBA!", "#WARTO\xC5\x9A\xC4\x86!",
         "#\xD0\x94\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5 \xD0\xBD\xD0\xB0 0!", "#\xD0\x94\xD0\x95\xD0\x9B/0!",
         "#\xD0\x97\xD0\x9D\xD0\x90\xD0\xA7!", "#\xD0\xA1\xD0\xA1\xD0\xAB\xD0\x9B\xD0\x9A\xD0\x90!", "#\xD0\x98\xD0\x9C\xD0\xAF?",
         "#\xD0\xA7\xD0\x98\xD0\xA1\xD0\x9B\xD0\x9E!", "#\xD0\x9D/\xD0\x94", "#\xD0\x9F\xD0\xA3\xD0\xA1\xD0\xA2\xD0\x9E!",

@@ -283,7 +283,10 @@ TEST(LineParser, EveryColumnReadsItsValueOrIsMissing)
         // field is left out, never read as its leading part.
         {"\"1,455.22\",\"931,800,000\",\"1,5\"\n", FieldStyle::Comma, {1455.22, 931800000, M}},
         {"931.800.000,192.168.1.1,12.5", FieldStyle::Comma, {M, M, 12.5}},
-        {"1.455,22;931.800.000;1,455.22\r\n", FieldStyle::Semicolon, {1455.22, 931800000, M}},
+        // (A semicolon file whose first rows show no decimal comma reads
+        // commas before a decimal point as grouping thousands.)
+        {"1.455,22;931.800.000;1,455.22\r\n", FieldStyle::Semicolon, {1455.22, 931800000, 1455.22}},
+        {"1.455,22;1,455.22.5;1,455", FieldStyle::Semicolon, {1455.22, M, 1.455}},
         {"7,4\t1,455\t\"1,455\"", FieldStyle::Tab, {M, M, 1455}},
         // Blanks inside quotes are passed over as outside them: fractions
         // padded in quotes (3 1/3 is Python's float(Fraction(10, 3))), and

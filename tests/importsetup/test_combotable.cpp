@@ -408,7 +408,7 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          {"1 comment line (starting with #) was passed over."}},
         {"14_number_spellings.csv", 1, {"x", "y"}, {"1", "nan"}, "2",
          {"Column 2: 1 missing value", "Column 2: 1 infinite value (first \"inf\") was left out with its row.",
-          "Column 2: 3 fields hold text after a number (first \"0x1A\", read as 26)"}},
+          "Column 2: 2 fields hold text after a number (first \"0x1A\", read as 26)"}},
         {"24_thousands_in_quotes.csv", 1, {"date", "close", "volume"}, {"2000-01-03", "1,455.22", "931,800,000"}, "2",
          {"Column 1: 2 fields hold text after a number"}, {"Column 2", "Column 3"}},
         {"25_thousands_semicolon.csv", 1, {"Datum", "Schluss", "Volumen"}, {"2000-01-03", "1.455,22", "931.800.000"},
@@ -476,6 +476,19 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          {"Column 2: 5 missing values", "Column 3: 2 missing values",
           "Column 3: 2 infinite values (first \"1.#INF00\") were left out with their rows."},
          {"text"}},
+        // Fortran's exponents, signs after the number, the Arabic marks,
+        // digits of other scripts (a comma between them separates no
+        // fields) and C's %a: read, nothing to note.
+        {"52_fortran_three_digit_exponent.txt", 0, {"0.0", "0.2500000-139", "2.500000E-140"},
+         {"1.0", "0.2500000E-84", "2.500000E-085"}, "1", {}},
+        {"53_trailing_minus.csv", 1, {"Item", "Balance", "Change"}, {"1", "1,250.50", "320.25-"}, "2", {}},
+        {"54_arabic_marks_semicolon.csv", 1, {"Item", "Amount", "Rate"},
+         {"1", "31\xD9\xAC" "250\xD9\xAB" "750", "-2\xD9\xAB" "50E-05"}, "2", {}},
+        {"56_persian_and_devanagari_digits_tab.txt", 0, {"n", "fa", "hi"},
+         {"0", "\xDB\xB1\xDB\xB5\xD9\xAC\xDB\xB2\xDB\xB3\xDB\xB4\xD9\xAB\xDB\xB1\xDB\xB2\xDB\xB5",
+          "\xE0\xA5\xA7\xE0\xA5\xAB,\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA.\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xAB"},
+         "1", {}},
+        {"58_hex_floats.csv", 1, {"n", "value"}, {"0", "0x1.999999999999ap-4"}, "2", {}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},
