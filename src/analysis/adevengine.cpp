@@ -1,5 +1,6 @@
 #include "analysis/adevengine.h"
 
+#include "core/compensatedsum.h"
 #include "core/parallelfor.h"
 
 #include <algorithm>
@@ -411,11 +412,38 @@ std::vector<std::size_t> mtieRunStarts(const FactorList& factors, std::size_t n,
 
 } // namespace
 
-AdevCurve computeAdevCurve(const std::vector<double>& x, int type, int interval, double tau0, double yScale,
+namespace {
+
+// Samples far from 1 are taken scaled by the power of two that brings the
+// largest to [0.5, 1): the squares of their differences would overflow
+// (1e160) or underflow (1e-160). Samples within 2^+-256 are taken as they
+// are (scaled they would give the same bits). Empty when not scaled; back
+// is the exponent that takes a deviation back to the samples' scale.
+std::vector<double> scaledSamples(const std::vector<double>& x, int type, int& back)
+{
+    back = 0;
+    if (type == MTIE)
+        return {}; // ranges: no squares
+    const double largest = kro::sumValues(x.data(), x.size(), 1).largest;
+    if (!std::isfinite(largest) || largest == 0.0 || (largest >= 0x1p-256 && largest <= 0x1p256))
+        return {};
+    const double k = kro::scaleFor(largest);
+    back = -std::ilogb(k);
+    std::vector<double> scaled(x.size());
+    std::transform(x.begin(), x.end(), scaled.begin(), [k](double v) { return v * k; });
+    return scaled;
+}
+
+} // namespace
+
+AdevCurve computeAdevCurve(const std::vector<double>& samples, int type, int interval, double tau0, double yScale,
                            const std::atomic<bool>* cancel, const std::function<void(double)>& progress,
                            int helpers)
 {
     AdevCurve out;
+    int back = 0;
+    const std::vector<double> scaled = scaledSamples(samples, type, back);
+    const std::vector<double>& x = scaled.empty() ? samples : scaled;
     const std::size_t n = x.size();
     const std::uint64_t m = minimumMultiple(type);
     const FactorList factors(type, interval, n);
@@ -515,7 +543,7 @@ AdevCurve computeAdevCurve(const std::vector<double>& x, int type, int interval,
             continue;
         }
         out.points.push_back(double(factors[i]) * tau0);
-        out.points.push_back(values[i].value);
+        out.points.push_back(std::ldexp(values[i].value, back));
     }
     out.finished = !rule.cancelled();
     if (out.finished && progress)

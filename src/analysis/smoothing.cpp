@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/compensatedsum.h"
 #include "core/linearfilter.h"
 #include "core/parallelfor.h"
 
@@ -177,13 +178,9 @@ std::vector<double> blockMeans(const std::vector<double>& points, int n)
     const std::size_t groups = points.size() / 2 / w;
     out.reserve(2 * groups);
     for (std::size_t g = 0; g < groups; ++g) {
-        double sx = 0, sy = 0;
-        for (std::size_t i = g * w; i < (g + 1) * w; ++i) {
-            sx += points[2 * i];
-            sy += points[2 * i + 1];
-        }
-        out.push_back(sx / n);
-        out.push_back(sy / n);
+        const double* group = points.data() + 2 * g * w;
+        out.push_back(kro::meanOfValues(group, w, 2));
+        out.push_back(kro::meanOfValues(group + 1, w, 2));
     }
     return out;
 }
@@ -194,20 +191,16 @@ std::vector<double> spanMeans(const std::vector<double>& points, double span)
         throw std::invalid_argument("The span must be a positive number.");
     std::vector<double> out;
     const std::size_t count = points.size() / 2;
-    double sx = 0, sy = 0;
-    std::size_t members = 0;
+    std::size_t first = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        sx += points[2 * i];
-        sy += points[2 * i + 1];
-        ++members;
         // A value that is not a number never equals the next span number,
         // so such a point closes its group and loses nothing.
         const bool last = i + 1 == count;
         if (last || !(std::floor(points[2 * i] / span) == std::floor(points[2 * i + 2] / span))) {
-            out.push_back(sx / static_cast<double>(members));
-            out.push_back(sy / static_cast<double>(members));
-            sx = sy = 0;
-            members = 0;
+            const double* group = points.data() + 2 * first;
+            out.push_back(kro::meanOfValues(group, i + 1 - first, 2));
+            out.push_back(kro::meanOfValues(group + 1, i + 1 - first, 2));
+            first = i + 1;
         }
     }
     return out;

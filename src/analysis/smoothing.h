@@ -15,12 +15,15 @@
 std::vector<double> centredMovingAverage(const std::vector<double>& points, int n);
 
 // Means of consecutive groups of n points (x and y alike); a trailing group
-// of fewer than n points is dropped. Empty for n < 1.
+// of fewer than n points is dropped. Empty for n < 1. Each mean is the
+// group's compensated sum over n, finite whenever its values are, however
+// near the largest double (kro::meanOfValues).
 std::vector<double> blockMeans(const std::vector<double>& points, int n);
 
 // Means of runs of consecutive points whose x fall into the same span
 // [k span, (k + 1) span): a group ends where floor(x / span) changes. span
-// must be a positive finite number (std::invalid_argument otherwise).
+// must be a positive finite number (std::invalid_argument otherwise). The
+// means as blockMeans takes them.
 std::vector<double> spanMeans(const std::vector<double>& points, double span);
 
 // Runs the y values through the filter b / a from rest (all earlier inputs

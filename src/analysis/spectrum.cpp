@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/compensatedsum.h"
 #include "core/fft.h"
 #include "core/linearfilter.h"
 #include "core/onepass.h"
@@ -140,6 +141,13 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
     double* const rows = d->rows;
     const double* const w = d->window;
     const RealFftPlan& plan = *d->plan;
+    // The values are transformed scaled by the power of two k that brings
+    // the largest to [0.5, 1), so that their powers neither overflow (values
+    // near 1e154) nor underflow (near 1e-160); a power is k^2 times the
+    // true one, which the logarithm takes back.
+    const double k = kro::scaleFor(kro::sumValues(values, slices * n, stride).largest);
+    const int powerExponent = -2 * std::ilogb(k);
+    const double log10Back = powerExponent * 0.30102999566398119521; // log10(2^-2e)
     std::atomic<std::size_t> nextSlice{0};
     kro::parallelFor(
         d->workers,
@@ -149,7 +157,7 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
             for (std::size_t slice = nextSlice++; slice < slices; slice = nextSlice++) {
                 const double* from = values + slice * n * stride;
                 for (std::size_t i = 0; i < n; ++i)
-                    in[i] = from[i * stride] * w[i];
+                    in[i] = from[i * stride] * k * w[i];
                 plan.execute(in, out);
                 double* const row = rows + slice * bins;
                 for (std::size_t b = 0; b < bins; ++b) {
@@ -199,7 +207,12 @@ SpectrumResult SpectrumEstimator::run(const double* values, std::size_t count, s
                 ++none;
                 continue;
             }
-            const double l = std::log10(p);
+            // The true power where it is a normal double (the same bits as
+            // one computed unscaled), else its logarithm.
+            const double truePower = std::ldexp(p, powerExponent);
+            const bool normal = truePower >= std::numeric_limits<double>::min() &&
+                                truePower <= std::numeric_limits<double>::max();
+            const double l = normal ? std::log10(truePower) : std::log10(p) + log10Back;
             if (std::isfinite(l) && l < least)
                 least = l;
             xy[2 * at + 1] = 10.0 * l;

@@ -89,16 +89,30 @@ CompensatedSum inRanges(std::size_t count, std::size_t threads, Range range)
 
 ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, double scale, std::size_t threads)
 {
+    const auto term = [scale](double v) { return v * scale; };
+    ValueSum result;
+    if (count <= kSumRange) {
+        result.sum = rangeSum<true>(values, 0, count, stride, term, &result.largest);
+        return result;
+    }
     // The largest magnitude of each range, gathered beside its sum.
     std::vector<double> largest(std::max<std::size_t>(1, (count + kSumRange - 1) / kSumRange), 0.0);
-    ValueSum result;
     result.sum = inRanges(count, threads, [&](std::size_t first, std::size_t last) {
-        return rangeSum<true>(
-            values, first, last, stride, [scale](double v) { return v * scale; }, &largest[first / kSumRange]);
+        return rangeSum<true>(values, first, last, stride, term, &largest[first / kSumRange]);
     });
     for (const double m : largest)
         result.largest = m > result.largest ? m : result.largest;
     return result;
+}
+
+double meanOfValues(const double* values, std::size_t count, std::size_t stride)
+{
+    const double n = static_cast<double>(count);
+    const ValueSum plain = sumValues(values, count, stride, 1.0, 1);
+    if (std::isfinite(plain.sum.hi) || !std::isfinite(plain.largest))
+        return plain.sum.over(n);
+    const double k = scaleFor(plain.largest);
+    return std::ldexp(sumValues(values, count, stride, k, 1).sum.over(n), -std::ilogb(k));
 }
 
 CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t stride, double scale, double centre,

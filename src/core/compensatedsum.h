@@ -48,6 +48,12 @@ struct ValueSum {
 ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, double scale = 1.0,
                    std::size_t threads = 0);
 
+// The mean of count values read stride apart, their sum over count (see
+// CompensatedSum::over); where that sum overflows although no value is
+// infinite, of the values scaled down by a power of two and summed again,
+// so that the mean of values near the largest double is finite. One thread.
+double meanOfValues(const double* values, std::size_t count, std::size_t stride);
+
 // The sum of (value * scale - centre)^2 over the same values.
 CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t stride, double scale,
                           double centre, std::size_t threads = 0);

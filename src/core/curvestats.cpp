@@ -111,7 +111,18 @@ kro::ValueSum sumsOf(const Selection& s, int axis, double scale = 1.0)
     return total;
 }
 
-double sumOf(const Selection& s, int axis) { return sumsOf(s, axis).sum.value(); }
+// A sum of finite values that overflows on the way (partial sums running
+// off to +inf and -inf give NaN) is summed again scaled down by a power of
+// two: the exact sum rounded once, or +inf or -inf where it is beyond the
+// doubles.
+double sumOf(const Selection& s, int axis)
+{
+    const kro::ValueSum sums = sumsOf(s, axis);
+    if (std::isfinite(sums.sum.hi) || !std::isfinite(sums.largest))
+        return sums.sum.value();
+    const double k = kro::scaleFor(sums.largest);
+    return std::ldexp(sumsOf(s, axis, k).sum.value(), -std::ilogb(k));
+}
 
 // The mean of values whose sum may overflow although they do not: then
 // summed again scaled down by a power of two. Also the largest magnitude.
@@ -327,15 +338,15 @@ std::pair<double, double> varianceOf(const Selection& s, int axis)
 // The values are scaled by a power of two from their largest magnitude
 // before their deviations are raised to the fourth power, which would
 // overflow beyond about 1e77 and underflow below 1e-77; the statistic does
-// not depend on the scale.
+// not depend on the scale. The mean is taken of the scaled values too: that
+// of subnormal values, rounded to their coarse steps, is no centre.
 double kurtosisOf(const Selection& s, int axis)
 {
     if (!s.found || s.curves.empty())
         return 0;
     const double n = static_cast<double>(s.pointCount());
-    const auto [mean, largest] = meanOf(s, axis);
-    const double k = kro::scaleFor(largest);
-    const double centre = mean * k;
+    const double k = kro::scaleFor(sumsOf(s, axis).largest);
+    const double centre = sumsOf(s, axis, k).sum.over(n);
     double s2 = 0;
     double s4 = 0;
     forEachValue(s, axis, [&](double v) {

@@ -134,8 +134,6 @@ QString formatDateTime(const QString& format, const std::string& timeText)
 
 long mjdDatePart(int y, int m, int d)
 {
-    if (y < 1900)
-        return 0;
     const long Y = y, M = m, D = d;
     return 367 * Y - 7 * (Y + (M + 9) / 12) / 4 - 3 * ((Y + (M - 9) / 7) / 100 + 1) / 4 + 275 * M / 9 + D - 678972;
 }
@@ -147,7 +145,8 @@ double mjdFromCalendar(const CalendarTime& t)
     // one division of exact operands rounds it once. A count beyond a
     // double's 53 bits is divided in integers.
     const std::int64_t minutes = t.hour * 60LL + t.minute - t.utcOffsetMinutes;
-    const std::int64_t seconds = mjdDatePart(t.year, t.month, t.day) * 86400LL + minutes * 60 + t.second;
+    const std::int64_t days = t.timeOfDay ? 0 : mjdDatePart(t.year, t.month, t.day);
+    const std::int64_t seconds = days * 86400LL + minutes * 60 + t.second;
     const std::int64_t ns = t.nanoseconds;
     const std::int64_t perSecond = ns % 1000000 == 0 ? 1000 : ns % 1000 == 0 ? 1000000 : 1000000000;
     const std::int64_t fraction = ns / (1000000000 / perSecond);
@@ -248,6 +247,9 @@ void DateTimeReader::setFormat(const std::string& format)
     m_ops.clear();
     m_fast = true;
     m_twoDigitYear = false;
+    // A format without date fields reads a time of day (the library gives
+    // it the date 1400-01-01); one with a month or a day needs a year too.
+    bool year = false, date = false;
     char lastFlag = 0; // of the last item of the format; 0: a literal
     for (std::size_t i = 0; i < read.size(); ++i) {
         lastFlag = 0;
@@ -258,6 +260,8 @@ void DateTimeReader::setFormat(const std::string& format)
         if (++i == read.size())
             break; // a trailing '%' ends the format
         lastFlag = read[i];
+        year |= lastFlag == 'Y' || lastFlag == 'y';
+        date |= lastFlag != 0 && std::strchr("YymdbBje", lastFlag) != nullptr;
         switch (read[i]) {
         case '%': m_ops.push_back(Op::Percent); break;
         case 'Y': m_ops.push_back(Op::Year4); break;
@@ -282,6 +286,8 @@ void DateTimeReader::setFormat(const std::string& format)
         }
     }
     m_fractionAfterSeconds = lastFlag == 'S';
+    m_dateFields = date;
+    m_yearMissing = date && !year;
 }
 
 int DateTimeReader::readFast(std::string_view text, CalendarTime& out, std::size_t& used) const
@@ -403,7 +409,7 @@ bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t) const
 
 bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
 {
-    if (m_zoneInside)
+    if (m_zoneInside || m_yearMissing)
         return false;
     if (!m_facetReady) {
         auto* facet = new boost::posix_time::time_input_facet(m_facetFormat);
@@ -434,6 +440,7 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     t.minute = static_cast<int>(td.minutes());
     t.second = static_cast<int>(td.seconds());
     t.nanoseconds = td.fractional_seconds() * 1000000000 / boost::posix_time::time_duration::ticks_per_second();
+    t.timeOfDay = !m_dateFields;
     if (!readEnd(text.substr(used), t))
         return false;
     out = t;
@@ -442,11 +449,12 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
 
 bool DateTimeReader::read(std::string_view text, CalendarTime& out)
 {
-    if (m_zoneInside)
+    if (m_zoneInside || m_yearMissing)
         return false;
     CalendarTime t;
     std::size_t used = 0;
     if (m_fast && readFast(text, t, used)) {
+        t.timeOfDay = !m_dateFields;
         // The facet would stop where the scanner stopped.
         if (!readEnd(text.substr(used), t))
             return false;

@@ -43,15 +43,20 @@ struct CalendarTime {
     // The text ends in a non-zero offset that the format does not read: the
     // fields are the local clock's, taken as UTC.
     bool unreadOffset = false;
+    // Read with a format without date fields: the fields give a time of day
+    // alone, whatever year, month and day they hold.
+    bool timeOfDay = false;
 };
 
 // The date part of a Modified Julian Date from a Gregorian date: the integer
-// formula with divisions truncating toward zero; 0 for years before 1900.
+// formula with divisions truncating toward zero, right for every year from
+// 1 on (negative before 1858-11-17).
 long mjdDatePart(int year, int month, int day);
 
-// The Modified Julian Date of calendar fields: the date part plus the time
-// of day less the UTC offset, with every digit of the fraction of the
-// second; rounded once, so that it is the double nearest the instant.
+// The Modified Julian Date of calendar fields: the date part (0 for a time
+// of day alone) plus the time of day less the UTC offset, with every digit
+// of the fraction of the second; rounded once, so that it is the double
+// nearest the instant.
 double mjdFromCalendar(const CalendarTime& t);
 
 // A time-zone offset at the start of the text: "Z", +hh:mm, -hh:mm or
@@ -96,8 +101,9 @@ public:
     bool hasFastPath() const { return m_fast; }
 
     // Reads the text; false when the facet reports a failure (or yields a
-    // special value such as not-a-date-time), or when a format ending in %z
-    // finds no offset.
+    // special value such as not-a-date-time; years before 1400 and after
+    // 9999 are beyond it), when a format ending in %z finds no offset, or
+    // when the format reads a month or a day but no year to place it in.
     bool read(std::string_view text, CalendarTime& out);
     // The facet and the reading after it, without the direct scanner, for
     // comparison in tests.
@@ -120,6 +126,8 @@ private:
     bool m_fractionAfterSeconds = false; // the format ends in %S (before a %z)
     bool m_zone = false;        // the format ends in %z
     bool m_zoneInside = false;  // a %z before the end: nothing can be read
+    bool m_dateFields = false;  // the format reads a year, month or day
+    bool m_yearMissing = false; // ... but no year: no date can be placed
     std::istringstream m_stream;
 };
 

@@ -297,6 +297,42 @@ TEST(AdevEngine, ProgressFollowsTheStepRule)
         EXPECT_DOUBLE_EQ(reports[i], want[i]);
 }
 
+// The deviations of samples times c are c times those of the samples:
+// squares of differences near 1e160 would overflow and near 1e-160
+// underflow (1e-4 off at 1e-160, all 0 at 1e-170, all inf at 1e160 when
+// taken as they are). Expected: numpy's deviations of the samples at
+// scale 1 (the textbook formulas) times c, to 1e-12 (the scaled samples
+// are each rounded once).
+TEST(AdevEngine, DeviationsDoNotDependOnTheScale)
+{
+    const double digits[] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3,
+                             2, 3, 8, 4, 6, 2, 6, 4, 3, 3, 8, 3, 2, 7, 9, 5};
+    const struct {
+        int type;
+        double u1, u2, u4; // averaging factors 1, 2 and 4
+    } deviations[] = {
+        {NORMAL, 4.102844541697057, 2.57390753524675, 1.2808688457449497},
+        {OVERLAPPING, 4.102844541697057, 2.255944528193394, 1.0649481599276713},
+        {MODIFIED, 4.102844541697057, 1.569382987980615, 0.5860639744455013},
+        {TIME, 2.3687784005919825, 1.8121673811444545, 1.3534567736338083},
+        {HADAMARD, 4.251436538827572, 2.7403677462368776, 1.5478479684172257},
+    };
+    for (const double c : {1.0, 1e-9, 1e150, 1e-150, 1e153, 1e160, 1e-160, 1e-170, 1e300, 1e-300}) {
+        std::vector<double> x;
+        for (const double d : digits)
+            x.push_back(d * c);
+        for (const auto& d : deviations) {
+            SCOPED_TRACE(::testing::Message() << adevTypeName(d.type).toStdString() << " at " << c);
+            const AdevCurve r = computeAdevCurve(x, d.type, OCTAVE, 1.0, 1.0, nullptr, {});
+            EXPECT_EQ(r.zeroSums, 0);
+            ASSERT_EQ(r.points.size(), 6u);
+            const double want[] = {d.u1 * c, d.u2 * c, d.u4 * c};
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_NEAR(r.points[2 * i + 1], want[i], 1e-12 * want[i]) << "factor " << (1 << i);
+        }
+    }
+}
+
 TEST(AdevEngine, ModifiedSumsStayTrueOverLongCurves)
 {
     // Long enough that the window recurrence runs thousands of steps

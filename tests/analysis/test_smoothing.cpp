@@ -2,8 +2,10 @@
 // against plain loops over their definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -181,6 +183,46 @@ TEST(MovingAverage, EveryWindowMeanIsNearlyExactAtTheEndsOfTheDoubleRange)
     }
 }
 
+// Windows of subnormal values only (and zeros), after windows near the
+// largest double whose sums were taken scaled down: each mean within one
+// subnormal step of the exact mean (the sum of the steps over n), as a
+// window summed afresh unscaled gives it. Taken on scaled, the values would
+// lose their last bits; their additions are exact, so nothing but the size
+// of the sum tells that the scale no longer fits.
+TEST(MovingAverage, SubnormalWindowsAfterHugeOnesKeepEveryStep)
+{
+    const double step = std::numeric_limits<double>::denorm_min();
+    const double huge = std::ldexp(1.0, 1023);
+    const std::vector<int> steps = {1, 3, 2, 7, 5, 1, 1, 9, 4, 6, 11, 3, 5, 13, 2, 7, 1, 15, 3, 9, 6, 1, 3, 5, 2};
+    for (int n : {3, 5, 10}) {
+        // n + 1 huge values, n zeros, then the steps.
+        std::vector<int> units(static_cast<std::size_t>(n), 0);
+        units.insert(units.end(), steps.begin(), steps.end());
+        V p;
+        for (int i = 0; i < n + 1; ++i) {
+            p.push_back(static_cast<double>(p.size() / 2));
+            p.push_back(huge);
+        }
+        for (int m : units) {
+            p.push_back(static_cast<double>(p.size() / 2));
+            p.push_back(m * step);
+        }
+        const V got = centredMovingAverage(p, n);
+        // The windows from the first without a huge value.
+        const std::size_t first = static_cast<std::size_t>(n) + 1;
+        const std::size_t count = units.size() - static_cast<std::size_t>(n) + 1;
+        ASSERT_EQ(got.size(), 2 * (first + count));
+        for (std::size_t k = 0; k < count; ++k) {
+            int sum = 0;
+            for (std::size_t j = k; j < k + static_cast<std::size_t>(n); ++j)
+                sum += units[j];
+            const double exact = static_cast<double>(sum) / n; // in steps
+            EXPECT_LE(std::fabs(got[2 * (first + k) + 1] / step - exact), 1.0)
+                << "n " << n << ", window " << k << ": " << got[2 * (first + k) + 1] / step << " steps for " << exact;
+        }
+    }
+}
+
 TEST(MovingAverage, TakesTheMiddleXOfEachWindow)
 {
     // 10 points by 5: 6 points at x2 .. x7; 12 points by 6: 7 points at x2 .. x8.
@@ -205,6 +247,66 @@ TEST(BlockMeans, AverageGroupsAndDropTheRest)
     EXPECT_TRUE(blockMeans(p, 11).empty());
     EXPECT_TRUE(blockMeans(p, 0).empty());
     EXPECT_TRUE(blockMeans({}, 3).empty());
+}
+
+// Block and span means of values near the largest double are finite, within
+// 1 ulp of the exact means (Boost's 400-digit floats); a plain sum gave inf
+// for every one of them.
+TEST(BlockMeans, MeansOfValuesNearTheLargestDoubleAreFinite)
+{
+    using Exact = boost::multiprecision::number<boost::multiprecision::cpp_bin_float<400>>;
+    std::mt19937 gen(82);
+    std::uniform_real_distribution<double> dist(1.5e308, 1.79e308);
+    V values;
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(dist(gen));
+
+    V p;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        p.push_back(static_cast<double>(i));
+        p.push_back(values[i]);
+    }
+    for (int n : {3, 10, 101}) {
+        const V got = blockMeans(p, n);
+        const V means = exactMeans(p, n);
+        const std::size_t groups = values.size() / static_cast<std::size_t>(n);
+        ASSERT_EQ(got.size(), 2 * groups);
+        int off = 0;
+        for (std::size_t g = 0; g < groups; ++g) {
+            EXPECT_EQ(got[2 * g], static_cast<double>(g * n) + (n - 1) / 2.0);
+            if (kro::test::ulps(got[2 * g + 1], means[g * static_cast<std::size_t>(n)]) > 1 && ++off <= 3)
+                ADD_FAILURE() << "n " << n << ", group " << g << ": " << got[2 * g + 1];
+        }
+    }
+
+    // The same values in ascending order as x, by spans of 1e306: the
+    // means of x of each group.
+    std::sort(values.begin(), values.end());
+    V q;
+    for (double x : values) {
+        q.push_back(x);
+        q.push_back(1.0);
+    }
+    const double span = 1e306;
+    V want;
+    Exact sum = 0;
+    std::size_t members = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sum += values[i];
+        ++members;
+        if (i + 1 == values.size() || std::floor(values[i] / span) != std::floor(values[i + 1] / span)) {
+            want.push_back(Exact(sum / members).convert_to<double>());
+            sum = 0;
+            members = 0;
+        }
+    }
+    const V got = spanMeans(q, span);
+    ASSERT_EQ(got.size(), 2 * want.size());
+    ASSERT_GT(want.size(), 10u);
+    for (std::size_t g = 0; g < want.size(); ++g) {
+        EXPECT_LE(kro::test::ulps(got[2 * g], want[g]), 1) << "group " << g << ": " << got[2 * g];
+        EXPECT_EQ(got[2 * g + 1], 1.0);
+    }
 }
 
 TEST(SpanMeans, GroupOnTheSpanNumberOfX)

@@ -251,6 +251,30 @@ TEST(Spectrum, SlicesOnSeveralCoresGiveTheBitsOfOneAfterTheOther)
     }
 }
 
+// The spectrum of values times c is that of the values plus 20 log10(c)
+// dB: powers of values near 1e154 overflow and near 1e-160 underflow when
+// taken as they are (+inf dB from 1e154, bins 9 dB too high at 1e-160,
+// "all 0-valued power points" at 1e-170). Expected: numpy's periodogram of
+// the values at scale 1 (rfft, 2 |X|^2 / (L fs N), the zero frequency not
+// doubled), plus 20 times the decimal exponent; to 1e-10 dB (the scaled
+// values are each rounded once).
+TEST(Spectrum, PowersOfHugeAndTinyValuesAreThoseOfTheValuesScaled)
+{
+    const V y = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
+    const double db[] = {23.224777264475275, 13.686832481955848, 2.430380486862945, 12.816849941929206};
+    for (const int exponent : {0, 150, 153, 154, 160, 300, -155, -160, -170, -300}) {
+        const double c = std::pow(10.0, exponent);
+        V scaled;
+        for (const double v : y)
+            scaled.push_back(v * c);
+        const SpectrumResult r = spectrum(scaled, SPECTRUM_PSD, 2, 8, BOXCAR, 1.0);
+        ASSERT_EQ(r.points.size(), 8u);
+        EXPECT_EQ(r.zeroCount, 0) << exponent;
+        for (std::size_t j = 0; j < 4; ++j)
+            EXPECT_NEAR(r.points[2 * j + 1], db[j] + 20.0 * exponent, 1e-10) << "1e" << exponent << " bin " << j;
+    }
+}
+
 TEST(Spectrum, ZeroPowerBinsGoToTheFloorAndAreReported)
 {
     // 1, 0, -1, 0: X = 0, 2, 0, 2; bins 0 and 1 are shown, bin 0 is empty.

@@ -421,6 +421,36 @@ TEST(CurveStats, TinyAndHugeValuesKeepTheirDeviation)
     EXPECT_EQ(varianceOfCurve({{0, ys({1e-200, -2e-200, 3e-200})}}, 0, 1), 0.0) << "6.3e-400 is no double";
 }
 
+// Partial sums of finite values running off to +inf and -inf (four of them
+// side by side) make NaN; the sum is that of the exact values: infinite
+// with the exact sum's sign where it is beyond the doubles (6.8e308,
+// 1.11e309), else that sum.
+TEST(CurveStats, SumsBeyondTheDoublesAreInfiniteNotNan)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<double> values;
+        double sum;
+    } cases[] = {
+        {"positive", {1.7e308, -1.7e308, 1.7e308, 1.7e308, 1.7e308, -1.7e308, 1.7e308, 1.7e308}, inf},
+        {"negative", {-1.7e308, 1.7e308, -1.7e308, -1.7e308, -1.7e308, 1.7e308, -1.7e308, -1.7e308}, -inf},
+        {"mixed", {1.79e308, -1.5e308, 1.79e308, 1.6e308, 1.79e308, -1.5e308, 1.79e308, 1.6e308, 1.79e308, -1.5e308, 1.79e308,
+                   1.6e308},
+         inf},
+        {"finite", {1.7e308, -1.7e308, 1e308, 0, 1.7e308, -1.7e308, 0, 0}, 1e308},
+        {"not a number stays", {1.7e308, -1.7e308, NaN, 0, 1.7e308, -1.7e308, 0, 0}, NaN},
+    };
+    for (const auto& c : cases) {
+        const CurveMap m{{0, ys(c.values)}};
+        if (std::isnan(c.sum)) {
+            EXPECT_TRUE(std::isnan(sumOfCurve(m, 0, 1))) << c.name;
+            continue;
+        }
+        EXPECT_EQ(sumOfCurve(m, 0, 1), c.sum) << c.name;
+        EXPECT_EQ(sumOfCurveList(m, IdArray{2, 0, 0}, 1), c.sum * 2) << c.name;
+    }
+}
+
 // The excess kurtosis does not depend on the scale: values near 1e160 or
 // 1e-160, whose fourth powers are no double, give the kurtosis of the same
 // values near 1. Expected: the exact sample excess kurtosis of the doubles
@@ -430,6 +460,7 @@ TEST(CurveStats, TinyAndHugeValuesKeepTheirDeviation)
 TEST(CurveStats, KurtosisDoesNotDependOnTheScale)
 {
     const double subnormal = std::ldexp(1.0, -1070);
+    const double tiny = std::numeric_limits<double>::denorm_min();
     const struct {
         const char* name;
         std::initializer_list<double> values;
@@ -440,6 +471,9 @@ TEST(CurveStats, KurtosisDoesNotDependOnTheScale)
         {"times 1e300", {1e300, 2e300, 3e300, 5e300}, 0.34285714285714286},
         {"times 1e-160", {1e-160, 2e-160, 3e-160, 5e-160}, 0.34285714285714286},
         {"subnormal", {subnormal, 2 * subnormal, 3 * subnormal, 5 * subnormal}, 0.34285714285714286},
+        // Multiples of the smallest subnormal, whose mean lies between them.
+        {"5e-324 steps", {tiny, 2 * tiny, 3 * tiny, 5 * tiny}, 0.34285714285714286},
+        {"5e-324 steps, seven", {tiny, tiny, 2 * tiny, 3 * tiny, 5 * tiny, 8 * tiny, 13 * tiny}, 1.0246576802173797},
     };
     for (const auto& c : cases) {
         const CurveMap m{{0, ys(c.values)}};

@@ -123,6 +123,7 @@ TEST(Histogram, Bins)
         {"constant: one bin", 2, 2, {2, 2, 2, nan}, 3, {2, 3}},
         {"below the range into first", 0, 4, {-1}, 2, {1, 1, 3, 0}},
         {"range wider than a double", -1e308, 1e308, {-1e308, 0, 1e308}, 2, {-5e307, 1, 5e307, 2}},
+        {"one bin wider than a double, centred at 0", -1e308, 1e308, {-1e308, 0, 1e308}, 1, {0, 3}},
         {"above the range into last", 0, 4, {9}, 2, {1, 0, 3, 1}},
         {"non-finite skipped", 0, 4, {nan, inf, -inf, 1}, 2, {1, 1, 3, 0}},
         {"no bins", 0, 4, {1}, 0, {}},

@@ -10,6 +10,7 @@
 #include "support/qtprinters.h"
 
 #include <charconv>
+#include <cmath>
 #include <clocale>
 #include <cstring>
 #include <limits>
@@ -540,6 +541,30 @@ TEST(LineParser, DateAndTimeColumnsCombineInEitherOrder)
     }
 }
 
+// In a file: a date column and a time column give the date before 1900;
+// a year the reader cannot place is a noted failure, whose line is dropped
+// and reported.
+TEST(LineParser, DatesBefore1900AreReadAndUnplacedYearsNoted)
+{
+    FileObject fo = source(FileObject::X_FROM_DATETIME, {2});
+    fo.m_dateColumn = 0;
+    fo.m_timeColumn = 1;
+    LineParser lp(fo);
+    lp.parseLine("1858-12-27 23:43:21.118740 5\n", false);
+    EXPECT_EQ(lp.m_x, 40.98843887430556);
+    EXPECT_EQ(lp.m_dateErrors, 0);
+    lp.parseLine("1399-12-31 12:00:00 5\n", false);
+    EXPECT_TRUE(lp.m_lineDateError);
+    EXPECT_EQ(lp.m_dateErrors, 1);
+    EXPECT_EQ(lp.m_firstErrorText, "1399-12-31 12:00:00");
+
+    fo.m_dateFormat = QStringLiteral("%d.%m");
+    lp.setupDateTime(fo);
+    lp.parseLine("31.12 12:00:00 5\n", false);
+    EXPECT_TRUE(lp.m_lineDateError);
+    EXPECT_EQ(lp.m_dateErrors, 2);
+}
+
 TEST(LineParser, UnreadableDatesCountOneFailureEachAndReadZero)
 {
     FileObject fo = source(FileObject::X_FROM_DATETIME, {1});
@@ -617,9 +642,63 @@ TEST(MjdDate, DatePartOfTheCivilCalendar)
     EXPECT_EQ(kro::import::mjdDatePart(2000, 1, 1), 51544);
     EXPECT_EQ(kro::import::mjdDatePart(1970, 1, 1), 40587);
     EXPECT_EQ(kro::import::mjdDatePart(1858, 11, 17), 0);
-    EXPECT_EQ(kro::import::mjdDatePart(1899, 12, 31), 0);
     EXPECT_EQ(kro::import::mjdDatePart(1900, 1, 1), 15020);
     EXPECT_EQ(kro::import::mjdDatePart(2024, 2, 29), 60369);
+    // Before 1900 and before the MJD's day 0 (Python's date.toordinal()
+    // less that of 1858-11-17).
+    EXPECT_EQ(kro::import::mjdDatePart(1899, 12, 31), 15019);
+    EXPECT_EQ(kro::import::mjdDatePart(1858, 11, 16), -1);
+    EXPECT_EQ(kro::import::mjdDatePart(1800, 1, 1), -21504);
+    EXPECT_EQ(kro::import::mjdDatePart(1582, 10, 15), -100840);
+    EXPECT_EQ(kro::import::mjdDatePart(1400, 1, 1), -167601);
+    EXPECT_EQ(kro::import::mjdDatePart(9999, 12, 31), 2973483);
+}
+
+// A date before 1900 keeps its date (negative before 1858-11-17), through
+// the direct scanner and the library's facet alike; a format without date
+// fields reads the time of day; a year the reader cannot place (before
+// 1400, or none in a format that reads a month or a day) is refused. The
+// MJDs are Python's date.toordinal() less that of 1858-11-17 plus the time
+// as a fraction of a day (fractions, rounded once).
+TEST(DateTimeReader, DatesBefore1900KeepTheirDate)
+{
+    const double refused = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* text;
+        const char* format;
+        double mjd;
+    } cases[] = {
+        {"1858-12-27 23:43:21.118740", "%Y-%m-%d %H:%M:%S%F", 40.98843887430556},
+        {"1899-12-31 12:00:00", "%Y-%m-%d %H:%M:%S%F", 15019.5},
+        {"1900-01-01 12:00:00", "%Y-%m-%d %H:%M:%S%F", 15020.5},
+        {"1858-11-17 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", 1.1574074074074074e-11},
+        {"1858-11-16 23:59:59.999999", "%Y-%m-%d %H:%M:%S%F", -1.1574074074074074e-11},
+        {"1858-11-16 18:00:00", "%Y-%m-%d %H:%M:%S", -0.25},
+        {"1776-07-04 09:30:00.5", "%Y-%m-%d %H:%M:%S", -30084.60416087963},
+        {"1400-01-01", "%Y-%m-%d", -167601},
+        {"01.03.1850", "%d.%m.%Y", -3183},
+        {"15 Jun 1850", "%d %b %Y", -3077},
+        {"15.06.50 12:00", "%d.%m.%y %H:%M", 69972.5}, // two-digit years stay 1969-2068
+        {"12:00:00", "%H:%M:%S", 0.5},
+        {"18:00:00.5", "%H:%M:%S%F", 0.750005787037037},
+        {"1399-12-31 12:00:00", "%Y-%m-%d %H:%M:%S", refused},
+        {"0999-12-31", "%Y-%m-%d", refused},
+        {"31.12 12:00", "%d.%m %H:%M", refused},
+        {"Dec 31 12:00", "%b %d %H:%M", refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.format);
+        DateTimeReader reader(c.format);
+        CalendarTime t;
+        ASSERT_EQ(reader.read(c.text, t), !std::isnan(c.mjd));
+        if (std::isnan(c.mjd))
+            continue;
+        EXPECT_EQ(kro::import::mjdFromCalendar(t), c.mjd);
+        // The facet, where it holds the fraction (microseconds at most).
+        CalendarTime f;
+        ASSERT_TRUE(reader.readWithFacet(c.text, f));
+        EXPECT_EQ(kro::import::mjdFromCalendar(f), c.mjd);
+    }
 }
 
 TEST(NormalizeDateText, PadsLoneDigitsButNotTheTenthsOfASecond)
