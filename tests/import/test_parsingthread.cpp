@@ -912,7 +912,7 @@ TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
             cutting.start();
             const auto delay =
                 std::chrono::microseconds(std::uniform_int_distribution<qint64>(0, loadMs * 1000)(random));
-            std::thread logger([&] {
+            std::thread logger([&, grows = grows] {
                 if (!grows)
                     return;
                 std::this_thread::sleep_for(delay);
