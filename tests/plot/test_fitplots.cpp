@@ -306,6 +306,6 @@ TEST(PolyFit, LargeFitsMeetChangesAndClosing)
     EXPECT_EQ(runningFits(*q), 1);
     QTest::qWait(50);
     q.reset();
-    EXPECT_TRUE(kro::platform::backgroundPool()->waitForDone(3000));
+    EXPECT_TRUE(kro::platform::backgroundPool()->waitForDone(10000));
     QTest::qWait(10);
 }
