@@ -11,6 +11,8 @@ namespace {
 
 int roundHalfAway(double v)
 {
+    if (std::isnan(v))
+        return 0;
     v = std::clamp(v, -double(1 << 24), double(1 << 24));
     return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5);
 }
@@ -127,7 +129,8 @@ std::vector<Plotter::PlacedDecade> Plotter::placeDecades(int axis, int stride) c
     const int fh = m_tickFontHeight;
     const int L = m_marginLeft, B = height() - 1 - m_marginBottom;
     const int W = width() - m_marginLeft - m_marginRight, H = height() - m_marginTop - m_marginBottom;
-    const double span = r.max - r.min;
+    // A range of one decade alone (no span) puts its label at the start.
+    const double span = r.max > r.min ? r.max - r.min : 1.0;
     // The y labels end where the widest exponent ends, 6 pixels left of
     // the plot area (the layout keeps that room, yTickLabelWidth).
     const int room = x ? 0 : logYExponentWidth(fm);
