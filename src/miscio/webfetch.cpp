@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,13 +55,6 @@ namespace {
 // memory before it goes to a spool file).
 constexpr qsizetype MAX_KEPT = 32767;
 
-QFont lightFont(QFont f)
-{
-    f.setPointSize(8);
-    f.setWeight(QFont::Light);
-    return f;
-}
-
 bool endsWithBreak(const QString& text)
 {
     return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
@@ -72,7 +66,6 @@ bool endsWithBreak(const QString& text)
 
 WebFetchWidget::WebFetchWidget(QWidget* parent) : QWidget(parent), m_advanced(std::make_unique<LiveAdvancedSetup>())
 {
-    setFont(lightFont(font()));
     m_advanced->hide();
     buildControls();
     loadHistory();
@@ -237,6 +230,11 @@ void WebFetchWidget::buildControls()
 }
 
 // ------------------------------------------------------------ state
+
+QList<QWidget*> WebFetchWidget::optionalControls() const
+{
+    return {m_version, m_request, m_headerView, m_port, m_timer, m_set};
+}
 
 bool WebFetchWidget::continuous() const { return m_continuous->isChecked(); }
 
@@ -1027,7 +1025,6 @@ WebFetch::WebFetch()
     setCentralWidget(m_widget);
     // Reason phrases and messages come from the server: never markup.
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setFont(lightFont(m_status->font()));
     QPalette p = m_status->palette();
     p.setColor(QPalette::Window, QColor(252, 252, 252));
     m_status->setAutoFillBackground(true);
@@ -1055,7 +1052,22 @@ void WebFetch::show()
         activateWindow();
     }
     if (m_firstSizing) {
-        resize(600, 480);
+        // The size it opens at holds every control it may show, at any
+        // program font: a window manager may keep that size. (A splitter
+        // counts a handle once its posted layout request is taken.)
+        QList<QWidget*> hidden;
+        for (QWidget* w : m_widget->optionalControls())
+            if (w->isHidden())
+                hidden << w;
+        for (QWidget* w : hidden)
+            w->setVisible(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_widget->layout()->activate();
+        layout()->activate();
+        const QSize least = minimumSizeHint();
+        for (QWidget* w : hidden)
+            w->setVisible(false);
+        resize(QSize(600, 480).expandedTo(least));
         m_firstSizing = false;
     }
 }

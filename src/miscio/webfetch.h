@@ -116,6 +116,8 @@ public:
     QTextEdit* bodyView() const { return m_bodyView; }
     QLineEdit* requestLine() const { return m_request; }
     QCheckBox* detailsBox() const { return m_details; }
+    // The controls some scheme, mode or the details box may show.
+    QList<QWidget*> optionalControls() const;
     LiveAdvancedSetup* advancedSetup() const { return m_advanced.get(); }
 
     // Sets the address text and reads it.
