@@ -237,6 +237,9 @@ TEST(WebFetchWindow, TheStatusLineShowsWhole)
     WebFetch window;
     QApplication::processEvents();
     const QSize opened = window.size();
+    // The same font as the rest of the program, status line included.
+    EXPECT_EQ(window.widget()->font().toString(), QApplication::font().toString());
+    EXPECT_EQ(window.statusLabel()->font().toString(), QApplication::font().toString());
     const QString text = QStringLiteral("Transfer finished: 1234 rows handed to the plot.");
     for (const char* address : {"http://localhost/data.txt", "ftp://localhost/data.txt", "/tmp/data.txt"}) {
         window.widget()->setAddress(QString::fromLatin1(address));
