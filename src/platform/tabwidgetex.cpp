@@ -178,7 +178,13 @@ std::string TabWidgetEx::currentLabel() const
     return tabText(currentIndex()).toLatin1().toStdString();
 }
 
-void TabWidgetEx::showTabBar(bool show) { m_tabBar->setVisible(show); }
+void TabWidgetEx::showTabBar(bool show)
+{
+    m_tabBar->setVisible(show);
+    // The bar takes the focus for the whole widget: hidden, it cannot, and
+    // Tab would stop at it for ever.
+    m_tabBar->setFocusPolicy(show ? Qt::TabFocus : Qt::NoFocus);
+}
 
 void TabWidgetEx::tabInserted(int index)
 {

@@ -191,6 +191,20 @@ TEST_F(MainWindow, TheKeyboardReachesTheCommandWindow)
     ASSERT_TRUE(focused(console));
     QTest::keyClick(console, Qt::Key_Tab);
     EXPECT_TRUE(focused(console));
+    // From the file list Tab goes on through the window (no widget keeps it)
+    // and reaches the Command Window in a few presses.
+    QWidget* list = w->dirBrowser()->visibleView();
+    list->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(focused(list));
+    QStringList passed;
+    for (int press = 0; press < 6 && QApplication::focusWidget() != console; ++press) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), from) << "Tab stays at " << from->metaObject()->className();
+        passed << QString::fromLatin1(QApplication::focusWidget()->metaObject()->className());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), console) << passed.join(QStringLiteral(", ")).toStdString();
 }
 
 // The settings and save-data pages are built when first wanted: however a
