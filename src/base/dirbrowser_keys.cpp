@@ -153,6 +153,14 @@ void DirBrowser::keyPressEvent(QKeyEvent* event)
             taken = true;
         }
     }
+    // Escape in the path box first puts back the folder shown, so that a
+    // path typed over by mistake costs nothing; a second Escape hides.
+    const bool inPathBox = d->paths->hasFocus() || d->paths->lineEdit()->hasFocus();
+    if (key == Qt::Key_Escape && inPathBox && d->paths->currentText() != dirPath()) {
+        taken = true;
+        d->paths->setEditText(dirPath());
+        d->paths->lineEdit()->selectAll();
+    }
     d->ignoreNextKey = false;
     if (taken) {
         event->accept();

@@ -877,3 +877,26 @@ TEST_F(BrowserTest, BrowsingAsksForAFolder)
 }
 
 } // namespace
+
+// A path typed over by mistake (Tab into the path box selects it whole, so
+// the first key replaces it) comes back with Escape; Escape again hides.
+TEST_F(BrowserTest, EscapeInThePathBoxPutsBackTheFolderShown)
+{
+    writeFile(path("sub/a.dat"));
+    auto b = make(path("sub"));
+    QLineEdit* edit = b->pathCombo()->lineEdit();
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.get()));
+    b->visibleView()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(b->visibleView(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->pathCombo()->hasFocus(); }, 2000));
+    EXPECT_EQ(edit->selectedText(), path("sub"));
+    QTest::keyClicks(edit, QStringLiteral("q"));
+    EXPECT_EQ(b->pathCombo()->currentText(), QStringLiteral("q"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(b->pathCombo()->currentText(), path("sub"));
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->dirPath(), path("sub"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(b->isVisible());
+}
