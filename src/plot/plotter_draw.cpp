@@ -284,12 +284,12 @@ void Plotter::paintEvent(QPaintEvent* event)
         if (m_mouseMode != 0 && mode != m_modeCursors.end() && !mode->second.dragImage.isNull())
             p.drawPixmap(m_modeImageRect.topLeft(), mode->second.dragImage);
     }
-    if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect();
-        option.backgroundColor = m_outsideColor;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    // Focus reached by the keyboard is shown by a frame of the highlight
+    // colour, two pixels wide, plain to see against any border colour.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 }
 

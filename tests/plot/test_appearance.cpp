@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <cmath>
 
 #include "core/plotoptions.h"
@@ -334,4 +336,50 @@ TEST(PlotAppearance, CurvePanelFollowsTheCurvesThroughRedraws)
         if (s.keepsChoice)
             EXPECT_TRUE(panel->item(1)->isSelected()) << s.name;
     }
+}
+
+// A plot reached by the keyboard shows that it has the focus: a frame two
+// pixels wide along its edge that stands out from the border around the
+// plot; without the focus the edge is the border's colour alone.
+TEST(PlotAppearance, APlotReachedByTheKeyboardShowsAFocusFrame)
+{
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* plot = new Plotter(&window, "test");
+    plot->setGeometry(0, 40, 400, 300);
+    plot->setCurveData(0, curveOf({{0, 0}, {1, 1}}), false);
+    window.resize(400, 340);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::MouseFocusReason);
+    auto edgePixels = [&] {
+        const QImage shot = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<QRgb> edge;
+        for (int in = 0; in < 2; ++in) {
+            for (int x = 0; x < shot.width(); ++x)
+                edge << shot.pixel(x, in) << shot.pixel(x, shot.height() - 1 - in);
+            for (int y = 0; y < shot.height(); ++y)
+                edge << shot.pixel(in, y) << shot.pixel(shot.width() - 1 - in, y);
+        }
+        return edge;
+    };
+    const QColor border = plot->grab().toImage().pixelColor(3, 3);
+    auto standingOut = [&](const QList<QRgb>& edge) {
+        qsizetype n = 0;
+        for (QRgb c : edge) {
+            const int d = std::abs(qRed(c) - border.red()) + std::abs(qGreen(c) - border.green()) +
+                          std::abs(qBlue(c) - border.blue());
+            n += d > 96 ? 1 : 0;
+        }
+        return n;
+    };
+    const QList<QRgb> unfocused = edgePixels();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plot->hasFocus(); }, 2000));
+    const QList<QRgb> focused = edgePixels();
+    if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
+        window.grab().save(out + QStringLiteral("/plot-focus.png"));
+    EXPECT_GT(standingOut(focused), focused.size() * 3 / 4) << "no frame to be seen";
+    EXPECT_LT(standingOut(unfocused), standingOut(focused) / 4);
 }
