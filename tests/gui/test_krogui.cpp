@@ -207,6 +207,43 @@ TEST_F(MainWindow, TheKeyboardReachesTheCommandWindow)
     EXPECT_EQ(QApplication::focusWidget(), console) << passed.join(QStringLiteral(", ")).toStdString();
 }
 
+// A tick font size past the largest, written into kro.conf by hand, is drawn
+// at the largest size, whether the window starts with it or the settings
+// page applies it; the labels still stand inside the plot.
+TEST_F(MainWindow, AHandEditedTickFontSizeIsDrawnAtTheLargestSize)
+{
+    for (const char* written : {"1000000", "2147483647"}) {
+        SCOPED_TRACE(written);
+        for (bool atStart : {true, false}) {
+            SCOPED_TRACE(atStart ? "at start" : "applied");
+            kro::test::clearSettingsStore();
+            writeSetting(QStringLiteral("quickstart"), QVariant(false));
+            if (atStart)
+                writeSetting(QStringLiteral("tickfontsize"), QString::fromLatin1(written));
+            auto w = make();
+            w->resize(1280, 800);
+            w->show();
+            Plotter* p = w->activePlotter();
+            ASSERT_NE(p, nullptr);
+            CurveData c;
+            for (int i = 0; i <= 10; ++i)
+                c.append(i * 1e6, i);
+            p->setCurveData(0, c, true);
+            if (!atStart) {
+                writeSetting(QStringLiteral("tickfontsize"), QString::fromLatin1(written));
+                w->on_optionSaved(KROSettingsParam::TICKFONTSIZE);
+            }
+            p->refreshPixmap();
+            QApplication::processEvents();
+            EXPECT_EQ(p->tickFontSize(0, GET), kMaxFontSize);
+            EXPECT_FALSE(p->drawnTickLabels(0).empty());
+            for (int axis : {0, 1})
+                for (const Plotter::DrawnTickLabel& label : p->drawnTickLabels(axis))
+                    EXPECT_TRUE(p->rect().contains(label.box)) << label.text.toStdString();
+        }
+    }
+}
+
 // The settings and save-data pages are built when first wanted: however a
 // page is raised, the stack shows the real page in its place, once.
 TEST_F(MainWindow, CentralPagesShowWhenRaisedHoweverReached)
