@@ -40,15 +40,24 @@ bool isUtf8(std::string_view bytes)
     return !utf8.hasError();
 }
 
-// The bytes in the set through the C library's converter; nullopt when the
-// set is unknown to it or the bytes are no text of it (a sequence cut by the
-// end of the bytes is none, unless cutOk).
-std::optional<QString> convert(const std::string& set, std::string_view bytes, bool cutOk = false)
+// The C library's converter from the set to UTF-8; null when the set is
+// unknown to it.
+std::shared_ptr<void> openConverter(const std::string& set)
 {
     const iconv_t cd = iconv_open("UTF-8", set.c_str());
     if (cd == iconv_t(-1))
-        return std::nullopt;
-    const std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
+        return nullptr;
+    return std::shared_ptr<void>(cd, [](void* c) { iconv_close(static_cast<iconv_t>(c)); });
+}
+
+// The bytes through the converter; nullopt when they are no text of its set
+// (a sequence cut by the end of the bytes is none, unless cutOk).
+std::optional<QString> convert(void* converter, std::string_view bytes, bool cutOk = false)
+{
+    const auto cd = static_cast<iconv_t>(converter);
+    // Back to the initial state: an earlier text may have stopped inside a
+    // sequence or a shift.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     // A byte of a single-byte set makes at most 3 bytes of UTF-8, and two or
     // more bytes of a multi-byte set at most 4.
     std::string out(bytes.size() * 3 + 4, '\0');
@@ -125,12 +134,15 @@ TextCodec TextCodec::forSample(std::string_view sample)
             converter = k.converter;
             shown = QLatin1String(k.shown);
         }
-    const std::optional<QString> text = convert(converter, sample, true);
+    std::shared_ptr<void> cd = openConverter(converter);
+    if (!cd)
+        return codec;
+    const std::optional<QString> text = convert(cd.get(), sample, true);
     // A set that reads the sample as Latin-1 does (Windows-1252 without its
     // added characters) is Latin-1.
     if (!text || *text == QString::fromLatin1(sample.data(), qsizetype(sample.size())))
         return codec;
-    codec.m_iconvName = converter;
+    codec.m_converter = std::move(cd);
     codec.m_name = shown;
     return codec;
 }
@@ -151,9 +163,9 @@ TextCodec TextCodec::forRows(std::optional<std::string_view> header, std::span<c
 
 QString TextCodec::decode(std::string_view bytes) const
 {
-    if (m_iconvName.empty())
+    if (!m_converter)
         return textFromBytes(bytes);
-    if (std::optional<QString> text = convert(m_iconvName, bytes))
+    if (std::optional<QString> text = convert(m_converter.get(), bytes))
         return *std::move(text);
     return textFromBytes(bytes);
 }

@@ -3,6 +3,7 @@
 // or, for a file's names and texts, the character set its first lines show.
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,7 +29,8 @@ public:
     static TextCodec forRows(std::optional<std::string_view> header, std::span<const std::string_view> rows);
 
     // A text in the set; a text that the set cannot read is read as
-    // textFromBytes reads it.
+    // textFromBytes reads it. (Not from two threads at once: the codec's
+    // copies share one converter.)
     QString decode(std::string_view bytes) const;
     QString decode(const std::string& bytes) const { return decode(std::string_view(bytes)); }
 
@@ -37,7 +39,10 @@ public:
     const QString& name() const { return m_name; }
 
 private:
-    std::string m_iconvName; // empty: UTF-8, or Latin-1 when m_name says so
+    // The C library's converter from the set, opened once per file (null:
+    // UTF-8, or Latin-1 when m_name says so). Copies share it, so a codec
+    // and its copies are used by one thread at a time.
+    std::shared_ptr<void> m_converter;
     QString m_name;
 };
 

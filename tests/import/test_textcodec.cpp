@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string_view>
 
 #include "support/qtprinters.h"
@@ -53,4 +54,21 @@ TEST(TextCodec, ATextTheSetCannotReadIsReadAsUtf8OrLatin1)
     EXPECT_EQ(codec.decode("\xCC\xEE\xF1\xEA\xE2\xE0"sv), QString::fromUtf8("Москва"));
     EXPECT_EQ(codec.decode("a\x98"sv), QString::fromUtf8("a\xC2\x98"));
     EXPECT_TRUE(codec.decode(""sv).isEmpty());
+}
+
+// The set's converter is opened once per file and shared by the codec's
+// copies: each text is read from the converter's first state, after a text
+// cut inside a character too, and a copy reads on after the codec is gone.
+TEST(TextCodec, EveryTextOfAFileIsReadByOneConverterThatCopiesShare)
+{
+    const std::string_view file = "\x83t\x83@\x83" "C\x83\x8B,\x89\xB7\x93x\n1,2\n";
+    const QString fairu = QString::fromUtf8("\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB");
+    std::optional<TextCodec> codec = TextCodec::forSample(file);
+    ASSERT_EQ(codec->name(), QStringLiteral("Shift_JIS"));
+    const TextCodec copy = *codec;
+    EXPECT_EQ(codec->decode("\x83t\x83@\x83" "C\x83\x8B"sv), fairu);
+    EXPECT_EQ(codec->decode("\x89\xB7\x83"sv), QString::fromLatin1("\x89\xB7\x83"));
+    EXPECT_EQ(codec->decode("\x89\xB7\x93x"sv), QString::fromUtf8("\xE6\xB8\xA9\xE5\xBA\xA6"));
+    codec.reset();
+    EXPECT_EQ(copy.decode("\x83t\x83@\x83" "C\x83\x8B"sv), fairu);
 }
