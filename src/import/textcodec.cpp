@@ -34,10 +34,7 @@ bool isUtf8(std::string_view bytes)
             bytes.remove_suffix(back);
         break;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // (The decoding is done when its result is taken.)
-    const QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return !utf8.hasError();
+    return QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8();
 }
 
 // The C library's converter from the set to UTF-8; null when the set is
