@@ -174,9 +174,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     // the header row alone decides (what the preview shows when they are
     // too few).
     std::size_t named = 0; // names in the header row
-    // The character set of names and texts, as the loader decides it.
-    kro::import::TextCodec codec =
-        headerRow ? kro::import::TextCodec::forRows(*headerRow, {}) : kro::import::TextCodec();
+    // The character set of names and texts, as the loader decides it (from
+    // the header row alone when the skipped lines are too few).
+    kro::import::TextCodec codec;
     auto showHeader = [&](std::optional<std::string_view> firstData) {
         if (!headerRow)
             return false;
@@ -205,6 +205,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         if (!reader.next(line)) {
             m_format = kro::import::decideFieldFormat(
                 headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, {});
+            if (headerRow)
+                codec = kro::import::TextCodec::forRows(*headerRow, {});
             showHeader(std::nullopt);
             tooFewLines();
             return;
