@@ -220,8 +220,8 @@ bool rowHoldsNumber(std::string_view row)
             ++b;
         if (b < f.end && *b == '.')
             ++b;
-        int d = 0;
-        if (b < f.end && (isDigit(*b) || scriptDigitLength(b, f.end, d) > 0))
+        // (The byte after a field's text is ASCII: no digit runs past it.)
+        if (b < f.end && digitAt(row, std::size_t(b - row.data())))
             return true;
     }
     return false;
@@ -778,6 +778,13 @@ bool readWhole(FieldKind k)
     return k == FieldKind::Number || k == FieldKind::PointOrThousands || k == FieldKind::CommaMarks;
 }
 
+// The kind of [b, e), a field's text spelt in plain ASCII or a part of it,
+// read again as the file's numbers are; its number in v.
+FieldKind rereadKind(const char* b, const char* e, FieldFormat format, bool quoted, double& v)
+{
+    return numberFieldKind(b, e, readFieldNumber(b, e, format, v), format, quoted, v);
+}
+
 // The kind of a field spelt in ASCII by asciiNumberText: a number with the
 // Arabic marks is read whole by their one reading, one of other digits as
 // the file's numbers are. kind where the text holds no number.
@@ -796,7 +803,7 @@ FieldKind scriptNumberKind(const std::string& ascii, bool arabicMarks, FieldForm
         value = v;
         return FieldKind::Number;
     }
-    const FieldKind k = numberFieldKind(b, e, readFieldNumber(b, e, format, v), format, quoted, v);
+    const FieldKind k = rereadKind(b, e, format, quoted, v);
     if (k == FieldKind::Text)
         return kind;
     if (holdsNumber(k))
@@ -925,10 +932,8 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
         return scriptNumberKind(ascii, arabic, format, quoted, kind, value);
     // A number after the minus sign: the number negated.
     if (text.size() > kMinus.size() && text.starts_with(kMinus) && (isDigit(text[3]) || text[3] == '.')) {
-        const char* const b = begin + kMinus.size();
         double v = 0;
-        const char* stop = readFieldNumber(b, end, format, v);
-        const FieldKind restKind = numberFieldKind(b, end, stop, format, quoted, v);
+        const FieldKind restKind = rereadKind(begin + kMinus.size(), end, format, quoted, v);
         if (holdsNumber(restKind))
             value = -v;
         return restKind == FieldKind::Text ? kind : restKind;
@@ -949,8 +954,7 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
             at = next + kMinus.size();
         }
         double v = 0;
-        const char* stop = readFieldNumber(b, e, format, v);
-        const FieldKind plainKind = numberFieldKind(b, e, stop, format, quoted, v);
+        const FieldKind plainKind = rereadKind(b, e, format, quoted, v);
         if (holdsNumber(plainKind))
             value = v;
         return plainKind == FieldKind::Text ? kind : plainKind;
@@ -965,8 +969,7 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
     // An accounting format's sign after the number ("4,210.75-", "0,50+").
     if (end - begin >= 2 && (end[-1] == '-' || end[-1] == '+') && isDigit(end[-2]) && *begin != '-' && *begin != '+') {
         double v = 0;
-        const char* const stop = readFieldNumber(begin, end - 1, format, v);
-        const FieldKind withoutSign = numberFieldKind(begin, end - 1, stop, format, quoted, v);
+        const FieldKind withoutSign = rereadKind(begin, end - 1, format, quoted, v);
         if (readWhole(withoutSign)) {
             value = end[-1] == '-' ? -v : v;
             return withoutSign;
@@ -974,10 +977,8 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
     }
     // Fortran's exponents.
     if (std::string fortran; fortranNumberText(begin, end, numberEnd, fortran)) {
-        const char* const b = fortran.data();
-        const char* const e = b + fortran.size();
         double v = 0;
-        const FieldKind plain = numberFieldKind(b, e, readFieldNumber(b, e, format, v), format, quoted, v);
+        const FieldKind plain = rereadKind(fortran.data(), fortran.data() + fortran.size(), format, quoted, v);
         if (readWhole(plain)) {
             value = v;
             return plain;
