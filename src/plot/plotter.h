@@ -1003,7 +1003,7 @@ private:
     struct AxesPass;
     void drawXAxis(const AxesPass& a);
     void drawLogXAxis(const AxesPass& a);
-    void drawYAxis(const AxesPass& a, char yFormat, int yPrecision);
+    void drawYAxis(const AxesPass& a);
     // Where the labels go: one box per label of the ticks in range (x and
     // y), base and exponent boxes per labelled decade (logarithmic axes).
     struct PlacedLabel {

@@ -40,10 +40,6 @@ struct Plotter::AxesPass {
 
 void Plotter::drawAxes(QPainter& p)
 {
-    char yFormat = 'f';
-    int yPrecision = 0;
-    tickLabel(yFormat, yPrecision);
-
     const QPen gridPen(m_gridColor, 0, Qt::SolidLine);
     const QPen markerPen(m_axesMarkersColor);
     p.setFont(m_tickFont);
@@ -72,7 +68,7 @@ void Plotter::drawAxes(QPainter& p)
     for (auto& drawn : m_drawnTickLabels)
         drawn.clear();
     m_logX ? drawLogXAxis(a) : drawXAxis(a);
-    m_logY ? drawLogYAxis(a) : drawYAxis(a, yFormat, yPrecision);
+    m_logY ? drawLogYAxis(a) : drawYAxis(a);
     drawFrame(a);
 }
 
@@ -232,7 +228,7 @@ void Plotter::drawLogXAxis(const AxesPass& a)
 }
 
 // Grid lines (or 3-D depth lines), tick marks and labels of a linear y axis.
-void Plotter::drawYAxis(const AxesPass& a, char yFormat, int yPrecision)
+void Plotter::drawYAxis(const AxesPass& a)
 {
     QPainter& p = a.p;
     const int L = a.L, R = a.R, T = a.T, B = a.B, W = a.W, H = a.H;
@@ -240,8 +236,11 @@ void Plotter::drawYAxis(const AxesPass& a, char yFormat, int yPrecision)
     const QPen& gridPen = a.gridPen;
     const bool gridFill = a.gridFill;
     const DirectImage& direct = a.direct;
+    // Found once a pass, in the format the margins' layout chose for the
+    // same ticks (kept, or chosen now when they differ).
     const AxisTicks t = labelledTicks(1);
-    const std::vector<PlacedLabel> placed = placeYLabels(t, yFormat, yPrecision);
+    const ticklabels::YFormat& f = m_yFormats.of(t);
+    const std::vector<PlacedLabel> placed = placeYLabels(t, f.format, f.precision);
     p.setPen(gridPen);
     for (const PlacedLabel& label : placed) {
         const int i = label.tick;
