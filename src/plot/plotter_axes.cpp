@@ -162,9 +162,9 @@ void Plotter::drawXAxis(const AxesPass& a)
     const DirectImage& direct = a.direct;
     const AxisTicks t = labelledTicks(0);
     int decimals = 0;
-    const QStringList labels = xTickLabels(t, &decimals);
+    const std::vector<PlacedLabel> placed = placeXLabels(t, xTickLabels(t, &decimals));
     p.setPen(gridPen);
-    for (const PlacedLabel& label : placeXLabels(t, labels)) {
+    for (const PlacedLabel& label : placed) {
         const int i = label.tick;
         const int px = dataToPixel(t.value(i), yr.min, true).x();
         if (m_threeD) {
@@ -196,7 +196,7 @@ void Plotter::drawXAxis(const AxesPass& a)
         fastlines::line(p, gridFill, px, B, px, B + 5, &direct);
     }
     p.setPen(a.markerPen);
-    for (const PlacedLabel& label : placeXLabels(t, labels)) {
+    for (const PlacedLabel& label : placed) {
         const QRect& b = label.box;
         m_tickLabelStamps.draw(p, corners(b.left() - 1, B + 5, b.right() + 1, B + 4 + a.labelHeight),
                                Qt::AlignHCenter | Qt::AlignTop, label.text);
