@@ -26,15 +26,15 @@ double Plotter::depthX() const { return std::isfinite(m_depthX) && m_depthX >= 1
 double Plotter::depthY() const { return std::isfinite(m_depthY) && m_depthY >= 1.0 ? m_depthY : 1.0; }
 
 // What the steps of drawAxes share: the painter with the tick font, the
-// pens, the plot area's edges (inclusive) and size, and the view's ranges.
+// pens, the plot area's edges (inclusive) and size, the height of an x
+// label and the view's ranges.
 struct Plotter::AxesPass {
     QPainter& p;
-    const ViewRect& v;
     QPen gridPen, markerPen;
     bool gridFill;
     const DirectImage& direct;
     int L, R, T, B, W, H;
-    int labelHeight, fontHeight;
+    int labelHeight;
     AxisRange xr, yr;
 };
 
@@ -49,7 +49,6 @@ void Plotter::drawAxes(QPainter& p)
     const bool gridFill = fastlines::thinPenFillable(p);
     const DirectImage direct(p);
     const AxesPass a{p,
-                     view(),
                      gridPen,
                      markerPen,
                      gridFill,
@@ -61,7 +60,6 @@ void Plotter::drawAxes(QPainter& p)
                      width() - m_marginLeft - m_marginRight,
                      height() - m_marginTop - m_marginBottom,
                      tickLabelHeight(false),
-                     tickLabelHeight(true),
                      view().xRange(),
                      view().yRange()};
 
