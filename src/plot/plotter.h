@@ -960,9 +960,8 @@ private:
     fastlines::WideOutline m_frameOutlines[2];
     // What the tick labels' layout measured last time.
     mutable ticklabels::YFormatMemo m_yFormats;
-    ticklabels::TextWidths m_tickLabelWidths;          // drawn on the pixmap
-    TextStamps m_tickLabelStamps;                      // their texts, laid out
-    std::vector<DrawnTickLabel> m_drawnTickLabels[2];  // x, y
+    TextStamps m_tickLabelStamps;                       // the labels' texts, laid out
+    std::vector<DrawnTickLabel> m_drawnTickLabels[2];   // x, y
     mutable ticklabels::TextWidths m_marginLabelWidths; // for the margins
     // The date-range check of the x values runs until it fails once in a redraw.
     bool m_mjdRangeTestOn = true;
@@ -1003,7 +1002,7 @@ private:
     struct AxesPass;
     void drawXAxis(const AxesPass& a);
     void drawLogXAxis(const AxesPass& a);
-    void drawYAxis(const AxesPass& a, char yFormat, int yPrecision);
+    void drawYAxis(const AxesPass& a);
     // Where the labels go: one box per label of the ticks in range (x and
     // y), base and exponent boxes per labelled decade (logarithmic axes).
     struct PlacedLabel {

@@ -26,24 +26,20 @@ double Plotter::depthX() const { return std::isfinite(m_depthX) && m_depthX >= 1
 double Plotter::depthY() const { return std::isfinite(m_depthY) && m_depthY >= 1.0 ? m_depthY : 1.0; }
 
 // What the steps of drawAxes share: the painter with the tick font, the
-// pens, the plot area's edges (inclusive) and size, and the view's ranges.
+// pens, the plot area's edges (inclusive) and size, the height of an x
+// label and the view's ranges.
 struct Plotter::AxesPass {
     QPainter& p;
-    const ViewRect& v;
     QPen gridPen, markerPen;
     bool gridFill;
     const DirectImage& direct;
     int L, R, T, B, W, H;
-    int labelHeight, fontHeight;
+    int labelHeight;
     AxisRange xr, yr;
 };
 
 void Plotter::drawAxes(QPainter& p)
 {
-    char yFormat = 'f';
-    int yPrecision = 0;
-    tickLabel(yFormat, yPrecision);
-
     const QPen gridPen(m_gridColor, 0, Qt::SolidLine);
     const QPen markerPen(m_axesMarkersColor);
     p.setFont(m_tickFont);
@@ -53,7 +49,6 @@ void Plotter::drawAxes(QPainter& p)
     const bool gridFill = fastlines::thinPenFillable(p);
     const DirectImage direct(p);
     const AxesPass a{p,
-                     view(),
                      gridPen,
                      markerPen,
                      gridFill,
@@ -65,14 +60,13 @@ void Plotter::drawAxes(QPainter& p)
                      width() - m_marginLeft - m_marginRight,
                      height() - m_marginTop - m_marginBottom,
                      tickLabelHeight(false),
-                     tickLabelHeight(true),
                      view().xRange(),
                      view().yRange()};
 
     for (auto& drawn : m_drawnTickLabels)
         drawn.clear();
     m_logX ? drawLogXAxis(a) : drawXAxis(a);
-    m_logY ? drawLogYAxis(a) : drawYAxis(a, yFormat, yPrecision);
+    m_logY ? drawLogYAxis(a) : drawYAxis(a);
     drawFrame(a);
 }
 
@@ -166,9 +160,9 @@ void Plotter::drawXAxis(const AxesPass& a)
     const DirectImage& direct = a.direct;
     const AxisTicks t = labelledTicks(0);
     int decimals = 0;
-    const QStringList labels = xTickLabels(t, &decimals);
+    const std::vector<PlacedLabel> placed = placeXLabels(t, xTickLabels(t, &decimals));
     p.setPen(gridPen);
-    for (const PlacedLabel& label : placeXLabels(t, labels)) {
+    for (const PlacedLabel& label : placed) {
         const int i = label.tick;
         const int px = dataToPixel(t.value(i), yr.min, true).x();
         if (m_threeD) {
@@ -200,7 +194,7 @@ void Plotter::drawXAxis(const AxesPass& a)
         fastlines::line(p, gridFill, px, B, px, B + 5, &direct);
     }
     p.setPen(a.markerPen);
-    for (const PlacedLabel& label : placeXLabels(t, labels)) {
+    for (const PlacedLabel& label : placed) {
         const QRect& b = label.box;
         m_tickLabelStamps.draw(p, corners(b.left() - 1, B + 5, b.right() + 1, B + 4 + a.labelHeight),
                                Qt::AlignHCenter | Qt::AlignTop, label.text);
@@ -232,7 +226,7 @@ void Plotter::drawLogXAxis(const AxesPass& a)
 }
 
 // Grid lines (or 3-D depth lines), tick marks and labels of a linear y axis.
-void Plotter::drawYAxis(const AxesPass& a, char yFormat, int yPrecision)
+void Plotter::drawYAxis(const AxesPass& a)
 {
     QPainter& p = a.p;
     const int L = a.L, R = a.R, T = a.T, B = a.B, W = a.W, H = a.H;
@@ -240,8 +234,11 @@ void Plotter::drawYAxis(const AxesPass& a, char yFormat, int yPrecision)
     const QPen& gridPen = a.gridPen;
     const bool gridFill = a.gridFill;
     const DirectImage& direct = a.direct;
+    // Found once a pass, in the format the margins' layout chose for the
+    // same ticks (kept, or chosen now when they differ).
     const AxisTicks t = labelledTicks(1);
-    const std::vector<PlacedLabel> placed = placeYLabels(t, yFormat, yPrecision);
+    const ticklabels::YFormat& f = m_yFormats.of(t);
+    const std::vector<PlacedLabel> placed = placeYLabels(t, f.format, f.precision);
     p.setPen(gridPen);
     for (const PlacedLabel& label : placed) {
         const int i = label.tick;

@@ -225,25 +225,28 @@ AxisTicks Plotter::labelledTicks(int axis) const
 int Plotter::decadeStride(int axis) const
 {
     const QFontMetrics fm(m_tickFont);
+    auto fits = [&](const std::vector<PlacedDecade>& placed) {
+        if (placed.size() < 2)
+            return true;
+        if (axis == 0)
+            return ticklabels::spansKeepApart(
+                spansOf(placed, [](const PlacedDecade& d) { return std::pair(d.base.left(), d.exponent.right()); }),
+                acrossGap(fm));
+        return ticklabels::spansKeepApart(
+            spansOf(placed, [](const PlacedDecade& d) { return std::pair(d.exponent.top(), d.base.bottom()); }),
+            upDownGap(fm));
+    };
+    // A coarser stride is taken while the labels crowd and it still labels
+    // a decade; its placement is the one tested next.
     int stride = 1;
-    for (int tries = 0; tries < 32; ++tries) {
-        const auto placed = placeDecades(axis, stride);
-        const int next = int(viewrect_detail::stepFor(stride * 2.6));
-        const bool fits =
-            placed.size() < 2 ||
-            (axis == 0 ? ticklabels::spansKeepApart(spansOf(placed,
-                                                            [](const PlacedDecade& d) {
-                                                                return std::pair(d.base.left(), d.exponent.right());
-                                                            }),
-                                                    acrossGap(fm))
-                       : ticklabels::spansKeepApart(spansOf(placed,
-                                                            [](const PlacedDecade& d) {
-                                                                return std::pair(d.exponent.top(), d.base.bottom());
-                                                            }),
-                                                    upDownGap(fm)));
-        if (fits || placeDecades(axis, next).empty())
+    std::vector<PlacedDecade> placed = placeDecades(axis, stride);
+    for (int tries = 0; tries < 32 && !fits(placed); ++tries) {
+        const int next = int(ticklabels::coarserStep(stride, 0.0));
+        std::vector<PlacedDecade> coarser = placeDecades(axis, next);
+        if (coarser.empty())
             break;
         stride = next;
+        placed = std::move(coarser);
     }
     return stride;
 }

@@ -31,8 +31,9 @@ struct YFormat {
 };
 YFormat chooseYFormat(const AxisTicks& ticks);
 
-// chooseYFormat() of the ticks last asked for, kept: a redraw asks for the
-// same ticks twice, and a zoom along x leaves them as they were.
+// chooseYFormat() of the ticks last asked for, kept: the margins' layout
+// and the drawing ask for the same ticks, and a zoom along x leaves them
+// as they were.
 class YFormatMemo {
 public:
     const YFormat& of(const AxisTicks& ticks);
