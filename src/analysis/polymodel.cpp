@@ -198,14 +198,11 @@ std::optional<ScaledFit> scaledFit(const std::vector<double>& points, int n, boo
     // it leaves over is taken of y itself, so that no digit of y is lost to
     // the subtraction.
     const double yMean = ySum.over(static_cast<double>(work.size() / 2));
-    std::vector<double> lessMean = work;
-    for (std::size_t i = 1; i < lessMean.size(); i += 2)
-        lessMean[i] -= yMean;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     // The coefficients of (x - t)^i summed over the passes with the digits
     // the sums lose.
     std::vector<kro::CompensatedSum> centredSum(size);
-    std::vector<double> centred, plain;
+    std::vector<double> centred;
     // The corrections of the last passes: what is left of a coefficient
     // after them is what they could not settle.
     std::vector<double> lastCorrections(size, 0.0);
@@ -213,9 +210,7 @@ std::optional<ScaledFit> scaledFit(const std::vector<double>& points, int n, boo
     const PolynomialFitter fitter(work, n, control ? &control->cancel : nullptr);
     double t = 0.0;
     for (int pass = 0; pass < kFitPasses; ++pass) {
-        t = fitter.solve(pass == 0 ? lessMean : work, centred, plain);
-        if (pass == 0)
-            std::vector<double>().swap(lessMean);
+        t = fitter.solve(work, centred, pass == 0 ? yMean : 0.0);
         // y less the fit, the fit taken in double-double: the next pass sees
         // what this one left over to below the last digit of y.
         const Wide constant = twoSum(centred[0], pass == 0 ? yMean : 0.0);

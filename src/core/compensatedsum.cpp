@@ -107,12 +107,9 @@ ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, 
 
 double meanOfValues(const double* values, std::size_t count, std::size_t stride)
 {
-    const double n = static_cast<double>(count);
-    const ValueSum plain = sumValues(values, count, stride, 1.0, 1);
-    if (std::isfinite(plain.sum.hi) || !std::isfinite(plain.largest))
-        return plain.sum.over(n);
-    const double k = scaleFor(plain.largest);
-    return std::ldexp(sumValues(values, count, stride, k, 1).sum.over(n), -std::ilogb(k));
+    return rescuedMean(static_cast<double>(count), sumValues(values, count, stride, 1.0, 1),
+                       [&](double k) { return sumValues(values, count, stride, k, 1); })
+        .first;
 }
 
 CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t stride, double scale, double centre,

@@ -8,7 +8,9 @@
 // Values are read `stride` apart (2 reads the y of interleaved points from
 // values + 1). Non-finite values give what a plain sum gives: an infinite
 // value an infinite sum, NaN or opposite infinities NaN.
+#include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace kro {
 
@@ -48,10 +50,7 @@ struct ValueSum {
 ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, double scale = 1.0,
                    std::size_t threads = 0);
 
-// The mean of count values read stride apart, their sum over count (see
-// CompensatedSum::over); where that sum overflows although no value is
-// infinite, of the values scaled down by a power of two and summed again,
-// so that the mean of values near the largest double is finite. One thread.
+// The mean of count values read stride apart (rescuedMean). One thread.
 double meanOfValues(const double* values, std::size_t count, std::size_t stride);
 
 // The sum of (value * scale - centre)^2 over the same values.
@@ -62,6 +61,23 @@ CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t s
 // scaled by it neither overflow when squared or summed nor underflow
 // (1 for 0 and for values that are not finite).
 double scaleFor(double largest);
+
+// The mean over n of the values summed in plain (CompensatedSum::over), and
+// their largest magnitude. Where that sum overflowed although no value is
+// infinite, the values are summed again scaled down by a power of two
+// (sumScaled(k): their ValueSum times k) and the mean scaled back, so that
+// the mean of values near the largest double is finite. Over n = 1 this is
+// their sum rounded once (over(1.0) is value()), or +inf or -inf where the
+// sum is beyond the doubles.
+template <class F>
+std::pair<double, double> rescuedMean(double n, const ValueSum& plain, F sumScaled)
+{
+    if (!std::isfinite(plain.sum.hi) && std::isfinite(plain.largest)) {
+        const double k = scaleFor(plain.largest);
+        return {sumScaled(k).sum.over(n) / k, plain.largest};
+    }
+    return {plain.sum.over(n), plain.largest};
+}
 
 // Values per range of the parallel sums: the cut that keeps the bits the
 // same on any number of cores.

@@ -114,31 +114,18 @@ kro::ValueSum sumsOf(const Selection& s, int axis, double scale = 1.0)
 // A sum of finite values that overflows on the way (partial sums running
 // off to +inf and -inf give NaN) is summed again scaled down by a power of
 // two: the exact sum rounded once, or +inf or -inf where it is beyond the
-// doubles.
+// doubles (rescuedMean over 1).
 double sumOf(const Selection& s, int axis)
 {
-    const kro::ValueSum sums = sumsOf(s, axis);
-    if (std::isfinite(sums.sum.hi) || !std::isfinite(sums.largest))
-        return sums.sum.value();
-    const double k = kro::scaleFor(sums.largest);
-    return std::ldexp(sumsOf(s, axis, k).sum.value(), -std::ilogb(k));
+    return kro::rescuedMean(1.0, sumsOf(s, axis), [&](double k) { return sumsOf(s, axis, k); }).first;
 }
 
-// The mean of values whose sum may overflow although they do not: then
-// summed again scaled down by a power of two. Also the largest magnitude.
-std::pair<double, double> meanOf(double n, kro::ValueSum sums, auto sumScaled)
-{
-    if (!std::isfinite(sums.sum.hi) && std::isfinite(sums.largest)) {
-        const double k = kro::scaleFor(sums.largest);
-        return {sumScaled(k).sum.over(n) / k, sums.largest};
-    }
-    return {sums.sum.over(n), sums.largest};
-}
-
+// The mean of the selection's values along the axis, and their largest
+// magnitude (kro::rescuedMean).
 std::pair<double, double> meanOf(const Selection& s, int axis)
 {
-    return meanOf(static_cast<double>(s.pointCount()), sumsOf(s, axis),
-                  [&](double k) { return sumsOf(s, axis, k); });
+    return kro::rescuedMean(static_cast<double>(s.pointCount()), sumsOf(s, axis),
+                            [&](double k) { return sumsOf(s, axis, k); });
 }
 
 // The sum of (value * scale - centre)^2 over the selection.
@@ -451,7 +438,8 @@ double meanY(const std::vector<double>& points)
     if (n == 0)
         return std::numeric_limits<double>::quiet_NaN(); // 0 / 0
     const double* y = points.data() + 1;
-    return meanOf(static_cast<double>(n), kro::sumValues(y, n, 2), [&](double k) { return kro::sumValues(y, n, 2, k); })
+    return kro::rescuedMean(static_cast<double>(n), kro::sumValues(y, n, 2),
+                            [&](double k) { return kro::sumValues(y, n, 2, k); })
         .first;
 }
 
@@ -510,7 +498,8 @@ double standardDeviation(const std::vector<double>& values)
     const double n = static_cast<double>(values.size());
     const double* v = values.data();
     const auto [mean, largest] =
-        meanOf(n, kro::sumValues(v, values.size(), 1), [&](double k) { return kro::sumValues(v, values.size(), 1, k); });
+        kro::rescuedMean(n, kro::sumValues(v, values.size(), 1),
+                         [&](double k) { return kro::sumValues(v, values.size(), 1, k); });
     return deviation(scaledVariance(n, mean, largest, [&](double k, double centre) {
         return kro::sumSquares(v, values.size(), 1, k, centre);
     }));

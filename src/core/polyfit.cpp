@@ -203,8 +203,7 @@ void PolynomialFitter::reflect(std::size_t j, double* target) const
         target[i] -= f * col[i];
 }
 
-double PolynomialFitter::solve(const std::vector<double>& points, std::vector<double>& centred,
-                               std::vector<double>& plain) const
+double PolynomialFitter::solve(const std::vector<double>& points, std::vector<double>& centred, double yShift) const
 {
     stopIfCancelled();
     const std::size_t N = m_n;
@@ -217,7 +216,7 @@ double PolynomialFitter::solve(const std::vector<double>& points, std::vector<do
         std::vector<double> r(cols, 0.0);
         for (std::size_t i = 0; i < N; ++i) {
             const double u = points[2 * i] - m;
-            double p = points[2 * i + 1];
+            double p = points[2 * i + 1] - yShift;
             r[0] += p;
             for (std::size_t k = 1; k < cols; ++k) {
                 p *= u;
@@ -230,7 +229,7 @@ double PolynomialFitter::solve(const std::vector<double>& points, std::vector<do
         // triangle of the factored matrix).
         std::vector<double> r(N);
         for (std::size_t i = 0; i < N; ++i)
-            r[i] = points[2 * i + 1];
+            r[i] = points[2 * i + 1] - yShift;
         for (std::size_t j = 0; j < std::min(N, cols); ++j)
             if (m_uu[j] != 0.0)
                 reflect(j, r.data());
@@ -250,8 +249,17 @@ double PolynomialFitter::solve(const std::vector<double>& points, std::vector<do
             f *= m_scale;
         }
     }
-    centred = c;
+    centred = std::move(c);
+    return m;
+}
 
+double polynomialFit(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain,
+                     int d)
+{
+    std::vector<double> c;
+    const double m = PolynomialFitter(points, d).solve(points, c);
+    centred = c;
+    const int size = d + 1;
     // Powers of x by the binomial theorem: plain(j) = sum_k c(k) C(k,j) (-m)^(k-j).
     Matrix binom = allocateMatrix(size, size);
     for (int k = 0; k < size; ++k) {
@@ -269,12 +277,6 @@ double PolynomialFitter::solve(const std::vector<double>& points, std::vector<do
         plain[j] = s;
     }
     return m;
-}
-
-double polynomialFit(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain,
-                     int d, const std::atomic<bool>* cancel)
-{
-    return PolynomialFitter(points, d, cancel).solve(points, centred, plain);
 }
 
 void quadraticFit(const std::vector<double>& points, std::vector<double>& coeffs)

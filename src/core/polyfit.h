@@ -34,9 +34,8 @@ void quadraticFit(const std::vector<double>& points, std::vector<double>& coeffs
 // Orders up to 3 solve the normal equations, higher orders a QR
 // factorisation of the Vandermonde matrix in (x - m) scaled to [-1, 1]. A
 // singular system is not reported: the coefficients come out non-finite.
-// When cancel (if given) is set, the fit stops soon, throwing FitCancelled.
 double polynomialFit(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain,
-                     int d, const std::atomic<bool>* cancel = nullptr);
+                     int d);
 
 // A least-squares polynomial of order d >= 1 over fixed x values, its
 // matrix factored once and solved for as many sets of y on those x as
@@ -47,10 +46,10 @@ class PolynomialFitter {
 public:
     // Reads the x of points (x0, y0, x1, y1, ...).
     PolynomialFitter(const std::vector<double>& points, int d, const std::atomic<bool>* cancel = nullptr);
-    // centred(j) is the coefficient of (x - m)^j, plain(j) that of x^j, of
-    // the fit to the y of points, whose x are the ones given; returns m, the
-    // mean of the x values.
-    double solve(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain) const;
+    // centred(j) is the coefficient of (x - m)^j of the fit to the y of
+    // points less yShift, whose x are the ones given; returns m, the mean
+    // of the x values.
+    double solve(const std::vector<double>& points, std::vector<double>& centred, double yShift = 0.0) const;
 
 private:
     void stopIfCancelled() const;

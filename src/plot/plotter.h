@@ -79,6 +79,7 @@ class QThread;
 class QTimer;
 class CommandDialog;
 class ExpressionThread;
+class FitRuns;
 class AdevThread;
 class AdevUpdateEvent;
 class NoiseGenDiag;
@@ -991,6 +992,11 @@ private:
     NoiseGenDiag* m_noiseDialog = nullptr;
     // The expression workers delivering to this plot; owned the same way.
     std::vector<ExpressionThread*> m_expressionThreads;
+    // The fits running on workers for this plot (plotter_fits.cpp): made
+    // with the first, a child of the plot.
+    FitRuns* m_fitRuns = nullptr;
+    friend int runningFits(const Plotter& plot);
+    friend void waitForFits(Plotter& plot);
     QString m_outputPath;
 
 private:

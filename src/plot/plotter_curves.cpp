@@ -247,8 +247,6 @@ void Plotter::on_addPoint()
 
 void Plotter::removeCurves(const IdArray& ids)
 {
-    if (ids.isEmpty())
-        return;
     // Curves named that do not exist are said; the undo copy is only taken
     // when a curve goes.
     const std::vector<int> found = listedCurvesThatExist(ids.ids());

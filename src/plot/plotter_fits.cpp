@@ -148,6 +148,7 @@ std::optional<std::vector<FitOutcome>> fitEach(std::vector<FitOutcome> curves, i
 }
 
 using FitResult = std::optional<std::vector<FitOutcome>>;
+} // namespace
 
 // The fits running on workers for one plot, a child of it: going with the
 // plot, each tells its worker to stop. A worker keeps its own share of the
@@ -169,14 +170,6 @@ public:
     };
 
     explicit FitRuns(QObject* plot) : QObject(plot) {}
-
-    static FitRuns* of(const QObject* plot)
-    {
-        for (QObject* child : plot->children())
-            if (auto* runs = dynamic_cast<FitRuns*>(child))
-                return runs;
-        return nullptr;
-    }
 
     // Takes the run's results (once).
     void finish(Run* run)
@@ -200,19 +193,19 @@ public:
 private:
     std::vector<std::unique_ptr<Run>> m_runs;
 };
-} // namespace
 
 int runningFits(const Plotter& plot)
 {
-    const FitRuns* runs = FitRuns::of(&plot);
+    const FitRuns* runs = plot.m_fitRuns;
     return runs ? static_cast<int>(runs->runs().size()) : 0;
 }
 
 void waitForFits(Plotter& plot)
 {
-    while (FitRuns* runs = FitRuns::of(&plot)) {
-        if (runs->runs().empty())
-            return;
+    FitRuns* runs = plot.m_fitRuns;
+    if (!runs)
+        return;
+    while (!runs->runs().empty()) {
         FitRuns::Run* run = runs->runs().front().get();
         run->watcher.waitForFinished();
         runs->finish(run);
@@ -320,9 +313,9 @@ void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
             return;
         }
 
-        FitRuns* runs = FitRuns::of(this);
-        if (!runs)
-            runs = new FitRuns(this);
+        if (!m_fitRuns)
+            m_fitRuns = new FitRuns(this);
+        FitRuns* runs = m_fitRuns;
         FitRuns::Run* run = runs->add();
         run->curves = static_cast<int>(curves.size());
         run->apply = [this, apply](FitResult result) {

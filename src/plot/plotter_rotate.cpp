@@ -22,10 +22,10 @@ void Plotter::rotateCurves(int points, const IdArray& ids, bool left)
         return;
     cache(0);
     for (int id : list) {
-        auto it = m_curves.find(id);
-        if (it == m_curves.end() || it->second.values.size() < 2)
+        CurveData& c = m_curves.find(id)->second;
+        if (c.values.size() < 2)
             continue;
-        rotateYValues(it->second.values.mut(), points, left);
+        rotateYValues(c.values.mut(), points, left);
     }
     rescale();
 }
