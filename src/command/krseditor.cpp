@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -261,7 +262,7 @@ KRSEditor::KRSEditor(const QString& file)
 
 KRSEditor::~KRSEditor()
 {
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     for (int i = 0; !m_askedAtExit && i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
@@ -282,7 +283,7 @@ KRSEditor::~KRSEditor()
 
 bool KRSEditor::askToSaveAll()
 {
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     for (int i = 0; i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
@@ -499,7 +500,7 @@ void KRSEditor::loadFileContents() { loadFileContents(QString()); }
 
 void KRSEditor::loadFileContents(const QString& path)
 {
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     const QFileInfo info(path);
     if (info.isFile() && info.size() > kMaxScriptBytes) {
         reportError(tr("%1 is not opened: a script of %2 MB is larger than the editor takes (%3 MB).")
@@ -612,9 +613,9 @@ bool KRSEditor::fileGone(KRSEdit* tab) const
 
 void KRSEditor::lookAtDisk(KRSEdit* tab)
 {
-    if (!tab || m_asking > 0 || !isVisible() || m_state.value(tab).onDisk.isEmpty())
+    if (!tab || m_asking || !isVisible() || m_state.value(tab).onDisk.isEmpty())
         return;
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     const QString path = pathOf(tab);
     if (fileGone(tab)) {
         TabState& state = m_state[tab];
@@ -721,7 +722,7 @@ bool KRSEditor::on_saveFile()
         return false;
     if (isUntitled(tab))
         return on_saveFileAs();
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     // A file deleted or moved away is not made again unasked.
     if (fileGone(tab))
         return on_saveFileAs();
@@ -762,7 +763,7 @@ bool KRSEditor::on_saveFileAs()
     KRSEdit* tab = currentEdit();
     if (!tab)
         return false;
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     QString name = kro::prompter().getSaveFileName(this, tr("Save As"), startFolder(tab), tr("KroScript (*.krs)"));
     if (name.isEmpty())
         return false;
@@ -805,7 +806,7 @@ void KRSEditor::on_closeTab()
     KRSEdit* tab = currentEdit();
     if (!tab)
         return;
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     // A tab whose save was asked for but failed stays open.
     if (isModified(tab) && !askToSave(tab))
         return;

@@ -162,15 +162,6 @@ private:
         // Its file was found deleted or moved away (and that was said).
         bool gone = false;
     };
-    // Counts the flows that ask or switch tabs themselves (a save, a close,
-    // the end): no look at the disk comes between.
-    struct Asking {
-        explicit Asking(int& n) : count(n) { ++count; }
-        ~Asking() { --count; }
-        Asking(const Asking&) = delete;
-        Asking& operator=(const Asking&) = delete;
-        int& count;
-    };
     enum class DiskChange { Replace, Reload, Cancel };
     void buildMenus();
     KRSEdit* addTab(const QString& label);
@@ -225,5 +216,7 @@ private:
     RecentFilesMenu* m_recent = nullptr;
     QHash<KRSEdit*, TabState> m_state;
     bool m_askedAtExit = false;
-    int m_asking = 0;
+    // A flow that asks or switches tabs itself (a save, a close, the end)
+    // is under way: no look at the disk comes between.
+    bool m_asking = false;
 };
