@@ -25,6 +25,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -67,21 +68,35 @@ struct ScriptRead {
     bool latin1 = false; // not UTF-8: read as Latin-1
 };
 
-ScriptRead readScript(const QString& path)
+// A script file's bytes, not yet decoded (a look at the disk compares only
+// their hash).
+ScriptRead readScriptBytes(const QString& path)
 {
     ScriptRead r;
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return r;
     r.bytes = file.readAll();
+    r.read = true;
+    return r;
+}
+
+// Decodes the bytes read into the text the editor shows.
+void decodeScript(ScriptRead& r)
+{
     QStringDecoder utf8(QStringDecoder::Utf8);
     r.text = utf8.decode(r.bytes);
-    if (utf8.hasError()) {
+    r.latin1 = utf8.hasError();
+    if (r.latin1)
         r.text = QString::fromLatin1(r.bytes);
-        r.latin1 = true;
-    }
     r.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    r.read = true;
+}
+
+ScriptRead readScript(const QString& path)
+{
+    ScriptRead r = readScriptBytes(path);
+    if (r.read)
+        decodeScript(r);
     return r;
 }
 
@@ -590,19 +605,19 @@ bool KRSEditor::saveTo(KRSEdit* tab, const QString& path, QByteArray* onDisk)
     return true;
 }
 
-bool KRSEditor::changedOnDisk(KRSEdit* tab)
+std::optional<KRSEditor::DiskBytes> KRSEditor::changedOnDisk(KRSEdit* tab) const
 {
-    TabState& state = m_state[tab];
+    const TabState state = m_state.value(tab);
     if (state.onDisk.isEmpty())
-        return false;
-    const ScriptRead now = readScript(state.path);
+        return std::nullopt;
+    ScriptRead now = readScriptBytes(state.path);
     if (!now.read)
-        return false;
-    const QByteArray hash = hashOf(now.bytes);
+        return std::nullopt;
+    // Hashed as loadFileContents and saveTo hash: the file's bytes as they are.
+    QByteArray hash = hashOf(now.bytes);
     if (hash == state.onDisk)
-        return false;
-    state.seen = hash;
-    return true;
+        return std::nullopt;
+    return DiskBytes{std::move(now.bytes), std::move(hash)};
 }
 
 bool KRSEditor::fileGone(KRSEdit* tab) const
@@ -631,11 +646,12 @@ void KRSEditor::lookAtDisk(KRSEdit* tab)
         return;
     }
     m_state[tab].gone = false;
-    const QByteArray seen = m_state.value(tab).seen;
-    if (!changedOnDisk(tab) || m_state.value(tab).seen == seen)
+    const std::optional<DiskBytes> now = changedOnDisk(tab);
+    if (!now || now->hash == m_state.value(tab).seen)
         return;
+    m_state[tab].seen = now->hash;
     if (!isModified(tab)) {
-        if (reloadFromDisk(tab))
+        if (reloadFromDisk(tab, &*now))
             statusBar()->showMessage(tr("%1 was changed on disk and was read again (Undo brings back the text "
                                         "the editor had).")
                                          .arg(path));
@@ -690,10 +706,17 @@ KRSEditor::DiskChange KRSEditor::askAboutDiskChange(KRSEdit* tab)
     return DiskChange::Cancel;
 }
 
-bool KRSEditor::reloadFromDisk(KRSEdit* tab)
+bool KRSEditor::reloadFromDisk(KRSEdit* tab, const DiskBytes* read)
 {
     const QString path = pathOf(tab);
-    const ScriptRead script = readScript(path);
+    ScriptRead script;
+    if (read) {
+        script.read = true;
+        script.bytes = read->bytes;
+        decodeScript(script);
+    } else {
+        script = readScript(path);
+    }
     if (!script.read) {
         reportError(tr("%1 could not be read again. The editor keeps its text.").arg(path));
         return false;
@@ -708,7 +731,7 @@ bool KRSEditor::reloadFromDisk(KRSEdit* tab)
     all.insertText(script.text);
     TabState& state = m_state[tab];
     state.modified = false;
-    state.onDisk = hashOf(script.bytes);
+    state.onDisk = read ? read->hash : hashOf(script.bytes);
     state.seen.clear();
     setLabel(tab, QFileInfo(path).fileName());
     holdUnsavedText(tab);
@@ -728,7 +751,8 @@ bool KRSEditor::on_saveFile()
         return on_saveFileAs();
     const QString path = pathOf(tab).isEmpty() ? getScriptsPath() : pathOf(tab);
     // Nothing is written before the user has answered.
-    if (changedOnDisk(tab)) {
+    if (const std::optional<DiskBytes> now = changedOnDisk(tab)) {
+        m_state[tab].seen = now->hash;
         switch (askAboutDiskChange(tab)) {
         case DiskChange::Replace:
             break;
