@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -24,6 +25,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -66,21 +68,35 @@ struct ScriptRead {
     bool latin1 = false; // not UTF-8: read as Latin-1
 };
 
-ScriptRead readScript(const QString& path)
+// A script file's bytes, not yet decoded (a look at the disk compares only
+// their hash).
+ScriptRead readScriptBytes(const QString& path)
 {
     ScriptRead r;
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return r;
     r.bytes = file.readAll();
+    r.read = true;
+    return r;
+}
+
+// Decodes the bytes read into the text the editor shows.
+void decodeScript(ScriptRead& r)
+{
     QStringDecoder utf8(QStringDecoder::Utf8);
     r.text = utf8.decode(r.bytes);
-    if (utf8.hasError()) {
+    r.latin1 = utf8.hasError();
+    if (r.latin1)
         r.text = QString::fromLatin1(r.bytes);
-        r.latin1 = true;
-    }
     r.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    r.read = true;
+}
+
+ScriptRead readScript(const QString& path)
+{
+    ScriptRead r = readScriptBytes(path);
+    if (r.read)
+        decodeScript(r);
     return r;
 }
 
@@ -261,7 +277,7 @@ KRSEditor::KRSEditor(const QString& file)
 
 KRSEditor::~KRSEditor()
 {
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     for (int i = 0; !m_askedAtExit && i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
@@ -282,7 +298,7 @@ KRSEditor::~KRSEditor()
 
 bool KRSEditor::askToSaveAll()
 {
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     for (int i = 0; i < m_tabs->count(); ++i) {
         KRSEdit* tab = edit(i);
         if (!isModified(tab))
@@ -499,7 +515,7 @@ void KRSEditor::loadFileContents() { loadFileContents(QString()); }
 
 void KRSEditor::loadFileContents(const QString& path)
 {
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     const QFileInfo info(path);
     if (info.isFile() && info.size() > kMaxScriptBytes) {
         reportError(tr("%1 is not opened: a script of %2 MB is larger than the editor takes (%3 MB).")
@@ -589,19 +605,19 @@ bool KRSEditor::saveTo(KRSEdit* tab, const QString& path, QByteArray* onDisk)
     return true;
 }
 
-bool KRSEditor::changedOnDisk(KRSEdit* tab)
+std::optional<KRSEditor::DiskBytes> KRSEditor::changedOnDisk(KRSEdit* tab) const
 {
-    TabState& state = m_state[tab];
+    const TabState state = m_state.value(tab);
     if (state.onDisk.isEmpty())
-        return false;
-    const ScriptRead now = readScript(state.path);
+        return std::nullopt;
+    ScriptRead now = readScriptBytes(state.path);
     if (!now.read)
-        return false;
-    const QByteArray hash = hashOf(now.bytes);
+        return std::nullopt;
+    // Hashed as loadFileContents and saveTo hash: the file's bytes as they are.
+    QByteArray hash = hashOf(now.bytes);
     if (hash == state.onDisk)
-        return false;
-    state.seen = hash;
-    return true;
+        return std::nullopt;
+    return DiskBytes{std::move(now.bytes), std::move(hash)};
 }
 
 bool KRSEditor::fileGone(KRSEdit* tab) const
@@ -612,9 +628,9 @@ bool KRSEditor::fileGone(KRSEdit* tab) const
 
 void KRSEditor::lookAtDisk(KRSEdit* tab)
 {
-    if (!tab || m_asking > 0 || !isVisible() || m_state.value(tab).onDisk.isEmpty())
+    if (!tab || m_asking || !isVisible() || m_state.value(tab).onDisk.isEmpty())
         return;
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     const QString path = pathOf(tab);
     if (fileGone(tab)) {
         TabState& state = m_state[tab];
@@ -630,11 +646,12 @@ void KRSEditor::lookAtDisk(KRSEdit* tab)
         return;
     }
     m_state[tab].gone = false;
-    const QByteArray seen = m_state.value(tab).seen;
-    if (!changedOnDisk(tab) || m_state.value(tab).seen == seen)
+    const std::optional<DiskBytes> now = changedOnDisk(tab);
+    if (!now || now->hash == m_state.value(tab).seen)
         return;
+    m_state[tab].seen = now->hash;
     if (!isModified(tab)) {
-        if (reloadFromDisk(tab))
+        if (reloadFromDisk(tab, &*now))
             statusBar()->showMessage(tr("%1 was changed on disk and was read again (Undo brings back the text "
                                         "the editor had).")
                                          .arg(path));
@@ -689,10 +706,17 @@ KRSEditor::DiskChange KRSEditor::askAboutDiskChange(KRSEdit* tab)
     return DiskChange::Cancel;
 }
 
-bool KRSEditor::reloadFromDisk(KRSEdit* tab)
+bool KRSEditor::reloadFromDisk(KRSEdit* tab, const DiskBytes* read)
 {
     const QString path = pathOf(tab);
-    const ScriptRead script = readScript(path);
+    ScriptRead script;
+    if (read) {
+        script.read = true;
+        script.bytes = read->bytes;
+        decodeScript(script);
+    } else {
+        script = readScript(path);
+    }
     if (!script.read) {
         reportError(tr("%1 could not be read again. The editor keeps its text.").arg(path));
         return false;
@@ -707,7 +731,7 @@ bool KRSEditor::reloadFromDisk(KRSEdit* tab)
     all.insertText(script.text);
     TabState& state = m_state[tab];
     state.modified = false;
-    state.onDisk = hashOf(script.bytes);
+    state.onDisk = read ? read->hash : hashOf(script.bytes);
     state.seen.clear();
     setLabel(tab, QFileInfo(path).fileName());
     holdUnsavedText(tab);
@@ -721,13 +745,14 @@ bool KRSEditor::on_saveFile()
         return false;
     if (isUntitled(tab))
         return on_saveFileAs();
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     // A file deleted or moved away is not made again unasked.
     if (fileGone(tab))
         return on_saveFileAs();
     const QString path = pathOf(tab).isEmpty() ? getScriptsPath() : pathOf(tab);
     // Nothing is written before the user has answered.
-    if (changedOnDisk(tab)) {
+    if (const std::optional<DiskBytes> now = changedOnDisk(tab)) {
+        m_state[tab].seen = now->hash;
         switch (askAboutDiskChange(tab)) {
         case DiskChange::Replace:
             break;
@@ -762,7 +787,7 @@ bool KRSEditor::on_saveFileAs()
     KRSEdit* tab = currentEdit();
     if (!tab)
         return false;
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     QString name = kro::prompter().getSaveFileName(this, tr("Save As"), startFolder(tab), tr("KroScript (*.krs)"));
     if (name.isEmpty())
         return false;
@@ -805,7 +830,7 @@ void KRSEditor::on_closeTab()
     KRSEdit* tab = currentEdit();
     if (!tab)
         return;
-    const Asking asking(m_asking);
+    const QScopedValueRollback<bool> asking(m_asking, true);
     // A tab whose save was asked for but failed stays open.
     if (isModified(tab) && !askToSave(tab))
         return;

@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QSyntaxHighlighter>
 
+#include <optional>
+
 #include "platform/textpaste.h"
 
 class QAction;
@@ -162,14 +164,10 @@ private:
         // Its file was found deleted or moved away (and that was said).
         bool gone = false;
     };
-    // Counts the flows that ask or switch tabs themselves (a save, a close,
-    // the end): no look at the disk comes between.
-    struct Asking {
-        explicit Asking(int& n) : count(n) { ++count; }
-        ~Asking() { --count; }
-        Asking(const Asking&) = delete;
-        Asking& operator=(const Asking&) = delete;
-        int& count;
+    // A tab's file as one look read it: its bytes and their hash.
+    struct DiskBytes {
+        QByteArray bytes;
+        QByteArray hash;
     };
     enum class DiskChange { Replace, Reload, Cancel };
     void buildMenus();
@@ -179,10 +177,10 @@ private:
     // Writes the tab to a file; reports a failure; true when written, with
     // the hash of what was written in *onDisk.
     bool saveTo(KRSEdit* tab, const QString& path, QByteArray* onDisk);
-    // Whether the tab's file now holds other bytes than the tab last read
-    // or wrote (a file that is gone holds nothing to lose); those are then
-    // the ones seen.
-    bool changedOnDisk(KRSEdit* tab);
+    // The tab's file when it now holds other bytes than the tab last read
+    // or wrote; none when it holds the same, cannot be read (a file that is
+    // gone holds nothing to lose) or the tab has no file.
+    std::optional<DiskBytes> changedOnDisk(KRSEdit* tab) const;
     // Whether the file the tab read or wrote is no longer there.
     bool fileGone(KRSEdit* tab) const;
     // A tab or the window shown again: a file changed on disk is read again
@@ -195,9 +193,10 @@ private:
     void markModified(KRSEdit* tab);
     // Asks what a save is to do with a file changed on disk.
     DiskChange askAboutDiskChange(KRSEdit* tab);
-    // Replaces the tab's text with its file as it is now, as one edit that
-    // Undo takes back; false (and said) when the file cannot be read.
-    bool reloadFromDisk(KRSEdit* tab);
+    // Replaces the tab's text with its file, as one edit that Undo takes
+    // back: the bytes just read (read), else the file as it is now; false
+    // (and said) when the file cannot be read.
+    bool reloadFromDisk(KRSEdit* tab, const DiskBytes* read = nullptr);
     // Why a script read from path is not opened (a line too long), or null.
     QString refusal(const QString& path, const QString& text) const;
     // Asks whether to save a modified tab and saves on Yes; false when the
@@ -225,5 +224,7 @@ private:
     RecentFilesMenu* m_recent = nullptr;
     QHash<KRSEdit*, TabState> m_state;
     bool m_askedAtExit = false;
-    int m_asking = 0;
+    // A flow that asks or switches tabs itself (a save, a close, the end)
+    // is under way: no look at the disk comes between.
+    bool m_asking = false;
 };

@@ -448,6 +448,9 @@ private:
     std::map<QWidget*, int> m_dockVisibility;
     ScriptQueue m_scriptQueue;
     int m_runningLineDepth = 0; // nesting depth of the queued line running now
+    // The plot whose polynomial fits a queued line started: the next line
+    // waits for them (it takes the fitted curves).
+    QPointer<Plotter> m_scriptFitPlot;
     QString m_version;
     QString m_buildDate;
     PlotOptions m_startOptions;

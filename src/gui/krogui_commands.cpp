@@ -7,7 +7,6 @@
 #include "platform/embeddedimages.h"
 #include "gui/windowtexts.h"
 #include "platform/prompter.h"
-#include "plot/plotfits.h"
 #include "plot/plotter.h"
 #include "tabs/plotterctrl.h"
 
@@ -156,9 +155,9 @@ void KROGui::on_poly(int order, const QString& mode, const IdArray& ids)
 {
     if (Plotter* p = activePlotter()) {
         p->poly(order, mode, ids);
-        // A script goes on with the fitted curves.
+        // A script goes on with the fitted curves: its pump waits for them.
         if (!m_scriptQueue.isEmpty())
-            waitForFits(*p);
+            m_scriptFitPlot = p;
     }
 }
 

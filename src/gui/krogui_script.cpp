@@ -6,6 +6,8 @@
 #include "core/exceptions.h"
 #include "core/settings.h"
 #include "import/fileoptionparser.h"
+#include "plot/plotfits.h"
+#include "plot/plotter.h"
 #include "tabs/plotterctrl.h"
 
 #include <QScopedValueRollback>
@@ -19,11 +21,13 @@ void KROGui::on_kroscript()
 {
     if (m_scriptQueue.isEmpty())
         return;
-    if (m_plotterCtrl->m_busy) {
-        // A loader started by an earlier line is still working.
+    // A loader or a polynomial fit started by an earlier line is still
+    // working; the window stays free meanwhile.
+    if (m_plotterCtrl->m_busy || (m_scriptFitPlot && runningFits(*m_scriptFitPlot) > 0)) {
         QTimer::singleShot(kPumpMs, this, qOverload<>(&KROGui::on_kroscript));
         return;
     }
+    m_scriptFitPlot = nullptr;
     int depth = 0;
     const std::optional<QString> line = m_scriptQueue.takeNext(&depth);
     if (!line)

@@ -73,10 +73,12 @@ Plotter* PlotterCtrl::copyMoveCurves(Plotter* source, const std::vector<int>& nu
         for (const int n : numbers) {
             const int id = n - 1;
             // A slip of the user's, said as such.
-            if (!source->curve(id))
-                throw kroexception(tr("Error in %1 command. C%2 does not exist in the source plot.")
-                                       .arg(move ? QStringLiteral("move") : QStringLiteral("copy"))
-                                       .arg(n));
+            if (!source->curve(id)) {
+                Q_EMIT transcript(tr("Error in %1 command. C%2 does not exist in the source plot.")
+                                      .arg(move ? QStringLiteral("move") : QStringLiteral("copy"))
+                                      .arg(n));
+                return nullptr;
+            }
             if (std::find(ids.begin(), ids.end(), id) == ids.end())
                 ids.push_back(id);
         }

@@ -46,6 +46,7 @@
 #include "gui/startup.h"
 #include "gui/krosettingsgui.h"
 #include "plot/plotdiag.h"
+#include "plot/plotfits.h"
 #include "tabs/savegui.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -665,6 +666,34 @@ TEST_F(MainWindow, PasteDuringAScriptRunsNextAndTheEditorRunReplacesTheQueue)
     EXPECT_EQ(w->scriptQueue().pending(), QStringList({"title e2"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 5000));
     EXPECT_EQ(w->activePlotter()->title(), "e2");
+}
+
+// A fit large enough for a worker: the script's next line waits for it in the
+// pump, the window handling events meanwhile, and then takes the fitted curve.
+TEST_F(MainWindow, AScriptWaitsForItsPolynomialFitWithoutHoldingTheWindow)
+{
+    auto w = make();
+    Plotter* p = w->activePlotter();
+    ASSERT_NE(p, nullptr);
+    CurveData c;
+    for (int i = 0; i < 200000; ++i) {
+        const double x = i / 1000.0;
+        c.append(x, 2 * x + 1);
+    }
+    p->setCurveData(0, c, true);
+    const QString script = writeFile("fit.krs", "poly1 replace\ntitle fitted\n");
+    run(*w, script);
+    // The fit runs on; the call came back with the next line still queued.
+    EXPECT_EQ(runningFits(*p), 1);
+    EXPECT_EQ(w->scriptQueue().pending(), QStringList{"title fitted"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 60000));
+    EXPECT_EQ(runningFits(*p), 0);
+    EXPECT_EQ(p->title(), "fitted");
+    const QStringList lines = consoleLines(*w);
+    const auto equation = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& l) { return l.startsWith("C1: Polynomial equation"); });
+    ASSERT_NE(equation, lines.end()) << consoleText(*w).toStdString();
+    EXPECT_LT(equation - lines.begin(), lines.indexOf("title fitted")) << "the fit is reported before the next line";
 }
 
 TEST_F(MainWindow, ScriptsNestUpToALimitAndASelfCallingScriptStops)
