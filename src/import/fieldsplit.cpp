@@ -414,47 +414,77 @@ const char* pastPrefix(const char* p, const char* end)
     return p + currencySignLength(rest);
 }
 
+// How the ASCII spelling of a number takes the code point at p (a byte
+// above ASCII): `length` bytes become `ascii` (nothing where it is 0);
+// `changes` where the code point is a digit of another script, an Arabic
+// mark or a direction mark, which a plain reading cannot take.
+struct Spelling {
+    std::size_t length;
+    char ascii;
+    bool changes;
+    bool arabic;
+};
+
+Spelling spellingAt(const char* p, const char* end)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    const auto at = [&](std::ptrdiff_t k) { return end - p > k ? static_cast<unsigned char>(p[k]) : 0; };
+    // Below U+061C, and in the punctuation and signs of U+2000..U+2FFF that
+    // group numbers, no code point changes: no digit table to search.
+    if (lead < 0xD8)
+        return {1, *p, false, false};
+    if (lead == 0xE2) {
+        if (at(1) == 0x80 && (at(2) == 0x8E || at(2) == 0x8F)) // U+200E, U+200F
+            return {3, 0, true, false};
+        if (at(1) == 0x88 && at(2) == 0x92) // U+2212
+            return {3, '-', false, false};
+        return {1, *p, false, false};
+    }
+    if (lead == 0xD9 && (at(1) == 0xAB || at(1) == 0xAC)) // U+066B, U+066C
+        return {2, at(1) == 0xAB ? '.' : ',', true, true};
+    if (lead == 0xD8 && at(1) == 0x9C) // U+061C
+        return {2, 0, true, false};
+    int digit = 0;
+    if (const std::size_t n = scriptDigitLength(p, end, digit))
+        return {n, char('0' + digit), true, false};
+    return {1, *p, false, false};
+}
+
 } // namespace
 
 bool asciiNumberText(std::string_view text, std::string& out, bool& arabicMarks)
 {
+    const char* const end = text.data() + text.size();
+    // Most fields with bytes above ASCII hold group marks or the minus sign
+    // alone: nothing to spell, and no copy is made.
+    bool changes = false;
+    for (const char* p = text.data(); p < end && !changes;) {
+        if (static_cast<unsigned char>(*p) < 0xD8) {
+            ++p;
+            continue;
+        }
+        const Spelling s = spellingAt(p, end);
+        changes = s.changes;
+        p += s.length;
+    }
+    if (!changes)
+        return false;
     std::string t;
     t.reserve(text.size());
-    bool changed = false, arabic = false, asciiMarks = false;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
+    bool arabic = false, asciiMarks = false;
+    for (const char* p = text.data(); p < end;) {
         if (static_cast<unsigned char>(*p) < 0x80) {
             asciiMarks = asciiMarks || *p == '.' || *p == ',';
             t.push_back(*p++);
             continue;
         }
-        int digit = 0;
-        if (const std::size_t n = scriptDigitLength(p, end, digit)) {
-            t.push_back(char('0' + digit));
-            p += n;
-            changed = true;
-            continue;
-        }
-        const std::string_view rest(p, std::size_t(end - p));
-        if (rest.starts_with("\xD9\xAB") || rest.starts_with("\xD9\xAC")) { // U+066B, U+066C
-            t.push_back(p[1] == '\xAB' ? '.' : ',');
-            p += 2;
-            arabic = true;
-        } else if (rest.starts_with("\xD8\x9C")) { // U+061C
-            p += 2;
-            changed = true;
-        } else if (rest.starts_with("\xE2\x80\x8E") || rest.starts_with("\xE2\x80\x8F")) { // U+200E, U+200F
-            p += 3;
-            changed = true;
-        } else if (rest.starts_with("\xE2\x88\x92")) { // U+2212
-            t.push_back('-');
-            p += 3;
-        } else {
-            t.push_back(*p++);
-        }
+        const Spelling s = spellingAt(p, end);
+        if (s.ascii)
+            t.push_back(s.ascii);
+        arabic = arabic || s.arabic;
+        p += s.length;
     }
-    if (!(changed || arabic) || (arabic && asciiMarks))
+    if (arabic && asciiMarks)
         return false;
     out = std::move(t);
     arabicMarks = arabic;
