@@ -4,7 +4,9 @@
 
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 
@@ -17,6 +19,33 @@ QString textFromBytes(std::string_view bytes)
     if (utf8.hasError())
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     return text;
+}
+
+bool holdsUtf16(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return true;
+    // The first kilobyte tells; a file of one character tells nothing.
+    bytes = bytes.substr(0, std::min<std::size_t>(bytes.size(), 1024) & ~std::size_t(1));
+    if (bytes.size() < 4 || !std::memchr(bytes.data(), 0, bytes.size()))
+        return false;
+    for (const std::size_t high : {1, 0}) { // little-endian, then big-endian
+        std::size_t ascii = 0;
+        bool text = true;
+        for (std::size_t i = 0; i < bytes.size() && text; i += 2) {
+            const unsigned unit = unsigned(static_cast<unsigned char>(bytes[i + high])) << 8 |
+                                  static_cast<unsigned char>(bytes[i + 1 - high]);
+            if (unit < 0x80) {
+                ++ascii;
+                text = unit >= 0x20 ? unit != 0x7F : unit >= '\t' && unit <= '\r';
+            } else {
+                text = unit >= 0xA0 && unit < 0xFFFE;
+            }
+        }
+        if (text && ascii * 4 > bytes.size())
+            return true;
+    }
+    return false;
 }
 
 namespace {

@@ -14,6 +14,13 @@ namespace kro::import {
 QString textFromBytes(std::string_view bytes);
 inline QString textFromBytes(const std::string& bytes) { return textFromBytes(std::string_view(bytes)); }
 
+// Whether a file's first bytes are UTF-16 text, which the loader cannot
+// read: they start with its byte order mark, or (as spreadsheet converters
+// write it too) they hold no mark but, as UTF-16 of either byte order, more
+// ASCII characters than others and no control codes but line ends and tabs.
+// Text of any 8-bit set holds no zero byte, which ASCII in UTF-16 does.
+bool holdsUtf16(std::string_view firstBytes);
+
 // The character set of a file's names and texts (header names, keys, point
 // labels), decided once per file from a sample of its bytes: UTF-8 when the
 // sample is valid UTF-8; else the set the character-set detector names, when

@@ -433,6 +433,13 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"57_shift_jis_names.csv", "-header 1 -x 1 -y 2 3",
          {{0, {{0, 1.25}, {0.5, 1.375}, {1, 1.5}, {1.5, 1.625}}}, {1, {{0, 22.5}, {0.5, 21.75}, {1, 21}, {1.5, 20.25}}}},
          "時刻 s", {"電圧 V", "温度 °C"}, {"its names and texts are not UTF-8; they were read as Shift_JIS."}, {}},
+        // UTF-16 without a byte order mark (a converter's charset=UTF-16LE)
+        // is refused as UTF-16 with one is, never read as text without a
+        // number.
+        {"61_utf16le_no_bom.csv", "-header 1 -x 2 -y 3", {}, "", {""}, {},
+         {QStringLiteral("Error: The file %1 holds UTF-16 text, which cannot be read as data. Save it as UTF-8 or plain "
+                         "text and load it again.")
+              .arg(realFile("61_utf16le_no_bom.csv"))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "support/qtprinters.h"
 
 using kro::import::TextCodec;
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 TEST(TextCodec, TheSampleDecidesTheSetAndASetThatCannotReadItLeavesLatin1)
@@ -71,4 +73,41 @@ TEST(TextCodec, EveryTextOfAFileIsReadByOneConverterThatCopiesShare)
     EXPECT_EQ(codec->decode("\x89\xB7\x93x"sv), QString::fromUtf8("\xE6\xB8\xA9\xE5\xBA\xA6"));
     codec.reset();
     EXPECT_EQ(copy.decode("\x83t\x83@\x83" "C\x83\x8B"sv), fairu);
+}
+
+// UTF-16 is known by its byte order mark, or without one by the zero bytes
+// of its ASCII characters; binary data and 8-bit text are none.
+TEST(TextCodec, Utf16IsKnownByItsMarkOrByTheZeroBytesOfItsAscii)
+{
+    const auto utf16 = [](const char16_t* text, bool bigEndian) {
+        std::string bytes;
+        for (const char16_t* p = text; *p; ++p) {
+            const char low = char(*p & 0xFF), high = char(*p >> 8);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool utf16;
+    };
+    const Case cases[] = {
+        {"little-endian", utf16(u"\"n\",\"x\",\"y\"\n1,0.125,-7.5\n", false), true},
+        {"big-endian", utf16(u"\"n\",\"x\",\"y\"\n1,0.125,-7.5\n", true), true},
+        {"CJK names", utf16(u"時刻,電圧\n0,1.25\n", false), true},
+        {"a line of one digit", utf16(u"1\n", false), true},
+        {"little-endian mark", "\xFF\xFE" "1\0\n\0"s, true},
+        {"big-endian mark", "\xFE\xFF\0" "1\0\n"s, true},
+        {"UTF-8", "Zeit;Gr\xC3\xB6\xC3\x9F" "e\n1;2\n", false},
+        {"Windows-1252", "Zeit;Gr\xF6\xDF" "e \x80\n1;2\n", false},
+        {"a zero byte in text", "1 2\n3\0 4\n"s, false},
+        {"an executable", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"s, false},
+        {"16-bit samples", "\x10\0\x20\0\x31\0\x0A\0\x05\0\x41\0"s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kro::import::holdsUtf16(c.bytes), c.utf16);
+    }
 }
