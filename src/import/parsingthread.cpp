@@ -272,7 +272,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     m_lineParser.notes().clear();
     const QString source = QStringLiteral("File %1").arg(fo.m_file);
     const QString note = kro::import::withTextSet(kro::import::describeNotes(r.notes, source),
-                                                  m_lineParser.m_textCodec.name(), source);
+                                                  m_lineParser.m_textCodec, source);
     if (!note.isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0, note));
 
