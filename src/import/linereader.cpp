@@ -2,6 +2,7 @@
 
 #include "core/filenames.h"
 #include "import/fieldsplit.h"
+#include "import/textcodec.h"
 
 #include <QFile>
 
@@ -213,10 +214,10 @@ bool LineReader::fill()
         if (first) {
             const char* b = m_buffer.data();
             // A UTF-8 byte order mark belongs to no line; UTF-16 text is only
-            // noted (see startsWithUtf16Mark()).
+            // noted (see holdsUtf16()).
             if (m_filled >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
                 m_start = 3;
-            m_utf16 = m_filled >= 2 && (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0);
+            m_utf16 = kro::import::holdsUtf16(std::string_view(b, m_filled));
             // (A carriage return that ends the buffer may be followed by a line feed.)
             if (!std::memchr(b, '\n', m_filled) && m_filled > 1 && std::memchr(b, '\r', m_filled - 1))
                 m_terminator = '\r';
@@ -227,7 +228,7 @@ bool LineReader::fill()
     }
 }
 
-bool LineReader::startsWithUtf16Mark()
+bool LineReader::holdsUtf16()
 {
     if (m_fd >= 0 && m_sampleLineLength == 0.0 && !m_eof)
         fill();

@@ -106,9 +106,9 @@ public:
         m_marked = false;
         m_quotes.reset();
     }
-    // Whether the file starts with a UTF-16 byte order mark (reads the
-    // first buffer when no line was read yet).
-    bool startsWithUtf16Mark();
+    // Whether the file holds UTF-16 text, with or without a byte order mark
+    // (see holdsUtf16; reads the first buffer when no line was read yet).
+    bool holdsUtf16();
 
     // Size of the open file in bytes when it was opened, or the size given
     // to openRange (0 when unknown).
@@ -190,7 +190,7 @@ private:
     std::int64_t m_quoteFrom = 0, m_quoteTo = 0, m_quoteAt = -1;
     std::size_t m_filled = 0;
     bool m_eof = false;
-    bool m_utf16 = false; // the first buffer started with a UTF-16 byte order mark
+    bool m_utf16 = false; // the first buffer holds UTF-16 text
     bool m_lineTooLong = false;
     bool m_stopped = false;
     bool m_truncated = false;

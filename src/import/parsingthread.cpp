@@ -206,7 +206,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
                                          QStringLiteral("Error opening file %1: %2").arg(fo.m_file, reason)));
         return;
     }
-    if (r.reader.startsWithUtf16Mark()) {
+    if (r.reader.holdsUtf16()) {
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
                                          QStringLiteral("Error: The file %1 holds UTF-16 text, which cannot be read as "
                                                         "data. Save it as UTF-8 or plain text and load it again.")
@@ -272,7 +272,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     m_lineParser.notes().clear();
     const QString source = QStringLiteral("File %1").arg(fo.m_file);
     const QString note = kro::import::withTextSet(kro::import::describeNotes(r.notes, source),
-                                                  m_lineParser.m_textCodec.name(), source);
+                                                  m_lineParser.m_textCodec, source);
     if (!note.isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0, note));
 

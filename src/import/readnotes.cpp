@@ -544,13 +544,17 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
     return text;
 }
 
-QString withTextSet(const QString& note, const QString& set, const QString& source)
+QString withTextSet(const QString& note, const TextCodec& codec, const QString& source)
 {
-    if (set.isEmpty())
+    if (codec.name().isEmpty())
         return note;
+    const QString read = (codec.isGuess() ? QStringLiteral("they were read as %1, which is a guess: if they look wrong, "
+                                                           "save the file as UTF-8.")
+                                          : QStringLiteral("they were read as %1."))
+                             .arg(codec.name());
     if (note.isEmpty())
-        return QStringLiteral("Note: %1: its names and texts are not UTF-8; they were read as %2.").arg(source, set);
-    return note + QStringLiteral("\n               Names and texts are not UTF-8: they were read as %1.").arg(set);
+        return QStringLiteral("Note: %1: its names and texts are not UTF-8; ").arg(source) + read;
+    return note + QStringLiteral("\n               Names and texts are not UTF-8: ") + read;
 }
 
 } // namespace kro::import

@@ -7,6 +7,7 @@
 // thousands separators or decimal mark are unclear (left out), comment
 // lines, and columns asked for that no line reaches.
 #include "import/fieldsplit.h"
+#include "import/textcodec.h"
 
 #include <QString>
 
@@ -136,7 +137,7 @@ enum class NoteFor { Command, ImportSetup };
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target = NoteFor::Command);
 
 // The note of a source with the character set its names and texts were read
-// in (TextCodec::name; empty: UTF-8, nothing to say).
-QString withTextSet(const QString& note, const QString& set, const QString& source);
+// in (UTF-8: nothing to say), and what to do where the set is a guess.
+QString withTextSet(const QString& note, const TextCodec& codec, const QString& source);
 
 } // namespace kro::import

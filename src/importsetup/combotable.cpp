@@ -149,7 +149,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_failed = false;
     m_problem.clear();
     m_notes->clear();
-    m_textSet.clear();
+    m_textCodec = {};
     std::string line;
     auto tooFewLines = [&] {
         std::fputs(kTooFewLines, stderr);
@@ -228,7 +228,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_format = decided.format;
     codec = kro::import::TextCodec::forRows(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
                                             firstRows);
-    m_textSet = codec.name();
+    m_textCodec = codec;
     notes.marks = decided.marks;
     notes.dayMonth = kro::import::dayMonthOrders(firstRows, m_format.style);
     bool cut = showHeader(firstData);

@@ -624,11 +624,12 @@ TEST_F(Loader, MissingUnreadableAndInvalidSources)
         << errors[1].toStdString();
     EXPECT_TRUE(errors[1].endsWith(QStringLiteral("File: %1 was not read.").arg(path("ok.dat"))));
 
-    // UTF-16 text (a spreadsheet's "Unicode text") would read as numbers
+    // UTF-16 text (a spreadsheet's "Unicode text", a converter's
+    // "charset=UTF-16LE" without a byte order mark) would read as numbers
     // cut at the first zero byte: such a file is reported and not read.
-    for (const QByteArray& bom : {QByteArray("\xFF\xFE", 2), QByteArray("\xFE\xFF", 2)}) {
-        const QByteArray text = bom.startsWith('\xFF') ? QByteArray("1\0 \0" "2\0\n\0", 8) : QByteArray("\0" "1\0 \0" "2\0\n", 8);
-        write("u16.dat", bom + text);
+    for (const QByteArray& bytes : {QByteArray("\xFF\xFE" "1\0 \0" "2\0\n\0", 10), QByteArray("\xFE\xFF\0" "1\0 \0" "2\0\n", 10),
+                                    QByteArray("1\0 \0" "2\0\n\0", 8), QByteArray("\0" "1\0 \0" "2\0\n", 8)}) {
+        write("u16.dat", bytes);
         t = load("kro -f %d/u16.dat");
         EXPECT_TRUE(t->curves().empty());
         EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),

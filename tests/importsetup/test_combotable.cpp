@@ -515,7 +515,8 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
 }
 
 // Names and texts in another character set than UTF-8 are shown in the set
-// the lines show, as the loader reads them.
+// the lines show, as the loader reads them; a set told from a few words is a
+// guess.
 TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
 {
     struct Case {
@@ -524,14 +525,21 @@ TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
         QStringList names;
         QStringList first;
         const char* set; // empty: UTF-8
+        bool guess;
     };
     const Case cases[] = {
         {"Shift_JIS", realFile("57_shift_jis_names.csv"), {"時刻 s", "電圧 V", "温度 °C"}, {"0", "1.25", "22.5"},
-         "Shift_JIS"},
+         "Shift_JIS", true},
+        {"Windows-1250", realFile("62_windows_1250_texts.csv"), {"Místo", "Teplota", "Poznámka"},
+         {"Šumava", "12,5", "déšť"}, "Windows-1250", true},
         {"Windows-1251",
          write("ru.csv", "\xC3\xEE\xF0\xEE\xE4;t;T\n\xCC\xEE\xF1\xEA\xE2\xE0;0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;0;-7,25\n"),
-         {"Город", "t", "T"}, {"Москва", "0", "-5,5"}, "Windows-1251"},
-        {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, ""},
+         {"Город", "t", "T"}, {"Москва", "0", "-5,5"}, "Windows-1251", true},
+        {"Windows-1251, many words",
+         write("ru2.csv", "\xC3\xEE\xF0\xEE\xE4;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\n\xCC\xEE\xF1\xEA\xE2"
+                          "\xE0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;-7,25\n"),
+         {"Город", "Температура"}, {"Москва", "-5,5"}, "Windows-1251", false},
+        {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,6 +547,7 @@ TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
         t.readFile(c.file, 1, 0);
         EXPECT_EQ(row(t, 0), c.names);
         EXPECT_EQ(row(t, 1), c.first);
-        EXPECT_EQ(t.textSet(), QString::fromUtf8(c.set));
+        EXPECT_EQ(t.textCodec().name(), QString::fromUtf8(c.set));
+        EXPECT_EQ(t.textCodec().isGuess(), c.guess);
     }
 }
