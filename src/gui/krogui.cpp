@@ -4,8 +4,10 @@
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "command/commandhelp.h"
+#include "core/appfolders.h"
 #include "core/keptscripts.h"
 #include "core/mjd.h"
+#include "core/settingranges.h"
 #include "core/settings.h"
 #include "platform/embeddedimages.h"
 #include "gui/quickstartguide.h"
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -84,6 +87,14 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     // A settings store that cannot be written is said once on the console.
     setSettingsFailureReport([this](const QString& message) { say(message); });
     sayKeptScripts();
+    // The numbers and flags of the store that cannot be used (read as
+    // their defaults).
+    {
+        const auto stored = kro::platform::openProgramSettings();
+        stored->setFallbacksEnabled(false);
+        if (const QString notice = unusableSettingsNotice(*stored); !notice.isEmpty())
+            say(notice);
+    }
     if (!readSettingBool(QStringLiteral("doduvurede"), false))
         writeBoolSetting(QStringLiteral("doduvurede"), true);
 
