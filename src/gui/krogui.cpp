@@ -9,6 +9,7 @@
 #include "core/mjd.h"
 #include "core/settingranges.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "platform/embeddedimages.h"
 #include "gui/quickstartguide.h"
 #include "gui/toolboxcategories.h"
@@ -87,8 +88,10 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     // A settings store that cannot be written is said once on the console.
     setSettingsFailureReport([this](const QString& message) { say(message); });
     sayKeptScripts();
-    // The numbers and flags of the store that cannot be used (read as
-    // their defaults).
+    // What the start found in the settings files, and the numbers and flags
+    // of the store that cannot be used (read as their defaults).
+    for (const QString& notice : kro::takeSettingsFileNotices())
+        say(notice);
     {
         const auto stored = kro::platform::openProgramSettings();
         stored->setFallbacksEnabled(false);
