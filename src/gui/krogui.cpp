@@ -4,9 +4,12 @@
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "command/commandhelp.h"
+#include "core/appfolders.h"
 #include "core/keptscripts.h"
 #include "core/mjd.h"
+#include "core/settingranges.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "platform/embeddedimages.h"
 #include "gui/quickstartguide.h"
 #include "gui/toolboxcategories.h"
@@ -37,6 +40,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -84,6 +88,16 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     // A settings store that cannot be written is said once on the console.
     setSettingsFailureReport([this](const QString& message) { say(message); });
     sayKeptScripts();
+    // What the start found in the settings files, and the numbers and flags
+    // of the store that cannot be used (read as their defaults).
+    for (const QString& notice : kro::takeSettingsFileNotices())
+        say(notice);
+    {
+        const auto stored = kro::platform::openProgramSettings();
+        stored->setFallbacksEnabled(false);
+        if (const QString notice = unusableSettingsNotice(*stored); !notice.isEmpty())
+            say(notice);
+    }
     if (!readSettingBool(QStringLiteral("doduvurede"), false))
         writeBoolSetting(QStringLiteral("doduvurede"), true);
 

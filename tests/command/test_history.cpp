@@ -331,3 +331,22 @@ TEST_F(HistoryFiles, HistoryCommandListsAndClears)
     EXPECT_EQ(probe.run("history", true).printed, "1: history clear");
     EXPECT_EQ(console.history().cursor(), 1);
 }
+
+// A stored limit the history cannot use keeps the default of 30 commands:
+// 2147483647 + 1 overflowed to a negative limit, and every command was
+// dropped ("The command history is empty.").
+TEST_F(HistoryFiles, AStoredLimitOutsideItsRangeKeepsThirtyCommands)
+{
+    for (const char* stored : {"2147483647", "2147483648", "-2147483648", "0", "1001", "lots"}) {
+        SCOPED_TRACE(stored);
+        QFile::remove(dir.filePath("command.hist"));
+        kro::platform::openProgramSettings()->setValue("history", stored);
+        CommandEdit console("");
+        console.setConsoleKind(CommandEdit::CommandConsole);
+        kro::test::ConsoleProbe probe(console);
+        for (const QString& l : numbered(1, 40))
+            probe.run(l, true);
+        EXPECT_EQ(console.history().entries(), numbered(10, 40));
+        EXPECT_TRUE(probe.run("history", true).printed.startsWith("1: line 11\n2: line 12\n"));
+    }
+}

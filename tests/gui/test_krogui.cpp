@@ -211,7 +211,10 @@ TEST_F(MainWindow, TheKeyboardReachesTheCommandWindow)
 // A tick font size past the largest, written into kro.conf by hand, is drawn
 // at the largest size, whether the window starts with it or the settings
 // page applies it; the labels still stand inside the plot.
-TEST_F(MainWindow, AHandEditedTickFontSizeIsDrawnAtTheLargestSize)
+// A hand-edited tick font size past the largest is not used: the labels
+// are drawn at the default size, inside the plot, at start and when the
+// setting is applied.
+TEST_F(MainWindow, AHandEditedTickFontSizePastTheLargestIsDrawnAtTheDefaultSize)
 {
     for (const char* written : {"1000000", "2147483647"}) {
         SCOPED_TRACE(written);
@@ -236,13 +239,42 @@ TEST_F(MainWindow, AHandEditedTickFontSizeIsDrawnAtTheLargestSize)
             }
             p->refreshPixmap();
             QApplication::processEvents();
-            EXPECT_EQ(p->tickFontSize(0, GET), kMaxFontSize);
+            EXPECT_EQ(p->tickFontSize(0, GET), 9);
             EXPECT_FALSE(p->drawnTickLabels(0).empty());
             for (int axis : {0, 1})
                 for (const Plotter::DrawnTickLabel& label : p->drawnTickLabels(axis))
                     EXPECT_TRUE(p->rect().contains(label.box)) << label.text.toStdString();
         }
     }
+}
+
+// Numbers of the settings file that the program cannot use are said once
+// at start, with the file, and their defaults work: a history of
+// 2147483647 entries (its limit overflowed and every command was dropped),
+// an image quality of 2147483648.
+TEST_F(MainWindow, TheStartSaysWhichStoredNumbersItIgnoredAndUsesTheirDefaults)
+{
+    writeSetting(QStringLiteral("history"), QStringLiteral("2147483647"));
+    writeSetting(QStringLiteral("imgqual"), QStringLiteral("2147483648"));
+    writeSetting(QStringLiteral("pntrad"), QStringLiteral("-5"));
+    auto w = make();
+    const QString said = QStringLiteral(
+                             "Warning: Settings in\n  %1\n  that the program cannot use were ignored:\n"
+                             "  history=2147483647 (must be a whole number from 1 to 1000; the default 30 is used)\n"
+                             "  imgqual=2147483648 (must be a whole number from 0 to 2; the default 0 is used)\n"
+                             "  pntrad=-5 (must be a whole number from 1 to 100; the default 5 is used)")
+                             .arg(kro::platform::openProgramSettings()->fileName());
+    EXPECT_EQ(consoleText(*w).count(said), 1) << consoleText(*w).toStdString();
+    run(*w, QStringLiteral("title one"));
+    EXPECT_EQ(run(*w, QStringLiteral("history")), (QStringList{"history", "1: title one"}));
+    EXPECT_EQ(w->activePlotter()->pointRadius(0, GET), 5) << "the default radius";
+
+    // Mended, the next start says nothing.
+    writeSetting(QStringLiteral("history"), QVariant(30));
+    writeSetting(QStringLiteral("imgqual"), QVariant(1));
+    writeSetting(QStringLiteral("pntrad"), QVariant(5));
+    w.reset();
+    EXPECT_FALSE(consoleText(*make()).contains(QStringLiteral("cannot use")));
 }
 
 // The settings and save-data pages are built when first wanted: however a
