@@ -825,12 +825,16 @@ FieldKind scriptNumberKind(const std::string& ascii, bool arabicMarks, FieldForm
     const char* const e = b + ascii.size();
     double v = 0;
     if (arabicMarks) {
-        const bool whole = ascii.find(',') != std::string::npos ? readGroupedNumber(b, e, ",", ".", v)
-                                                                : e > b && readLeadingDouble(b, e, v) == e;
+        // An accounting format's sign after the number ("135٬802٫46-").
+        const char* n = e;
+        if (e - b >= 2 && (e[-1] == '-' || e[-1] == '+') && isDigit(e[-2]) && *b != '-' && *b != '+')
+            --n;
+        const bool whole = ascii.find(',') != std::string::npos ? readGroupedNumber(b, n, ",", ".", v)
+                                                                : n > b && readLeadingDouble(b, n, v) == n;
         // Marks that break the rule after a number: never its leading part.
         if (!whole)
             return readLeadingDouble(b, e, v) > b ? FieldKind::Unclear : kind;
-        value = v;
+        value = n != e && e[-1] == '-' ? -v : v;
         return FieldKind::Number;
     }
     const FieldKind k = rereadKind(b, e, format, quoted, v);

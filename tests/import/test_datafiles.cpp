@@ -433,6 +433,18 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"57_shift_jis_names.csv", "-header 1 -x 1 -y 2 3",
          {{0, {{0, 1.25}, {0.5, 1.375}, {1, 1.5}, {1.5, 1.625}}}, {1, {{0, 22.5}, {0.5, 21.75}, {1, 21}, {1.5, 20.25}}}},
          "時刻 s", {"電圧 V", "温度 °C"}, {"its names and texts are not UTF-8; they were read as Shift_JIS."}, {}},
+        // The sign after a number beside the Arabic marks (an office suite
+        // under ar_EG; Python's float() with the writer's marks).
+        {"59_arabic_marks_trailing_sign.csv", "-header 1 -d 1 -dformat %d/%m/%Y -y 2 3 4",
+         {{0, {{61111, -48250.75}, {61112, 1500}, {61113, -307.4}, {61114, 9999.99}}},
+          {1, {{61111, 0.25}, {61112, -3.5}, {61113, 0}, {61114, -1.05}}},
+          {2, {{61111, -2048}, {61112, 0}, {61113, -96512}, {61114, 12}}}},
+         "Time", {"Debit", "Net", "Units"}, {}, {}},
+        // The right-to-left mark U+200F before a sign, and digits of four
+        // UTF-8 bytes: mathematical (U+1D7CE..) and segmented (U+1FBF0..)
+        // ones (Python's float() with the mark left out).
+        {"66_rtl_mark_and_four_byte_digits.csv", "-header 1 -x 1 -y 2",
+         {{0, {{1, -12.5}, {2, 12.5}, {3, 120}, {4, -3.5}, {5, -0.12}}}}, "n", {"value"}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);

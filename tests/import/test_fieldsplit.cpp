@@ -687,6 +687,26 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"\xE0\xB9\x93.\xE0\xB9\x91\xE0\xB9\x94 kg", blank, FieldKind::Leading, 3.14},
         {"\xE0\xA5\xA7,\xE0\xA5\xAB", decimalComma, FieldKind::Number, 1.5},
         {"\xE2\x80\x8E" "abc", comma, FieldKind::Text, 0},
+        // Digits of four UTF-8 bytes: mathematical (U+1D7CE..) and segmented
+        // (U+1FBF0..) digits.
+        {"\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x90.\xF0\x9D\x9F\x93", comma, FieldKind::Number, 12.5},
+        {"\xF0\x9D\x9F\x98\xF0\x9D\x9F\x99", tab, FieldKind::Number, 1},
+        {"\xF0\x9F\xAF\xB1\xF0\x9F\xAF\xB2\xF0\x9F\xAF\xB0", semicolon, FieldKind::Number, 120},
+        // The right-to-left mark U+200F before a sign, as right-to-left
+        // spreadsheets write it.
+        {"\xE2\x80\x8F-12.5", comma, FieldKind::Number, -12.5},
+        {"\xE2\x80\x8F\xE2\x88\x92\xD9\xA3\xD9\xAB\xD9\xA5", tab, FieldKind::Number, -3.5},
+        // The Arabic marks with an accounting format's sign after the
+        // number; a sign on both ends or broken groups stay unclear.
+        {"135\xD9\xAC" "802\xD9\xAB" "46-", semicolon, FieldKind::Number, -135802.46},
+        {"0\xD9\xAB" "00+", semicolon, FieldKind::Number, 0},
+        {"1\xD9\xAC" "256\xD9\xAC" "748-", semicolon, FieldKind::Number, -1256748},
+        {"0\xD9\xAB" "50-", decimalComma, FieldKind::Number, -0.5},
+        {"1\xD9\xAC" "234-", comma, FieldKind::Number, -1234},
+        {"2\xD9\xAB" "5+", tab, FieldKind::Number, 2.5},
+        {"-1\xD9\xAB" "5-", semicolon, FieldKind::Unclear, 0},
+        {"1\xD9\xAC" "25-", semicolon, FieldKind::Unclear, 0},
+        {"1\xD9\xAB" "5--", semicolon, FieldKind::Unclear, 0},
     };
     for (const Case& c : cases) {
         // In a buffer of the text's size: a read past the field is seen by
