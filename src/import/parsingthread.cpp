@@ -358,8 +358,11 @@ void ParsingThread::readLines(FileRun& r)
             m_yTitle = lp.m_yTitle;
             m_yTitles = lp.m_yTitles;
         }
-        const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, lp.fieldStyle());
-        lp.setRowFields(width.fields, width.named);
+        kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, lp.fieldStyle());
+        // A table under a rule holds a field in each of its columns.
+        if (const int columns = int(lp.columnExtents().runs.size()))
+            width = {columns, named > 0, columns};
+        lp.setRowFields(width.fields, width.named, width.usual);
     };
     for (int i = 0; i < fo.m_skip; ++i) {
         if (!r.reader.next(b, e)) {

@@ -476,8 +476,10 @@ struct ParseJob {
     const FileObject& fo;
     std::int64_t fileSize; // the size of the file when its reading began
     kro::import::FieldFormat format;
+    const kro::import::ColumnExtents& extents;
     int rowFields;       // what a row should hold (see LineParser::setRowFields)
     bool rowFieldsNamed;
+    int usualFields;
     ColumnBuffers& buffers;
     Summaries& summaries;
     std::shared_future<void> summariesMade;
@@ -504,7 +506,8 @@ void parsePiece(ParseJob& job, Piece& piece)
     }
     LineParser lp(job.fo);
     lp.setFieldFormat(job.format);
-    lp.setRowFields(job.rowFields, job.rowFieldsNamed);
+    lp.setColumnExtents(job.extents);
+    lp.setRowFields(job.rowFields, job.rowFieldsNamed, job.usualFields);
     // What the lines change for each column, on cache lines of this thread's
     // own (the counters of neighbouring pieces lie side by side, and other
     // threads parse those pieces at the same time), handed to the piece at
@@ -611,8 +614,18 @@ void parsePieces(const FileObject& fo, std::int64_t fileSize, const LineParser& 
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, fileSize, reading.fieldFormat(), reading.rowFields(), reading.rowFieldsNamed(), buffers, summaries,
-                 made.get_future().share(), stop, progress};
+    ParseJob job{fo,
+                 fileSize,
+                 reading.fieldFormat(),
+                 reading.columnExtents(),
+                 reading.rowFields(),
+                 reading.rowFieldsNamed(),
+                 reading.usualFields(),
+                 buffers,
+                 summaries,
+                 made.get_future().share(),
+                 stop,
+                 progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
         try {

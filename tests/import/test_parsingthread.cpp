@@ -417,11 +417,15 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
                                         "enable verbose mode and run again.")
                              .arg(path("bad.dat"));
     // The short line misses its y value, which the note counts beside the
-    // infinite one.
+    // infinite one; between blanks its one value may be either column's.
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
               (QStringList{"Parsing Error: No number read in x or y columns. This line will be discarded." + hint,
                            "Parsing Error: Inf value read in y column. This data point will be discarded." + hint,
                            QStringLiteral("Note: File %1: some fields were left out or read doubtfully.\n"
+                                          "               1 row holds fewer than the 2 fields most rows hold (first "
+                                          "\"9\"); its values may stand in other columns, as a blank field is no "
+                                          "field between blanks. Write NA where a value is missing, or separate the "
+                                          "fields with tabs or commas.\n"
                                           "               Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - "
                                           "or a spreadsheet error such as #N/A) was left out.\n"
                                           "               Column 2: 1 infinite value (first \"inf\") was left out "
