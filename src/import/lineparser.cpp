@@ -265,25 +265,22 @@ void LineParser::parseLine(const char* begin, const char* end, bool header)
     }
 }
 
-int LineParser::parseData(const char* p, const char* const end)
+int LineParser::parseAligned(const char* p, const char* const end)
 {
-    if (!m_extents.empty()) [[unlikely]] {
-        const std::string_view line(p, std::size_t(end - p));
-        if (kro::import::isRuleOf(line, m_extents)) {
-            // The rule under the names: no data, and nothing to say.
-            parseFields(end, end);
-            m_lineComplete = false;
-            return 0;
-        }
-        if (kro::import::cutAtExtents(line, m_extents, m_alignedRow)) {
-            const kro::import::FieldStyle style = m_format.style;
-            m_format.style = kro::import::FieldStyle::Tab;
-            const int failure = parseFields(m_alignedRow.data(), m_alignedRow.data() + m_alignedRow.size());
-            m_format.style = style;
-            return failure;
-        }
+    const std::string_view line(p, std::size_t(end - p));
+    if (kro::import::isRuleOf(line, m_extents)) {
+        // The rule under the names: no data, and nothing to say.
+        parseFields(end, end);
+        m_lineComplete = false;
+        return 0;
     }
-    return parseFields(p, end);
+    if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow))
+        return parseFields(p, end);
+    const kro::import::FieldStyle style = m_format.style;
+    m_format.style = kro::import::FieldStyle::Tab;
+    const int failure = parseFields(m_alignedRow.data(), m_alignedRow.data() + m_alignedRow.size());
+    m_format.style = style;
+    return failure;
 }
 
 int LineParser::parseFields(const char* p, const char* const end)

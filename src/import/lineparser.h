@@ -129,7 +129,11 @@ public:
 
     // Data mode without exceptions: 0, or the LineParserException kind with
     // errorMessage() describing it. The loader uses this form.
-    int parseData(const char* begin, const char* end);
+    int parseData(const char* begin, const char* end)
+    {
+        // (The loader's hot path: one test before the plain split.)
+        return m_extents.empty() ? parseFields(begin, end) : parseAligned(begin, end);
+    }
     const char* errorMessage() const { return m_errorMessage; }
 
     void resetDateErrors();
@@ -197,8 +201,10 @@ private:
                           const char* end, int field, bool numeric, bool& pieceMissing, bool& xRead);
     // The label and key roles of a field.
     void readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead);
-    // parseData for the line as it is split in the file's style.
+    // parseData for the line as it is split in the file's style, and for
+    // a line of a table under a rule (see setColumnExtents).
     int parseFields(const char* begin, const char* end);
+    int parseAligned(const char* begin, const char* end);
     // Counts the fields of a data line the notes tell of.
     void noteLineEvents();
     // Counts a data row of `fields` fields that holds more than a row
