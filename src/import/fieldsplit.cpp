@@ -942,6 +942,14 @@ bool readWhole(FieldKind k)
     return k == FieldKind::Number || k == FieldKind::PointOrThousands || k == FieldKind::CommaMarks;
 }
 
+// An accounting format's sign after the number ("4,210.75-", "0,50+"):
+// after a digit, in a text that no sign opens.
+bool signAfterNumber(const char* begin, const char* end)
+{
+    return end - begin >= 2 && (end[-1] == '-' || end[-1] == '+') && isDigit(end[-2]) && *begin != '-'
+        && *begin != '+';
+}
+
 // The kind of [b, e), a field's text spelt in plain ASCII or a part of it,
 // read again as the file's numbers are; its number in v.
 FieldKind rereadKind(const char* b, const char* e, FieldFormat format, bool quoted, double& v)
@@ -960,9 +968,7 @@ FieldKind scriptNumberKind(const std::string& ascii, bool arabicMarks, FieldForm
     double v = 0;
     if (arabicMarks) {
         // An accounting format's sign after the number ("135٬802٫46-").
-        const char* n = e;
-        if (e - b >= 2 && (e[-1] == '-' || e[-1] == '+') && isDigit(e[-2]) && *b != '-' && *b != '+')
-            --n;
+        const char* const n = signAfterNumber(b, e) ? e - 1 : e;
         const bool whole = ascii.find(',') != std::string::npos ? readGroupedNumber(b, n, ",", ".", v)
                                                                 : n > b && readLeadingDouble(b, n, v) == n;
         // Marks that break the rule after a number: never its leading part.
@@ -1135,7 +1141,7 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
     if (numberEnd == end)
         return std::find_if(begin, end, [](char c) { return c == 'p' || c == 'P'; }) != end ? FieldKind::Number : kind;
     // An accounting format's sign after the number ("4,210.75-", "0,50+").
-    if (end - begin >= 2 && (end[-1] == '-' || end[-1] == '+') && isDigit(end[-2]) && *begin != '-' && *begin != '+') {
+    if (signAfterNumber(begin, end)) {
         double v = 0;
         const FieldKind withoutSign = rereadKind(begin, end - 1, format, quoted, v);
         if (readWhole(withoutSign)) {
