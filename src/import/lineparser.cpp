@@ -440,9 +440,7 @@ int LineParser::parseFields(const char* p, const char* const end)
     noteLineEvents();
     if (m_offsetRole)
         noteUnreadOffset();
-    if (m_rowFields > 0 && field > 0
-        && (field > m_rowFields || nextRoles != m_columns.cend()
-            || (field < m_usualFields && kro::import::blankSeparated(style))))
+    if (m_rowFields > 0 && field > 0 && (field != m_rowFields || nextRoles != m_columns.cend()))
         noteRowShape(lineBegin, end, field, std::size_t(nextRoles - m_columns.cbegin()));
     // (The count stops past the last column with a role, or past the
     // fields a row should hold: enough to tell a column beyond every line.)
