@@ -96,6 +96,26 @@ bool LineReader::openRange(const QString& path, std::int64_t begin, std::int64_t
     return true;
 }
 
+QString LineReader::samePath() const
+{
+    if (m_fd < 0)
+        return {};
+    // The open file as the system lists it: opening it opens the same file
+    // with a reading position of its own.
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
+    return ::access(link.constData(), R_OK) == 0 ? QString::fromLatin1(link) : QString();
+}
+
+LineReader::AtPath LineReader::atPath(const QString& path) const
+{
+    struct stat open{}, named{};
+    if (m_fd < 0 || ::fstat(m_fd, &open) != 0)
+        return AtPath::Same;
+    if (!kro::statPath(path, named))
+        return AtPath::Gone;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? AtPath::Same : AtPath::Replaced;
+}
+
 void LineReader::close()
 {
     if (m_fd >= 0)

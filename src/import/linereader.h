@@ -134,6 +134,14 @@ public:
     bool tailLeftOut() const { return m_tailLeftOut; }
     // Bytes read from the file so far.
     std::int64_t bytesRead() const { return m_bytesRead; }
+    // A path that opens the very file this reader reads, also once another
+    // file has been renamed over its name (empty: none is known).
+    QString samePath() const;
+    // What stands at the path now, against the open file: the same file, an
+    // other one (a file renamed over it: the reader goes on with the old),
+    // or none (removed or moved away).
+    enum class AtPath : std::uint8_t { Same, Replaced, Gone };
+    AtPath atPath(const QString& path) const;
     // The file offset of the first byte not handed out yet.
     std::int64_t position() const { return m_begin + m_bytesRead - std::int64_t(m_filled - m_start); }
     // The end of line in force ('\n', or '\r' for a file of carriage

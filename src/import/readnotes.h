@@ -96,6 +96,12 @@ struct ReadNotes {
     bool rowFieldsNamed = false;
     long long widerRows = 0;
     std::string firstWiderRow;
+    // What most of the first rows hold (0: unknown), and the rows split at
+    // blanks that hold fewer, and the first: a blank field moves the values
+    // after it.
+    int usualFields = 0;
+    long long shorterRows = 0;
+    std::string firstShorterRow;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;
@@ -116,6 +122,7 @@ struct ReadNotes {
     void noteMissing(int column) { ++columns[column].missing; }
     void noteUnreached(int column) { ++columns[column].unreached; }
     void noteWiderRow(std::string_view row);
+    void noteShorterRow(std::string_view row);
     void noteText(int column, std::string_view text);
     void noteLeading(int column, std::string_view text, double value);
     // role: "d", "t" or "dt", and format the one given for it.

@@ -105,7 +105,9 @@ private:
     void showNoData();
     void syncHeaderWidths();
     // Notes what the fields of a data row hold as numbers.
-    void noteFields(const std::string& line, kro::import::ReadNotes& notes) const;
+    // Notes the fields of a row split in the style (the file's, or Tab for
+    // a row of a table under a rule cut at its extents).
+    void noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes) const;
 
     QTableWidget* m_roleRow;
     QTableWidget* m_preview;
@@ -115,4 +117,5 @@ private:
     kro::import::TextCodec m_textCodec;
     std::unique_ptr<kro::import::ReadNotes> m_notes;
     kro::import::FieldFormat m_format;
+    kro::import::ColumnExtents m_extents; // a table under a rule: its columns' extents
 };

@@ -398,7 +398,9 @@ void PlotterCtrl::customEvent(QEvent* event)
     }
     switch (int(event->type())) {
     case ParsingThreadUpdate::OUT_OF_MEMORY:
-        Q_EMIT transcript(tr("Warning: Not enough program memory to load all data."));
+        // The loader says which file and what of it was kept, where it knows.
+        Q_EMIT transcript(update->text1().isEmpty() ? tr("Warning: Not enough program memory to load all data.")
+                                                    : update->text1());
         break;
     case ParsingThreadUpdate::DATE_WARNING:
         Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. File: %1\n         Format specifier : "

@@ -446,6 +446,37 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // š, ť and ž are bytes 0x8A-0x9E, control codes in ISO-8859-2.
         {"62_windows_1250_texts.csv", "-header 1 -x 0 -y 2", {{0, {{0, 12.5}, {1, 14.25}, {2, 9.75}}}}, "", {"Teplota"},
          {"they were read as Windows-1250, which is a guess"}, {}},
+        // The sign after a number beside the Arabic marks (an office suite
+        // under ar_EG; Python's float() with the writer's marks).
+        {"59_arabic_marks_trailing_sign.csv", "-header 1 -d 1 -dformat %d/%m/%Y -y 2 3 4",
+         {{0, {{61111, -48250.75}, {61112, 1500}, {61113, -307.4}, {61114, 9999.99}}},
+          {1, {{61111, 0.25}, {61112, -3.5}, {61113, 0}, {61114, -1.05}}},
+          {2, {{61111, -2048}, {61112, 0}, {61113, -96512}, {61114, 12}}}},
+         "Time", {"Debit", "Net", "Units"}, {}, {}},
+        // astropy's aligned table: the rule under the names gives each
+        // column's extent, and the masked rate is missing in its own column
+        // (pandas' read_fwf).
+        {"60_aligned_table_blank_field.txt", "-header 1 -x 2 -y 3 4",
+         {{0, {{0.5, 0.00325}, {1, -0.015}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {1.5, 22}, {2, 22.25}}}}, "t",
+         {"rate", "temp"}, {"Column 3: 1 missing value"}, {}},
+        {"60_aligned_table_blank_field.txt", "-x 2 -y 3 4",
+         {{0, {{0.5, 0.00325}, {1, -0.015}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {1.5, 22}, {2, 22.25}}}}, "",
+         {}, {"Column 3: 1 missing value"}, {"Parsing Error: No number read in x or y columns."}},
+        // The same table without its rule: split at blanks, the row of the
+        // blank field moves its values, as pandas' read_csv(sep=r"\s+")
+        // reads it; the note says so.
+        {"65_aligned_table_blank_field_no_rule.txt", "-header 1 -x 2 -y 3 4",
+         {{0, {{0.5, 0.00325}, {1, -0.015}, {1.5, 22}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {2, 22.25}}}}, "t",
+         {"rate", "temp"},
+         {"1 row holds fewer than the 5 fields most rows hold (first \" 3 1.5          22.0    c\"); its values may "
+          "stand in other columns",
+          "Column 4: 1 field holds text and no number (first \"c\")"},
+         {}},
+        // The right-to-left mark U+200F before a sign, and digits of four
+        // UTF-8 bytes: mathematical (U+1D7CE..) and segmented (U+1FBF0..)
+        // ones (Python's float() with the mark left out).
+        {"66_rtl_mark_and_four_byte_digits.csv", "-header 1 -x 1 -y 2",
+         {{0, {{1, -12.5}, {2, 12.5}, {3, 120}, {4, -3.5}, {5, -0.12}}}}, "n", {"value"}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -1246,5 +1277,61 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
         } else {
             EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
         }
+    }
+}
+
+// A large aligned table read in parts reads each part's rows by the extents
+// its rule gave (a blank rate is missing in its own column, as pandas'
+// read_fwf reads it), as the reading in order does; without the rule the
+// rows of a blank field are counted in the parts as in order.
+TEST(DataFiles, AnAlignedTableOfALargeFileIsReadByItsRuleInEveryPart)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const int rows = 60000;
+    std::string ruled = "    id     t    rate\n------ ----- -------\n";
+    std::string plain = "    id     t    rate\n";
+    Points t, rate;
+    long long blanks = 0;
+    for (int i = 0; i < rows; ++i) {
+        char row[64];
+        const double v = (i % 9) * 0.25 - 1;
+        if (i % 1000 == 7) {
+            std::snprintf(row, sizeof row, "%6d %5.1f        \n", i, i % 50 * 0.5);
+            ++blanks;
+        } else {
+            std::snprintf(row, sizeof row, "%6d %5.1f %7.2f\n", i, i % 50 * 0.5, v);
+            rate.emplace_back(i, v);
+        }
+        t.emplace_back(i, i % 50 * 0.5);
+        ruled += row;
+        plain += row;
+    }
+    QTemporaryDir dir;
+    {
+        SCOPED_TRACE("under a rule");
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, ruled, QStringLiteral("-header 1 -x 1 -y 3 2"));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, (Curves{{0, rate}, {1, t}}));
+        EXPECT_EQ(parts.curves, inOrder.curves);
+        ASSERT_EQ(parts.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const QString note = parts.events->notes()[0];
+        EXPECT_TRUE(note.contains(QStringLiteral("Column 3: %1 missing values").arg(blanks))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
+        EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("without a rule");
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, plain, QStringLiteral("-header 1 -x 1 -y 3 2"));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, inOrder.curves);
+        ASSERT_EQ(parts.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const QString note = parts.events->notes()[0];
+        EXPECT_TRUE(note.contains(QStringLiteral("%1 rows hold fewer than the 3 fields most rows hold (first \"     7   "
+                                                 "3.5\")")
+                                      .arg(blanks)))
+            << note.toStdString();
     }
 }

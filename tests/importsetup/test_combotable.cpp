@@ -489,6 +489,17 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
           "\xE0\xA5\xA7\xE0\xA5\xAB,\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA.\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xAB"},
          "1", {}},
         {"58_hex_floats.csv", 1, {"n", "value"}, {"0", "0x1.999999999999ap-4"}, "2", {}},
+        // The sign after a number beside the Arabic marks: read.
+        {"59_arabic_marks_trailing_sign.csv", 1, {"Date", "Debit", "Net", "Units"},
+         {"12/03/2026", "48\xD9\xAC" "250\xD9\xAB" "75-", "0\xD9\xAB" "25+", "2\xD9\xAC" "048-"}, "2",
+         {"Column 1: 4 fields hold text after a number"}, {"Column 2", "Column 3", "Column 4"}},
+        // An aligned table: under its rule each column keeps its fields, a
+        // blank one too; without the rule a row of a blank field is said.
+        {"60_aligned_table_blank_field.txt", 1, {"id", "t", "rate", "temp", "flag"},
+         {"--", "---", "-------", "-----", "----"}, "2", {"Column 3: 1 missing value"}, {"fewer", "Column 4"}},
+        {"65_aligned_table_blank_field_no_rule.txt", 1, {"id", "t", "rate", "temp", "flag"},
+         {"1", "0.5", "0.00325", "21.5", "a"}, "2",
+         {"1 row holds fewer than the 5 fields most rows hold (first \" 3 1.5          22.0    c\")"}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},
