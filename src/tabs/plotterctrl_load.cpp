@@ -87,6 +87,21 @@ QStringList errorsWhenNoFileExists(const std::vector<FileObject>& files)
     return errors;
 }
 
+// One error for each file when every file is a device (or a socket); none
+// otherwise. The text is the loader's for such a file.
+QStringList errorsWhenAllAreDevices(const std::vector<FileObject>& files)
+{
+    QStringList errors;
+    for (const FileObject& f : files) {
+        struct stat st {};
+        const QString why = kro::statPath(f.m_file, st) ? kro::notDataReason(st) : QString();
+        if (why.isEmpty())
+            return {};
+        errors << kro::import::openErrorText(f.m_file, why);
+    }
+    return errors;
+}
+
 // The automatic title of a load: the files' shown name (without folders
 // with shortNames) when they share one, else "Multiple Files"; null when
 // no file has a name.
@@ -178,6 +193,13 @@ void PlotterCtrl::on_kroplot(const QString& text)
     // files exist the load runs and names the missing one on the plot.
     if (const QStringList missing = errorsWhenNoFileExists(files); !missing.isEmpty()) {
         for (const QString& error : missing)
+            Q_EMIT transcript(error);
+        return;
+    }
+    // Nor does a command whose files are all devices: /dev/urandom would be
+    // read for ever. Among other files the loader names and skips one.
+    if (const QStringList devices = errorsWhenAllAreDevices(files); !devices.isEmpty()) {
+        for (const QString& error : devices)
             Q_EMIT transcript(error);
         return;
     }

@@ -639,6 +639,19 @@ TEST_F(MainWindow, ScriptFromTheCommandLineRunsAfterEachLoad)
     EXPECT_EQ(w->activePlotter()->title(), "Set x") << consoleText(*w).toStdString();
 }
 
+// A character device as a data file is refused as it is as a script: the
+// script goes on at once instead of reading /dev/urandom for ever.
+TEST_F(MainWindow, AScriptPlottingADeviceGoesOn)
+{
+    auto w = make();
+    const QString script = writeFile("device.krs", "kro -f /dev/urandom -x 1 -y 2\ntitle after\n");
+    run(*w, script);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty() && !w->plotterCtrl()->m_busy; }, 10000));
+    EXPECT_EQ(w->activePlotter()->title(), "after");
+    EXPECT_TRUE(consoleLines(*w).contains("Error opening file /dev/urandom: it is a device, not a file of data"))
+        << consoleText(*w).toStdString();
+}
+
 TEST_F(MainWindow, ScriptFromTheCommandWindowReportsBadCallsAndGoesOnAfterABadLine)
 {
     auto w = make();
