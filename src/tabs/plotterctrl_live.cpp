@@ -231,9 +231,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
     kro::live::Rows split;
     kro::live::splitRows(std::string_view(data, size), link->m_carry, split, ends);
     for (const std::uint64_t line : split.tooLong)
-        Q_EMIT transcript(kro::import::lineTooLongText(line, tr("the link \"%1\"").arg(link->m_label),
-                                                       link->m_carry.maxRow) +
-                          tr(" The line was dropped; the lines after it are read."));
+        Q_EMIT transcript(kro::live::droppedLineText(line, link->m_label, link->m_carry.maxRow));
     // The first such line of a stream decides; it is said unless it is the
     // line said last (the same page fetched again).
     if (!split.unclosed.empty() && !link->m_unclosedQuoteShown) {
