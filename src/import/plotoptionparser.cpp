@@ -1,5 +1,7 @@
 #include "import/plotoptionparser.h"
 
+#include "core/viewrect.h"
+
 PlotOptionParser::PlotOptionParser(const QString& text)
 {
     try {
@@ -109,6 +111,8 @@ int PlotOptionParser::getRange(const QString& aliases, double& min, double& max,
         return warn(twoValid, 5);
     if (!readsAsNumber(m_arguments.at(at + 2), &b))
         return warn(twoValid, 6);
+    if (spanFault(a, b) != SpanFault::None)
+        return warn(QStringLiteral("The %1 parameter requires two different values.").arg(aliases), 7);
     min = a;
     max = b;
     given = true;

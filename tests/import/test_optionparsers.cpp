@@ -337,6 +337,10 @@ TEST_F(OptionParsers, PlotOptionWarnings)
         {"kro -domain 1 x", {w + "The -domain;-spanx parameter requires two valid values."}},
         {"kro -domain nan 5", {w + "The -domain;-spanx parameter requires two valid values."}},
         {"kro -range 5 inf", {w + "The -range;-spany parameter requires two valid values."}},
+        // Ends without width between them make no view, as "spanx 3 3".
+        {"kro -domain 3 3", {w + "The -domain;-spanx parameter requires two different values."}},
+        {"kro -spany -0 0", {w + "The -range;-spany parameter requires two different values."}},
+        {"kro -domain 3 -3", {}},
         {"kro -hmarker nan", {w + "The -hmarker parameter requires a valid value."}},
         {"kro -barfloor -inf", {w + "The -barfloor parameter requires a valid value."}},
         {"kro -barfloor x", {w + "The -barfloor parameter requires a valid value."}},
