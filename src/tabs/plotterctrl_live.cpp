@@ -648,6 +648,10 @@ void PlotterCtrl::startLinkedSession(const QString& text, int readFd, int replyF
     PlotOptionParser plotParser(text);
     if (!parsePlotText(plotParser, text))
         return;
+    reportUnknownOptions(plotParser);
+    // An option with a value it cannot take keeps its stored value, said.
+    for (const QString& warning : plotParser.warnings())
+        Q_EMIT transcript(warning);
     const PlotOptions options = plotParser.options();
     FileOptionParser fileParser(text);
     if (!fileParser.parse() || fileParser.fileObjects().empty()) {

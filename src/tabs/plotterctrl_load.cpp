@@ -145,6 +145,13 @@ bool PlotterCtrl::parsePlotText(PlotOptionParser& parser, const QString& text)
     return true;
 }
 
+void PlotterCtrl::reportUnknownOptions(const PlotOptionParser& parser)
+{
+    // A word no option reads is named, and the command goes on without it.
+    for (const QString& word : parser.unknownOptions())
+        Q_EMIT transcript(tr("%1 is no option of the plot command; it was left out.").arg(word));
+}
+
 void PlotterCtrl::on_kroplot(const QString& text)
 {
     PlotOptionParser plotParser(text);
@@ -157,6 +164,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
         startLinkedSession(text, 0, 1, 0);
         return;
     }
+    reportUnknownOptions(plotParser);
     if (options.script) {
         const QString script = scriptOfCommand(text);
         if (script.isEmpty()) {
@@ -205,7 +213,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
     }
     if (options.threeD && !files.empty() && !waterfallColumns(files.front()))
         return;
-    const bool blueScale = options.threeD && plotParser.arguments().indexOf(QStringLiteral("-bluescale"), 1);
+    const bool blueScale = options.threeD && options.blueScale;
 
     int firstCurve = 0;
     if (!options.append) {

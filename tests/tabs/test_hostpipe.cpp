@@ -204,7 +204,13 @@ TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
 // breaks it is refused and named with the link, and the view stays.
 TEST_F(HostPipe, CommandRowsRunInTheirPlaceAndViewRangesKeepTheSpanRule)
 {
-    startLink("kro -linked -x 1 -y 2");
+    // A start with a word no option reads, and with a domain of no width,
+    // says both and keeps the view automatic.
+    startLink("kro -linked -x 1 -y 2 -titel Host -domain 3 3");
+    EXPECT_EQ(transcripts, QStringList({"-titel is no option of the plot command; it was left out.",
+                                        "Parameter warning: The -domain;-spanx parameter requires two different "
+                                        "values."}));
+    EXPECT_FALSE(plot()->views().at(0).userXInForce);
     write("1 5\n2 6\ncmd: size?\n3 7\ncmd: size?\ncmd: domain: 0 10\ncmd: range: -1 1\n");
     ASSERT_TRUE(replied("2\n3\n"));
     EXPECT_EQ(points(0), (Points{1, 5, 2, 6, 3, 7}));
