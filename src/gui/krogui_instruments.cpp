@@ -20,6 +20,7 @@ void KROGui::buildInstrumentPanel()
             Qt::DirectConnection);
     connect(m_miscio.get(), &MiscIO::newDeviceString, m_plotterCtrl, &PlotterCtrl::on_newDeviceString,
             Qt::DirectConnection);
+    connect(m_miscio.get(), &MiscIO::notice, this, &KROGui::say);
 }
 
 void KROGui::on_showmiscio() { m_miscio->show(); }

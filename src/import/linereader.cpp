@@ -29,6 +29,11 @@ QString lineTooLongText(unsigned long long line, const QString& source, std::siz
         .arg(qulonglong(maxBytes >> 20));
 }
 
+QString openErrorText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Error opening file %1: %2").arg(path, reason);
+}
+
 LineReader::LineReader(std::size_t bufferSize, std::size_t maxLineLength)
     : m_buffer(std::max<std::size_t>(std::min(bufferSize, maxLineLength), 64)),
       m_maxLineLength(std::max<std::size_t>(maxLineLength, 64))
@@ -55,6 +60,14 @@ bool LineReader::open(const QString& path, QString* error)
         m_fd = -1;
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return false;
+    }
+    // A device would be read for ever.
+    if (const QString why = kro::notDataReason(st); !why.isEmpty()) {
+        ::close(m_fd);
+        m_fd = -1;
+        if (error)
+            *error = why;
         return false;
     }
     m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -40,6 +40,8 @@ inline constexpr long long kMaxColumns = (long long)(kMaxLineLength / 2);
 // "Error: Line N of <source> is longer than M MB." for a line longer than
 // maxBytes; the file reader and the live links both say it this way.
 QString lineTooLongText(unsigned long long line, const QString& source, std::size_t maxBytes);
+// "Error opening file <path>: <reason>".
+QString openErrorText(const QString& path, const QString& reason);
 
 // The continuation mark that ends the line [begin, lineEnd): a backslash
 // after a blank, tab, comma or semicolon (or alone), with nothing after it

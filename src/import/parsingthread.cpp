@@ -203,7 +203,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     if (!r.reader.open(fo.m_file, &reason)) {
         std::fprintf(stderr, "Error opening file %s: %s\n", qPrintable(fo.m_file), qPrintable(reason));
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
-                                         QStringLiteral("Error opening file %1: %2").arg(fo.m_file, reason)));
+                                         kro::import::openErrorText(fo.m_file, reason)));
         return;
     }
     if (r.reader.holdsUtf16()) {

@@ -38,6 +38,7 @@
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "core/appfolders.h"
+#include "core/mjd.h"
 #include "core/settings.h"
 #include "gui/eula.h"
 #include "gui/programrun.h"
@@ -608,6 +609,44 @@ TEST_F(MainWindow, StartupArgumentsPlotAndEnterTheHistory)
     EXPECT_EQ(run(*w, "pwd"), QStringList({"pwd", QDir::currentPath()}));
 }
 
+// Start-up arguments read as a typed plot command's: only "now-" and a number
+// becomes a date, every other text stays as written, and a word no option
+// reads is named and left out while the plot is made, typed or not.
+TEST_F(MainWindow, StartupTextsStayAsWrittenAndWordsNoOptionReadsAreNamed)
+{
+    const QString file = dataFile();
+    const QString named = "-titel is no option of the plot command; it was left out.";
+    auto w = make({"-f", file, "-x", "1", "-y", "2", "-title", "Snow-depth know-how", "-titel", "Hello", "-png",
+                   "-domain", "NOW-2", "now-0.5"});
+    ASSERT_TRUE(waitLoaded(*w));
+    Plotter* p = w->activePlotter();
+    EXPECT_EQ(p->title(), "Snow-depth know-how");
+    EXPECT_EQ(p->curves().size(), 1u);
+    const QStringList lines = consoleLines(*w);
+    EXPECT_EQ(lines.filter("is no option"),
+              QStringList({named, "-png is no option of the plot command; it was left out."}))
+        << consoleText(*w).toStdString();
+    const ViewRect& base = p->views().at(0);
+    ASSERT_TRUE(base.userXInForce);
+    EXPECT_NEAR(base.userX.min, currentMjd() - 2, 0.01);
+    EXPECT_NEAR(base.userX.max, currentMjd() - 0.5, 0.01);
+
+    const QStringList typed = run(*w, "kro -f " + file + " -x 1 -y 3 -titel Hello -title Typed");
+    EXPECT_EQ(typed.filter("is no option"), QStringList{named});
+    ASSERT_TRUE(waitLoaded(*w));
+    EXPECT_EQ(p->title(), "Typed");
+    EXPECT_EQ(p->curves().size(), 1u);
+
+    // A script's arguments the same.
+    const QString script = writeFile("scripts/stamp.krs", "title %1 %2\n");
+    w = make({script, "Snow-depth", "now-1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 10000));
+    const QStringList words = w->activePlotter()->title().split(' ');
+    ASSERT_EQ(words.size(), 2) << w->activePlotter()->title().toStdString();
+    EXPECT_EQ(words[0], "Snow-depth");
+    EXPECT_NEAR(words[1].toDouble(), currentMjd() - 1, 0.01);
+}
+
 // Start-up names are resolved before the working folder moves to the data,
 // yet titles, legends and "%0" show them as they were written.
 TEST_F(MainWindow, StartupNamesShowAsWritten)
@@ -669,6 +708,19 @@ TEST_F(MainWindow, ScriptFromTheCommandLineRunsAfterEachLoad)
     w = make({m_dir.filePath("my scripts/set title.krs"), "x"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 10000));
     EXPECT_EQ(w->activePlotter()->title(), "Set x") << consoleText(*w).toStdString();
+}
+
+// A character device as a data file is refused as it is as a script: the
+// script goes on at once instead of reading /dev/urandom for ever.
+TEST_F(MainWindow, AScriptPlottingADeviceGoesOn)
+{
+    auto w = make();
+    const QString script = writeFile("device.krs", "kro -f /dev/urandom -x 1 -y 2\ntitle after\n");
+    run(*w, script);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty() && !w->plotterCtrl()->m_busy; }, 10000));
+    EXPECT_EQ(w->activePlotter()->title(), "after");
+    EXPECT_TRUE(consoleLines(*w).contains("Error opening file /dev/urandom: it is a device, not a file of data"))
+        << consoleText(*w).toStdString();
 }
 
 TEST_F(MainWindow, ScriptFromTheCommandWindowReportsBadCallsAndGoesOnAfterABadLine)
