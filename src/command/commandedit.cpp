@@ -4,6 +4,7 @@
 #include "command/commandedit.h"
 #include "core/exceptions.h"
 #include "core/fileutils.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "platform/prompter.h"
 
@@ -237,7 +238,20 @@ void CommandEdit::setConsoleKind(int kind)
         break;
     }
     if (kind != PlainConsole)
-        m_history.load(historyFilePath());
+        m_history.load(historyFilePath(), &m_historyLeftOut);
+}
+
+QString CommandEdit::historyNotice() const
+{
+    if (m_historyLeftOut <= 0)
+        return QString();
+    // The console does not wrap its lines: the path goes on a line of its own.
+    return tr("Warning: The history file\n%1\nholds more than the history keeps (its last %2 commands, none longer "
+              "than %3 characters):\nits first %4 were left out.")
+        .arg(historyFilePath())
+        .arg(m_history.limit())
+        .arg(kMaxCommandLength)
+        .arg(kro::counted(m_historyLeftOut, "byte", "bytes"));
 }
 
 QString CommandEdit::historyFilePath() const

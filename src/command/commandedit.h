@@ -43,6 +43,9 @@ public:
     const CommandHistory& history() const { return m_history; }
     // "<apppath><command|debug>.hist"; empty for a plain console.
     QString historyFilePath() const;
+    // What the load of the history file left out, for the window to say at
+    // start; empty when it read the whole file.
+    QString historyNotice() const;
 
     const std::vector<CommandHelp>& helpTable() const { return programCommandHelp(); }
 
@@ -310,6 +313,8 @@ private:
     // The echo of the command being carried out until it is written.
     std::optional<QString> m_echo;
     CommandHistory m_history;
+    // Bytes at the start of the history file its load did not read.
+    qint64 m_historyLeftOut = 0;
     CommandLog m_log;
     int m_kind = PlainConsole;
 

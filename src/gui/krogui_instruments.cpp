@@ -34,6 +34,8 @@ void KROGui::on_showwget()
                     Qt::DirectConnection);
             connect(m_webFetch.get(), &WebFetch::newWebString, m_plotterCtrl, &PlotterCtrl::on_newWebString,
                     Qt::DirectConnection);
+            if (const QString notice = m_webFetch->widget()->historyNotice(); !notice.isEmpty())
+                say(notice);
         }
         m_webFetch->show();
     } catch (const std::exception& e) {

@@ -158,6 +158,47 @@ TEST(CommandHistory, LoadingAppliesTheLimitAndMissingFilesLeaveItEmpty)
     EXPECT_TRUE(none.isEmpty());
 }
 
+// A file larger than the program writes (grown by hand, filled by another
+// program) is read only for the commands the list keeps: its last lines,
+// none after a line longer than any command. The bytes before them are
+// counted, not read, and the next save writes the list within its limit.
+TEST(CommandHistory, OnlyTheLastCommandsOfALargeFileAreRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.hist");
+    QByteArray many;
+    for (int i = 1; i <= 200000; ++i)
+        many += "line " + QByteArray::number(i) + "\r\n";
+    const QByteArray last31 = numbered(199970, 200000).join("\r\n").toUtf8() + "\r\n";
+    const QByteArray overlong(3 * kMaxCommandLength + 1, 'z');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList entries;
+        qint64 leftOut;
+    } cases[] = {
+        {"200,000 lines", many, numbered(199970, 200000), many.size() - last31.size() - 2},
+        {"a line longer than any command before the last ones", "old\n" + overlong + "\nline 1\nline 2\n",
+         numbered(1, 2), 4 + overlong.size()},
+        {"a line of a command's longest UTF-8 before the last ones",
+         "old\n" + QString(kMaxCommandLength, QChar(0x20AC)).toUtf8() + "\nline 1\n",
+         QStringList{"old", QString(kMaxCommandLength, QChar(0x20AC)), "line 1"}, 0},
+        {"as many lines as kept", last31, numbered(199970, 200000), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.bytes);
+        CommandHistory h(31);
+        qint64 leftOut = -1;
+        ASSERT_TRUE(h.load(path, &leftOut));
+        EXPECT_EQ(h.entries(), c.entries);
+        EXPECT_EQ(leftOut, c.leftOut);
+        h.add("new");
+        ASSERT_TRUE(h.save(path));
+        EXPECT_EQ(readFile(path), (c.entries.mid(c.entries.size() == 31 ? 1 : 0) << "new").join('\n').toUtf8() + "\n");
+    }
+}
+
 TEST(CommandHistory, EmptyListLeavesTheFileAsItWas)
 {
     QTemporaryDir dir;
