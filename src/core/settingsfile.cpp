@@ -1,9 +1,9 @@
 #include "core/settingsfile.h"
 
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +13,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -294,26 +293,10 @@ QString toolkitFault(const QByteArray& text)
     return reader.status() == QSettings::FormatError ? tr("it is not in the form of a settings file") : QString();
 }
 
-// A name beside target that no file has: "<name>.aside-<yyyyMMdd-hhmmss>".
-QString nameAside(const QString& target)
-{
-    const QString base =
-        target + QStringLiteral(".aside-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = base + QLatin1Char('-') + QString::number(n);
-    return name;
-}
-
 bool moveAside(const QString& target, SettingsFileCheck& check)
 {
-    const QString aside = nameAside(target);
-    if (::rename(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0) {
-        check.error = systemReason(errno);
-        return false;
-    }
-    check.keptAs = aside;
-    return true;
+    check.keptAs = keepFileAside(target, &check.error);
+    return !check.keptAs.isEmpty();
 }
 
 QStringList& pendingNotices()

@@ -131,7 +131,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsKeptAsideAndSavingGoesOn)
         EXPECT_EQ(check.fault, QString::fromUtf8(d.fault));
         EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path()));
-        EXPECT_TRUE(QFileInfo(check.keptAs).fileName().startsWith("kro.conf.aside-")) << check.keptAs.toStdString();
+        EXPECT_TRUE(QFileInfo(check.keptAs).fileName().startsWith("kro.conf.unused-")) << check.keptAs.toStdString();
         EXPECT_EQ(readFile(check.keptAs), d.bytes);
         EXPECT_EQ(check.notice(path()), QStringLiteral("Warning: The settings file\n%1\ncould not be read: %2.\n"
                                                        "It was kept as\n%3\nand the program goes on with fresh "

@@ -847,7 +847,7 @@ TEST_F(Program, ItsOwnSettingsFileDamagedOrOversizedNeverStopsAStart)
         QStringList said;
         startOnce(asked, said);
         EXPECT_EQ(asked, c.asked);
-        const QStringList aside = QDir(config).entryList({"kro.conf.aside-*"}, QDir::Files);
+        const QStringList aside = QDir(config).entryList({"kro.conf.unused-*"}, QDir::Files);
         const bool keptAside = *c.said != 0;
         ASSERT_EQ(aside.size(), keptAside ? 1 : 0) << aside.join(' ').toStdString();
         QString notice;
@@ -871,7 +871,7 @@ TEST_F(Program, ItsOwnSettingsFileDamagedOrOversizedNeverStopsAStart)
         EXPECT_FALSE(asked) << "asked again";
         for (const QString& line : said)
             EXPECT_FALSE(line.contains("settings", Qt::CaseInsensitive)) << line.toStdString();
-        EXPECT_EQ(QDir(config).entryList({"kro.conf.aside-*"}, QDir::Files).size(), aside.size());
+        EXPECT_EQ(QDir(config).entryList({"kro.conf.unused-*"}, QDir::Files).size(), aside.size());
     }
 
     // The same care for the regular-expression tool's file.
@@ -881,7 +881,7 @@ TEST_F(Program, ItsOwnSettingsFileDamagedOrOversizedNeverStopsAStart)
     bool asked = false;
     QStringList said;
     startOnce(asked, said);
-    const QStringList aside = QDir(config).entryList({"RegExBuilder.conf.aside-*"}, QDir::Files);
+    const QStringList aside = QDir(config).entryList({"RegExBuilder.conf.unused-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(kro::test::readFile(config + "/" + aside[0]), damaged);
     EXPECT_FALSE(QFileInfo::exists(regex));
