@@ -147,17 +147,7 @@ void applyArithmeticToValues(std::vector<double>& values, double value, int oper
     values = arithmeticResult(values, value, operation, axis);
 }
 
-double piMultipleValue(const QString& text)
-{
-    static const QRegularExpression piWord(QStringLiteral("[Pp][Ii]+"));
-    QString rest = text;
-    rest.remove(QLatin1Char('*'));
-    rest.remove(piWord);
-    double factor = 0;
-    if (readNumber(rest, factor))
-        return factor * std::numbers::pi;
-    return rest.startsWith(QLatin1Char('-')) ? -std::numbers::pi : std::numbers::pi;
-}
+double piMultipleValue(const QString& text) { return CurveArgPattern::piFactor(text) * std::numbers::pi; }
 
 QString shortNumber(double value) { return QString::number(value, 'g', 6); }
 

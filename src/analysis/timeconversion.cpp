@@ -1,10 +1,11 @@
 #include "analysis/timeconversion.h"
 
 #include "core/curvedata.h"
+#include "core/mjd.h"
 
 namespace timeconversion {
 
-bool isMjd(double value) { return value >= 40587 && value < 88069; }
+bool isMjd(double value) { return likelyMjd(value); }
 
 bool fractionalFrequencyToTimeInterval(std::vector<double>& points, double xUnit)
 {

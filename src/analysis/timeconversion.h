@@ -7,7 +7,8 @@
 
 namespace timeconversion {
 
-// Modified Julian Dates from 1970-01-01 (inclusive) to 2100-01-01 (exclusive).
+// Whether a plain number is taken for a Modified Julian Date: from
+// 1970-01-01 (inclusive) to 2100-01-01 (exclusive).
 bool isMjd(double value);
 
 // Fractional frequency to time interval in place: y_0 becomes 0 and y_i the

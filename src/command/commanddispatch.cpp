@@ -10,6 +10,7 @@
 #include "core/plotoptions.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
+#include "core/viewrect.h"
 
 #include <cmath>
 #include <limits>
@@ -624,15 +625,7 @@ bool CommandEdit::onUnwrap(const QString& line, const QRegularExpressionMatch& m
         if (const std::optional<double> value = CurveArgPattern::numberValue(token)) {
             phase = *value;
         } else if (token.contains(QLatin1String("pi"), Qt::CaseInsensitive)) {
-            phase = kUnwrapPi;
-            QString factor = token;
-            factor.remove(QLatin1String("pi"), Qt::CaseInsensitive);
-            factor.remove(QLatin1Char('*'));
-            factor = factor.trimmed();
-            if (const std::optional<double> f = CurveArgPattern::numberValue(factor))
-                phase = *f * kUnwrapPi;
-            else if (factor.startsWith(QLatin1Char('-')))
-                phase = -kUnwrapPi;
+            phase = CurveArgPattern::piFactor(token) * kUnwrapPi;
         }
     }
     if (!std::isfinite(phase)) {
@@ -953,14 +946,15 @@ bool CommandEdit::onSpan(const QString& line, const QRegularExpressionMatch& m)
         const double b = bounds->at(1);
         // A bound past the largest double reads as infinite: a view without
         // end, which no axis can show.
-        if (!std::isfinite(a) || !std::isfinite(b)) {
+        const SpanFault fault = spanFault(a, b);
+        if (fault == SpanFault::NotNumbers) {
             transcript(tr("Error (%1): The range %2 to %3 is not one of numbers. The view was not changed.")
                            .arg(word)
                            .arg(a)
                            .arg(b));
             return false;
         }
-        if (b > a)
+        if (fault == SpanFault::None && b > a)
             return prepare(&CommandEdit::span, std::make_pair(a, b), xAxis);
     }
     transcript(tr("Invalid command (%1) usage: %2 must be followed by a list of two valid values,\n"

@@ -94,13 +94,18 @@ QString CurveArgPattern::integerElement(bool optional)
     return QStringLiteral("([\\+-]?\\d+(?=(\\s|$|,)))%1").arg(optional ? QStringLiteral("?") : QString());
 }
 
+QString CurveArgPattern::numberWord()
+{
+    // The possessive parts never give back digits, so a long run of them is
+    // read once. ASCII digits only: the conversion reads no others.
+    return QStringLiteral("[\\+-]?[0-9]++(?:\\.[0-9]*+)?+(?:[eE][\\+-]?[0-9]++)?+");
+}
+
 QString CurveArgPattern::numberElement()
 {
     // A number ends where a blank, a comma or the line does: "0.5" is one
-    // number, never "0." and "5", and "1-2" is none. The possessive parts
-    // never give back digits, so a long run of them is read once.
-    // ASCII digits only: the conversion reads no others.
-    return QStringLiteral("[\\+-]?(?:[0-9]++(?:\\.[0-9]*+)?+|\\.[0-9]++)(?:[eE][\\+-]?[0-9]++)?+(?=[\\s,]|$)");
+    // number, never "0." and "5", and "1-2" is none.
+    return numberWord() + QStringLiteral("(?=[\\s,]|$)");
 }
 
 QString CurveArgPattern::realElement() { return QStringLiteral("(%1)?").arg(numberElement()); }
@@ -136,6 +141,21 @@ std::optional<std::vector<double>> CurveArgPattern::numberValues(QStringView tex
         values.push_back(*v);
     }
     return values;
+}
+
+double CurveArgPattern::piFactor(QStringView text)
+{
+    static const QRegularExpression piWord(QStringLiteral("[Pp][Ii]+"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    QString factor = text.toString();
+    factor.remove(QLatin1Char('*'));
+    factor.remove(piWord);
+    factor = factor.trimmed();
+    if (!factor.contains(digit))
+        return factor.startsWith(QLatin1Char('-')) ? -1.0 : 1.0;
+    // The word's shape is a number's, which may start at its point: what
+    // does not convert has overflowed (infinite) or underflowed (0).
+    return factor.toDouble();
 }
 
 QString CurveArgPattern::piMultipleWord()

@@ -84,10 +84,13 @@ public:
     static QString realsElement(bool optional, int count);
     static QString piMultipleWord();
 
-    // The one number of every command: an optionally signed decimal with
-    // digits before or after its point ("2", "-0.5", "5.", ".5") and an
-    // optional exponent, ending at a blank, a comma or the end of the text.
-    // No other text ("5abc", "0x10", "-", ",0.5", "inf") is a number.
+    // One number of a command line without what separates it: an optionally
+    // signed decimal with digits before its point and an optional exponent
+    // ("-2", "1.5", "5.", "3e-4"), never ".5", "1e" or "inf".
+    static QString numberWord();
+    // The one number of every command: a numberWord ending at a blank, a
+    // comma or the end of the text. No other text ("5abc", "0x10", "-",
+    // ",0.5", "inf") is a number.
     static QString numberElement();
     // The value of a text that is one such number, or none: a number past
     // the largest double is infinite, one below the smallest is 0 (as it
@@ -96,6 +99,9 @@ public:
     // The values of a run of such numbers separated by blanks or commas (the
     // text of an addReals element), or none when a part is no number.
     static std::optional<std::vector<double>> numberValues(QStringView text);
+    // The factor of a multiple of pi that piMultipleWord took: "pi" 1, "-pi"
+    // -1, "2*pi" 2, ".5pi" 0.5; past the largest double infinite.
+    static double piFactor(QStringView text);
 
 private:
     struct Element {

@@ -8,8 +8,6 @@ namespace {
 
 constexpr double kUnixEpochMjd = 40587.0;
 constexpr long long kMsPerDay = 86400000LL;
-constexpr double kFirstTextMjd = 40587.0;  // 1970-01-01
-constexpr double kEndTextMjd = 88069.0;    // 2100-01-01
 
 // Seconds since the Unix epoch and the milliseconds of that second. The day
 // fraction is rounded once, to whole milliseconds, or to whole seconds when
@@ -61,6 +59,19 @@ double mjdNowToMs()
 
 } // namespace
 
+const char* monthName(int month)
+{
+    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return names[(month % 12 + 12) % 12];
+}
+
+const char* weekdayName(int weekday)
+{
+    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    return names[(weekday % 7 + 7) % 7];
+}
+
 std::tm& mjdToTm(std::tm& out, double mjd, bool round)
 {
     SplitTime t{0, 0};
@@ -76,17 +87,14 @@ double currentMjd() { return mjdNowToMs(); }
 
 std::string mjdToText(double mjd)
 {
-    if (!(mjd >= kFirstTextMjd && mjd < kEndTextMjd))
+    if (!hasCalendarText(mjd))
         return "Out of bounds";
     SplitTime t{0, 0};
     splitMjd(mjd, false, t);
     std::tm f{};
     fieldsOf(t.seconds, f);
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     char text[64];
-    std::snprintf(text, sizeof text, "%s %2d, %04d\n%s %02d:%02d:%02d.%03d", months[f.tm_mon % 12], f.tm_mday,
-                  f.tm_year + 1900, weekdays[f.tm_wday % 7], f.tm_hour, f.tm_min, f.tm_sec, t.ms);
+    std::snprintf(text, sizeof text, "%s %2d, %04d\n%s %02d:%02d:%02d.%03d", monthName(f.tm_mon), f.tm_mday,
+                  f.tm_year + 1900, weekdayName(f.tm_wday), f.tm_hour, f.tm_min, f.tm_sec, t.ms);
     return text;
 }

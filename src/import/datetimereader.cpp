@@ -1,6 +1,7 @@
 #include "import/datetimereader.h"
 
 #include "core/exceptions.h"
+#include "core/mjd.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -132,11 +133,7 @@ QString formatDateTime(const QString& format, const std::string& timeText)
     return QString::fromStdString(out.str());
 }
 
-long mjdDatePart(int y, int m, int d)
-{
-    const long Y = y, M = m, D = d;
-    return 367 * Y - 7 * (Y + (M + 9) / 12) / 4 - 3 * ((Y + (M - 9) / 7) / 100 + 1) / 4 + 275 * M / 9 + D - 678972;
-}
+long mjdDatePart(int y, int m, int d) { return mjdOfDate(y, m, d); }
 
 double mjdFromCalendar(const CalendarTime& t)
 {

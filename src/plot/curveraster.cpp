@@ -13,14 +13,15 @@
 #endif
 
 #include "core/curvesummary.h"
-#include "plot/ticklabels.h"
+#include "core/mjd.h"
 
 namespace curveraster {
 
 namespace {
 
-using ticklabels::kEndDateMjd;
-using ticklabels::kFirstDateMjd;
+// A curve's x is offered a date axis where it looks like an MJD.
+constexpr double kFirstDateMjd = kLikelyFirstMjd;
+constexpr double kEndDateMjd = kLikelyEndMjd;
 
 struct Box {
     double x0, y0, x1, y1;

@@ -108,7 +108,7 @@ struct Options {
 // Statistics of one pass, for the plot's date-axis check and bar widths.
 struct PassInfo {
     std::size_t examined = 0;  // points looked at (valid or not)
-    bool allMjd = true;        // every examined x lies in [40587, 88069)
+    bool allMjd = true;        // every examined x looks like an MJD (likelyMjd)
 };
 
 // The polylines of a curve's line: segments between consecutive valid

@@ -53,6 +53,7 @@
 #include "command/optstates.h"
 #include "plot/curvelistbox.h"
 #include "plot/curveraster.h"
+#include "plot/dateticks.h"
 #include "plot/fastlines.h"
 #include "plot/textstamps.h"
 #include "plot/ticklabels.h"
@@ -254,11 +255,24 @@ public:
     // The x tick label texts of ticks t, one per tick 0..count, and the
     // decimals in force after the last.
     QStringList xTickLabels(const AxisTicks& t, int* decimals = nullptr) const;
-    // The ticks of a linear axis (0 x, 1 y) as drawn: those of the view in
-    // force (on a date axis read on the clock, at whole seconds, minutes or
-    // hours), or fewer where their labels would come closer than a gap or
+    // The evenly spaced ticks of a linear axis (0 x, 1 y): those of the view
+    // in force, or fewer where their labels would come closer than a gap or
     // leave the widget.
     AxisTicks labelledTicks(int axis) const;
+    // The ticks of the x axis as drawn, in increasing order (the first and
+    // the last may lie outside the range), with their labels: on a date axis
+    // without a step of the user's, on the calendar's steps (coarser ones
+    // while the labels crowd); else those of labelledTicks(0).
+    struct XTicks {
+        std::vector<double> values;
+        QStringList labels;
+        int decimals = 0; // of the x readout
+        std::optional<dateticks::DateStep> step; // on the calendar
+    };
+    XTicks labelledXTicks() const;
+    // The calendar step a date axis starts from; none where it keeps an
+    // even grid (a step of the user's, a range beyond the calendar texts).
+    std::optional<dateticks::DateStep> xCalendarStep() const;
     // Every how many decades a logarithmic axis is labelled (1, 2, 5, 10,
     // ...): labels keep a gap there too.
     int decadeStride(int axis) const;
@@ -529,7 +543,8 @@ public:
     // Fills the marker table with each curve's value at each vertical marker.
     void updateMarkerTable();
     // The date text of a marker or the readout: the 24-character calendar
-    // time of an MJD (seconds rounded), "Out of bounds" outside the MJD range.
+    // time of an MJD (seconds rounded), "Out of bounds" outside the dates
+    // that have a calendar text (core/mjd.h).
     static QString mjdDateText(double mjd);
 
     // --- mouse tools (plotter_mouse.cpp) ---
@@ -1020,7 +1035,8 @@ private:
         QString text;
         QRect box;
     };
-    std::vector<PlacedLabel> placeXLabels(const AxisTicks& t, const QStringList& labels) const;
+    std::vector<PlacedLabel> placeXLabels(const std::vector<double>& values, const QStringList& labels) const;
+    bool xLabelsKeepApart(const std::vector<double>& values, const QStringList& labels) const;
     std::vector<PlacedLabel> placeYLabels(const AxisTicks& t, char format, int precision) const;
     struct PlacedDecade {
         int decade;

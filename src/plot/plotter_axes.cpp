@@ -70,15 +70,16 @@ void Plotter::drawAxes(QPainter& p)
     drawFrame(a);
 }
 
-std::vector<Plotter::PlacedLabel> Plotter::placeXLabels(const AxisTicks& t, const QStringList& labels) const
+std::vector<Plotter::PlacedLabel> Plotter::placeXLabels(const std::vector<double>& values,
+                                                        const QStringList& labels) const
 {
     std::vector<PlacedLabel> out;
     const AxisRange& xr = view().xRange();
     const double ymin = view().yRange().min;
     const int B = height() - 1 - m_marginBottom;
     const QFontMetrics fm(m_tickFont);
-    for (int i = 0; i <= t.count && i < labels.size(); ++i) {
-        const double value = t.value(i);
+    for (int i = 0; i < int(values.size()) && i < labels.size(); ++i) {
+        const double value = values[i];
         if (!(value >= xr.min && value <= xr.max))
             continue;
         const int px = dataToPixel(value, ymin, true).x();
@@ -158,13 +159,13 @@ void Plotter::drawXAxis(const AxesPass& a)
     const QPen& gridPen = a.gridPen;
     const bool gridFill = a.gridFill;
     const DirectImage& direct = a.direct;
-    const AxisTicks t = labelledTicks(0);
-    int decimals = 0;
-    const std::vector<PlacedLabel> placed = placeXLabels(t, xTickLabels(t, &decimals));
+    const XTicks t = labelledXTicks();
+    const int intervals = int(t.values.size()) - 1;
+    const std::vector<PlacedLabel> placed = placeXLabels(t.values, t.labels);
     p.setPen(gridPen);
     for (const PlacedLabel& label : placed) {
         const int i = label.tick;
-        const int px = dataToPixel(t.value(i), yr.min, true).x();
+        const int px = dataToPixel(t.values[std::size_t(i)], yr.min, true).x();
         if (m_threeD) {
             int bx = px + static_cast<int>(W / depthX());
             int by = B - static_cast<int>(H / depthY());
@@ -177,7 +178,7 @@ void Plotter::drawXAxis(const AxesPass& a)
                     bx = R;
                 }
             }
-            const int spacing = t.count > 0 ? W / t.count : 0;
+            const int spacing = intervals > 0 ? W / intervals : 0;
             if (depthLine && spacing > 0 && double(px - L) / spacing > 0.4) {
                 fastlines::line(p, gridFill, px, B, bx, by, &direct);
                 fastlines::line(p, gridFill, bx, by, bx, T, &direct);
@@ -200,7 +201,7 @@ void Plotter::drawXAxis(const AxesPass& a)
                                Qt::AlignHCenter | Qt::AlignTop, label.text);
         m_drawnTickLabels[0].push_back({label.text, b});
     }
-    m_xTickDecimals = decimals;
+    m_xTickDecimals = t.decimals;
 }
 
 // Grid lines and decade labels of a logarithmic x axis.

@@ -6,8 +6,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "core/mjd.h"
 #include "plot/plotter.h"
-#include "plot/ticklabels.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ void Plotter::on_convertFromUnixToMJD()
         for (const auto& [id, c] : m_curves) {
             c.pointCount();
             for (std::size_t i = 0; i < c.values.size(); i += 2) {
-                if (!ticklabels::hasDateText(c.values[i] / 86400.0 + kUnixEpochMjd)) {
+                if (!hasCalendarText(c.values[i] / 86400.0 + kUnixEpochMjd)) {
                     inRange = false;
                     break;
                 }

@@ -1,9 +1,11 @@
 // Plotter: the plot area, the mapping between data values and pixels of the
 // view in force, and the texts of the tick labels.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "plot/plotter.h"
+#include "plot/dateticks.h"
 #include "plot/ticklabels.h"
 
 QRect Plotter::plotArea() const
@@ -136,15 +138,23 @@ int Plotter::yTickLabelWidth() const
 
 bool Plotter::timeOfDayAxis() const { return !m_curves.empty() && minX() >= 0.0 && maxX() <= 1.0; }
 
+namespace {
+std::vector<double> valuesOf(const AxisTicks& t)
+{
+    std::vector<double> out;
+    for (int i = 0; i <= t.count; ++i)
+        out.push_back(t.value(i));
+    return out;
+}
+} // namespace
+
 QStringList Plotter::xTickLabels(const AxisTicks& t, int* decimals) const
 {
     int p = 0;
     QStringList labels = ticklabels::fixedLabels(t, &p);
     if (m_dateTimeAxis) {
         const bool timeOfDay = timeOfDayAxis();
-        labels.clear();
-        for (int i = 0; i <= t.count; ++i)
-            labels << ticklabels::dateLabel(t.value(i), t.step, timeOfDay);
+        labels = dateticks::labels(valuesOf(t), view().xRange(), dateticks::styleOfEvenStep(t.step, timeOfDay));
     }
     if (decimals)
         *decimals = p;
@@ -152,12 +162,9 @@ QStringList Plotter::xTickLabels(const AxisTicks& t, int* decimals) const
 }
 
 namespace {
-int ticksInRange(const AxisTicks& t, const AxisRange& r)
+int ticksInRange(const std::vector<double>& values, const AxisRange& r)
 {
-    int n = 0;
-    for (int i = 0; i <= t.count; ++i)
-        n += r.contains(t.value(i));
-    return n;
+    return int(std::count_if(values.begin(), values.end(), [&](double v) { return r.contains(v); }));
 }
 
 template <typename Item, typename Span>
@@ -175,6 +182,14 @@ int acrossGap(const QFontMetrics& fm) { return std::max(3, fm.horizontalAdvance(
 int upDownGap(const QFontMetrics& fm) { return std::max(2, fm.height() / 4); }
 } // namespace
 
+bool Plotter::xLabelsKeepApart(const std::vector<double>& values, const QStringList& labels) const
+{
+    const auto placed = placeXLabels(values, labels);
+    return ticklabels::spansKeepApart(
+        spansOf(placed, [](const PlacedLabel& l) { return std::pair(l.box.left(), l.box.right()); }),
+        acrossGap(QFontMetrics(m_tickFont)));
+}
+
 AxisTicks Plotter::labelledTicks(int axis) const
 {
     const ViewRect& v = view();
@@ -184,24 +199,10 @@ AxisTicks Plotter::labelledTicks(int axis) const
         return t;
     const double g = v.granularity(axis);
     const double userStep = std::isfinite(g) && g > 0.0 && t.step == g ? g : 0.0;
-    // A date axis of ticks a second to a day apart reads the clock: its
-    // automatic ticks fall on whole seconds, minutes or hours.
-    const bool clock = axis == 0 && m_dateTimeAxis && userStep == 0.0 && !timeOfDayAxis();
-    if (clock && ticklabels::isClockStep(t.step)) {
-        AxisTicks onClock = t;
-        if (viewrect_detail::fillTicks(onClock, r, ticklabels::clockStep(t.step)) && ticksInRange(onClock, r) > 0)
-            t = onClock;
-    }
     const QFontMetrics fm(m_tickFont);
     auto fits = [&](const AxisTicks& ticks) {
-        if (axis == 0) {
-            const auto placed = placeXLabels(ticks, xTickLabels(ticks));
-            return ticklabels::spansKeepApart(spansOf(placed,
-                                                      [](const PlacedLabel& l) {
-                                                          return std::pair(l.box.left(), l.box.right());
-                                                      }),
-                                              acrossGap(fm));
-        }
+        if (axis == 0)
+            return xLabelsKeepApart(valuesOf(ticks), xTickLabels(ticks));
         const ticklabels::YFormat f = ticklabels::chooseYFormat(ticks);
         const auto placed = placeYLabels(ticks, f.format, f.precision);
         return ticklabels::spansKeepApart(
@@ -211,15 +212,72 @@ AxisTicks Plotter::labelledTicks(int axis) const
     // Each coarser grid at least halves the ticks: a few dozen steps reach
     // a single tick from the most an axis has.
     for (int tries = 0; tries < 64 && !fits(t); ++tries) {
-        const double step = clock && ticklabels::isClockStep(t.step)
-                                ? ticklabels::coarserClockStep(t.step)
-                                : ticklabels::coarserStep(t.step, userStep);
+        const double step = ticklabels::coarserStep(t.step, userStep);
         AxisTicks coarser = t;
-        if (!(step > t.step) || !viewrect_detail::fillTicks(coarser, r, step) || ticksInRange(coarser, r) == 0)
+        if (!(step > t.step) || !viewrect_detail::fillTicks(coarser, r, step) || ticksInRange(valuesOf(coarser), r) == 0)
             break;
         t = coarser;
     }
     return t;
+}
+
+namespace {
+// A time of day has no dates to step over.
+bool stepFits(const std::optional<dateticks::DateStep>& s, bool timeOfDay)
+{
+    return s && (!timeOfDay || s->days() < 1.0);
+}
+} // namespace
+
+std::optional<dateticks::DateStep> Plotter::xCalendarStep() const
+{
+    const ViewRect& v = view();
+    const AxisTicks& t = v.ticks(0);
+    const double g = v.granularity(0);
+    // A step the user chose keeps its even grid.
+    if (!m_dateTimeAxis || m_logX || !t.hasStep() || (std::isfinite(g) && g > 0.0 && t.step == g))
+        return std::nullopt;
+    const AxisRange& r = v.xRange();
+    const bool timeOfDay = timeOfDayAxis();
+    // The step nearest to the ticks the view asks for, or a coarser one
+    // where its ticks could not be told apart or would be too many.
+    std::optional<dateticks::DateStep> step = dateticks::nearestStep(r.span() / std::max(t.wanted, 1));
+    while (stepFits(step, timeOfDay) && dateticks::ticksOf(r, *step).empty())
+        step = dateticks::coarserStep(*step);
+    if (!stepFits(step, timeOfDay) || ticksInRange(dateticks::ticksOf(r, *step), r) == 0)
+        return std::nullopt;
+    return step;
+}
+
+Plotter::XTicks Plotter::labelledXTicks() const
+{
+    XTicks out;
+    std::optional<dateticks::DateStep> step = xCalendarStep();
+    if (!step) {
+        const AxisTicks t = labelledTicks(0);
+        out.values = valuesOf(t);
+        out.labels = xTickLabels(t, &out.decimals);
+        return out;
+    }
+    // A date axis on the calendar: coarser steps while the labels crowd,
+    // passing over those without a tick in the range (a month's first day
+    // may fall inside where no Monday does) and, on a time of day, those of
+    // a day or more that would repeat a label.
+    const AxisRange& r = view().xRange();
+    const bool timeOfDay = timeOfDayAxis();
+    ticklabels::fixedLabels(view().ticks(0), &out.decimals);
+    for (; step; step = dateticks::coarserStep(*step)) {
+        std::vector<double> values = dateticks::ticksOf(r, *step);
+        const int inside = ticksInRange(values, r);
+        if (inside == 0 || (inside > 1 && !stepFits(step, timeOfDay)))
+            continue;
+        out.values = std::move(values);
+        out.labels = dateticks::labels(out.values, r, dateticks::styleOf(*step, timeOfDay));
+        out.step = step;
+        if (xLabelsKeepApart(out.values, out.labels))
+            break;
+    }
+    return out;
 }
 
 int Plotter::decadeStride(int axis) const

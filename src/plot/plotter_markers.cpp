@@ -13,7 +13,6 @@
 #include "plot/linewidget.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
-#include "plot/ticklabels.h"
 
 int Plotter::s_nextMarkerDiffNumber = 1;
 
@@ -85,16 +84,13 @@ struct Plotter::MarkerFrame {
 
 QString Plotter::mjdDateText(double mjd)
 {
-    if (!ticklabels::hasDateText(mjd))
+    if (!hasCalendarText(mjd))
         return QStringLiteral("Out of bounds");
     std::tm t{};
     mjdToTm(t, mjd, true);
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[(t.tm_wday % 7 + 7) % 7],
-                  months[(t.tm_mon % 12 + 12) % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", weekdayName(t.tm_wday),
+                  monthName(t.tm_mon), t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
     return QString::fromLatin1(buf);
 }
 

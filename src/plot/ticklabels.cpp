@@ -4,16 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "core/mjd.h"
-
 namespace ticklabels {
-
-namespace {
-// A second and a day as fractions of a day, with room for the rounding of
-// steps computed in days.
-constexpr double kOneSecond = 1.0 - 1e-6;
-constexpr double kOneDay = 1.0 - 1e-9;
-} // namespace
 
 QString formatNumber(double v, char format, int precision)
 {
@@ -179,64 +170,6 @@ std::vector<LogPosition> logPositions(const AxisRange& r, int sign)
         }
     }
     return out;
-}
-
-QString dateLabel(double v, double step, bool timeOfDay)
-{
-    if (timeOfDay) {
-        const double frac = v - std::floor(v);
-        return QString::fromStdString(mjdToText(50000.0 + frac)).right(13);
-    }
-    if (step * 86400.0 < kOneSecond)
-        return QString::fromStdString(mjdToText(v));
-    if (!hasDateText(v))
-        return QStringLiteral("Out of bounds");
-    std::tm t{};
-    mjdToTm(t, v, true);
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QString date = QStringLiteral("%1 %2, %3")
-                             .arg(QLatin1String(months[std::clamp(t.tm_mon, 0, 11)]))
-                             .arg(t.tm_mday, 2, 10, QLatin1Char('0'))
-                             .arg(t.tm_year + 1900, 4, 10, QLatin1Char('0'));
-    if (!isClockStep(step))
-        return date;
-    // Ticks a whole number of minutes apart fall on whole minutes (a day
-    // starts at midnight); others are told apart by their seconds.
-    const bool minutes = std::llround(step * 86400.0) % 60 == 0;
-    QString time = QStringLiteral("%1:%2").arg(t.tm_hour, 2, 10, QLatin1Char('0')).arg(t.tm_min, 2, 10, QLatin1Char('0'));
-    if (!minutes)
-        time += QStringLiteral(":%1").arg(t.tm_sec, 2, 10, QLatin1Char('0'));
-    return time + QLatin1Char('\n') + date;
-}
-
-bool isClockStep(double step) { return step * 86400.0 >= kOneSecond && step < kOneDay; }
-
-namespace {
-// The steps of a clock, in seconds.
-constexpr double kClockSteps[] = {1,    2,    5,    10,   15,    30,    60,    120,   300,
-                                  600,  900,  1800, 3600, 7200, 10800, 21600, 43200, 86400};
-} // namespace
-
-double clockStep(double step)
-{
-    if (!isClockStep(step))
-        return step;
-    // The nearest on a logarithmic scale keeps about the ticks asked for.
-    const double seconds = step * 86400.0;
-    double best = kClockSteps[0];
-    for (double s : kClockSteps)
-        if (std::fabs(std::log(s / seconds)) < std::fabs(std::log(best / seconds)))
-            best = s;
-    return best / 86400.0;
-}
-
-double coarserClockStep(double step)
-{
-    for (double s : kClockSteps)
-        if (s > step * 86400.0 * (1.0 + 1e-6))
-            return s / 86400.0;
-    return coarserStep(step, 0.0);
 }
 
 double coarserStep(double step, double userStep)

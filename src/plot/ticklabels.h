@@ -1,8 +1,8 @@
 #pragma once
 // Texts of axis tick labels: fixed-point x labels with just enough decimals
 // to tell neighbours apart, one shared fixed or exponent format for the y
-// labels, decade labels of logarithmic axes and calendar labels of Modified
-// Julian Dates. No widget code.
+// labels and decade labels of logarithmic axes (the labels of a date axis:
+// plot/dateticks.h). No widget code.
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -86,29 +86,6 @@ std::vector<LogPosition> logPositions(const AxisRange& range, int sign);
 QString decadeBase(int sign);
 QString decadeExponent(int d, int sign);
 
-// The dates that have a calendar text: from MJD 40587 (1970-01-01) up to,
-// not including, 88069 (2100-01-01). NaN has none.
-inline constexpr double kFirstDateMjd = 40587.0;
-inline constexpr double kEndDateMjd = 88069.0;
-inline bool hasDateText(double mjd) { return mjd >= kFirstDateMjd && mjd < kEndDateMjd; }
-
-// The calendar label of a tick on a date axis: a time of day when every x
-// lies in [0, 1]; the date and the time to milliseconds on two lines when
-// ticks are less than a second apart; the time of day ("hh:mm", or
-// "hh:mm:ss" when the step is not whole minutes) over the date when they
-// are less than a day apart; else the date "Mmm dd, yyyy". Values outside
-// [40587, 88069) read "Out of bounds".
-QString dateLabel(double mjd, double step, bool timeOfDay);
-
-// Whether a step in days lies between a second and a day, where a date
-// axis reads the time of day.
-bool isClockStep(double step);
-// The step of a date axis read on the clock: the one of 1, 2, 5, 10, 15
-// and 30 seconds or minutes, 1, 2, 3, 6 and 12 hours and a day nearest to
-// step; step itself outside isClockStep().
-double clockStep(double step);
-// The next of those steps above step; beyond a day the next 1-2-5 step.
-double coarserClockStep(double step);
 // The next coarser step of a tick grid: the next 1-2-5 step, or on the
 // grid of a user's step (userStep > 0) its next 1-2-5 multiple.
 double coarserStep(double step, double userStep);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 using kro::test::ConsoleProbe;
@@ -49,7 +50,7 @@ const Case kCases[] = {
     {"barfloor auto", "barfloor(1.7976931348623157e+308,false)"},
     {"barfloor 2.5", "barfloor(2.5,false)"},
     {"barfloor -1e3", "barfloor(-1000,false)"},
-    {"barfloor .5", "barfloor(0.5,false)"},
+    {"barfloor 5.", "barfloor(5,false)"},
     {"barfloor 0.5,", "barfloor(0.5,false)"},
     {"barfloor x", R"~(!Command Info: The command "barfloor x" is not properly formatted.)~"},
     // No text that is not a number or the word becomes 0: the word is
@@ -62,6 +63,8 @@ const Case kCases[] = {
     {"barfloor ,0.5", R"~(!Command Info: The command "barfloor ,0.5" is not properly formatted.)~"},
     {"barfloor , 0.5", R"~(!Command Info: The command "barfloor , 0.5" is not properly formatted.)~"},
     {"barfloor 5abc", R"~(!Command Info: The command "barfloor 5abc" is not properly formatted.)~"},
+    // A number has a digit before its point, as everywhere else.
+    {"barfloor .5", R"~(!Command Info: The command "barfloor .5" is not properly formatted.)~"},
     {"barfloor 0x10", R"~(!Command Info: The command "barfloor 0x10" is not properly formatted.)~"},
     {"barfloor -", R"~(!Command Info: The command "barfloor -" is not properly formatted.)~"},
     {"barf 2", "!Command not found."},
@@ -213,7 +216,8 @@ const Case kCases[] = {
     {"history foo", R"~(!Command Info: The command "history foo" is not properly formatted.)~"},
     // 27 hmark: numbers, as vmark takes them
     {"hmark 1.5, 2.5", R"~(addhmarker("1.5, 2.5"))~"},
-    {"hmarker -1e3 .5 2", R"~(addhmarker("-1e3 .5 2"))~"},
+    {"hmarker -1e3 5. 2", R"~(addhmarker("-1e3 5. 2"))~"},
+    {"hmark .5", R"~(!Command Info: The command "hmark .5" is not properly formatted.)~"},
     {"hmark abc", R"~(!Command Info: The command "hmark abc" is not properly formatted.)~"},
     {"hmarker 1.5, 2;3", R"~(!Command Info: The command "hmarker 1.5, 2;3" is not properly formatted.)~"},
     {"hmark 5abc", R"~(!Command Info: The command "hmark 5abc" is not properly formatted.)~"},
@@ -372,7 +376,8 @@ const Case kCases[] = {
     {"spany 1e309 1", "!Error (spany): The range inf to 1 is not one of numbers. The view was not changed."},
     // One below the smallest double reads as 0, as it always did.
     {"domain 1e-400 1", "span((0,1),true)"},
-    {"spanx .5 1", "span((0.5,1),true)"},
+    {"spanx 5. 6", "span((5,6),true)"},
+    {"spanx .5 1", R"~(!Command Info: The command "spanx .5 1" is not properly formatted.)~"},
     {"spany AUTO", "span((-1,-1),false)"},
     {"spanx ,0 1", R"~(!Command Info: The command "spanx ,0 1" is not properly formatted.)~"},
     {"spanx 0 1,", "span((0,1),true)"},
@@ -395,7 +400,12 @@ const Case kCases[] = {
     // A comma may end the phase, as the grammar allows.
     {"unwrap 1.5,C1", "unwrap(1.5,{1,0})"},
     {"unwrap 2pi,C2", "unwrap(6.28318530717958,{1,1})"},
-    {"unwrap .5 C1", "unwrap(0.5,{1,0})"},
+    {"unwrap .5pi C1", "unwrap(1.570796326794895,{1,0})"},
+    {"unwrap -2*pi", "unwrap(-6.28318530717958,{1,ALL})"},
+    {"unwrap 1e999pi", "!Invalid command (unwrap 1e999pi) usage: The rollover size is a number from -1.79769e+308 "
+                       "to 1.79769e+308 or a multiple of pi.\nType \"help unwrap\" for proper syntax."},
+    {"unwrap 5. C1", "unwrap(5,{1,0})"},
+    {"unwrap .5 C1", R"~(!Command Info: The command "unwrap .5 C1" is not properly formatted.)~"},
     // A leading comma is no phase: the line is refused, never read as no
     // phase (which asks for one, and a script would wait for ever).
     {"unwrap ,0.5", R"~(!Command Info: The command "unwrap ,0.5" is not properly formatted.)~"},
@@ -559,6 +569,8 @@ TEST_F(Dispatcher, WhatAReceiverThrowsIsSaidAndTheNextLineRuns)
             throw std::out_of_range("map::at");
         if (t == QLatin1String("alien"))
             throw 42;
+        if (t == QLatin1String("memory"))
+            throw std::bad_alloc();
     });
     const struct {
         const char* line;
@@ -568,6 +580,7 @@ TEST_F(Dispatcher, WhatAReceiverThrowsIsSaidAndTheNextLineRuns)
         {"title bare", "Error: the limits are gone"},
         {"title std", "Error: map::at"},
         {"title alien", "Error: The command failed for a reason it did not name."},
+        {"title memory", "Error: There is not enough memory to carry out the command."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -81,7 +81,8 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"crop 1+2 3+4", cropGrammar, false},
         {"crop 0.5 0.7", cropGrammar, true},
         {"crop 3. 4.e1 +5 -6E-2", cropGrammar, true},
-        {"crop .5 -.25e1", cropGrammar, true},
+        {"crop .5 1", cropGrammar, false},
+        {"crop 1 -.25e1", cropGrammar, false},
         {"crop 1 2, 3 4, C1", cropGrammar, true},
         {"crop 1 , 2", cropGrammar, true},
         // A comma separates arguments: none starts with one.
@@ -129,7 +130,8 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
 
 // The one number of every command and its value: what the element takes
 // reads as Python's float() reads it, past the largest double infinite; no
-// other text is a number.
+// other text is a number (".5" neither: a number has a digit before its
+// point).
 TEST(CurveArgPattern, NumberElementAndItsValue)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -138,11 +140,11 @@ TEST(CurveArgPattern, NumberElementAndItsValue)
         std::optional<double> value;
     } cases[] = {
         {"0.5", 0.5},       {"-2", -2.0},      {"+3", 3.0},         {"5.", 5.0},
-        {".5", 0.5},        {"-.25e1", -2.5},  {"1E3", 1000.0},     {"4.e1", 40.0},
+        {"-2.5e-1", -0.25}, {"-.25e1", std::nullopt},  {"1E3", 1000.0},     {"4.e1", 40.0},
         {"1e309", inf},     {"-1e309", -inf},  {"1e-400", 0.0},     {"4.9e-324", 4.9e-324},
         {"0.1", 0.1},       {"", std::nullopt}, {",0.5", std::nullopt}, {"0.5,", std::nullopt},
         {"5abc", std::nullopt}, {"0x10", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
-        {".", std::nullopt}, {"1e", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+        {".", std::nullopt}, {".5", std::nullopt}, {"1e", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
         {" 1", std::nullopt}, {"1 2", std::nullopt}, {"1,5", std::nullopt}, {"٣", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -152,6 +154,24 @@ TEST(CurveArgPattern, NumberElementAndItsValue)
     EXPECT_EQ(CurveArgPattern::numberValues(QStringLiteral("1, 2 ,3,,4")), (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(CurveArgPattern::numberValues(QStringLiteral("1 C1")), std::nullopt);
     EXPECT_EQ(CurveArgPattern::numberValues(QString()), std::vector<double>{});
+}
+
+// The factor of a multiple of pi as the pi word takes it: its number may
+// start at its point.
+TEST(CurveArgPattern, PiFactor)
+{
+    const struct {
+        const char* text;
+        double factor;
+    } cases[] = {
+        {"pi", 1.0},     {"PI", 1.0},      {"+pi", 1.0},   {"-pi", -1.0},     {"2pi", 2.0},
+        {"2*pi", 2.0},   {".5PI", 0.5},    {"-.5pi", -0.5}, {"3e-2pi", 0.03}, {"-2.*pi", -2.0},
+        {"1e999pi", std::numeric_limits<double>::infinity()}, {"1e-999pi", 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(phaseGrammar().matches(QStringLiteral("phase ") + QString::fromUtf8(c.text))) << c.text;
+        EXPECT_EQ(CurveArgPattern::piFactor(QString::fromUtf8(c.text)), c.factor) << c.text;
+    }
 }
 
 TEST(CurveArgPattern, EmptyGrammarOrTextMatches)

@@ -53,6 +53,8 @@ TEST(MjdToTm, CalendarFields)
         {55000 + 0.4999 * second, true, {2009, 6, 18, 0, 0, 0, 4, 168}},
         {0, false, {1858, 11, 17, 0, 0, 0, 3, 320}},                 // before 1970: no local-time gap
         {-1.5, false, {1858, 11, 15, 12, 0, 0, 1, 318}},
+        {-167601, false, {1400, 1, 1, 0, 0, 0, 3, 0}},               // the first year the date reader reads
+        {2973483.5, false, {9999, 12, 31, 12, 0, 0, 5, 364}},        // its last
     };
     for (const auto& c : cases)
         EXPECT_EQ(fieldsOf(c.mjd, c.round), c.expected) << "mjd " << c.mjd << " round " << c.round;
@@ -90,14 +92,41 @@ TEST(MjdToText, Cases)
         {40587.5 + 0.9996 * second, "Jan  1, 1970\nThu 12:00:01.000"},  // the carry reaches the seconds
         {40587.5 + 0.25 * second, "Jan  1, 1970\nThu 12:00:00.250"},
         {88069 - second, "Dec 31, 2099\nThu 23:59:59.000"},
-        {88069, "Out of bounds"},
-        {40587 - 1e-9, "Out of bounds"},
+        // Every four-digit year has its text, before 1970 and after 2099.
+        {88069, "Jan  1, 2100\nFri 00:00:00.000"},
+        {33282.75, "Jan  1, 1950\nSun 18:00:00.000"},
+        {-167601, "Jan  1, 1400\nWed 00:00:00.000"},
+        {-678575, "Jan  1, 0001\nMon 00:00:00.000"},
+        {2973484 - second, "Dec 31, 9999\nFri 23:59:59.000"},
+        {2973484, "Out of bounds"},
+        {-678575 - 1e-6, "Out of bounds"},
         {std::nan(""), "Out of bounds"},
         {-std::numeric_limits<double>::infinity(), "Out of bounds"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mjdToText(c.mjd), c.text) << c.mjd;
     EXPECT_EQ(mjdToText(60000.123).size(), 29u);
+}
+
+// Every first of a month of every four-digit year, counted day by day from
+// 0001-01-01 (MJD -678575) with the Gregorian leap rule.
+TEST(MjdOfDate, EveryFirstOfAMonthFromYearOneOn)
+{
+    long expected = -678575;
+    int wrong = 0;
+    for (int year = 1; year <= 9999; ++year) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        for (int month = 1; month <= 12; ++month) {
+            wrong += mjdOfDate(year, month, 1) != expected;
+            expected += lengths[month - 1];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(expected, long(kEndTextMjd)); // 10000-01-01
+    EXPECT_EQ(mjdOfDate(1858, 11, 17), 0);
+    EXPECT_EQ(mjdOfDate(1970, 1, 1), long(kLikelyFirstMjd));
+    EXPECT_EQ(mjdOfDate(2100, 1, 1), long(kLikelyEndMjd));
 }
 
 TEST(CurrentMjd, MatchesTheSystemClockToTheMillisecond)

@@ -134,44 +134,30 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
     const auto add = [](double d) { return [d](double v) { return v + d; }; };
     const auto times = [](double f) { return [f](double v) { return v * f; }; };
     // The argument forms of the sweep, after each command word: numbers,
-    // then text that is none (a comma before the number, a number run into
-    // letters, C's hexadecimal, a sign alone), none of which may become 0.
+    // then text that is none (a comma before the number, a point without a
+    // digit before it, a number run into letters, C's hexadecimal, a sign
+    // alone), none of which may become 0.
     constexpr int kForms = 11;
-    const char* const forms[kForms] = {"0.5", "0.5 0.75 0.875", "0.5 C1", "0.5 all", ".5", ",0.5",
-                                       ", 0.5", "5abc", "0x10", "-", "+"};
+    const char* const forms[kForms] = {"0.5", "0.5 0.75 0.875", "0.5 C1", "0.5 all", ",0.5", ", 0.5",
+                                       ".5",  "5abc",           "0x10",   "-",       "+"};
     // The change each form makes; none: the line is refused.
     const struct {
         const char* word;
         Change changes[kForms];
     } cases[] = {
-        {"add",
-         {eachValue({0, 1}, false, add(0.5)), nullptr, eachValue({0}, false, add(0.5)), nullptr,
-          eachValue({0, 1}, false, add(0.5))}},
-        {"subx",
-         {eachValue({0, 1}, true, add(-0.5)), nullptr, eachValue({0}, true, add(-0.5)), nullptr,
-          eachValue({0, 1}, true, add(-0.5))}},
-        {"mul",
-         {eachValue({0, 1}, false, times(0.5)), nullptr, eachValue({0}, false, times(0.5)), nullptr,
-          eachValue({0, 1}, false, times(0.5))}},
-        {"div",
-         {eachValue({0, 1}, false, times(2)), nullptr, eachValue({0}, false, times(2)), nullptr,
-          eachValue({0, 1}, false, times(2))}},
-        {"barfloor",
-         {[](PlotState& s) { s.barFloor = 0.5; }, nullptr, nullptr, nullptr, [](PlotState& s) { s.barFloor = 0.5; }}},
+        {"add", {eachValue({0, 1}, false, add(0.5)), nullptr, eachValue({0}, false, add(0.5)), nullptr}},
+        {"subx", {eachValue({0, 1}, true, add(-0.5)), nullptr, eachValue({0}, true, add(-0.5)), nullptr}},
+        {"mul", {eachValue({0, 1}, false, times(0.5)), nullptr, eachValue({0}, false, times(0.5)), nullptr}},
+        {"div", {eachValue({0, 1}, false, times(2)), nullptr, eachValue({0}, false, times(2)), nullptr}},
+        {"barfloor", {[](PlotState& s) { s.barFloor = 0.5; }, nullptr, nullptr, nullptr}},
         {"crop", {}},
         {"diff", {}},
         {"dmark", {}},
-        {"gran",
-         {[](PlotState& s) { s.xGranularity = 0.5; }, nullptr, nullptr, nullptr,
-          [](PlotState& s) { s.xGranularity = 0.5; }}},
-        {"granh",
-         {[](PlotState& s) { s.yGranularity = 0.5; }, nullptr, nullptr, nullptr,
-          [](PlotState& s) { s.yGranularity = 0.5; }}},
-        {"granv",
-         {[](PlotState& s) { s.xGranularity = 0.5; }, nullptr, nullptr, nullptr,
-          [](PlotState& s) { s.xGranularity = 0.5; }}},
-        {"hmarker", {markersAdded(1), markersAdded(3), nullptr, nullptr, markersAdded(1)}},
-        {"vmarker", {markersAdded(1), markersAdded(3), nullptr, nullptr, markersAdded(1)}},
+        {"gran", {[](PlotState& s) { s.xGranularity = 0.5; }, nullptr, nullptr, nullptr}},
+        {"granh", {[](PlotState& s) { s.yGranularity = 0.5; }, nullptr, nullptr, nullptr}},
+        {"granv", {[](PlotState& s) { s.xGranularity = 0.5; }, nullptr, nullptr, nullptr}},
+        {"hmarker", {markersAdded(1), markersAdded(3), nullptr, nullptr}},
+        {"vmarker", {markersAdded(1), markersAdded(3), nullptr, nullptr}},
         {"linewidth", {}},
         {"link", {}},
         {"norm", {}},
@@ -183,7 +169,7 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
         {"smooth", {}},
         {"spanx", {}},
         {"spany", {}},
-        {"unwrap", {c1Unwrapped(), nullptr, c1Unwrapped(), c1Unwrapped(), c1Unwrapped()}},
+        {"unwrap", {c1Unwrapped(), nullptr, c1Unwrapped(), c1Unwrapped()}},
     };
     for (const auto& c : cases) {
         for (int f = 0; f < kForms; ++f) {

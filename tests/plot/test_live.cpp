@@ -213,6 +213,13 @@ TEST(UnixToMjd, ConvertsWhenEveryValueFits)
     EXPECT_EQ(p->curve(0)->x(1), 40588);
     EXPECT_NEAR(p->curve(1)->x(0), 1.7e9 / 86400 + 40587, 1e-9);
     EXPECT_EQ(p->curve(0)->y(1), 2);
+
+    // Every date a date axis labels: 1950-01-01 and 2100-01-01 too.
+    p->removeAllCurves();
+    p->setCurveData(0, curveOf({{-631152000, 1}, {4102444800, 2}}), false);
+    p->on_convertFromUnixToMJD();
+    EXPECT_EQ(p->curve(0)->x(0), 33282);
+    EXPECT_EQ(p->curve(0)->x(1), 88069);
 }
 
 TEST(UnixToMjd, NothingChangesWhenAValueIsOutOfRange)
@@ -220,7 +227,7 @@ TEST(UnixToMjd, NothingChangesWhenAValueIsOutOfRange)
     auto p = makePlot();
     const CurveData first = curveOf({{0.1, 1}, {3.3, 2}});
     p->setCurveData(0, first, false);
-    p->setCurveData(1, curveOf({{1e10, 3}}), false);
+    p->setCurveData(1, curveOf({{253402300800, 3}}), false); // 10000-01-01
     Reports reports(*p);
     p->on_convertFromUnixToMJD();
     EXPECT_TRUE(reports.has(ZEVOVE::ERROR, "Conversion from Unix timestamp to MJD failed. Values fell out of range."));

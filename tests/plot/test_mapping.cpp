@@ -165,73 +165,10 @@ TEST(TickLabels, DecadeLabels)
     EXPECT_EQ(ticklabels::decadeLabels({-3, -1}, -1), QStringList({"-103", "-102", "-101"}));
 }
 
-TEST(TickLabels, CalendarLabels)
+// The coarser grids of the thinned labels: the next 1-2-5 step, or the next
+// 1-2-5 multiple of a user's step.
+TEST(TickLabels, CoarserSteps)
 {
-    const double noon = 60000.5; // 2023-02-25 12:00 UTC
-    EXPECT_EQ(ticklabels::dateLabel(noon, 1.0, false), "Feb 25, 2023");
-    EXPECT_EQ(ticklabels::dateLabel(noon, 2.0, false), "Feb 25, 2023");
-    const QString fine = ticklabels::dateLabel(noon, 0.2 / 86400, false);
-    EXPECT_TRUE(fine.startsWith("Feb 25, 2023\n")) << fine.toStdString();
-    EXPECT_TRUE(fine.endsWith("12:00:00.000")) << fine.toStdString();
-    EXPECT_EQ(ticklabels::dateLabel(0.25, 0.1, true), " 06:00:00.000");
-    EXPECT_EQ(ticklabels::dateLabel(30000, 1, false), "Out of bounds");
-    EXPECT_EQ(ticklabels::dateLabel(NAN, 1, false), "Out of bounds");
-}
-
-// Ticks a second to a day apart read the time of day over the date, to the
-// minute where the step is whole minutes, else to the second.
-TEST(TickLabels, ClockLabels)
-{
-    const double day = 60000.0; // 2023-02-25 00:00 UTC
-    const struct {
-        double mjd, step;
-        const char* label;
-    } cases[] = {
-        {day + 0.5, 1.0 / 24, "12:00\nFeb 25, 2023"},
-        {day + 0.5, 0.5, "12:00\nFeb 25, 2023"},
-        {day + 13.5 / 24, 15.0 / 1440, "13:30\nFeb 25, 2023"},
-        {day + 1, 6.0 / 24, "00:00\nFeb 26, 2023"},
-        {day + 10.0 / 86400, 5.0 / 86400, "00:00:10\nFeb 25, 2023"},
-        {day + 86.4 / 86400, 86.4 / 86400, "00:01:26\nFeb 25, 2023"}, // 86.4 s, to the second
-        {day - 0.4 / 86400, 1.0 / 86400, "00:00:00\nFeb 25, 2023"}, // rounds into the next day
-        {30000.5, 1.0 / 24, "Out of bounds"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ticklabels::dateLabel(c.mjd, c.step, false), QString::fromLatin1(c.label)) << c.mjd << " " << c.step;
-}
-
-// The steps of a date axis on the clock and the coarser grids of the
-// thinned labels.
-TEST(TickLabels, ClockAndCoarserSteps)
-{
-    const double s = 1.0 / 86400;
-    const struct {
-        double step, clock;
-    } clock[] = {
-        {0.5 * s, 0.5 * s}, // under a second: left to the 1-2-5 rule
-        {1e-5, 1e-5},       // 0.864 s
-        {2e-5, 2 * s},      // 1.728 s
-        {1e-4, 10 * s},     // 8.64 s
-        {2e-4, 15 * s},     // 17.28 s
-        {1e-3, 120 * s},    // 86.4 s: nearer 2 min than 1 min on a log scale
-        {0.002, 120 * s},   // 2.88 min
-        {0.01, 900 * s},    // 14.4 min
-        {0.05, 3600 * s},   // 72 min
-        {0.2, 0.25},        // 4.8 h
-        {0.5, 0.5},         // 12 h
-        {0.6, 0.5},
-        {1.0, 1.0},
-        {2.0, 2.0},
-    };
-    for (const auto& c : clock)
-        EXPECT_NEAR(ticklabels::clockStep(c.step), c.clock, 1e-12) << c.step;
-    // The next coarser clock step, then the 1-2-5 steps of whole days.
-    const double next[][2] = {{s, 2 * s},          {30 * s, 60 * s},   {900 * s, 1800 * s},
-                              {3600 * s, 7200 * s}, {0.25, 0.5},        {0.5, 1.0},
-                              {1.0, 2.0},           {2.0, 5.0}};
-    for (const auto& n : next)
-        EXPECT_NEAR(ticklabels::coarserClockStep(n[0]), n[1], 1e-12) << n[0];
-
     const struct {
         double step, user, coarser;
     } coarser[] = {
@@ -240,25 +177,6 @@ TEST(TickLabels, ClockAndCoarserSteps)
     };
     for (const auto& c : coarser)
         EXPECT_NEAR(ticklabels::coarserStep(c.step, c.user), c.coarser, c.coarser * 1e-12) << c.step << " " << c.user;
-}
-
-TEST(TickLabels, CalendarLabelsIgnoreTheLocalTimeZone)
-{
-    // 2023-03-26 02:30 UTC lies in the hour that central European clocks
-    // skip; the label is the UTC date all the same.
-    const QByteArray old = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    const double mjd = 60029.0 + 2.5 / 24;
-    const QString label = ticklabels::dateLabel(mjd, 1.0 / 24, false);
-    const QString text = ticklabels::dateLabel(mjd, 0.1 / 86400, false);
-    if (old.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", old);
-    tzset();
-    EXPECT_EQ(label, "02:30\nMar 26, 2023");
-    EXPECT_TRUE(text.endsWith("02:30:00.000")) << text.toStdString();
 }
 
 } // namespace

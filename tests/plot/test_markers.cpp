@@ -378,15 +378,17 @@ TEST(MarkerWidgets, PlacedOnTheirDataPositionWithCaptionAndValue)
 
 TEST(MarkerWidgets, DateAxisValueTexts)
 {
-    auto p = plotOf({{29000, 0}, {61000, 10}});
+    auto p = plotOf({{-700000, 0}, {61000, 10}});
     p->setDateTimeAxis(true);
+    addV(*p, -690000); // before year 1
     addV(*p, 30000);
     addV(*p, 60000);
     addH(*p, 5);
     p->refreshPixmap();
     EXPECT_EQ(p->markerWidget(1)->m_valueText, "Out of bounds");
-    EXPECT_EQ(p->markerWidget(2)->m_valueText, "Sat Feb 25 00:00:00 2023");
-    EXPECT_EQ(p->markerWidget(3)->m_valueText, "5");
+    EXPECT_EQ(p->markerWidget(2)->m_valueText, "Mon Jan  6 00:00:00 1941");
+    EXPECT_EQ(p->markerWidget(3)->m_valueText, "Sat Feb 25 00:00:00 2023");
+    EXPECT_EQ(p->markerWidget(4)->m_valueText, "5");
 }
 
 // Drags the line of a marker widget from its middle to a plot position in

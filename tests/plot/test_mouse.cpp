@@ -316,7 +316,8 @@ TEST(Readout, ThreeFormats)
         {&Plotter::toggleMouseXY, 0, "(3.00, 2)"},
         {&Plotter::toggleMouseXY, 0.25, "(3.25, 2)"},
         {&Plotter::toggleMouseDateY, 59997, "(Sat Feb 25 00:00:00 2023 UTC, 2)"},
-        {&Plotter::toggleMouseDateY, 29997, "(Out of bounds UTC, 2)"},
+        {&Plotter::toggleMouseDateY, 29997, "(Mon Jan  6 00:00:00 1941 UTC, 2)"},
+        {&Plotter::toggleMouseDateY, 2973481, "(Out of bounds UTC, 2)"}, // 10000-01-01
         {&Plotter::toggleMouseDateXY, 59997, "(60000.00, 2)\n(Sat Feb 25 00:00:00 2023 UTC, 2)"},
     };
     for (const Case& c : cases) {

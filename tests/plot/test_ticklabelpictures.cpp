@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "core/plotoptions.h"
 #include "plot/ticklabels.h"
@@ -54,6 +56,26 @@ std::function<void(Plotter&)> zoomed(double from, double to)
         p.rescale();
     };
 }
+
+// A date axis over a curve from one MJD to another.
+std::function<void(Plotter&)> dates(double from, double to)
+{
+    return [=](Plotter& p) {
+        CurveData c;
+        for (int i = 0; i <= 200; ++i)
+            c.append(from + (to - from) * i / 200, std::sin(i / 20.0));
+        p.setCurveData(0, c, false);
+        p.setDateTimeAxis(true);
+        p.rescale();
+    };
+}
+
+constexpr double kSecond = 1.0 / 86400;
+// 2026-12-02 12:00 UTC; 1950-01-01, 1985-06-01, 2015-05-31, 1955-12-31,
+// 1400-01-01, 1400-12-31, 9999-07-01 and 9999-12-31.
+constexpr double kDec02Noon = 61376.5;
+constexpr double k1950 = 33282, k1955End = 35472, k1985Jun = 46217, k2015May31 = 57173;
+constexpr double k1400 = -167601, k1400End = -167237, k9999Jul = 2973300, k9999End = 2973483;
 
 void largeValues(Plotter& p)
 {
@@ -170,6 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"ninety seconds", 9, zoomed(kDec01 + 1.5, kDec01 + 1.5 + 90.0 / 86400)},
         LabelCase{"six hours at 16 points", 16, zoomed(kDec01 + 1.1, kDec01 + 1.35), true},
         LabelCase{"two weeks", 9, zoomed(kDec01 - 5, kDec01 + 9)},
+        LabelCase{"two seconds", 9, dates(kDec02Noon - 0.2 * kSecond, kDec02Noon + 1.9 * kSecond)},
+        LabelCase{"two seconds at 40 points", 40, dates(kDec02Noon - 0.2 * kSecond, kDec02Noon + 1.9 * kSecond)},
+        LabelCase{"fifty milliseconds", 9, dates(kDec02Noon + 0.013 * kSecond, kDec02Noon + 0.061 * kSecond)},
+        LabelCase{"thirty years", 9, dates(k1985Jun, k2015May31)},
+        LabelCase{"thirty years at 40 points", 40, dates(k1985Jun, k2015May31)},
+        LabelCase{"1950 to 1955", 9, dates(k1950, k1955End)},
+        LabelCase{"year 1400", 9, dates(k1400, k1400End)},
+        LabelCase{"year 9999", 9, dates(k9999Jul, k9999End)},
+        LabelCase{"years 1 to 9999 at 16 points", 16, dates(-678575, k9999End)},
+        LabelCase{"times of a day", 9, dates(0, 1)},
+        LabelCase{"times of a day at 100 points", 100, dates(0, 1)},
         LabelCase{"log decades at 9 points", 9, logDecades},
         LabelCase{"log decades at 16 points", 16, logDecades},
         LabelCase{"log decades at 40 points", 40, logDecades},
@@ -207,14 +240,110 @@ TEST(DateAxisLabels, ZoomedToHoursAndMinutesReadTheClock)
             EXPECT_TRUE(l.text.contains(QLatin1String("Dec 02, 2026"))) << l.text.toStdString();
         // The ticks fall on the clock: whole minutes, whole multiples of
         // the step.
-        const AxisTicks t = p->labelledTicks(0);
-        const double step = t.step * 86400;
+        const Plotter::XTicks t = p->labelledXTicks();
+        ASSERT_TRUE(t.step.has_value());
+        const double step = t.step->days() * 86400;
         EXPECT_GE(step, z.seconds - 1e-6);
         EXPECT_NEAR(step, std::round(step), 1e-6);
-        for (int i = 0; i <= t.count; ++i) {
-            const double s = (t.value(i) - std::floor(t.value(i))) * 86400;
+        for (double v : t.values) {
+            const double s = (v - std::floor(v)) * 86400;
             EXPECT_NEAR(s / step, std::round(s / step), 1e-6) << s;
         }
+    }
+}
+
+// The date axis as drawn at 1280 x 800: each range's labels read the
+// calendar values Python gives for the range (see test_dateticks.cpp), and
+// its vertical grid lines stand at exactly those values' pixels and nowhere
+// else.
+TEST(DateAxisLabels, GridLinesStandOnTheCalendarValuesTheLabelsRead)
+{
+    const QRgb grid = qRgb(1, 200, 3);
+    const struct {
+        const char* name;
+        double from, to;
+        std::vector<std::pair<double, const char*>> ticks;
+    } cases[] = {
+        {"two seconds",
+         61376.49999768518,
+         61376.50002199074,
+         {{61376.5, "12:00:00.000\nDec 02, 2026"},
+          {61376.500005787035, "12:00:00.500"},
+          {61376.50001157408, "12:00:01.000"},
+          {61376.50001736111, "12:00:01.500"}}},
+        {"fifty milliseconds",
+         61376.50000015046,
+         61376.500000706015,
+         {{61376.500000231485, "12:00:00.020\nDec 02, 2026"},
+          {61376.50000034722, "12:00:00.030"},
+          {61376.50000046296, "12:00:00.040"},
+          {61376.5000005787, "12:00:00.050"},
+          {61376.50000069445, "12:00:00.060"}}},
+        {"times of a day",
+         0,
+         1,
+         {{0, "00:00:00.000"}, {0.25, "06:00:00.000"}, {0.5, "12:00:00.000"}, {0.75, "18:00:00.000"},
+          {1, "24:00:00.000"}}},
+        {"one year",
+         61109,
+         61473,
+         {{61161, "May 2026"}, {61222, "Jul 2026"}, {61284, "Sep 2026"}, {61345, "Nov 2026"}, {61406, "Jan 2027"},
+          {61465, "Mar 2027"}}},
+        {"thirty years",
+         k1985Jun,
+         k2015May31,
+         {{47892, "1990"}, {49718, "1995"}, {51544, "2000"}, {53371, "2005"}, {55197, "2010"}, {57023, "2015"}}},
+        {"1950 to 1955",
+         k1950,
+         k1955End,
+         {{33282, "1950"}, {33647, "1951"}, {34012, "1952"}, {34378, "1953"}, {34743, "1954"}, {35108, "1955"}}},
+        {"year 1400",
+         k1400,
+         k1400End,
+         {{-167601, "Jan 1400"}, {-167542, "Mar 1400"}, {-167481, "May 1400"}, {-167420, "Jul 1400"},
+          {-167358, "Sep 1400"}, {-167297, "Nov 1400"}}},
+        {"year 9999",
+         k9999Jul,
+         k9999End,
+         {{2973300, "Jul 9999"}, {2973331, "Aug 9999"}, {2973362, "Sep 9999"}, {2973392, "Oct 9999"},
+          {2973423, "Nov 9999"}, {2973453, "Dec 9999"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot(1280, 800);
+        PlotProbe::gridColor(p) = QColor(grid);
+        PlotProbe::gridVertical(p) = true;
+        PlotProbe::gridHorizontal(p) = false;
+        // An unseen curve: nothing but the grid crosses the plot area.
+        p->setCurveData(0, curveOf({{c.from, 0}, {c.to, 1}}, false, false), false);
+        p->setDateTimeAxis(true);
+        p->rescale();
+        p->setDomain({c.from, c.to}); // without the margin of a rescale
+        p->refreshPixmap();
+        const QImage img = image(*p);
+        if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
+            img.save(QStringLiteral("%1/dates-%2.png").arg(out, QString::fromLatin1(c.name).replace(' ', '_')));
+        const QRect area = p->plotArea();
+        QStringList drawn, expected;
+        for (const auto& l : p->drawnTickLabels(0))
+            drawn << l.text;
+        std::set<int> expectedColumns;
+        for (const auto& [mjd, text] : c.ticks) {
+            expected << QString::fromLatin1(text);
+            const int x = p->dataToPixel(mjd, 0).x();
+            if (x > area.left() && x < area.right()) // the frame covers the edges
+                expectedColumns.insert(x);
+        }
+        EXPECT_EQ(drawn, expected);
+        std::set<int> gridColumns;
+        const int y = area.center().y();
+        for (int x = area.left() + 1; x < area.right(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (grid & 0xFFFFFF)) {
+                gridColumns.insert(x);
+                EXPECT_GE(countColour(img, QRect(x, area.top() + 1, 1, area.height() - 2), grid), area.height() - 2)
+                    << "a whole grid line at " << x;
+            }
+        EXPECT_EQ(gridColumns, expectedColumns);
     }
 }
 

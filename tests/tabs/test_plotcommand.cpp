@@ -721,6 +721,38 @@ TEST_F(PlotCommand, DateAndTimeDataSetTheDateAxisAndReportBadDates)
     EXPECT_EQ(transcripts[1], QStringLiteral("Total date/time parser warnings: 1"));
 }
 
+// A record of 1950 to 1955 read with its date format: the date axis labels
+// its years, as it does every date the reader makes (years 1400 to 9999).
+// A view a few days past the data may reach the next January 1st (never
+// one of year 10000).
+TEST_F(PlotCommand, DatesBefore1970AndAfter2099ReadOnTheDateAxis)
+{
+    const struct {
+        const char* rows;
+        QStringList years;
+    } cases[] = {
+        {"1950-01-01 1\n1951-07-01 2\n1953-01-01 3\n1955-12-31 4\n", {"1950", "1951", "1952", "1953", "1954", "1955"}},
+        {"1400-01-01 1\n1403-12-31 2\n", {"1400", "1401", "1402", "1403"}},
+        {"9996-01-01 1\n9999-12-31 2\n", {"9996", "9997", "9998", "9999"}},
+    };
+    ctrl->show();
+    QApplication::processEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        write("d.dat", c.rows);
+        run("kro -f %d/d.dat -d 1 -dformat %Y-%m-%d -y 2");
+        ASSERT_TRUE(plot()->switches().dateTimeAxis);
+        plot()->refreshPixmap();
+        QStringList labels;
+        for (const auto& l : plot()->drawnTickLabels(0))
+            labels << l.text;
+        QStringList expected = c.years;
+        if (labels.size() == expected.size() + 1 && expected.last() != QLatin1String("9999"))
+            expected << QString::number(expected.last().toInt() + 1);
+        EXPECT_EQ(labels, expected);
+    }
+}
+
 TEST_F(PlotCommand, BadInputIsReportedAndGoodLinesLoad)
 {
     write("bad.dat", "1 2\nabc def\n3 inf\n4\n5 6\n");
@@ -872,6 +904,30 @@ TEST_F(PlotCommand, FirstDifferenceOptionDifferencesEveryLoadedCurve)
     EXPECT_EQ(ys(p, 0), (std::vector<double>{2, 5}));
     EXPECT_EQ(ys(p, 1), (std::vector<double>{2, 2}));
     EXPECT_TRUE(transcripts.filter("not available").isEmpty());
+}
+
+// A device is no data file: /dev/zero and /dev/urandom would be read for
+// ever. A command whose files are all devices is refused before the plot
+// changes; among other files the device is named and the others load.
+TEST_F(PlotCommand, ADeviceIsNoDataFile)
+{
+    write("small.dat", "5 6\n7 8\n");
+    run("kro -f %d/small.dat -title Kept");
+    ASSERT_EQ(ys(plot(), 0), (V{6, 8}));
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        transcripts.clear();
+        ctrl->on_kroplot(QStringLiteral("kro -f %1 -x 1 -y 2").arg(device));
+        EXPECT_FALSE(ctrl->m_busy) << device;
+        EXPECT_EQ(transcripts,
+                  QStringList{QStringLiteral("Error opening file %1: it is a device, not a file of data").arg(device)});
+        EXPECT_EQ(ys(plot(), 0), (V{6, 8})) << "the plot stays";
+        EXPECT_EQ(plot()->title(), "Kept");
+    }
+    transcripts.clear();
+    run("kro -f /dev/zero %d/small.dat");
+    EXPECT_EQ(transcripts.filter("/dev/zero"), QStringList{"Error opening file /dev/zero: it is a device, not a file of data"});
+    ASSERT_EQ(plot()->curves().size(), 1u);
+    EXPECT_EQ(ys(plot(), plot()->curves().begin()->first), (V{6, 8}));
 }
 
 TEST_F(PlotCommand, ClosingTheTabsWhileALoadRunsStopsIt)
