@@ -7,7 +7,6 @@
 #include "core/statfunctions.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -51,13 +50,15 @@ CurveArgPattern commandGrammar()
     return p;
 }
 
-bool readNumber(const QString& text, double& value)
+// A number as every command reads one; one past the largest double is no
+// value to compute with.
+bool readNumber(QStringView text, double& value)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (ok)
-        value = v;
-    return ok;
+    const std::optional<double> v = CurveArgPattern::numberValue(text);
+    if (!v || !std::isfinite(*v))
+        return false;
+    value = *v;
+    return true;
 }
 
 // A value written into the command text so that it reads back exactly.
@@ -146,17 +147,7 @@ void applyArithmeticToValues(std::vector<double>& values, double value, int oper
     values = arithmeticResult(values, value, operation, axis);
 }
 
-double piMultipleValue(const QString& text)
-{
-    static const QRegularExpression piWord(QStringLiteral("[Pp][Ii]+"));
-    QString rest = text;
-    rest.remove(QLatin1Char('*'));
-    rest.remove(piWord);
-    double factor = 0;
-    if (readNumber(rest, factor))
-        return factor * std::numbers::pi;
-    return rest.startsWith(QLatin1Char('-')) ? -std::numbers::pi : std::numbers::pi;
-}
+double piMultipleValue(const QString& text) { return CurveArgPattern::piFactor(text) * std::numbers::pi; }
 
 QString shortNumber(double value) { return QString::number(value, 'g', 6); }
 
@@ -243,9 +234,10 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
     }
 
     if (!cmd.perCurve) {
+        // The value ends at the first blank or comma, as the grammar reads it.
+        static const QRegularExpression separator(QStringLiteral("[\\s,]"));
         const QString simplified = work.simplified();
-        const qsizetype blank = simplified.indexOf(QLatin1Char(' '));
-        if (!readNumber(blank < 0 ? simplified : simplified.left(blank), cmd.value))
+        if (!readNumber(QStringView(simplified).left(simplified.indexOf(separator)), cmd.value))
             return refuse(tr("Error (arithmetic): No valid value was found for the operation."));
     }
     result.command = std::move(cmd);

@@ -58,6 +58,13 @@ constexpr double kUnwrapPi = 3.14159265358979;
 // A usage message of the console, translatable, with the line for %1.
 QString usage(const char* text, const QString& line) { return CommandEdit::tr(text).arg(line); }
 
+// The word for an automatic setting. bar floor and gran take it in lower
+// case only, as "on" and "off" are taken; spanx and spany in any case.
+bool isAuto(const QString& word, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    return word.compare(QLatin1String("auto"), cs) == 0;
+}
+
 } // namespace
 
 struct CommandEdit::CommandPattern {
@@ -369,11 +376,10 @@ bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch& m)
     // the largest double is an infinite limit.
     std::vector<double> limits;
     for (const QString& part : stripCommandWord(line, m).split(valueSeparators(), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const double v = part.toDouble(&ok);
-        if (!ok && !std::isinf(v))
+        const std::optional<double> v = CurveArgPattern::numberValue(part);
+        if (!v)
             break;
-        limits.push_back(v);
+        limits.push_back(*v);
     }
     limits.resize(limits.size() >= 4 ? 4 : std::min<std::size_t>(limits.size(), 2));
     return prepare(&CommandEdit::crop, limits, ids);
@@ -463,19 +469,13 @@ bool CommandEdit::onNorm(const QString& line, const QRegularExpressionMatch& m)
         return false;
     double lower = -1.0;
     double upper = 1.0;
-    // The grammar separates the two bounds by blanks or a comma. A bound that
-    // does not read as a finite double goes on as what it is, an infinity
-    // (past the largest double) or else no number, for the plot to refuse
-    // with the rest: never the default bound in its place.
-    const QStringList parts = stripCommandWord(line, m).split(valueSeparators(), Qt::SkipEmptyParts);
-    if (parts.size() > 1) {
-        auto bound = [](const QString& text) {
-            bool ok = false;
-            const double v = text.toDouble(&ok);
-            return ok || std::isinf(v) ? v : std::numeric_limits<double>::quiet_NaN();
-        };
-        lower = bound(parts.at(0));
-        upper = bound(parts.at(1));
+    // The first argument is the two bounds when the line gives them (else
+    // the curve ids). A bound past the largest double goes on as the
+    // infinity it is, for the plot to refuse: never the default in its place.
+    if (const std::optional<std::vector<double>> bounds = CurveArgPattern::numberValues(grammar.argument(line, 0));
+        bounds && bounds->size() == 2) {
+        lower = bounds->at(0);
+        upper = bounds->at(1);
     }
     return prepare(&CommandEdit::norm, lower, upper, ids);
 }
@@ -622,22 +622,17 @@ bool CommandEdit::onUnwrap(const QString& line, const QRegularExpressionMatch& m
     if (!rest.isNull()) {
         // The phase ends at the first blank or comma (the grammar's separators).
         const QString token = rest.section(valueSeparators(), 0, 0);
-        bool ok = false;
-        const double value = token.toDouble(&ok);
-        if (ok) {
-            phase = value;
+        if (const std::optional<double> value = CurveArgPattern::numberValue(token)) {
+            phase = *value;
         } else if (token.contains(QLatin1String("pi"), Qt::CaseInsensitive)) {
-            phase = kUnwrapPi;
-            QString factor = token;
-            factor.remove(QLatin1String("pi"), Qt::CaseInsensitive);
-            factor.remove(QLatin1Char('*'));
-            factor = factor.trimmed();
-            const double f = factor.toDouble(&ok);
-            if (ok)
-                phase = f * kUnwrapPi;
-            else if (factor.startsWith(QLatin1Char('-')))
-                phase = -kUnwrapPi;
+            phase = CurveArgPattern::piFactor(token) * kUnwrapPi;
         }
+    }
+    if (!std::isfinite(phase)) {
+        transcript(usage("Invalid command (%1) usage: The rollover size is a number from -1.79769e+308 to "
+                         "1.79769e+308 or a multiple of pi.\nType \"help unwrap\" for proper syntax.",
+                         line));
+        return false;
     }
     return prepare(&CommandEdit::unwrap, phase, ids);
 }
@@ -679,8 +674,18 @@ bool CommandEdit::onBarfloor(const QString& line, const QRegularExpressionMatch&
     }();
     validateCommand(line, grammar);
     const QString value = grammar.argument(line, 0);
-    const double floor = value == QLatin1String("auto") ? DBL_MAX : value.toDouble();
-    return prepare(&CommandEdit::barfloor, floor, value.isNull());
+    if (value.isNull())
+        return prepare(&CommandEdit::barfloor, 0.0, true);
+    // The grammar lets through a number or the word, the word in any case:
+    // "AUTO" is refused, never read as 0.
+    const std::optional<double> floor = isAuto(value) ? DBL_MAX : CurveArgPattern::numberValue(value);
+    if (!floor || !std::isfinite(*floor)) {
+        transcript(usage("Invalid command (%1) usage: A bar floor is a number from -1.79769e+308 to 1.79769e+308, "
+                         "or auto.\nType \"help barfloor\" for proper syntax.",
+                         line));
+        return false;
+    }
+    return prepare(&CommandEdit::barfloor, *floor, false);
 }
 
 bool CommandEdit::onDmark(const QString& line, const QRegularExpressionMatch&)
@@ -725,13 +730,17 @@ bool CommandEdit::onGran(const QString& line, const QRegularExpressionMatch& m)
 
     const QString a0 = grammar.argument(line, 0);
     const QString a1 = grammar.argument(line, 1);
-    const auto value = [](const QString& a) { return a == QLatin1String("auto") ? -1.0 : a.toDouble(); };
+    // The grammar lets through numbers and the word in any case: "AUTO" is
+    // no spacing, refused below.
+    const auto value = [](const QString& a) {
+        return isAuto(a) ? -1.0 : CurveArgPattern::numberValue(a).value_or(std::numeric_limits<double>::quiet_NaN());
+    };
     // A spacing is a finite number, 0 asking for one; automatic spacing is
     // the word "auto", never a negative number.
     for (const QString& a : {a0, a1}) {
-        if (a.isEmpty() || a == QLatin1String("auto"))
+        if (a.isEmpty() || isAuto(a))
             continue;
-        const double v = a.toDouble();
+        const double v = value(a);
         if (!(v >= 0.0) || !std::isfinite(v)) {
             transcript(tr("Invalid command (%1) usage: A granularity is a number from 0 (which asks for it) to %2, "
                           "or auto.\nType \"help gran\" for proper syntax.")
@@ -802,9 +811,21 @@ bool CommandEdit::onGrid(const QString& line, const QRegularExpressionMatch&)
 
 bool CommandEdit::onHmark(const QString& line, const QRegularExpressionMatch& m)
 {
-    if (!checkArguments(line, m, QStringLiteral("hmarker")))
+    return markerCommand(line, m, &CommandEdit::addhmarker, QStringLiteral("hmarker"));
+}
+
+bool CommandEdit::markerCommand(const QString& line, const QRegularExpressionMatch& m,
+                                void (CommandEdit::*signal)(const QString&), const QString& name)
+{
+    static const CurveArgPattern grammar = [] {
+        CurveArgPattern g(true);
+        g.addReals(false, 0);
+        return g;
+    }();
+    if (!checkArguments(line, m, name))
         return false;
-    return prepare(&CommandEdit::addhmarker, stripCommandWord(line, m));
+    validateCommand(line, grammar);
+    return prepare(signal, stripCommandWord(line, m));
 }
 
 bool CommandEdit::onLayout(const QString& line, const QRegularExpressionMatch&)
@@ -913,16 +934,16 @@ bool CommandEdit::onSpan(const QString& line, const QRegularExpressionMatch& m)
         g.addWord(QStringLiteral("auto"), true);
         return g;
     }();
-    static const QRegularExpression separators(QStringLiteral("[ \t,;]"));
     validateCommand(line, grammar);
     const QString word = m.captured(1).toLower();
     const bool xAxis = word == QLatin1String("domain") || word == QLatin1String("spanx");
-    const QStringList parts = stripCommandWord(line, m).split(separators, Qt::SkipEmptyParts);
-    if (parts.size() == 1 && parts.at(0).compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+    const QString range = grammar.argument(line, 0);
+    if (isAuto(range, Qt::CaseInsensitive))
         return prepare(&CommandEdit::span, std::make_pair(-1.0, -1.0), xAxis);
-    if (parts.size() >= 2) {
-        const double a = parts.at(0).toDouble();
-        const double b = parts.at(1).toDouble();
+    if (const std::optional<std::vector<double>> bounds = CurveArgPattern::numberValues(range);
+        bounds && bounds->size() == 2) {
+        const double a = bounds->at(0);
+        const double b = bounds->at(1);
         // A bound past the largest double reads as infinite: a view without
         // end, which no axis can show.
         const SpanFault fault = spanFault(a, b);
@@ -950,15 +971,7 @@ bool CommandEdit::onTitle(const QString& line, const QRegularExpressionMatch& m)
 
 bool CommandEdit::onVmark(const QString& line, const QRegularExpressionMatch& m)
 {
-    static const CurveArgPattern grammar = [] {
-        CurveArgPattern g(true);
-        g.addReals(false, 0);
-        return g;
-    }();
-    if (!checkArguments(line, m, QStringLiteral("vmarker")))
-        return false;
-    validateCommand(line, grammar);
-    return prepare(&CommandEdit::addvmarker, stripCommandWord(line, m));
+    return markerCommand(line, m, &CommandEdit::addvmarker, QStringLiteral("vmarker"));
 }
 
 bool CommandEdit::onXLabel(const QString& line, const QRegularExpressionMatch& m)

@@ -213,6 +213,9 @@ private:
     bool onHelp(const QString&, const QRegularExpressionMatch&);
     bool onHistory(const QString&, const QRegularExpressionMatch&);
     bool onHmark(const QString&, const QRegularExpressionMatch&);
+    // hmark and vmark: one or more numbers, raised as the text after the word.
+    bool markerCommand(const QString& line, const QRegularExpressionMatch& m,
+                       void (CommandEdit::*signal)(const QString&), const QString& name);
     bool onLayout(const QString&, const QRegularExpressionMatch&);
     bool onLegend(const QString&, const QRegularExpressionMatch&);
     bool onLegendPos(const QString&, const QRegularExpressionMatch&);

@@ -157,7 +157,10 @@ Options : xmin xmax - the x range to keep
           all       - every curve
 Example : "crop 10 20" keeps the points with x from 10 to 20 on every curve.
           "crop 0 100 -5 5 C2" keeps the points of curve 2 inside both ranges.
-Notes   : The values may be separated by blanks or commas.)~")},
+          "crop 0 0 -5 5" keeps the points with y from -5 to 5, whatever their x.
+Notes   : The values may be separated by blanks or commas. A crop that would keep no
+          point of any of the curves changes nothing; a curve left without points is
+          removed (and named). "undo" brings the points back.)~")},
         {"Csum", "cumulativesum", QStringLiteral(R"~(Format  : Csum [Cj]
 Purpose : Replaces the y values of the curves by their cumulative sum.
 Options : Cj  - the curves to sum (eg C1 C3); all curves when none are given
@@ -301,10 +304,10 @@ Notes   : The Up and Down keys recall earlier commands. The history is kept betw
         {"Hmarker", "hmark", QStringLiteral(R"~(Format  : Hmarker <value> [value ...]
           Hmark <value> [value ...]
 Purpose : Adds horizontal markers to the current plot at the given y values.
-Options : value - a y value; several values are separated by blanks, commas or semicolons
+Options : value - a y value; several values are separated by blanks or commas
 Example : "hmarker 0" draws a horizontal marker at y = 0.
           "hmark 1.5, 2.5" draws two markers.
-Notes   : Values that are not numbers are skipped. "remove Mn" removes a marker.)~")},
+Notes   : "dmark" measures between two markers; "remove Mn" removes one.)~")},
         {"Layout", "", QStringLiteral(R"~(Format  : Layout [{stacked|quad}]
 Purpose : Arranges the plots of the current tab, or shows the arrangement in use.
 Options : stacked - the plots are stacked one above the other

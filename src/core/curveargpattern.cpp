@@ -10,12 +10,31 @@ namespace {
 constexpr auto kReOptions =
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
 
-// Removes one leading blank or comma, then simplifies the white space again.
-void dropSeparator(QString& rest)
+// Removes the separator after a part of the line (the text is simplified):
+// a blank, and after an argument one comma with the blanks around it.
+void dropSeparator(QString& rest, bool comma)
 {
-    if (!rest.isEmpty() && (rest.at(0).isSpace() || rest.at(0) == QLatin1Char(',')))
-        rest.remove(0, 1);
-    rest = rest.simplified();
+    qsizetype n = 0;
+    if (n < rest.size() && rest.at(n) == QLatin1Char(' '))
+        ++n;
+    if (comma && n < rest.size() && rest.at(n) == QLatin1Char(',')) {
+        ++n;
+        if (n < rest.size() && rest.at(n) == QLatin1Char(' '))
+            ++n;
+    }
+    rest.remove(0, n);
+}
+
+const QRegularExpression& wholeNumber()
+{
+    static const QRegularExpression re(QStringLiteral("\\A(?:%1)\\z").arg(CurveArgPattern::numberElement()));
+    return re;
+}
+
+const QRegularExpression& numberSeparators()
+{
+    static const QRegularExpression re(QStringLiteral("[\\s,]+"));
+    return re;
 }
 
 // The item expression of parseIdList for one set of options, compiled once:
@@ -46,7 +65,7 @@ const QRegularExpression& idItemExpression(int options)
 
 } // namespace
 
-CurveArgPattern::CurveArgPattern(bool withCommandWord)
+CurveArgPattern::CurveArgPattern(bool withCommandWord) : m_commandWord(withCommandWord)
 {
     if (withCommandWord)
         addPattern(commandWordElement());
@@ -72,26 +91,72 @@ QString CurveArgPattern::functionElement(bool optional)
 
 QString CurveArgPattern::integerElement(bool optional)
 {
-    return QStringLiteral("([\\s,]*[\\+-]?\\d+(?=(\\s|$|,)))%1").arg(optional ? QStringLiteral("?") : QString());
+    return QStringLiteral("([\\+-]?\\d+(?=(\\s|$|,)))%1").arg(optional ? QStringLiteral("?") : QString());
 }
 
-QString CurveArgPattern::realElement()
+QString CurveArgPattern::numberWord()
 {
-    return QStringLiteral("((^|\\s|,)([\\+-]?\\d+\\.?(\\d+)?([eE][\\+-]?\\d+)?)(?=(\\s|,|$)))?");
+    // The possessive parts never give back digits, so a long run of them is
+    // read once. ASCII digits only: the conversion reads no others.
+    return QStringLiteral("[\\+-]?[0-9]++(?:\\.[0-9]*+)?+(?:[eE][\\+-]?[0-9]++)?+");
 }
+
+QString CurveArgPattern::numberElement()
+{
+    // A number ends where a blank, a comma or the line does: "0.5" is one
+    // number, never "0." and "5", and "1-2" is none.
+    return numberWord() + QStringLiteral("(?=[\\s,]|$)");
+}
+
+QString CurveArgPattern::realElement() { return QStringLiteral("(%1)?").arg(numberElement()); }
 
 QString CurveArgPattern::realsElement(bool optional, int count)
 {
-    // Each number ends where a blank, a comma or the line does: "0.5" is one
-    // number, never "0." and "5", and "1-2" is none. The possessive parts
-    // never give back digits, so a long run of them is read once.
-    const QString number = QStringLiteral("((\\s|,)*%1(?=(\\s|,|$)))").arg(numberWord());
-    if (count > 0)
-        return QStringLiteral("(%1{%2})%3").arg(number).arg(count).arg(optional ? QStringLiteral("?") : QString());
-    return number + (optional ? QStringLiteral("*") : QStringLiteral("+"));
+    // The first number stands where the element starts; a blank or a comma
+    // (or a run of them) goes before each further one.
+    const QString number = numberElement();
+    const QString further = QStringLiteral("(?:[\\s,]+%1)").arg(number);
+    const QString run = count > 0 ? QStringLiteral("(%1%2{%3})").arg(number, further).arg(count - 1)
+                                  : QStringLiteral("(%1%2*)").arg(number, further);
+    return optional ? run + QLatin1Char('?') : run;
 }
 
-QString CurveArgPattern::numberWord() { return QStringLiteral("[\\+-]?\\d++(\\.\\d*+)?+([eE][\\+-]?\\d++)?+"); }
+std::optional<double> CurveArgPattern::numberValue(QStringView text)
+{
+    if (!wholeNumber().match(text).hasMatch())
+        return std::nullopt;
+    // The text is a number: a conversion that fails has overflowed (giving
+    // an infinity) or underflowed (giving 0).
+    bool ok = false;
+    return text.toDouble(&ok);
+}
+
+std::optional<std::vector<double>> CurveArgPattern::numberValues(QStringView text)
+{
+    std::vector<double> values;
+    for (const QStringView part : text.split(numberSeparators(), Qt::SkipEmptyParts)) {
+        const std::optional<double> v = numberValue(part);
+        if (!v)
+            return std::nullopt;
+        values.push_back(*v);
+    }
+    return values;
+}
+
+double CurveArgPattern::piFactor(QStringView text)
+{
+    static const QRegularExpression piWord(QStringLiteral("[Pp][Ii]+"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    QString factor = text.toString();
+    factor.remove(QLatin1Char('*'));
+    factor.remove(piWord);
+    factor = factor.trimmed();
+    if (!factor.contains(digit))
+        return factor.startsWith(QLatin1Char('-')) ? -1.0 : 1.0;
+    // The word's shape is a number's, which may start at its point: what
+    // does not convert has overflowed (infinite) or underflowed (0).
+    return factor.toDouble();
+}
 
 QString CurveArgPattern::piMultipleWord()
 {
@@ -133,45 +198,58 @@ QStringList CurveArgPattern::patternTexts() const
     return out;
 }
 
+template <typename Part>
+bool CurveArgPattern::walk(const QString& text, Part&& part, QString* rest) const
+{
+    QString& r = *rest;
+    r = text.simplified();
+    int count = -1;
+    for (const Element& e : m_patterns) {
+        const QRegularExpressionMatch m = e.re.match(r);
+        if (!m.hasMatch())
+            return false;
+        if (m.capturedLength(0) == 0)
+            continue;
+        ++count;
+        if (m_maxArguments >= 0 && count > m_maxArguments)
+            return false;
+        if (!part(m.captured(0)))
+            return true;
+        r.remove(0, m.capturedLength(0));
+        // A comma separates two arguments: one right after the command word
+        // (",0.5") separates nothing, and an element must take it itself.
+        dropSeparator(r, count > (m_commandWord ? 0 : -1));
+    }
+    return true;
+}
+
 bool CurveArgPattern::matches(const QString& text) const
 {
     if (m_patterns.isEmpty() || text.isEmpty())
         return true;
-    QString rest = text.simplified();
-    int count = -1;
-    for (const Element& e : m_patterns) {
-        const QRegularExpressionMatch m = e.re.match(rest);
-        if (!m.hasMatch())
-            return false;
-        if (m.capturedLength(0) > 0)
-            ++count;
-        if (m_maxArguments >= 0 && count > m_maxArguments)
-            return false;
-        rest.remove(0, m.capturedLength(0));
-        dropSeparator(rest);
-    }
-    return rest.isEmpty();
+    QString rest;
+    return walk(text, [](const QString&) { return true; }, &rest) && rest.isEmpty();
 }
 
 QString CurveArgPattern::argument(const QString& text, int n) const
 {
     if (m_patterns.isEmpty() || n >= m_patterns.size() || text.isEmpty())
         return QStringLiteral("");
-    QString rest = text.simplified();
     int count = -1;
-    for (const Element& e : m_patterns) {
-        const QRegularExpressionMatch m = e.re.match(rest);
-        if (!m.hasMatch())
-            return QStringLiteral("");
-        if (m.capturedLength(0) > 0) {
-            ++count;
-            if (count > n)
-                return m.captured(0);
-        }
-        rest.remove(0, m.capturedLength(0));
-        dropSeparator(rest);
-    }
-    return QString();
+    QString found;
+    QString rest;
+    const bool matched = walk(
+        text,
+        [&](const QString& part) {
+            if (++count <= n)
+                return true;
+            found = part;
+            return false;
+        },
+        &rest);
+    if (!found.isNull())
+        return found;
+    return matched ? QString() : QStringLiteral("");
 }
 
 void validateCommand(const QString& line, const CurveArgPattern& pattern)

@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 // Options of parseIdList, combined with |.
 enum IDLIST_OPTION : int {
     ID_ALL = 1,            // the word "all" is an item
@@ -47,9 +50,10 @@ public:
     void addFunction(bool optional = false);
     // An optionally signed whole number.
     void addInteger(bool optional = false);
-    // One optional real number.
+    // One optional number (numberElement).
     void addReal();
-    // Exactly count reals (count > 0), or a run of reals of any length.
+    // Exactly count numbers (count > 0), or a run of numbers of any length,
+    // separated by blanks or commas.
     void addReals(bool optional, int count);
     // An optional multiple of pi: pi, -pi, 2pi, 2*pi, .5pi.
     void addPiMultiple();
@@ -57,7 +61,8 @@ public:
     void setMaxArguments(int n) { m_maxArguments = n; }
 
     // True when the elements, in order, consume the whole line (white space
-    // simplified; one blank or comma between parts). An empty grammar and an
+    // simplified; one blank or comma between parts, the comma only after an
+    // argument: the arguments never start with one). An empty grammar and an
     // empty text always match.
     bool matches(const QString& text) const;
     // Argument n: with a command word first, argument 0 is the first
@@ -77,18 +82,41 @@ public:
     static QString integerElement(bool optional);
     static QString realElement();
     static QString realsElement(bool optional, int count);
-    // One number of a command line as the reals element reads it, without
-    // what separates it: "-2", "1.5", "3e-4", never ".5", "1e" or "inf".
-    static QString numberWord();
     static QString piMultipleWord();
+
+    // One number of a command line without what separates it: an optionally
+    // signed decimal with digits before its point and an optional exponent
+    // ("-2", "1.5", "5.", "3e-4"), never ".5", "1e" or "inf".
+    static QString numberWord();
+    // The one number of every command: a numberWord ending at a blank, a
+    // comma or the end of the text. No other text ("5abc", "0x10", "-",
+    // ",0.5", "inf") is a number.
+    static QString numberElement();
+    // The value of a text that is one such number, or none: a number past
+    // the largest double is infinite, one below the smallest is 0 (as it
+    // rounds).
+    static std::optional<double> numberValue(QStringView text);
+    // The values of a run of such numbers separated by blanks or commas (the
+    // text of an addReals element), or none when a part is no number.
+    static std::optional<std::vector<double>> numberValues(QStringView text);
+    // The factor of a multiple of pi that piMultipleWord took: "pi" 1, "-pi"
+    // -1, "2*pi" 2, ".5pi" 0.5; past the largest double infinite.
+    static double piFactor(QStringView text);
 
 private:
     struct Element {
         QString text; // "(^...)"
         QRegularExpression re;
     };
+    // Feeds each non-empty part the elements take, in order, to part (the
+    // command word too) until part returns false; false when an element
+    // does not match or the parts are too many.
+    template <typename Part>
+    bool walk(const QString& text, Part&& part, QString* rest) const;
+
     QList<Element> m_patterns;
     int m_maxArguments = -1;
+    bool m_commandWord = false;
 };
 
 // Throws kroexception "Command Info: The command \"<line>\" is not properly

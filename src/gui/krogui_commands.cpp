@@ -2,6 +2,7 @@
 #include "gui/krogui.h"
 
 #include "command/commandedit.h"
+#include "core/curveargpattern.h"
 #include "core/specialsymbols.h"
 #include "core/statfunctions.h"
 #include "platform/embeddedimages.h"
@@ -11,24 +12,24 @@
 #include "tabs/plotterctrl.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMenu>
-#include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 void KROGui::addMarkers(const QString& values, bool vertical)
 {
-    static const QRegularExpression separators(QStringLiteral("[, ;]"));
+    // The console has checked the text: numbers separated by blanks or
+    // commas. A number past the largest double is still one: the plot says
+    // it is out of bounds, as it does for one just inside.
+    const std::optional<std::vector<double>> positions = CurveArgPattern::numberValues(values);
+    if (!positions) {
+        say(tr("Marker error: \"%1\" is not a list of numbers. No marker was added.").arg(values));
+        return;
+    }
     const std::vector<Plotter*> plots = targetPlotters();
-    for (const QString& piece : values.split(separators, Qt::SkipEmptyParts)) {
-        bool ok = false;
-        double v = QLocale::c().toDouble(piece, &ok);
-        // A number past the largest double is still one: the plot says it
-        // is out of bounds, as it does for one just inside.
-        if (!ok && !std::isinf(v))
-            continue;
+    for (double v : *positions) {
         for (Plotter* p : plots) {
             if (vertical)
                 p->addVMarker(&v, false);

@@ -573,10 +573,13 @@ public:
 
     // --- crop and erase (plotter_crop.cpp) ---
     // Keeps, in the listed curves, the points inside the limits (x low, x
-    // high[, y low, y high]); every pair is put in order first.
+    // high[, y low, y high]); every pair is put in order first. A pair of
+    // no span is refused (equal x limits before y limits crop by y alone).
     Q_INVOKABLE void crop(const std::vector<double>& limits, const std::vector<int>& ids);
     // Keeps the points inside the rectangle (corner 1 top-left, corner 2
-    // bottom-right, data values) in the listed curves.
+    // bottom-right, data values) in the listed curves. One that would keep
+    // no point of any of them changes nothing and says so; curves it
+    // empties are removed and named.
     void cropToRect(const QPointF& topLeft, const QPointF& bottomRight, const std::vector<int>& ids);
     // Removes the points inside the rectangle from every curve.
     void erasePointsInRect(const QPointF& topLeft, const QPointF& bottomRight);
@@ -765,7 +768,8 @@ public Q_SLOTS:
     void addMarkerDiff(int first = 0, int second = 0, bool redraw = true);
     // Asks which markers to remove and emits the command.
     void removeMarkers();
-    // Marker numbers; a first number 0 removes every marker.
+    // Marker numbers; a first number 0 removes every marker. Numbers of no
+    // marker are said (also on a plot without markers).
     void removeMarkers(const IdArray& numbers);
 
     // --- mouse tools (plotter_mouse.cpp) ---

@@ -4,10 +4,41 @@
 // removed; the automatic undo copy is taken before the first change.
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
+
+#include <QStringList>
 
 #include "analysis/cropping.h"
 #include "core/exceptions.h"
 #include "plot/plotter.h"
+
+namespace {
+
+// The limits of a crop rectangle as a message names them: the axes it
+// limits ("x from 1 to 2 and y from 3 to 4").
+QString limitsText(const cropping::Rect& r)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    QStringList parts;
+    if (!(r.left == -inf && r.right == inf))
+        parts << Plotter::tr("x from %1 to %2").arg(r.left).arg(r.right);
+    if (!(r.bottom == -inf && r.top == inf))
+        parts << Plotter::tr("y from %1 to %2").arg(r.bottom).arg(r.top);
+    return parts.isEmpty() ? Plotter::tr("the limits") : parts.join(Plotter::tr(" and "));
+}
+
+// "C2", "C2 and C3", "C1, C2 and C3".
+QString curveNames(const std::vector<int>& ids)
+{
+    QStringList names;
+    for (int id : ids)
+        names << QStringLiteral("C%1").arg(id + 1);
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : Plotter::tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
+}
+
+} // namespace
 
 void Plotter::crop(const std::vector<double>& limits, const std::vector<int>& ids)
 {
@@ -15,50 +46,73 @@ void Plotter::crop(const std::vector<double>& limits, const std::vector<int>& id
         throw kroexception("Error: Crop limits vector size is not 2 or 4.");
     // Limits given high before low are taken in order. An axis without
     // limits keeps every value, infinite ones and NaN too: x limits alone
-    // keep each point inside them whatever its y.
+    // keep each point inside them whatever its y, and two equal x limits
+    // before y limits crop by y alone.
     constexpr double inf = std::numeric_limits<double>::infinity();
+    const auto noSpan = [this](double low, double high) {
+        // Two equal limits (two infinite ones too) keep no span.
+        Q_EMIT transcript(tr("Error (crop): The limits %1 and %2 hold no span between them. No curve was changed.")
+                              .arg(low)
+                              .arg(high));
+    };
     const double a = std::min(limits[0], limits[1]);
     const double b = std::max(limits[0], limits[1]);
     double xLow = a, xHigh = b, yLow = -inf, yHigh = inf;
-    if (limits.size() == 2) {
-        if (a == b) {
-            // Two equal limits (two infinite ones too) keep no span of x.
-            Q_EMIT transcript(tr("Error (crop): The limits %1 and %2 hold no span between them. No curve was changed.")
-                                  .arg(limits[0])
-                                  .arg(limits[1]));
+    if (limits.size() == 4) {
+        if (limits[2] == limits[3]) {
+            noSpan(limits[2], limits[3]);
             return;
         }
-    } else {
-        const double c = std::min(limits[2], limits[3]);
-        const double d = std::max(limits[2], limits[3]);
+        yLow = std::min(limits[2], limits[3]);
+        yHigh = std::max(limits[2], limits[3]);
         if (a == b) {
             xLow = -inf;
             xHigh = inf;
-            yLow = c;
-            yHigh = d;
-        } else if (c != d) {
-            yLow = c;
-            yHigh = d;
         }
+    } else if (a == b) {
+        noSpan(limits[0], limits[1]);
+        return;
     }
     cropToRect(QPointF(xLow, yHigh), QPointF(xHigh, yLow), ids);
 }
 
 void Plotter::cropToRect(const QPointF& topLeft, const QPointF& bottomRight, const std::vector<int>& ids)
 {
-    if (!ids.empty())
-        cache(0);
     const cropping::Rect r{topLeft.x(), bottomRight.x(), bottomRight.y(), topLeft.y()};
+    // Every listed curve is cropped before any changes: a crop that keeps
+    // no point of any of them changes nothing. The kept points go straight
+    // into new values; the old ones stay with the undo copy.
+    std::vector<std::pair<int, std::vector<double>>> kept;
+    bool keepsAny = false;
     for (int id : resolveCurveIdVector(ids)) {
         if (!curveExists(id))
             continue;
-        // The kept points go straight into new values: the old ones stay
-        // with the undo copy.
-        CurveValues& v = m_curves[id].values;
-        v = CurveValues(cropping::keepInside(v, r));
-        if (v.empty())
-            removeCurve(id);
+        kept.emplace_back(id, cropping::keepInside(m_curves[id].values, r));
+        keepsAny = keepsAny || !kept.back().second.empty();
     }
+    if (kept.empty())
+        return;
+    if (!keepsAny) {
+        Q_EMIT transcript(tr("Error (crop): No point lies within %1; no curve was changed.").arg(limitsText(r)));
+        return;
+    }
+    if (!ids.empty())
+        cache(0);
+    std::vector<int> removed;
+    for (auto& [id, points] : kept) {
+        if (points.empty()) {
+            removeCurve(id);
+            removed.push_back(id);
+        } else {
+            m_curves[id].values = CurveValues(std::move(points));
+        }
+    }
+    // Curves gone are said, whatever the verbose mode: undo brings them back.
+    if (!removed.empty())
+        Q_EMIT transcript(
+            (removed.size() == 1 ? tr("Warning (crop): %1 was removed: none of its points lies within\n%2.")
+                                 : tr("Warning (crop): %1 were removed: none of their points lies within\n%2."))
+                .arg(curveNames(removed), limitsText(r)));
     if (m_viewIndex == 0)
         rescale();
     else

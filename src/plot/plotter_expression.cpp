@@ -12,6 +12,7 @@
 
 #include "analysis/expressionprep.h"
 #include "core/expressionthread.h"
+#include "core/messages.h"
 #include "platform/inputdialog.h"
 #include "plot/plotter.h"
 
@@ -132,11 +133,12 @@ void Plotter::expressionFinished(ExpressionThread* worker)
             Q_EMIT transcript(
                 checkYourExpression(tr("Warning: Uh oh... the expression returned all 0s."), worker->title()));
         } else {
+            // Points a user had are gone: said whatever the verbose mode.
             if (worker->errorCount() != 0)
-                Q_EMIT verbose(ZEVOVE::WARNING,
-                               tr("Warning: A total of %1 points resulted in an undefined value.\nThis is typically "
-                                  "due to divide-by-0 situations. These points have been removed.")
-                                   .arg(worker->errorCount()));
+                Q_EMIT transcript(tr("Warning: A total of %1 resulted in an undefined value.\nThis is typically "
+                                     "due to divide-by-0 situations or to values outside a function's domain.\n"
+                                     "These points have been removed.")
+                                      .arg(kro::counted(worker->errorCount(), "point", "points")));
             // The undo copy holds the curves as they were just before the
             // new one arrives.
             cache(0);

@@ -238,9 +238,18 @@ void Plotter::removeMarkers()
 
 void Plotter::removeMarkers(const IdArray& numbers)
 {
-    if (m_markers.empty())
-        return;
     const std::vector<int> list = numbers.ids();
+    const auto noSuchMarker = [this](int number) {
+        Q_EMIT transcript(tr("Warning: Could not remove marker M%1. It does not exist.").arg(number));
+    };
+    if (m_markers.empty()) {
+        // A command naming markers on a plot without any is a slip to say.
+        if (!list.empty() && list.front() == 0)
+            Q_EMIT transcript(tr("Warning: Could not remove the markers. The plot holds none."));
+        else
+            std::for_each(list.rbegin(), list.rend(), noSuchMarker);
+        return;
+    }
     if (!list.empty() && list.front() == 0) {
         m_markers.clear();
         m_markerDiffs.clear();
@@ -252,7 +261,7 @@ void Plotter::removeMarkers(const IdArray& numbers)
             // A marker exists by its record: one added without a redraw has
             // no widget yet and is removed all the same.
             if (m_markers.find(number) == m_markers.end()) {
-                Q_EMIT transcript(tr("Warning: Could not remove marker M%1. It does not exist.").arg(number));
+                noSuchMarker(number);
                 continue;
             }
             Q_EMIT verbose(ZEVOVE::INFO, tr("Marker M%1 was removed.").arg(number));

@@ -49,8 +49,24 @@ const Case kCases[] = {
     {"barfloor", "barfloor(0,true)"},
     {"barfloor auto", "barfloor(1.7976931348623157e+308,false)"},
     {"barfloor 2.5", "barfloor(2.5,false)"},
-    {"barfloor AUTO", "barfloor(0,false)"},
+    {"barfloor -1e3", "barfloor(-1000,false)"},
+    {"barfloor 5.", "barfloor(5,false)"},
+    {"barfloor 0.5,", "barfloor(0.5,false)"},
     {"barfloor x", R"~(!Command Info: The command "barfloor x" is not properly formatted.)~"},
+    // No text that is not a number or the word becomes 0: the word is
+    // written in lower case as "on" and "off" are, and a comma separates
+    // arguments, so none starts with one.
+    {"barfloor AUTO", "!Invalid command (barfloor AUTO) usage: A bar floor is a number from -1.79769e+308 to "
+                      "1.79769e+308, or auto.\nType \"help barfloor\" for proper syntax."},
+    {"barfloor 1e309", "!Invalid command (barfloor 1e309) usage: A bar floor is a number from -1.79769e+308 to "
+                       "1.79769e+308, or auto.\nType \"help barfloor\" for proper syntax."},
+    {"barfloor ,0.5", R"~(!Command Info: The command "barfloor ,0.5" is not properly formatted.)~"},
+    {"barfloor , 0.5", R"~(!Command Info: The command "barfloor , 0.5" is not properly formatted.)~"},
+    {"barfloor 5abc", R"~(!Command Info: The command "barfloor 5abc" is not properly formatted.)~"},
+    // A number has a digit before its point, as everywhere else.
+    {"barfloor .5", R"~(!Command Info: The command "barfloor .5" is not properly formatted.)~"},
+    {"barfloor 0x10", R"~(!Command Info: The command "barfloor 0x10" is not properly formatted.)~"},
+    {"barfloor -", R"~(!Command Info: The command "barfloor -" is not properly formatted.)~"},
     {"barf 2", "!Command not found."},
     // 4, 5 cache and retrieve
     {"cache", "cache(1)"},
@@ -172,6 +188,12 @@ const Case kCases[] = {
     {"grany", "gran(0,0,20)"},
     {"granv 1 2", R"~(!Command Info: The command "granv 1 2" is not properly formatted.)~"},
     {"granh 0.25", "gran(0,0.25,12)"},
+    {"gran 0.5,0.75", "gran(0.5,0.75,9)"},
+    {"gran ,0.5", R"~(!Command Info: The command "gran ,0.5" is not properly formatted.)~"},
+    {"granv ,0.5", R"~(!Command Info: The command "granv ,0.5" is not properly formatted.)~"},
+    {"gran +", R"~(!Command Info: The command "gran +" is not properly formatted.)~"},
+    {"gran AUTO", "!Invalid command (gran AUTO) usage: A granularity is a number from 0 (which asks for it) to "
+                  "1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
     // Automatic spacing is the word, and a spacing is finite.
     {"granh -1", "!Invalid command (granh -1) usage: A granularity is a number from 0 (which asks for it) to "
                  "1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
@@ -192,9 +214,19 @@ const Case kCases[] = {
     {"help add C1", "!No help available - command is invalid."},
     // 26 history (its lists are tested with the history)
     {"history foo", R"~(!Command Info: The command "history foo" is not properly formatted.)~"},
-    // 27 hmark passes its text unchecked
-    {"hmark abc", R"~(addhmarker("abc"))~"},
-    {"hmarker 1.5, 2;3", R"~(addhmarker("1.5, 2;3"))~"},
+    // 27 hmark: numbers, as vmark takes them
+    {"hmark 1.5, 2.5", R"~(addhmarker("1.5, 2.5"))~"},
+    {"hmarker -1e3 5. 2", R"~(addhmarker("-1e3 5. 2"))~"},
+    {"hmark .5", R"~(!Command Info: The command "hmark .5" is not properly formatted.)~"},
+    {"hmark abc", R"~(!Command Info: The command "hmark abc" is not properly formatted.)~"},
+    {"hmarker 1.5, 2;3", R"~(!Command Info: The command "hmarker 1.5, 2;3" is not properly formatted.)~"},
+    {"hmark 5abc", R"~(!Command Info: The command "hmark 5abc" is not properly formatted.)~"},
+    {"hmark 0x10", R"~(!Command Info: The command "hmark 0x10" is not properly formatted.)~"},
+    {"hmark -", R"~(!Command Info: The command "hmark -" is not properly formatted.)~"},
+    {"hmark +", R"~(!Command Info: The command "hmark +" is not properly formatted.)~"},
+    {"hmark 0.5 C1", R"~(!Command Info: The command "hmark 0.5 C1" is not properly formatted.)~"},
+    {"hmark 0.5 all", R"~(!Command Info: The command "hmark 0.5 all" is not properly formatted.)~"},
+    {"hmark ,0.5", R"~(!Command Info: The command "hmark ,0.5" is not properly formatted.)~"},
     {"hmark", R"~(!Invalid command usage (hmark): Missing parameters. Type "help hmarker" for proper syntax.)~"},
     // 28 layout
     {"layout", "layout(null)"},
@@ -229,6 +261,7 @@ const Case kCases[] = {
     {"linew 2147483647", "!Invalid command (linew 2147483647) usage: Linewidth must be followed by a valid integer\n"
                          "between 0 and 80 inclusive. Type \"help linewidth\" for proper syntax."},
     {"linew x", R"~(!Command Info: The command "linew x" is not properly formatted.)~"},
+    {"linew ,5", R"~(!Command Info: The command "linew ,5" is not properly formatted.)~"},
     // 33 link
     {"link 192.168.0.10 5025 Counter", R"~(link("192.168.0.10",5025,"Counter"))~"},
     {"link 10.0.0.1 23 Frequency Counter", R"~(link("10.0.0.1",23,"Frequency Counter"))~"},
@@ -269,7 +302,10 @@ const Case kCases[] = {
     // (the plot refuses it), never as the default bound.
     {"norm 0 1e309", "norm(0,inf,{1,ALL})"},
     {"norm -1e309 1e309", "norm(-inf,inf,{1,ALL})"},
-    {"norm 0 1e-400", "norm(0,nan,{1,ALL})"},
+    // One below the smallest double reads as 0, as it rounds.
+    {"norm 0 1e-400", "norm(0,0,{1,ALL})"},
+    {"norm ,0 10", R"~(!Command Info: The command "norm ,0 10" is not properly formatted.)~"},
+    {"norm 0 10 C1,C2", "norm(0,10,{2,0,1})"},
     {"norm 0 inf", R"~(!Command Info: The command "norm 0 inf" is not properly formatted.)~"},
     // 41 pntrad
     {"pntrad 100", "pntrad(100)"},
@@ -278,6 +314,7 @@ const Case kCases[] = {
                  "between 1 and 100 inclusive. Type \"help pntrad\" for proper syntax."},
     {"pntrad 101", "!Invalid command (pntrad 101) usage: Pntrad must be followed by a valid integer\n"
                    "between 1 and 100 inclusive. Type \"help pntrad\" for proper syntax."},
+    {"pntrad ,5", R"~(!Command Info: The command "pntrad ,5" is not properly formatted.)~"},
     // 42 pnts
     {"pnts on", "pnts({1,ALL},1)"},
     {"points off C1", "pnts({1,0},2)"},
@@ -339,6 +376,11 @@ const Case kCases[] = {
     {"spany 1e309 1", "!Error (spany): The range inf to 1 is not one of numbers. The view was not changed."},
     // One below the smallest double reads as 0, as it always did.
     {"domain 1e-400 1", "span((0,1),true)"},
+    {"spanx 5. 6", "span((5,6),true)"},
+    {"spanx .5 1", R"~(!Command Info: The command "spanx .5 1" is not properly formatted.)~"},
+    {"spany AUTO", "span((-1,-1),false)"},
+    {"spanx ,0 1", R"~(!Command Info: The command "spanx ,0 1" is not properly formatted.)~"},
+    {"spanx 0 1,", "span((0,1),true)"},
     // 54, 55 stats, tablabel
     {"stats", "stats()"},
     {"tablbl Thermal", R"~(tablabel("Thermal"))~"},
@@ -358,6 +400,19 @@ const Case kCases[] = {
     // A comma may end the phase, as the grammar allows.
     {"unwrap 1.5,C1", "unwrap(1.5,{1,0})"},
     {"unwrap 2pi,C2", "unwrap(6.28318530717958,{1,1})"},
+    {"unwrap .5pi C1", "unwrap(1.570796326794895,{1,0})"},
+    {"unwrap -2*pi", "unwrap(-6.28318530717958,{1,ALL})"},
+    {"unwrap 1e999pi", "!Invalid command (unwrap 1e999pi) usage: The rollover size is a number from -1.79769e+308 "
+                       "to 1.79769e+308 or a multiple of pi.\nType \"help unwrap\" for proper syntax."},
+    {"unwrap 5. C1", "unwrap(5,{1,0})"},
+    {"unwrap .5 C1", R"~(!Command Info: The command "unwrap .5 C1" is not properly formatted.)~"},
+    // A leading comma is no phase: the line is refused, never read as no
+    // phase (which asks for one, and a script would wait for ever).
+    {"unwrap ,0.5", R"~(!Command Info: The command "unwrap ,0.5" is not properly formatted.)~"},
+    {"unwrap ,0.5 C1", R"~(!Command Info: The command "unwrap ,0.5 C1" is not properly formatted.)~"},
+    {"unwrap 5abc", R"~(!Command Info: The command "unwrap 5abc" is not properly formatted.)~"},
+    {"unwrap 1e309", "!Invalid command (unwrap 1e309) usage: The rollover size is a number from -1.79769e+308 to "
+                     "1.79769e+308 or a multiple of pi.\nType \"help unwrap\" for proper syntax."},
     // 59 usingtab
     {"using Thermal", R"~(usingtab("Thermal"))~"},
     {"usingtab", R"~(!Invalid command usage (usingtab): Missing parameters. Type "help usingtab" for proper syntax.)~"},
@@ -365,6 +420,7 @@ const Case kCases[] = {
     {"mark 1.5, 2.5", R"~(addvmarker("1.5, 2.5"))~"},
     {"vmarker 10", R"~(addvmarker("10"))~"},
     {"mark abc", R"~(!Command Info: The command "mark abc" is not properly formatted.)~"},
+    {"vmark ,0.5", R"~(!Command Info: The command "vmark ,0.5" is not properly formatted.)~"},
     {"vmarker", R"~(!Invalid command usage (vmarker): Missing parameters. Type "help vmarker" for proper syntax.)~"},
     // 61 verbose
     {"v", "verbosestate(8)"},
@@ -452,6 +508,10 @@ TEST_F(Dispatcher, NumbersOfManyDigitsAreReadAtOnce)
         {"spanx 0 " + digits100000,
          "!Error (spanx): The range 0 to inf is not one of numbers. The view was not changed."},
         {"mark " + digits100000, "addvmarker(\"" + digits100000 + "\")"},
+        {"hmark 1 " + digits100000, "addhmarker(\"1 " + digits100000 + "\")"},
+        {"barfloor " + digits100000,
+         "!Invalid command (barfloor " + digits100000 + ") usage: A bar floor is a number from -1.79769e+308 to "
+         "1.79769e+308, or auto.\nType \"help barfloor\" for proper syntax."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.left(40).toStdString());

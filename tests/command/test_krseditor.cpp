@@ -1011,6 +1011,9 @@ TEST_F(ScriptEditor, APasteThatWouldMakeALineTooLongIsRefusedWithItsReason)
         // Every break the editor makes a new line of ends one here.
         {"CR LF, CR, LF and paragraph breaks", "", 0, 0, "a\r\n" + x + "\r" + x + "\n" + x + QChar(0x2029) + "b",
          "a\n" + x + "\n" + x + "\n" + x + "\nb", 0, 0},
+        // A refusal names the line the editor would make: CR LF ends one.
+        {"lines ended by CR LF", "title a\n", 8, 8, "b\r\nc\r\n\r\n" + x + "x\r\nd", QString(), 5, limit + 1},
+        {"lines ended by CR LF, CR and LF", "", 0, 0, "b\r\nc\rd\n" + x + "x", QString(), 4, limit + 1},
         {"a line of ten megabytes", "title a\n", 8, 8, QString(10 << 20, QLatin1Char('y')), QString(), 2, 10 << 20},
     };
     const EditWay ways[] = {byAction("editPaste"), byKey("Ctrl+V", Qt::Key_V)};
@@ -1119,6 +1122,19 @@ TEST_F(ScriptEditor, AScriptShownAgainFollowsItsFileOnDisk)
              QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
              ASSERT_EQ(e.tabWidget()->currentIndex(), 0);
          }},
+        // The window stays shown: another window takes the keyboard while
+        // the file changes, then the editor's window is activated again.
+        {"the window activated again",
+         [](KRSEditor& e, const std::function<void()>& change) {
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+             ASSERT_FALSE(e.isActiveWindow());
+             change();
+             e.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+         }},
     };
     for (const auto& sh : showings)
         for (const auto& c : cases) {
@@ -1187,6 +1203,77 @@ TEST_F(ScriptEditor, AScriptShownAgainFollowsItsFileOnDisk)
             for (int i = 0; i < e->tabWidget()->count(); ++i)
                 if (e->isModified(e->edit(i)))
                     (*prompts)->answerMessage(QMessageBox::No);
+            e.reset();
+            prompts.reset();
+        }
+}
+
+// A Reload takes the file's bytes as what the disk holds, whatever their
+// line ends or character set: the editor goes on following the file (shown
+// again, nothing more happens; a later change is read again) and a Save of
+// the tab asks nothing.
+TEST_F(ScriptEditor, AReloadFollowsTheFileWhateverItsLineEndsOrCharacterSet)
+{
+    const struct {
+        const char* what;
+        QByteArray theirs; // what another program writes
+        QString shown;     // what the tab then shows
+    } files[] = {
+        {"CR LF", "title theirs\r\nrescale\r\n", QStringLiteral("title theirs\nrescale\n")},
+        {"Latin-1", "title caf\xe9\n", QStringLiteral("title caf\u00e9\n")},
+        {"UTF-8 and LF", "title caf\xc3\xa9\n", QStringLiteral("title caf\u00e9\n")},
+    };
+    const struct {
+        const char* how;
+        bool edited; // the tab has edits: a Save asks, answered Reload
+    } reloads[] = {{"shown again", false}, {"a Save answered Reload", true}};
+    for (const auto& f : files)
+        for (const auto& r : reloads) {
+            SCOPED_TRACE(std::string(f.what) + ", " + r.how);
+            QString shown = f.shown;
+            const QString path = kro::test::writeFile(file("r.krs"), "title original\n");
+            auto prompts = std::make_unique<kro::test::ScriptedPrompts>();
+            auto e = std::make_unique<KRSEditor>(path);
+            KRSEdit* tab = e->currentEdit();
+            showActive(*e);
+            if (r.edited) {
+                type(*e, QStringLiteral("title mine\n"));
+                kro::test::writeFile(path, f.theirs);
+                (*prompts)->answerDialog(answerDiskChange(QStringLiteral("Reload"), path, f.theirs));
+                e->action(QStringLiteral("&Save"))->trigger();
+            } else {
+                e->hide();
+                kro::test::writeFile(path, f.theirs);
+                showActive(*e);
+            }
+            ASSERT_EQ(tab->toPlainText(), shown);
+            ASSERT_FALSE(e->isModified(tab));
+            EXPECT_EQ((*prompts)->pending(), 0);
+
+            // Shown again: the file is as the tab read it.
+            e->statusBar()->clearMessage();
+            e->hide();
+            showActive(*e);
+            EXPECT_EQ(tab->toPlainText(), shown);
+            EXPECT_TRUE(e->statusBar()->currentMessage().isEmpty())
+                << e->statusBar()->currentMessage().toStdString();
+
+            // A later change on disk is still followed, and the tab then
+            // holds the file as it is.
+            e->hide();
+            kro::test::writeFile(path, f.theirs + "rescale\n");
+            showActive(*e);
+            EXPECT_EQ(tab->toPlainText(), shown + "rescale\n");
+            EXPECT_FALSE(e->isModified(tab));
+            shown += "rescale\n";
+
+            // A Save of an edit asks nothing and writes the tab.
+            type(*e, QStringLiteral("title next\n"));
+            e->action(QStringLiteral("&Save"))->trigger();
+            EXPECT_EQ(kro::test::readFile(path), (shown + "title next\n").toUtf8());
+            EXPECT_FALSE(e->isModified(tab));
+            EXPECT_EQ((*prompts)->asked().size(), r.edited ? 1u : 0u);
+            EXPECT_EQ((*prompts)->pending(), 0);
             e.reset();
             prompts.reset();
         }

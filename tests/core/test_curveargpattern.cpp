@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <vector>
+
 namespace {
 
 CurveArgPattern cropGrammar()
@@ -24,6 +28,24 @@ CurveArgPattern phaseGrammar()
     p.addPiMultiple();
     p.addCurveIds();
     p.addWord("all", true);
+    return p;
+}
+
+CurveArgPattern granGrammar()
+{
+    CurveArgPattern p(true);
+    p.addWord("auto", true);
+    p.addReal();
+    p.addWord("auto", true);
+    p.addReal();
+    p.setMaxArguments(2);
+    return p;
+}
+
+CurveArgPattern markerGrammar()
+{
+    CurveArgPattern p(true);
+    p.addReals(false, 0);
     return p;
 }
 
@@ -59,6 +81,31 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"crop 1+2 3+4", cropGrammar, false},
         {"crop 0.5 0.7", cropGrammar, true},
         {"crop 3. 4.e1 +5 -6E-2", cropGrammar, true},
+        {"crop .5 1", cropGrammar, false},
+        {"crop 1 -.25e1", cropGrammar, false},
+        {"crop 1 2, 3 4, C1", cropGrammar, true},
+        {"crop 1 , 2", cropGrammar, true},
+        // A comma separates arguments: none starts with one.
+        {"crop ,1 2", cropGrammar, false},
+        {"crop , 1 2", cropGrammar, false},
+        {"crop 1 2 ,3 4", cropGrammar, true},
+        {"crop . 1", cropGrammar, false},
+        {"crop 1 ٣", cropGrammar, false},
+        {"gran 0.5", granGrammar, true},
+        {"gran 0.5,auto", granGrammar, true},
+        {"gran auto 0.5", granGrammar, true},
+        {"gran ,0.5", granGrammar, false},
+        {"gran ,auto", granGrammar, false},
+        {"gran 0.5 0.5 0.5", granGrammar, false},
+        {"mark 1.5, 2.5", markerGrammar, true},
+        {"mark 1 2 3 -4e-1", markerGrammar, true},
+        {"mark 5abc", markerGrammar, false},
+        {"mark 0x10", markerGrammar, false},
+        {"mark -", markerGrammar, false},
+        {"mark +", markerGrammar, false},
+        {"mark 1;2", markerGrammar, false},
+        {"mark ,1", markerGrammar, false},
+        {"mark 0.5 C1", markerGrammar, false},
         {"CROP 1 2 c1", cropGrammar, true},
         {"phase 2pi C1", phaseGrammar, true},
         {"phase 2*pi", phaseGrammar, true},
@@ -66,6 +113,9 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"phase .5PI C2", phaseGrammar, true},
         {"phase 3 C2", phaseGrammar, true},
         {"phase 3 x", phaseGrammar, false},
+        {"phase ,0.5", phaseGrammar, false},
+        {"phase ,C1", phaseGrammar, true},
+        {"phase 0.5,C1", phaseGrammar, true},
         {"max(y C1 C2)", functionGrammar, true},
         {"max(x c1,c2)", functionGrammar, true},
         {"sum(y Cj)", functionGrammar, true},
@@ -76,6 +126,52 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.grammar().matches(c.line), c.match) << c.line;
+}
+
+// The one number of every command and its value: what the element takes
+// reads as Python's float() reads it, past the largest double infinite; no
+// other text is a number (".5" neither: a number has a digit before its
+// point).
+TEST(CurveArgPattern, NumberElementAndItsValue)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"0.5", 0.5},       {"-2", -2.0},      {"+3", 3.0},         {"5.", 5.0},
+        {"-2.5e-1", -0.25}, {"-.25e1", std::nullopt},  {"1E3", 1000.0},     {"4.e1", 40.0},
+        {"1e309", inf},     {"-1e309", -inf},  {"1e-400", 0.0},     {"4.9e-324", 4.9e-324},
+        {"0.1", 0.1},       {"", std::nullopt}, {",0.5", std::nullopt}, {"0.5,", std::nullopt},
+        {"5abc", std::nullopt}, {"0x10", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
+        {".", std::nullopt}, {".5", std::nullopt}, {"1e", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+        {" 1", std::nullopt}, {"1 2", std::nullopt}, {"1,5", std::nullopt}, {"٣", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> v = CurveArgPattern::numberValue(QString::fromUtf8(c.text));
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    EXPECT_EQ(CurveArgPattern::numberValues(QStringLiteral("1, 2 ,3,,4")), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(CurveArgPattern::numberValues(QStringLiteral("1 C1")), std::nullopt);
+    EXPECT_EQ(CurveArgPattern::numberValues(QString()), std::vector<double>{});
+}
+
+// The factor of a multiple of pi as the pi word takes it: its number may
+// start at its point.
+TEST(CurveArgPattern, PiFactor)
+{
+    const struct {
+        const char* text;
+        double factor;
+    } cases[] = {
+        {"pi", 1.0},     {"PI", 1.0},      {"+pi", 1.0},   {"-pi", -1.0},     {"2pi", 2.0},
+        {"2*pi", 2.0},   {".5PI", 0.5},    {"-.5pi", -0.5}, {"3e-2pi", 0.03}, {"-2.*pi", -2.0},
+        {"1e999pi", std::numeric_limits<double>::infinity()}, {"1e-999pi", 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(phaseGrammar().matches(QStringLiteral("phase ") + QString::fromUtf8(c.text))) << c.text;
+        EXPECT_EQ(CurveArgPattern::piFactor(QString::fromUtf8(c.text)), c.factor) << c.text;
+    }
 }
 
 TEST(CurveArgPattern, EmptyGrammarOrTextMatches)
@@ -117,6 +213,9 @@ TEST(CurveArgPattern, Arguments)
     EXPECT_TRUE(absent.isNull());
 
     EXPECT_EQ(p.argument("barfloor   3.5 C1", 0), "3.5");
+    EXPECT_EQ(p.argument("barfloor 3.5,C1", 0), "3.5");
+    EXPECT_EQ(p.argument("barfloor 3.5,C1", 1), "C1");
+    EXPECT_EQ(p.argument("barfloor ,C1", 0), ",C1");
     EXPECT_EQ(p.argument("barfloor 3.5 C1 C2", 1), "C1 C2");
     EXPECT_EQ(p.argument("barfloor 3.5", -1), "barfloor");
 

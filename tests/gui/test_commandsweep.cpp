@@ -1,8 +1,9 @@
 // Command lines a new user types by mistake, through the console of the
 // whole program: every command that takes numbers, given one decimal
-// number, three numbers, or a decimal before a curve id or "all", either
-// does its work or is refused with its usage, and leaves the plot as it
-// was; commands on curves that do not exist say so.
+// number, three numbers, a decimal before a curve id or "all", or text that
+// is no number, either does its work or is refused with its usage, and
+// leaves the plot as it was; commands on curves or markers that do not
+// exist say so, and so does a command that removes data.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -131,12 +133,17 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
 {
     const auto add = [](double d) { return [d](double v) { return v + d; }; };
     const auto times = [](double f) { return [f](double v) { return v * f; }; };
-    // The argument forms of the sweep, after each command word.
-    const char* const forms[] = {"0.5", "0.5 0.75 0.875", "0.5 C1", "0.5 all"};
+    // The argument forms of the sweep, after each command word: numbers,
+    // then text that is none (a comma before the number, a point without a
+    // digit before it, a number run into letters, C's hexadecimal, a sign
+    // alone), none of which may become 0.
+    constexpr int kForms = 11;
+    const char* const forms[kForms] = {"0.5", "0.5 0.75 0.875", "0.5 C1", "0.5 all", ",0.5", ", 0.5",
+                                       ".5",  "5abc",           "0x10",   "-",       "+"};
     // The change each form makes; none: the line is refused.
     const struct {
         const char* word;
-        Change changes[4];
+        Change changes[kForms];
     } cases[] = {
         {"add", {eachValue({0, 1}, false, add(0.5)), nullptr, eachValue({0}, false, add(0.5)), nullptr}},
         {"subx", {eachValue({0, 1}, true, add(-0.5)), nullptr, eachValue({0}, true, add(-0.5)), nullptr}},
@@ -149,8 +156,7 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
         {"gran", {[](PlotState& s) { s.xGranularity = 0.5; }, nullptr, nullptr, nullptr}},
         {"granh", {[](PlotState& s) { s.yGranularity = 0.5; }, nullptr, nullptr, nullptr}},
         {"granv", {[](PlotState& s) { s.xGranularity = 0.5; }, nullptr, nullptr, nullptr}},
-        // Pieces that are no numbers are skipped.
-        {"hmarker", {markersAdded(1), markersAdded(3), markersAdded(1), markersAdded(1)}},
+        {"hmarker", {markersAdded(1), markersAdded(3), nullptr, nullptr}},
         {"vmarker", {markersAdded(1), markersAdded(3), nullptr, nullptr}},
         {"linewidth", {}},
         {"link", {}},
@@ -166,7 +172,7 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
         {"unwrap", {c1Unwrapped(), nullptr, c1Unwrapped(), c1Unwrapped()}},
     };
     for (const auto& c : cases) {
-        for (int f = 0; f < 4; ++f) {
+        for (int f = 0; f < kForms; ++f) {
             const QString line = QStringLiteral("%1 %2").arg(QLatin1String(c.word), QLatin1String(forms[f]));
             SCOPED_TRACE(line.toStdString());
             const PlotState before = state();
@@ -212,6 +218,11 @@ TEST_F(CommandSweep, CommandsOnCurvesThatDoNotExistSaySo)
         {"rotr 5 C9", "Error: Invalid parameter. C9 does not exist."},
         {"remove C3 C99999999999", "Error: Invalid parameter. C3 does not exist.\n"
                                    "Error: Invalid parameter. C2147483647 does not exist."},
+        // The plot holds no markers.
+        {"remove M1", "Warning: Could not remove marker M1. It does not exist."},
+        {"remove M2 M5", "Warning: Could not remove marker M5. It does not exist.\n"
+                         "Warning: Could not remove marker M2. It does not exist."},
+        {"remove M0", "Warning: Could not remove the markers. The plot holds none."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -232,6 +243,92 @@ TEST_F(CommandSweep, CommandsOnCurvesThatDoNotExistSaySo)
     EXPECT_EQ(run(QStringLiteral("line off C2 C9")).toStdString(), "Error: Invalid parameter. C9 does not exist.");
     EXPECT_FALSE(plot->curve(1)->attributes.showLine);
     EXPECT_TRUE(plot->curve(0)->attributes.showLine);
+}
+
+// Lines that would remove data a user had: a crop that keeps nothing is
+// refused, one that empties curves names them, and an expression whose
+// results are undefined says how many it dropped, verbose or not.
+TEST_F(CommandSweep, NothingIsRemovedWithoutAWord)
+{
+    // C3: acos is undefined at 2, 3 and 1e300.
+    CurveData c3;
+    const std::vector<double> y3 = {0.5, 2, 3, -0.25, 1e300};
+    for (std::size_t i = 0; i < y3.size(); ++i)
+        c3.append(double(i), y3[i]);
+    plot->setCurveData(2, c3, true);
+    const PlotState fixture = state();
+
+    const struct {
+        const char* line;
+        const char* reply;
+        Change change; // none: the curves stay
+    } cases[] = {
+        // Limits of no span, x or y, are refused alike.
+        {"crop 1 1", "Error (crop): The limits 1 and 1 hold no span between them. No curve was changed.", nullptr},
+        {"crop 1 1 2 2", "Error (crop): The limits 2 and 2 hold no span between them. No curve was changed.",
+         nullptr},
+        {"crop 1 2 3 3", "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed.",
+         nullptr},
+        {"crop 1 2 3 3 C1", "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed.",
+         nullptr},
+        // A crop that keeps no point of any listed curve changes nothing.
+        {"crop 100 200", "Error (crop): No point lies within x from 100 to 200; no curve was changed.", nullptr},
+        {"crop 200 100 C2", "Error (crop): No point lies within x from 100 to 200; no curve was changed.", nullptr},
+        {"crop 0 4 5 6", "Error (crop): No point lies within x from 0 to 4 and y from 5 to 6; no curve was changed.",
+         nullptr},
+        {"crop 0 0 5 6", "Error (crop): No point lies within y from 5 to 6; no curve was changed.", nullptr},
+        // One that empties some curves names those it removed.
+        {"crop 0 4 0 0.5",
+         "Warning (crop): C2 was removed: none of its points lies within\nx from 0 to 4 and y from 0 to 0.5.",
+         [](PlotState& s) {
+             s.curves.erase(1);
+             s.curves.at(2).values = CurveValues(std::vector<double>{0, 0.5});
+         }},
+        {"crop 0 0 0 0.3",
+         "Warning (crop): C2 and C3 were removed: none of their points lies within\ny from 0 to 0.3.",
+         [](PlotState& s) {
+             s.curves.erase(1);
+             s.curves.erase(2);
+             s.curves.at(0).values = CurveValues(std::vector<double>{0, 0, 1, 0.125, 2, 0.25, 4, 0.0625});
+         }},
+        // acos(2), acos(3) and acos(1e300) are undefined.
+        {"expr acos(C3)",
+         "Warning: A total of 3 points resulted in an undefined value.\nThis is typically due to divide-by-0 "
+         "situations or to values outside a function's domain.\nThese points have been removed.",
+         [](PlotState& s) {
+             CurveData c = s.curves.at(2);
+             c.values = CurveValues(std::vector<double>{0, std::acos(0.5), 3, std::acos(-0.25)});
+             s.curves.emplace(3, c);
+         }},
+    };
+    for (const bool verbose : {false, true}) {
+        kro::setVerbose(verbose);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.line) + (verbose ? ", verbose" : ""));
+            PlotState expected = state();
+            ASSERT_TRUE(expected == fixture);
+            if (c.change)
+                c.change(expected);
+            const QString reply = run(QString::fromUtf8(c.line));
+            // Verbose mode may add its notes; the word is said in both.
+            if (verbose)
+                EXPECT_TRUE(reply.contains(QString::fromUtf8(c.reply))) << reply.toStdString();
+            else
+                EXPECT_EQ(reply.toStdString(), c.reply);
+            EXPECT_EQ(state().curves.size(), expected.curves.size());
+            for (const auto& [id, curve] : expected.curves) {
+                ASSERT_TRUE(state().curves.count(id)) << id;
+                const std::vector<double>& got = state().curves.at(id).values.vec();
+                const std::vector<double>& want = curve.values.vec();
+                ASSERT_EQ(got.size(), want.size()) << id;
+                for (std::size_t i = 0; i < want.size(); ++i)
+                    EXPECT_NEAR(got[i], want[i], 4e-16 * std::fabs(want[i])) << id << " at " << i;
+            }
+            if (c.change)
+                run(QStringLiteral("undo"));
+        }
+    }
+    kro::setVerbose(false);
 }
 
 TEST_F(CommandSweep, ZeroSpanCropAndTypedSlipsAreSaid)

@@ -46,21 +46,48 @@ TEST(Crop, LimitsOfTheCommand)
     struct Case {
         const char* name;
         std::vector<double> limits;
-        std::function<bool(double, double)> inside;
+        std::function<bool(double, double)> inside; // none: refused, nothing changes
+        QString said;                               // what the plot says, if anything
     };
     const Case cases[] = {
-        {"crop 10 20", {10, 20}, [](double x, double) { return 10 <= x && x <= 20; }},
-        {"crop 20 10 (taken in order)", {20, 10}, [](double x, double) { return 10 <= x && x <= 20; }},
-        {"crop 0 0 -1 1: whole x range", {0, 0, -1, 1}, [](double, double y) { return -1 <= y && y <= 1; }},
-        {"crop 0 10 3 3: whole y range", {0, 10, 3, 3}, [](double x, double) { return 0 <= x && x <= 10; }},
-        {"crop 0 0 3 3: y exactly 3", {0, 0, 3, 3}, [](double, double y) { return y == 3; }},
-        {"crop 5 10 2 -2", {5, 10, 2, -2}, [](double x, double y) { return 5 <= x && x <= 10 && -2 <= y && y <= 2; }},
-        {"crop 100 200: no point left", {100, 200}, [](double x, double) { return 100 <= x && x <= 200; }},
+        {"crop 10 20", {10, 20}, [](double x, double) { return 10 <= x && x <= 20; },
+         "Warning (crop): C2 was removed: none of its points lies within\nx from 10 to 20."},
+        {"crop 20 10 (taken in order)", {20, 10}, [](double x, double) { return 10 <= x && x <= 20; },
+         "Warning (crop): C2 was removed: none of its points lies within\nx from 10 to 20."},
+        {"crop 0 50", {0, 50}, [](double x, double) { return 0 <= x && x <= 50; }, {}},
+        {"crop 0 0 -1 1: whole x range", {0, 0, -1, 1}, [](double, double y) { return -1 <= y && y <= 1; }, {}},
+        {"crop 5 10 2 -2", {5, 10, 2, -2}, [](double x, double y) { return 5 <= x && x <= 10 && -2 <= y && y <= 2; },
+         "Warning (crop): C2 was removed: none of its points lies within\nx from 5 to 10 and y from -2 to 2."},
+        {"crop 41 60 -1 1", {41, 60, -1, 1}, [](double x, double y) { return 41 <= x && -1 <= y && y <= 1; },
+         "Warning (crop): C1 was removed: none of its points lies within\nx from 41 to 60 and y from -1 to 1."},
+        // y limits of no span are refused as x limits are.
+        {"crop 0 10 3 3", {0, 10, 3, 3}, nullptr,
+         "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed."},
+        {"crop 0 0 3 3", {0, 0, 3, 3}, nullptr,
+         "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed."},
+        // A crop that keeps no point of any curve changes nothing.
+        {"crop 100 200", {100, 200}, nullptr,
+         "Error (crop): No point lies within x from 100 to 200; no curve was changed."},
+        {"crop 0 50 6 7", {0, 50, 6, 7}, nullptr,
+         "Error (crop): No point lies within x from 0 to 50 and y from 6 to 7; no curve was changed."},
+        {"crop 0 0 7 6", {0, 0, 7, 6}, nullptr,
+         "Error (crop): No point lies within y from 6 to 7; no curve was changed."},
     };
     for (const Case& c : cases) {
         auto p = twoCurves();
         const CurveMap before = p->curves();
+        QSignalSpy notes(p.get(), &Plotter::transcript);
+        QSignalSpy undoReady(p.get(), &Plotter::autoCacheAvailable);
         p->crop(c.limits, {ALL_CURVES});
+        QStringList said;
+        for (const auto& args : notes)
+            said << args.at(0).toString();
+        EXPECT_EQ(said, c.said.isEmpty() ? QStringList() : QStringList{c.said}) << c.name;
+        if (!c.inside) {
+            EXPECT_EQ(p->curves(), before) << c.name;
+            EXPECT_EQ(undoReady.count(), 0) << c.name;
+            continue;
+        }
         for (const auto& [id, curve] : before) {
             const std::vector<double> want = kept(curve, c.inside);
             if (want.empty())
@@ -85,7 +112,7 @@ TEST(Crop, LimitsOnOneAxisKeepWhateverTheOtherHolds)
         std::vector<double> points, limits, kept;
     } cases[] = {
         {"crop 0 10: x limits", pts, {0, 10}, {0, 1, 1, inf, 2, -inf, 3, 2, 4, kNaN}},
-        {"crop 1 2 0 0: zero y span", pts, {1, 2, 0, 0}, {1, inf, 2, -inf}},
+        {"crop 1 2 -1e309 1e309: y without end", pts, {1, 2, -inf, inf}, {1, inf, 2, -inf}},
         {"crop 0 0 0 10: y limits", sideways, {0, 0, 0, 10}, {1, 0, inf, 1, -inf, 2, 2, 3, kNaN, 4}},
     };
     for (const Case& c : cases) {
@@ -152,6 +179,21 @@ TEST(CropRect, EdgesAndNonNumbers)
     q->setCurveData(0, CurveData(pts), true);
     q->erasePointsInRect({1, 3}, {3, 1});
     EXPECT_EQ(q->curves().at(0).values, std::vector<double>({9, 9}));
+}
+
+// A rectangle drawn over no point of any curve changes nothing, and says so.
+TEST(CropRect, ARectangleOverNoPointChangesNothing)
+{
+    auto p = twoCurves();
+    const CurveMap before = p->curves();
+    QSignalSpy notes(p.get(), &Plotter::transcript);
+    QSignalSpy undoReady(p.get(), &Plotter::autoCacheAvailable);
+    p->cropToRect({32, 10}, {38, -10}, {ALL_CURVES});
+    EXPECT_EQ(p->curves(), before);
+    EXPECT_EQ(undoReady.count(), 0);
+    ASSERT_EQ(notes.count(), 1);
+    EXPECT_EQ(notes.at(0).at(0).toString(),
+              "Error (crop): No point lies within x from 32 to 38 and y from -10 to 10; no curve was changed.");
 }
 
 TEST(CropRect, EmptiedCurvesGoAndTheViewFollows)

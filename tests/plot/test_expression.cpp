@@ -241,9 +241,12 @@ TEST(CurveExpression, WarningsAndRefusals)
     p->setCurveData(2, curveOf({{0, 1}, {1, 0}, {2, 4}}), false);
     reports.clear();
     p->expression(QStringLiteral("1/C3"), true);
-    EXPECT_TRUE(reports.has(ZEVOVE::WARNING,
-                            QStringLiteral("Warning: A total of 1 points resulted in an undefined value.\nThis is "
-                                           "typically due to divide-by-0 situations. These points have been removed.")));
+    // Said whatever the verbose mode: points a user had are gone.
+    EXPECT_TRUE(reports.lines.contains(
+        QStringLiteral("Warning: A total of 1 point resulted in an undefined value.\nThis is typically due to "
+                       "divide-by-0 situations or to values outside a function's domain.\nThese points have been "
+                       "removed.")))
+        << reports.lines.join(" / ").toStdString();
     EXPECT_EQ(newest(*p).values.vec(), (std::vector<double>{0, 1, 2, 0.25}));
 }
 
