@@ -23,6 +23,7 @@
 
 #include "core/handover.h"
 #include "core/usablecores.h"
+#include "load_helpers.h"
 #include "support/qtprinters.h"
 
 namespace {
@@ -72,7 +73,7 @@ Loaded loadCommand(const QString& command, std::int64_t partsFrom = -1)
     if (partsFrom >= 0)
         l.thread->setPartsFrom(partsFrom);
     l.thread->start();
-    EXPECT_TRUE(l.thread->wait(20000));
+    EXPECT_TRUE(l.thread->wait(kro::test::kLoadEndsWithin));
     QCoreApplication::sendPostedEvents();
     for (const auto& [id, c] : l.thread->curves())
         for (std::size_t i = 0; i < c.pointCount(); ++i)

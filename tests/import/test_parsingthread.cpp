@@ -32,6 +32,7 @@
 #include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/linereader.h"
+#include "load_helpers.h"
 
 #include "support/peers.h"
 #include "support/qtprinters.h"
@@ -120,7 +121,7 @@ protected:
         if (flags.partsFrom >= 0)
             t->setPartsFrom(flags.partsFrom);
         t->start();
-        EXPECT_TRUE(t->wait(20000));
+        EXPECT_TRUE(t->wait(kro::test::kLoadEndsWithin));
         QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(main.events.empty());
         if (!main.events.empty()) {
@@ -804,7 +805,7 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
         t->setPartsFrom(partsFrom);
         t->start();
         t->requestStop();
-        ASSERT_TRUE(t->wait(20000));
+        ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
         for (const auto& [id, c] : t->curves()) {
             const std::vector<double>& whole = inOrder.values.at(std::size_t(id));
             ASSERT_LE(c.values.size(), whole.size());
@@ -927,7 +928,7 @@ TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
             t->setFileObjects(parser.fileObjects());
             t->setPartsFrom(partsFrom);
             t->start();
-            ASSERT_TRUE(t->wait(20000));
+            ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
             logger.join();
             cutting.quit();
             cutting.wait();
@@ -1249,7 +1250,7 @@ TEST_F(Loader, AStopWhileAFileIsReadInPartsEndsItEarlyWithWholeRowsOnly)
     while (progress.ofType(ProgressBarUpdate::PROGRESS).empty() && main.ofType(ParsingThreadUpdate::FINISHED).empty())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     t->requestStop();
-    ASSERT_TRUE(t->wait(20000));
+    ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
     QCoreApplication::sendPostedEvents();
     ASSERT_FALSE(main.events.empty());
     EXPECT_EQ(main.events.back().type, ParsingThreadUpdate::FINISHED);
@@ -1400,7 +1401,7 @@ TEST_F(Loader, AStopRequestEndsTheRunWithItsFinishedEvent)
     t->start();
     EXPECT_FALSE(t->wait(200)) << "a held FIFO keeps the loader waiting for data";
     t->requestStop();
-    ASSERT_TRUE(t->wait(20000));
+    ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
     QCoreApplication::sendPostedEvents();
     ASSERT_FALSE(main.events.empty());
     EXPECT_EQ(main.events.back().type, ParsingThreadUpdate::FINISHED);
@@ -1421,7 +1422,7 @@ TEST_F(Loader, AFifoIsReadFromAWriterThatComesAfterTheLoadStarted)
     EXPECT_FALSE(t->wait(200)) << "the load waits for its writer";
     // The writer comes only now, and opens the FIFO as a program would.
     kro::test::FifoWriter writer(fifo, {"1 2\n3 4\n"});
-    const bool ended = t->wait(20000);
+    const bool ended = t->wait(kro::test::kLoadEndsWithin);
     if (!ended)
         t->requestStop();
     writer.finish();
@@ -1443,7 +1444,7 @@ TEST_F(Loader, AFifoIsReadFromAWriterThatComesAfterTheLoadStarted)
     u->start();
     EXPECT_FALSE(u->wait(200)) << "the load waits for a writer";
     u->requestStop();
-    ASSERT_TRUE(u->wait(20000));
+    ASSERT_TRUE(u->wait(kro::test::kLoadEndsWithin));
     EXPECT_TRUE(u->curves().empty());
 }
 
@@ -1487,6 +1488,7 @@ TEST_F(Loader, ALineBeyondTheLongestLineEndsTheFileWithAMessage)
     }
     write("next.dat", "5 6\n");
     auto t = load("kro -f %d/zeros.dat %d/next.dat");
+    ASSERT_EQ(t->curves().size(), 2u);
     EXPECT_EQ(xs(t->curves().at(0)), (V{1, 3}));
     EXPECT_EQ(xs(t->curves().at(1)), (V{5})) << "the next file is read";
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
