@@ -904,6 +904,8 @@ TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
         int met = 0;
         for (int attempt = 0; attempt < 60 && met < 4; ++attempt) {
             write("log.dat", text);
+            FileOptionParser parser(QStringLiteral("kro -f %1 -x 1 -y 2").arg(file));
+            ASSERT_TRUE(parser.parse());
             // The cut: from a tenth to two thirds into the file, inside x or
             // inside y.
             QThread cutting;
@@ -921,17 +923,22 @@ TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
                 EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
                 f.write(row(kRows).mid(12) + row(kRows + 1).left(12));
             });
-            FileOptionParser parser(QStringLiteral("kro -f %1 -x 1 -y 2").arg(file));
-            ASSERT_TRUE(parser.parse());
             main.events.clear();
             auto t = std::make_unique<ParsingThread>(grows ? static_cast<QObject*>(&progress) : &cutter, &main);
             t->setFileObjects(parser.fileObjects());
             t->setPartsFrom(partsFrom);
             t->start();
-            ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
+            // The logger and the cutting thread end before any check can
+            // end the test: they use its locals.
+            const bool ended = t->wait(kro::test::kLoadEndsWithin);
+            if (!ended) {
+                t->requestStop();
+                t->wait();
+            }
             logger.join();
             cutting.quit();
             cutting.wait();
+            ASSERT_TRUE(ended);
             QCoreApplication::sendPostedEvents();
             const qint64 cutRow = cutter.cutRow.load();
             const QStringList errors = main.texts(ParsingThreadUpdate::LINE_ERROR);
