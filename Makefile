@@ -50,13 +50,17 @@ TSAN_LABELS := ^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$
 # clone(), and clang 14's ThreadSanitizer aborts in the child ("CHECK
 # failed: tsan_rtl.cpp:234") before it can run anything.
 TSAN_SKIP := ^(CoreMask|FtpClient)\.|^SavedCurves\.ReadBackBitForBit$$
+# The tests run several times slower under the sanitizers, and on a busy
+# machine slower still: each may run this many seconds (the ordinary build
+# keeps its 120).
+SANITIZE_TIMEOUT := 600
 
 sanitize: sanitize-asan sanitize-tsan
 
 sanitize-asan:
 	@./scripts/install-deps.sh --sanitize
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKRO_BUILD_BENCH=OFF \
-	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DKRO_TEST_TIMEOUT=$(SANITIZE_TIMEOUT) \
 	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -65,12 +69,12 @@ sanitize-asan:
 sanitize-tsan:
 	@./scripts/install-deps.sh --sanitize
 	CC=clang CXX=clang++ cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKRO_BUILD_BENCH=OFF \
-	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DKRO_TEST_TIMEOUT=$(SANITIZE_TIMEOUT) \
 	  "-DCMAKE_C_FLAGS=$(TSAN_FLAGS)" "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)"
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix test_,$(TSAN_TESTS))
 	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1 history_size=4" \
-	  ctest -j $(JOBS) -L '$(TSAN_LABELS)' -E '$(TSAN_SKIP)' --output-on-failure --timeout 600
+	  ctest -j $(JOBS) -L '$(TSAN_LABELS)' -E '$(TSAN_SKIP)' --output-on-failure
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -191,11 +191,16 @@ TEST(ParallelFor, WorkThatWaitsInThePoolLeavesTheLoopsTheirWorkers)
     // still runs one task on every core at the same time.
     std::atomic<bool> release{false};
     std::atomic<int> waiting{0};
+    // The tasks' last act: the test returns, and its locals go, only after
+    // both told so here (the pool's own waitForDone is an ordering that
+    // ThreadSanitizer does not see).
+    std::atomic<int> left{0};
     for (int k = 0; k < 2; ++k) {
-        kro::workerPool().start([&] {
+        kro::startInPool([&] {
             waiting.fetch_add(1);
             while (!release.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            left.fetch_add(1, std::memory_order_release);
         });
     }
     while (waiting.load() < 2)
@@ -216,7 +221,8 @@ TEST(ParallelFor, WorkThatWaitsInThePoolLeavesTheLoopsTheirWorkers)
     });
     release = true;
     EXPECT_EQ(together.load(), threads) << "tasks that ran at the same time";
-    EXPECT_TRUE(kro::workerPool().waitForDone(10000));
+    while (left.load(std::memory_order_acquire) < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace

@@ -452,7 +452,9 @@ TEST_F(Program, EndedWhileStartingItEndsAsAnExit)
 
 // A script whose only line is very long (10 MB) opened in the script
 // editor leaves the window free: it is refused with its reason instead of
-// being laid out for minutes, and SIGTERM ends the program within seconds.
+// being laid out for minutes, and SIGTERM ends the program as soon as it
+// has saved its state (a few seconds; the bound leaves room for the
+// sanitizers on a busy machine).
 TEST_F(Program, AScriptOfOneVeryLongLineLeavesTheWindowFreeToEnd)
 {
     if (typistPlugins().isEmpty())
@@ -464,9 +466,9 @@ TEST_F(Program, AScriptOfOneVeryLongLineLeavesTheWindowFreeToEnd)
     ASSERT_TRUE(readErrorUntil(p, err, "typist: opening")) << err.toStdString();
     QTest::qWait(500);
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
-    const bool ended = p.waitForFinished(10000);
+    const bool ended = p.waitForFinished(60000);
     stop(p);
-    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+    ASSERT_TRUE(ended) << "still running 60 s after SIGTERM";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 }

@@ -11,6 +11,11 @@
 
 namespace kro::test {
 
+// How long a test waits for a load to end (ms): a bound against a hang, not
+// a measure of speed. A line past 64 MB takes over 10 s to load under
+// ThreadSanitizer alone, and twice that beside other tests.
+inline constexpr unsigned long kLoadEndsWithin = 300000;
+
 // The curves a plot command's sources load into (empty when the command
 // does not parse, which fails the test).
 inline CurveMap loadCommandCurves(const QString& command)
@@ -24,7 +29,7 @@ inline CurveMap loadCommandCurves(const QString& command)
     ParsingThread loader(&receiver, &receiver);
     loader.setFileObjects(parser.fileObjects());
     loader.start();
-    EXPECT_TRUE(loader.wait(20000));
+    EXPECT_TRUE(loader.wait(kLoadEndsWithin));
     QCoreApplication::sendPostedEvents(&receiver);
     return loader.curves();
 }

@@ -23,6 +23,7 @@
 
 #include "core/handover.h"
 #include "core/usablecores.h"
+#include "load_helpers.h"
 #include "support/qtprinters.h"
 
 namespace {
@@ -72,7 +73,7 @@ Loaded loadCommand(const QString& command, std::int64_t partsFrom = -1)
     if (partsFrom >= 0)
         l.thread->setPartsFrom(partsFrom);
     l.thread->start();
-    EXPECT_TRUE(l.thread->wait(20000));
+    EXPECT_TRUE(l.thread->wait(kro::test::kLoadEndsWithin));
     QCoreApplication::sendPostedEvents();
     for (const auto& [id, c] : l.thread->curves())
         for (std::size_t i = 0; i < c.pointCount(); ++i)
@@ -98,15 +99,15 @@ Loaded loadText(const QTemporaryDir& dir, const char* name, const QByteArray& te
 }
 
 // A large file's text loaded with the options in parts on several cores
-// (from 1 MB on) and, with a row limit beyond it, in order.
+// (from partsFrom bytes on) and, with a row limit beyond it, in order.
 struct BothWays {
     Loaded parts, inOrder;
 };
-BothWays loadInPartsAndInOrder(const QTemporaryDir& dir, const std::string& text, const QString& options)
+BothWays loadInPartsAndInOrder(const QTemporaryDir& dir, const std::string& text, const QString& options,
+                               std::int64_t partsFrom = std::int64_t(1) << 20)
 {
     const QString command = QStringLiteral("kro -f %1 %2").arg(writeText(dir, "large.dat", text), options);
-    return {loadCommand(command, std::int64_t(1) << 20),
-            loadCommand(command + QStringLiteral(" -get 2000000000"), std::int64_t(1) << 20)};
+    return {loadCommand(command, partsFrom), loadCommand(command + QStringLiteral(" -get 2000000000"), partsFrom)};
 }
 
 // A file written from a text, loaded with options: its curves, and the note
@@ -1090,6 +1091,8 @@ TEST(DataFiles, RowsThatDoNotFitInALargeFileAreCountedInPartsAsInOrder)
 // alike in a large file read in parts and in order: every part reads its
 // numbers with the marks the file's first rows decided ("245.310" is
 // 245310 in every part, "1,250" 1250), and counts the missing values.
+// The files are read in parts from 64 KB on: some 20000 rows make dozens of
+// parts, and the twenty cases stay quick under the sanitizers.
 TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
 {
     if (kro::usableCores() < 2)
@@ -1101,7 +1104,7 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
         std::vector<const char*> rest; // what follows x on each row, in turn
         const char* options;
         std::vector<double> values;    // y of each, in turn; NaN: missing
-        const char* noteLine;          // part of the note; empty: no note
+        const char* noteLine;          // part of the note (%1: the rows missing); empty: no note
     };
     const double na = std::nan("");
     const Case cases[] = {
@@ -1118,7 +1121,7 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
         {"decimal commas between blanks", "t a b", ' ', {"1,25 3,5e-07", "2,5 -1,125e-07"}, "-header 1 -x 1 -y 3",
          {3.5e-07, -1.125e-07}, ""},
         {"error values of a German spreadsheet", "Nr;Wert", ';', {"2,5", "#NV", "3,75", "#WERT!", "#ZAHL!"},
-         "-header 1 -x 1 -y 2", {2.5, na, 3.75, na, na}, "Column 2: 120000 missing values"},
+         "-header 1 -x 1 -y 2", {2.5, na, 3.75, na, na}, "Column 2: %1 missing values"},
         // Thousands grouped by no-break spaces, apostrophes, blanks between
         // tabs and lakh groups; fractions padded in quotes; more error words.
         {"no-break spaces", "Nr;Montant", ';',
@@ -1136,7 +1139,7 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
         {"padded fractions in quotes", "t;v", ';', {"\" 1/2  \"", "\"3   1/3  \"", "\"3   \""}, "-header 1 -x 1 -y 2",
          {0.5, 3.3333333333333335, 3}, ""},
         {"more error words", "t;v", ';', {"2,5", "#N/D", "Err:502", "#WAARDE!", "-1.#IND00"}, "-header 1 -x 1 -y 2",
-         {2.5, na, na, na, na}, "Column 2: 160000 missing values"},
+         {2.5, na, na, na, na}, "Column 2: %1 missing values"},
         // Signs after the number; commas grouping thousands before a decimal
         // point in a semicolon file, and decimal commas.
         {"signs after the number", "Item;Balance", ';', {"\"1,250.50\"", "87.00-", "\"4,210.75-\"", "999.99"},
@@ -1158,21 +1161,23 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
         // Dutch spreadsheet's division error written without "!".
         {"Fortran's exponents and C's %a", "t,v", ',',
          {"-0.8641975D+06", "0.100000-149", "-0x1.0e0eff2e48e8ap+13", "#DEEL/0"}, "-header 1 -x 1 -y 2",
-         {-864197.5, 1e-150, -8641.8746, na}, "Column 2: 50000 missing values"},
+         {-864197.5, 1e-150, -8641.8746, na}, "Column 2: %1 missing values"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = std::string(c.header) + '\n';
         Points expected;
-        const int rows = 200000;
+        const int rows = 20000;
         for (int i = 0; i < rows; ++i) {
             const std::size_t k = std::size_t(i) % c.rest.size();
             text += std::to_string(i) + c.separator + c.rest[k] + '\n';
             if (!std::isnan(c.values[k]))
                 expected.emplace_back(i, c.values[k]);
         }
-        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QLatin1String(c.options));
+        const std::int64_t partsFrom = std::int64_t(64) << 10;
+        ASSERT_GT(std::int64_t(text.size()), 2 * partsFrom);
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QLatin1String(c.options), partsFrom);
         EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
         ASSERT_EQ(parts.curves.size(), 1u);
         std::size_t wrong = 0;
@@ -1185,7 +1190,8 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
         EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
         if (*c.noteLine) {
             ASSERT_EQ(parts.events->notes().size(), 1);
-            EXPECT_TRUE(parts.events->notes()[0].contains(QLatin1String(c.noteLine))) << parts.events->notes()[0].toStdString();
+            const QString line = QString::fromLatin1(c.noteLine).arg(std::size_t(rows) - expected.size());
+            EXPECT_TRUE(parts.events->notes()[0].contains(line)) << parts.events->notes()[0].toStdString();
         } else {
             EXPECT_TRUE(parts.events->notes().isEmpty()) << parts.events->notes().join('\n').toStdString();
         }

@@ -33,6 +33,7 @@
 #include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/linereader.h"
+#include "load_helpers.h"
 
 #include "support/peers.h"
 #include "support/qtprinters.h"
@@ -121,7 +122,7 @@ protected:
         if (flags.partsFrom >= 0)
             t->setPartsFrom(flags.partsFrom);
         t->start();
-        EXPECT_TRUE(t->wait(20000));
+        EXPECT_TRUE(t->wait(kro::test::kLoadEndsWithin));
         QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(main.events.empty());
         if (!main.events.empty()) {
@@ -810,7 +811,7 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
         t->setPartsFrom(partsFrom);
         t->start();
         t->requestStop();
-        ASSERT_TRUE(t->wait(20000));
+        ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
         for (const auto& [id, c] : t->curves()) {
             const std::vector<double>& whole = inOrder.values.at(std::size_t(id));
             ASSERT_LE(c.values.size(), whole.size());
@@ -909,6 +910,8 @@ TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
         int met = 0;
         for (int attempt = 0; attempt < 60 && met < 4; ++attempt) {
             write("log.dat", text);
+            FileOptionParser parser(QStringLiteral("kro -f %1 -x 1 -y 2").arg(file));
+            ASSERT_TRUE(parser.parse());
             // The cut: from a tenth to two thirds into the file, inside x or
             // inside y.
             QThread cutting;
@@ -926,17 +929,22 @@ TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
                 EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
                 f.write(row(kRows).mid(12) + row(kRows + 1).left(12));
             });
-            FileOptionParser parser(QStringLiteral("kro -f %1 -x 1 -y 2").arg(file));
-            ASSERT_TRUE(parser.parse());
             main.events.clear();
             auto t = std::make_unique<ParsingThread>(grows ? static_cast<QObject*>(&progress) : &cutter, &main);
             t->setFileObjects(parser.fileObjects());
             t->setPartsFrom(partsFrom);
             t->start();
-            ASSERT_TRUE(t->wait(20000));
+            // The logger and the cutting thread end before any check can
+            // end the test: they use its locals.
+            const bool ended = t->wait(kro::test::kLoadEndsWithin);
+            if (!ended) {
+                t->requestStop();
+                t->wait();
+            }
             logger.join();
             cutting.quit();
             cutting.wait();
+            ASSERT_TRUE(ended);
             QCoreApplication::sendPostedEvents();
             const qint64 cutRow = cutter.cutRow.load();
             const QStringList errors = main.texts(ParsingThreadUpdate::LINE_ERROR);
@@ -1440,7 +1448,7 @@ TEST_F(Loader, AStopWhileAFileIsReadInPartsEndsItEarlyWithWholeRowsOnly)
     while (progress.ofType(ProgressBarUpdate::PROGRESS).empty() && main.ofType(ParsingThreadUpdate::FINISHED).empty())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     t->requestStop();
-    ASSERT_TRUE(t->wait(20000));
+    ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
     QCoreApplication::sendPostedEvents();
     ASSERT_FALSE(main.events.empty());
     EXPECT_EQ(main.events.back().type, ParsingThreadUpdate::FINISHED);
@@ -1591,7 +1599,7 @@ TEST_F(Loader, AStopRequestEndsTheRunWithItsFinishedEvent)
     t->start();
     EXPECT_FALSE(t->wait(200)) << "a held FIFO keeps the loader waiting for data";
     t->requestStop();
-    ASSERT_TRUE(t->wait(20000));
+    ASSERT_TRUE(t->wait(kro::test::kLoadEndsWithin));
     QCoreApplication::sendPostedEvents();
     ASSERT_FALSE(main.events.empty());
     EXPECT_EQ(main.events.back().type, ParsingThreadUpdate::FINISHED);
@@ -1612,7 +1620,7 @@ TEST_F(Loader, AFifoIsReadFromAWriterThatComesAfterTheLoadStarted)
     EXPECT_FALSE(t->wait(200)) << "the load waits for its writer";
     // The writer comes only now, and opens the FIFO as a program would.
     kro::test::FifoWriter writer(fifo, {"1 2\n3 4\n"});
-    const bool ended = t->wait(20000);
+    const bool ended = t->wait(kro::test::kLoadEndsWithin);
     if (!ended)
         t->requestStop();
     writer.finish();
@@ -1634,7 +1642,7 @@ TEST_F(Loader, AFifoIsReadFromAWriterThatComesAfterTheLoadStarted)
     u->start();
     EXPECT_FALSE(u->wait(200)) << "the load waits for a writer";
     u->requestStop();
-    ASSERT_TRUE(u->wait(20000));
+    ASSERT_TRUE(u->wait(kro::test::kLoadEndsWithin));
     EXPECT_TRUE(u->curves().empty());
 }
 
@@ -1678,6 +1686,7 @@ TEST_F(Loader, ALineBeyondTheLongestLineEndsTheFileWithAMessage)
     }
     write("next.dat", "5 6\n");
     auto t = load("kro -f %d/zeros.dat %d/next.dat");
+    ASSERT_EQ(t->curves().size(), 2u);
     EXPECT_EQ(xs(t->curves().at(0)), (V{1, 3}));
     EXPECT_EQ(xs(t->curves().at(1)), (V{5})) << "the next file is read";
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
