@@ -55,6 +55,7 @@
 #include "plot/curveraster.h"
 #include "plot/dateticks.h"
 #include "plot/fastlines.h"
+#include "plot/logleftout.h"
 #include "plot/textstamps.h"
 #include "plot/ticklabels.h"
 #include "plot/plottypes.h"
@@ -229,6 +230,8 @@ public:
     void setDomain(const AxisRange& r);
     void setRange(const AxisRange& r);
     void updateLogScale(int xMode, int yMode);
+    // What the logarithmic axes leave out of each curve, as last said.
+    const std::map<int, logleftout::Count>& logLeftOutSaid() const { return m_logLeftOutSaid; }
     const ViewRect& view() const { return m_views.at(std::size_t(m_viewIndex)); }
     ViewRect& view() { return m_views.at(std::size_t(m_viewIndex)); }
     const std::vector<ViewRect>& views() const { return m_views; }
@@ -981,6 +984,11 @@ private:
     mutable ticklabels::TextWidths m_marginLabelWidths; // for the margins
     // The date-range check of the x values runs until it fails once in a redraw.
     bool m_mjdRangeTestOn = true;
+
+    // The points each curve's logarithmic axes leave out, as last told to
+    // the transcript: said again only when that changes.
+    std::map<int, logleftout::Count> m_logLeftOutSaid;
+    void sayLogLeftOut();
 
     // Live data.
     bool m_liveData = false;

@@ -48,6 +48,8 @@ void Plotter::setCurveData(int index, const CurveData& curve, bool redraw)
 void Plotter::setCurveData(int index, CurveData&& curve, bool redraw)
 {
     m_curves[index] = std::move(curve);
+    // New points: what a logarithmic axis leaves out of them is said anew.
+    m_logLeftOutSaid.erase(index);
     applyDefaultAttributes(index);
     if (m_logX || m_logY) {
         updateLogScale(m_logX ? 1 : 2, m_logY ? 1 : 2);
