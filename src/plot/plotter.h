@@ -89,7 +89,8 @@ struct PlotOptions;
 
 // "\n" typed as the two characters backslash and n marks a line break in
 // label texts from commands, options and live links: the parts between such
-// marks, empty parts dropped, joined by "<br />".
+// marks, empty parts dropped, joined by "<br />". A whole document an
+// earlier version stored (kro::isStoredDocument) gives its plain text.
 QString toHtmlBreaks(const QString& text);
 
 // One marker: a line across the plot area at a data position (data units

@@ -1,12 +1,17 @@
 // Plotter: the title, axis labels and footnote, and the layout that sets the
 // margins of the plot area around them, the legend and the marker table.
+#include "core/markupbounds.h"
 #include "plot/actionlabel.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
 
-QString toHtmlBreaks(const QString& text)
+QString toHtmlBreaks(const QString& given)
 {
+    // A whole document an earlier version stored shows its text, as the
+    // settings page shows it (made into a document inside the label's own,
+    // it showed nothing).
+    const QString text = kro::isStoredDocument(given) ? kro::nameInMarkup(kro::plainLabel(given)) : given;
     if (!text.contains(QLatin1String("\\n")))
         return text;
     QStringList parts = text.split(QLatin1String("\\n"), Qt::SkipEmptyParts);
