@@ -151,7 +151,7 @@ std::vector<double> valuesOf(const AxisTicks& t)
 QStringList Plotter::xTickLabels(const AxisTicks& t, int* decimals) const
 {
     int p = 0;
-    QStringList labels = ticklabels::fixedLabels(t, &p);
+    QStringList labels = ticklabels::numberLabels(t, &p);
     if (m_dateTimeAxis) {
         const bool timeOfDay = timeOfDayAxis();
         labels = dateticks::labels(valuesOf(t), view().xRange(), dateticks::styleOfEvenStep(t.step, timeOfDay));
