@@ -477,7 +477,10 @@ public:
     Colours colours() const;
     // The colours of another plot, each with what shows it (labels, panels).
     void takeColours(const Colours& colours);
+    // The tick font asked for, and the one drawn: no larger than the plot
+    // can hold (fitTickFont).
     const QFont& tickFont() const { return m_tickFont; }
+    const QFont& shownTickFont() const { return m_tickFontShown; }
     int tickFontHeight() const { return m_tickFontHeight; }
     int pointDiameter() const { return m_pointDiameter; }
     // The plot area filled in the inside colour (with its frame). No redraw.
@@ -865,6 +868,16 @@ private:
     bool m_dateTimeAxis = false;
     double m_xOffset = 0.0;
     QFont m_tickFont;
+    // The tick font drawn, and what it was fitted to: the font asked for,
+    // the widget's size and the lines of an x label.
+    QFont m_tickFontShown;
+    struct TickFontFit {
+        QFont asked;
+        QSize room;
+        int halfLines = 0;
+    };
+    std::optional<TickFontFit> m_tickFontFit;
+    void fitTickFont();
     int m_tickFontHeight = 0;
     int m_yTickLabelWidth = 100;
     // Titles added since the legend was last laid out (addCurveTitleToBatch).

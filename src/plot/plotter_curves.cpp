@@ -413,7 +413,7 @@ Plotter* Plotter::clonePlotter(const char* name, int logX, int logY, bool copyLe
     p->m_title->fontPointSize(m_title->fontPointSize(0));
     p->m_title->setText(p->m_title->storedText());
     p->m_tickFont = m_tickFont;
-    p->m_tickFontHeight = QFontMetrics(p->m_tickFont).height();
+    p->fitTickFont();
     p->refreshPixmap();
 
     if (copyLegend && p->m_legend->count() == 0) {
