@@ -140,6 +140,31 @@ TEST_F(Transfer, MoveRemovesFromTheSourceAndTakesTheLiveLinkAlong)
     EXPECT_TRUE(live->curves().empty());
 }
 
+// Dates stay dates where the curves land in a plot of none: a new quadrant
+// of the same page, an empty plot of another tab. A plot that has curves
+// keeps its own axis.
+TEST_F(Transfer, CurvesLandingInAPlotOfNoneKeepTheDateAxis)
+{
+    source->setDateTimeAxis(true);
+    ctrl->on_copycommand("c1 \"Plot 1\":q2");
+    Plotter* quadrant = ctrl->findPlotter("Plot 1", 2);
+    ASSERT_NE(quadrant, nullptr);
+    EXPECT_EQ(ids(quadrant), (std::vector<int>{0}));
+    EXPECT_TRUE(quadrant->switches().dateTimeAxis);
+
+    ctrl->on_newTab("Dest");
+    Plotter* empty = ctrl->findPlotter("Dest", 1);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->switches().dateTimeAxis);
+    ctrl->on_movecommand("\"Plot 1\":q1:c2 Dest:q1");
+    EXPECT_TRUE(empty->switches().dateTimeAxis);
+
+    source->setDateTimeAxis(false);
+    ctrl->on_copycommand("\"Plot 1\":q1:c3 Dest:q1");
+    EXPECT_TRUE(empty->switches().dateTimeAxis) << "a plot with curves keeps its axis";
+    EXPECT_EQ(ids(empty).size(), 2u);
+}
+
 TEST_F(Transfer, RefusedCommandsReportAndKeepWhatWasDone)
 {
     struct Case {
