@@ -297,7 +297,7 @@ TEST(CurveRaster, AMarginNearTheLargestIntKeepsThePoints)
     }
 }
 
-TEST(CurveRaster, UndrawablePointsAreSkippedAndTheLineJoinsTheirNeighbours)
+TEST(CurveRaster, UndrawablePointsAreSkippedAndALogAxisBreaksTheLine)
 {
     curveraster::Mapping m = identityMapping();
     curveraster::Options o = area100();
@@ -307,14 +307,33 @@ TEST(CurveRaster, UndrawablePointsAreSkippedAndTheLineJoinsTheirNeighbours)
     ASSERT_EQ(out.runCount(), 1u);
     EXPECT_EQ(out.points, (std::vector<QPoint>{{10, 10}, {40, 40}}));
 
-    // On a log y axis of positive data, y <= 0 has no place.
+    // On a log y axis of positive data, y <= 0 has no place: the line
+    // breaks there (and still passes over a point that is no number).
     m.logY = true;
     m.signY = 1;
     m.yScale = -10;
-    const double ly[] = {10, 1, 20, 0, 30, -5, 40, 100};
+    const double ly[] = {10, 1, 20, 10, 30, 0, 40, 100, 50, NAN, 60, 1000, 70, -5, 80, 10};
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce);
+        curveraster::Options lo = o;
+        lo.reduce = reduce;
+        out.clear();
+        curveraster::linePaths(ly, 8, m, lo, out);
+        EXPECT_EQ(out.points, (std::vector<QPoint>{{10, 0}, {20, 10}, {40, 20}, {60, 30}, {80, 10}}));
+        EXPECT_EQ(out.starts, (std::vector<std::size_t>{0, 2, 4}));
+    }
+    // The same on a log x axis of negative data: x >= 0 has no place.
+    m.logY = false;
+    m.yScale = -1;
+    m.logX = true;
+    m.signX = -1;
+    m.xScale = 10;
+    m.xmin = -2;
+    const double lx[] = {-100, 10, -10, 20, 0, 30, -1, 40, 5, 50, -10, 60};
     out.clear();
-    curveraster::linePaths(ly, 4, m, o, out);
-    EXPECT_EQ(out.points, (std::vector<QPoint>{{10, 0}, {40, 20}}));
+    curveraster::linePaths(lx, 6, m, o, out);
+    EXPECT_EQ(out.points, (std::vector<QPoint>{{0, 10}, {10, 20}, {20, 40}, {10, 60}}));
+    EXPECT_EQ(out.starts, (std::vector<std::size_t>{0, 2, 3}));
 }
 
 TEST(CurveRaster, SymbolsKeepTheLastDrawingAtEachPixel)
@@ -484,6 +503,25 @@ TEST(CurveDrawing, ALogAxisSaysOnceHowManyPointsItLeavesOut)
     EXPECT_EQ(said.lines, QStringList{"Log scale: 40 of 200 points of C1 are not shown (y at or below 0).\n"
                                       "Log scale: 1 of 2 points of C2 is not shown (y at or below 0)."});
     EXPECT_EQ(p->logLeftOutSaid().at(1).leftOut, 1u);
+}
+
+// The line of a log y axis stops at a point of y <= 0 and starts again
+// after it: nothing is drawn between its neighbours. On a linear axis the
+// same points are joined.
+TEST(CurveDrawing, ALogAxisBreaksItsLineAtThePointsItLeavesOut)
+{
+    auto p = makePlot(400, 300);
+    p->setCurveData(0, curveOf({{0, 1}, {1, 10}, {2, 50}, {3, 0}, {4, 50}, {5, 10}, {6, 1}}, true, false), true);
+    auto between = [&] {
+        const int left = p->dataToPixel(2, 50).x() + 3, right = p->dataToPixel(4, 50).x() - 3;
+        const QRect area = p->plotArea();
+        return countColour(curvesOnWhite(*p), QRect(left, area.top() + 1, right - left, area.height() - 2), 0x0000FF);
+    };
+    EXPECT_GT(between(), 10) << "a linear axis joins (2, 50) and (3, 0) and (4, 50)";
+    p->on_togLogScaleY();
+    EXPECT_EQ(between(), 0);
+    // Either side of the gap is drawn.
+    EXPECT_GT(countColour(curvesOnWhite(*p), p->plotArea(), 0x0000FF), 100);
 }
 
 // A line width near the largest int wrapped the drawing's arithmetic and the
