@@ -1,9 +1,15 @@
 // Dispatching a script of command lines without the script pump's pacing:
 // the recogniser alone, and the whole console path (echo, log, dispatch,
-// signal). Reported as lines per second.
+// signal). Reported as lines per second. Then a console holding a typed
+// line of a million characters: a key typed into it, and the console idle.
 #include "command/commandedit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QStringList>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -72,5 +78,46 @@ void BM_ConsoleScript(benchmark::State& state)
     state.SetLabel("items/s = lines/s, echoed and emitted");
 }
 BENCHMARK(BM_ConsoleScript)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A shown console whose input line holds a million characters.
+struct LongInputConsole {
+    LongInputConsole() : console(QStringLiteral("bench\n"))
+    {
+        console.resize(800, 300);
+        console.show();
+        console.setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("title ") + QString(1000000, QLatin1Char('x')));
+        console.paste();
+        QApplication::processEvents();
+    }
+    CommandEdit console;
+};
+
+// One key typed at the end of the line and the console repainted.
+void BM_KeyIntoALongInputLine(benchmark::State& state)
+{
+    LongInputConsole c;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+        QApplication::sendEvent(&c.console, &press);
+        c.console.viewport()->repaint();
+    }
+    state.SetLabel("time per key; the line holds 10^6 characters");
+}
+BENCHMARK(BM_KeyIntoALongInputLine)->Unit(benchmark::kMillisecond);
+
+// The console left alone for 500 ms (the cursor blinks): the CPU column is
+// what that costs.
+void BM_IdleWithALongInputLine(benchmark::State& state)
+{
+    LongInputConsole c;
+    for (auto _ : state) {
+        QEventLoop idle;
+        QTimer::singleShot(500, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    state.SetLabel("CPU per 500 ms idle; the line holds 10^6 characters");
+}
+BENCHMARK(BM_IdleWithALongInputLine)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/compensatedsum.h"
+#include "core/parallelfor.h"
 #include "core/polyfit.h"
 
 double PolynomialModel::operator()(double x) const
@@ -89,6 +90,12 @@ Wide times(Wide a, double b)
     return twoSum(p, std::fma(a.hi, b, -p) + a.lo * b);
 }
 
+Wide product(Wide a, Wide b)
+{
+    const double p = a.hi * b.hi;
+    return twoSum(p, std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi));
+}
+
 // The coefficients of x^j of sum c(k) (x - t)^k, by Taylor shifts in
 // double-double arithmetic: far from x = 0 the terms cancel, and every
 // coefficient comes out as near as a double holds it of the polynomial
@@ -108,24 +115,56 @@ std::vector<double> powersOfX(const std::vector<kro::CompensatedSum>& c, double 
     return out;
 }
 
+// How the passes of a fit ended, for the margins of its coefficients.
+struct Settled {
+    // The sizes of the corrections the passes that tell made (the last by
+    // the gradient, or the last two by what was left over).
+    std::vector<double> corrections;
+    bool byGradient = false;
+    // Of the matrix of the scaled powers (PolynomialFitter::condition).
+    double condition = 0.0;
+    // The largest of what the fit leaves at the points.
+    double largestResidual = 0.0;
+};
+
 // How far rounding may have moved each coefficient of x^j of a fit in
-// scaled units (points: the scaled x, and the residuals), from the
-// coefficients c of (x - t)^k and the corrections the last passes made to
-// them: four times those corrections; at least a coefficient whose term
-// stays within 16 rounding steps of the largest y over the points; and the
-// rounding of each c(k) as it is spread over the powers of x.
+// scaled units from that of exact least squares (points: the scaled x, and
+// the residuals; c: the coefficients of (x - t)^k). Each c(k) may be off by
+// four times the last corrections, and by what the arithmetic leaves
+// unsettled: refined by the gradient, 64 times the condition times the
+// square of the rounding unit of the largest term (the residuals and the
+// gradient are taken in double-double); refined by what was left over, 16
+// rounding steps of the largest y, and four times the condition squared
+// times a rounding step of the largest residual (where the rounding of the
+// matrix leaves those passes). That margin of c(k) is spread over the
+// powers of x as c(k) is.
 std::vector<double> coefficientNoise(const std::vector<double>& points, const std::vector<double>& c,
-                                     const std::vector<double>& corrections, double t, double largestY)
+                                     const Settled& settled, double t, double largestY)
 {
     constexpr double eps = std::numeric_limits<double>::epsilon();
     double spread = 0.0;
     for (std::size_t i = 0; i + 1 < points.size(); i += 2)
         spread = std::max(spread, std::fabs(points[i] - t));
     const std::size_t size = c.size();
-    std::vector<double> centredNoise(size);
+    double largestTerm = largestY;
     double power = 1.0;
     for (std::size_t k = 0; k < size; ++k) {
-        centredNoise[k] = 4.0 * corrections[k] + 16.0 * eps * largestY / power + 4.0 * eps * double(k + 1) * std::fabs(c[k]);
+        largestTerm = std::max(largestTerm, std::fabs(c[k]) * power);
+        power *= spread;
+    }
+    const double kappa = settled.condition;
+    std::vector<double> centredNoise(size);
+    power = 1.0;
+    for (std::size_t k = 0; k < size; ++k) {
+        const double corrections = 4.0 * settled.corrections[k];
+        if (settled.byGradient) {
+            centredNoise[k] = corrections + 64.0 * kappa * eps * eps * largestTerm / power
+                              + 4.0 * eps * eps * std::fabs(c[k]);
+        } else {
+            const double bias = settled.largestResidual > 0 ? kappa * kappa * eps * settled.largestResidual : 0.0;
+            centredNoise[k] = corrections + (16.0 * eps * largestY + 4.0 * bias) / power
+                              + 4.0 * eps * double(k + 1) * std::fabs(c[k]);
+        }
         power *= spread;
     }
     // x^j takes c(k) C(k, j) (-t)^(k - j) from every k >= j.
@@ -139,6 +178,73 @@ std::vector<double> coefficientNoise(const std::vector<double>& points, const st
         }
     }
     return noise;
+}
+
+// The passes take the points in ranges of this many, shared out among
+// threads where there are many points (a thread for every
+// kPassWorkPerThread points times powers); the gradient's sums of the
+// ranges are added in range order, so that a fit has the same bits on one
+// core and on many.
+constexpr std::size_t kPassGrain = std::size_t(1) << 15;
+constexpr std::size_t kPassWorkPerThread = std::size_t(1) << 18;
+
+// The gradient of a fit: the sum over the points of (x - t)^k times y less
+// the model there (x from points, y from ys), each in double-double from y
+// itself, x - t and the model's coefficients (model(k) of (x - t)^k), so
+// that it is known to about the square of the rounding unit even where the
+// residuals are large. (x - t is not a double where x lies below t / 2 or
+// above 2 t: rounded, it would move the points by up to half a step of the
+// doubles, and the fit with them.) The model by Horner's rule with its
+// rounding errors gathered in a second Horner sum, the gradient's sums
+// with theirs gathered beside them: each term's error in a double, as it
+// needs only the precision of a double. Stops soon when cancel turns true.
+std::vector<double> gradientOfFit(const std::vector<double>& points, const std::vector<double>& ys,
+                                  const std::vector<Wide>& model, double t, const std::atomic<bool>* cancel)
+{
+    const std::size_t size = model.size();
+    const std::size_t count = ys.size();
+    const std::size_t ranges = (count + kPassGrain - 1) / kPassGrain;
+    // Each range's sums and their errors, added in range order after.
+    std::vector<double> sums(ranges * size, 0.0), errors(ranges * size, 0.0);
+    const auto range = [&](std::size_t task) {
+        double* const sum = sums.data() + task * size;
+        double* const sumErrors = errors.data() + task * size;
+        const std::size_t end = std::min(count, (task + 1) * kPassGrain);
+        for (std::size_t i = task * kPassGrain; i < end; ++i) {
+            const Wide u = twoSum(points[2 * i], -t);
+            double f = model[size - 1].hi, fError = model[size - 1].lo;
+            for (std::size_t k = size - 1; k-- > 0;) {
+                const double p = f * u.hi;
+                const Wide q = twoSum(p, model[k].hi);
+                fError = fError * u.hi + (std::fma(f, u.hi, -p) + q.lo + model[k].lo + f * u.lo);
+                f = q.hi;
+            }
+            const Wide d = twoSum(ys[i], -f);
+            const Wide r = twoSum(d.hi, d.lo - fError);
+            Wide power{1.0, 0.0};
+            for (std::size_t k = 0; k < size; ++k) {
+                const double term = power.hi * r.hi;
+                const double termError = std::fma(power.hi, r.hi, -term) + (power.hi * r.lo + power.lo * r.hi);
+                const Wide q = twoSum(sum[k], term);
+                sum[k] = q.hi;
+                sumErrors[k] += q.lo + termError;
+                if (k + 1 < size)
+                    power = product(power, u);
+            }
+        }
+    };
+    kro::parallelFor(ranges, range, cancel, kro::threadsFor(count * size, kPassWorkPerThread));
+    std::vector<double> sum(size, 0.0), sumErrors(size, 0.0);
+    for (std::size_t task = 0; task < ranges; ++task)
+        for (std::size_t k = 0; k < size; ++k) {
+            const Wide q = twoSum(sum[k], sums[task * size + k]);
+            sum[k] = q.hi;
+            sumErrors[k] += q.lo + errors[task * size + k];
+        }
+    std::vector<double> gradient(size);
+    for (std::size_t k = 0; k < size; ++k)
+        gradient[k] = sum[k] + sumErrors[k];
+    return gradient;
 }
 
 // A fit made on x and y scaled by powers of two (model.xScale, yScale),
@@ -203,40 +309,83 @@ std::optional<ScaledFit> scaledFit(const std::vector<double>& points, int n, boo
     // the sums lose.
     std::vector<kro::CompensatedSum> centredSum(size);
     std::vector<double> centred;
-    // The corrections of the last passes: what is left of a coefficient
-    // after them is what they could not settle.
-    std::vector<double> lastCorrections(size, 0.0);
     // The x stay as they are from pass to pass: their matrix is factored once.
-    const PolynomialFitter fitter(work, n, control ? &control->cancel : nullptr);
-    double t = 0.0;
+    const std::atomic<bool>* const cancel = control ? &control->cancel : nullptr;
+    const PolynomialFitter fitter(work, n, cancel);
+    const double t = fitter.mean();
+    // Each pass fits what the earlier ones left over. Such passes settle
+    // where the rounding of the matrix and of the residuals leaves them, off
+    // exact least squares by rounding steps of the residuals times the
+    // condition squared: next to nothing where the data lie close to a
+    // polynomial, but elsewhere more than the terms far from x = 0 can bear
+    // (the coefficient of x^j takes those of (x - t)^k times t^(k - j)). So
+    // where the matrix allows it (a pass by the gradient shrinks the error
+    // by the condition squared times the rounding unit, here at most 1/16),
+    // the last two passes are taken by the gradient, from y itself in
+    // double-double: they come to exact least squares.
+    Settled settled;
+    settled.corrections.assign(size, 0.0);
+    settled.condition = fitter.condition();
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    settled.byGradient = settled.condition * settled.condition * eps <= 1.0 / 16;
+    std::vector<double> ys;
+    if (settled.byGradient) {
+        ys.reserve(work.size() / 2);
+        for (std::size_t i = 1; i < work.size(); i += 2)
+            ys.push_back(work[i]);
+    }
     for (int pass = 0; pass < kFitPasses; ++pass) {
-        t = fitter.solve(work, centred, pass == 0 ? yMean : 0.0);
-        // y less the fit, the fit taken in double-double: the next pass sees
-        // what this one left over to below the last digit of y.
-        const Wide constant = twoSum(centred[0], pass == 0 ? yMean : 0.0);
-        for (std::size_t i = 0; i + 1 < work.size(); i += 2) {
-            const double u = work[i] - t;
-            Wide f{centred[n], 0.0};
-            for (std::size_t k = size - 1; k-- > 1;)
-                f = add(times(f, u), Wide{centred[k], 0.0});
-            f = add(times(f, u), constant);
-            const Wide r = add(Wide{work[i + 1], 0.0}, Wide{-f.hi, -f.lo});
-            work[i + 1] = r.hi + r.lo;
+        const bool gradientPass = settled.byGradient && pass >= kFitPasses - 2;
+        if (gradientPass) {
+            std::vector<Wide> model(size);
+            for (std::size_t k = 0; k < size; ++k)
+                model[k] = twoSum(centredSum[k].hi, centredSum[k].lo);
+            model[0] = add(model[0], Wide{yMean, 0.0});
+            fitter.solveGradient(gradientOfFit(work, ys, model, t, cancel), centred);
+        } else {
+            fitter.solve(work, centred, pass == 0 ? yMean : 0.0);
+            // y less the fit, the fit taken in double-double: the next pass
+            // sees what this one left over to below the last digit of y (a
+            // pass by the gradient takes y itself).
+            if (!(settled.byGradient && pass + 1 >= kFitPasses - 2)) {
+                const Wide constant = twoSum(centred[0], pass == 0 ? yMean : 0.0);
+                const std::size_t count = work.size() / 2;
+                kro::parallelForRanges(
+                    count, kPassGrain,
+                    [&](std::size_t first, std::size_t last) {
+                        for (std::size_t i = 2 * first; i < 2 * last; i += 2) {
+                            const double u = work[i] - t;
+                            Wide f{centred[n], 0.0};
+                            for (std::size_t k = size - 1; k-- > 1;)
+                                f = add(times(f, u), Wide{centred[k], 0.0});
+                            f = add(times(f, u), constant);
+                            const Wide r = add(Wide{work[i + 1], 0.0}, Wide{-f.hi, -f.lo});
+                            work[i + 1] = r.hi + r.lo;
+                        }
+                    },
+                    cancel, kro::threadsFor(count * size, kPassWorkPerThread));
+            }
         }
+        // What is left of a coefficient after the last passes is what they
+        // could not settle: after a pass by the gradient, a small part of
+        // its correction.
+        const bool tells = settled.byGradient ? pass == kFitPasses - 1 : pass >= kFitPasses - 2;
         for (std::size_t i = 0; i < size; ++i) {
             centredSum[i].add(centred[i]);
-            if (pass >= kFitPasses - 2)
-                lastCorrections[i] += std::fabs(centred[i]);
+            if (tells)
+                settled.corrections[i] += std::fabs(centred[i]);
         }
         if (control)
             ++control->passesDone;
     }
+    for (std::size_t i = 1; i < work.size(); i += 2)
+        settled.largestResidual = std::max(settled.largestResidual, std::fabs(work[i]));
     centredSum[0].add(yMean);
     m.scaledCentred.resize(size);
     for (std::size_t i = 0; i < size; ++i)
         m.scaledCentred[i] = centredSum[i].value();
     f.scaledPlain = powersOfX(centredSum, t);
-    f.noise = coefficientNoise(work, m.scaledCentred, lastCorrections, t, largestY * m.yScale);
+    f.noise = coefficientNoise(work, m.scaledCentred, settled, t, largestY * m.yScale);
     m.scaledT = t;
     m.t = t / m.xScale;
     f.ex = std::ilogb(m.xScale);

@@ -34,18 +34,21 @@ struct FitControl {
 inline constexpr int kFitPasses = 4;
 
 // Fits order n to the points whose x and y are both finite, in kFitPasses passes:
-// each pass fits what the earlier ones left over, and the model is the sum
-// of the passes. x and y are scaled by the powers of two that bring their
+// each pass fits what the earlier ones left over (the last two, where the
+// matrix is not too ill-conditioned, refine by the gradient taken in
+// double-double, so that the coefficients are those of exact least squares
+// to about the square of the rounding unit), and the model is the sum of
+// the passes. x and y are scaled by the powers of two that bring their
 // largest magnitudes to [0.5, 1) first, so x of 1e300 or 1e-300 and y near
 // the largest double fit as well as x and y near 1; the coefficients are
 // those of the unscaled polynomial. Throws std::invalid_argument when fewer
 // than n + 1 distinct finite x values are there to fit, and, saying which,
 // when a coefficient of the unscaled polynomial lies beyond the largest
 // double or below the smallest of full precision (a parabola in x of 1e300:
-// x^2 has a coefficient near 1e-600); a coefficient that rounding alone
-// may have taken there from 0 is no ground for a refusal and becomes 0. A
-// constant y gives exactly 0 for every power of x. Runs on any thread;
-// control (if given) follows and stops it.
+// x^2 has a coefficient near 1e-600), naming the highest such power; a
+// coefficient that is 0 within its rounding margin is no ground for a
+// refusal and becomes 0 there. A constant y gives exactly 0 for every
+// power of x. Runs on any thread; control (if given) follows and stops it.
 PolynomialModel fitPolynomial(const std::vector<double>& points, int n, FitControl* control = nullptr);
 
 // factor times the coefficient of x^n of the least-squares polynomial of

@@ -10,6 +10,7 @@
 #include "core/plotoptions.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
+#include "core/viewrect.h"
 
 #include <cmath>
 #include <limits>
@@ -924,14 +925,15 @@ bool CommandEdit::onSpan(const QString& line, const QRegularExpressionMatch& m)
         const double b = parts.at(1).toDouble();
         // A bound past the largest double reads as infinite: a view without
         // end, which no axis can show.
-        if (!std::isfinite(a) || !std::isfinite(b)) {
+        const SpanFault fault = spanFault(a, b);
+        if (fault == SpanFault::NotNumbers) {
             transcript(tr("Error (%1): The range %2 to %3 is not one of numbers. The view was not changed.")
                            .arg(word)
                            .arg(a)
                            .arg(b));
             return false;
         }
-        if (b > a)
+        if (fault == SpanFault::None && b > a)
             return prepare(&CommandEdit::span, std::make_pair(a, b), xAxis);
     }
     transcript(tr("Invalid command (%1) usage: %2 must be followed by a list of two valid values,\n"

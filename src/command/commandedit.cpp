@@ -4,6 +4,7 @@
 #include "command/commandedit.h"
 #include "core/exceptions.h"
 #include "core/fileutils.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "platform/prompter.h"
 
@@ -237,7 +238,20 @@ void CommandEdit::setConsoleKind(int kind)
         break;
     }
     if (kind != PlainConsole)
-        m_history.load(historyFilePath());
+        m_history.load(historyFilePath(), &m_historyLeftOut);
+}
+
+QString CommandEdit::historyNotice() const
+{
+    if (m_historyLeftOut <= 0)
+        return QString();
+    // The console does not wrap its lines: the path goes on a line of its own.
+    return tr("Warning: The history file\n%1\nholds more than the history keeps (its last %2 commands, none longer "
+              "than %3 characters):\nits first %4 were left out.")
+        .arg(historyFilePath())
+        .arg(m_history.limit())
+        .arg(kMaxCommandLength)
+        .arg(kro::counted(m_historyLeftOut, "byte", "bytes"));
 }
 
 QString CommandEdit::historyFilePath() const
@@ -356,11 +370,12 @@ void CommandEdit::on_returnPressed()
         const ScrollBarsHeld held(this);
         // The prompt line split at its end: the line typed is the previous
         // block, the cursor stands at the start of the new one.
+        line = inputLine();
+        markFoldedStart();
         QTextCursor c = cursorAt(m_promptBlock, 0);
         c.movePosition(QTextCursor::EndOfBlock);
         c.insertText(QStringLiteral("\n"));
         setTextCursor(c);
-        line = document()->findBlockByNumber(m_promptBlock).text().mid(kPromptLength);
         if (line.size() <= kMaxCommandLength) {
             m_history.add(line);
             logCommand(line);
@@ -392,8 +407,10 @@ bool CommandEdit::refusedAsTooLong(const QString& line)
 bool CommandEdit::inputTakes(qsizetype added)
 {
     const QTextCursor c = textCursor();
-    const qsizetype selected = c.blockNumber() == m_promptBlock ? c.selectionEnd() - c.selectionStart() : 0;
-    const qsizetype length = document()->findBlockByNumber(m_promptBlock).length() - 1 - kPromptLength;
+    const qsizetype selected = (c.blockNumber() == m_promptBlock ? c.selectionEnd() - c.selectionStart() : 0) +
+                               (selectionTakesHead() ? m_inputHead.size() : 0);
+    const qsizetype length =
+        m_inputHead.size() + document()->findBlockByNumber(m_promptBlock).length() - 1 - kPromptLength;
     if (length - selected + added <= kMaxCommandLength)
         return true;
     transcript(tr("Error: The input line would be %1 characters long, and a command is at most %2: nothing was "
@@ -403,10 +420,107 @@ bool CommandEdit::inputTakes(qsizetype added)
     return false;
 }
 
+QString CommandEdit::inputLine() const
+{
+    return m_inputHead + document()->findBlockByNumber(m_promptBlock).text().mid(kPromptLength);
+}
+
+void CommandEdit::dropInputHead()
+{
+    m_inputHead.clear();
+    m_inputHeadSaid = false;
+}
+
+void CommandEdit::markFoldedStart()
+{
+    // The typed line leaves the input: its folded start goes, and the line
+    // shows that it had one.
+    if (m_inputHead.isEmpty())
+        return;
+    cursorAt(m_promptBlock, kPromptLength).insertText(QStringLiteral("\u2026"));
+    dropInputHead();
+}
+
+bool CommandEdit::selectionTakesHead() const
+{
+    const QTextCursor c = textCursor();
+    return !m_inputHead.isEmpty() && c.hasSelection() &&
+           c.selectionStart() == cursorAt(m_promptBlock, kPromptLength).position();
+}
+
+void CommandEdit::sayInputFolded()
+{
+    if (m_inputHeadSaid || m_inputHead.isEmpty())
+        return;
+    m_inputHeadSaid = true;
+    // The note goes above the prompt; the cursor stays where it was.
+    const QTextCursor own = textCursor();
+    const int end = document()->characterCount();
+    const int position = end - own.position(), anchor = end - own.anchor();
+    transcript(tr("Note: The typed line is longer than %1 characters: its start is kept out of view (Home goes to "
+                  "the first character shown), and the whole line is the command.")
+                   .arg(2 * kShownInput));
+    QTextCursor back(document());
+    const int now = document()->characterCount();
+    back.setPosition(now - anchor);
+    back.setPosition(now - position, QTextCursor::KeepAnchor);
+    setTextCursor(back);
+    recordPromptPosition();
+}
+
+void CommandEdit::keepInputShort()
+{
+    const QTextBlock block = document()->findBlockByNumber(m_promptBlock);
+    const int shown = block.length() - 1 - kPromptLength;
+    const int inputStart = block.position() + kPromptLength;
+    const QTextCursor own = textCursor();
+    if (shown > 2 * kShownInput) {
+        // The cursor and its selection stay in view: only what stands
+        // before both goes.
+        int fold = shown - kShownInput;
+        for (const int at : {own.anchor(), own.position()})
+            if (at >= block.position())
+                fold = std::min(fold, std::max(0, at - inputStart));
+        if (fold == 0)
+            return;
+        QTextCursor c(document());
+        c.setPosition(inputStart);
+        c.setPosition(inputStart + fold, QTextCursor::KeepAnchor);
+        m_inputHead += c.selectedText();
+        c.removeSelectedText();
+        m_promptIndex = std::max(kPromptLength, m_promptIndex - fold);
+        sayInputFolded();
+    } else if (!m_inputHead.isEmpty() && shown < kShownInput / 2) {
+        const int back = int(std::min<qsizetype>(m_inputHead.size(), kShownInput - shown));
+        QTextCursor c(document());
+        c.setPosition(inputStart);
+        c.insertText(m_inputHead.right(back));
+        m_inputHead.chop(back);
+        m_promptIndex += back;
+        if (m_inputHead.isEmpty())
+            m_inputHeadSaid = false;
+    }
+}
+
+void CommandEdit::setInputLine(const QString& text, qsizetype cursor)
+{
+    const qsizetype head = text.size() > 2 * kShownInput ? std::clamp<qsizetype>(text.size() - kShownInput, 0, cursor) : 0;
+    m_inputHead = text.left(head);
+    if (head == 0)
+        m_inputHeadSaid = false;
+    QTextCursor c = cursorAt(m_promptBlock, kPromptLength);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.insertText(text.mid(head));
+    setTextCursor(cursorAt(m_promptBlock, kPromptLength + int(cursor - head)));
+    recordPromptPosition();
+    sayInputFolded();
+}
+
 void CommandEdit::insertBreak()
 {
     writeEcho();
     const ScrollBarsHeld held(this);
+    markFoldedStart();
     QTextCursor c = cursorAt(m_promptBlock, 0);
     c.movePosition(QTextCursor::EndOfBlock);
     c.insertText(QStringLiteral("\n") + kPrompt);
@@ -419,6 +533,7 @@ void CommandEdit::clear()
 {
     writeEcho();
     QPlainTextEdit::clear();
+    dropInputHead();
     QTextCursor c(document());
     c.insertText(kPrompt);
     setTextCursor(c);
@@ -523,8 +638,12 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
     if (event->matches(QKeySequence::DeleteCompleteLine))
         return;  // the whole line would take the prompt with it
     if (deletesForward && key != Qt::Key_Delete) {
-        if (onPrompt && (index >= kPromptLength || c.hasSelection()))
+        if (onPrompt && (index >= kPromptLength || c.hasSelection())) {
+            if (selectionTakesHead())
+                dropInputHead();
             QPlainTextEdit::keyPressEvent(event);
+            keepInputShort();
+        }
         return;
     }
 
@@ -540,6 +659,8 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Backspace:
         if (!onPrompt || (index <= kPromptLength && !c.hasSelection()))
             return;
+        if (selectionTakesHead())
+            dropInputHead();
         if (event->matches(QKeySequence::DeleteStartOfWord) && !c.hasSelection()) {
             // A word back, but never into the prompt (blanks after "> "
             // would otherwise take the prompt with them).
@@ -549,12 +670,15 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
                 c.setPosition(inputStart, QTextCursor::KeepAnchor);
             c.removeSelectedText();
             setTextCursor(c);
+            keepInputShort();
             return;
         }
         break;
     case Qt::Key_Delete:
         if (!onPrompt || (index < kPromptLength && !c.hasSelection()))
             return;
+        if (selectionTakesHead())
+            dropInputHead();
         break;
     case Qt::Key_Left:
         if (index <= kPromptLength)
@@ -589,10 +713,13 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
             moveToInput();
             if (!inputTakes(event->text().size()))
                 return;
+            if (selectionTakesHead())
+                dropInputHead();
         }
         break;
     }
     QPlainTextEdit::keyPressEvent(event);
+    keepInputShort();
 }
 
 void CommandEdit::moveToInput()
@@ -617,13 +744,17 @@ void CommandEdit::inputMethodEvent(QInputMethodEvent* event)
             event->ignore();
             return;
         }
+        if (!event->commitString().isEmpty() && selectionTakesHead())
+            dropInputHead();
     }
     QPlainTextEdit::inputMethodEvent(event);
+    keepInputShort();
 }
 
 void CommandEdit::resetPromptLine()
 {
     writeEcho();
+    dropInputHead();
     QTextCursor c = cursorAt(m_promptBlock, 0);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     c.insertText(kPrompt);
@@ -635,9 +766,7 @@ void CommandEdit::recallHistory(bool previous)
 {
     resetPromptLine();
     const QString entry = previous ? m_history.recallPrevious() : m_history.recallNext();
-    QTextCursor c = textCursor();
-    c.insertText(entry);
-    setTextCursor(c);
+    setInputLine(entry, entry.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -647,26 +776,26 @@ void CommandEdit::endCompletion() { m_completion = Completion{}; }
 
 void CommandEdit::completeFileName()
 {
-    const QTextBlock block = document()->findBlockByNumber(m_promptBlock);
-    const QString lineText = block.text();
-    const int cursorIndex = textCursor().positionInBlock();
-    if (cursorIndex < kPromptLength)
+    if (textCursor().positionInBlock() < kPromptLength)
         return;
+    // Where the cursor stands in the typed line, its folded start included.
+    const int cursorIndex = int(m_inputHead.size()) + textCursor().positionInBlock() - kPromptLength;
 
     if (!m_completion.active) {
-        if (cursorIndex > kPromptLength && lineText.at(cursorIndex - 1).isSpace()) {
+        const QString input = inputLine();
+        if (cursorIndex > 0 && input.at(cursorIndex - 1).isSpace()) {
             endCompletion();
             return;
         }
-        if (cursorIndex == kPromptLength)
+        if (cursorIndex == 0)
             return;
-        const QString before = lineText.mid(kPromptLength, cursorIndex - kPromptLength);
+        const QString before = input.left(cursorIndex);
         // Inside an open double quote the word starts after that quote;
         // otherwise (no quote, or every quote closed) after the last blank.
         const bool inQuote = before.count(QLatin1Char('"')) % 2 == 1;
         const int start = int(inQuote ? before.lastIndexOf(QLatin1Char('"')) : before.lastIndexOf(QLatin1Char(' ')));
         m_completion.active = true;
-        m_completion.stem = lineText.mid(kPromptLength);
+        m_completion.stem = input;
         while (!m_completion.stem.isEmpty() && m_completion.stem.back().isSpace())
             m_completion.stem.chop(1);
         m_completion.wordStart = start;
@@ -693,13 +822,7 @@ void CommandEdit::completeFileName()
         QString working = m_completion.stem;
         working.replace(m_completion.wordStart + 1, m_completion.wordEnd - m_completion.wordStart - 1, completed);
         const int wordEnd = m_completion.wordStart + 1 + int(completed.size());
-
-        QTextCursor c = cursorAt(m_promptBlock, 0);
-        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        c.insertText(kPrompt + working);
-        c = cursorAt(m_promptBlock, kPromptLength + wordEnd);
-        setTextCursor(c);
-        recordPromptPosition();
+        setInputLine(working, wordEnd);
         return;
     }
 }
@@ -723,15 +846,19 @@ QString CommandEdit::selectionWithoutPrompts() const
         startIndex = kPromptLength;
     }
     const int endIndex = c.selectionEnd() - endBlock.position();
+    // A selection from the start of the typed line takes its folded start.
+    const bool withHead = endBlock.blockNumber() == m_promptBlock && !m_inputHead.isEmpty();
     if (startBlock == endBlock) {
         const int from = std::max(startIndex, kPromptLength);
-        return startBlock.text().mid(from, std::max(endIndex - from, 0));
+        return (withHead && from == kPromptLength && endIndex > from ? m_inputHead : QString()) +
+               startBlock.text().mid(from, std::max(endIndex - from, 0));
     }
 
     QString out;
     for (QTextBlock b = startBlock; b.isValid() && b != endBlock; b = b.next())
         out += b.text().mid(kPromptLength).simplified() + QLatin1Char('\n');
-    const QString last = endBlock.text().left(endIndex).mid(kPromptLength).simplified();
+    const QString last =
+        ((withHead ? m_inputHead : QString()) + endBlock.text().left(endIndex).mid(kPromptLength)).simplified();
     if (!last.isEmpty())
         out += last;
     if (endIndex == endBlock.length() - 1)
@@ -818,8 +945,21 @@ void CommandEdit::pasteText(const QString& text)
                 c = cursorAt(m_promptBlock, m_promptIndex);
             else if (c.positionInBlock() < kPromptLength && !c.hasSelection())
                 c = cursorAt(m_promptBlock, kPromptLength);
-            c.insertText(piece);
-            setTextCursor(c);
+            if (piece.size() > 2 * kShownInput) {
+                // A long piece goes in with the typed line's start folded at
+                // once: the document never holds the whole of it.
+                const int inputStart = cursorAt(m_promptBlock, kPromptLength).position();
+                const QString shown = document()->findBlockByNumber(m_promptBlock).text().mid(kPromptLength);
+                const int from = c.selectionStart() - inputStart, to = c.selectionEnd() - inputStart;
+                const QString head = c.hasSelection() && from == 0 ? QString() : m_inputHead;
+                setInputLine(head + shown.left(from) + piece + shown.mid(to), head.size() + from + piece.size());
+            } else {
+                if (c.hasSelection() && c.selectionStart() == cursorAt(m_promptBlock, kPromptLength).position())
+                    dropInputHead();
+                c.insertText(piece);
+                setTextCursor(c);
+                keepInputShort();
+            }
         }
     }
     if (emitted)

@@ -43,8 +43,17 @@ public:
     const CommandHistory& history() const { return m_history; }
     // "<apppath><command|debug>.hist"; empty for a plain console.
     QString historyFilePath() const;
+    // What the load of the history file left out, for the window to say at
+    // start; empty when it read the whole file.
+    QString historyNotice() const;
 
     const std::vector<CommandHelp>& helpTable() const { return programCommandHelp(); }
+
+    // The typed line after the prompt, its start kept out of view included.
+    QString inputLine() const;
+    // The most characters of the typed line the document holds after a fold;
+    // it folds when it holds twice as many (see keepInputShort).
+    static constexpr int kShownInput = 8192;
 
     // Recognises one command line. True when a signal call has been
     // prepared (run it with runPendingCall()); false when the line was
@@ -268,6 +277,25 @@ private:
     void moveToInput();
     void resetPromptLine();
     void recallHistory(bool previous);
+    // A document block is laid out whole at every edit and paint, so a long
+    // typed line keeps its start out of the document (m_inputHead) and at
+    // most about kShownInput characters in it: after an edit the start of a
+    // line grown past twice that is folded away, as far as the cursor
+    // allows, and a line shrunk below half of it takes its start back.
+    void keepInputShort();
+    // Makes the typed line `text` with the cursor at `cursor` in it,
+    // folding its start away at once when it is long.
+    void setInputLine(const QString& text, qsizetype cursor);
+    // Forgets the folded start of the typed line.
+    void dropInputHead();
+    // The typed line leaves the input (submitted or broken off): a folded
+    // start goes, and "\u2026" after the prompt shows there was one.
+    void markFoldedStart();
+    // Whether the selection runs from the start of the typed line shown, so
+    // that replacing or deleting it takes the folded start too.
+    bool selectionTakesHead() const;
+    // Says once per typed line that its start is kept out of view.
+    void sayInputFolded();
     void completeFileName();
     void endCompletion();
     // A paste is taken whole or not at all: every line it holds a command
@@ -285,6 +313,8 @@ private:
     // The echo of the command being carried out until it is written.
     std::optional<QString> m_echo;
     CommandHistory m_history;
+    // Bytes at the start of the history file its load did not read.
+    qint64 m_historyLeftOut = 0;
     CommandLog m_log;
     int m_kind = PlainConsole;
 
@@ -293,6 +323,10 @@ private:
     int m_promptIndex = 2;
     // The first block after the banner: copying never reaches before it.
     int m_firstInputBlock = 0;
+    // The start of a long typed line, kept out of the document; whether
+    // that was said for this line.
+    QString m_inputHead;
+    bool m_inputHeadSaid = false;
 
     // Tab completion: one run lasts from the first Tab to the next other key.
     struct Completion {

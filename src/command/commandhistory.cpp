@@ -1,10 +1,10 @@
 #include "command/commandhistory.h"
 
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 
 #include <QFile>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -12,6 +12,9 @@
 namespace {
 // How long a save waits for another window's save of the same file.
 constexpr int kLockWaitMs = 10000;
+// The longest line a save writes: a command of kMaxCommandLength UTF-16
+// units in UTF-8 (at most three bytes each).
+constexpr qsizetype kMaxCommandBytes = 3 * kMaxCommandLength;
 
 // UTF-8 when the bytes are valid UTF-8, else Latin-1.
 QString decodeText(const QByteArray& bytes)
@@ -85,14 +88,18 @@ QString CommandHistory::recallNext()
     return m_entries.at(m_cursor);
 }
 
-bool CommandHistory::load(const QString& path)
+bool CommandHistory::load(const QString& path, qint64* leftOut)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The file holds the last commands of each window that ended: only as
+    // many as the list keeps are read, from its end, so a file grown or
+    // filled by anything else costs no more than one the program wrote.
+    const kro::FileTail tail = kro::readLastLines(path, m_limit, kMaxCommandBytes);
+    if (leftOut)
+        *leftOut = tail.leftOut;
+    if (!tail.read)
         return false;
-    const QString text = decodeText(file.readAll());
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-    for (const QString& line : lines)
+    const QString text = decodeText(tail.lines.join('\n'));
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         add(line);
     std::fill(m_own.begin(), m_own.end(), false);
     return true;

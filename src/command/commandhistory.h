@@ -45,8 +45,10 @@ public:
 
     // Loads the file's lines through add(); a missing or unreadable file
     // leaves the list as it is. Both LF and CR LF line ends are read. The
-    // lines loaded are the file's, not this list's own.
-    bool load(const QString& path);
+    // lines loaded are the file's, not this list's own. Only the file's
+    // last limit() lines are read, and none before a line longer than any
+    // command: *leftOut, the bytes before them that were not read.
+    bool load(const QString& path, qint64* leftOut = nullptr);
     // Adds the entries this list added itself (since it was loaded or
     // cleared), oldest first, to the file as it stands now (another window
     // may have written it since), as add() does, and writes it whole, one

@@ -85,12 +85,13 @@ QString CurveArgPattern::realsElement(bool optional, int count)
     // Each number ends where a blank, a comma or the line does: "0.5" is one
     // number, never "0." and "5", and "1-2" is none. The possessive parts
     // never give back digits, so a long run of them is read once.
-    const QString number =
-        QStringLiteral("((\\s|,)*[\\+-]?\\d++(\\.\\d*+)?+([eE][\\+-]?\\d++)?+(?=(\\s|,|$)))");
+    const QString number = QStringLiteral("((\\s|,)*%1(?=(\\s|,|$)))").arg(numberWord());
     if (count > 0)
         return QStringLiteral("(%1{%2})%3").arg(number).arg(count).arg(optional ? QStringLiteral("?") : QString());
     return number + (optional ? QStringLiteral("*") : QStringLiteral("+"));
 }
+
+QString CurveArgPattern::numberWord() { return QStringLiteral("[\\+-]?\\d++(\\.\\d*+)?+([eE][\\+-]?\\d++)?+"); }
 
 QString CurveArgPattern::piMultipleWord()
 {

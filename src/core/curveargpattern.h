@@ -77,6 +77,9 @@ public:
     static QString integerElement(bool optional);
     static QString realElement();
     static QString realsElement(bool optional, int count);
+    // One number of a command line as the reals element reads it, without
+    // what separates it: "-2", "1.5", "3e-4", never ".5", "1e" or "inf".
+    static QString numberWord();
     static QString piMultipleWord();
 
 private:

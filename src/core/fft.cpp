@@ -23,11 +23,6 @@ std::mutex& plannerMutex()
 
 [[noreturn]] void throwInvalidSize() { throw std::runtime_error("Unable to run FFT. Invalid size."); }
 
-struct FftwFree {
-    void operator()(fftw_complex* p) const { fftw_free(p); }
-};
-using ComplexBuffer = std::unique_ptr<fftw_complex[], FftwFree>;
-
 int checkedSize(std::size_t n)
 {
     if (n < 1 || n > static_cast<std::size_t>(INT_MAX))
@@ -35,63 +30,96 @@ int checkedSize(std::size_t n)
     return static_cast<int>(n);
 }
 
-// n complex values, aligned for SIMD, real parts from v (zero beyond it)
-// scaled by the power of two that brings the largest magnitude to [0.5, 1):
-// the normalised results do not depend on the scale, and so their products
-// and sums neither overflow (1e154 [1, 2, 3, 4]) nor underflow (1e-165
-// [1, 2, 3, 4]).
-ComplexBuffer realBuffer(const std::vector<double>& v, int n)
+struct FftwFreeReal {
+    void operator()(double* p) const { fftw_free(p); }
+};
+using RealBuffer = std::unique_ptr<double[], FftwFreeReal>;
+
+// The values of v scaled by the power of two that brings the largest
+// magnitude to [0.5, 1), zeros beyond them up to n, in a buffer aligned for
+// SIMD and long enough (2 (n / 2 + 1) values) for the n / 2 + 1 complex
+// values of their transform in place. The normalised results do not depend
+// on the scale, and so their products and sums neither overflow (1e154 [1,
+// 2, 3, 4]) nor underflow (1e-165 [1, 2, 3, 4]).
+RealBuffer scaledRealBuffer(const std::vector<double>& v, int n)
 {
-    ComplexBuffer buf(fftw_alloc_complex(static_cast<std::size_t>(n)));
+    const std::size_t padded = 2 * (static_cast<std::size_t>(n) / 2 + 1);
+    RealBuffer buf(fftw_alloc_real(padded));
     if (!buf)
         throw std::runtime_error("Unable to run FFT. Not enough memory for the transform.");
     double largest = 0.0;
     for (double x : v)
         largest = std::fmax(largest, std::fabs(x));
     const double scale = kro::scaleFor(largest);
-    for (int i = 0; i < n; ++i) {
-        buf[i][0] = static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] * scale : 0.0;
-        buf[i][1] = 0.0;
-    }
+    const std::size_t given = std::min(v.size(), static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < given; ++i)
+        buf[i] = v[i] * scale;
+    std::fill(buf.get() + given, buf.get() + padded, 0.0);
     return buf;
 }
 
-// out = re(k) / max |re|.
-void normalisedRealParts(const fftw_complex* buf, int n, std::vector<double>& out)
+// A plan destroyed under the planner's lock.
+struct PlanDestroy {
+    void operator()(fftw_plan_s* p) const
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        fftw_destroy_plan(p);
+    }
+};
+using Plan = std::unique_ptr<fftw_plan_s, PlanDestroy>;
+
+// The circular product of the transforms of a and b (b null: a with itself):
+// A conj(B) for the correlation, A B for the convolution, transformed back
+// and divided by its largest magnitude. Real inputs have transforms whose
+// upper half mirrors the lower, so only the n / 2 + 1 values of the lower
+// half are formed (real-to-complex transforms in place, half the work and
+// memory of complex ones).
+void circularProduct(const std::vector<double>& a, const std::vector<double>* b, bool conjugate,
+                     std::vector<double>& out)
 {
+    const int n = checkedSize(std::max(a.size(), b ? b->size() : 0));
+    RealBuffer fa = scaledRealBuffer(a, n);
+    RealBuffer fb = b ? scaledRealBuffer(*b, n) : RealBuffer();
+    auto* const spectrumA = reinterpret_cast<fftw_complex*>(fa.get());
+    auto* const spectrumB = reinterpret_cast<fftw_complex*>(fb.get());
+    Plan forward, backward;
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        forward.reset(fftw_plan_dft_r2c_1d(n, fa.get(), spectrumA, FFTW_ESTIMATE));
+        backward.reset(fftw_plan_dft_c2r_1d(n, spectrumA, fa.get(), FFTW_ESTIMATE));
+    }
+    if (!forward || !backward)
+        throwInvalidSize();
+    fftw_execute(forward.get());
+    // Both buffers come from the same allocator, so b's is aligned as a's,
+    // which the plan needs.
+    if (b)
+        fftw_execute_dft_r2c(forward.get(), fb.get(), spectrumB);
+    const std::size_t half = static_cast<std::size_t>(n) / 2 + 1;
+    if (!b) {
+        for (std::size_t k = 0; k < half; ++k) {
+            spectrumA[k][0] = spectrumA[k][0] * spectrumA[k][0] + spectrumA[k][1] * spectrumA[k][1];
+            spectrumA[k][1] = 0.0;
+        }
+    } else {
+        const double sign = conjugate ? -1.0 : 1.0;
+        for (std::size_t k = 0; k < half; ++k) {
+            const double ar = spectrumA[k][0], ai = spectrumA[k][1];
+            const double br = spectrumB[k][0], bi = sign * spectrumB[k][1];
+            spectrumA[k][0] = ar * br - ai * bi;
+            spectrumA[k][1] = ar * bi + ai * br;
+        }
+    }
+    fftw_execute(backward.get());
+    // out = value / max |value| (the factor n of the backward transform
+    // cancels).
+    const double* const values = fa.get();
     double m = 0.0;
     for (int i = 0; i < n; ++i)
-        m = std::fmax(m, std::fabs(buf[i][0]));
-    out.clear();
-    out.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        out.push_back(buf[i][0] / m);
-}
-
-void inPlace(fftw_complex* buf, int n, int inverse)
-{
-    fft(reinterpret_cast<double*>(buf), reinterpret_cast<double*>(buf), n, inverse);
-}
-
-// Transforms a and b forward, forms the product of A with B (conjugated for
-// the correlation) and transforms back.
-void productOfTransforms(const std::vector<double>& a, const std::vector<double>& b, bool conjugate,
-                         std::vector<double>& out)
-{
-    const int n = checkedSize(std::max(a.size(), b.size()));
-    ComplexBuffer fa = realBuffer(a, n);
-    ComplexBuffer fb = realBuffer(b, n);
-    inPlace(fa.get(), n, 0);
-    inPlace(fb.get(), n, 0);
-    const double sign = conjugate ? -1.0 : 1.0;
-    for (int k = 0; k < n; ++k) {
-        const double ar = fa[k][0], ai = fa[k][1];
-        const double br = fb[k][0], bi = sign * fb[k][1];
-        fa[k][0] = ar * br - ai * bi;
-        fa[k][1] = ar * bi + ai * br;
-    }
-    inPlace(fa.get(), n, 1);
-    normalisedRealParts(fa.get(), n, out);
+        m = std::fmax(m, std::fabs(values[i]));
+    out.assign(values, values + n);
+    for (double& v : out)
+        v /= m;
 }
 
 } // namespace
@@ -216,23 +244,15 @@ void RealFftPlan::execute(double* in, double* out) const
 
 void autocorrelation(const std::vector<double>& x, std::vector<double>& out)
 {
-    const int n = checkedSize(x.size());
-    ComplexBuffer buf = realBuffer(x, n);
-    inPlace(buf.get(), n, 0);
-    for (int k = 0; k < n; ++k) {
-        buf[k][0] = buf[k][0] * buf[k][0] + buf[k][1] * buf[k][1];
-        buf[k][1] = 0.0;
-    }
-    inPlace(buf.get(), n, 1);
-    normalisedRealParts(buf.get(), n, out);
+    circularProduct(x, nullptr, false, out);
 }
 
 void crossCorrelation(const std::vector<double>& a, const std::vector<double>& b, std::vector<double>& out)
 {
-    productOfTransforms(a, b, true, out);
+    circularProduct(a, &b, true, out);
 }
 
 void convolution(const std::vector<double>& a, const std::vector<double>& b, std::vector<double>& out)
 {
-    productOfTransforms(a, b, false, out);
+    circularProduct(a, &b, false, out);
 }

@@ -110,6 +110,15 @@ bool isDirectory(const QString& path)
     return statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
+QString notDataReason(const struct stat& st)
+{
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("it is a device, not a file of data");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("it is a socket, not a file of data");
+    return QString();
+}
+
 int openForReading(const QString& path)
 {
     return ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

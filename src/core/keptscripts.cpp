@@ -1,5 +1,6 @@
 #include "core/keptscripts.h"
 
+#include "core/ownfiles.h"
 #include "core/settings.h"
 #include "core/utf8.h"
 
@@ -462,7 +463,7 @@ void keepHeldScriptsAtExit(bool on)
         held.handlerSet = std::atexit(keepHeldAtExit) == 0;
 }
 
-std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
+std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders, std::vector<KeptRecordsLeftOut>* leftOut)
 {
     std::vector<KeptRecord> records;
     for (const QString& folder : folders) {
@@ -478,17 +479,30 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
         const std::string taken = record + ".taken-" + std::to_string(::getpid());
         if (::lstat(record.c_str(), &st) != 0 || !ownFile(st) || ::rename(record.c_str(), taken.c_str()) != 0)
             continue;
+        // A record holds a line for each text kept as windows ended since
+        // the last start: a few. Only the first kMaxKeptRecords are read.
         QByteArray bytes;
+        qint64 size = 0;
         const int fd = ::open(taken.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0 && ::fstat(fd, &st) == 0 && ownFile(st)) {
+            size = st.st_size;
             QFile file;
             if (file.open(fd, QIODevice::ReadOnly))
-                bytes = file.readAll();
+                bytes = file.read(kMaxKeptRecordBytes);
         }
         if (fd >= 0)
             ::close(fd);
-        ::unlink(taken.c_str());
-        for (const QByteArray& line : bytes.split('\n')) {
+        qsizetype used = 0;
+        std::size_t listed = 0;
+        while (used < bytes.size() && listed < kMaxKeptRecords) {
+            qsizetype end = bytes.indexOf('\n', used);
+            // A last line cut by the bound is not read.
+            if (end < 0 && size > bytes.size())
+                break;
+            if (end < 0)
+                end = bytes.size();
+            const QByteArray line = bytes.mid(used, end - used);
+            used = end + 1;
             // A kept text: cause, label, path; one no folder took: an empty
             // path and the reasons.
             const QList<QByteArray> fields = line.split('\t');
@@ -502,7 +516,22 @@ std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders)
             if (kept.path.isEmpty())
                 kept.error = QString::fromLocal8Bit(fields.size() == 4 ? unescaped(fields[3]) : QByteArray());
             records.push_back(kept);
+            ++listed;
         }
+        // What was not read stays in the record, kept aside for the user.
+        const qint64 rest = size - std::min<qint64>(used, size);
+        if (rest > 0) {
+            KeptRecordsLeftOut left;
+            left.record = QFile::decodeName(QByteArray::fromStdString(record));
+            left.bytes = rest;
+            left.keptAs = keepFileAside(QFile::decodeName(QByteArray::fromStdString(taken)), &left.error, left.record);
+            if (left.keptAs.isEmpty())
+                left.keptAs = QFile::decodeName(QByteArray::fromStdString(taken));
+            if (leftOut)
+                leftOut->push_back(left);
+            continue;
+        }
+        ::unlink(taken.c_str());
     }
     return records;
 }

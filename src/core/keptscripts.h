@@ -64,7 +64,19 @@ struct KeptRecord {
     QString path;   // empty when the text could not be kept
     QString error;  // why not, as KeptScript::error
 };
-std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders);
+// A record holding more than a start reads (kMaxKeptRecords lines, at
+// most kMaxKeptRecordBytes): the rest is not read, and the record is kept
+// aside (see keepFileAside) rather than removed.
+inline constexpr std::size_t kMaxKeptRecords = 100;
+inline constexpr qint64 kMaxKeptRecordBytes = qint64(4) << 20;
+struct KeptRecordsLeftOut {
+    QString record;  // the record's path
+    qint64 bytes;    // not read
+    QString keptAs;  // where the record is now
+    QString error;   // why it could not be renamed (keptAs is its name while taken)
+};
+std::vector<KeptRecord> takeKeptScriptRecords(const QStringList& folders,
+                                              std::vector<KeptRecordsLeftOut>* leftOut = nullptr);
 
 // The record's name in a folder (one per user: the temporary folder is shared).
 QString keptScriptsRecordName();

@@ -72,6 +72,7 @@ struct PlotOptions {
     bool jpg = false;
     bool pers = false;
     bool threeD = false;             // "-3d"
+    bool blueScale = false;          // "-bluescale": a waterfall in shades of blue
     bool imgborder = false;
     int slide = 0;                   // live window size, -1 none
     bool autoconvertmjdlive = false;

@@ -103,6 +103,32 @@ double columnNorm(const double* v, std::size_t n)
     return std::sqrt(squares) / scale;
 }
 
+double frobeniusNorm(const Matrix& a)
+{
+    double squares = 0.0;
+    for (const std::vector<double>& row : a)
+        for (double v : row)
+            squares += v * v;
+    return std::sqrt(squares);
+}
+
+// ||a||_F ||a^-1||_F of an n x n matrix with its LU factors, infinite where
+// it is singular.
+double conditionOf(const Matrix& a, const Matrix& lower, const Matrix& upper, int n)
+{
+    Matrix inverse = allocateMatrix(n, n);
+    std::vector<double> unit(static_cast<std::size_t>(n)), column;
+    for (int j = 0; j < n; ++j) {
+        std::fill(unit.begin(), unit.end(), 0.0);
+        unit[j] = 1.0;
+        luSolve(lower, upper, unit, n, column);
+        for (int i = 0; i < n; ++i)
+            inverse[i][j] = column[i];
+    }
+    const double c = frobeniusNorm(a) * frobeniusNorm(inverse);
+    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+}
+
 } // namespace
 
 PolynomialFitter::PolynomialFitter(const std::vector<double>& points, int d, const std::atomic<bool>* cancel)
@@ -137,6 +163,20 @@ PolynomialFitter::PolynomialFitter(const std::vector<double>& points, int d, con
             for (std::size_t j = 0; j < cols; ++j)
                 M[i][j] = (i == 0 && j == 0) ? static_cast<double>(N) : S[i + j];
         luDecompose(M, d + 1, m_lower, m_upper);
+        // The normal equations in (x - m) / spread have the condition of
+        // the powers squared.
+        double spread = 0.0;
+        for (std::size_t i = 0; i < N; ++i)
+            spread = std::max(spread, std::fabs(points[2 * i] - m));
+        if (spread > 0 && std::isfinite(spread)) {
+            Matrix scaled = M;
+            for (std::size_t i = 0; i < cols; ++i)
+                for (std::size_t j = 0; j < cols; ++j)
+                    scaled[i][j] /= std::pow(spread, static_cast<double>(i + j));
+            Matrix lower, upper;
+            luDecompose(scaled, d + 1, lower, upper);
+            m_condition = std::sqrt(conditionOf(scaled, lower, upper, d + 1));
+        }
         return;
     }
     // Above, the normal equations square the condition of the problem:
@@ -183,6 +223,22 @@ PolynomialFitter::PolynomialFitter(const std::vector<double>& points, int d, con
         // m_head; R(j, j) takes its place.
         col[j] = alpha;
     }
+    // ||R||_F ||R^-1||_F, R^-1 a column at a time.
+    if (N < cols)
+        return;
+    double squares = 0.0, inverseSquares = 0.0;
+    std::vector<double> unit(cols, 0.0);
+    for (std::size_t c = 0; c < cols; ++c) {
+        for (std::size_t r = 0; r <= c; ++r)
+            squares += A[c * N + r] * A[c * N + r];
+        unit[c] = 1.0;
+        for (double v : backSubstitute(unit.data()))
+            inverseSquares += v * v;
+        unit[c] = 0.0;
+    }
+    const double condition = std::sqrt(squares) * std::sqrt(inverseSquares);
+    if (std::isfinite(condition))
+        m_condition = condition;
 }
 
 void PolynomialFitter::stopIfCancelled() const
@@ -233,24 +289,62 @@ double PolynomialFitter::solve(const std::vector<double>& points, std::vector<do
         for (std::size_t j = 0; j < std::min(N, cols); ++j)
             if (m_uu[j] != 0.0)
                 reflect(j, r.data());
-        const double* const A = m_qr.get();
         c.assign(cols, std::numeric_limits<double>::quiet_NaN());
-        if (N >= cols) {
-            for (std::size_t jj = cols; jj-- > 0;) {
-                double s = r[jj];
-                for (std::size_t k = jj + 1; k < cols; ++k)
-                    s -= A[k * N + jj] * c[k];
-                c[jj] = s / A[jj * N + jj];
-            }
-        }
-        double f = 1.0;
-        for (std::size_t j = 0; j < cols; ++j) {
-            c[j] /= f;
-            f *= m_scale;
-        }
+        if (N >= cols)
+            c = backSubstitute(r.data());
+        toCentred(c);
     }
     centred = std::move(c);
     return m;
+}
+
+std::vector<double> PolynomialFitter::backSubstitute(const double* rhs) const
+{
+    const std::size_t N = m_n;
+    const std::size_t cols = static_cast<std::size_t>(m_d) + 1;
+    const double* const A = m_qr.get();
+    std::vector<double> c(cols);
+    for (std::size_t j = cols; j-- > 0;) {
+        double s = rhs[j];
+        for (std::size_t k = j + 1; k < cols; ++k)
+            s -= A[k * N + j] * c[k];
+        c[j] = s / A[j * N + j];
+    }
+    return c;
+}
+
+void PolynomialFitter::toCentred(std::vector<double>& c) const
+{
+    double f = 1.0;
+    for (double& v : c) {
+        v /= f;
+        f *= m_scale;
+    }
+}
+
+void PolynomialFitter::solveGradient(const std::vector<double>& gradient, std::vector<double>& centred) const
+{
+    stopIfCancelled();
+    if (m_d <= 3) {
+        luSolve(m_lower, m_upper, gradient, m_d + 1, centred);
+        return;
+    }
+    // R'R c = g in the scaled variable, whose gradient is g(k) / scale^k:
+    // forward with R', back with R.
+    const std::size_t N = m_n;
+    const std::size_t cols = static_cast<std::size_t>(m_d) + 1;
+    const double* const A = m_qr.get();
+    std::vector<double> h(cols);
+    double f = 1.0;
+    for (std::size_t j = 0; j < cols; ++j) {
+        double s = gradient[j] / f;
+        for (std::size_t k = 0; k < j; ++k)
+            s -= A[j * N + k] * h[k];
+        h[j] = s / A[j * N + j];
+        f *= m_scale;
+    }
+    centred = backSubstitute(h.data());
+    toCentred(centred);
 }
 
 double polynomialFit(const std::vector<double>& points, std::vector<double>& centred, std::vector<double>& plain,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -50,9 +51,26 @@ public:
     // points less yShift, whose x are the ones given; returns m, the mean
     // of the x values.
     double solve(const std::vector<double>& points, std::vector<double>& centred, double yShift = 0.0) const;
+    // The correction of the centred coefficients of a fit from its gradient:
+    // gradient(k) is the sum over the points of (x - m)^k times what the fit
+    // leaves there. The normal equations, solved with the matrix factored
+    // here, so that refined by it a fit tends to exact least squares even
+    // where the residuals stay large (refined by solve, a fit keeps what the
+    // rounding of the matrix makes of those residuals).
+    void solveGradient(const std::vector<double>& gradient, std::vector<double>& centred) const;
+    // The mean m of the x values.
+    double mean() const { return m_mean; }
+    // An estimate from above of the condition number of the matrix of the
+    // powers of (x - m) scaled to [-1, 1]: infinite where it is singular.
+    double condition() const { return m_condition; }
 
 private:
     void stopIfCancelled() const;
+    // Solves R c = rhs (its first d + 1 values) with the upper triangle of
+    // the factored matrix.
+    std::vector<double> backSubstitute(const double* rhs) const;
+    // From coefficients of the scaled variable to those of (x - m).
+    void toCentred(std::vector<double>& c) const;
     // Applies reflector j of the QR factorisation to target (N values).
     void reflect(std::size_t j, double* target) const;
 
@@ -60,6 +78,7 @@ private:
     std::size_t m_n;
     const std::atomic<bool>* m_cancel;
     double m_mean = 0.0;
+    double m_condition = std::numeric_limits<double>::infinity();
     // Orders up to 3: the LU factors of the normal equations about the mean.
     Matrix m_lower, m_upper;
     // Above: the Householder factorisation of the Vandermonde matrix in

@@ -1,5 +1,7 @@
 #include "core/savefile.h"
 
+#include "core/settingsfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +35,7 @@ bool namesSameFile(const QString& a, const QString& b)
            first.st_ino == second.st_ino;
 }
 
-namespace {
-
-// The file a path names: a link is followed to the file it points to (also
-// one that does not exist yet), which is the file to replace.
-QString resolvedTarget(const QString& path)
+QString fileBehindLink(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isSymLink())
@@ -45,6 +43,8 @@ QString resolvedTarget(const QString& path)
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
+
+namespace {
 
 // A name beside target that no file has: "<name>.<tag>-XXXXXX".
 QByteArray nameBeside(const QString& target, const char* tag)
@@ -175,7 +175,7 @@ FileReplacement::FileReplacement(const QString& path)
         m_error = QStringLiteral("No file name given");
         return;
     }
-    const QString target = resolvedTarget(path);
+    const QString target = fileBehindLink(path);
     const QFileInfo info(target);
     if (info.isDir()) {
         m_error = systemReason(EISDIR);
@@ -316,7 +316,7 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
 
 bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString* error)
 {
-    const QString target = resolvedTarget(path);
+    const QString target = fileBehindLink(path);
     QString why;
     const auto fail = [&](const QString& reason) {
         if (error)
@@ -346,6 +346,15 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
             return fail(file.errorString());
         old = file.readAll();
     }
+    // The toolkit's writer drops what its reader cannot take: a file it
+    // cannot read whole is not written over (a start keeps such a file
+    // aside), and its fault is the reason. A byte order mark, which that
+    // reader takes for part of the first line, is left out.
+    if (old.startsWith("\xEF\xBB\xBF"))
+        old.remove(0, 3);
+    const QString fault = settingsTextFault(old);
+    if (!fault.isEmpty())
+        return fail(QStringLiteral("it could not be read: %1").arg(fault));
     // The least the new text takes: the old one and the new values.
     qint64 needed = old.size();
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
@@ -362,6 +371,8 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             settings.setValue(it.key(), it.value());
         settings.sync();
+        if (settings.status() == QSettings::FormatError)
+            return fail(QStringLiteral("it is not in the form of a settings file"));
         if (settings.status() != QSettings::NoError)
             return fail(whyNotWritable(draft, noDraft, needed));
         for (const QString& key : settings.allKeys())
@@ -378,7 +389,7 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
             return fail(file.errorString());
     }
     if (!readsBackAs(draft, expected))
-        return fail(whyNotWritable(draft, noDraft, needed));
+        return fail(whyNotWritable(draft, QStringLiteral("The new settings did not read back as written"), needed));
 
     FileReplacement replacement(target);
     if (!replacement.isOpen())

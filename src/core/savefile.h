@@ -79,6 +79,10 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
 // The system's words for an errno value ("No space left on device").
 QString systemReason(int error);
 
+// The file a path names: a link is followed to the file it points to (also
+// one that does not exist yet), which is the file a save replaces.
+QString fileBehindLink(const QString& path);
+
 // Whether two paths name one file, however each is written (a relative
 // path, a symbolic link, a second hard link): the same device and inode.
 // False when either names no file.

@@ -2,10 +2,12 @@
 
 #include "core/appfolders.h"
 #include "core/savefile.h"
+#include "core/settingranges.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,24 +95,6 @@ auto readThroughShared(const QString& key, bool keepOpen, Convert convert)
     return result;
 }
 
-std::optional<bool> toBool(const QVariant& v)
-{
-    if (!v.isValid())
-        return std::nullopt;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    const QString text = v.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("yes") || text == QLatin1String("on"))
-        return true;
-    if (text == QLatin1String("false") || text == QLatin1String("no") || text == QLatin1String("off"))
-        return false;
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    if (ok)
-        return number != 0;
-    return std::nullopt;
-}
-
 std::optional<QString> readStoredText(const QString& key, bool keepOpen)
 {
     return readThroughShared(key, keepOpen, [](const QVariant& v) {
@@ -192,37 +176,33 @@ QString readSettingText(const QString& key, const QString& defaultValue, bool ke
     return readStoredText(key, keepOpen).value_or(defaultValue);
 }
 
+// Numbers and flags go through their key's range (core/settingranges.h):
+// a value the program cannot use reads as the default.
 int readSettingInt(const QString& key, int defaultValue, bool keepOpen)
 {
     return readThroughShared(key, keepOpen, [&](const QVariant& v) {
-        bool ok = false;
-        const int value = v.toInt(&ok);
-        return ok ? value : defaultValue;
+        const std::optional<qint64> value = storedInteger(key, v);
+        return value && *value >= INT_MIN && *value <= INT_MAX ? int(*value) : defaultValue;
     });
 }
 
 bool readSettingBool(const QString& key, bool defaultValue, bool keepOpen)
 {
-    return readThroughShared(key, keepOpen, [&](const QVariant& v) { return toBool(v).value_or(defaultValue); });
+    return readThroughShared(key, keepOpen, [&](const QVariant& v) { return storedFlag(v).value_or(defaultValue); });
 }
 
 double readSettingDouble(const QString& key, double defaultValue, bool keepOpen)
 {
-    return readThroughShared(key, keepOpen, [&](const QVariant& v) {
-        bool ok = false;
-        const double value = v.toDouble(&ok);
-        return ok ? value : defaultValue;
-    });
+    return readThroughShared(key, keepOpen, [&](const QVariant& v) { return storedReal(key, v).value_or(defaultValue); });
 }
 
 quint32 readSettingColor(const QString& key, quint32 defaultValue, bool keepOpen)
 {
     return readThroughShared(key, keepOpen, [&](const QVariant& v) {
-        bool ok = false;
-        const qlonglong value = v.toLongLong(&ok);
-        if (!ok || value < -2147483648LL || value > 0xFFFFFFFFLL)
+        const std::optional<qint64> value = storedInteger(key, v);
+        if (!value || *value < -2147483648LL || *value > 0xFFFFFFFFLL)
             return defaultValue;
-        return static_cast<quint32>(value);
+        return static_cast<quint32>(*value);
     });
 }
 

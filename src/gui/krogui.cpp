@@ -4,9 +4,14 @@
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "command/commandhelp.h"
+#include "core/appfolders.h"
 #include "core/keptscripts.h"
+#include "core/messages.h"
 #include "core/mjd.h"
+#include "core/ownfiles.h"
+#include "core/settingranges.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "platform/embeddedimages.h"
 #include "gui/quickstartguide.h"
 #include "gui/toolboxcategories.h"
@@ -37,6 +42,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -84,6 +90,17 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     // A settings store that cannot be written is said once on the console.
     setSettingsFailureReport([this](const QString& message) { say(message); });
     sayKeptScripts();
+    // What the start found in the settings files, and the numbers and flags
+    // of the store that cannot be used (read as their defaults).
+    for (const QString& notice : kro::takeSettingsFileNotices())
+        say(notice);
+    {
+        const auto stored = kro::platform::openProgramSettings();
+        stored->setFallbacksEnabled(false);
+        if (const QString notice = unusableSettingsNotice(*stored); !notice.isEmpty())
+            say(notice);
+    }
+    sayOwnFilesProblems();
     if (!readSettingBool(QStringLiteral("doduvurede"), false))
         writeBoolSetting(QStringLiteral("doduvurede"), true);
 
@@ -121,7 +138,7 @@ KROGui::~KROGui()
         m_plotterCtrl->stopLoaders();
     // Written as the window goes: the log is left to say why it failed.
     QString why;
-    if (!m_startOptions.compact && !writeLayout(&why))
+    if (!m_startOptions.compact && !m_keepLayoutFile && !writeLayout(&why))
         std::fprintf(stderr, "kro: the window layout could not be saved to %s (%s)\n", qPrintable(dockFilePath()),
                      qPrintable(why));
     delete m_quickStart.data();
@@ -594,7 +611,8 @@ void KROGui::endFromOutside(int signalNumber)
 
 void KROGui::sayKeptScripts()
 {
-    for (const kro::KeptRecord& kept : kro::takeKeptScriptRecords(kro::keptScriptFolders())) {
+    std::vector<kro::KeptRecordsLeftOut> leftOut;
+    for (const kro::KeptRecord& kept : kro::takeKeptScriptRecords(kro::keptScriptFolders(), &leftOut)) {
         QString when;
         switch (kept.why) {
         case kro::AbruptEnd::DisplayLost: when = tr("when the program lost its display"); break;
@@ -611,6 +629,25 @@ void KROGui::sayKeptScripts()
             say(tr("Warning: The script %1 was not saved %2.\nIts text was kept in\n%3")
                     .arg(kept.label, when, kept.path));
     }
+    for (const kro::KeptRecordsLeftOut& left : leftOut)
+        say(tr("Warning: The record of unsaved scripts\n%1\nholds more than a start reads (%2 scripts): the %3 "
+               "after those listed were not read.\nThe record was kept as\n%4")
+                .arg(left.record)
+                .arg(kro::kMaxKeptRecords)
+                .arg(kro::counted(left.bytes, "byte", "bytes"), left.keptAs));
+}
+
+void KROGui::sayOwnFilesProblems()
+{
+    const QString appFolder = getAppPath();
+    const QString problem = kro::appFolderProblem(appFolder);
+    if (!problem.isEmpty())
+        say(tr("Warning: The application folder (the setting \"apppath\")\n%1\ncannot be used: %2.\nThe command "
+               "history, the window layout and the other files kept there may be neither read nor saved.")
+                .arg(appFolder, problem));
+    for (const CommandEdit* console : {m_console, m_debugConsole})
+        if (const QString notice = console->historyNotice(); !notice.isEmpty())
+            say(notice);
 }
 
 // ------------------------------------------------------------ about and options

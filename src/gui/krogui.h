@@ -376,6 +376,9 @@ private:
     // Names on the console the scripts whose text an earlier run kept as
     // it ended without asking.
     void sayKeptScripts();
+    // Says at start what keeps the program's own files from being used: an
+    // application folder that cannot be, histories read only in part.
+    void sayOwnFilesProblems();
     // Switches the toggle of a group's button with that exclusive index.
     void setGroupButton(BTNGRPCAT group, int exclusiveIndex, bool on);
     // The toolbox toggles that follow the plot's state, set without a signal.
@@ -421,6 +424,8 @@ private:
     ProgressBar* m_progressBar = nullptr;
     QDockWidget* m_toolsetsDock = nullptr;
     QByteArray m_layoutAtClose;  // the arrangement when the window closed
+    // A layout file that could not be used nor kept aside is left alone.
+    bool m_keepLayoutFile = false;
     bool m_endingFromOutside = false;
     bool m_closed = false;
     QDockWidget* m_dirBrowserDock = nullptr;

@@ -20,6 +20,7 @@ void KROGui::buildInstrumentPanel()
             Qt::DirectConnection);
     connect(m_miscio.get(), &MiscIO::newDeviceString, m_plotterCtrl, &PlotterCtrl::on_newDeviceString,
             Qt::DirectConnection);
+    connect(m_miscio.get(), &MiscIO::notice, this, &KROGui::say);
 }
 
 void KROGui::on_showmiscio() { m_miscio->show(); }
@@ -33,6 +34,8 @@ void KROGui::on_showwget()
                     Qt::DirectConnection);
             connect(m_webFetch.get(), &WebFetch::newWebString, m_plotterCtrl, &PlotterCtrl::on_newWebString,
                     Qt::DirectConnection);
+            if (const QString notice = m_webFetch->widget()->historyNotice(); !notice.isEmpty())
+                say(notice);
         }
         m_webFetch->show();
     } catch (const std::exception& e) {

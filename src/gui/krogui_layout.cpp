@@ -2,6 +2,7 @@
 #include "gui/krogui.h"
 
 #include "base/dirbrowser.h"
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 #include "core/settings.h"
 #include "gui/windowgeometry.h"
@@ -11,7 +12,6 @@
 
 #include <QAbstractButton>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -19,7 +19,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
-#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolBox>
@@ -38,12 +37,28 @@ void KROGui::restoreLayout(int width, int height)
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     setGeometry(initialWindowGeometry(pos(), available, width, height));
 
+    // The toolkit's parser of a saved arrangement is given only the bytes
+    // this program wrote (their check matches); any other file is kept
+    // aside, said once, and the window starts with its default layout.
     bool restored = false;
     const QString path = dockFilePath();
-    if (QFileInfo(path).isFile()) {
-        QSettings file(path, QSettings::IniFormat);
-        const QByteArray state = QByteArray::fromBase64(file.value(QStringLiteral("state")).toByteArray());
-        restored = !state.isEmpty() && restoreState(state, kLayoutVersion);
+    kro::StoredState saved = kro::readStoredState(path);
+    if (saved.exists && saved.problem.isEmpty()) {
+        restored = restoreState(saved.state, kLayoutVersion);
+        if (!restored)
+            saved.problem = tr("it was saved for another version of the layout");
+    }
+    if (!saved.problem.isEmpty()) {
+        QString why;
+        const QString aside = kro::keepFileAside(path, &why);
+        // A file that could not be moved is not overwritten at the end either.
+        m_keepLayoutFile = aside.isEmpty();
+        say(aside.isEmpty() ? tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default "
+                                 "layout; the file could not be kept aside (%3), and is left as it is.")
+                                  .arg(path, saved.problem, why)
+                            : tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default "
+                                 "layout; the file was kept as\n%3")
+                                  .arg(path, saved.problem, aside));
     }
     if (!restored) {
         // First start: the Curve Identifier (closed) to the right of the
@@ -170,8 +185,7 @@ void KROGui::recordLayout() { m_layoutAtClose = saveState(kLayoutVersion); }
 bool KROGui::writeLayout(QString* error) const
 {
     const QByteArray state = m_layoutAtClose.isEmpty() ? saveState(kLayoutVersion) : m_layoutAtClose;
-    return kro::writeSettingsFile(dockFilePath(), {{QStringLiteral("state"), QString::fromLatin1(state.toBase64())}},
-                                  error);
+    return kro::writeStoredState(dockFilePath(), state, error);
 }
 
 void KROGui::rememberDockVisibility()

@@ -2,6 +2,7 @@
 
 #include "core/appfolders.h"
 #include "core/markupbounds.h"
+#include "core/settingranges.h"
 #include "core/settings.h"
 #include "platform/labeledwidget.h"
 #include "platform/platform.h"
@@ -238,9 +239,9 @@ KROSettingsGUI::KROSettingsGUI(QWidget* parent, QWidget* mainWindow) : QScrollAr
     group(tr("System Settings"));
     edit(P::WORKSPACEPATH, tr("Workspace Path"));
     edit(P::SCRIPTSPATH, tr("KroScript Path"));
-    add(P::SIZE, new LabeledDimensions(tr("Program Size"), 2560, 1440, 1024, 768, box));
+    add(P::SIZE, new LabeledDimensions(tr("Program Size"), kMaxStoredWidth, kMaxStoredHeight, 1024, 768, box));
     edit(P::DATAFILEVIEWER, tr("Data file editor"));
-    spin(P::HISTORY, tr("Command history"), 1, 1000, 1);
+    spin(P::HISTORY, tr("Command history"), kMinHistoryEntries, kMaxHistoryEntries, kMinHistoryEntries);
     radio(P::VERBOSE, tr("Verbose mode"), {tr("Off"), tr("On")});
     radio(P::QUICKSTART, tr("Quickstart Guide"), {tr("Hide"), tr("Show")});
 

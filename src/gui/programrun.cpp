@@ -4,9 +4,11 @@
 #include "core/messages.h"
 #include "core/savefile.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "gui/eula.h"
 #include "gui/krogui.h"
 #include "gui/startup.h"
+#include "importsetup/regexbuilder.h"
 #include "miscio/webfetch.h"
 #include "platform/embeddedimages.h"
 #include "platform/endsignals.h"
@@ -60,6 +62,13 @@ int runProgram(QApplication& app, const QStringList& arguments)
     });
 
     removeTemporariesOfKilledRuns();
+    // The settings files are looked at before anything reads or writes
+    // them; the window says what was found.
+    checkSettingsFileAtStart(kro::platform::openProgramSettings()->fileName());
+    // The regular-expression tool's list of searches holds up to its
+    // number of texts on one line.
+    checkSettingsFileAtStart(kro::platform::openRegexBuilderSettings()->fileName(),
+                             RegexBuilder::kMaxHistory * kLongestSettingsLine);
     const QString version = kro::versionString();
     // Each write rewrites the settings file: only a new value is written.
     for (const auto& [key, value] : {std::pair{QStringLiteral("version"), version},

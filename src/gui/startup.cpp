@@ -1,5 +1,6 @@
 #include "gui/startup.h"
 
+#include "core/curveargpattern.h"
 #include "core/typednames.h"
 #include "import/fileoptionparser.h"
 #include "import/plotoptionparser.h"
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QLocale>
 
+#include <cmath>
+
 namespace kro {
 
 QString versionString() { return QStringLiteral("Version (Linux): %1").arg(QStringLiteral(KRO_VERSION_TEXT)); }
@@ -17,13 +20,18 @@ QString buildDateString() { return QStringLiteral("Build date: " __DATE__ " " __
 
 QString expandNowArgument(const QString& argument, double nowMjd)
 {
-    QString lower = argument.toLower();
-    if (!lower.contains(QLatin1String("now-")) || QFileInfo::exists(argument))
+    static const QRegularExpression relative(QStringLiteral("\\Anow-(%1)\\z").arg(CurveArgPattern::numberWord()),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = relative.match(argument);
+    if (!m.hasMatch() || QFileInfo::exists(argument))
         return argument;
-    lower.remove(QLatin1String("now-"));
     bool ok = false;
-    const double days = QLocale::c().toDouble(lower.trimmed(), &ok);
-    return QString::number(nowMjd - (ok ? days : 0.0), 'f', 6);
+    const double days = QLocale::c().toDouble(m.captured(1), &ok);
+    const double mjd = nowMjd - days;
+    // Days past the doubles make no date: the argument stays as written.
+    if (!ok || !std::isfinite(mjd))
+        return argument;
+    return QString::number(mjd, 'f', 6);
 }
 
 void expandNowArguments(QStringList& arguments, double nowMjd)

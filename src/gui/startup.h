@@ -14,10 +14,11 @@ QString versionString();
 // "Build date: " followed by the build's date and time and a line break.
 QString buildDateString();
 
-// An argument holding "now-" (in any letter case) becomes the current MJD
-// minus the number left after removing every "now-" (0 when the rest is no
-// number), with 6 decimals. An argument that names an existing file is kept
-// as it is, so files such as "snow-depth.dat" survive.
+// An argument that is "now-" (in any letter case) followed by a number, as
+// a command line reads numbers ("now-1.5"), becomes the current MJD minus
+// that many days, with 6 decimals. Every other argument stays as written
+// ("Snow-depth know-how", "now-abc"), and so does one that names an
+// existing file.
 QString expandNowArgument(const QString& argument, double nowMjd);
 // The same for every argument after the program path (index 0 is kept).
 void expandNowArguments(QStringList& arguments, double nowMjd);

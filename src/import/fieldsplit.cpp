@@ -349,13 +349,18 @@ NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<
     MarkEvidence& marks = decided.marks;
     format.style = decideFieldStyle(header, firstRows);
     if (format.style == FieldStyle::Blank) {
+        // A rule under the names: the header's, or the first row's.
+        if (header && !firstRows.empty())
+            decided.columns = ruleExtents(*header, firstRows[0]);
+        else if (!header && firstRows.size() >= 2)
+            decided.columns = ruleExtents(firstRows[0], firstRows[1]);
         // Blank-separated numbers with decimal commas (R's write.table(dec =
         // ",")): split at blanks alone, where no number shows the point.
         if (!commasOnlyInNumbers(firstRows))
             return decided;
         gatherMarks(firstRows, FieldStyle::BlanksOnly, marks);
         if (marks.comma.empty() || !marks.point.empty())
-            return {};
+            return {{}, {}, std::move(decided.columns)};
         format = {FieldStyle::BlanksOnly, true};
         marks.decided = true;
         marks.decimal = ',';
@@ -375,6 +380,134 @@ NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<
     format.decimalComma = marks.decimal == ',';
     format.decimalPoint = marks.decimal == '.';
     return decided;
+}
+
+namespace {
+
+// The bytes of the character at p: a UTF-8 sequence, or one byte of any
+// other text.
+std::size_t charLength(const char* p, const char* end)
+{
+    const auto b = static_cast<unsigned char>(*p);
+    const std::size_t n = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 1;
+    if (n == 1 || end - p < std::ptrdiff_t(n))
+        return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+
+// The runs of one rule character ('-' or '=') set apart by blanks that make
+// up a line, its line end passed over; empty where it holds anything else
+// or fewer than two runs.
+std::vector<std::pair<std::size_t, std::size_t>> ruleRuns(std::string_view line)
+{
+    const std::size_t n = std::size_t(trimmedEnd(line.data(), line.data() + line.size()) - line.data());
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    char mark = 0;
+    for (std::size_t i = 0; i < n;) {
+        const char c = line[i];
+        if (c == ' ') {
+            ++i;
+            continue;
+        }
+        if ((c != '-' && c != '=') || (mark && c != mark))
+            return {};
+        mark = c;
+        const std::size_t from = i;
+        while (i < n && line[i] == c)
+            ++i;
+        runs.emplace_back(from, i);
+    }
+    if (runs.size() < 2)
+        runs.clear();
+    return runs;
+}
+
+} // namespace
+
+ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
+{
+    ColumnExtents x{ruleRuns(rule)};
+    if (x.empty())
+        return x;
+    // Each name lies within a run, in turn, and each run holds a name (or
+    // the words of one).
+    const char* const end = trimmedEnd(names.data(), names.data() + names.size());
+    std::size_t column = 0, k = 0, named = 0;
+    bool used = false;
+    for (const char* p = names.data(); p < end;) {
+        if (*p == '\t')
+            return {};
+        if (*p == ' ') {
+            ++p;
+            ++column;
+            continue;
+        }
+        const std::size_t from = column;
+        while (p < end && *p != ' ' && *p != '\t') {
+            p += charLength(p, end);
+            ++column;
+        }
+        while (k < x.runs.size() && from >= x.runs[k].second) {
+            ++k;
+            used = false;
+        }
+        if (k == x.runs.size() || from < x.runs[k].first || column > x.runs[k].second)
+            return {};
+        named += !used;
+        used = true;
+    }
+    if (named != x.runs.size())
+        return {};
+    return x;
+}
+
+bool isRuleOf(std::string_view line, const ColumnExtents& extents)
+{
+    // (Rows of data hold other characters: no runs to list for them.)
+    return !extents.empty() && line.find_first_not_of(" -=\r\n") == std::string_view::npos
+        && ruleRuns(line) == extents.runs;
+}
+
+bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out)
+{
+    const auto& runs = extents.runs;
+    out.clear();
+    const char* const end = trimmedEnd(row.data(), row.data() + row.size());
+    std::size_t column = 0, k = 0;
+    // The text of the column k so far: from its first character that is
+    // no blank to the end of its last.
+    const char* textBegin = nullptr;
+    const char* textEnd = nullptr;
+    const auto close = [&] {
+        if (textBegin)
+            out.append(textBegin, textEnd);
+        if (k + 1 < runs.size())
+            out.push_back('\t');
+        textBegin = textEnd = nullptr;
+        ++k;
+    };
+    for (const char* p = row.data(); p < end; ++column) {
+        const std::size_t n = charLength(p, end);
+        while (k < runs.size() && column >= runs[k].second)
+            close();
+        if (*p == '\t')
+            return false;
+        if (*p != ' ') {
+            // Text between columns or after the last.
+            if (k == runs.size() || column < runs[k].first)
+                return false;
+            if (!textBegin)
+                textBegin = p;
+            textEnd = p + n;
+        }
+        p += n;
+    }
+    while (k < runs.size())
+        close();
+    return true;
 }
 
 namespace {
@@ -727,7 +860,8 @@ RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows
             usual = fields;
         }
     }
-    return {int(std::min<std::size_t>(std::max(named, usual), INT_MAX)), named > 0 && named >= usual};
+    return {int(std::min<std::size_t>(std::max(named, usual), INT_MAX)), named > 0 && named >= usual,
+            int(std::min<std::size_t>(usual, INT_MAX))};
 }
 
 std::string_view withoutCommentMarker(std::string_view row)
@@ -808,6 +942,14 @@ bool readWhole(FieldKind k)
     return k == FieldKind::Number || k == FieldKind::PointOrThousands || k == FieldKind::CommaMarks;
 }
 
+// An accounting format's sign after the number ("4,210.75-", "0,50+"):
+// after a digit, in a text that no sign opens.
+bool signAfterNumber(const char* begin, const char* end)
+{
+    return end - begin >= 2 && (end[-1] == '-' || end[-1] == '+') && isDigit(end[-2]) && *begin != '-'
+        && *begin != '+';
+}
+
 // The kind of [b, e), a field's text spelt in plain ASCII or a part of it,
 // read again as the file's numbers are; its number in v.
 FieldKind rereadKind(const char* b, const char* e, FieldFormat format, bool quoted, double& v)
@@ -825,12 +967,14 @@ FieldKind scriptNumberKind(const std::string& ascii, bool arabicMarks, FieldForm
     const char* const e = b + ascii.size();
     double v = 0;
     if (arabicMarks) {
-        const bool whole = ascii.find(',') != std::string::npos ? readGroupedNumber(b, e, ",", ".", v)
-                                                                : e > b && readLeadingDouble(b, e, v) == e;
+        // An accounting format's sign after the number ("135٬802٫46-").
+        const char* const n = signAfterNumber(b, e) ? e - 1 : e;
+        const bool whole = ascii.find(',') != std::string::npos ? readGroupedNumber(b, n, ",", ".", v)
+                                                                : n > b && readLeadingDouble(b, n, v) == n;
         // Marks that break the rule after a number: never its leading part.
         if (!whole)
             return readLeadingDouble(b, e, v) > b ? FieldKind::Unclear : kind;
-        value = v;
+        value = n != e && e[-1] == '-' ? -v : v;
         return FieldKind::Number;
     }
     const FieldKind k = rereadKind(b, e, format, quoted, v);
@@ -997,7 +1141,7 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
     if (numberEnd == end)
         return std::find_if(begin, end, [](char c) { return c == 'p' || c == 'P'; }) != end ? FieldKind::Number : kind;
     // An accounting format's sign after the number ("4,210.75-", "0,50+").
-    if (end - begin >= 2 && (end[-1] == '-' || end[-1] == '+') && isDigit(end[-2]) && *begin != '-' && *begin != '+') {
+    if (signAfterNumber(begin, end)) {
         double v = 0;
         const FieldKind withoutSign = rereadKind(begin, end - 1, format, quoted, v);
         if (readWhole(withoutSign)) {

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kro::import {
@@ -147,11 +148,37 @@ struct MarkEvidence {
     std::string comma;      // the first number that only a decimal comma reads
 };
 
+// The columns of a table aligned with blanks whose names stand above a
+// rule of dashes, one run of dashes per column (astropy's
+// fixed_width_two_line, SQL clients' reports): each column's extent, in
+// characters. A blank field of such a table is a missing value of its own
+// column, where splitting at blanks would move the values after it.
+struct ColumnExtents {
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) of each column
+    bool empty() const { return runs.empty(); }
+    friend bool operator==(const ColumnExtents&, const ColumnExtents&) = default;
+};
+
+// The extents that the rule line gives where the line of names above it
+// holds one name within the extent of each run; empty for anything else
+// (a rule needs two runs of '-' or '=' and nothing but blanks between).
+ColumnExtents ruleExtents(std::string_view names, std::string_view rule);
+// The rule line of the extents itself (no data).
+bool isRuleOf(std::string_view line, const ColumnExtents& extents);
+// The row cut at the extents, its fields between tabs and their blanks
+// trimmed, in out (the first column from the row's start on, the last to
+// its end). False where the row's text crosses the blanks between two
+// columns or holds a tab: such a row is split at blanks as any other.
+bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out);
+
 // A file's number style as its first rows decide it: the format its rows
-// are read in, and what the rows showed.
+// are read in, what the rows showed, and in a file split at blanks the
+// extents of its columns where a rule under the names gives them (its rows
+// that fit them are read as fields between tabs).
 struct NumberStyle {
     FieldFormat format;
     MarkEvidence marks;
+    ColumnExtents columns;
 };
 
 // The style of a file from the same rows as decideFieldStyle, and its
@@ -186,6 +213,7 @@ std::size_t fieldsFrom(const char* p, const char* end, FieldStyle style);
 struct RowWidth {
     int fields = 0;
     bool named = false; // the header's names give it
+    int usual = 0;      // what most of the first rows hold
 };
 RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows, FieldStyle style);
 

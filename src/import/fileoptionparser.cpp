@@ -269,32 +269,8 @@ bool FileOptionParser::parseYColumns()
     return true;
 }
 
-bool FileOptionParser::parse()
+const std::vector<FileOptionParser::OptionRow>& FileOptionParser::optionTable()
 {
-    m_error.clear();
-    m_files.clear();
-    if (m_arguments.size() > 1 && m_arguments.at(1).compare(QLatin1String("-script"), Qt::CaseInsensitive) == 0)
-        return true;
-
-    // Every new FileObject takes the stored formats; read them once.
-    const FileObject prototype;
-    auto addSource = [&](const QString& name) {
-        FileObject fo = prototype;
-        fo.m_file = name;
-        if (const QString written = kro::typedName(name); written != name)
-            fo.m_name = written;
-        m_files.push_back(fo);
-    };
-
-    if (m_arguments.indexOf(QStringLiteral("-linked"), 1) || m_arguments.indexOf(QStringLiteral("-piped"), 1)) {
-        addSource(FileObject::pipeName());
-    } else {
-        if (!collectValues(QStringLiteral("-f"), false, false))
-            return false;
-        for (const QStringList& v : m_values)
-            addSource(v.first());
-    }
-
     auto column = [](int FileObject::*field) {
         return [field](FileObject& fo, const QString& v) {
             int c;
@@ -318,7 +294,7 @@ bool FileOptionParser::parse()
         return [field](YColumn& y, double v) { y.*field = v; };
     };
 
-    const OptionRow rows[] = {
+    static const std::vector<OptionRow> rows = {
         {"-x", Kind::Column, column(&FileObject::m_xColumn), {}},
         {"-y", Kind::PerY, {}, {}},
         {"-z", Kind::Column, column(&FileObject::m_zColumn), {}},
@@ -367,8 +343,48 @@ bool FileOptionParser::parse()
         {"-modx;-xmod", Kind::Number, xScale(&XScale::mod), {}},
         {"-mody;-ymod", Kind::PerY, {}, yScale(&YColumn::mod)},
     };
+    return rows;
+}
 
-    for (const OptionRow& row : rows) {
+QStringList FileOptionParser::optionWords()
+{
+    static const QStringList words = [] {
+        QStringList w{QStringLiteral("-f"), QStringLiteral("-linked"), QStringLiteral("-piped"),
+                      QStringLiteral("-script")};
+        for (const OptionRow& row : optionTable())
+            w << QString::fromLatin1(row.aliases).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        return w;
+    }();
+    return words;
+}
+
+bool FileOptionParser::parse()
+{
+    m_error.clear();
+    m_files.clear();
+    if (m_arguments.size() > 1 && m_arguments.at(1).compare(QLatin1String("-script"), Qt::CaseInsensitive) == 0)
+        return true;
+
+    // Every new FileObject takes the stored formats; read them once.
+    const FileObject prototype;
+    auto addSource = [&](const QString& name) {
+        FileObject fo = prototype;
+        fo.m_file = name;
+        if (const QString written = kro::typedName(name); written != name)
+            fo.m_name = written;
+        m_files.push_back(fo);
+    };
+
+    if (m_arguments.indexOf(QStringLiteral("-linked"), 1) || m_arguments.indexOf(QStringLiteral("-piped"), 1)) {
+        addSource(FileObject::pipeName());
+    } else {
+        if (!collectValues(QStringLiteral("-f"), false, false))
+            return false;
+        for (const QStringList& v : m_values)
+            addSource(v.first());
+    }
+
+    for (const OptionRow& row : optionTable()) {
         if (!row.apply && !row.applyY) {
             if (!parseYColumns())
                 return false;

@@ -79,7 +79,12 @@ public:
     struct OptionRow;
     bool parseOption(const OptionRow& row);
 
+    // Every option word of the data sources, each alias apart ("-f",
+    // "-x", "-d", "-date" ...).
+    static QStringList optionWords();
+
 private:
+    static const std::vector<OptionRow>& optionTable();
     QString noValidArguments(const QString& aliases) const;
     bool parseYColumns();
 

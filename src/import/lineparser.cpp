@@ -132,6 +132,7 @@ void LineParser::setupDateTime(const FileObject& source)
     m_events.reserve(m_columns.size());
     m_rowFields = 0;
     m_rowFieldsNamed = false;
+    m_usualFields = 0;
     m_scanLast = m_lastColumn;
 
     // The columns asked for, by their options, for the note of a column
@@ -151,10 +152,12 @@ void LineParser::setupDateTime(const FileObject& source)
     ask("-pntlbl", source.m_labelColumn);
 }
 
-void LineParser::setRowFields(int fields, bool named)
+void LineParser::setRowFields(int fields, bool named, int usual)
 {
     m_rowFields = std::max(fields, 0);
     m_rowFieldsNamed = named;
+    m_usualFields = std::max(usual, 0);
+    m_notes.usualFields = m_usualFields;
     // A row is looked at up to one field past what it should hold.
     m_scanLast = std::max(m_lastColumn, m_rowFields);
     m_notes.rowFields = m_rowFields;
@@ -262,7 +265,25 @@ void LineParser::parseLine(const char* begin, const char* end, bool header)
     }
 }
 
-int LineParser::parseData(const char* p, const char* const end)
+int LineParser::parseAligned(const char* p, const char* const end)
+{
+    const std::string_view line(p, std::size_t(end - p));
+    if (kro::import::isRuleOf(line, m_extents)) {
+        // The rule under the names: no data, and nothing to say.
+        parseFields(end, end);
+        m_lineComplete = false;
+        return 0;
+    }
+    if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow))
+        return parseFields(p, end);
+    const kro::import::FieldStyle style = m_format.style;
+    m_format.style = kro::import::FieldStyle::Tab;
+    const int failure = parseFields(m_alignedRow.data(), m_alignedRow.data() + m_alignedRow.size());
+    m_format.style = style;
+    return failure;
+}
+
+int LineParser::parseFields(const char* p, const char* const end)
 {
     using kro::import::FieldKind;
     using kro::import::FieldStyle;
@@ -419,7 +440,7 @@ int LineParser::parseData(const char* p, const char* const end)
     noteLineEvents();
     if (m_offsetRole)
         noteUnreadOffset();
-    if (m_rowFields > 0 && field > 0 && (field > m_rowFields || nextRoles != m_columns.cend()))
+    if (m_rowFields > 0 && field > 0 && (field != m_rowFields || nextRoles != m_columns.cend()))
         noteRowShape(lineBegin, end, field, std::size_t(nextRoles - m_columns.cbegin()));
     // (The count stops past the last column with a role, or past the
     // fields a row should hold: enough to tell a column beyond every line.)
@@ -506,8 +527,11 @@ void LineParser::noteUnreadOffset()
 
 void LineParser::noteRowShape(const char* begin, const char* end, int fields, std::size_t unreached)
 {
+    const std::string_view row(begin, std::size_t(kro::import::trimmedEnd(begin, end) - begin));
     if (fields > m_rowFields)
-        m_notes.noteWiderRow(std::string_view(begin, std::size_t(kro::import::trimmedEnd(begin, end) - begin)));
+        m_notes.noteWiderRow(row);
+    else if (fields < m_usualFields && kro::import::blankSeparated(m_format.style))
+        m_notes.noteShorterRow(row);
     // A row that ends before a column leaves it without a value, as pandas
     // reads a short row (or an empty last field after a separator).
     for (std::size_t i = unreached; i < m_columns.size(); ++i)
@@ -573,7 +597,10 @@ void LineParser::noteLineEvents()
 std::size_t LineParser::readTitles(const char* begin, const char* end, std::size_t dataFields)
 {
     const FileObject& src = *m_source;
-    std::vector<std::string> words = kro::import::headerNames(std::string_view(begin, std::size_t(end - begin)), m_format.style);
+    const std::string_view row(begin, std::size_t(end - begin));
+    std::vector<std::string> words = !m_extents.empty() && kro::import::cutAtExtents(row, m_extents, m_alignedRow)
+                                         ? kro::import::splitFields(m_alignedRow, kro::import::FieldStyle::Tab)
+                                         : kro::import::headerNames(row, m_format.style);
     kro::import::alignHeaderNames(words, dataFields);
     const int n = static_cast<int>(words.size());
     if (src.m_xColumn >= 0 && src.m_xColumn < n)

@@ -76,6 +76,7 @@ public:
     {
         m_format = format;
         m_notes.style = format.style;
+        m_extents = {};
     }
     void setFieldStyle(kro::import::FieldStyle style) { setFieldFormat({style}); }
     // The format, and what the first rows showed of the decimal mark for
@@ -84,7 +85,14 @@ public:
     {
         setFieldFormat(style.format);
         m_notes.marks = style.marks;
+        m_extents = style.columns;
     }
+    // The extents of the columns of a table aligned with blanks under a
+    // rule (see ColumnExtents): a row that fits them is read as fields
+    // between tabs, the rule line is passed over, and the header row is cut
+    // at them too. Empty: none.
+    void setColumnExtents(kro::import::ColumnExtents extents) { m_extents = std::move(extents); }
+    const kro::import::ColumnExtents& columnExtents() const { return m_extents; }
     kro::import::FieldFormat fieldFormat() const { return m_format; }
     kro::import::FieldStyle fieldStyle() const { return m_format.style; }
     // The number of fields a row of the source holds: the names of its
@@ -92,10 +100,14 @@ public:
     // unknown. When known, the notes count the rows that hold more fields
     // (their values are read by position, so a value may stand in another
     // column), and each column of a number role that a row ends before as
-    // a missing value of that row, as an empty field is.
-    void setRowFields(int fields, bool named);
+    // a missing value of that row, as an empty field is. usual: what most
+    // of the first rows hold; the rows split at blanks that hold fewer are
+    // counted too (a blank field is no field there: the values after it
+    // move).
+    void setRowFields(int fields, bool named, int usual = 0);
     int rowFields() const { return m_rowFields; }
     bool rowFieldsNamed() const { return m_rowFieldsNamed; }
+    int usualFields() const { return m_usualFields; }
 
     // One line as read from the file, its terminator included. Data mode
     // fills x, y, z, the label, the key and the field count, or throws
@@ -117,7 +129,11 @@ public:
 
     // Data mode without exceptions: 0, or the LineParserException kind with
     // errorMessage() describing it. The loader uses this form.
-    int parseData(const char* begin, const char* end);
+    int parseData(const char* begin, const char* end)
+    {
+        // (The loader's hot path: one test before the plain split.)
+        return m_extents.empty() ? parseFields(begin, end) : parseAligned(begin, end);
+    }
     const char* errorMessage() const { return m_errorMessage; }
 
     void resetDateErrors();
@@ -185,11 +201,15 @@ private:
                           const char* end, int field, bool numeric, bool& pieceMissing, bool& xRead);
     // The label and key roles of a field.
     void readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead);
+    // parseData for the line as it is split in the file's style, and for
+    // a line of a table under a rule (see setColumnExtents).
+    int parseFields(const char* begin, const char* end);
+    int parseAligned(const char* begin, const char* end);
     // Counts the fields of a data line the notes tell of.
     void noteLineEvents();
     // Counts a data row of `fields` fields that holds more than a row
-    // should, and the columns with a role from m_columns[unreached] on,
-    // which it ends before.
+    // should (or, split at blanks, fewer than most rows), and the columns
+    // with a role from m_columns[unreached] on, which it ends before.
     void noteRowShape(const char* begin, const char* end, int fields, std::size_t unreached);
     // After a date, time or date-time piece was read: whether its text ended
     // in an offset that the format does not read, and the note of it.
@@ -227,6 +247,9 @@ private:
     int m_lastColumn = -1;                    // largest column with a role
     int m_rowFields = 0;                      // see setRowFields()
     bool m_rowFieldsNamed = false;
+    int m_usualFields = 0;
+    kro::import::ColumnExtents m_extents;     // see setColumnExtents()
+    std::string m_alignedRow;                 // a row cut at the extents
     int m_scanLast = -1;                      // fields are looked at up to this one
     std::vector<unsigned char> m_yRead;
     bool m_xNeutral = true;                  // the x scaling changes nothing

@@ -2,6 +2,7 @@
 
 #include "core/filenames.h"
 #include "import/fieldsplit.h"
+#include "import/textcodec.h"
 
 #include <QFile>
 
@@ -26,6 +27,11 @@ QString lineTooLongText(unsigned long long line, const QString& source, std::siz
         .arg(line)
         .arg(source)
         .arg(qulonglong(maxBytes >> 20));
+}
+
+QString openErrorText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Error opening file %1: %2").arg(path, reason);
 }
 
 LineReader::LineReader(std::size_t bufferSize, std::size_t maxLineLength)
@@ -54,6 +60,14 @@ bool LineReader::open(const QString& path, QString* error)
         m_fd = -1;
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return false;
+    }
+    // A device would be read for ever.
+    if (const QString why = kro::notDataReason(st); !why.isEmpty()) {
+        ::close(m_fd);
+        m_fd = -1;
+        if (error)
+            *error = why;
         return false;
     }
     m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -93,6 +107,26 @@ bool LineReader::openRange(const QString& path, std::int64_t begin, std::int64_t
     m_rangeLeft = std::max<std::int64_t>(end - begin, 0);
     m_sampleLineLength = -1.0; // no first-buffer checks in a range
     return true;
+}
+
+QString LineReader::samePath() const
+{
+    if (m_fd < 0)
+        return {};
+    // The open file as the system lists it: opening it opens the same file
+    // with a reading position of its own.
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
+    return ::access(link.constData(), R_OK) == 0 ? QString::fromLatin1(link) : QString();
+}
+
+LineReader::AtPath LineReader::atPath(const QString& path) const
+{
+    struct stat open{}, named{};
+    if (m_fd < 0 || ::fstat(m_fd, &open) != 0)
+        return AtPath::Same;
+    if (!kro::statPath(path, named))
+        return AtPath::Gone;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? AtPath::Same : AtPath::Replaced;
 }
 
 void LineReader::close()
@@ -213,10 +247,10 @@ bool LineReader::fill()
         if (first) {
             const char* b = m_buffer.data();
             // A UTF-8 byte order mark belongs to no line; UTF-16 text is only
-            // noted (see startsWithUtf16Mark()).
+            // noted (see holdsUtf16()).
             if (m_filled >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
                 m_start = 3;
-            m_utf16 = m_filled >= 2 && (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0);
+            m_utf16 = kro::import::holdsUtf16(std::string_view(b, m_filled));
             // (A carriage return that ends the buffer may be followed by a line feed.)
             if (!std::memchr(b, '\n', m_filled) && m_filled > 1 && std::memchr(b, '\r', m_filled - 1))
                 m_terminator = '\r';
@@ -227,7 +261,7 @@ bool LineReader::fill()
     }
 }
 
-bool LineReader::startsWithUtf16Mark()
+bool LineReader::holdsUtf16()
 {
     if (m_fd >= 0 && m_sampleLineLength == 0.0 && !m_eof)
         fill();

@@ -40,6 +40,8 @@ inline constexpr long long kMaxColumns = (long long)(kMaxLineLength / 2);
 // "Error: Line N of <source> is longer than M MB." for a line longer than
 // maxBytes; the file reader and the live links both say it this way.
 QString lineTooLongText(unsigned long long line, const QString& source, std::size_t maxBytes);
+// "Error opening file <path>: <reason>".
+QString openErrorText(const QString& path, const QString& reason);
 
 // The continuation mark that ends the line [begin, lineEnd): a backslash
 // after a blank, tab, comma or semicolon (or alone), with nothing after it
@@ -106,9 +108,9 @@ public:
         m_marked = false;
         m_quotes.reset();
     }
-    // Whether the file starts with a UTF-16 byte order mark (reads the
-    // first buffer when no line was read yet).
-    bool startsWithUtf16Mark();
+    // Whether the file holds UTF-16 text, with or without a byte order mark
+    // (see holdsUtf16; reads the first buffer when no line was read yet).
+    bool holdsUtf16();
 
     // Size of the open file in bytes when it was opened, or the size given
     // to openRange (0 when unknown).
@@ -134,6 +136,14 @@ public:
     bool tailLeftOut() const { return m_tailLeftOut; }
     // Bytes read from the file so far.
     std::int64_t bytesRead() const { return m_bytesRead; }
+    // A path that opens the very file this reader reads, also once another
+    // file has been renamed over its name (empty: none is known).
+    QString samePath() const;
+    // What stands at the path now, against the open file: the same file, an
+    // other one (a file renamed over it: the reader goes on with the old),
+    // or none (removed or moved away).
+    enum class AtPath : std::uint8_t { Same, Replaced, Gone };
+    AtPath atPath(const QString& path) const;
     // The file offset of the first byte not handed out yet.
     std::int64_t position() const { return m_begin + m_bytesRead - std::int64_t(m_filled - m_start); }
     // The end of line in force ('\n', or '\r' for a file of carriage
@@ -190,7 +200,7 @@ private:
     std::int64_t m_quoteFrom = 0, m_quoteTo = 0, m_quoteAt = -1;
     std::size_t m_filled = 0;
     bool m_eof = false;
-    bool m_utf16 = false; // the first buffer started with a UTF-16 byte order mark
+    bool m_utf16 = false; // the first buffer holds UTF-16 text
     bool m_lineTooLong = false;
     bool m_stopped = false;
     bool m_truncated = false;

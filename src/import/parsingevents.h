@@ -35,7 +35,7 @@ public:
     enum Kind {
         CURVE_TITLE = 1001,   // value: curve index; text 1: title
         FINISHED = 1002,      // the loader has finished; thread(): the loader
-        OUT_OF_MEMORY = 1003,
+        OUT_OF_MEMORY = 1003, // text 1: which file and what of it was kept (empty: not known)
         MESSAGE = 1005,       // text 1 (verbose mode only)
         DATE_WARNING = 1008,  // texts: file, first failing format, first failing text
         DATE_TOTAL = 1009,    // value: total date/time failures

@@ -52,6 +52,7 @@ struct ParsingThread::FileRun {
     bool hasRegex = false;
     kro::import::LineRegex regex;
     bool stop = false;
+    bool outOfMemory = false; // the memory ran out: the rows before were kept
     bool cut = false; // the file became shorter while it was read
     bool tailLeftOut = false; // the file changed while it was read; its unfinished last line was left out
     bool styleDecided = false; // the separator style of the file is known

@@ -203,10 +203,10 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     if (!r.reader.open(fo.m_file, &reason)) {
         std::fprintf(stderr, "Error opening file %s: %s\n", qPrintable(fo.m_file), qPrintable(reason));
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
-                                         QStringLiteral("Error opening file %1: %2").arg(fo.m_file, reason)));
+                                         kro::import::openErrorText(fo.m_file, reason)));
         return;
     }
-    if (r.reader.startsWithUtf16Mark()) {
+    if (r.reader.holdsUtf16()) {
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
                                          QStringLiteral("Error: The file %1 holds UTF-16 text, which cannot be read as "
                                                         "data. Save it as UTF-8 or plain text and load it again.")
@@ -236,7 +236,24 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     r.yCurves.assign(r.ny, nullptr);
     postMessage(QStringLiteral("Loading %1...").arg(fo.m_file));
 
-    readLines(r);
+    try {
+        readLines(r);
+    } catch (const std::bad_alloc&) {
+        // What was read before is kept; the next files are read.
+        r.outOfMemory = true;
+    }
+    // Said once the memory taken for the rest of this file is free again.
+    if (r.outOfMemory)
+        postMain(new ParsingThreadUpdate(
+            ParsingThreadUpdate::OUT_OF_MEMORY, this, 0,
+            r.dataLines == 0
+                ? QStringLiteral("Warning: Not enough program memory to load the file %1: none of its rows were "
+                                 "loaded.")
+                      .arg(fo.m_file)
+                : QStringLiteral("Warning: Not enough program memory to load all of the file %1: its first %2 "
+                                 "were kept, the rest was not read.")
+                      .arg(fo.m_file, kro::counted(r.dataLines, "row", "rows"))));
+    const kro::import::LineReader::AtPath atPath = r.reader.atPath(fo.m_file);
     r.reader.close();
     reportUnlistedErrors(r);
     if (!r.reader.error().isEmpty())
@@ -250,6 +267,21 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
                 QStringLiteral("the file %1").arg(fo.m_file), r.reader.maxLineLength()) +
                 QStringLiteral(" The rest of the file was not read; the %1 rows before it were kept.").arg(r.dataLines)));
     // The bytes said are those of the lines taken, up to the end of the last.
+    // A file renamed over the name (or the name removed) leaves the file
+    // being read as it was: its rows are read on, never the other file's.
+    if (atPath == kro::import::LineReader::AtPath::Replaced)
+        postMain(new ParsingThreadUpdate(
+            ParsingThreadUpdate::LINE_ERROR, this, 0,
+            QStringLiteral("Warning: The file %1 was replaced by another file while it was read. The %2 read are "
+                           "those of the file as it was when the load began; load the file again for its present "
+                           "content.")
+                .arg(fo.m_file, kro::counted(r.dataLines, "row", "rows"))));
+    else if (atPath == kro::import::LineReader::AtPath::Gone)
+        postMain(new ParsingThreadUpdate(
+            ParsingThreadUpdate::LINE_ERROR, this, 0,
+            QStringLiteral("Warning: The file %1 was removed or moved while it was read. The %2 read are those of "
+                           "the file as it was when the load began.")
+                .arg(fo.m_file, kro::counted(r.dataLines, "row", "rows"))));
     if (r.reader.truncated() || r.cut)
         postMain(new ParsingThreadUpdate(
             ParsingThreadUpdate::LINE_ERROR, this, 0,
@@ -272,7 +304,7 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     m_lineParser.notes().clear();
     const QString source = QStringLiteral("File %1").arg(fo.m_file);
     const QString note = kro::import::withTextSet(kro::import::describeNotes(r.notes, source),
-                                                  m_lineParser.m_textCodec.name(), source);
+                                                  m_lineParser.m_textCodec, source);
     if (!note.isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0, note));
 
@@ -358,8 +390,11 @@ void ParsingThread::readLines(FileRun& r)
             m_yTitle = lp.m_yTitle;
             m_yTitles = lp.m_yTitles;
         }
-        const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, lp.fieldStyle());
-        lp.setRowFields(width.fields, width.named);
+        kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, lp.fieldStyle());
+        // A table under a rule holds a field in each of its columns.
+        if (const int columns = int(lp.columnExtents().runs.size()))
+            width = {columns, named > 0, columns};
+        lp.setRowFields(width.fields, width.named, width.usual);
     };
     for (int i = 0; i < fo.m_skip; ++i) {
         if (!r.reader.next(b, e)) {
@@ -505,7 +540,13 @@ void reserveFor(std::vector<double>& v, std::int64_t bytesLeft, double lineLengt
     long long lines = lineLength > 0 ? static_cast<long long>(double(bytesLeft) / lineLength * 1.02) + 64 : 1024;
     if (limit > 0)
         lines = std::min(lines, limit + 1);
-    v.reserve(v.size() + 2 * std::size_t(std::max(lines, 16LL)));
+    try {
+        v.reserve(v.size() + 2 * std::size_t(std::max(lines, 16LL)));
+    } catch (const std::bad_alloc&) {
+        // Room for all is not to be had: the points go in as long as
+        // there is room for them.
+        return;
+    }
     kro::import::adviseHugePages(v);
 }
 
@@ -614,7 +655,20 @@ void ParsingThread::addPoints(FileRun& r)
         } catch (const std::bad_alloc&) {
             if (curve->values.size() % 2)
                 curve->values.mut().pop_back();
-            postMain(new ParsingThreadUpdate(ParsingThreadUpdate::OUT_OF_MEMORY, this));
+            // The row is not kept: the points it gave the columns before
+            // this one go too.
+            for (std::size_t j = 0; j < i; ++j) {
+                // Its x as the loop above took it.
+                double px = lp.m_x, py = 0.0;
+                if (fo.m_xColumn == -1)
+                    px = !m_merge ? double(r.counters[j] - 1)
+                                  : double(m_runningPoint - 1 - (long long)(i - j)) * xs.mul / xs.div + xs.add - xs.sub;
+                if (!kro::import::columnPoint(fo, lp, j, noZ, px, py))
+                    continue;
+                CurveData& c = r.keyed ? m_curves[curveIndex(keyId + int(j))] : *r.yCurves[j];
+                c.values.mut().resize(c.values.size() - 2);
+            }
+            r.outOfMemory = true;
             r.stop = true;
             return;
         }

@@ -474,10 +474,13 @@ using Summaries = std::vector<std::unique_ptr<CurveSummary::Builder>>;
 // What every task of the parsing uses.
 struct ParseJob {
     const FileObject& fo;
+    const QString& file; // the path that opens the file read in order
     std::int64_t fileSize; // the size of the file when its reading began
     kro::import::FieldFormat format;
+    const kro::import::ColumnExtents& extents;
     int rowFields;       // what a row should hold (see LineParser::setRowFields)
     bool rowFieldsNamed;
+    int usualFields;
     ColumnBuffers& buffers;
     Summaries& summaries;
     std::shared_future<void> summariesMade;
@@ -498,13 +501,14 @@ void parsePiece(ParseJob& job, Piece& piece)
         return;
     kro::import::LineReader reader;
     reader.setStopFlag(&job.stop);
-    if (!reader.openRange(job.fo.m_file, piece.begin, piece.end, nullptr, job.fileSize)) {
+    if (!reader.openRange(job.file, piece.begin, piece.end, nullptr, job.fileSize)) {
         piece.needsOrder = true;
         return;
     }
     LineParser lp(job.fo);
     lp.setFieldFormat(job.format);
-    lp.setRowFields(job.rowFields, job.rowFieldsNamed);
+    lp.setColumnExtents(job.extents);
+    lp.setRowFields(job.rowFields, job.rowFieldsNamed, job.usualFields);
     // What the lines change for each column, on cache lines of this thread's
     // own (the counters of neighbouring pieces lie side by side, and other
     // threads parse those pieces at the same time), handed to the piece at
@@ -602,7 +606,8 @@ void parsePiece(ParseJob& job, Piece& piece)
 // summaries' memory, faulting in the buffers' ranges, and the pieces. A
 // task waits only for work a running task already holds (tasks are handed
 // out in order), so the loop always ends.
-void parsePieces(const FileObject& fo, std::int64_t fileSize, const LineParser& reading, std::vector<Piece>& pieces,
+void parsePieces(const FileObject& fo, const QString& file, std::int64_t fileSize, const LineParser& reading,
+                 std::vector<Piece>& pieces,
                  ColumnBuffers& buffers, Summaries& summaries, long long lines, const std::atomic<bool>& stop,
                  ParseProgress& progress, std::size_t threads)
 {
@@ -611,8 +616,19 @@ void parsePieces(const FileObject& fo, std::int64_t fileSize, const LineParser& 
         piece.firstPoint.assign(summaries.size(), -1);
     }
     std::promise<void> made;
-    ParseJob job{fo, fileSize, reading.fieldFormat(), reading.rowFields(), reading.rowFieldsNamed(), buffers, summaries,
-                 made.get_future().share(), stop, progress};
+    ParseJob job{fo,
+                 file,
+                 fileSize,
+                 reading.fieldFormat(),
+                 reading.columnExtents(),
+                 reading.rowFields(),
+                 reading.rowFieldsNamed(),
+                 reading.usualFields(),
+                 buffers,
+                 summaries,
+                 made.get_future().share(),
+                 stop,
+                 progress};
     // (A summary that finds no memory is made when it is first asked for.)
     auto makeSummaries = [&] {
         try {
@@ -749,24 +765,36 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     if (!lineByLine || r.size - dataStart < m_partsFrom || threads < 2)
         return false;
 
+    // The parts read the file that the reading in order has open, also
+    // when another file is renamed over its name meanwhile.
+    const QString same = r.reader.samePath();
+    const QString& file = same.isEmpty() ? fo.m_file : same;
     std::vector<Piece> pieces = cutIntoPieces(
-        fo.m_file, dataStart, r.size,
+        file, dataStart, r.size,
         std::max((r.size - dataStart) / kLeastPieceOfData, m_partsFrom / kLeastPieceOfPartsFrom));
     if (pieces.size() < 2)
         return false;
-    const std::optional<long long> lines = countLines(fo.m_file, pieces, m_stop, threads);
+    const std::optional<long long> lines = countLines(file, pieces, m_stop, threads);
     if (m_stop.load())
         return true; // the load ends; nothing of this file is loaded
     if (!lines)
         return false;
 
     std::vector<std::vector<double>> columns(r.ny);
-    ColumnBuffers buffers(columns, 2 * std::size_t(*lines), m_stop);
+    std::optional<ColumnBuffers> made;
+    try {
+        made.emplace(columns, 2 * std::size_t(*lines), m_stop);
+    } catch (const std::bad_alloc&) {
+        // No room for every point at once: the reading in order keeps what
+        // there is room for.
+        return false;
+    }
+    ColumnBuffers& buffers = *made;
     Summaries summaries(r.ny);
     ParseProgress progress(dataStart, r.progressTotal, r.progressCounter, [this](std::int64_t at) {
         postProgress(new ProgressBarUpdate(ProgressBarUpdate::PROGRESS, at));
     });
-    parsePieces(fo, r.size, m_lineParser, pieces, buffers, summaries, *lines, m_stop, progress, threads);
+    parsePieces(fo, file, r.size, m_lineParser, pieces, buffers, summaries, *lines, m_stop, progress, threads);
     const bool inOrder = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.needsOrder; });
     if (inOrder && !m_stop.load())
         return false;

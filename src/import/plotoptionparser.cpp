@@ -1,5 +1,7 @@
 #include "import/plotoptionparser.h"
 
+#include "core/viewrect.h"
+
 PlotOptionParser::PlotOptionParser(const QString& text)
 {
     try {
@@ -18,12 +20,38 @@ int PlotOptionParser::warn(const QString& text, int code)
     return code;
 }
 
-int PlotOptionParser::find(const QString& aliases) const
+int PlotOptionParser::find(const QString& aliases)
 {
-    for (const QString& alias : aliases.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    const QStringList names = aliases.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    m_known << names;
+    for (const QString& alias : names)
         if (const int at = m_arguments.indexOf(alias, 0))
             return at;
     return 0;
+}
+
+QStringList PlotOptionParser::unknownOptions() const
+{
+    const QStringList& sourceWords = FileOptionParser::optionWords();
+    auto known = [&](const QString& word) {
+        return m_known.contains(word, Qt::CaseInsensitive) || sourceWords.contains(word, Qt::CaseInsensitive);
+    };
+    QStringList unknown;
+    for (int i = 1; i < m_arguments.size(); ++i) {
+        const QString& word = m_arguments.at(i);
+        // The rest of "-script name ..." belongs to the script.
+        if (word.compare(QLatin1String("-script"), Qt::CaseInsensitive) == 0)
+            break;
+        if (known(word)) {
+            // A text option takes the next word whatever it holds.
+            if (m_textOptions.contains(word, Qt::CaseInsensitive))
+                ++i;
+            continue;
+        }
+        if (word.startsWith(QLatin1Char('-')) && !readsAsNumber(word))
+            unknown << word;
+    }
+    return unknown;
 }
 
 int PlotOptionParser::getFlag(const QString& aliases, bool& field)
@@ -85,6 +113,7 @@ int PlotOptionParser::getDouble(const QString& aliases, double& field, const QSt
 
 int PlotOptionParser::getString(const QString& aliases, QString& field, const QString& description)
 {
+    m_textOptions << aliases.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     int code = 0;
     const QString* word = wordAfter(aliases, QStringLiteral("The %1 parameter requires %2").arg(aliases, description), code);
     if (word)
@@ -109,6 +138,8 @@ int PlotOptionParser::getRange(const QString& aliases, double& min, double& max,
         return warn(twoValid, 5);
     if (!readsAsNumber(m_arguments.at(at + 2), &b))
         return warn(twoValid, 6);
+    if (spanFault(a, b) != SpanFault::None)
+        return warn(QStringLiteral("The %1 parameter requires two different values.").arg(aliases), 7);
     min = a;
     max = b;
     given = true;
@@ -183,7 +214,7 @@ bool PlotOptionParser::parse()
     getFlag(QStringLiteral("-yoffset"), o.yoffset);
 
     // Switches that only a command sets.
-    o.firstDiff = o.threeD = o.append = o.bar = o.build = o.defaults = false;
+    o.firstDiff = o.threeD = o.append = o.bar = o.blueScale = o.build = o.defaults = false;
     o.exprOnly = o.compact = o.help = o.jpg = o.linked = o.logx = o.logy = o.logxy = false;
     o.merge = o.piped = o.script = false;
     o.granh = o.granv = -1;
@@ -197,6 +228,7 @@ bool PlotOptionParser::parse()
     getFlag(QStringLiteral("-3d"), o.threeD);
     getFlag(QStringLiteral("-append"), o.append);
     getFlag(QStringLiteral("-bar"), o.bar);
+    getFlag(QStringLiteral("-bluescale"), o.blueScale);
     getFlag(QStringLiteral("-build;-version"), o.build);
     getFlag(QStringLiteral("-defaults"), o.defaults);
     getRange(QStringLiteral("-domain;-spanx"), o.domainMin, o.domainMax, o.domainSet);

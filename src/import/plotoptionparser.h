@@ -43,14 +43,25 @@ public:
     // Records "Parameter warning: <text>"; returns the code.
     int warn(const QString& text, int code = 0);
 
+    // After parse: the words of the command that stand where an option
+    // would and that no option of the plot command reads ("-titel",
+    // "-png"), in order. Numbers ("-5") are values, the word after a text
+    // option is its text, and what follows "-script" is the script's.
+    QStringList unknownOptions() const;
+
 private:
-    int find(const QString& aliases) const;
+    // The argument index of the first alias given (0: none); every alias
+    // asked for is an option word.
+    int find(const QString& aliases);
     // The word after the option's first occurrence; null when the option is
     // absent (code 0) or is the last word (the missing text recorded, code 1).
     const QString* wordAfter(const QString& aliases, const QString& missing, int& code);
 
     ArgumentList m_arguments;
     QStringList m_warnings;
+    // The option words parse asked for, and those that take any next word.
+    QStringList m_known;
+    QStringList m_textOptions;
     PlotOptions m_options;
     int m_status = OK;
 };

@@ -3,6 +3,7 @@
 #include "core/filenames.h"
 #include "import/linereader.h"
 #include "import/quotescan.h"
+#include "import/textcodec.h"
 
 #include <QFileInfo>
 
@@ -100,7 +101,7 @@ bool PreviewReader::open(const QString& path)
     }
     fill();
     const char* b = m_buffer.data();
-    if (m_len >= 2 && (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0)) {
+    if (holdsUtf16(std::string_view(b, m_len))) {
         m_problem = TextProblem::Utf16;
         m_reason = QStringLiteral("The file holds UTF-16 text, which cannot be read as data. Save it as UTF-8 or "
                                   "plain text and open it again.");

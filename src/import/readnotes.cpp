@@ -170,7 +170,7 @@ bool ReadNotes::mixedMarks() const
 
 bool ReadNotes::empty() const
 {
-    if (comments > 0 || widerRows > 0 || mixedMarks())
+    if (comments > 0 || widerRows > 0 || shorterRows > 0 || mixedMarks())
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -197,6 +197,11 @@ void ReadNotes::merge(const ReadNotes& later)
     }
     if (widerRows == 0)
         firstWiderRow = later.firstWiderRow;
+    if (usualFields == 0)
+        usualFields = later.usualFields;
+    if (shorterRows == 0)
+        firstShorterRow = later.firstShorterRow;
+    shorterRows += later.shorterRows;
     if (!marks.decided)
         marks = later.marks;
     if (dayMonth.empty())
@@ -235,6 +240,12 @@ void ReadNotes::noteWiderRow(std::string_view row)
 {
     if (widerRows++ == 0)
         firstWiderRow = cut(row);
+}
+
+void ReadNotes::noteShorterRow(std::string_view row)
+{
+    if (shorterRows++ == 0)
+        firstShorterRow = cut(row);
 }
 
 void ReadNotes::noteText(int column, std::string_view text)
@@ -484,6 +495,14 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                                  : QStringLiteral("more than the %1 fields most rows hold"))
                                .arg(notes.rowFields),
                            notes.firstWiderRow, "read by position: a value may stand in the wrong column.");
+    if (notes.shorterRows > 0)
+        text += indent +
+                QStringLiteral("%1 fewer than the %2 fields most rows hold (first \"%3\"); %4 values may stand in "
+                               "other columns, as a blank field is no field between blanks. Write NA where a value is "
+                               "missing, or separate the fields with tabs or commas.")
+                    .arg(kro::counted(notes.shorterRows, "row holds", "rows hold"))
+                    .arg(notes.usualFields)
+                    .arg(textFromBytes(notes.firstShorterRow), QLatin1String(notes.shorterRows == 1 ? "its" : "their"));
     const std::vector<AskedColumn> beyond = notes.beyondEveryLine();
     for (const auto& [column, n] : notes.columns) {
         const QString col = QStringLiteral("Column %1: ").arg(column + 1);
@@ -544,13 +563,17 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
     return text;
 }
 
-QString withTextSet(const QString& note, const QString& set, const QString& source)
+QString withTextSet(const QString& note, const TextCodec& codec, const QString& source)
 {
-    if (set.isEmpty())
+    if (codec.name().isEmpty())
         return note;
+    const QString read = (codec.isGuess() ? QStringLiteral("they were read as %1, which is a guess: if they look wrong, "
+                                                           "save the file as UTF-8.")
+                                          : QStringLiteral("they were read as %1."))
+                             .arg(codec.name());
     if (note.isEmpty())
-        return QStringLiteral("Note: %1: its names and texts are not UTF-8; they were read as %2.").arg(source, set);
-    return note + QStringLiteral("\n               Names and texts are not UTF-8: they were read as %1.").arg(set);
+        return QStringLiteral("Note: %1: its names and texts are not UTF-8; ").arg(source) + read;
+    return note + QStringLiteral("\n               Names and texts are not UTF-8: ") + read;
 }
 
 } // namespace kro::import

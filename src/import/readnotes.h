@@ -7,6 +7,7 @@
 // thousands separators or decimal mark are unclear (left out), comment
 // lines, and columns asked for that no line reaches.
 #include "import/fieldsplit.h"
+#include "import/textcodec.h"
 
 #include <QString>
 
@@ -95,6 +96,12 @@ struct ReadNotes {
     bool rowFieldsNamed = false;
     long long widerRows = 0;
     std::string firstWiderRow;
+    // What most of the first rows hold (0: unknown), and the rows split at
+    // blanks that hold fewer, and the first: a blank field moves the values
+    // after it.
+    int usualFields = 0;
+    long long shorterRows = 0;
+    std::string firstShorterRow;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;
@@ -115,6 +122,7 @@ struct ReadNotes {
     void noteMissing(int column) { ++columns[column].missing; }
     void noteUnreached(int column) { ++columns[column].unreached; }
     void noteWiderRow(std::string_view row);
+    void noteShorterRow(std::string_view row);
     void noteText(int column, std::string_view text);
     void noteLeading(int column, std::string_view text, double value);
     // role: "d", "t" or "dt", and format the one given for it.
@@ -136,7 +144,7 @@ enum class NoteFor { Command, ImportSetup };
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target = NoteFor::Command);
 
 // The note of a source with the character set its names and texts were read
-// in (TextCodec::name; empty: UTF-8, nothing to say).
-QString withTextSet(const QString& note, const QString& set, const QString& source);
+// in (UTF-8: nothing to say), and what to do where the set is a guess.
+QString withTextSet(const QString& note, const TextCodec& codec, const QString& source);
 
 } // namespace kro::import

@@ -1,10 +1,13 @@
 #include "import/textcodec.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 
@@ -19,17 +22,44 @@ QString textFromBytes(std::string_view bytes)
     return text;
 }
 
+bool holdsUtf16(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return true;
+    // The first kilobyte tells; a file of one character tells nothing.
+    bytes = bytes.substr(0, std::min<std::size_t>(bytes.size(), 1024) & ~std::size_t(1));
+    if (bytes.size() < 4 || !std::memchr(bytes.data(), 0, bytes.size()))
+        return false;
+    for (const std::size_t high : {1, 0}) { // little-endian, then big-endian
+        std::size_t ascii = 0;
+        bool text = true;
+        for (std::size_t i = 0; i < bytes.size() && text; i += 2) {
+            const unsigned unit = unsigned(static_cast<unsigned char>(bytes[i + high])) << 8 |
+                                  static_cast<unsigned char>(bytes[i + 1 - high]);
+            if (unit < 0x80) {
+                ++ascii;
+                text = unit >= 0x20 ? unit != 0x7F : unit >= '\t' && unit <= '\r';
+            } else {
+                text = unit >= 0xA0 && unit < 0xFFFE;
+            }
+        }
+        if (text && ascii * 4 > bytes.size())
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
-// Whether the bytes are UTF-8; a sequence cut by the end of the sample counts
-// as one.
+// Whether the bytes are UTF-8; a sequence cut by the end of the sample (a
+// lead byte and fewer continuation bytes than it needs) counts as one.
 bool isUtf8(std::string_view bytes)
 {
     for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
         const unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if (c < 0xC0)
+        if (c >= 0x80 && c < 0xC0)
             continue;
-        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         if (length > back)
             bytes.remove_suffix(back);
         break;
@@ -39,9 +69,9 @@ bool isUtf8(std::string_view bytes)
 
 // The C library's converter from the set to UTF-8; null when the set is
 // unknown to it.
-std::shared_ptr<void> openConverter(const std::string& set)
+std::shared_ptr<void> openConverter(const char* set)
 {
-    const iconv_t cd = iconv_open("UTF-8", set.c_str());
+    const iconv_t cd = iconv_open("UTF-8", set);
     if (cd == iconv_t(-1))
         return nullptr;
     return std::shared_ptr<void>(cd, [](void* c) { iconv_close(static_cast<iconv_t>(c)); });
@@ -63,6 +93,10 @@ std::optional<QString> convert(void* converter, std::string_view bytes, bool cut
     char* o = out.data();
     std::size_t outLeft = out.size();
     if (iconv(cd, &in, &inLeft, &o, &outLeft) == std::size_t(-1) && !(cutOk && errno == EINVAL))
+        return std::nullopt;
+    // The sets that combine a letter with the accents after it (Windows-1255,
+    // Windows-1258) hold the last letter back until told the text ends.
+    if (iconv(cd, nullptr, nullptr, &o, &outLeft) == std::size_t(-1))
         return std::nullopt;
     return QString::fromUtf8(out.data(), qsizetype(out.size() - outLeft));
 }
@@ -89,19 +123,55 @@ std::string detectedSet(std::string_view sample)
     return name ? std::string(name) : std::string();
 }
 
+// Below this many characters beyond ASCII (a few words of accented names, a
+// dozen CJK characters) the detector is often wrong: its answer is a guess.
+constexpr std::size_t kFew = 24;
+
+// The common set of the same script in place of the detector's answer: for
+// an ISO-8859 set when the sample holds bytes 0x80-0x9F, which are control
+// codes in it and letters and signs in the Windows set; for a set the
+// detector names for short samples of other sets (rarely, rightly) when the
+// sample holds few characters beyond ASCII. Null: no set of its script is
+// common; the common sets are tried in turn.
+struct Sibling {
+    const char* detected;
+    const char* common;
+    bool rare;
+};
+constexpr Sibling kSiblings[] = {
+    {"ISO-8859-1", "WINDOWS-1252", false},        {"ISO-8859-15", "WINDOWS-1252", false},
+    {"ISO-8859-2", "WINDOWS-1250", false},        {"ISO-8859-16", "WINDOWS-1250", false},
+    {"ISO-8859-5", "WINDOWS-1251", false},        {"ISO-8859-6", "WINDOWS-1256", false},
+    {"ISO-8859-7", "WINDOWS-1253", false},        {"ISO-8859-8", "WINDOWS-1255", false},
+    {"ISO-8859-9", "WINDOWS-1254", false},        {"ISO-8859-11", "WINDOWS-874", false},
+    {"TIS-620", "WINDOWS-874", false},            {"ISO-8859-13", "WINDOWS-1257", false},
+    {"ISO-8859-4", "WINDOWS-1257", true},         {"ISO-8859-10", "WINDOWS-1252", true},
+    {"ISO-8859-3", nullptr, true},                {"MAC-CENTRALEUROPE", "WINDOWS-1250", true},
+    {"IBM852", "WINDOWS-1250", true},             {"MAC-CYRILLIC", "WINDOWS-1251", true},
+    {"IBM855", "WINDOWS-1251", true},             {"IBM866", "WINDOWS-1251", true},
+    {"EUC-TW", "BIG5", true},                     {"VISCII", nullptr, true},
+};
+
+// The sets tried in turn when the detector's answer cannot be read or is a
+// guess that reads as implausible text: the sets of the world's legacy
+// exports, the most common first.
+constexpr const char* kCommonSets[] = {
+    "WINDOWS-1252", "WINDOWS-1250", "ISO-8859-2", "WINDOWS-1251", "KOI8-R",       "SHIFT_JIS",    "GB18030",
+    "BIG5",         "UHC",          "EUC-JP",     "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255", "WINDOWS-1256",
+    "WINDOWS-1257",
+};
+
 struct KnownSet {
     const char* detected;
     const char* converter; // the superset the exporting programs write
     const char* shown;
 };
 // Windows writes its supersets under these names (the circled and Roman
-// numbers of CP932, the added syllables of UHC), and the C library's
-// Shift_JIS reads a backslash as a yen sign.
+// numbers of CP932, the added syllables of CP949, the euro sign of CP950),
+// and the C library's Shift_JIS reads a backslash as a yen sign.
 constexpr KnownSet kKnownSets[] = {
-    {"SHIFT_JIS", "CP932", "Shift_JIS"},
-    {"EUC-KR", "UHC", "EUC-KR"},
-    {"UHC", "UHC", "EUC-KR"},
-    {"GB2312", "GB18030", "GB18030"},
+    {"SHIFT_JIS", "CP932", "Shift_JIS"}, {"EUC-KR", "CP949", "EUC-KR"}, {"UHC", "CP949", "EUC-KR"},
+    {"GB2312", "GB18030", "GB18030"},    {"BIG5", "CP950", "Big5"},
 };
 
 // "WINDOWS-1251" as users write it.
@@ -113,6 +183,173 @@ QString shownName(const std::string& detected)
     return name;
 }
 
+// Text holds no control codes but line ends and tabs, no unassigned or
+// private code points.
+bool isText(QStringView text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+            if (c < '\t' || c > '\r')
+                return false;
+            break;
+        case QChar::Other_NotAssigned:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_Surrogate:
+            return false;
+        default:
+            if (c == 0xFFFD)
+                return false;
+        }
+    }
+    return true;
+}
+
+// What a sign of a single-byte set may stand next to in real text.
+enum class SignNeighbours {
+    Any,        // quotation marks, dashes, signs of units ("°C", "W/(m²·K)", "№п/п")
+    NoLetter,   // currencies, marks, ×: no letter beyond ASCII ("£m", "Marke™", "m×n")
+    BlankOrAscii // others: no letter and no sign beyond ASCII; the spacing
+                 // accents of Windows-1252 (ˆ, ˜) count as such signs
+};
+SignNeighbours neighboursOf(char32_t c)
+{
+    if (c < 0x80 || std::u32string_view(U"°²³¹·±µ№\u201A\u201E").find(c) != std::u32string_view::npos)
+        return SignNeighbours::Any;
+    if (std::u32string_view(U"€£¥¢©®™×").find(c) != std::u32string_view::npos)
+        return SignNeighbours::NoLetter;
+    if (c >= 0x2B0 && c <= 0x2FF)
+        return SignNeighbours::BlankOrAscii;
+    switch (QChar::category(c)) {
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Dash:
+        return SignNeighbours::Any;
+    default:
+        return QChar::isPunct(c) || QChar::isSymbol(c) || QChar::category(c) == QChar::Number_Other
+                   ? SignNeighbours::BlankOrAscii
+                   : SignNeighbours::Any;
+    }
+}
+
+// The script of a letter beyond ASCII, the Chinese, Japanese and Korean
+// scripts as one but for half-width katakana, which old Japanese systems
+// write whole words in; Common for ASCII and signs. The micro sign of the
+// Latin sets goes with Latin letters ("µm"), not with others.
+QChar::Script scriptOf(char32_t c)
+{
+    if (c < 0x80)
+        return QChar::Script_Common;
+    if (c == U'µ')
+        return QChar::Script_Latin;
+    if (c >= 0xFF61 && c <= 0xFF9F)
+        return QChar::Script_Katakana;
+    const QChar::Script s = QChar::script(c);
+    switch (s) {
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return QChar::Script_Han;
+    case QChar::Script_Inherited:
+        return QChar::Script_Common;
+    default:
+        return s;
+    }
+}
+
+// Whether a text read in a set looks like words of a language: each word's
+// letters beyond ASCII are of one script; no more than half of the words
+// that hold such letters hold a capital after a small letter, unless they
+// are as short as units ("кПа", "µV"; a set of the wrong case order makes
+// "χΩΣΟΤΑ" of most words); and,
+// read in a single-byte set, no sign stands where real text does not write
+// it (the signs and accented capitals that CJK bytes make in Windows-1252,
+// "‰·“x").
+bool looksLikeWords(QStringView text, bool judgeSigns)
+{
+    const QList<uint> chars = text.toUcs4();
+    const auto isLetter = [](char32_t c) { return QChar::isLetter(c) && !(c >= 0x2B0 && c <= 0x2FF); };
+    QChar::Script wordScript = QChar::Script_Common;
+    bool flip = false;
+    std::size_t letters = 0, words = 0, flipped = 0;
+    const auto endWord = [&] {
+        if (wordScript != QChar::Script_Common) {
+            ++words;
+            flipped += flip && letters > 3;
+        }
+        wordScript = QChar::Script_Common;
+        flip = false;
+        letters = 0;
+    };
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        const char32_t before = i > 0 ? chars[i - 1] : U' ';
+        if (!isLetter(c) && !QChar::isMark(c)) {
+            endWord();
+            const SignNeighbours allowed = judgeSigns ? neighboursOf(c) : SignNeighbours::Any;
+            if (allowed != SignNeighbours::Any)
+                for (const char32_t n : {before, i + 1 < chars.size() ? char32_t(chars[i + 1]) : U' '}) {
+                    if (n >= 0x80 && isLetter(n))
+                        return false;
+                    if (allowed == SignNeighbours::BlankOrAscii && (isLetter(n) || (n >= 0x80 && !QChar::isSpace(n))))
+                        return false;
+                }
+            continue;
+        }
+        const QChar::Script s = scriptOf(c);
+        if (s != QChar::Script_Common) {
+            if (wordScript != QChar::Script_Common && s != wordScript)
+                return false;
+            wordScript = s;
+        }
+        ++letters;
+        flip = flip || (QChar::isUpper(c) && QChar::isLower(before) && before != U'µ');
+    }
+    endWord();
+    return flipped * 2 <= words;
+}
+
+// The sample read in a set: its converter, its name and the text.
+struct Reading {
+    std::shared_ptr<void> converter;
+    QString name;
+    QString text;
+};
+
+// The sample read in the set the detector names; nullopt when the set does
+// not read it as text or as plausible words (judging the signs, in a
+// single-byte set, when signs is set).
+std::optional<Reading> readIn(const std::string& detected, std::string_view sample, bool signs)
+{
+    if (detected.empty() || detected == "ASCII" || detected.starts_with("UTF-"))
+        return std::nullopt;
+    std::string converter = detected;
+    QString shown = shownName(detected);
+    for (const KnownSet& k : kKnownSets)
+        if (detected == k.detected) {
+            converter = k.converter;
+            shown = QLatin1String(k.shown);
+        }
+    Reading r;
+    r.converter = openConverter(converter.c_str());
+    if (!r.converter)
+        return std::nullopt;
+    std::optional<QString> text = convert(r.converter.get(), sample, true);
+    if (!text || !isText(*text) || !looksLikeWords(*text, signs && text->size() == qsizetype(sample.size())))
+        return std::nullopt;
+    // CP949 where the sample holds a syllable beyond EUC-KR (whose
+    // converter passes bytes 0x80-0xA0 as control codes).
+    if (converter == "CP949") {
+        const std::shared_ptr<void> strict = openConverter("EUC-KR");
+        if (!strict || convert(strict.get(), sample, true) != text)
+            shown = QStringLiteral("CP949");
+    }
+    r.name = shown;
+    r.text = *std::move(text);
+    return r;
+}
+
 } // namespace
 
 TextCodec TextCodec::forSample(std::string_view sample)
@@ -121,26 +358,39 @@ TextCodec TextCodec::forSample(std::string_view sample)
     if (isUtf8(sample))
         return codec;
     codec.m_name = QStringLiteral("Latin-1");
-    const std::string detected = detectedSet(sample);
-    if (detected.empty() || detected == "ASCII" || detected.starts_with("UTF-"))
-        return codec;
-    std::string converter = detected;
-    QString shown = shownName(detected);
-    for (const KnownSet& k : kKnownSets)
-        if (detected == k.detected) {
-            converter = k.converter;
-            shown = QLatin1String(k.shown);
-        }
-    std::shared_ptr<void> cd = openConverter(converter);
-    if (!cd)
-        return codec;
-    const std::optional<QString> text = convert(cd.get(), sample, true);
+    const bool few =
+        std::size_t(std::count_if(sample.begin(), sample.end(), [](char c) { return c & 0x80; })) < kFew;
+    const bool controlBytes = std::any_of(sample.begin(), sample.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 && u < 0xA0;
+    });
+    std::string detected = detectedSet(sample);
+    const Sibling* const s = std::find_if(std::begin(kSiblings), std::end(kSiblings),
+                                          [&](const Sibling& k) { return detected == k.detected; });
+    const char* sibling = s != std::end(kSiblings) ? s->common : nullptr;
+    const bool rare = s != std::end(kSiblings) && s->rare;
+    const bool iso = detected.starts_with("ISO-8859-") || detected == "TIS-620";
+    if (s != std::end(kSiblings) && ((rare && few) || (iso && controlBytes))) {
+        detected = sibling ? sibling : "";
+        sibling = nullptr;
+    }
+    std::optional<Reading> reading = readIn(detected, sample, few || rare);
+    codec.m_guess = !reading || std::count_if(reading->text.cbegin(), reading->text.cend(), [](QChar c) {
+                                    return c.unicode() >= 0x80 && !c.isLowSurrogate();
+                                }) < qsizetype(kFew);
+    if (!reading && sibling)
+        reading = readIn(sibling, sample, true);
+    for (const char* set : kCommonSets) {
+        if (reading)
+            break;
+        reading = readIn(set, sample, true);
+    }
     // A set that reads the sample as Latin-1 does (Windows-1252 without its
     // added characters) is Latin-1.
-    if (!text || *text == QString::fromLatin1(sample.data(), qsizetype(sample.size())))
+    if (!reading || reading->text == QString::fromLatin1(sample.data(), qsizetype(sample.size())))
         return codec;
-    codec.m_converter = std::move(cd);
-    codec.m_name = shown;
+    codec.m_converter = std::move(reading->converter);
+    codec.m_name = reading->name;
     return codec;
 }
 

@@ -14,11 +14,28 @@ namespace kro::import {
 QString textFromBytes(std::string_view bytes);
 inline QString textFromBytes(const std::string& bytes) { return textFromBytes(std::string_view(bytes)); }
 
+// Whether a file's first bytes are UTF-16 text, which the loader cannot
+// read: they start with its byte order mark, or (as spreadsheet converters
+// write it too) they hold no mark but, as UTF-16 of either byte order, more
+// ASCII characters than others and no control codes but line ends and tabs.
+// Text of any 8-bit set holds no zero byte, which ASCII in UTF-16 does.
+bool holdsUtf16(std::string_view firstBytes);
+
 // The character set of a file's names and texts (header names, keys, point
 // labels), decided once per file from a sample of its bytes: UTF-8 when the
 // sample is valid UTF-8; else the set the character-set detector names, when
-// it reads the whole sample; else Latin-1. The numbers never go through it:
-// they are read from the bytes.
+// it reads the whole sample as text; else a common set that does; else
+// Latin-1. The numbers never go through it: they are read from the bytes.
+//
+// A sample whose bytes 0x80-0x9F would be control codes in the ISO-8859 set
+// the detector names is read in the Windows set of the same script (as web
+// browsers read it). The detector weighs how often each set's characters
+// occur: on a sample with few characters beyond ASCII its answer is a guess
+// (isGuess), and a rarely written set it names then gives way to the common
+// set of its script. A set in which the sample makes no words (a word of two
+// scripts, most words with a capital after a small letter; in a guess, signs
+// where text does not write them) gives way to the common set of its script
+// or else to the first common set in which it does; that set is a guess.
 class TextCodec {
 public:
     // UTF-8, and Latin-1 for a text that is not valid UTF-8 (textFromBytes).
@@ -34,9 +51,13 @@ public:
     QString decode(std::string_view bytes) const;
     QString decode(const std::string& bytes) const { return decode(std::string_view(bytes)); }
 
-    // The set's name as users know it ("Shift_JIS", "Windows-1251",
+    // The set's name as users know it ("Shift_JIS", "Windows-1251", "Big5",
     // "Latin-1"); empty for UTF-8.
     const QString& name() const { return m_name; }
+    // Whether the set is a guess: the sample holds too few characters
+    // beyond ASCII to tell the sets apart, or no set the detector named
+    // reads it.
+    bool isGuess() const { return m_guess; }
 
 private:
     // The C library's converter from the set, opened once per file (null:
@@ -44,6 +65,7 @@ private:
     // and its copies are used by one thread at a time.
     std::shared_ptr<void> m_converter;
     QString m_name;
+    bool m_guess = false;
 };
 
 } // namespace kro::import

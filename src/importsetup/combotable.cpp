@@ -149,7 +149,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_failed = false;
     m_problem.clear();
     m_notes->clear();
-    m_textSet.clear();
+    m_textCodec = {};
+    m_extents = {};
     std::string line;
     auto tooFewLines = [&] {
         std::fputs(kTooFewLines, stderr);
@@ -181,7 +182,11 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         if (!headerRow)
             return false;
         clearRow(0);
-        std::vector<std::string> names = kro::import::headerNames(*headerRow, m_format.style);
+        // A table under a rule names its columns within their extents.
+        std::string cutNames;
+        std::vector<std::string> names = !m_extents.empty() && kro::import::cutAtExtents(*headerRow, m_extents, cutNames)
+                                             ? kro::import::splitFields(cutNames, kro::import::FieldStyle::Tab)
+                                             : kro::import::headerNames(*headerRow, m_format.style);
         if (firstData)
             kro::import::alignHeaderNames(names, kro::import::countFields(*firstData, m_format.style));
         named = names.size();
@@ -226,20 +231,27 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     const kro::import::NumberStyle decided = kro::import::decideNumberStyle(
         headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows));
     m_format = decided.format;
+    m_extents = decided.columns;
     codec = kro::import::TextCodec::forRows(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
                                             firstRows);
-    m_textSet = codec.name();
+    m_textCodec = codec;
     notes.marks = decided.marks;
     notes.dayMonth = kro::import::dayMonthOrders(firstRows, m_format.style);
     bool cut = showHeader(firstData);
     // What a row should hold, as the loader judges it.
     const kro::import::RowWidth width = kro::import::rowWidth(named, firstRows, m_format.style);
-    notes.rowFields = width.fields;
+    notes.rowFields = m_extents.empty() ? width.fields : int(m_extents.runs.size());
     notes.rowFieldsNamed = width.named;
+    notes.usualFields = m_extents.empty() ? width.usual : notes.rowFields;
     int row = firstDataRow;
+    std::string cutRow;
     for (const auto& [number, text] : rows) {
         clearRow(row);
-        const std::vector<std::string> fields = kro::import::splitPreviewFields(text, m_format.style);
+        // A row of a table under a rule is cut at its columns' extents, as
+        // the loader reads it.
+        const bool aligned = !m_extents.empty() && kro::import::cutAtExtents(text, m_extents, cutRow);
+        const std::vector<std::string> fields =
+            kro::import::splitPreviewFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style);
         for (std::size_t k = 0; k < fields.size(); ++k) {
             if (int(k) >= kMaxColumns) {
                 cut = true;
@@ -250,7 +262,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             ensureColumns(int(k) + 1);
             m_preview->setItem(row, int(k), textItem(codec.decode(fields[k])));
         }
-        noteFields(text, notes);
+        if (!kro::import::isRuleOf(text, m_extents))
+            noteFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style, notes);
         ++row;
     }
     for (int r = row; r < m_preview->rowCount(); ++r)
@@ -279,8 +292,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     *m_notes = std::move(notes);
 }
 
-void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& notes) const
+void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes) const
 {
+    kro::import::FieldFormat format = m_format;
+    format.style = style;
     // Every column is looked at as numbers: what the loader would leave out
     // or read doubtfully as x, y or z. Text without any number is a key or
     // label column as likely as not, and is not noted.
@@ -288,13 +303,13 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
     const char* const end = p + line.size();
     kro::import::FieldText f;
     int column = 0;
-    for (; kro::import::nextField(p, end, m_format.style, f); ++column) {
+    for (; kro::import::nextField(p, end, style, f); ++column) {
         const char* b = f.begin;
         const char* e = f.end;
         kro::import::trimBlanks(b, e);
         double value = 0.0;
-        const char* numberEnd = kro::import::readFieldNumber(b, e, m_format, value);
-        const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, m_format, f.quoted, value);
+        const char* numberEnd = kro::import::readFieldNumber(b, e, format, value);
+        const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, format, f.quoted, value);
         const std::string_view text(b, std::size_t(e - b));
         if (kind != kro::import::FieldKind::Text)
             notes.noteField(column, kind, text, value);
@@ -306,9 +321,11 @@ void ComboTable::noteFields(const std::string& line, kro::import::ReadNotes& not
     // of fewer leaves without a value.
     if (column == 0 || notes.rowFields == 0)
         return;
+    const std::string_view row(line.data(), std::size_t(kro::import::trimmedEnd(line.data(), end) - line.data()));
     if (column > notes.rowFields)
-        notes.noteWiderRow(
-            std::string_view(line.data(), std::size_t(kro::import::trimmedEnd(line.data(), end) - line.data())));
+        notes.noteWiderRow(row);
+    else if (column < notes.usualFields && kro::import::blankSeparated(style))
+        notes.noteShorterRow(row);
     for (int c = column; c < notes.rowFields; ++c)
         notes.noteUnreached(c);
 }

@@ -5,6 +5,7 @@
 // "time" or "datetime". It reads the file itself (at most the header, the
 // skipped lines and 15 rows) and reports every role chosen through signals.
 #include "import/fieldsplit.h"
+#include "import/textcodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,9 +54,8 @@ public:
     // doubtfully (missing values, text after numbers, comment lines),
     // counted per column (every column looked at as numbers).
     const kro::import::ReadNotes& readNotes() const { return *m_notes; }
-    // The character set the names and texts shown were read in, when the
-    // file is not UTF-8 (TextCodec::name).
-    const QString& textSet() const { return m_textSet; }
+    // The character set the names and texts shown were read in.
+    const kro::import::TextCodec& textCodec() const { return m_textCodec; }
     // How the fields of the file's rows are separated.
     kro::import::FieldStyle fieldStyle() const { return m_format.style; }
 
@@ -105,14 +105,17 @@ private:
     void showNoData();
     void syncHeaderWidths();
     // Notes what the fields of a data row hold as numbers.
-    void noteFields(const std::string& line, kro::import::ReadNotes& notes) const;
+    // Notes the fields of a row split in the style (the file's, or Tab for
+    // a row of a table under a rule cut at its extents).
+    void noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes) const;
 
     QTableWidget* m_roleRow;
     QTableWidget* m_preview;
     bool m_noData = false;
     bool m_failed = false;
     QString m_problem;
-    QString m_textSet;
+    kro::import::TextCodec m_textCodec;
     std::unique_ptr<kro::import::ReadNotes> m_notes;
     kro::import::FieldFormat m_format;
+    kro::import::ColumnExtents m_extents; // a table under a rule: its columns' extents
 };

@@ -6,6 +6,8 @@
 #include "miscio/logedit.h"
 #include "miscio/serialportio.h"
 #include "miscio/socketcontroller.h"
+#include "import/linereader.h"
+#include "tabs/liveprotocol.h"
 #include "platform/labeledwidget.h"
 
 #include <QButtonGroup>
@@ -523,8 +525,7 @@ void DeviceIOTab::changeFlow(int index)
 
 void DeviceIOTab::changeInstrLabel()
 {
-    m_held.clear();
-    m_synchronised = false;
+    unsynchronise();
     frame().m_label = m_labelEdit->value().text;
     Q_EMIT instrLabelChanged(&frame());
 }
@@ -605,12 +606,18 @@ QString DeviceIOTab::label() const { return m_labelEdit->value().text; }
 
 void DeviceIOTab::on_linkstatus(bool on)
 {
-    m_held.clear();
-    m_synchronised = false;
+    unsynchronise();
     m_fileObject.m_keyColumn = keyColumn() - 1;
     m_fileObject.m_xColumn = xColumn() - 1;
     m_fileObject.m_yColumns = liveYColumns(yColumns());
     Q_EMIT linkStatusChanged(label(), m_fileObject, slide(), on);
+}
+
+void DeviceIOTab::unsynchronise()
+{
+    m_synchronised = false;
+    m_droppedBeforeFirstLine = 0;
+    m_droppedSaid = false;
 }
 
 QString DeviceIOTab::timeStamp() const { return QString::number(m_clock(), 'f', 9) + QLatin1Char(' '); }
@@ -654,30 +661,26 @@ void DeviceIOTab::on_newstring(const QString& received)
 
     DeviceFrame& f = frame();
     if (!m_linkButton->isChecked()) {
-        m_synchronised = false;
-        m_held.clear();
+        unsynchronise();
         f.m_ready.store(true);
         return;
     }
     if (!m_synchronised) {
-        // Wait for the first complete line: everything before the first line
-        // feed is dropped, so only the text from there on needs keeping.
-        m_held += text;
-        const qsizetype first = m_held.indexOf(QLatin1Char('\n'));
+        // Rows begin after the first line feed: what comes before it may be
+        // the end of a row sent before the link was on. It is dropped, and
+        // said once it passes the longest row a link keeps.
+        const qsizetype first = text.indexOf(QLatin1Char('\n'));
         if (first < 0) {
-            m_held.clear();
-        } else {
-            m_held.remove(0, first);
-            if (m_held.indexOf(QLatin1Char('\n'), 1) > 0) {
-                text = m_held;
-                m_held.clear();
-                m_synchronised = true;
+            m_droppedBeforeFirstLine += text.size();
+            if (m_droppedBeforeFirstLine > qsizetype(kro::import::kMaxLineLength) && !m_droppedSaid) {
+                m_droppedSaid = true;
+                Q_EMIT notice(kro::live::droppedLineText(1, label(), kro::import::kMaxLineLength));
             }
+            f.m_ready.store(true);
+            return;
         }
-    }
-    if (!m_synchronised) {
-        f.m_ready.store(true);
-        return;
+        text.remove(0, first);
+        m_synchronised = true;
     }
     static const QMetaMethod signal = QMetaMethod::fromSignal(&DeviceIOTab::newDeviceString);
     if (!isSignalConnected(signal)) {

@@ -157,6 +157,8 @@ Q_SIGNALS:
     // The link opened; the peer closed it (the page shows it closed again).
     void connectOpened();
     void connectClosedByPeer();
+    // Something the link dropped, said in the command window.
+    void notice(const QString& text);
 
 private Q_SLOTS:
     void reportLinkError();
@@ -170,14 +172,19 @@ private:
     // Enables the setting controls for the mode and the connected state.
     void refreshEnabled();
     QString timeStamp() const;
+    // The next text starts the link's rows anew (at its first line feed).
+    void unsynchronise();
 
     DeviceInterface* m_link = nullptr;
     LogEdit* m_console = nullptr;
     TCPSpecs* m_tcpSpecs = nullptr;
     Vt100Parser m_parser;
     FileObject m_fileObject;
-    QString m_held;
+    // The link has seen its first line feed; the characters dropped before
+    // it, and whether their passing the row bound was said.
     bool m_synchronised = false;
+    qsizetype m_droppedBeforeFirstLine = 0;
+    bool m_droppedSaid = false;
     int m_lastStampChar = 0;
     // The previous text ended in a carriage return: a line feed that opens the
     // next text ends the same line.

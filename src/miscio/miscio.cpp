@@ -166,6 +166,7 @@ void DeviceIOSetupGUI::addInstrumentTab(QStringList& ports, const DeviceFrame& f
     connect(page, &DeviceIOTab::instrLabelChanged, this, &DeviceIOSetupGUI::instrLabelChanged);
     connect(page, &DeviceIOTab::linkStatusChanged, this, &DeviceIOSetupGUI::linkStatusChanged);
     connect(page, &DeviceIOTab::newDeviceString, this, &DeviceIOSetupGUI::newDeviceString, Qt::DirectConnection);
+    connect(page, &DeviceIOTab::notice, this, &DeviceIOSetupGUI::notice);
     page->applyFrame();
     insertTab(index < 0 ? count() : index, page, frame.m_label);
 }
@@ -322,6 +323,7 @@ MiscIO::MiscIO()
     m_tabs->button(DeviceIOSetupGUI::CLOSE)->setFocus();
     connect(m_tabs, &DeviceIOSetupGUI::linkStatusChanged, this, &MiscIO::linkStatusChanged);
     connect(m_tabs, &DeviceIOSetupGUI::newDeviceString, this, &MiscIO::newDeviceString, Qt::DirectConnection);
+    connect(m_tabs, &DeviceIOSetupGUI::notice, this, &MiscIO::notice);
     connect(m_tabs, &DeviceIOSetupGUI::closed, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

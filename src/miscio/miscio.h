@@ -88,6 +88,8 @@ Q_SIGNALS:
     void closed();
     void linkStatusChanged(const QString& label, const FileObject& mapping, int slide, bool linked);
     void newDeviceString(const QString& label, const QString& text, bool& ready);
+    // What a page's link dropped, for the command window.
+    void notice(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -121,6 +123,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     void linkStatusChanged(const QString& label, const FileObject& mapping, int slide, bool linked);
     void newDeviceString(const QString& label, const QString& text, bool& ready);
+    // What a page's link dropped, for the command window.
+    void notice(const QString& text);
 
 private:
     DeviceIOSetupGUI* m_tabs;

@@ -1,6 +1,7 @@
 #include "miscio/webfetch.h"
 #include "core/filenames.h"
 #include "core/messages.h"
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 
 #include "core/settings.h"
@@ -260,22 +261,55 @@ QString WebFetchWidget::historyPath() { return getAppPath() + tr("webhistory.ini
 
 void WebFetchWidget::loadHistory()
 {
-    QFile file(historyPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // The file holds the addresses of the list, one a line, oldest first:
+    // the last kMaxHistoryAddresses are read, each as long as the address
+    // field takes. A file with anything else is kept aside, and the list
+    // gets the addresses found in it.
+    const QString path = historyPath();
+    const int longest = m_address->combo()->lineEdit()->maxLength();
+    const kro::FileTail tail =
+        kro::readLastLines(path, kMaxHistoryAddresses, qsizetype(longest) * 3, kro::LineBreaks::LineFeed);
+    if (!tail.read) {
+        if (!tail.error.isEmpty())
+            m_historyNotice = tr("Warning: The web fetch history\n%1\ncould not be read (%2).").arg(path, tail.error);
         return;
-    const QString text = kro::import::textFromBytes(file.readAll().toStdString());
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    }
+    const QString text = kro::import::textFromBytes(tail.lines.join('\n').toStdString());
+    QStringList lines;
+    qsizetype refused = 0;
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x08\\x0a-\\x1f\\x7f]"));
+    for (QString& line : tail.lines.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'))) {
+        if (line.size() > longest || line.contains(control)) {
+            ++refused;
+            continue;
+        }
         // A password written by an older version is not shown (and the file
         // written at exit is without it).
         if (!parseWebAddress(line).password.isEmpty())
             line = webAddressShown(line);
+        lines << line;
     }
     m_address->combo()->addItems(lines);
+    if (tail.leftOut == 0 && refused == 0)
+        return;
+    QStringList what;
+    if (tail.leftOut > 0)
+        what << tr("its first %1").arg(kro::counted(tail.leftOut, "byte", "bytes"));
+    if (refused == 1)
+        what << tr("1 line that is no address");
+    else if (refused > 1)
+        what << tr("%1 lines that are no addresses").arg(refused);
+    QString why;
+    const QString aside = kro::keepFileAside(path, &why);
+    m_historyNotice =
+        tr("Warning: The web fetch history\n%1\nholds more than the program keeps there (its last %2 addresses, of "
+           "up to %3 characters each).\nLeft out: %4. ")
+            .arg(path)
+            .arg(kMaxHistoryAddresses)
+            .arg(longest)
+            .arg(what.join(QStringLiteral("; "))) +
+        (aside.isEmpty() ? tr("It could not be kept aside (%1) and is written anew as the window ends.").arg(why)
+                         : tr("The file was kept as\n%1").arg(aside));
 }
 
 bool WebFetchWidget::saveHistory(QString* error) const

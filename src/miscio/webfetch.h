@@ -80,6 +80,11 @@ public:
 
     // The address history file "webhistory.ini" in the application folder.
     static QString historyPath();
+    // The most addresses the history file is read for (its last ones).
+    static constexpr qsizetype kMaxHistoryAddresses = 1000;
+    // What reading the history file left out, to be said once; empty when
+    // nothing was.
+    QString historyNotice() const { return m_historyNotice; }
 
     void setTiming(const Timing& timing) { m_timing = timing; }
     const Timing& timing() const { return m_timing; }
@@ -251,6 +256,7 @@ private:
 
     std::deque<WebFileJob> m_jobs;
     QTimer* m_feed = nullptr;
+    QString m_historyNotice;
 };
 
 class WebFetch : public QMainWindow {

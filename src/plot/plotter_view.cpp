@@ -143,6 +143,16 @@ void Plotter::promptAxisRange(int axis)
         return ok ? v : 0.0;
     };
     const AxisRange r(number(parts.value(0)), number(parts.value(1)));
+    // The rule of the span commands: two numbers with width between them.
+    if (const SpanFault fault = spanFault(r.min, r.max); fault != SpanFault::None) {
+        Q_EMIT plot->transcript(Plotter::tr("Error: The %1 range %2 to %3 %4. The view was not changed.")
+                                    .arg(axis == 0 ? Plotter::tr("x") : Plotter::tr("y"))
+                                    .arg(r.min)
+                                    .arg(r.max)
+                                    .arg(fault == SpanFault::NoWidth ? Plotter::tr("has no width")
+                                                                     : Plotter::tr("is not one of numbers")));
+        return;
+    }
     ViewRect& base = plot->m_views.at(0);
     if (axis == 0) {
         base.userX = r;

@@ -217,6 +217,12 @@ void splitRows(std::string_view text, RowCarry& carry, Rows& out, bool streamEnd
         split.releaseAll();
 }
 
+QString droppedLineText(std::uint64_t line, const QString& label, std::size_t maxRow)
+{
+    return import::lineTooLongText(line, QStringLiteral("the link \"%1\"").arg(label), maxRow) +
+           QStringLiteral(" The line was dropped; the lines after it are read.");
+}
+
 ParsedCommand parseLinkCommand(std::string_view row)
 {
     static constexpr std::string_view prefix = "cmd:";

@@ -85,6 +85,11 @@ struct Rows {
 // maxRow bytes of an unfinished line, nor of lines waiting for a quote.
 void splitRows(std::string_view text, RowCarry& carry, Rows& out, bool streamEnds = false);
 
+// What a link says of a line longer than maxRow bytes, which it dropped:
+// "Error: Line N of the link "<label>" is longer than M MB. The line was
+// dropped; the lines after it are read."
+QString droppedLineText(std::uint64_t line, const QString& label, std::size_t maxRow);
+
 enum class LinkCommand {
     None, // not a command: the row is a data row
     AddinDone,

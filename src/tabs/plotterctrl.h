@@ -186,6 +186,8 @@ private:
     // Reads the plot command's options; false (reported) when the text
     // holds characters the parser refuses.
     bool parsePlotText(PlotOptionParser& parser, const QString& text);
+    // Names each word of the parsed command that no option reads.
+    void reportUnknownOptions(const PlotOptionParser& parser);
     // addPlotter with its refusal shown in the transcript.
     void addPlotterReporting(Plotter* plot, const QString& label);
     QString nextDefaultLabel();

@@ -51,6 +51,13 @@ public:
         m_last = nullptr;
         m_rows = 0;
     }
+    long long points() const
+    {
+        long long n = 0;
+        for (const auto& [id, values] : m_curves)
+            n += static_cast<long long>(values.size() / 2);
+        return n;
+    }
     // The rows that gave the batch points.
     void countRow() { ++m_rows; }
     qint64 rows() const { return m_rows; }
@@ -231,9 +238,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
     kro::live::Rows split;
     kro::live::splitRows(std::string_view(data, size), link->m_carry, split, ends);
     for (const std::uint64_t line : split.tooLong)
-        Q_EMIT transcript(kro::import::lineTooLongText(line, tr("the link \"%1\"").arg(link->m_label),
-                                                       link->m_carry.maxRow) +
-                          tr(" The line was dropped; the lines after it are read."));
+        Q_EMIT transcript(kro::live::droppedLineText(line, link->m_label, link->m_carry.maxRow));
     // The first such line of a stream decides; it is said unless it is the
     // line said last (the same page fetched again).
     if (!split.unclosed.empty() && !link->m_unclosedQuoteShown) {
@@ -424,16 +429,35 @@ PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* pl
     case LinkCommand::Domain:
     case LinkCommand::Range: {
         double a = 0, b = 0;
-        if (kro::live::readNumberPair(c.argument, a, b)) {
-            if (c.command == LinkCommand::Domain)
-                plot->setDomain(AxisRange(a, b));
-            else
-                plot->setRange(AxisRange(a, b));
+        if (!kro::live::readNumberPair(c.argument, a, b))
+            break;
+        const bool xAxis = c.command == LinkCommand::Domain;
+        // The rule of the span commands: ends that are numbers, with width
+        // between them (their order is the plot's to put right).
+        if (const SpanFault fault = spanFault(a, b); fault != SpanFault::None) {
+            Q_EMIT transcript(tr("Warning: The command \"%1\" from \"%2\" was refused: the %3 range %4 to %5 %6. "
+                                 "The view was not changed.")
+                                  .arg(xAxis ? QStringLiteral("cmd: domain:") : QStringLiteral("cmd: range:"),
+                                       link->m_label, xAxis ? tr("x") : tr("y"),
+                                       QString::number(a), QString::number(b),
+                                       fault == SpanFault::NoWidth ? tr("has no width")
+                                                                   : tr("is not one of numbers")));
+            break;
         }
+        if (xAxis)
+            plot->setDomain(AxisRange(a, b));
+        else
+            plot->setRange(AxisRange(a, b));
         break;
     }
     case LinkCommand::SizeQuery:
-        link->reply(std::to_string(pointCountOfAllCurves(plot->curves())) + '\n');
+        // Command rows run in their place among the data rows: the points
+        // of the rows before the question are in the plot when it is
+        // answered. A text that replaces the plot's points counts its own.
+        if (link->m_source.m_append)
+            storeLiveText(link, plot, text);
+        link->reply(std::to_string(text.batch.empty() ? pointCountOfAllCurves(plot->curves()) : text.batch.points()) +
+                    '\n');
         break;
     case LinkCommand::Message:
         plot->showMessage(fromBytes(c.argument), 5);
@@ -624,6 +648,10 @@ void PlotterCtrl::startLinkedSession(const QString& text, int readFd, int replyF
     PlotOptionParser plotParser(text);
     if (!parsePlotText(plotParser, text))
         return;
+    reportUnknownOptions(plotParser);
+    // An option with a value it cannot take keeps its stored value, said.
+    for (const QString& warning : plotParser.warnings())
+        Q_EMIT transcript(warning);
     const PlotOptions options = plotParser.options();
     FileOptionParser fileParser(text);
     if (!fileParser.parse() || fileParser.fileObjects().empty()) {

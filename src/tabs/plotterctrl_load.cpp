@@ -87,6 +87,21 @@ QStringList errorsWhenNoFileExists(const std::vector<FileObject>& files)
     return errors;
 }
 
+// One error for each file when every file is a device (or a socket); none
+// otherwise. The text is the loader's for such a file.
+QStringList errorsWhenAllAreDevices(const std::vector<FileObject>& files)
+{
+    QStringList errors;
+    for (const FileObject& f : files) {
+        struct stat st {};
+        const QString why = kro::statPath(f.m_file, st) ? kro::notDataReason(st) : QString();
+        if (why.isEmpty())
+            return {};
+        errors << kro::import::openErrorText(f.m_file, why);
+    }
+    return errors;
+}
+
 // The automatic title of a load: the files' shown name (without folders
 // with shortNames) when they share one, else "Multiple Files"; null when
 // no file has a name.
@@ -130,6 +145,13 @@ bool PlotterCtrl::parsePlotText(PlotOptionParser& parser, const QString& text)
     return true;
 }
 
+void PlotterCtrl::reportUnknownOptions(const PlotOptionParser& parser)
+{
+    // A word no option reads is named, and the command goes on without it.
+    for (const QString& word : parser.unknownOptions())
+        Q_EMIT transcript(tr("%1 is no option of the plot command; it was left out.").arg(word));
+}
+
 void PlotterCtrl::on_kroplot(const QString& text)
 {
     PlotOptionParser plotParser(text);
@@ -142,6 +164,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
         startLinkedSession(text, 0, 1, 0);
         return;
     }
+    reportUnknownOptions(plotParser);
     if (options.script) {
         const QString script = scriptOfCommand(text);
         if (script.isEmpty()) {
@@ -181,9 +204,16 @@ void PlotterCtrl::on_kroplot(const QString& text)
             Q_EMIT transcript(error);
         return;
     }
+    // Nor does a command whose files are all devices: /dev/urandom would be
+    // read for ever. Among other files the loader names and skips one.
+    if (const QStringList devices = errorsWhenAllAreDevices(files); !devices.isEmpty()) {
+        for (const QString& error : devices)
+            Q_EMIT transcript(error);
+        return;
+    }
     if (options.threeD && !files.empty() && !waterfallColumns(files.front()))
         return;
-    const bool blueScale = options.threeD && plotParser.arguments().indexOf(QStringLiteral("-bluescale"), 1);
+    const bool blueScale = options.threeD && options.blueScale;
 
     int firstCurve = 0;
     if (!options.append) {
@@ -398,7 +428,9 @@ void PlotterCtrl::customEvent(QEvent* event)
     }
     switch (int(event->type())) {
     case ParsingThreadUpdate::OUT_OF_MEMORY:
-        Q_EMIT transcript(tr("Warning: Not enough program memory to load all data."));
+        // The loader says which file and what of it was kept, where it knows.
+        Q_EMIT transcript(update->text1().isEmpty() ? tr("Warning: Not enough program memory to load all data.")
+                                                    : update->text1());
         break;
     case ParsingThreadUpdate::DATE_WARNING:
         Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. File: %1\n         Format specifier : "

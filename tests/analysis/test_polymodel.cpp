@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -383,11 +384,15 @@ TEST(PolynomialModel, RateAndDriftAsExactLeastSquaresGivesThem)
     EXPECT_TRUE(std::isnan(leadingCoefficient({1, 1, 1, 2, 1, 3}, 1)));
 }
 
-// A refusal names a power whose coefficient lies beyond the doubles in exact
-// least squares (Python's fractions), never one whose exact coefficient is 0
-// or well inside them, which rounding alone took out of range; a fit whose
-// coefficients all lie inside is not refused. x = s, 2s, .. 6s; the old
-// refusals named x^3, x^4, x^3, x^4, x^2, x^4 and x^3 here.
+// A refusal names the highest power whose coefficient lies beyond the
+// doubles in exact least squares (Python's fractions), never one whose exact
+// coefficient is 0 or well inside them, which rounding alone took out of
+// range; a fit whose coefficients all lie inside is not refused. x = s, 2s,
+// .. 6s; the old refusals named x^3, x^4, x^3, x^4, x^2, x^4 and x^3 here.
+// Far from x = 0 the terms cancel, and a coefficient beyond the doubles is
+// still refused: x = 1e6 + 0.01 i, y = 1.7e308 - 1e306 i were fitted by
+// orders 3 to 5 with 0 for the constant and x terms (3.4e315 and -1e310 for
+// i = 1 .. 5), a polynomial of 6.6e315 at the data.
 TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
 {
     auto at = [](double s, const std::function<double(int)>& y) {
@@ -395,6 +400,15 @@ TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
         for (int i = 1; i <= 6; ++i) {
             p.push_back(s * i);
             p.push_back(y(i));
+        }
+        return p;
+    };
+    // x = 1e6 + 0.01 i, y = 1.7e308 - 1e306 i, i = 1 .. count.
+    auto farLine = [](int count) {
+        V p;
+        for (int i = 1; i <= count; ++i) {
+            p.push_back(1e6 + 0.01 * i);
+            p.push_back(1.7e308 - 1e306 * i);
         }
         return p;
     };
@@ -419,6 +433,25 @@ TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
         // exact x^4 0, x^3 1e600
         {"y = i^3 - i at x of 1e-200, order 4", at(1e-200, [](int i) { return double(i * i * i - i); }), 4,
          "The coefficient of x^3 ", beyond},
+        // Far from x = 0, i = 1 .. 5. Exact: x 1.0000016990686790339e314,
+        // x^2 0; with x^3 -3.3264005065973440254e297, x^2
+        // 9.9792018191680779488e303, x -1.0079202118450999575e310, 1
+        // 3.4264009758802656517e315 (x^4 0).
+        {"far line of 5, order 1", farLine(5), 1, "The constant term ", beyond},
+        {"far line of 5, order 2", farLine(5), 2, "The constant term ", beyond},
+        {"far line of 5, order 3", farLine(5), 3, "The coefficient of x of", beyond},
+        {"far line of 5, order 4", farLine(5), 4, "The coefficient of x of", beyond},
+        // i = 1 .. 6. Exact: 1 1.0000016990686784637e314 (order 1),
+        // 1.0000017347086864195e314 (order 2); x -1.7632003767575607975e309
+        // below x^2 1.6632003150746814785e303 (order 3); x^2
+        // 7.4844016734137235864e311 below x^3 -4.9896009354291156571e305
+        // (order 4); x^3 4.9896010499782096226e313 below x^4
+        // -2.4948004501450915283e307 (order 5).
+        {"far line of 6, order 1", farLine(6), 1, "The constant term ", beyond},
+        {"far line of 6, order 2", farLine(6), 2, "The constant term ", beyond},
+        {"far line of 6, order 3", farLine(6), 3, "The coefficient of x of", beyond},
+        {"far line of 6, order 4", farLine(6), 4, "The coefficient of x^2 ", beyond},
+        {"far line of 6, order 5", farLine(6), 5, "The coefficient of x^3 ", beyond},
     };
     for (const Case& c : refused) {
         try {
@@ -448,6 +481,70 @@ TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
             const double off = std::fabs(m.plain[i] - f.plain[i]);
             EXPECT_TRUE(off == 0 || off * std::pow(largestX, double(i)) <= 1e-12 * largestY)
                 << f.name << " x^" << i << ": " << m.plain[i];
+        }
+    }
+}
+
+// The coefficients are those of exact least squares (Python's fractions, 20
+// digits), each to 1e-14 of itself: far from x = 0, where each takes those
+// of the powers of (x - t) times powers of t, and where the points lie on
+// both sides of 0, where x - t is no double. Refined by what each pass left
+// over, they came out 1e-8 off far from 0 (where a power's exact coefficient
+// is 0, rounding left one of 4e-13), and the small x^3 of a parabola about
+// 0 six percent off.
+TEST(PolynomialModel, CoefficientsAreThoseOfExactLeastSquares)
+{
+    auto points = [](int count, const std::function<double(int)>& x, const std::function<double(int)>& y) {
+        V p;
+        for (int i = 1; i <= count; ++i) {
+            p.push_back(x(i));
+            p.push_back(y(i));
+        }
+        return p;
+    };
+    const auto farX = [](int i) { return 1e6 + 0.01 * i; };
+    const auto bumpy = [](int i) { return 1.0 + 0.01 * ((7 * i) % 5); };
+    const auto aboutZero = [](int i) { return (i - 6.3) / 1000; };
+    const auto parabola = [](int i) { return 1.0 + i * i / 1000.0; };
+    const struct {
+        const char* name;
+        V points;
+        V plain;
+    } cases[] = {
+        {"far from 0, order 3",
+         points(5, farX, bumpy),
+         {-3.5714287290618836382e+13, 7.1428572938382551438e+7, -3.5714285647762705055e+1, 0}},
+        {"far from 0, order 4",
+         points(6, farX, bumpy),
+         {-1.8518520411222888698e+21, 5.5555559289224113577e+15, -5.5555557344779616908e+9,
+          1.8518518466778392028e+3, 0}},
+        {"about 0, order 3",
+         points(10, aboutZero, parabola),
+         {1.0396899999999999705, 1.2600000000000003137e+1, 1.0000000000000030038e+3, 8.6976265189017796921e-10}},
+        {"about 0, order 5",
+         points(10, aboutZero, parabola),
+         {1.0396899999999999902, 1.2600000000000021277e+1, 9.9999999999999029649e+2, -3.5585509323151624303e-9,
+          8.9529700305499663592e-7, 2.2626465338101332113e-4}},
+    };
+    for (const auto& c : cases) {
+        const PolynomialModel m = fitPolynomial(c.points, int(c.plain.size()) - 1);
+        ASSERT_EQ(m.plain.size(), c.plain.size()) << c.name;
+        // An exact 0: its term within 1e-14 of the largest y over the x
+        // about their mean.
+        double mean = 0, spread = 0, largestY = 0;
+        for (std::size_t i = 0; i < c.points.size(); i += 2)
+            mean += c.points[i] / double(c.points.size() / 2);
+        for (std::size_t i = 0; i < c.points.size(); i += 2) {
+            spread = std::max(spread, std::fabs(c.points[i] - mean));
+            largestY = std::max(largestY, std::fabs(c.points[i + 1]));
+        }
+        for (std::size_t i = 0; i < c.plain.size(); ++i) {
+            const double off = std::fabs(m.plain[i] - c.plain[i]);
+            if (c.plain[i] != 0)
+                EXPECT_LE(off, 1e-14 * std::fabs(c.plain[i])) << c.name << " x^" << i << ": " << m.plain[i];
+            else
+                EXPECT_LE(off * std::pow(spread, double(i)), 1e-14 * largestY)
+                    << c.name << " x^" << i << ": " << m.plain[i];
         }
     }
 }

@@ -549,8 +549,10 @@ TEST_F(Console, TheInputLineTakesNoMoreThanTheLongestCommand)
         console.clear();
         type("title ");
         c.put();
-        const QStringList now = lines();
-        EXPECT_EQ(now.last(), "> " + (c.inputAfter.isNull() ? QStringLiteral("title ") : c.inputAfter));
+        // (A line this long keeps its start out of view, and says so.)
+        QStringList now = lines();
+        now.removeIf([](const QString& l) { return l.startsWith("> Note: The typed line is longer than"); });
+        EXPECT_EQ(console.inputLine(), c.inputAfter.isNull() ? QStringLiteral("title ") : c.inputAfter);
         if (c.length == 0) {
             EXPECT_EQ(now.size(), 1);
             continue;
@@ -572,6 +574,84 @@ TEST_F(Console, TheInputLineTakesNoMoreThanTheLongestCommand)
                                         .arg(kMaxCommandLength),
                                     "> "}));
     EXPECT_EQ(items.count(), 0);
+}
+
+// A typed line of a million characters keeps its start out of the
+// document, which lays a block out whole at every key and paint: the
+// document holds at most twice kShownInput characters of it whatever comes
+// in (typing, a paste, the history, completion), and the line is still the
+// command whole: carried out, copied, completed and replaced whole.
+TEST_F(Console, ALongTypedLineKeepsItsStartOutOfTheDocument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kro::test::writeFile(dir.filePath("data2.txt"));
+    QSignalSpy titles(&console, &CommandEdit::title);
+    const int bound = 2 * CommandEdit::kShownInput;
+    const auto shownLength = [&] { return int(lastLine().size()) - 2; };
+    const auto notes = [&] { return lines().filter("> Note: The typed line is longer than").size(); };
+    const QString body(1000000, QLatin1Char('b'));
+    const auto clip = [](const QString& text) { QApplication::clipboard()->setText(text); };
+
+    type("title ");
+    clip(body);
+    console.paste();
+    EXPECT_EQ(console.inputLine(), "title " + body);
+    EXPECT_LE(shownLength(), bound);
+    EXPECT_TRUE(lastLine().endsWith("bbb"));
+    EXPECT_EQ(cursorIndex(), lastLine().size()) << "the cursor stays at the end";
+    EXPECT_EQ(notes(), 1);
+    // Filled up to the bound, the next key typed folds the line again.
+    const int room = bound - shownLength();
+    clip(QString(room, QLatin1Char('c')));
+    console.paste();
+    EXPECT_EQ(shownLength(), bound);
+    type("d");
+    EXPECT_EQ(shownLength(), CommandEdit::kShownInput);
+    type(" " + dir.path() + "/da");
+    const QString typed = "title " + body + QString(room, QLatin1Char('c')) + "d " + dir.path();
+    EXPECT_EQ(console.inputLine(), typed + "/da");
+    EXPECT_EQ(notes(), 1) << "said once for the line";
+    key(Qt::Key_Tab);
+    const QString completed = typed + "/data2.txt";
+    EXPECT_EQ(console.inputLine(), completed);
+    EXPECT_LE(shownLength(), bound);
+    // Copying from the start of the line takes the whole of it.
+    key(Qt::Key_Home);
+    key(Qt::Key_End, Qt::ShiftModifier);
+    console.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), completed);
+    key(Qt::Key_End);
+    key(Qt::Key_Return);
+    ASSERT_EQ(titles.count(), 1);
+    EXPECT_EQ(titles.at(0).at(0).toString(), completed.mid(6));
+    EXPECT_TRUE(lines().at(lines().size() - 2).startsWith(QStringLiteral("> \u2026"))) << "the echo shows the fold";
+    EXPECT_EQ(console.inputLine(), "");
+    EXPECT_EQ(lastLine(), "> ");
+
+    // The history gives it back the same way.
+    key(Qt::Key_Up);
+    EXPECT_EQ(console.inputLine(), completed);
+    EXPECT_LE(shownLength(), bound);
+    // Deleting takes the start back into view as the line shrinks.
+    const int cut = CommandEdit::kShownInput - 100;
+    const qsizetype at = completed.size() - shownLength() + 50;
+    place(cursorBlock(), 52, cursorBlock(), 52 + cut);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(console.inputLine(), completed.left(at) + completed.mid(at + cut));
+    EXPECT_EQ(shownLength(), CommandEdit::kShownInput);
+    // A selection from the start of the line replaced by a key replaces all of it.
+    key(Qt::Key_Home);
+    key(Qt::Key_End, Qt::ShiftModifier);
+    type("x");
+    EXPECT_EQ(console.inputLine(), "x");
+    EXPECT_EQ(lastLine(), "> x");
+    // A break abandons the whole line.
+    key(Qt::Key_Up);
+    console.insertBreak();
+    EXPECT_EQ(console.inputLine(), "");
+    key(Qt::Key_Return);
+    EXPECT_EQ(titles.count(), 1);
 }
 
 // A command longer than a command may be (from a script, the program, or

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 using kro::test::ConsoleProbe;
@@ -508,6 +509,8 @@ TEST_F(Dispatcher, WhatAReceiverThrowsIsSaidAndTheNextLineRuns)
             throw std::out_of_range("map::at");
         if (t == QLatin1String("alien"))
             throw 42;
+        if (t == QLatin1String("memory"))
+            throw std::bad_alloc();
     });
     const struct {
         const char* line;
@@ -517,6 +520,7 @@ TEST_F(Dispatcher, WhatAReceiverThrowsIsSaidAndTheNextLineRuns)
         {"title bare", "Error: the limits are gone"},
         {"title std", "Error: map::at"},
         {"title alien", "Error: The command failed for a reason it did not name."},
+        {"title memory", "Error: There is not enough memory to carry out the command."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -158,6 +158,47 @@ TEST(CommandHistory, LoadingAppliesTheLimitAndMissingFilesLeaveItEmpty)
     EXPECT_TRUE(none.isEmpty());
 }
 
+// A file larger than the program writes (grown by hand, filled by another
+// program) is read only for the commands the list keeps: its last lines,
+// none after a line longer than any command. The bytes before them are
+// counted, not read, and the next save writes the list within its limit.
+TEST(CommandHistory, OnlyTheLastCommandsOfALargeFileAreRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.hist");
+    QByteArray many;
+    for (int i = 1; i <= 200000; ++i)
+        many += "line " + QByteArray::number(i) + "\r\n";
+    const QByteArray last31 = numbered(199970, 200000).join("\r\n").toUtf8() + "\r\n";
+    const QByteArray overlong(3 * kMaxCommandLength + 1, 'z');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList entries;
+        qint64 leftOut;
+    } cases[] = {
+        {"200,000 lines", many, numbered(199970, 200000), many.size() - last31.size() - 2},
+        {"a line longer than any command before the last ones", "old\n" + overlong + "\nline 1\nline 2\n",
+         numbered(1, 2), 4 + overlong.size()},
+        {"a line of a command's longest UTF-8 before the last ones",
+         "old\n" + QString(kMaxCommandLength, QChar(0x20AC)).toUtf8() + "\nline 1\n",
+         QStringList{"old", QString(kMaxCommandLength, QChar(0x20AC)), "line 1"}, 0},
+        {"as many lines as kept", last31, numbered(199970, 200000), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.bytes);
+        CommandHistory h(31);
+        qint64 leftOut = -1;
+        ASSERT_TRUE(h.load(path, &leftOut));
+        EXPECT_EQ(h.entries(), c.entries);
+        EXPECT_EQ(leftOut, c.leftOut);
+        h.add("new");
+        ASSERT_TRUE(h.save(path));
+        EXPECT_EQ(readFile(path), (c.entries.mid(c.entries.size() == 31 ? 1 : 0) << "new").join('\n').toUtf8() + "\n");
+    }
+}
+
 TEST(CommandHistory, EmptyListLeavesTheFileAsItWas)
 {
     QTemporaryDir dir;
@@ -330,4 +371,23 @@ TEST_F(HistoryFiles, HistoryCommandListsAndClears)
     EXPECT_EQ(console.history().entries(), QStringList{"history clear"});
     EXPECT_EQ(probe.run("history", true).printed, "1: history clear");
     EXPECT_EQ(console.history().cursor(), 1);
+}
+
+// A stored limit the history cannot use keeps the default of 30 commands:
+// 2147483647 + 1 overflowed to a negative limit, and every command was
+// dropped ("The command history is empty.").
+TEST_F(HistoryFiles, AStoredLimitOutsideItsRangeKeepsThirtyCommands)
+{
+    for (const char* stored : {"2147483647", "2147483648", "-2147483648", "0", "1001", "lots"}) {
+        SCOPED_TRACE(stored);
+        QFile::remove(dir.filePath("command.hist"));
+        kro::platform::openProgramSettings()->setValue("history", stored);
+        CommandEdit console("");
+        console.setConsoleKind(CommandEdit::CommandConsole);
+        kro::test::ConsoleProbe probe(console);
+        for (const QString& l : numbered(1, 40))
+            probe.run(l, true);
+        EXPECT_EQ(console.history().entries(), numbered(10, 40));
+        EXPECT_TRUE(probe.run("history", true).printed.startsWith("1: line 11\n2: line 12\n"));
+    }
 }

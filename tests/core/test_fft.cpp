@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "support/textbook.h"
@@ -92,6 +93,37 @@ TEST(Fft, CrossCorrelationMatchesDefinitionForUnequalLengths)
     V out;
     crossCorrelation(a, b, out);
     expectNear(out, textbook::circularSum(a, b, false));
+}
+
+// The three measures against the circular sums of their definitions (a
+// textbook loop) at even, odd and prime lengths, the inputs of equal and of
+// unequal lengths: the transforms of real values keep only the lower half
+// of each spectrum, and an even length has a last value there of its own.
+TEST(Fft, MeasuresMatchTheirDefinitionsAtEvenOddAndPrimeLengths)
+{
+    auto values = [](std::size_t n, unsigned seed) {
+        V v(n);
+        for (double& x : v) {
+            seed = seed * 1664525u + 1013904223u;
+            x = double(seed >> 8) / double(1u << 24) - 0.5;
+        }
+        return v;
+    };
+    const std::pair<std::size_t, std::size_t> lengths[] = {
+        {1, 1},   {2, 2},   {8, 8},     {64, 64},    {9, 9},   {15, 15}, {7, 7},
+        {13, 13}, {101, 101}, {1000, 999}, {16, 5}, {97, 60}, {60, 97},
+    };
+    for (const auto& [na, nb] : lengths) {
+        SCOPED_TRACE(testing::Message() << "lengths " << na << " and " << nb);
+        const V a = values(na, unsigned(na)), b = values(nb, unsigned(nb) + 7u);
+        V out;
+        crossCorrelation(a, b, out);
+        expectNear(out, textbook::circularSum(a, b, false));
+        convolution(a, b, out);
+        expectNear(out, textbook::circularSum(a, b, true));
+        autocorrelation(a, out);
+        expectNear(out, textbook::circularSum(a, a, false));
+    }
 }
 
 // The normalised measures do not depend on the scale of their input: at

@@ -9,7 +9,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <cstdint>
 #include <optional>
@@ -441,6 +448,97 @@ TEST_F(KeptScripts, ARecordThatIsALinkIsLeftAlone)
     EXPECT_EQ(readFile(elsewhere), "") << "nothing written through the link";
     EXPECT_TRUE(kro::takeKeptScriptRecords({temp}).empty());
     EXPECT_TRUE(QFileInfo(record).isSymLink()) << "the link stays";
+}
+
+// A record holds a line for each text kept since the last start: a few.
+// One far larger (grown by anything but the program) is read for its first
+// kMaxKeptRecords lines, within kMaxKeptRecordBytes; it is kept aside whole,
+// not removed, and the start is told how much was not read.
+TEST_F(KeptScripts, ARecordLargerThanAStartReadsIsReadInPartAndKeptAside)
+{
+    const QString record = QDir(app).filePath(kro::keptScriptsRecordName());
+    const auto line = [&](int i) {
+        return QStringLiteral("SIGTERM\tnew %1\t%2/new_%1.unsaved-20240101-000000.krs\n").arg(i).arg(app).toUtf8();
+    };
+    QByteArray lines200k;
+    for (int i = 1; i <= 200000; ++i)
+        lines200k += line(i);
+    const QByteArray longLine = "SIGHUP\tlong\t" + QByteArray(kro::kMaxKeptRecordBytes, 'p') + "\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int listed;
+    } cases[] = {
+        {"200,000 records", lines200k, int(kro::kMaxKeptRecords)},
+        {"a line past the bytes read", line(1) + line(2) + longLine + line(3), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kro::test::writeFile(record, c.bytes);
+        std::vector<kro::KeptRecordsLeftOut> leftOut;
+        const std::vector<kro::KeptRecord> records = kro::takeKeptScriptRecords({app, temp}, &leftOut);
+        ASSERT_EQ(records.size(), std::size_t(c.listed));
+        qint64 listedBytes = 0;
+        for (int i = 0; i < c.listed; ++i) {
+            EXPECT_EQ(records[std::size_t(i)].label, QStringLiteral("new %1").arg(i + 1));
+            listedBytes += line(i + 1).size();
+        }
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_EQ(leftOut[0].record, record);
+        EXPECT_EQ(leftOut[0].bytes, c.bytes.size() - listedBytes);
+        EXPECT_TRUE(leftOut[0].keptAs.startsWith(record + ".unused-")) << leftOut[0].keptAs.toStdString();
+        EXPECT_EQ(readFile(leftOut[0].keptAs), c.bytes) << "kept whole";
+        EXPECT_FALSE(QFileInfo::exists(record));
+        EXPECT_TRUE(kro::takeKeptScriptRecords({app, temp}).empty());
+        QFile::remove(leftOut[0].keptAs);
+    }
+}
+
+// Two windows: one ends and waits for the record's lock, which another
+// window ending holds; meanwhile a third window starts and takes the
+// record away. The line of the waiting window goes to a record made again,
+// not to the file removed under it, and the next start reads it.
+TEST_F(KeptScripts, ARecordRemovedWhileAWindowWaitsForItsLockIsMadeAgain)
+{
+    int first = 0, second = 0;
+    kro::holdUnsavedScript(&first, QStringLiteral("first"), "one", {app});
+    ASSERT_EQ(kro::keepHeldScripts(kro::AbruptEnd::Terminated).size(), 1u);
+    const QString record = QDir(app).filePath(kro::keptScriptsRecordName());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &st), 0);
+
+    // The window ending first holds the lock.
+    const int held = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    kro::holdUnsavedScript(&second, QStringLiteral("second"), "two", {app});
+    std::vector<kro::KeptScript> kept;
+    std::thread ending([&] { kept = kro::keepHeldScripts(kro::AbruptEnd::HungUp); });
+    // The system lists the wait for the lock on the record's inode.
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino)) + ' ';
+    const bool waiting = QTest::qWaitFor(
+        [&] {
+            for (const QByteArray& lock : readFile(QStringLiteral("/proc/locks")).split('\n'))
+                if (lock.contains("->") && lock.contains(inode))
+                    return true;
+            return false;
+        },
+        20000);
+    // A start takes the record while the second window waits.
+    const std::vector<kro::KeptRecord> before = kro::takeKeptScriptRecords({app});
+    ::close(held);
+    ending.join();
+    ASSERT_TRUE(waiting) << "the second window never waited for the lock";
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].label, QStringLiteral("first"));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(QFileInfo(kept[0].path).absolutePath(), app);
+
+    const std::vector<kro::KeptRecord> after = kro::takeKeptScriptRecords({app});
+    ASSERT_EQ(after.size(), 1u) << "the line went to the record removed";
+    EXPECT_EQ(after[0].label, QStringLiteral("second"));
+    EXPECT_EQ(after[0].path, kept[0].path);
+    EXPECT_TRUE(after[0].why == kro::AbruptEnd::HungUp);
 }
 
 } // namespace

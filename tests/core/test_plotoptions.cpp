@@ -161,3 +161,93 @@ TEST_F(PlotOptionsLoad, SharedObjectIsClosedAfterwardsEvenWhenItWasOpen)
     loadPlotOptions(o);
     EXPECT_EQ(sharedSettings(), nullptr);
 }
+
+// Every number of the store has a range (the settings page's, or what the
+// commands that set the same value allow): a hand-edited value outside it,
+// or one that is no number, loads as the key's default, as far as the
+// largest and smallest 32-bit and 64-bit values (2147483647 + 1 was a
+// negative history limit, (2 - 2147483647) * 50 an image quality that
+// overflowed).
+TEST_F(PlotOptionsLoad, NumbersOutsideTheirRangeLoadAsTheirDefault)
+{
+    constexpr qint64 kIntMax = 2147483647;
+    const struct {
+        const char* key;
+        int PlotOptions::*field;
+        qint64 least, most;
+        int fallback;
+    } keys[] = {
+        {"adevstatistic", &PlotOptions::adevstatistic, 0, 63, 1},
+        {"height", &PlotOptions::height, 0, 1440, 0},
+        {"history", &PlotOptions::history, 1, 1000, 30},
+        {"imgqual", &PlotOptions::imgqual, 0, 2, 0},
+        {"linewidth", &PlotOptions::linewidth, -1, 80, -1},
+        {"pntrad", &PlotOptions::pntrad, 1, 100, 5},
+        {"slide", &PlotOptions::slide, -1, kIntMax, -1},
+        {"smooth", &PlotOptions::smooth, 0, kIntMax, 0},
+        {"tickfontsize", &PlotOptions::tickfontsize, 4, 100, 9},
+        {"titlefontsize", &PlotOptions::titlefontsize, 4, 100, 18},
+        {"width", &PlotOptions::width, 0, 2560, 0},
+        {"xaxisfontsize", &PlotOptions::xaxisfontsize, 4, 100, 14},
+        {"yaxisfontsize", &PlotOptions::yaxisfontsize, 4, 100, 14},
+    };
+    const char* everywhereWrong[] = {"2147483648", "-2147483649", "9223372036854775808", "-99999999999999999999",
+                                     "five", "", "1.5", "1e3", "0x10", "5 5"};
+    auto load = [](const char* key, const QString& stored) {
+        kro::test::clearSettingsStore();
+        kro::platform::openProgramSettings()->setValue(QString::fromLatin1(key), stored);
+        PlotOptions o;
+        loadPlotOptions(o);
+        return o;
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        for (qint64 usable : {k.least, k.most, (k.least + k.most) / 2})
+            EXPECT_EQ(load(k.key, QString::number(usable)).*k.field, usable);
+        QStringList unusable = {QString::number(k.least - 1), QString::number(k.most + 1), "2147483647",
+                                "-2147483648"};
+        for (const char* text : everywhereWrong)
+            unusable << QString::fromLatin1(text);
+        for (const QString& text : unusable) {
+            if (text.toLongLong() >= k.least && text.toLongLong() <= k.most && text == QString::number(text.toLongLong()))
+                continue;  // the key takes it (slide, smooth: 2147483647)
+            EXPECT_EQ(load(k.key, text).*k.field, k.fallback) << text.toStdString();
+        }
+    }
+
+    // One of four intervals, each a flag of its own (0: none chosen).
+    for (int usable : {0, 1, 2, 4, 8})
+        EXPECT_EQ(load("adevinterval", QString::number(usable)).adevinterval, usable);
+    for (const char* text : {"3", "5", "16", "-1", "2147483647", "-2147483648", "none"})
+        EXPECT_EQ(load("adevinterval", QString::fromLatin1(text)).adevinterval, 1) << text;
+
+    // Colours: a 32-bit word written signed or unsigned, the colour in its
+    // low 24 bits.
+    const struct {
+        const char* stored;
+        quint32 colour;
+    } colours[] = {
+        {"4294967295", 0xFFFFFFu}, {"-2147483648", 0x000000u}, {"4294967296", 0xC0C0C0u},
+        {"-2147483649", 0xC0C0C0u}, {"grey", 0xC0C0C0u},       {"1e9", 0xC0C0C0u},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ(quint32(load("gridlinecolor", QString::fromLatin1(c.stored)).gridlinecolor), c.colour) << c.stored;
+
+    // The bar floor: any finite number.
+    const double automatic = std::numeric_limits<double>::max();
+    const struct {
+        const char* stored;
+        double floor;
+    } floors[] = {
+        {"-1.7976931348623157e308", -automatic}, {"0", 0}, {"inf", automatic}, {"-inf", automatic},
+        {"nan", automatic}, {"1e400", automatic}, {"low", automatic},
+    };
+    for (const auto& f : floors)
+        EXPECT_EQ(load("barfloor", QString::fromLatin1(f.stored)).barfloor, f.floor) << f.stored;
+
+    // Flags: true or false, yes or no, on or off, or a number.
+    EXPECT_FALSE(load("verbose", "maybe").verbose);
+    EXPECT_TRUE(load("pers", "maybe").pers);
+    EXPECT_TRUE(load("verbose", "On").verbose);
+    EXPECT_FALSE(load("pers", "0").pers);
+}

@@ -82,6 +82,87 @@ TEST(PolynomialFit, SingularSystemIsSilent)
     EXPECT_TRUE(std::isnan(polynomialFit({}, centred, plain, 1)));
 }
 
+// From the gradient alone (the sums of (x - m)^k y), the normal equations
+// give the centred coefficients of an exact polynomial, by the LU factors
+// (orders up to 3) and by the QR factors (above).
+TEST(PolynomialFitter, GradientGivesTheCentredCoefficients)
+{
+    struct Case {
+        V points;
+        int d;
+        V centred;
+    } cases[] = {
+        // x^3 - x about 4
+        {sample(1, 7, [](double x) { return x * x * x - x; }), 3, {60, 47, 12, 1}},
+        // x^4 about 5: (u + 5)^4
+        {sample(1, 9, [](double x) { return x * x * x * x; }), 4, {625, 500, 150, 20, 1}},
+        // x^4 about 5 by order 6
+        {sample(1, 9, [](double x) { return x * x * x * x; }), 6, {625, 500, 150, 20, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const PolynomialFitter fitter(c.points, c.d);
+        V gradient(c.centred.size(), 0.0);
+        for (std::size_t i = 0; i < c.points.size(); i += 2) {
+            const double u = c.points[i] - fitter.mean();
+            double p = c.points[i + 1];
+            for (double& g : gradient) {
+                g += p;
+                p *= u;
+            }
+        }
+        V centred;
+        fitter.solveGradient(gradient, centred);
+        ASSERT_EQ(centred.size(), c.centred.size());
+        for (std::size_t j = 0; j < centred.size(); ++j)
+            EXPECT_NEAR(centred[j], c.centred[j], 1e-9 * std::max(1.0, std::fabs(c.centred[j])))
+                << "d " << c.d << " j " << j;
+    }
+}
+
+// The condition estimate lies between that of the powers of (x - m) scaled
+// to [-1, 1] (numpy.linalg.cond) and d + 1 times it.
+TEST(PolynomialFitter, ConditionBoundsThatOfTheScaledPowersFromAbove)
+{
+    auto at = [](const V& xs) {
+        V p;
+        for (double x : xs) {
+            p.push_back(x);
+            p.push_back(0);
+        }
+        return p;
+    };
+    auto range = [](double from, double step, int n) {
+        V x;
+        for (int i = 0; i < n; ++i)
+            x.push_back(from + step * i);
+        return x;
+    };
+    V farX;
+    for (int i = 1; i <= 8; ++i)
+        farX.push_back(1e6 + 0.01 * i);
+    const struct {
+        const char* name;
+        V points;
+        int d;
+        double condition;
+    } cases[] = {
+        {"0 .. 29, order 3", at(range(0, 1, 30)), 3, 7.69566},
+        {"0 .. 29, order 6", at(range(0, 1, 30)), 6, 92.797},
+        {"0 .. 199, order 10", at(range(0, 1, 200)), 10, 2988.1},
+        {"two clusters, order 3", at({0, 0.001, 0.002, 1, 1.001, 1.002, 1.003}), 3, 737.983},
+        {"1e6 + 0.01 i, order 5", at(farX), 5, 43.6039},
+    };
+    for (const auto& c : cases) {
+        const double estimate = PolynomialFitter(c.points, c.d).condition();
+        EXPECT_GE(estimate, c.condition * (1 - 1e-5)) << c.name;
+        EXPECT_LE(estimate, c.condition * (c.d + 1)) << c.name;
+    }
+    // Fewer distinct x than coefficients: singular, or as good as singular
+    // where rounding leaves a last diagonal value of R.
+    EXPECT_TRUE(std::isinf(PolynomialFitter(at({1, 1, 2, 2}), 3).condition()));
+    EXPECT_GT(PolynomialFitter(at({1, 1, 2, 2, 3, 3, 4}), 4).condition(), 1 / std::numeric_limits<double>::epsilon());
+}
+
 TEST(Matrix, Helpers)
 {
     Matrix A = {{4, 2}, {2, 3}};

@@ -2,6 +2,8 @@
 // open/close protocol, writing, and stored values that do not convert.
 #include "core/settings.h"
 
+#include "core/settingranges.h"
+
 #include "platform/platform.h"
 
 #include <QDir>
@@ -240,4 +242,40 @@ TEST_F(SettingsStore, StoredTextsThatDoNotConvertGiveTheDefault)
     EXPECT_EQ(readSettingInt("history", 30), 40);
     EXPECT_EQ(readSettingInt("slide", 0), -1);
     EXPECT_EQ(sharedSettings(), nullptr);
+}
+
+// The numbers and flags that cannot be used are named once, in one notice
+// naming the file: each key with its value (short, on one line), what it
+// must be and the default used instead. Usable values and texts are not named.
+TEST_F(SettingsStore, TheStoresUnusableNumbersAreNamedInOneNotice)
+{
+    const auto settings = kro::platform::openProgramSettings();
+    settings->setFallbacksEnabled(false);
+    EXPECT_TRUE(unusableSettingsNotice(*settings).isEmpty());
+    store("history", "2147483647");
+    store("imgqual", "-2147483648");
+    store("pntrad", "7");
+    store("adevinterval", "3");
+    store("barfloor", "nan");
+    store("gridlinecolor", "4294967296");
+    store("verbose", "maybe");
+    store("title", "2147483647");
+    store("linewidth", QString("9").repeated(60));
+    store("smooth", "1\n2");
+    settings->sync();
+    EXPECT_EQ(unusableSettingsNotice(*settings),
+              "Warning: Settings in\n" + settings->fileName() +
+                  "\nthat the program cannot use were ignored:\n"
+                  "adevinterval=3 (must be 0, 1, 2, 4 or 8; the default 1 is used)\n"
+                  "barfloor=nan (must be a finite number; the default 1.7976931348623157e+308 is used)\n"
+                  "gridlinecolor=4294967296 (must be a colour number from -2147483648 to 4294967295; the default "
+                  "12632256 is used)\n"
+                  "history=2147483647 (must be a whole number from 1 to 1000; the default 30 is used)\n"
+                  "imgqual=-2147483648 (must be a whole number from 0 to 2; the default 0 is used)\n"
+                  "linewidth=" + QString("9").repeated(40) +
+                  "... (must be a whole number from -1 to 80; the default -1 is used)\n"
+                  "smooth=1 2 (must be a whole number from 0 to 2147483647; the default 0 is used)\n"
+                  "verbose=maybe (must be true or false; the default false is used)");
+    EXPECT_EQ(readSettingInt("history", 30), 30);
+    EXPECT_EQ(readSettingInt("pntrad", 5), 7);
 }

@@ -252,6 +252,17 @@ TEST_F(HostLink, QueriesAreAnsweredInOrderAndExitClosesTheProgram)
     EXPECT_EQ(m_host.replies(), "0\nHello\nWorld\n2\nkro closed\n" + QByteArray(1, '\0'));
 }
 
+// Command rows run in their place among the data rows: a size question
+// counts the rows the host wrote ahead of it, in the same write too.
+TEST_F(HostLink, ASizeQuestionCountsTheRowsWrittenAheadOfIt)
+{
+    start({"-linked", "-x", "1", "-y", "2"});
+    m_host.write("1 5\n2 6\ncmd: size?\n3 7\ncmd: clear\n4 8\ncmd: size?\ncmd: domain: 3 3\n5 9\ncmd: size?\n");
+    ASSERT_TRUE(m_host.replied("2\n1\n2\n")) << m_host.replies().toStdString() << errors().toStdString();
+    m_host.write("cmd: exit\n");
+    EXPECT_EQ(m_host.waitExit(), 0) << errors().toStdString();
+}
+
 // A row whose quote never closes holds back none of the host's commands:
 // the host that waits for its replies gets them, and its exit ends the
 // program. The title comes back as the plot shows it.
@@ -260,11 +271,12 @@ TEST_F(HostLink, ARowWhoseQuoteNeverClosesHoldsBackNoCommand)
     start({"-linked", "-x", "1", "-y", "3"});
     m_host.write("1,a,10\n5,\"never closed,50\n6,b,60\ncmd: title: R&amp;D <b>bold</b>\ncmd: title?\n");
     ASSERT_TRUE(m_host.replied("R&D bold\n")) << m_host.replies().toStdString() << errors().toStdString();
+    // The row before the question counts: a command row ends its quote.
     m_host.write("7,\"open again,70\ncmd: size?\n");
-    ASSERT_TRUE(m_host.replied("R&D bold\n3\n")) << m_host.replies().toStdString();
+    ASSERT_TRUE(m_host.replied("R&D bold\n4\n")) << m_host.replies().toStdString();
     m_host.write("8,\"and again,80\ncmd: exit\n");
     EXPECT_EQ(m_host.waitExit(), 0) << errors().toStdString();
-    EXPECT_EQ(m_host.replies(), "R&D bold\n3\nkro closed\n" + QByteArray(1, '\0'));
+    EXPECT_EQ(m_host.replies(), "R&D bold\n4\nkro closed\n" + QByteArray(1, '\0'));
 }
 
 // A host that reads its replies line by line reads exactly them: the

@@ -229,6 +229,41 @@ TEST_F(InstrumentCommands, LinkedInstrumentStreamsIntoALivePlot)
     EXPECT_EQ(curve.values[2 * 998 + 1], 2000.0);
 }
 
+// An instrument that sends more than the longest row without a line end
+// has those data dropped, and the command window says so, whether the link
+// waits for its first line end or is under way; the rows after them plot.
+TEST_F(InstrumentCommands, DataWithoutALineEndPastTheRowBoundAreDroppedAndSaid)
+{
+    if (!plotTabsTakeLiveLinks(*window->plotterCtrl()))
+        GTEST_SKIP() << "the plot tabs take no live links in this build";
+    TcpPeer peer;
+    run(QStringLiteral("link 127.0.0.1 %1 Counter").arg(peer.port()));
+    ASSERT_TRUE(peer.waitConnected());
+    const auto points = [&]() -> std::size_t {
+        const Plotter* plot = window->plotterCtrl()->findPlotter(QStringLiteral("Counter"), 0);
+        if (!plot || plot->curves().empty())
+            return 0;
+        return plot->curves().begin()->second.pointCount();
+    };
+    const auto console = [&] { return window->console()->toPlainText(); };
+    // More than 64 MB without a line end, sent in pieces.
+    const QByteArray piece(1 << 20, 'z');
+    const auto sendEndless = [&] {
+        for (int i = 0; i <= 64; ++i)
+            peer.writeSeparately(piece);
+    };
+    sendEndless();
+    peer.write("\n1 2\n3 4\n");
+    ASSERT_TRUE(waitUntil([&] { return points() == 2; })) << points();
+    const QString said = QStringLiteral("Error: Line %1 of the link \"Counter\" is longer than 64 MB. The line was "
+                                        "dropped; the lines after it are read.");
+    EXPECT_EQ(console().count(said.arg(1)), 1) << console().right(2000).toStdString();
+    sendEndless();
+    peer.write("\n5 6\n");
+    ASSERT_TRUE(waitUntil([&] { return points() == 3; })) << points();
+    EXPECT_EQ(console().count(said.arg(4)), 1) << console().right(2000).toStdString();
+}
+
 TEST_F(InstrumentCommands, WebInterfaceShowsOneWebFetchWindow)
 {
     QAction* entry = nullptr;

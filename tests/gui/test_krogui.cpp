@@ -38,6 +38,7 @@
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "core/appfolders.h"
+#include "core/mjd.h"
 #include "core/settings.h"
 #include "gui/eula.h"
 #include "gui/programrun.h"
@@ -215,7 +216,10 @@ TEST_F(MainWindow, TheKeyboardReachesTheCommandWindow)
 // A tick font size past the largest, written into kro.conf by hand, is drawn
 // at the largest size, whether the window starts with it or the settings
 // page applies it; the labels still stand inside the plot.
-TEST_F(MainWindow, AHandEditedTickFontSizeIsDrawnAtTheLargestSize)
+// A hand-edited tick font size past the largest is not used: the labels
+// are drawn at the default size, inside the plot, at start and when the
+// setting is applied.
+TEST_F(MainWindow, AHandEditedTickFontSizePastTheLargestIsDrawnAtTheDefaultSize)
 {
     for (const char* written : {"1000000", "2147483647"}) {
         SCOPED_TRACE(written);
@@ -240,13 +244,42 @@ TEST_F(MainWindow, AHandEditedTickFontSizeIsDrawnAtTheLargestSize)
             }
             p->refreshPixmap();
             QApplication::processEvents();
-            EXPECT_EQ(p->tickFontSize(0, GET), kMaxFontSize);
+            EXPECT_EQ(p->tickFontSize(0, GET), 9);
             EXPECT_FALSE(p->drawnTickLabels(0).empty());
             for (int axis : {0, 1})
                 for (const Plotter::DrawnTickLabel& label : p->drawnTickLabels(axis))
                     EXPECT_TRUE(p->rect().contains(label.box)) << label.text.toStdString();
         }
     }
+}
+
+// Numbers of the settings file that the program cannot use are said once
+// at start, with the file, and their defaults work: a history of
+// 2147483647 entries (its limit overflowed and every command was dropped),
+// an image quality of 2147483648.
+TEST_F(MainWindow, TheStartSaysWhichStoredNumbersItIgnoredAndUsesTheirDefaults)
+{
+    writeSetting(QStringLiteral("history"), QStringLiteral("2147483647"));
+    writeSetting(QStringLiteral("imgqual"), QStringLiteral("2147483648"));
+    writeSetting(QStringLiteral("pntrad"), QStringLiteral("-5"));
+    auto w = make();
+    const QString said = QStringLiteral(
+                             "Warning: Settings in\n  %1\n  that the program cannot use were ignored:\n"
+                             "  history=2147483647 (must be a whole number from 1 to 1000; the default 30 is used)\n"
+                             "  imgqual=2147483648 (must be a whole number from 0 to 2; the default 0 is used)\n"
+                             "  pntrad=-5 (must be a whole number from 1 to 100; the default 5 is used)")
+                             .arg(kro::platform::openProgramSettings()->fileName());
+    EXPECT_EQ(consoleText(*w).count(said), 1) << consoleText(*w).toStdString();
+    run(*w, QStringLiteral("title one"));
+    EXPECT_EQ(run(*w, QStringLiteral("history")), (QStringList{"history", "1: title one"}));
+    EXPECT_EQ(w->activePlotter()->pointRadius(0, GET), 5) << "the default radius";
+
+    // Mended, the next start says nothing.
+    writeSetting(QStringLiteral("history"), QVariant(30));
+    writeSetting(QStringLiteral("imgqual"), QVariant(1));
+    writeSetting(QStringLiteral("pntrad"), QVariant(5));
+    w.reset();
+    EXPECT_FALSE(consoleText(*make()).contains(QStringLiteral("cannot use")));
 }
 
 // The settings and save-data pages are built when first wanted: however a
@@ -588,6 +621,44 @@ TEST_F(MainWindow, StartupArgumentsPlotAndEnterTheHistory)
     EXPECT_EQ(run(*w, "pwd"), QStringList({"pwd", QDir::currentPath()}));
 }
 
+// Start-up arguments read as a typed plot command's: only "now-" and a number
+// becomes a date, every other text stays as written, and a word no option
+// reads is named and left out while the plot is made, typed or not.
+TEST_F(MainWindow, StartupTextsStayAsWrittenAndWordsNoOptionReadsAreNamed)
+{
+    const QString file = dataFile();
+    const QString named = "-titel is no option of the plot command; it was left out.";
+    auto w = make({"-f", file, "-x", "1", "-y", "2", "-title", "Snow-depth know-how", "-titel", "Hello", "-png",
+                   "-domain", "NOW-2", "now-0.5"});
+    ASSERT_TRUE(waitLoaded(*w));
+    Plotter* p = w->activePlotter();
+    EXPECT_EQ(p->title(), "Snow-depth know-how");
+    EXPECT_EQ(p->curves().size(), 1u);
+    const QStringList lines = consoleLines(*w);
+    EXPECT_EQ(lines.filter("is no option"),
+              QStringList({named, "-png is no option of the plot command; it was left out."}))
+        << consoleText(*w).toStdString();
+    const ViewRect& base = p->views().at(0);
+    ASSERT_TRUE(base.userXInForce);
+    EXPECT_NEAR(base.userX.min, currentMjd() - 2, 0.01);
+    EXPECT_NEAR(base.userX.max, currentMjd() - 0.5, 0.01);
+
+    const QStringList typed = run(*w, "kro -f " + file + " -x 1 -y 3 -titel Hello -title Typed");
+    EXPECT_EQ(typed.filter("is no option"), QStringList{named});
+    ASSERT_TRUE(waitLoaded(*w));
+    EXPECT_EQ(p->title(), "Typed");
+    EXPECT_EQ(p->curves().size(), 1u);
+
+    // A script's arguments the same.
+    const QString script = writeFile("scripts/stamp.krs", "title %1 %2\n");
+    w = make({script, "Snow-depth", "now-1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 10000));
+    const QStringList words = w->activePlotter()->title().split(' ');
+    ASSERT_EQ(words.size(), 2) << w->activePlotter()->title().toStdString();
+    EXPECT_EQ(words[0], "Snow-depth");
+    EXPECT_NEAR(words[1].toDouble(), currentMjd() - 1, 0.01);
+}
+
 // Start-up names are resolved before the working folder moves to the data,
 // yet titles, legends and "%0" show them as they were written.
 TEST_F(MainWindow, StartupNamesShowAsWritten)
@@ -649,6 +720,19 @@ TEST_F(MainWindow, ScriptFromTheCommandLineRunsAfterEachLoad)
     w = make({m_dir.filePath("my scripts/set title.krs"), "x"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty(); }, 10000));
     EXPECT_EQ(w->activePlotter()->title(), "Set x") << consoleText(*w).toStdString();
+}
+
+// A character device as a data file is refused as it is as a script: the
+// script goes on at once instead of reading /dev/urandom for ever.
+TEST_F(MainWindow, AScriptPlottingADeviceGoesOn)
+{
+    auto w = make();
+    const QString script = writeFile("device.krs", "kro -f /dev/urandom -x 1 -y 2\ntitle after\n");
+    run(*w, script);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty() && !w->plotterCtrl()->m_busy; }, 10000));
+    EXPECT_EQ(w->activePlotter()->title(), "after");
+    EXPECT_TRUE(consoleLines(*w).contains("Error opening file /dev/urandom: it is a device, not a file of data"))
+        << consoleText(*w).toStdString();
 }
 
 TEST_F(MainWindow, ScriptFromTheCommandWindowReportsBadCallsAndGoesOnAfterABadLine)

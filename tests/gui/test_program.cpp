@@ -42,25 +42,26 @@ int modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
-// The console lines (without the prompt) of a start that builds a window
-// in this process, as the next start of the program would.
-// The messages the console of a next start shows, each as it was said
-// (its continuation lines joined again by line breaks).
-QStringList linesOfANextStart()
+// The messages a console's text shows, each as it was said (its
+// continuation lines joined again by line breaks, without the prompt).
+QStringList messagesOf(const QString& console)
 {
-    QStringList lines;
-    {
-        KROGui next(QStringList{QStringLiteral("kro")});
-        lines = next.console()->toPlainText().split(QLatin1Char('\n'));
-    }
     QStringList messages;
-    for (const QString& line : lines) {
+    for (const QString& line : console.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("  ")) && !messages.isEmpty())
             messages.last() += QLatin1Char('\n') + line.mid(2);
         else
             messages << (line.startsWith(QLatin1String("> ")) ? line.mid(2) : line);
     }
     return messages;
+}
+
+// The messages the console of a start that builds a window in this
+// process shows, as the next start of the program would.
+QStringList linesOfANextStart()
+{
+    KROGui next(QStringList{QStringLiteral("kro")});
+    return messagesOf(next.console()->toPlainText());
 }
 
 class Program : public ::testing::Test {
@@ -781,4 +782,112 @@ TEST_F(Program, WithItsFoldersFullAnEndKeepsTheTextInTheHomeFolderOrSaysWhyNot)
         EXPECT_EQ(lines.count(said), 1) << said.toStdString() << "\n" << lines.join("\n").toStdString();
         EXPECT_TRUE(QDir::home().entryList({"kro-keptscripts*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
+}
+
+// The program's own settings file as a hand, an editor or a wrong copy
+// leaves it, through the whole start: the program starts; a file it cannot
+// read is kept aside before anything reads or writes it (the agreement is
+// then asked once); a byte order mark is read as the editor meant it;
+// entries longer than any the program writes are left out, the file as it
+// was kept aside. The Command Window says so once; the settings are saved
+// again (before, every start said they could not be saved, and a binary or
+// UTF-16 file had the agreement asked at every start); the next start asks
+// and says nothing.
+TEST_F(Program, ItsOwnSettingsFileDamagedOrOversizedNeverStopsAStart)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QString config = m_home.filePath("config/KROSoftware");
+    const QString settings = config + "/kro.conf";
+    const QByteArray version = "Version (Linux): " KRO_VERSION_TEXT;
+    const QByteArray accepted = "eula=" + version + "\nquickstart=false\n";
+    const QString fresh = QStringLiteral("\nand the program goes on with fresh settings.");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool asked;        // the agreement is asked (once)
+        const char* said;  // the notice, "%1" the file, "%2" where it went; empty: none
+    } cases[] = {
+        {"a binary file", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20), true,
+         "Warning: The settings file\n%1\ncould not be read: line 1 holds a NUL byte.\nIt was kept as\n%2"},
+        {"UTF-16", QByteArray("\xff\xfe[\0G\0e\0n\0e\0r\0a\0l\0]\0\n\0", 22), true,
+         "Warning: The settings file\n%1\ncould not be read: it is UTF-16 text, not UTF-8.\nIt was kept as\n%2"},
+        {"a line without =", "[General]\n" + accepted + "tidy up later\n", true,
+         "Warning: The settings file\n%1\ncould not be read: line 4 has no \"=\" (tidy up later).\nIt was kept "
+         "as\n%2"},
+        {"a group that is not UTF-8", "[Einstellungen f\xfcr KRO]\n" + accepted, true,
+         "Warning: The settings file\n%1\ncould not be read: the group name on line 1 is not UTF-8.\nIt was "
+         "kept as\n%2"},
+        {"a byte order mark", "\xEF\xBB\xBF[General]\r\n" + accepted, false, ""},
+        {"a value of 10 MB", "[General]\n" + accepted + "title=" + QByteArray(10 << 20, 'T') + "\n", false,
+         "Warning: In the settings file\n%1\nentries longer than any the program writes (title) were left "
+         "out.\nThe file as it was is kept as\n%2"},
+    };
+    // One start, read by the typing plugin: whether the agreement was asked,
+    // and the Command Window's messages.
+    const auto startOnce = [&](bool& asked, QStringList& said) {
+        QProcess p;
+        startTyping(p, {}, {"KRO_TYPIST_CONSOLE=1"});
+        const bool ended = p.waitForFinished(90000);
+        stop(p);
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) << err.toStdString();
+        asked = err.count("typist: agreement\n") > 0;
+        EXPECT_LE(err.count("typist: agreement\n"), 1);
+        const qsizetype from = err.indexOf("typist: console\n");
+        const qsizetype to = err.indexOf("\ntypist: console end");
+        EXPECT_TRUE(from >= 0 && to > from) << err.toStdString();
+        said = messagesOf(QString::fromUtf8(err.mid(from + 16, to - from - 16)));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(config).removeRecursively();
+        kro::test::writeFile(settings, c.bytes);
+        bool asked = false;
+        QStringList said;
+        startOnce(asked, said);
+        EXPECT_EQ(asked, c.asked);
+        const QStringList aside = QDir(config).entryList({"kro.conf.unused-*"}, QDir::Files);
+        const bool keptAside = *c.said != 0;
+        ASSERT_EQ(aside.size(), keptAside ? 1 : 0) << aside.join(' ').toStdString();
+        QString notice;
+        if (keptAside) {
+            const QString keptAs = config + "/" + aside[0];
+            EXPECT_EQ(kro::test::readFile(keptAs), c.bytes) << "kept as it was";
+            notice = QString::fromUtf8(c.said).arg(settings, keptAs) + (c.asked ? fresh : QString());
+            EXPECT_EQ(said.count(notice), 1) << said.join("\n").toStdString();
+        }
+        for (const QString& line : said)
+            EXPECT_TRUE(line == notice || !line.contains("settings", Qt::CaseInsensitive)) << line.toStdString();
+        // Saved again: the agreement, and what every start writes.
+        const QSettings saved(settings, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("eula").toString(), version);
+        EXPECT_EQ(saved.value("version").toString(), version);
+        EXPECT_EQ(saved.value("doduvurede").toString(), "true");
+        EXPECT_EQ(saved.status(), QSettings::NoError);
+        EXPECT_LT(QFileInfo(settings).size(), 4096);
+
+        startOnce(asked, said);
+        EXPECT_FALSE(asked) << "asked again";
+        for (const QString& line : said)
+            EXPECT_FALSE(line.contains("settings", Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_EQ(QDir(config).entryList({"kro.conf.unused-*"}, QDir::Files).size(), aside.size());
+    }
+
+    // The same care for the regular-expression tool's file.
+    const QString regex = config + "/RegExBuilder.conf";
+    const QByteArray damaged("[General]\nlastpath=/data\nsearchhist=a\0b\n", 40);
+    kro::test::writeFile(regex, damaged);
+    bool asked = false;
+    QStringList said;
+    startOnce(asked, said);
+    const QStringList aside = QDir(config).entryList({"RegExBuilder.conf.unused-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(kro::test::readFile(config + "/" + aside[0]), damaged);
+    EXPECT_FALSE(QFileInfo::exists(regex));
+    EXPECT_EQ(said.count(QStringLiteral("Warning: The settings file\n%1\ncould not be read: line 3 holds a NUL byte.\n"
+                                        "It was kept as\n%2\nand the program goes on with fresh settings.")
+                             .arg(regex, config + "/" + aside[0])),
+              1)
+        << said.join("\n").toStdString();
 }

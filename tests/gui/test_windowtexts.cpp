@@ -73,10 +73,29 @@ TEST(Startup, NowArgumentsBecomeModifiedJulianDates)
         const char* arg;
         const char* out;
     };
+    // Only "now-" followed by a number, as a command line reads numbers,
+    // is a time stamp; every other text stays as written.
     const Row rows[] = {
-        {"now-1.5", "59998.750000"}, {"NOW-2", "59998.250000"}, {"xnow-2", "60000.250000"},
-        {"now-abc", "60000.250000"}, {"-f", "-f"},                {"Data.DAT", "Data.DAT"},
+        {"now-1.5", "59998.750000"},
+        {"NOW-2", "59998.250000"},
+        {"Now-1e1", "59990.250000"},
         {"now-0", "60000.250000"},
+        {"now--0.75", "60001.000000"},
+        {"now-1.", "59999.250000"},
+        {"xnow-2", "xnow-2"},
+        {"now-abc", "now-abc"},
+        {"now-", "now-"},
+        {"now-2x", "now-2x"},
+        {"now-1 ", "now-1 "},
+        {"now-1,5", "now-1,5"},
+        {"now-.5", "now-.5"},
+        {"now-inf", "now-inf"},
+        {"now-1e400", "now-1e400"},
+        {"now-now-1", "now-now-1"},
+        {"Snow-depth know-how", "Snow-depth know-how"},
+        {"snow-1", "snow-1"},
+        {"-f", "-f"},
+        {"Data.DAT", "Data.DAT"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(kro::expandNowArgument(r.arg, now), r.out) << r.arg;
@@ -92,7 +111,14 @@ TEST(Startup, ArgumentsNamingExistingFilesAreNotTimeStamps)
     const QString file = dir.filePath("snow-depth.dat");
     kro::test::writeFile(file);
     EXPECT_EQ(kro::expandNowArgument(file, 60000.0), file);
-    EXPECT_EQ(kro::expandNowArgument(dir.filePath("snow-1.csv"), 60000.0), "60000.000000");
+    const QString named = dir.filePath("now-1");
+    kro::test::writeFile(named);
+    EXPECT_EQ(kro::expandNowArgument(named, 60000.0), named);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(kro::expandNowArgument("now-1", 60000.0), "now-1") << "a file of that name in the working folder";
+    EXPECT_EQ(kro::expandNowArgument("now-2", 60000.0), "59998.000000");
+    QDir::setCurrent(saved);
 }
 
 TEST(Startup, VersionTexts)

@@ -432,7 +432,51 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // rows show, which the note names.
         {"57_shift_jis_names.csv", "-header 1 -x 1 -y 2 3",
          {{0, {{0, 1.25}, {0.5, 1.375}, {1, 1.5}, {1.5, 1.625}}}, {1, {{0, 22.5}, {0.5, 21.75}, {1, 21}, {1.5, 20.25}}}},
-         "時刻 s", {"電圧 V", "温度 °C"}, {"its names and texts are not UTF-8; they were read as Shift_JIS."}, {}},
+         "時刻 s", {"電圧 V", "温度 °C"},
+         {"its names and texts are not UTF-8; they were read as Shift_JIS, which is a guess: if they look wrong, save "
+          "the file as UTF-8."},
+         {}},
+        // UTF-16 without a byte order mark (a converter's charset=UTF-16LE)
+        // is refused as UTF-16 with one is, never read as text without a
+        // number.
+        {"61_utf16le_no_bom.csv", "-header 1 -x 2 -y 3", {}, "", {""}, {},
+         {QStringLiteral("Error: The file %1 holds UTF-16 text, which cannot be read as data. Save it as UTF-8 or plain "
+                         "text and load it again.")
+              .arg(realFile("61_utf16le_no_bom.csv"))}},
+        // š, ť and ž are bytes 0x8A-0x9E, control codes in ISO-8859-2.
+        {"62_windows_1250_texts.csv", "-header 1 -x 0 -y 2", {{0, {{0, 12.5}, {1, 14.25}, {2, 9.75}}}}, "", {"Teplota"},
+         {"they were read as Windows-1250, which is a guess"}, {}},
+        // The sign after a number beside the Arabic marks (an office suite
+        // under ar_EG; Python's float() with the writer's marks).
+        {"59_arabic_marks_trailing_sign.csv", "-header 1 -d 1 -dformat %d/%m/%Y -y 2 3 4",
+         {{0, {{61111, -48250.75}, {61112, 1500}, {61113, -307.4}, {61114, 9999.99}}},
+          {1, {{61111, 0.25}, {61112, -3.5}, {61113, 0}, {61114, -1.05}}},
+          {2, {{61111, -2048}, {61112, 0}, {61113, -96512}, {61114, 12}}}},
+         "Time", {"Debit", "Net", "Units"}, {}, {}},
+        // astropy's aligned table: the rule under the names gives each
+        // column's extent, and the masked rate is missing in its own column
+        // (pandas' read_fwf).
+        {"60_aligned_table_blank_field.txt", "-header 1 -x 2 -y 3 4",
+         {{0, {{0.5, 0.00325}, {1, -0.015}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {1.5, 22}, {2, 22.25}}}}, "t",
+         {"rate", "temp"}, {"Column 3: 1 missing value"}, {}},
+        {"60_aligned_table_blank_field.txt", "-x 2 -y 3 4",
+         {{0, {{0.5, 0.00325}, {1, -0.015}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {1.5, 22}, {2, 22.25}}}}, "",
+         {}, {"Column 3: 1 missing value"}, {"Parsing Error: No number read in x or y columns."}},
+        // The same table without its rule: split at blanks, the row of the
+        // blank field moves its values, as pandas' read_csv(sep=r"\s+")
+        // reads it; the note says so.
+        {"65_aligned_table_blank_field_no_rule.txt", "-header 1 -x 2 -y 3 4",
+         {{0, {{0.5, 0.00325}, {1, -0.015}, {1.5, 22}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {2, 22.25}}}}, "t",
+         {"rate", "temp"},
+         {"1 row holds fewer than the 5 fields most rows hold (first \" 3 1.5          22.0    c\"); its values may "
+          "stand in other columns",
+          "Column 4: 1 field holds text and no number (first \"c\")"},
+         {}},
+        // The right-to-left mark U+200F before a sign, and digits of four
+        // UTF-8 bytes: mathematical (U+1D7CE..) and segmented (U+1FBF0..)
+        // ones (Python's float() with the mark left out).
+        {"66_rtl_mark_and_four_byte_digits.csv", "-header 1 -x 1 -y 2",
+         {{0, {{1, -12.5}, {2, 12.5}, {3, 120}, {4, -3.5}, {5, -0.12}}}}, "n", {"value"}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -1162,39 +1206,51 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
         QStringList yTitles;
         QStringList legend; // titles of keyed curves (none: not keyed)
         const char* set;    // named in the note (empty: no note)
+        bool guess;         // the note says the set is a guess
     };
     const Case cases[] = {
         {"a Russian semicolon export (Windows-1251)",
          "\xC2\xF0\xE5\xEC\xFF, \xF1;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0 \xB0" "C;\xC4\xE0\xE2\xEB\xE5\xED\xE8"
          "\xE5, \xEA\xCF\xE0\n0;22,5;101,3\n0,5;21,75;101,4\n",
          "-header 1 -x 1 -y 2 3", {{0, {{0, 22.5}, {0.5, 21.75}}}, {1, {{0, 101.3}, {0.5, 101.4}}}}, "Время, с",
-         {"Температура °C", "Давление, кПа"}, {}, "Windows-1251"},
+         {"Температура °C", "Давление, кПа"}, {}, "Windows-1251", false},
         {"keys of the legend (Windows-1251)",
          "\xC3\xEE\xF0\xEE\xE4;t;T\n\xCC\xEE\xF1\xEA\xE2\xE0;0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;0;-7,25\n\xCC\xEE\xF1\xEA"
          "\xE2\xE0;1;-6\n",
          "-header 1 -x 2 -y 3 -k 1", {{0, {{0, -5.5}, {1, -6}}}, {1, {{0, -7.25}}}}, "t", {"T"},
-         {"Москва", "Казань"}, "Windows-1251"},
+         {"Москва", "Казань"}, "Windows-1251", true},
         // A character of GB18030 beyond GBK: the micro sign.
         {"GB18030", "\xCA\xB1\xBC\xE4 s,\xB5\xE7\xC1\xF7 \x81\x30\x85\x38" "A,\xCE\xC2\xB6\xC8 \xA1\xE3" "C\n0,1.25,22.5\n"
                     "0.5,1.375,21.75\n",
          "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "时间 s",
-         {"电流 µA", "温度 °C"}, {}, "GB18030"},
+         {"电流 µA", "温度 °C"}, {}, "GB18030", true},
         // GBK is read as GB18030, which holds it.
         {"GBK", "\xCA\xB1\xBC\xE4 s,\xB5\xE7\xD1\xB9 V,\xCE\xC2\xB6\xC8 \xA1\xE3" "C\n0,1.25,22.5\n0.5,1.375,21.75\n",
          "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "时间 s",
-         {"电压 V", "温度 °C"}, {}, "GB18030"},
+         {"电压 V", "温度 °C"}, {}, "GB18030", true},
         {"EUC-KR", "\xBD\xC3\xB0\xA3 s,\xC0\xFC\xBE\xD0 V,\xBF\xC2\xB5\xB5 \xA1\xC6" "C\n0,1.25,22.5\n0.5,1.375,21.75\n",
          "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "시간 s",
-         {"전압 V", "온도 °C"}, {}, "EUC-KR"},
+         {"전압 V", "온도 °C"}, {}, "EUC-KR", true},
         // CP932's circled numbers, which Shift_JIS lacks.
         {"CP932", "\"No.\",\"\x91\xAA\x92\xE8\x92l\x87@\",\"\x89\xB7\x93x \x81\x8B" "C\"\n1,1.25,22.5\n2,1.375,21.75\n",
          "-header 1 -x 1 -y 2 3", {{0, {{1, 1.25}, {2, 1.375}}}, {1, {{1, 22.5}, {2, 21.75}}}}, "No.",
-         {"測定値①", "温度 °C"}, {}, "Shift_JIS"},
+         {"測定値①", "温度 °C"}, {}, "Shift_JIS", true},
         {"Latin-1 stays Latin-1", "Zeit s;Gr\xF6\xDF" "e \xB5m;Temperatur \xB0" "C\n0;1,25;22,5\n0,5;1,375;21,75\n",
          "-header 1 -x 1 -y 2 3", {{0, {{0, 1.25}, {0.5, 1.375}}}, {1, {{0, 22.5}, {0.5, 21.75}}}}, "Zeit s",
-         {"Größe µm", "Temperatur °C"}, {}, "Latin-1"},
+         {"Größe µm", "Temperatur °C"}, {}, "Latin-1", true},
+        // Keys in Windows-1250, whose š, ť and ž are control codes in the
+        // ISO-8859-2 the detector names.
+        {"keys of the legend (Windows-1250)",
+         "M\xEDsto;Teplota;Pozn\xE1mka\n\x8Aumava;12,5;d\xE9\x9A\x9D\n\x8E\xEF\xE1r;14,25;\x9Elu\x9Dou\xE8k\xFD k\xF9\xF2"
+         "\nT\xF8" "ebo\xF2;9,75;\x9A\x9D\xE1va\n",
+         "-header 1 -x 0 -y 2 -k 1", {{0, {{0, 12.5}}}, {1, {{1, 14.25}}}, {2, {{2, 9.75}}}}, "", {"Teplota"},
+         {"Šumava", "Žďár", "Třeboň"}, "Windows-1250", true},
+        // KOI8-R names, which the detector takes for Greek (ISO-8859-7), in
+        // which they make no words.
+        {"KOI8-R", "t;\xE4\xC1\xD7\xCC\xC5\xCE\xC9\xC5;\xEF\xC2\xDF\xA3\xCD\n0;1.5;2\n", "-header 1 -x 1 -y 2 3",
+         {{0, {{0, 1.5}}}, {1, {{0, 2}}}}, "t", {"Давление", "Объём"}, {}, "KOI8-R", true},
         {"UTF-8", "Zeit s;Gr\xC3\xB6\xC3\x9F" "e \xC2\xB5m\n0;1,25\n", "-header 1 -x 1 -y 2", {{0, {{0, 1.25}}}},
-         "Zeit s", {"Größe µm"}, {}, ""},
+         "Zeit s", {"Größe µm"}, {}, "", false},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -1213,10 +1269,69 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
         const QStringList notes = l.events->notes();
         if (*c.set) {
             ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
-            EXPECT_TRUE(notes[0].endsWith(QStringLiteral("they were read as %1.").arg(QLatin1String(c.set))))
+            const QString read = QStringLiteral("they were read as %1").arg(QLatin1String(c.set));
+            EXPECT_TRUE(notes[0].endsWith(c.guess ? read + QStringLiteral(", which is a guess: if they look wrong, save "
+                                                                          "the file as UTF-8.")
+                                                  : read + QLatin1Char('.')))
                 << notes[0].toStdString();
         } else {
             EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
         }
+    }
+}
+
+// A large aligned table read in parts reads each part's rows by the extents
+// its rule gave (a blank rate is missing in its own column, as pandas'
+// read_fwf reads it), as the reading in order does; without the rule the
+// rows of a blank field are counted in the parts as in order.
+TEST(DataFiles, AnAlignedTableOfALargeFileIsReadByItsRuleInEveryPart)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const int rows = 60000;
+    std::string ruled = "    id     t    rate\n------ ----- -------\n";
+    std::string plain = "    id     t    rate\n";
+    Points t, rate;
+    long long blanks = 0;
+    for (int i = 0; i < rows; ++i) {
+        char row[64];
+        const double v = (i % 9) * 0.25 - 1;
+        if (i % 1000 == 7) {
+            std::snprintf(row, sizeof row, "%6d %5.1f        \n", i, i % 50 * 0.5);
+            ++blanks;
+        } else {
+            std::snprintf(row, sizeof row, "%6d %5.1f %7.2f\n", i, i % 50 * 0.5, v);
+            rate.emplace_back(i, v);
+        }
+        t.emplace_back(i, i % 50 * 0.5);
+        ruled += row;
+        plain += row;
+    }
+    QTemporaryDir dir;
+    {
+        SCOPED_TRACE("under a rule");
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, ruled, QStringLiteral("-header 1 -x 1 -y 3 2"));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, (Curves{{0, rate}, {1, t}}));
+        EXPECT_EQ(parts.curves, inOrder.curves);
+        ASSERT_EQ(parts.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const QString note = parts.events->notes()[0];
+        EXPECT_TRUE(note.contains(QStringLiteral("Column 3: %1 missing values").arg(blanks))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
+        EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("without a rule");
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, plain, QStringLiteral("-header 1 -x 1 -y 3 2"));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, inOrder.curves);
+        ASSERT_EQ(parts.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const QString note = parts.events->notes()[0];
+        EXPECT_TRUE(note.contains(QStringLiteral("%1 rows hold fewer than the 3 fields most rows hold (first \"     7   "
+                                                 "3.5\")")
+                                      .arg(blanks)))
+            << note.toStdString();
     }
 }

@@ -687,6 +687,26 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"\xE0\xB9\x93.\xE0\xB9\x91\xE0\xB9\x94 kg", blank, FieldKind::Leading, 3.14},
         {"\xE0\xA5\xA7,\xE0\xA5\xAB", decimalComma, FieldKind::Number, 1.5},
         {"\xE2\x80\x8E" "abc", comma, FieldKind::Text, 0},
+        // Digits of four UTF-8 bytes: mathematical (U+1D7CE..) and segmented
+        // (U+1FBF0..) digits.
+        {"\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x90.\xF0\x9D\x9F\x93", comma, FieldKind::Number, 12.5},
+        {"\xF0\x9D\x9F\x98\xF0\x9D\x9F\x99", tab, FieldKind::Number, 1},
+        {"\xF0\x9F\xAF\xB1\xF0\x9F\xAF\xB2\xF0\x9F\xAF\xB0", semicolon, FieldKind::Number, 120},
+        // The right-to-left mark U+200F before a sign, as right-to-left
+        // spreadsheets write it.
+        {"\xE2\x80\x8F-12.5", comma, FieldKind::Number, -12.5},
+        {"\xE2\x80\x8F\xE2\x88\x92\xD9\xA3\xD9\xAB\xD9\xA5", tab, FieldKind::Number, -3.5},
+        // The Arabic marks with an accounting format's sign after the
+        // number; a sign on both ends or broken groups stay unclear.
+        {"135\xD9\xAC" "802\xD9\xAB" "46-", semicolon, FieldKind::Number, -135802.46},
+        {"0\xD9\xAB" "00+", semicolon, FieldKind::Number, 0},
+        {"1\xD9\xAC" "256\xD9\xAC" "748-", semicolon, FieldKind::Number, -1256748},
+        {"0\xD9\xAB" "50-", decimalComma, FieldKind::Number, -0.5},
+        {"1\xD9\xAC" "234-", comma, FieldKind::Number, -1234},
+        {"2\xD9\xAB" "5+", tab, FieldKind::Number, 2.5},
+        {"-1\xD9\xAB" "5-", semicolon, FieldKind::Unclear, 0},
+        {"1\xD9\xAC" "25-", semicolon, FieldKind::Unclear, 0},
+        {"1\xD9\xAB" "5--", semicolon, FieldKind::Unclear, 0},
     };
     for (const Case& c : cases) {
         // In a buffer of the text's size: a read past the field is seen by
@@ -705,6 +725,68 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
             EXPECT_EQ(v, c.value) << c.text;
         }
     }
+}
+
+// A rule of dashes under the names of an aligned table gives each column's
+// extent where each name stands within one run of it; rows are cut at the
+// extents (a blank field is an empty one in its own column), and a row whose
+// text crosses the blanks between columns is left to the splitting at blanks.
+TEST(ColumnExtents, ARuleUnderTheNamesCutsTheRowsAtItsRuns)
+{
+    using kro::import::ColumnExtents;
+    using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+    const struct {
+        const char* what;
+        const char* names;
+        const char* rule;
+        Runs runs; // empty: no extents
+    } rules[] = {
+        {"astropy's fixed_width_two_line", "id   t    rate  temp flag\n", "-- --- ------- ----- ----\n",
+         {{0, 2}, {3, 6}, {7, 14}, {15, 20}, {21, 25}}},
+        {"names left-aligned, CR LF", "name    value\r\n", "====== =======\r\n", {{0, 6}, {7, 14}}},
+        {"a name of two words", "flux err  snr\n", "-------- ----\n", {{0, 8}, {9, 13}}},
+        {"a name of another script", "\xCE\xBB  \xCE\xBC\xCE\xBC\n", "-- ---\n", {{0, 2}, {3, 6}}},
+        {"a name beyond its run", "id  rate\n", "-- --\n", {}},
+        {"a run without a name", "id\n", "-- --\n", {}},
+        {"a name between runs", "id t\n", "--   ---\n", {}},
+        {"one run", "value\n", "-----\n", {}},
+        {"mixed rule characters", "a b\n", "- =\n", {}},
+        {"a rule of numbers", "a b\n", "-1 -2\n", {}},
+        {"a tab in the rule", "a\tb\n", "-\t-\n", {}},
+    };
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.what);
+        const ColumnExtents x = kro::import::ruleExtents(r.names, r.rule);
+        EXPECT_EQ(x.runs, r.runs);
+        EXPECT_EQ(kro::import::isRuleOf(r.rule, x), !r.runs.empty());
+    }
+
+    const ColumnExtents x = kro::import::ruleExtents("id   t    rate  temp flag", "-- --- ------- ----- ----");
+    const struct {
+        const char* row;
+        const char* cut; // nullptr: not cut
+    } rows[] = {
+        {" 1 0.5 0.00325  21.5    a\n", "1\t0.5\t0.00325\t21.5\ta"},
+        {" 3 1.5          22.0    c\n", "3\t1.5\t\t22.0\tc"},
+        {" 4 2.0    4.75\r\n", "4\t2.0\t4.75\t\t"},
+        {"       -1e-3\n", "\t\t-1e-3\t\t"},
+        {"\n", "\t\t\t\t"},
+        {"12 \xCE\xBC\xCE\xBC  1 2 3   4.5   \xC3\xA9t\xC3\xA9\n", "12\t\xCE\xBC\xCE\xBC\t1 2 3\t4.5\t\xC3\xA9t\xC3\xA9"},
+        {" 5 2.5 123.4567 21.5    e\n", nullptr}, // runs over into the blanks after its column
+        {" 6 3.0 1.5 21.5 f\n", nullptr},
+        {" 7 3.5 0.1    21.5    g extra\n", nullptr},
+        {" 8\t4.0\n", nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        std::string out = "left over";
+        EXPECT_EQ(kro::import::cutAtExtents(r.row, x, out), r.cut != nullptr);
+        if (r.cut) {
+            EXPECT_EQ(out, r.cut);
+        }
+    }
+    EXPECT_FALSE(kro::import::isRuleOf("-- --- ------- ----- ---\n", x));
+    EXPECT_FALSE(kro::import::isRuleOf("-- --- ------- ----- ----\n", ColumnExtents{}));
 }
 
 // Every spelling of a missing value the loader knows, each on its own (a

@@ -337,6 +337,10 @@ TEST_F(OptionParsers, PlotOptionWarnings)
         {"kro -domain 1 x", {w + "The -domain;-spanx parameter requires two valid values."}},
         {"kro -domain nan 5", {w + "The -domain;-spanx parameter requires two valid values."}},
         {"kro -range 5 inf", {w + "The -range;-spany parameter requires two valid values."}},
+        // Ends without width between them make no view, as "spanx 3 3".
+        {"kro -domain 3 3", {w + "The -domain;-spanx parameter requires two different values."}},
+        {"kro -spany -0 0", {w + "The -range;-spany parameter requires two different values."}},
+        {"kro -domain 3 -3", {}},
         {"kro -hmarker nan", {w + "The -hmarker parameter requires a valid value."}},
         {"kro -barfloor -inf", {w + "The -barfloor parameter requires a valid value."}},
         {"kro -barfloor x", {w + "The -barfloor parameter requires a valid value."}},
@@ -359,6 +363,32 @@ TEST_F(OptionParsers, PlotOptionWarnings)
     p.parse();
     EXPECT_EQ(p.options().height, 0) << "a field with a problem keeps its stored value";
     EXPECT_FALSE(p.options().domainSet);
+}
+
+// A word where an option would stand that no option of the plot command
+// reads is named; the values of options are not, however they look.
+TEST_F(OptionParsers, WordsNoOptionReadsAreNamed)
+{
+    const struct {
+        const char* command;
+        QStringList unknown;
+    } cases[] = {
+        {"kro -f a.dat -x 1 -y 2 -titel Hello -png", {"-titel", "-png"}},
+        {"kro -F a.dat -X 1 -Y 2 -TITLE T -Bar -LOGXY", {}},
+        {"kro -f a.dat -title -png -xlbl -x -ylabel -q -o -out.txt -legendpos -left", {}},
+        {"kro -f a.dat -domain -5 -1e3 -hmarker -1 -2.5 -add -3 -mult -0.5 -divx -2", {}},
+        {"kro -f a.dat -3d -bluescale -1stdiff -expr_only -h -? -dt 1 -dtformat %Y -k 2 -pntlbl 3", {}},
+        {"kro -f a.dat -expr C1*2 -C1 -legend a b -c", {"-C1", "-c"}},
+        {"kro -f a.dat -nan -inf -- -", {"-nan", "-inf", "--", "-"}},
+        {"kro -f a.dat -titel A -titel B", {"-titel", "-titel"}},
+        {"kro -linked -x 1 -y 2 -slide 5 -merge -pnts", {}},
+        {"kro -script run.krs -anything -goes", {}},
+    };
+    for (const auto& c : cases) {
+        PlotOptionParser p(QString::fromLatin1(c.command));
+        p.parse();
+        EXPECT_EQ(p.unknownOptions(), c.unknown) << c.command;
+    }
 }
 
 // The line width, point radius and font sizes keep to the ranges the settings

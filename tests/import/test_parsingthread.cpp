@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,11 +418,15 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
                                         "enable verbose mode and run again.")
                              .arg(path("bad.dat"));
     // The short line misses its y value, which the note counts beside the
-    // infinite one.
+    // infinite one; between blanks its one value may be either column's.
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
               (QStringList{"Parsing Error: No number read in x or y columns. This line will be discarded." + hint,
                            "Parsing Error: Inf value read in y column. This data point will be discarded." + hint,
                            QStringLiteral("Note: File %1: some fields were left out or read doubtfully.\n"
+                                          "               1 row holds fewer than the 2 fields most rows hold (first "
+                                          "\"9\"); its values may stand in other columns, as a blank field is no "
+                                          "field between blanks. Write NA where a value is missing, or separate the "
+                                          "fields with tabs or commas.\n"
                                           "               Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - "
                                           "or a spreadsheet error such as #N/A) was left out.\n"
                                           "               Column 2: 1 infinite value (first \"inf\") was left out "
@@ -624,11 +629,12 @@ TEST_F(Loader, MissingUnreadableAndInvalidSources)
         << errors[1].toStdString();
     EXPECT_TRUE(errors[1].endsWith(QStringLiteral("File: %1 was not read.").arg(path("ok.dat"))));
 
-    // UTF-16 text (a spreadsheet's "Unicode text") would read as numbers
+    // UTF-16 text (a spreadsheet's "Unicode text", a converter's
+    // "charset=UTF-16LE" without a byte order mark) would read as numbers
     // cut at the first zero byte: such a file is reported and not read.
-    for (const QByteArray& bom : {QByteArray("\xFF\xFE", 2), QByteArray("\xFE\xFF", 2)}) {
-        const QByteArray text = bom.startsWith('\xFF') ? QByteArray("1\0 \0" "2\0\n\0", 8) : QByteArray("\0" "1\0 \0" "2\0\n", 8);
-        write("u16.dat", bom + text);
+    for (const QByteArray& bytes : {QByteArray("\xFF\xFE" "1\0 \0" "2\0\n\0", 10), QByteArray("\xFE\xFF\0" "1\0 \0" "2\0\n", 10),
+                                    QByteArray("1\0 \0" "2\0\n\0", 8), QByteArray("\0" "1\0 \0" "2\0\n", 8)}) {
+        write("u16.dat", bytes);
         t = load("kro -f %d/u16.dat");
         EXPECT_TRUE(t->curves().empty());
         EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
@@ -964,6 +970,191 @@ TEST_F(Loader, AFileThatChangesWhileItIsLoadedKeepsWholeRowsAndSaysWhatWasRead)
         }
         EXPECT_GT(met, 0) << "no change came while the file was read";
     }
+}
+
+// Renames another file over a loaded file's name (or removes the name) once
+// the load's progress has passed a point, on a thread of its own while the
+// load goes on.
+class ReplaceAtProgress : public QObject {
+public:
+    ReplaceAtProgress(const QString& file, const QString& other, qint64 from)
+        : m_file(QFile::encodeName(file)), m_other(QFile::encodeName(other)), m_from(from)
+    {
+    }
+    void customEvent(QEvent* e) override
+    {
+        kro::takeOver();
+        auto* p = dynamic_cast<ProgressBarUpdate*>(e);
+        if (!p || p->type() != QEvent::Type(ProgressBarUpdate::PROGRESS) || p->value() < m_from || done)
+            return;
+        done = true;
+        EXPECT_EQ(m_other.isEmpty() ? ::unlink(m_file.constData()) : ::rename(m_other.constData(), m_file.constData()),
+                  0);
+    }
+    std::atomic<bool> done{false};
+
+private:
+    const QByteArray m_file, m_other;
+    const qint64 m_from;
+};
+
+// A file that another file is renamed over while it is loaded (as a writer
+// that saves by renaming does), or whose name is removed: the load, in parts
+// or in order, goes on with the file it opened and reads it whole, never the
+// other file's rows, and says what happened, not that the file became
+// shorter.
+TEST_F(Loader, AFileReplacedWhileItIsLoadedIsReadWholeAsItWasAndSaidReplaced)
+{
+    constexpr int kRows = 400000;
+    std::string rows;
+    rows.reserve(std::size_t(kRows) * 20);
+    for (int i = 0; i < kRows; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%09d %09d\n", i, 2 * i);
+        rows += text;
+    }
+    const QByteArray text = QByteArray::fromStdString(rows);
+    const struct {
+        const char* mode;
+        std::int64_t partsFrom;
+        bool removed;
+    } variants[] = {
+        {"replaced, in parts", std::int64_t(1) << 20, false},
+        {"replaced, in order", std::int64_t(1) << 40, false},
+        {"removed, in order", std::int64_t(1) << 40, true},
+    };
+    std::mt19937 random(90);
+    for (const auto& [mode, partsFrom, removed] : variants) {
+        SCOPED_TRACE(mode);
+        const QRegularExpression said(QStringLiteral("The file .*/log\\.dat was %1 while it was read\\. The %2 rows read "
+                                                     "are those of the file as it was when the load began")
+                                          .arg(QLatin1String(removed ? "removed or moved" : "replaced by another file"))
+                                          .arg(kRows));
+        int met = 0;
+        for (int attempt = 0; attempt < 40 && met < 3; ++attempt) {
+            const QString file = write("log.dat", text);
+            // A short file of other rows (that would read as 7 rows).
+            const QString other = write("log.new", removed ? QByteArray() : QByteArray("1 -1\n").repeated(7));
+            QThread replacing;
+            ReplaceAtProgress replacer(file, removed ? QString() : other,
+                                       std::uniform_int_distribution<qint64>(text.size() / 10, text.size() / 2)(random));
+            replacer.moveToThread(&replacing);
+            replacing.start();
+            FileOptionParser parser(QStringLiteral("kro -f %1 -x 1 -y 2").arg(file));
+            ASSERT_TRUE(parser.parse());
+            main.events.clear();
+            auto t = std::make_unique<ParsingThread>(&replacer, &main);
+            t->setFileObjects(parser.fileObjects());
+            t->setPartsFrom(partsFrom);
+            t->start();
+            ASSERT_TRUE(t->wait(20000));
+            replacing.quit();
+            replacing.wait();
+            QCoreApplication::sendPostedEvents();
+            const QStringList errors = main.texts(ParsingThreadUpdate::LINE_ERROR);
+            if (!replacer.done || errors.filter(QStringLiteral("while it was read")).isEmpty())
+                continue;
+            ++met;
+            EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+            EXPECT_TRUE(said.match(errors[0]).hasMatch()) << errors[0].toStdString();
+            ASSERT_EQ(t->curves().size(), 1u);
+            const CurveData& c = t->curves().begin()->second;
+            ASSERT_EQ(c.pointCount(), std::size_t(kRows));
+            for (std::size_t i = 0; i < c.pointCount(); ++i)
+                if (c.x(i) != double(i) || c.y(i) != 2.0 * double(i)) {
+                    ADD_FAILURE() << "point " << i << ": " << c.x(i) << " " << c.y(i);
+                    break;
+                }
+        }
+        EXPECT_GT(met, 0) << "no replacement came while the file was read";
+    }
+}
+
+// The address space a process has mapped, in bytes (0: unknown).
+rlim_t mappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+    return 0;
+}
+
+// Under a limit of the address space (ulimit -v, as a batch system sets
+// it), a file whose points do not all fit keeps the rows that fit, each
+// whole, in parts or in order, and the warning says how many; one that
+// cannot be read at all says that none of its rows were loaded. Run in a
+// child process, which the limit leaves to itself.
+TEST_F(Loader, UnderAMemoryLimitTheRowsThatFitAreKeptAndTheWarningSaysHowMany)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string fault = [this]() -> std::string {
+                // 400000 rows, whose 64 columns' points take 400 MB.
+                constexpr int kRows = 400000;
+                QByteArray rows;
+                for (int i = 0; i < kRows; ++i)
+                    rows += QByteArray::number(i) + ' ' + QByteArray::number(i % 7) + '\n';
+                write("many.dat", rows);
+                // A first line of 24 MB, whose reading needs a buffer of 32.
+                write("wide.dat", "1 " + QByteArray(24 << 20, '5') + "\n2 3\n");
+                QString ys;
+                for (int i = 0; i < 64; ++i)
+                    ys += QStringLiteral(" 2");
+                const rlim_t mapped = mappedBytes();
+                if (mapped == 0)
+                    return "no VmSize";
+                rlimit limit{};
+                getrlimit(RLIMIT_AS, &limit);
+                limit.rlim_cur = mapped + (rlim_t(40) << 20);
+                if (setrlimit(RLIMIT_AS, &limit) != 0)
+                    return "no limit set";
+                const QRegularExpression kept(QStringLiteral(
+                    "^Warning: Not enough program memory to load all of the file .*many\\.dat: its first (\\d+) rows "
+                    "were kept, the rest was not read\\.$"));
+                for (const std::int64_t partsFrom : {std::int64_t(1) << 20, std::int64_t(1) << 40}) {
+                    const auto t = load(QStringLiteral("kro -f %d/many.dat -x 1 -y") + ys, {.partsFrom = partsFrom});
+                    const std::vector<Event> full = main.ofType(ParsingThreadUpdate::OUT_OF_MEMORY);
+                    if (full.size() != 1)
+                        return "out-of-memory events: " + std::to_string(full.size());
+                    const QRegularExpressionMatch m = kept.match(full[0].text1);
+                    if (!m.hasMatch())
+                        return "said: " + full[0].text1.toStdString();
+                    const long long n = m.captured(1).toLongLong();
+                    if (n <= 0 || n >= kRows)
+                        return "rows kept: " + std::to_string(n);
+                    for (const auto& [id, c] : t->curves()) {
+                        if (c.pointCount() != std::size_t(n))
+                            return "curve " + std::to_string(id) + " holds " + std::to_string(c.pointCount());
+                        for (std::size_t i = 0; i < c.pointCount(); ++i)
+                            if (c.x(i) != double(i) || c.y(i) != double(i % 7))
+                                return "point " + std::to_string(i) + " of curve " + std::to_string(id);
+                    }
+                }
+                load(QStringLiteral("kro -f %d/wide.dat -x 1 -y 2"));
+                const QStringList none = main.texts(ParsingThreadUpdate::OUT_OF_MEMORY);
+                if (none != QStringList{QStringLiteral("Warning: Not enough program memory to load the file %1: none "
+                                                       "of its rows were loaded.")
+                                            .arg(path("wide.dat"))})
+                    return "said: " + none.join('|').toStdString();
+                return {};
+            }();
+            std::fprintf(stderr, "%s\n", fault.empty() ? "passed" : fault.c_str());
+            std::exit(fault.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "passed");
+#endif
 }
 
 // Pins the calling thread (and the threads it starts) to one CPU of its

@@ -116,6 +116,9 @@ TEST_F(Preview, FilesThatAreNoTextAreRefusedWithAReason)
         {write("binary.dat", QByteArray("\x01\x02\x00\x03 1 2\n", 9)), TextProblem::Binary, "binary"},
         {write("utf16le.txt", QByteArray("\xFF\xFE" "1\0 \0" "2\0\n\0", 10)), TextProblem::Utf16, "UTF-16"},
         {write("utf16be.txt", QByteArray("\xFE\xFF\0" "1\0 \0" "2\0\n", 10)), TextProblem::Utf16, "UTF-16"},
+        // Without a byte order mark, as spreadsheet converters write it too.
+        {write("utf16le-nomark.txt", QByteArray("1\0 \0" "2\0\n\0", 8)), TextProblem::Utf16, "UTF-16"},
+        {write("utf16be-nomark.txt", QByteArray("\0" "1\0 \0" "2\0\n", 8)), TextProblem::Utf16, "UTF-16"},
     };
     for (const Case& c : cases) {
         PreviewReader reader;

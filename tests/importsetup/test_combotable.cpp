@@ -489,6 +489,17 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
           "\xE0\xA5\xA7\xE0\xA5\xAB,\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA.\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xAB"},
          "1", {}},
         {"58_hex_floats.csv", 1, {"n", "value"}, {"0", "0x1.999999999999ap-4"}, "2", {}},
+        // The sign after a number beside the Arabic marks: read.
+        {"59_arabic_marks_trailing_sign.csv", 1, {"Date", "Debit", "Net", "Units"},
+         {"12/03/2026", "48\xD9\xAC" "250\xD9\xAB" "75-", "0\xD9\xAB" "25+", "2\xD9\xAC" "048-"}, "2",
+         {"Column 1: 4 fields hold text after a number"}, {"Column 2", "Column 3", "Column 4"}},
+        // An aligned table: under its rule each column keeps its fields, a
+        // blank one too; without the rule a row of a blank field is said.
+        {"60_aligned_table_blank_field.txt", 1, {"id", "t", "rate", "temp", "flag"},
+         {"--", "---", "-------", "-----", "----"}, "2", {"Column 3: 1 missing value"}, {"fewer", "Column 4"}},
+        {"65_aligned_table_blank_field_no_rule.txt", 1, {"id", "t", "rate", "temp", "flag"},
+         {"1", "0.5", "0.00325", "21.5", "a"}, "2",
+         {"1 row holds fewer than the 5 fields most rows hold (first \" 3 1.5          22.0    c\")"}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},
@@ -515,7 +526,8 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
 }
 
 // Names and texts in another character set than UTF-8 are shown in the set
-// the lines show, as the loader reads them.
+// the lines show, as the loader reads them; a set told from a few words is a
+// guess.
 TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
 {
     struct Case {
@@ -524,14 +536,21 @@ TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
         QStringList names;
         QStringList first;
         const char* set; // empty: UTF-8
+        bool guess;
     };
     const Case cases[] = {
         {"Shift_JIS", realFile("57_shift_jis_names.csv"), {"時刻 s", "電圧 V", "温度 °C"}, {"0", "1.25", "22.5"},
-         "Shift_JIS"},
+         "Shift_JIS", true},
+        {"Windows-1250", realFile("62_windows_1250_texts.csv"), {"Místo", "Teplota", "Poznámka"},
+         {"Šumava", "12,5", "déšť"}, "Windows-1250", true},
         {"Windows-1251",
          write("ru.csv", "\xC3\xEE\xF0\xEE\xE4;t;T\n\xCC\xEE\xF1\xEA\xE2\xE0;0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;0;-7,25\n"),
-         {"Город", "t", "T"}, {"Москва", "0", "-5,5"}, "Windows-1251"},
-        {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, ""},
+         {"Город", "t", "T"}, {"Москва", "0", "-5,5"}, "Windows-1251", true},
+        {"Windows-1251, many words",
+         write("ru2.csv", "\xC3\xEE\xF0\xEE\xE4;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\n\xCC\xEE\xF1\xEA\xE2"
+                          "\xE0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;-7,25\n"),
+         {"Город", "Температура"}, {"Москва", "-5,5"}, "Windows-1251", false},
+        {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,6 +558,7 @@ TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
         t.readFile(c.file, 1, 0);
         EXPECT_EQ(row(t, 0), c.names);
         EXPECT_EQ(row(t, 1), c.first);
-        EXPECT_EQ(t.textSet(), QString::fromUtf8(c.set));
+        EXPECT_EQ(t.textCodec().name(), QString::fromUtf8(c.set));
+        EXPECT_EQ(t.textCodec().isGuess(), c.guess);
     }
 }

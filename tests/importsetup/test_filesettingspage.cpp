@@ -340,7 +340,8 @@ TEST_F(Defaults, FormatsAreCopiedAndShownAsMixed)
 }
 
 // The note under the preview names the character set of names that are not
-// UTF-8 (an office suite's Shift_JIS export).
+// UTF-8 (an office suite's Shift_JIS export), and what to do where a few
+// names leave the set a guess.
 TEST_F(Page, TheNoteNamesTheCharacterSetTheNamesWereReadIn)
 {
     auto p = page(write("sjis.csv", "\"\x8E\x9E\x8D\x8F s\",\"\x93\x64\x88\xB3 V\",\"\x89\xB7\x93x \x81\x8B" "C\"\n"
@@ -348,5 +349,13 @@ TEST_F(Page, TheNoteNamesTheCharacterSetTheNamesWereReadIn)
     p->headerBox()->spinBox()->setValue(1);
     EXPECT_FALSE(p->problemLabel()->isHidden());
     EXPECT_EQ(p->problemLabel()->text(),
-              QStringLiteral("Note: The lines shown: its names and texts are not UTF-8; they were read as Shift_JIS."));
+              QStringLiteral("Note: The lines shown: its names and texts are not UTF-8; they were read as Shift_JIS, which "
+                             "is a guess: if they look wrong, save the file as UTF-8."));
+
+    // Город;Температура, Москва, Казань in Windows-1251.
+    p = page(write("ru.csv", "\xC3\xEE\xF0\xEE\xE4;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\n\xCC\xEE\xF1\xEA\xE2"
+                             "\xE0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;-7,25\n"));
+    p->headerBox()->spinBox()->setValue(1);
+    EXPECT_EQ(p->problemLabel()->text(),
+              QStringLiteral("Note: The lines shown: its names and texts are not UTF-8; they were read as Windows-1251."));
 }

@@ -352,16 +352,23 @@ TEST_F(Setup, OkWaitsForEveryFormatAndNumberToBeValid)
 
 TEST_F(Setup, FilesThatCannotBeShownAreReportedAndBlockOk)
 {
+    // UTF-16 is told by its byte order mark or, without one (a spreadsheet
+    // converter's "charset=UTF-16LE"), by the zero bytes of its ASCII.
+    const QString utf16 = QStringLiteral("The file holds UTF-16 text, which cannot be read as data. Save it as UTF-8 or "
+                                         "plain text and open it again.");
     struct Case {
         const char* name;
         QByteArray bytes;
         bool create;
         bool reported;
+        QString says; // empty: anything
     } cases[] = {
-        {"missing.dat", {}, false, true},
-        {"binary.dat", QByteArray("\x7F" "ELF\0\0\x01", 7), true, true},
-        {"utf16.dat", QByteArray("\xFF\xFE" "1\0 \0" "2\0\n\0", 10), true, true},
-        {"empty.dat", {}, true, false},
+        {"missing.dat", {}, false, true, {}},
+        {"binary.dat", QByteArray("\x7F" "ELF\0\0\x01", 7), true, true, QStringLiteral("binary data")},
+        {"utf16.dat", QByteArray("\xFF\xFE" "1\0 \0" "2\0\n\0", 10), true, true, utf16},
+        {"utf16le.dat", QByteArray("1\0 \0" "2\0\n\0", 8), true, true, utf16},
+        {"utf16be.dat", QByteArray("\0" "1\0 \0" "2\0\n", 8), true, true, utf16},
+        {"empty.dat", {}, true, false, {}},
     };
     for (const Case& c : cases) {
         transcripts.clear();
@@ -371,6 +378,7 @@ TEST_F(Setup, FilesThatCannotBeShownAreReportedAndBlockOk)
         const FileSettingsPage* p = s->filePages()[0];
         EXPECT_TRUE(p->hasNoData()) << c.name;
         EXPECT_FALSE(p->problemLabel()->text().isEmpty()) << c.name;
+        EXPECT_TRUE(p->problemLabel()->text().contains(c.says)) << p->problemLabel()->text().toStdString();
         if (c.reported) {
             EXPECT_EQ(transcripts, QStringList{QStringLiteral("File Setup: Error reading file %1").arg(path)}) << c.name;
         } else {

@@ -202,6 +202,33 @@ TEST(PolyFit, ExtremeScalesOfX)
     }
 }
 
+// Far from x = 0 the terms of a fit cancel: x = 1e6 + 0.01 i, y = 1.7e308 -
+// 1e306 i (i = 1 .. 6) have, in exact least squares (Python's fractions), a
+// constant term of 1e314 (orders 1 and 2), an x term of -1.8e309 (order 3),
+// an x^2 term of 7.5e311 (order 4) and an x^3 term of 5e313 (order 5), each
+// the highest power beyond the doubles: "poly<order> model" refuses each
+// naming it, the curve as it was, where orders 3 to 5 printed 0 for them.
+TEST(PolyFit, TermsBeyondTheDoublesFarFromZeroAreRefused)
+{
+    const char* const powers[] = {"The constant term", "The constant term", "The coefficient of x",
+                                  "The coefficient of x^2", "The coefficient of x^3"};
+    for (int order = 1; order <= 5; ++order) {
+        auto p = makePlot();
+        CurveData curve;
+        for (int i = 1; i <= 6; ++i)
+            curve.append(1e6 + 0.01 * i, 1.7e308 - 1e306 * i);
+        p->setCurveData(0, curve, true);
+        const CurveMap before = p->curves();
+        Reports reports(*p);
+        p->poly(order, "model", IdArray::all());
+        ASSERT_EQ(reports.lines.size(), 1) << order;
+        const QString expected = QStringLiteral("Error: C1 was not fitted: ") + QLatin1String(powers[order - 1])
+                                 + " of the fitted polynomial lies beyond the largest number";
+        EXPECT_TRUE(reports.lines[0].startsWith(expected)) << order << ": " << reports.lines[0].toStdString();
+        EXPECT_EQ(p->curves(), before) << order;
+    }
+}
+
 TEST(PolyFit, ButtonsAskAndRunTheCommand)
 {
     kro::test::ScriptedPrompts prompts;

@@ -132,6 +132,16 @@ TEST(RangePrompts, TextIsTakenAsWritten)
     prompts->answerText(QString("-2,5"));
     p->promptRange();
     EXPECT_EQ(p->view().yRange(), AxisRange(-2, 5));
+    // The rule of "spany": ends that are numbers with width between them.
+    QSignalSpy said(p.get(), &Plotter::transcript);
+    prompts->answerText(QString("3,3"));
+    p->promptRange();
+    prompts->answerText(QString("inf,1"));
+    p->promptRange();
+    EXPECT_EQ(p->view().yRange(), AxisRange(-2, 5));
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[0][0].toString(), "Error: The y range 3 to 3 has no width. The view was not changed.");
+    EXPECT_EQ(said[1][0].toString(), "Error: The y range inf to 1 is not one of numbers. The view was not changed.");
 }
 
 TEST(Granularity, UserStepsAndTheirLimits)

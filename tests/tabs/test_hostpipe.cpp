@@ -172,8 +172,8 @@ TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
     startLink("kro -linked -x 1 -y 2");
     write("cmd: size?\n1 5\n");
     ASSERT_TRUE(replied("0\n"));
-    // Points reach the plot at the end of their text: a query in the same
-    // text counts the points stored before it.
+    // A row without its fields abandons the points of its text: the
+    // query after it counts those of the texts before.
     write("2 6\n3\ncmd: xlbl: after\ncmd: size?\n");
     ASSERT_TRUE(replied("0\n1\n"));
     EXPECT_EQ(plot()->xLabel(), "after");
@@ -196,6 +196,38 @@ TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
     ASSERT_TRUE(replied("R&D <1>\nR&D bold <i>\n"));
     shown.setHtml(plot()->titleLabel()->text());
     EXPECT_EQ(shown.toPlainText(), "R&D bold <i>");
+}
+
+// Command rows run in their place among the data rows: a size question
+// counts the rows sent ahead of it in the same write. A view range keeps the
+// rule of "spanx" and "spany" (numbers, with width between them); one that
+// breaks it is refused and named with the link, and the view stays.
+TEST_F(HostPipe, CommandRowsRunInTheirPlaceAndViewRangesKeepTheSpanRule)
+{
+    // A start with a word no option reads, and with a domain of no width,
+    // says both and keeps the view automatic.
+    startLink("kro -linked -x 1 -y 2 -titel Host -domain 3 3");
+    EXPECT_EQ(transcripts, QStringList({"-titel is no option of the plot command; it was left out.",
+                                        "Parameter warning: The -domain;-spanx parameter requires two different "
+                                        "values."}));
+    EXPECT_FALSE(plot()->views().at(0).userXInForce);
+    write("1 5\n2 6\ncmd: size?\n3 7\ncmd: size?\ncmd: domain: 0 10\ncmd: range: -1 1\n");
+    ASSERT_TRUE(replied("2\n3\n"));
+    EXPECT_EQ(points(0), (Points{1, 5, 2, 6, 3, 7}));
+    transcripts.clear();
+    write("cmd: domain: 1e309 -1e309\ncmd: domain: nan nan\ncmd: domain: 3 3\ncmd: range: 4 4\n4 8\n"
+          "cmd: size?\n");
+    ASSERT_TRUE(replied("2\n3\n4\n"));
+    const QString refused = QStringLiteral("Warning: The command \"%1\" from \"Live Plotter -1\" was refused: the %2 "
+                                           "range %3. The view was not changed.");
+    EXPECT_EQ(transcripts, QStringList({refused.arg("cmd: domain:", "x", "inf to -inf is not one of numbers"),
+                                        refused.arg("cmd: domain:", "x", "nan to nan is not one of numbers"),
+                                        refused.arg("cmd: domain:", "x", "3 to 3 has no width"),
+                                        refused.arg("cmd: range:", "y", "4 to 4 has no width")}));
+    const ViewRect& base = plot()->views().at(0);
+    EXPECT_EQ(base.userX, AxisRange(0, 10));
+    EXPECT_EQ(base.userY, AxisRange(-1, 1));
+    EXPECT_EQ(points(0), (Points{1, 5, 2, 6, 3, 7, 4, 8}));
 }
 
 // A row whose quote never closes costs at most that row: the rows after it
@@ -236,11 +268,11 @@ TEST_F(HostPipe, ClosingTheTabTellsTheHostOnce)
     startLink("kro -linked -x 1 -y 2");
     ctrl->on_newTab("Other");
     write("1 5\ncmd: size?\n");
-    ASSERT_TRUE(replied("0\n"));
+    ASSERT_TRUE(replied("1\n"));
     ctrl->on_closeTab("Live Plotter -1");
     EXPECT_EQ(link(), nullptr);
     readReplies();
-    EXPECT_EQ(received, QByteArray("0\nkro closed\n", 13) + '\0');
+    EXPECT_EQ(received, QByteArray("1\nkro closed\n", 13) + '\0');
     EXPECT_TRUE(ctrl->livePlotters().empty());
     // The reader has stopped and closed its end: the host's writes fail
     // (the test, like the program, ignores broken pipes).

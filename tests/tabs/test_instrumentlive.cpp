@@ -113,3 +113,52 @@ TEST_F(InstrumentLive, ARowWhoseQuoteNeverClosesCostsNoRowAfterIt)
 }
 
 } // namespace
+
+// A TCP instrument's "cmd: domain: " and "cmd: range: " keep the rule of
+// "spanx" and "spany": ends that are numbers with width between them. A
+// range that breaks it is refused and named with the link; the view stays.
+TEST_F(InstrumentLive, AViewRangeFromAnInstrumentKeepsTheSpanCommandsRule)
+{
+    TcpPeer peer;
+    DeviceFrame tcp;
+    tcp.m_mode = IOMode::TCP;
+    tcp.m_tcpPort = peer.port();
+    const QString label = QStringLiteral("TCP meter");
+    auto page = linkedPage(tcp, label);
+    page->connectButton()->setChecked(true);
+    ASSERT_TRUE(peer.waitConnected());
+    page->linkButton()->setChecked(true);
+    peer.write("start\n1,a,10\ncmd: domain: 1 5\ncmd: range: 6 2\n");
+    ASSERT_TRUE(waitUntil([&] { return points(label).size() == 2; }));
+    Plotter* plot = ctrl->findPlotter(label, 0);
+    const ViewRect& base = plot->views().at(0);
+    ASSERT_TRUE(base.userXInForce && base.userYInForce);
+    EXPECT_EQ(base.userX, AxisRange(1, 5));
+    EXPECT_EQ(base.userY, AxisRange(2, 6)) << "ends in either order";
+
+    const QString refused = QStringLiteral("Warning: The command \"%1\" from \"TCP meter\" was refused: the %2 range "
+                                           "%3. The view was not changed.");
+    const struct {
+        const char* row;
+        QString notice;
+    } cases[] = {
+        {"cmd: domain: 1e309 -1e309", refused.arg("cmd: domain:", "x", "inf to -inf is not one of numbers")},
+        {"cmd: domain: nan nan", refused.arg("cmd: domain:", "x", "nan to nan is not one of numbers")},
+        {"cmd: domain: 3 3", refused.arg("cmd: domain:", "x", "3 to 3 has no width")},
+        {"cmd: domain: 0 -0", refused.arg("cmd: domain:", "x", "0 to 0 has no width")},
+        {"cmd: range: 2 2", refused.arg("cmd: range:", "y", "2 to 2 has no width")},
+        {"cmd: range: -inf 0", refused.arg("cmd: range:", "y", "-inf to 0 is not one of numbers")},
+    };
+    double x = 2;
+    for (const auto& c : cases) {
+        transcripts.clear();
+        // A data row after the command tells when the text has been read.
+        peer.write(QByteArray(c.row) + "\n" + QByteArray::number(x) + ",b,20\n");
+        const std::size_t size = std::size_t(2 * x);
+        ASSERT_TRUE(waitUntil([&] { return points(label).size() == size; })) << c.row;
+        EXPECT_EQ(transcripts, QStringList{c.notice}) << c.row;
+        EXPECT_EQ(base.userX, AxisRange(1, 5)) << c.row;
+        EXPECT_EQ(base.userY, AxisRange(2, 6)) << c.row;
+        ++x;
+    }
+}

@@ -906,6 +906,30 @@ TEST_F(PlotCommand, FirstDifferenceOptionDifferencesEveryLoadedCurve)
     EXPECT_TRUE(transcripts.filter("not available").isEmpty());
 }
 
+// A device is no data file: /dev/zero and /dev/urandom would be read for
+// ever. A command whose files are all devices is refused before the plot
+// changes; among other files the device is named and the others load.
+TEST_F(PlotCommand, ADeviceIsNoDataFile)
+{
+    write("small.dat", "5 6\n7 8\n");
+    run("kro -f %d/small.dat -title Kept");
+    ASSERT_EQ(ys(plot(), 0), (V{6, 8}));
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        transcripts.clear();
+        ctrl->on_kroplot(QStringLiteral("kro -f %1 -x 1 -y 2").arg(device));
+        EXPECT_FALSE(ctrl->m_busy) << device;
+        EXPECT_EQ(transcripts,
+                  QStringList{QStringLiteral("Error opening file %1: it is a device, not a file of data").arg(device)});
+        EXPECT_EQ(ys(plot(), 0), (V{6, 8})) << "the plot stays";
+        EXPECT_EQ(plot()->title(), "Kept");
+    }
+    transcripts.clear();
+    run("kro -f /dev/zero %d/small.dat");
+    EXPECT_EQ(transcripts.filter("/dev/zero"), QStringList{"Error opening file /dev/zero: it is a device, not a file of data"});
+    ASSERT_EQ(plot()->curves().size(), 1u);
+    EXPECT_EQ(ys(plot(), plot()->curves().begin()->first), (V{6, 8}));
+}
+
 TEST_F(PlotCommand, ClosingTheTabsWhileALoadRunsStopsIt)
 {
     // A FIFO whose writer stays and sends nothing: the load would wait for

@@ -9,11 +9,18 @@
 // display connection breaks. With KRO_TYPIST_OPEN naming a file it opens
 // that file in the editor instead of typing, as the editor's Open does,
 // after writing "typist: opening" to standard error.
+//
+// With KRO_TYPIST_CONSOLE=1 it reads instead of typing: it accepts the
+// licence agreement when that is asked (writing "typist: agreement"), and
+// once the main window shows it writes the text of the Command Window
+// between the lines "typist: console" and "typist: console end" and closes
+// the window, which ends the program as the user's close would.
 #include <QAction>
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +45,8 @@ private:
     // One look at the windows; true once the text is typed.
     bool step()
     {
+        if (qEnvironmentVariable("KRO_TYPIST_CONSOLE") == QLatin1String("1"))
+            return readConsole();
         QWidget* main = nullptr;
         QWidget* editor = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -91,6 +100,36 @@ private:
             std::exit(1);
         }
         return true;
+    }
+
+    // One look for the agreement and the main window; true once the
+    // console was read.
+    bool readConsole()
+    {
+        QWidget* main = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("End User License Agreement") && w->isVisible()) {
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text() == QLatin1String("Accept")) {
+                        std::fprintf(stderr, "typist: agreement\n");
+                        std::fflush(stderr);
+                        b->click();
+                        return false;
+                    }
+            }
+            if (w->objectName() == QLatin1String("KROGui") && w->isVisible())
+                main = w;
+        }
+        if (!main)
+            return false;
+        for (QPlainTextEdit* edit : main->findChildren<QPlainTextEdit*>())
+            if (edit->toPlainText().startsWith(QLatin1String("Command Window"))) {
+                std::fprintf(stderr, "typist: console\n%s\ntypist: console end\n", qPrintable(edit->toPlainText()));
+                std::fflush(stderr);
+                main->close();
+                return true;
+            }
+        return false;
     }
 
     bool m_asked = false;

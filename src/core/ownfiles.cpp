@@ -1,0 +1,259 @@
+#include "core/ownfiles.h"
+
+#include "core/savefile.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kro {
+
+namespace {
+
+// An open file of the program's own: a regular file only (a pipe or a
+// device at the name would make a read wait or never end).
+class OpenFile {
+public:
+    explicit OpenFile(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_errno = errno;
+            return;
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_size = st.st_size;
+    }
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int error() const { return m_errno; }
+    int fd() const { return m_fd; }
+    qint64 size() const { return m_size; }
+
+private:
+    int m_fd = -1;
+    int m_errno = 0;
+    qint64 m_size = 0;
+};
+
+// The file's bytes mapped for reading (only the pages looked at are read).
+class MappedBytes {
+public:
+    MappedBytes(int fd, qint64 size)
+    {
+        if (size <= 0)
+            return;
+        void* at = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) {
+            m_errno = errno;
+            return;
+        }
+        m_data = static_cast<const char*>(at);
+        m_size = size;
+    }
+    ~MappedBytes()
+    {
+        if (m_data)
+            ::munmap(const_cast<char*>(m_data), std::size_t(m_size));
+    }
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
+
+    const char* data() const { return m_data; }
+    int error() const { return m_errno; }
+
+private:
+    const char* m_data = nullptr;
+    qint64 m_size = 0;
+    int m_errno = 0;
+};
+
+QString stateCheck(const QByteArray& state)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+FileTail readLastLines(const QString& path, qsizetype keep, qsizetype longest, LineBreaks breaks)
+{
+    FileTail tail;
+    const OpenFile file(path);
+    if (!file.isOpen()) {
+        if (file.error() != ENOENT)
+            tail.error = systemReason(file.error());
+        return tail;
+    }
+    const qint64 size = file.size();
+    const MappedBytes bytes(file.fd(), size);
+    if (size > 0 && !bytes.data()) {
+        tail.error = systemReason(bytes.error());
+        return tail;
+    }
+    tail.read = true;
+    const char* data = bytes.data();
+    const bool any = breaks == LineBreaks::Any;
+    const auto isBreak = [any](char c) { return c == '\n' || (any && c == '\r'); };
+    // From the end back, one line at a time: a line's start is found within
+    // longest bytes or the line is none of the program's.
+    qint64 end = size;
+    if (!any && end > 0 && data[end - 1] == '\n')
+        --end;
+    bool more = size > 0;
+    while (more && tail.lines.size() < keep) {
+        if (any) {
+            while (end > 0 && isBreak(data[end - 1]))
+                --end;
+            if (end == 0)
+                break;
+        }
+        qint64 start = end;
+        while (start > 0 && !isBreak(data[start - 1]) && end - start <= longest)
+            --start;
+        if (end - start > longest) {
+            tail.lineTooLong = true;
+            break;
+        }
+        qint64 lineEnd = end;
+        if (!any && lineEnd > start && data[lineEnd - 1] == '\r')
+            --lineEnd;
+        tail.lines.prepend(QByteArray(data + start, lineEnd - start));
+        more = start > 0;
+        // The line break before the line goes with it.
+        end = any ? start : std::max<qint64>(start - 1, 0);
+    }
+    // What lies before the lines taken, line breaks aside, was left out.
+    if (any)
+        while (end > 0 && isBreak(data[end - 1]))
+            --end;
+    tail.leftOut = more ? end : 0;
+    return tail;
+}
+
+StoredState readStoredState(const QString& path)
+{
+    StoredState stored;
+    const OpenFile file(path);
+    if (!file.isOpen()) {
+        stored.exists = file.error() != ENOENT;
+        if (stored.exists)
+            stored.problem = QStringLiteral("it cannot be read: %1").arg(systemReason(file.error()));
+        return stored;
+    }
+    stored.exists = true;
+    if (file.size() == 0) {
+        stored.problem = QStringLiteral("it is empty");
+        return stored;
+    }
+    if (file.size() > kMaxStoredStateFile) {
+        stored.problem = QStringLiteral("it is larger than the program writes it (%1 bytes)").arg(file.size());
+        return stored;
+    }
+    const QSettings settings(path, QSettings::IniFormat);
+    const QString text = settings.value(QStringLiteral("state")).toString();
+    const QVariant length = settings.value(QStringLiteral("length"));
+    const QVariant check = settings.value(QStringLiteral("sha256"));
+    if (settings.status() != QSettings::NoError || text.isEmpty()) {
+        stored.problem = QStringLiteral("it holds no saved state");
+        return stored;
+    }
+    // A file of an earlier version has no check: its bytes may be anything.
+    if (!length.isValid() && !check.isValid()) {
+        stored.problem = QStringLiteral("it has no check, as an earlier version wrote it");
+        return stored;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    bool lengthRead = false;
+    const qlonglong expectedLength = length.toString().toLongLong(&lengthRead);
+    if (!decoded || !lengthRead || expectedLength != decoded.decoded.size() ||
+        check.toString() != stateCheck(decoded.decoded)) {
+        stored.problem = QStringLiteral("it is damaged: it does not match its check");
+        return stored;
+    }
+    stored.state = decoded.decoded;
+    return stored;
+}
+
+bool writeStoredState(const QString& path, const QByteArray& state, QString* error)
+{
+    return writeSettingsFile(path,
+                             {{QStringLiteral("state"), QString::fromLatin1(state.toBase64())},
+                              {QStringLiteral("length"), QString::number(state.size())},
+                              {QStringLiteral("sha256"), stateCheck(state)}},
+                             error);
+}
+
+QString appFolderProblem(const QString& folder)
+{
+    // A relative folder is looked for in whatever folder is the working
+    // one when a file is read or written, which changes as the program runs.
+    if (folder.isEmpty())
+        return QStringLiteral("it is empty");
+    if (QDir::isRelativePath(folder))
+        return QStringLiteral("it is not a full path");
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("it does not exist");
+    if (!info.isDir())
+        return QStringLiteral("it is not a folder");
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("it cannot be written: %1").arg(systemReason(errno));
+    return QString();
+}
+
+QString keepFileAside(const QString& path, QString* error, const QString& namedAs)
+{
+    const QString stem = (namedAs.isEmpty() ? path : namedAs) + QStringLiteral(".unused-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    int why = EEXIST;
+    for (int n = 1; n <= 1000; ++n) {
+        const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
+        const QByteArray to = QFile::encodeName(name);
+        // Never over a file of that name: two windows may start together.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return name;
+        why = errno;
+        if (why == EINVAL || why == ENOSYS) {
+            // A file system without that rename: a second name, then the
+            // first goes.
+            if (::link(from.constData(), to.constData()) == 0) {
+                ::unlink(from.constData());
+                return name;
+            }
+            why = errno;
+        }
+        if (why != EEXIST)
+            break;
+    }
+    if (error)
+        *error = systemReason(why);
+    return QString();
+}
+
+} // namespace kro

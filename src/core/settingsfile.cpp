@@ -1,0 +1,451 @@
+#include "core/settingsfile.h"
+
+#include "core/ownfiles.h"
+#include "core/savefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace kro {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("Settings", text); }
+
+// A piece of outside text as a message shows it: on one line, and short.
+QString shown(QByteArrayView bytes)
+{
+    constexpr qsizetype kShown = 40;
+    QString text = QString::fromUtf8(bytes.first(std::min(bytes.size(), kShown * 4))).simplified();
+    for (QChar& c : text)
+        if (!c.isPrint())
+            c = QChar(0xFFFD);
+    if (text.size() > kShown || bytes.size() > kShown * 4)
+        text = text.left(kShown) + QStringLiteral("...");
+    return text;
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+// Splits a settings file's bytes into entries as the toolkit's INI reader
+// does (a backslash takes the next byte with it, a line break too; quotes
+// hold line breaks and ";"; an unquoted ";" starts a comment), and finds
+// what that reader cannot take or takes wrongly. Entries longer than
+// longest and what follows the first largest bytes are left out; kept holds
+// the rest, an entry a line.
+class EntryScanner {
+public:
+    EntryScanner(qint64 longest, qint64 largest) : m_longest(longest), m_largest(largest) {}
+
+    // False once the scan is over: a fault, or the bound of the file met.
+    bool feed(QByteArrayView bytes)
+    {
+        const char* at = bytes.data();
+        const char* const end = at + bytes.size();
+        while (at < end && !m_over) {
+            // Runs of bytes that mean nothing to the reader go in one step
+            // (a value of megabytes is read at the speed of the disk).
+            const bool inComment = m_at == At::Comment;
+            if ((m_at == At::Entry && !m_escaped && !m_pairOf) || inComment) {
+                const char* run = at;
+                while (run < end && !isSpecial(*run, inComment))
+                    ++run;
+                if (run > at) {
+                    appendRun(at, run - at);
+                    m_offset += run - at;
+                    m_afterReturn = false;
+                    at = run;
+                    continue;
+                }
+            }
+            step(*at++);
+        }
+        return !m_over;
+    }
+
+    void finish()
+    {
+        if (m_over)
+            return;
+        if (m_at == At::Entry)
+            endEntry();
+        else if (m_at == At::Comment)
+            endComment();
+    }
+
+    QString fault;
+    QStringList leftOut;
+    int tailFromLine = 0;
+    QByteArray kept;
+
+private:
+    enum class At { Start, Comment, Entry };
+
+    void step(char c)
+    {
+        const int line = m_line;
+        if (c == '\n') {
+            if (!m_afterReturn)
+                ++m_line;
+            m_afterReturn = false;
+        } else {
+            if (c == '\r')
+                ++m_line;
+            m_afterReturn = c == '\r';
+        }
+        if (c == '\0') {
+            fault = m_offset < 2 ? tr("it is UTF-16 text, not UTF-8") : tr("line %1 holds a NUL byte").arg(line);
+            m_over = true;
+            return;
+        }
+        ++m_offset;
+        const bool lineBreak = c == '\n' || c == '\r';
+        switch (m_at) {
+        case At::Comment:
+            if (lineBreak) {
+                endComment();
+                m_at = At::Start;
+                return;
+            }
+            break;
+        case At::Start:
+            if (lineBreak || c == ' ' || c == '\t')
+                return;
+            if (c == ';') {
+                startEntry(At::Comment, line);
+                break;
+            }
+            startEntry(At::Entry, line);
+            [[fallthrough]];
+        case At::Entry:
+            if (m_pairOf) {
+                // "\r\n" or "\n\r" after a backslash is one line break.
+                const char first = m_pairOf;
+                m_pairOf = 0;
+                if ((first == '\r' && c == '\n') || (first == '\n' && c == '\r')) {
+                    append(c);
+                    return;
+                }
+            }
+            if (m_escaped) {
+                m_escaped = false;
+                if (lineBreak)
+                    m_pairOf = c;
+            } else if (c == '\\') {
+                m_escaped = true;
+            } else if (c == '"') {
+                m_quoted = !m_quoted;
+            } else if (c == '=' && !m_quoted && m_equals < 0) {
+                m_equals = m_entry.size();
+            } else if ((lineBreak || c == ';') && !m_quoted) {
+                endEntry();
+                if (m_over)
+                    return;
+                if (lineBreak) {
+                    m_at = At::Start;
+                    return;
+                }
+                startEntry(At::Comment, line);
+            }
+            break;
+        }
+        append(c);
+    }
+
+    void startEntry(At at, int line)
+    {
+        m_at = at;
+        m_entry.clear();
+        m_entryLine = line;
+        m_long = false;
+        m_quoted = m_escaped = false;
+        m_pairOf = 0;
+        m_equals = -1;
+    }
+
+    static bool isSpecial(char c, bool inComment)
+    {
+        switch (c) {
+        case '\0':
+        case '\n':
+        case '\r': return true;
+        case '\\':
+        case '"':
+        case '=':
+        case ';': return !inComment;
+        default: return false;
+        }
+    }
+
+    void appendRun(const char* bytes, qsizetype n)
+    {
+        const qsizetype room = std::max<qsizetype>(0, m_longest - m_entry.size());
+        m_entry.append(bytes, std::min(n, room));
+        if (n > room)
+            m_long = true;
+    }
+
+    void append(char c)
+    {
+        if (m_entry.size() < m_longest)
+            m_entry += c;
+        else
+            m_long = true;
+    }
+
+    void keep()
+    {
+        if (kept.size() + m_entry.size() + 1 > m_largest) {
+            tailFromLine = m_entryLine;
+            m_over = true;
+            return;
+        }
+        kept += m_entry;
+        kept += '\n';
+    }
+
+    void endComment()
+    {
+        if (m_long)
+            leftOut << tr("a comment on line %1").arg(m_entryLine);
+        else
+            keep();
+    }
+
+    void endEntry()
+    {
+        const QByteArrayView entry(m_entry);
+        if (m_long) {
+            const qsizetype equals = m_equals < 0 ? entry.size() : m_equals;
+            leftOut << shown(entry.first(equals).trimmed());
+            return;
+        }
+        if (entry.startsWith('[')) {
+            const qsizetype end = entry.indexOf(']');
+            if (end < 0)
+                fault = tr("the group on line %1 has no closing \"]\"").arg(m_entryLine);
+            else if (!isUtf8(entry.sliced(1, end - 1)))
+                fault = tr("the group name on line %1 is not UTF-8").arg(m_entryLine);
+        } else if (m_equals < 0) {
+            fault = tr("line %1 has no \"=\" (%2)").arg(m_entryLine).arg(shown(entry));
+        }
+        if (!fault.isEmpty()) {
+            m_over = true;
+            return;
+        }
+        keep();
+    }
+
+    const qint64 m_longest;
+    const qint64 m_largest;
+    At m_at = At::Start;
+    bool m_over = false;
+    qint64 m_offset = 0;
+    int m_line = 1;
+    bool m_afterReturn = false;
+    QByteArray m_entry;
+    int m_entryLine = 0;
+    bool m_long = false;
+    bool m_quoted = false;
+    bool m_escaped = false;
+    char m_pairOf = 0;
+    qsizetype m_equals = -1;
+};
+
+constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
+
+// A fault seen in the first bytes of a file: UTF-16 with its mark.
+QString faultOfStart(QByteArrayView start)
+{
+    if (start.startsWith(QByteArrayView("\xFF\xFE")) || start.startsWith(QByteArrayView("\xFE\xFF")))
+        return tr("it is UTF-16 text, not UTF-8");
+    return QString();
+}
+
+// The toolkit's own verdict on a settings text, where the scan saw no
+// fault: read from a scratch file (its reader keeps what it read of each
+// file name). No verdict when no scratch file can be made.
+QString toolkitFault(const QByteArray& text)
+{
+    QTemporaryFile scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-check-XXXXXX.conf")));
+    if (!scratch.open() || scratch.write(text) != text.size() || !scratch.flush())
+        return QString();
+    const QSettings reader(scratch.fileName(), QSettings::IniFormat);
+    // (The file is read at the first look into it.)
+    reader.allKeys();
+    return reader.status() == QSettings::FormatError ? tr("it is not in the form of a settings file") : QString();
+}
+
+bool moveAside(const QString& target, SettingsFileCheck& check)
+{
+    check.keptAs = keepFileAside(target, &check.error);
+    return !check.keptAs.isEmpty();
+}
+
+QStringList& pendingNotices()
+{
+    static QStringList notices;
+    return notices;
+}
+
+} // namespace
+
+QString settingsTextFault(QByteArrayView text)
+{
+    if (QString fault = faultOfStart(text); !fault.isEmpty())
+        return fault;
+    if (text.startsWith(kUtf8Mark))
+        text = text.sliced(kUtf8Mark.size());
+    EntryScanner scanner(text.size() + 1, text.size() + 1);
+    scanner.feed(text);
+    scanner.finish();
+    return scanner.fault;
+}
+
+QString SettingsFileCheck::notice(const QString& path) const
+{
+    if (!fault.isEmpty()) {
+        if (error.isEmpty())
+            return tr("Warning: The settings file\n%1\ncould not be read: %2.\nIt was kept as\n%3\nand the program "
+                      "goes on with fresh settings.")
+                .arg(path, fault, keptAs);
+        return tr("Warning: The settings file\n%1\ncould not be read: %2.\nIt could not be kept aside (%3).")
+            .arg(path, fault, error);
+    }
+    QStringList what;
+    if (!leftOut.isEmpty()) {
+        constexpr int kNamed = 10;
+        QStringList named = leftOut.mid(0, kNamed);
+        if (leftOut.size() > kNamed)
+            named << tr("%1 more").arg(leftOut.size() - kNamed);
+        what << tr("entries longer than any the program writes (%1)").arg(named.join(QStringLiteral(", ")));
+    }
+    if (tailFromLine > 0)
+        what << tr("the lines from line %1 on, past the size of any settings file the program writes")
+                    .arg(tailFromLine);
+    if (!what.isEmpty()) {
+        if (error.isEmpty())
+            return tr("Warning: In the settings file\n%1\n%2 were left out.\nThe file as it was is kept as\n%3")
+                .arg(path, what.join(tr(" and ")), keptAs);
+        return tr("Warning: In the settings file\n%1\n%2 could not be left out (%3).")
+            .arg(path, what.join(tr(" and ")), error);
+    }
+    if (byteOrderMark && !error.isEmpty())
+        return tr("Warning: The byte order mark at the start of the settings file\n%1\ncould not be removed (%2).")
+            .arg(path, error);
+    return QString();
+}
+
+SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qint64 largestFile)
+{
+    SettingsFileCheck check;
+    const QString target = fileBehindLink(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0)
+        return check;
+    // Saves of this program and of other starts take the same lock.
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.tryLock(2000);
+
+    if (!S_ISREG(st.st_mode)) {
+        check.fault = S_ISDIR(st.st_mode) ? tr("it is a folder") : tr("it is not a file");
+        moveAside(target, check);
+        return check;
+    }
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly)) {
+        check.fault = file.errorString();
+        moveAside(target, check);
+        return check;
+    }
+    EntryScanner scanner(longestLine, largestFile);
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray chunk = file.read(kChunk);
+    check.fault = faultOfStart(chunk);
+    if (check.fault.isEmpty()) {
+        check.byteOrderMark = chunk.startsWith(kUtf8Mark);
+        QByteArrayView rest(chunk);
+        if (check.byteOrderMark)
+            rest = rest.sliced(kUtf8Mark.size());
+        bool more = scanner.feed(rest);
+        while (more && !file.atEnd()) {
+            chunk = file.read(kChunk);
+            if (chunk.isEmpty())
+                break;
+            more = scanner.feed(chunk);
+        }
+        if (file.error() != QFileDevice::NoError) {
+            // A file the disk cannot give back whole (an I/O error): read
+            // as it is, and said.
+            check.error = file.errorString();
+            return check;
+        }
+        scanner.finish();
+        check.fault = scanner.fault;
+        if (check.fault.isEmpty())
+            check.fault = toolkitFault(scanner.kept);
+    }
+    file.close();
+    if (!check.fault.isEmpty()) {
+        moveAside(target, check);
+        return check;
+    }
+    check.leftOut = scanner.leftOut;
+    check.tailFromLine = scanner.tailFromLine;
+    if (!check.leftOut.isEmpty() || check.tailFromLine > 0) {
+        // The user's file stays whole under the other name; the program's
+        // file keeps every other entry.
+        if (!moveAside(target, check))
+            return check;
+        QString why;
+        if (!writeFileReplacing(target, scanner.kept, &why)) {
+            ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(target).constData());
+            check.keptAs.clear();
+            check.error = why;
+            return check;
+        }
+        ::chmod(QFile::encodeName(target).constData(), st.st_mode & 07777);
+        return check;
+    }
+    if (check.byteOrderMark) {
+        // The same file without its mark, which the toolkit's reader takes
+        // for part of the first line.
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        QString why = file.errorString();
+        if (!bytes.startsWith(kUtf8Mark) || !writeFileReplacing(target, bytes.sliced(kUtf8Mark.size()), &why))
+            check.error = why;
+    }
+    return check;
+}
+
+void checkSettingsFileAtStart(const QString& path, qint64 longestLine)
+{
+    const QString notice = checkSettingsFile(path, longestLine).notice(path);
+    if (notice.isEmpty())
+        return;
+    pendingNotices() << notice;
+    std::fprintf(stderr, "kro: %s\n", qPrintable(QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+}
+
+QStringList takeSettingsFileNotices() { return std::exchange(pendingNotices(), {}); }
+
+} // namespace kro

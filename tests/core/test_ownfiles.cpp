@@ -1,0 +1,305 @@
+// The program's own small files read back: only their last lines, within a
+// bound; a stored toolkit state only when it matches its check; a file that
+// cannot be used kept aside under another name.
+#include "core/ownfiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/files.h"
+#include "support/qtprinters.h"
+
+using kro::test::readFile;
+using kro::test::writeFile;
+
+namespace {
+
+// The last keep non-empty lines, as splitting the whole file at every CR
+// and LF gives them.
+QList<QByteArray> lastLinesOfWholeFile(const QByteArray& bytes, qsizetype keep)
+{
+    QList<QByteArray> lines;
+    QByteArray line;
+    for (const char c : bytes + '\n') {
+        if (c != '\n' && c != '\r') {
+            line += c;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        line.clear();
+    }
+    return lines.mid(std::max<qsizetype>(0, lines.size() - keep));
+}
+
+// The last keep lines of a file whose lines end in LF: split at each LF, a
+// final empty piece dropped, a CR before each LF dropped.
+QList<QByteArray> lastLinesEndingInLineFeeds(const QByteArray& bytes, qsizetype keep)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines.mid(std::max<qsizetype>(0, lines.size() - keep));
+}
+
+} // namespace
+
+// Read from its end, a file gives the same last lines as a whole read, and
+// says how many bytes before them it did not read.
+TEST(OwnFiles, TheLastLinesOfAFileAreThoseOfAWholeRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.hist");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        qsizetype keep;
+        qint64 leftOut;
+    } cases[] = {
+        {"fewer lines than kept", "one\ntwo\n", 5, 0},
+        {"no final break", "one\ntwo", 5, 0},
+        {"CR LF and empty lines", "\r\n\r\none\r\n\r\ntwo\r\nthree\r\n\r\n", 2, 7},
+        {"more lines than kept", "a\nbb\nccc\ndddd\n", 2, 4},
+        {"exactly as many", "a\nbb\n", 2, 0},
+        {"an empty file", "", 3, 0},
+        {"only breaks", "\n\r\n\n", 3, 0},
+        {"lone CRs", "x\ry\rz", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.bytes);
+        const kro::FileTail tail = kro::readLastLines(path, c.keep, 100);
+        EXPECT_TRUE(tail.read);
+        EXPECT_TRUE(tail.error.isEmpty());
+        EXPECT_EQ(tail.lines, lastLinesOfWholeFile(c.bytes, c.keep));
+        EXPECT_EQ(tail.leftOut, c.leftOut);
+        EXPECT_FALSE(tail.lineTooLong);
+    }
+
+    // Random lines and breaks.
+    QRandomGenerator random(88);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes;
+        const int size = random.bounded(300);
+        for (int i = 0; i < size; ++i)
+            bytes += "ab\n\r"[random.bounded(4)];
+        const qsizetype keep = random.bounded(1, 12);
+        writeFile(path, bytes);
+        const kro::FileTail tail = kro::readLastLines(path, keep, 1000);
+        const QList<QByteArray> expected = lastLinesOfWholeFile(bytes, keep);
+        ASSERT_EQ(tail.lines, expected) << bytes.toStdString();
+        // The lines taken and the bytes left out make the file, breaks aside.
+        QByteArray before = bytes.left(tail.leftOut);
+        EXPECT_EQ(lastLinesOfWholeFile(before + '\n' + expected.join('\n'), 1 << 20),
+                  lastLinesOfWholeFile(bytes, 1 << 20));
+        EXPECT_TRUE(tail.leftOut == 0 || !QByteArray("\r\n").contains(bytes[tail.leftOut - 1]));
+
+        // The same file as lines that end in LF, empty ones kept.
+        const kro::FileTail lf = kro::readLastLines(path, keep, 1000, kro::LineBreaks::LineFeed);
+        const QList<QByteArray> expectedLf = lastLinesEndingInLineFeeds(bytes, keep);
+        ASSERT_EQ(lf.lines, expectedLf) << bytes.toStdString();
+        const qsizetype allLf = lastLinesEndingInLineFeeds(bytes, 1 << 20).size();
+        if (allLf > keep) {
+            EXPECT_EQ(lastLinesEndingInLineFeeds(bytes.left(lf.leftOut) + '\n', 1 << 20).size(), allLf - keep);
+            EXPECT_EQ(bytes[lf.leftOut], '\n');
+        } else {
+            EXPECT_EQ(lf.leftOut, 0);
+        }
+    }
+}
+
+// A line longer than the program writes ends the reading: it and all
+// before it are left out, and however large the file, only the bytes near
+// its end are looked at.
+TEST(OwnFiles, ALineLongerThanTheBoundEndsTheReading)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.hist");
+    const QByteArray junk(300, 'j');
+    writeFile(path, "first\n" + junk + "\nlast one\nlast two\n");
+    kro::FileTail tail = kro::readLastLines(path, 10, 100);
+    EXPECT_EQ(tail.lines, (QList<QByteArray>{"last one", "last two"}));
+    EXPECT_EQ(tail.leftOut, 6 + 300);
+    EXPECT_TRUE(tail.lineTooLong);
+
+    // A line exactly as long as the bound is read.
+    writeFile(path, "first\n" + junk + "\n");
+    tail = kro::readLastLines(path, 10, 300);
+    EXPECT_EQ(tail.lines, (QList<QByteArray>{"first", junk}));
+    EXPECT_FALSE(tail.lineTooLong);
+
+    // 256 MiB without a line break, as a sparse file: reading it does not
+    // touch more than the bound (a whole read would take seconds).
+    const QString huge = dir.filePath("huge.hist");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(256) << 20));
+    file.close();
+    tail = kro::readLastLines(huge, 31, 3 << 20);
+    EXPECT_TRUE(tail.read);
+    EXPECT_TRUE(tail.lines.isEmpty());
+    EXPECT_EQ(tail.leftOut, qint64(256) << 20);
+    EXPECT_TRUE(tail.lineTooLong);
+}
+
+// A name with no file, no regular file or no permission: nothing is read,
+// and nothing waits (a pipe without a writer).
+TEST(OwnFiles, OnlyARegularFileIsRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.hist");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.hist");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* what;
+        QString path;
+        QString error;
+    } cases[] = {
+        {"missing", dir.filePath("none.hist"), QString()},
+        {"a pipe", fifo, QStringLiteral("Invalid argument")},
+        {"a folder", folder, QStringLiteral("Is a directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kro::FileTail tail = kro::readLastLines(c.path, 5, 100);
+        EXPECT_FALSE(tail.read);
+        EXPECT_EQ(tail.error, c.error);
+        EXPECT_TRUE(tail.lines.isEmpty());
+    }
+}
+
+// A state written with its check reads back as it was; any other file is
+// refused with its reason and never given to the toolkit.
+TEST(OwnFiles, AStoredStateIsUsedOnlyWhenItMatchesItsCheck)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("docksettings.ini");
+    QByteArray state;
+    for (int i = 0; i < 600; ++i)
+        state += char(i * 37 % 256);
+    ASSERT_TRUE(kro::writeStoredState(path, state));
+    kro::StoredState read = kro::readStoredState(path);
+    EXPECT_TRUE(read.exists);
+    EXPECT_EQ(read.problem, QString());
+    EXPECT_EQ(read.state, state);
+    const QByteArray written = readFile(path);
+    // The check is the length and SHA-256 of the state's bytes.
+    EXPECT_TRUE(written.contains("length=600\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains(
+        "sha256=" + QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex() + "\n"));
+
+    const QByteArray base64 = state.toBase64();
+    const auto withState = [&](const QByteArray& text) {
+        QByteArray file = written;
+        file.replace(base64, text);
+        return file;
+    };
+    QByteArray oneByteChanged = state;
+    oneByteChanged[300] = char(oneByteChanged[300] ^ 0x10);
+    QByteArray huge = written;
+    huge += "\n[junk]\n" + QByteArray(kro::kMaxStoredStateFile, 'x');
+    const QString damaged = QStringLiteral("it is damaged: it does not match its check");
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString problem;
+    } cases[] = {
+        {"one byte of the state changed", withState(oneByteChanged.toBase64()), damaged},
+        {"the state cut short", withState(base64.left(base64.size() / 2)), damaged},
+        {"the file cut in its state", written.left(written.size() - 101), damaged},
+        {"the file cut before its state", written.left(30), "it holds no saved state"},
+        {"a letter that is no base64", withState(base64.left(20) + "%" + base64.mid(21)),
+         damaged},
+        {"an empty file", "", "it is empty"},
+        {"binary bytes", QByteArray("\x00\x01\xff\xfe[\x00]=\x00\n", 10), "it holds no saved state"},
+        {"an earlier version's file", "[General]\nstate=" + base64 + "\n",
+         "it has no check, as an earlier version wrote it"},
+        {"a check without the length", "[General]\nstate=" + base64 + "\nsha256=00\n",
+         damaged},
+        {"larger than such a file", huge,
+         QStringLiteral("it is larger than the program writes it (%1 bytes)").arg(huge.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.file);
+        read = kro::readStoredState(path);
+        EXPECT_TRUE(read.exists);
+        EXPECT_EQ(read.problem, c.problem);
+        EXPECT_TRUE(read.state.isEmpty());
+    }
+
+    QFile::remove(path);
+    read = kro::readStoredState(path);
+    EXPECT_FALSE(read.exists);
+    EXPECT_EQ(read.problem, QString());
+}
+
+// A file kept aside keeps its bytes under a new name beside it; a second
+// one in the same second gets a name of its own, and none is replaced.
+TEST(OwnFiles, AFileKeptAsideKeepsItsBytesUnderANameOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("docksettings.ini");
+    static const QRegularExpression named(
+        QStringLiteral("\\A%1\\.unused-\\d{8}-\\d{6}(-\\d+)?\\z").arg(QRegularExpression::escape(path)));
+    QStringList kept;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray bytes = "damaged " + QByteArray::number(i);
+        writeFile(path, bytes);
+        QString error;
+        const QString aside = kro::keepFileAside(path, &error);
+        ASSERT_FALSE(aside.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(named.match(aside).hasMatch()) << aside.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(readFile(aside), bytes);
+        kept << aside;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readFile(kept[i]), "damaged " + QByteArray::number(i));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+    QString error;
+    EXPECT_TRUE(kro::keepFileAside(dir.filePath("none.ini"), &error).isEmpty());
+    EXPECT_EQ(error, QStringLiteral("No such file or directory"));
+}
+
+TEST(OwnFiles, AnApplicationFolderMustBeAFullPathToAWritableFolder)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("plain"), "x");
+    const QString readOnly = dir.filePath("readonly");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
+    const struct {
+        const char* what;
+        QString folder;
+        QString problem;
+    } cases[] = {
+        {"a writable folder", dir.path() + "/", QString()},
+        {"relative", QStringLiteral("KRO/"), QStringLiteral("it is not a full path")},
+        {"a home folder not expanded", QStringLiteral("~/KRO/"), QStringLiteral("it is not a full path")},
+        {"empty", QString(), QStringLiteral("it is empty")},
+        {"missing", dir.filePath("gone/KRO/"), QStringLiteral("it does not exist")},
+        {"a file", file, QStringLiteral("it is not a folder")},
+        {"read-only", readOnly + "/",
+         ::geteuid() == 0 ? QString() : QStringLiteral("it cannot be written: Permission denied")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kro::appFolderProblem(c.folder), c.problem);
+    }
+    ::chmod(QFile::encodeName(readOnly).constData(), 0700);
+}

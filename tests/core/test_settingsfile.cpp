@@ -1,0 +1,240 @@
+// The program's settings files as outside input: what the start's check
+// finds in them, what it keeps aside or leaves out, and saving afterwards.
+#include "core/settingsfile.h"
+
+#include "core/savefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "support/files.h"
+
+namespace {
+
+using kro::test::readFile;
+using kro::test::writeFile;
+
+// Bytes of a literal, NUL bytes and all.
+template <std::size_t N>
+QByteArray raw(const char (&bytes)[N])
+{
+    return QByteArray(bytes, qsizetype(N - 1));
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Files the toolkit's reader cannot take, or takes wrongly, and the fault
+// each is named by.
+struct Damaged {
+    const char* name;
+    QByteArray bytes;
+    const char* fault;
+};
+
+const std::vector<Damaged>& damagedFiles()
+{
+    static const std::vector<Damaged> files = {
+        {"a NUL byte", raw("[General]\neula=x\ntitle=a\0b\n"), "line 3 holds a NUL byte"},
+        {"a line without =", "[General]\neula=x\njunk line\ntitle=T\n", "line 3 has no \"=\" (junk line)"},
+        {"a # comment", "# mine\n[General]\neula=x\n", "line 1 has no \"=\" (# mine)"},
+        {"a group that is not UTF-8", "[General]\neula=x\n[Gr\xe9]\ntitle=T\n",
+         "the group name on line 3 is not UTF-8"},
+        {"an unclosed group", "[General\neula=x\n", "the group on line 1 has no closing \"]\""},
+        {"UTF-16 with its mark", raw("\xff\xfe[\0G\0]\0\n\0e\0=\0x\0\n\0"), "it is UTF-16 text, not UTF-8"},
+        {"UTF-16 without a mark", raw("[\0G\0]\0\n\0e\0=\0x\0\n\0"), "it is UTF-16 text, not UTF-8"},
+        {"a binary file", raw("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"), "line 1 holds a NUL byte"},
+        {"a byte order mark and a line without =", "\xEF\xBB\xBF[General]\n\r\njunk\n", "line 3 has no \"=\" (junk)"},
+        {"text after the last line break", "[General]\neula=x\njunk", "line 3 has no \"=\" (junk)"},
+    };
+    return files;
+}
+
+// Files the toolkit reads as their writer meant them: none is a fault.
+const std::vector<std::pair<const char*, QByteArray>>& soundFiles()
+{
+    static const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"plain", "[General]\neula=x\ntitle=T\n"},
+        {"empty", ""},
+        {"blank lines and comments", "\n  ; a comment\n[General]\n\n\teula = x \n;last"},
+        {"a continued line", "[General]\ntitle=abc\\\n  def\neula=x\n"},
+        {"a continued line ending CR LF", "[General]\r\ntitle=abc\\\r\n  def\r\neula=x\r\n"},
+        {"a quoted line break and semicolon", "[General]\ntitle=\"a\nb; c\"\neula=x\n"},
+        {"an inline comment", "[General]\neula=x ; accepted\n"},
+        {"old Mac line ends", "[General]\reula=x\rtitle=T\r"},
+        {"words after a group", "[General] here\neula=x\n"},
+        {"a key and a value that are not UTF-8", "[General]\nti\xfftle=T\xe9\n"},
+        {"an empty key", "[General]\n=x\neula=x\n"},
+        {"another group", "[General]\neula=x\n[Other]\na=1\n"},
+    };
+    return files;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path() const { return m_dir.filePath("kro.conf"); }
+    QStringList names() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir m_dir;
+};
+
+// What the toolkit's reader says of bytes: whether it finds them malformed.
+bool toolkitFindsMalformed(const char* name, const QByteArray& bytes)
+{
+    static const QTemporaryDir folder;
+    const QString file = writeFile(folder.filePath(QString::fromLatin1(name).replace(' ', '_') + ".ini"), bytes);
+    const QSettings reader(file, QSettings::IniFormat);
+    reader.allKeys();
+    return reader.status() == QSettings::FormatError;
+}
+
+} // namespace
+
+// The fault finder splits lines as the toolkit's reader does: it finds no
+// fault where that reader reads the file whole, and where that reader
+// finds the file malformed it names why.
+TEST_F(SettingsFile, FaultsAreFoundWhereTheToolkitsReaderFailsAndNowhereElse)
+{
+    for (const auto& [name, bytes] : soundFiles()) {
+        EXPECT_EQ(kro::settingsTextFault(bytes), QString()) << name;
+        EXPECT_FALSE(toolkitFindsMalformed(name, bytes)) << name;
+    }
+    for (const Damaged& d : damagedFiles())
+        EXPECT_EQ(kro::settingsTextFault(d.bytes), QString::fromUtf8(d.fault)) << d.name;
+    // Those the toolkit itself refuses (the others it reads wrongly: a NUL
+    // ends a text, a group that is not UTF-8 hides its keys).
+    for (const char* refused : {"a line without =", "a # comment", "an unclosed group", "UTF-16 with its mark",
+                                "a binary file", "a byte order mark and a line without ="})
+        for (const Damaged& d : damagedFiles())
+            if (QLatin1String(d.name) == QLatin1String(refused))
+                EXPECT_TRUE(toolkitFindsMalformed(d.name, d.bytes)) << d.name;
+}
+
+// A file that cannot be read goes aside whole, under a name that says
+// when; the notice names the file, the fault and where it went; settings
+// are saved afterwards to a fresh file.
+TEST_F(SettingsFile, AFileThatCannotBeReadIsKeptAsideAndSavingGoesOn)
+{
+    for (const Damaged& d : damagedFiles()) {
+        SCOPED_TRACE(d.name);
+        writeFile(path(), d.bytes);
+        const kro::SettingsFileCheck check = kro::checkSettingsFile(path());
+        EXPECT_EQ(check.fault, QString::fromUtf8(d.fault));
+        EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path()));
+        EXPECT_TRUE(QFileInfo(check.keptAs).fileName().startsWith("kro.conf.unused-")) << check.keptAs.toStdString();
+        EXPECT_EQ(readFile(check.keptAs), d.bytes);
+        EXPECT_EQ(check.notice(path()), QStringLiteral("Warning: The settings file\n%1\ncould not be read: %2.\n"
+                                                       "It was kept as\n%3\nand the program goes on with fresh "
+                                                       "settings.")
+                                            .arg(path(), QString::fromUtf8(d.fault), check.keptAs));
+
+        QString why;
+        ASSERT_TRUE(kro::writeSettingsFile(path(), {{"eula", "Version 1"}}, &why)) << why.toStdString();
+        EXPECT_EQ(QSettings(path(), QSettings::IniFormat).value("eula").toString(), "Version 1");
+        EXPECT_TRUE(kro::checkSettingsFile(path()).notice(path()).isEmpty()) << "said once";
+        QFile::remove(check.keptAs);
+        QFile::remove(path());
+    }
+
+    // A folder in the file's place.
+    QDir().mkpath(path());
+    const kro::SettingsFileCheck folder = kro::checkSettingsFile(path());
+    EXPECT_EQ(folder.fault, "it is a folder");
+    EXPECT_TRUE(QFileInfo(folder.keptAs).isDir());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+// Sound files are left as they are; a byte order mark, which the toolkit's
+// reader takes for part of the first line (the file then cannot be
+// saved), is dropped without a word and nothing else changes.
+TEST_F(SettingsFile, SoundFilesStayAndAByteOrderMarkIsDropped)
+{
+    for (const auto& [name, bytes] : soundFiles()) {
+        SCOPED_TRACE(name);
+        writeFile(path(), bytes);
+        const kro::SettingsFileCheck check = kro::checkSettingsFile(path());
+        EXPECT_TRUE(check.notice(path()).isEmpty()) << check.notice(path()).toStdString();
+        EXPECT_EQ(readFile(path()), bytes);
+        EXPECT_EQ(names(), QStringList{"kro.conf"});
+    }
+
+    const QByteArray body = "[General]\r\neula=Version 1\r\ntitle=Caf\xc3\xa9\r\n";
+    writeFile(path(), "\xEF\xBB\xBF" + body);
+    EXPECT_TRUE(toolkitFindsMalformed("with a mark", "\xEF\xBB\xBF" + body)) << "the toolkit's reader";
+    const kro::SettingsFileCheck check = kro::checkSettingsFile(path());
+    EXPECT_TRUE(check.byteOrderMark);
+    EXPECT_TRUE(check.notice(path()).isEmpty());
+    EXPECT_EQ(readFile(path()), body);
+    EXPECT_EQ(names(), QStringList{"kro.conf"});
+    const QSettings read(path(), QSettings::IniFormat);
+    EXPECT_EQ(read.value("title").toString(), QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(read.status(), QSettings::NoError);
+}
+
+// Saving a file that was not looked at (damaged while the program runs)
+// keeps it and names its fault, not the temporary folder; one with a byte
+// order mark is saved without it.
+TEST_F(SettingsFile, SavingNamesTheFilesFaultAndKeepsIt)
+{
+    for (const Damaged& d : damagedFiles()) {
+        SCOPED_TRACE(d.name);
+        writeFile(path(), d.bytes);
+        QString why;
+        EXPECT_FALSE(kro::writeSettingsFile(path(), {{"eula", "Version 1"}}, &why));
+        EXPECT_EQ(why, "it could not be read: " + QString::fromUtf8(d.fault));
+        EXPECT_EQ(readFile(path()), d.bytes);
+    }
+    writeFile(path(), "\xEF\xBB\xBF[General]\ntitle=T\n");
+    QString why;
+    ASSERT_TRUE(kro::writeSettingsFile(path(), {{"eula", "Version 1"}}, &why)) << why.toStdString();
+    EXPECT_EQ(readFile(path()), "[General]\neula=Version 1\ntitle=T\n");
+}
+
+// A value far longer than any the program writes (each read of the file
+// took seconds) is left out, as is a comment as long; the other entries
+// stay in the program's file, the file as it was is kept aside, and the
+// notice names the keys. Past the size of any file the program writes the
+// rest is left out.
+TEST_F(SettingsFile, EntriesLongerThanTheProgramWritesAreLeftOut)
+{
+    const QByteArray huge = QByteArray(kro::kLongestSettingsLine * 4, 'a');
+    const QByteArray original = "[General]\r\neula=Version 1\r\ntitle=" + huge + "\r\nxlbl=Time\r\n; " + huge +
+                                "\r\nfootnote=\"" + huge + "\"\r\nylbl=Volt\r\n";
+    writeFile(path(), original);
+    ::chmod(QFile::encodeName(path()).constData(), 0600);
+    const kro::SettingsFileCheck check = kro::checkSettingsFile(path());
+    EXPECT_TRUE(check.fault.isEmpty()) << check.fault.toStdString();
+    EXPECT_EQ(check.leftOut, (QStringList{"title", "a comment on line 5", "footnote"}));
+    EXPECT_EQ(readFile(check.keptAs), original);
+    EXPECT_EQ(readFile(path()), "[General]\neula=Version 1\nxlbl=Time\nylbl=Volt\n");
+    EXPECT_EQ(modeOf(path()), 0600);
+    EXPECT_EQ(modeOf(check.keptAs), 0600);
+    EXPECT_EQ(check.notice(path()),
+              QStringLiteral("Warning: In the settings file\n%1\nentries longer than any the program writes (title, a "
+                             "comment on line 5, footnote) were left out.\nThe file as it was is kept as\n%2")
+                  .arg(path(), check.keptAs));
+    EXPECT_TRUE(kro::checkSettingsFile(path()).notice(path()).isEmpty()) << "said once";
+    QFile::remove(check.keptAs);
+
+    // The same with smaller bounds: a file past its largest size.
+    QByteArray lines = "[General]\n";
+    for (int i = 0; i < 20; ++i)
+        lines += "key" + QByteArray::number(i) + "=" + QByteArray(10, 'v') + "\n";
+    writeFile(path(), lines);
+    const kro::SettingsFileCheck tail = kro::checkSettingsFile(path(), 64, 100);
+    EXPECT_EQ(tail.tailFromLine, 7);
+    EXPECT_EQ(readFile(path()), lines.left(lines.indexOf("key5=")));
+    EXPECT_EQ(readFile(tail.keptAs), lines);
+    EXPECT_TRUE(tail.notice(path()).contains("the lines from line 7 on, past the size of any settings file the "
+                                             "program writes were left out."));
+}
