@@ -439,8 +439,12 @@ Example : "remove C2" removes curve 2.
           "remove M1 M3" removes markers 1 and 3.
           "remove all" removes every curve.)~")},
         {"Rescale", "", QStringLiteral(R"~(Format  : Rescale
-Purpose : Recomputes the ranges of the current plot so that all of its data are shown.
+Purpose : Recomputes the ranges of the current plot from its data and shows its first,
+          unzoomed view again. A range fixed with "spanx" or "spany" stays as it was:
+          "spanx auto" and "spany auto" let it follow the data again.
 Example : "rescale" after a zoom shows the whole plot again.
+          After "spanx 5 15", "rescale" still shows x from 5 to 15; "spanx auto" shows
+          the whole x range of the data.
 Notes   : Text after the command word is ignored.)~")},
         {"Rotl", "", QStringLiteral(R"~(Format  : Rotl <n> [Cj|all*]
 Purpose : Rotates the y values of curves n points to the left: the first n values move to
@@ -489,14 +493,16 @@ Purpose : Fixes the x range shown by the current plot, or makes it automatic aga
 Options : value1 value2 - the smallest and the largest x shown, value1 < value2
           auto          - the x range follows the data
 Example : "spanx 0 10" shows x from 0 to 10.
-          "domain auto" shows the whole x range of the data.)~")},
+          "domain auto" shows the whole x range of the data.
+Notes   : A fixed range stays through "rescale"; "spanx auto" undoes it.)~")},
         {"Spany", "range", QStringLiteral(R"~(Format  : Spany <{value1 value2|auto}>
           Range <{value1 value2|auto}>
 Purpose : Fixes the y range shown by the current plot, or makes it automatic again.
 Options : value1 value2 - the smallest and the largest y shown, value1 < value2
           auto          - the y range follows the data
 Example : "spany -1 1" shows y from -1 to 1.
-          "range auto" shows the whole y range of the data.)~")},
+          "range auto" shows the whole y range of the data.
+Notes   : A fixed range stays through "rescale"; "spany auto" undoes it.)~")},
         {"Stats", "", QStringLiteral(R"~(Format  : Stats
 Purpose : Displays a data statistics table.
 Notes   : Min, Max, Pk-Pk and Median leave out y values that are no number (NaN); Mean, Stdev,

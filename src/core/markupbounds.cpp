@@ -312,6 +312,15 @@ QString ownHelpText(const QString& text)
 
 QString nameInMarkup(const QString& name) { return name.toHtmlEscaped(); }
 
+bool isStoredDocument(const QString& text)
+{
+    const QString start = text.trimmed().left(64).toLower();
+    return start.startsWith(QLatin1String("<qt")) || start.startsWith(QLatin1String("<html")) ||
+           start.startsWith(QLatin1String("<!doctype")) || text.contains(QLatin1String("qrichtext"));
+}
+
+QString plainLabel(const QString& text) { return isStoredDocument(text) ? shownText(text).trimmed() : text; }
+
 QString textOfEntities(const QString& markup)
 {
     if (!markup.contains(QLatin1Char('&')))

@@ -58,6 +58,13 @@ QString textOfEntities(const QString& markup);
 // "R&amp;D <b>bold</b>" shows "R&D bold".
 QString shownText(const QString& markup);
 
+// Titles and axis labels are plain text (a tag in them is the user's own);
+// an earlier version stored them as whole rich-text documents ("<qt ...>",
+// "<html>", a doctype or the "qrichtext" mark). isStoredDocument tells such
+// a text; plainLabel gives the text it shows, and any other text as it is.
+bool isStoredDocument(const QString& text);
+QString plainLabel(const QString& text);
+
 // Text from outside (a server's reply, a file or column name, a host's
 // message) for a place that decides by itself whether a text is markup (a
 // tool tip, a label or box in the automatic format): unchanged when the

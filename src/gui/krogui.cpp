@@ -568,10 +568,10 @@ void KROGui::toggleFullScreenPanels()
 
 void KROGui::keyPressEvent(QKeyEvent* event)
 {
-    // In full screen the consoles are hidden with the other panels: F1
-    // reaches the window from the widget that has the focus then (the plot),
-    // and the second F1 still restores the panels.
-    if (event->key() == Qt::Key_F1 && isFullScreen()) {
+    // F1 from a widget that leaves it to the window (the plot, also in full
+    // screen, where the consoles are hidden with the other panels) hides or
+    // restores the panels as from the consoles.
+    if (event->key() == Qt::Key_F1) {
         toggleFullScreenPanels();
         event->accept();
         return;

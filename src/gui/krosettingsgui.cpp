@@ -96,16 +96,6 @@ quint32 colourOf(P p, const PlotOptions& o)
     }
 }
 
-// The title and axis labels are plain text; a whole rich-text document
-// stored there by an earlier version shows as the text it shows.
-QString plainLabel(const QString& text)
-{
-    const QString start = text.trimmed().left(64).toLower();
-    const bool document = start.startsWith(QLatin1String("<qt")) || start.startsWith(QLatin1String("<html")) ||
-                          start.startsWith(QLatin1String("<!doctype")) || text.contains(QLatin1String("qrichtext"));
-    return document ? kro::shownText(text).trimmed() : text;
-}
-
 QString textOf(P p, const PlotOptions& o)
 {
     switch (p) {
@@ -118,10 +108,10 @@ QString textOf(P p, const PlotOptions& o)
     case P::OPATH: return o.opath;
     case P::SCRIPTSPATH: return o.scriptspath;
     case P::TICKFONTFAMILY: return o.tickfontfamily;
-    case P::TITLE: return plainLabel(o.title);
+    case P::TITLE: return kro::plainLabel(o.title);
     case P::WORKSPACEPATH: return o.workspacepath;
-    case P::XLBL: return plainLabel(o.xlbl);
-    case P::YLBL: return plainLabel(o.ylbl);
+    case P::XLBL: return kro::plainLabel(o.xlbl);
+    case P::YLBL: return kro::plainLabel(o.ylbl);
     // The formats are read from the store whatever the record holds.
     case P::DATEFORMAT: return getDateFormat();
     case P::DATETIMEFORMAT: return getDateTimeFormat();

@@ -217,7 +217,6 @@ void DeviceIOTab::buildControls(int number, const QStringList& ports)
     auto* columnsLayout = new QGridLayout(columnsGroup);
     auto makeEdit = [&](const QString& caption, const QString& value, QValidator* validator, const QString& tip) {
         auto* edit = new LabeledEdit(caption, columnsGroup);
-        edit->caption()->setFixedWidth(35);
         if (validator) {
             validator->setParent(edit->edit());
             edit->edit()->setValidator(validator);
@@ -250,6 +249,7 @@ void DeviceIOTab::buildControls(int number, const QStringList& ports)
                             "Setting column 2 as the key column will ensure that data\n"
                             "from Hello and Goodbye are treated as unique curves.\n"
                             "(use 0 for no key column)."));
+    LabeledWidget::alignCaptions({m_xEdit, m_yEdit, m_slideEdit, m_keyEdit});
     columnsLayout->addWidget(m_xEdit, 0, 0);
     columnsLayout->addWidget(m_yEdit, 0, 1);
     columnsLayout->addWidget(m_slideEdit, 1, 0);

@@ -132,12 +132,11 @@ void WebFetchWidget::buildControls()
     m_xEdit = new LabeledEdit(tr("X-Axis "));
     m_xEdit->edit()->setValidator(new QIntValidator(0, 2147483647, m_xEdit));
     m_xEdit->setValue(1, true);
-    m_xEdit->caption()->setFixedWidth(35);
     m_yEdit = new LabeledEdit(tr("Y-Axis "));
     m_yEdit->edit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(\\d+[ ,]?)*")), m_yEdit));
     m_yEdit->setText(QStringLiteral("2"), true);
-    m_yEdit->caption()->setFixedWidth(35);
+    LabeledWidget::alignCaptions({m_xEdit, m_yEdit});
     auto* columnsLayout = new QVBoxLayout(m_columns);
     columnsLayout->addWidget(m_xEdit);
     columnsLayout->addWidget(m_yEdit);

@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Text of a double in the general format with six significant digits.
@@ -95,6 +97,17 @@ LabeledWidget::LabeledWidget(const QString& caption, QWidget* parent)
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_caption);
+}
+
+void LabeledWidget::alignCaptions(const QList<LabeledWidget*>& rows)
+{
+    int widest = 0;
+    for (const LabeledWidget* row : rows) {
+        row->m_caption->ensurePolished();
+        widest = std::max(widest, row->m_caption->sizeHint().width());
+    }
+    for (LabeledWidget* row : rows)
+        row->m_caption->setFixedWidth(widest);
 }
 
 void LabeledWidget::addEditor(QWidget* editor, int stretch)

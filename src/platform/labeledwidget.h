@@ -42,6 +42,10 @@ public:
     explicit LabeledWidget(const QString& caption, QWidget* parent = nullptr);
 
     QLabel* caption() const { return m_caption; }
+    // Gives the captions of rows set one above another one width: that of
+    // the widest text in its caption's font (a width in pixels cuts them at
+    // a larger font or resolution).
+    static void alignCaptions(const QList<LabeledWidget*>& rows);
     // Every widget after the caption, in layout order.
     const QList<QWidget*>& editors() const { return m_editors; }
     // Appends a widget to the row's layout and to its editor list (owners

@@ -184,12 +184,16 @@ void TabWidgetEx::showTabBar(bool show)
     // The bar takes the focus for the whole widget: hidden, it cannot, and
     // Tab would stop at it for ever.
     m_tabBar->setFocusPolicy(show ? Qt::TabFocus : Qt::NoFocus);
+    // The New and Close buttons stand in the bar's row: without the bar
+    // they sat unseen under the next widget, and Tab stopped at them.
+    m_barShown = show;
+    m_controls->setVisible(show && count() > 0);
 }
 
 void TabWidgetEx::tabInserted(int index)
 {
     QTabWidget::tabInserted(index);
-    if (m_controls->isHidden())
+    if (m_controls->isHidden() && m_barShown)
         m_controls->show();
 }
 

@@ -95,4 +95,5 @@ private Q_SLOTS:
 private:
     TabBarEx* m_tabBar = nullptr;
     TabControls* m_controls = nullptr;
+    bool m_barShown = true;
 };

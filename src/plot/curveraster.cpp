@@ -465,8 +465,12 @@ public:
         if (m_checkDates)
             m_allMjd = m_allMjd && x >= kFirstDateMjd && x < kEndDateMjd;
         double px, py;
-        if (!m_m.map(x, y, px, py))
+        if (!m_m.map(x, y, px, py)) {
+            // The line does not cross a point a logarithmic axis leaves out.
+            if (m_m.leftOut(x, y))
+                breakLine();
             return j;
+        }
         const bool inside = m_box.contains(px, py);
         const long long key = keyOf(j);
         if (!m_havePrev) {
@@ -567,6 +571,15 @@ private:
         m_out.starts.push_back(m_out.points.size());
         m_reducer.add(QPoint(pixelOf(x), pixelOf(y)), key);
         m_haveRun = true;
+    }
+
+    void breakLine()
+    {
+        if (m_haveRun) {
+            m_reducer.breakRun();
+            m_haveRun = false;
+        }
+        m_havePrev = false;
     }
 
     void setPrevious(std::size_t j, double px, double py, bool inside)
@@ -1380,6 +1393,8 @@ WalkRange ascendingWalk(const double* xy, std::size_t n, const Mapping& m, const
     r.begin = span.first;
     for (std::size_t i = r.begin; i-- > 0;) {
         double px, py;
+        if (m.leftOut(xy[2 * i], xy[2 * i + 1]))
+            break; // the line breaks there
         if (m.map(xy[2 * i], xy[2 * i + 1], px, py)) {
             r.before = i;
             r.hasBefore = true;

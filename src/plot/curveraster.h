@@ -64,6 +64,12 @@ struct Mapping {
     bool map(double x, double y, double& px, double& py) const;
     // Whether a value has a place on a logarithmic axis of that sign.
     static bool onLogSide(double v, int sign) { return sign > 0 ? v > 0.0 : (sign < 0 ? v < 0.0 : true); }
+    // Whether a point of finite values has no place on a logarithmic axis:
+    // the line breaks there (a point that is no number is passed over).
+    bool leftOut(double x, double y) const
+    {
+        return std::isfinite(x) && std::isfinite(y) && ((logX && !onLogSide(x, signX)) || (logY && !onLogSide(y, signY)));
+    }
     // The pixel column of an x and the pixel row of a y that have a place
     // (the halves of map()); both follow their value monotonically.
     double pixelX(double x) const
@@ -112,7 +118,7 @@ struct PassInfo {
 };
 
 // The polylines of a curve's line: segments between consecutive valid
-// points, clipped in floating point to the visible rectangle plus margin
+// points (broken at a point a logarithmic axis leaves out), clipped in floating point to the visible rectangle plus margin
 // (so far-off points never bend a line), as runs of integer points. Run i
 // is points [starts[i], starts[i + 1]) (the last up to points.size()).
 // Consecutive equal pixels are merged.

@@ -55,6 +55,7 @@
 #include "plot/curveraster.h"
 #include "plot/dateticks.h"
 #include "plot/fastlines.h"
+#include "plot/logleftout.h"
 #include "plot/textstamps.h"
 #include "plot/ticklabels.h"
 #include "plot/plottypes.h"
@@ -88,7 +89,8 @@ struct PlotOptions;
 
 // "\n" typed as the two characters backslash and n marks a line break in
 // label texts from commands, options and live links: the parts between such
-// marks, empty parts dropped, joined by "<br />".
+// marks, empty parts dropped, joined by "<br />". A whole document an
+// earlier version stored (kro::isStoredDocument) gives its plain text.
 QString toHtmlBreaks(const QString& text);
 
 // One marker: a line across the plot area at a data position (data units
@@ -229,6 +231,8 @@ public:
     void setDomain(const AxisRange& r);
     void setRange(const AxisRange& r);
     void updateLogScale(int xMode, int yMode);
+    // What the logarithmic axes leave out of each curve, as last said.
+    const std::map<int, logleftout::Count>& logLeftOutSaid() const { return m_logLeftOutSaid; }
     const ViewRect& view() const { return m_views.at(std::size_t(m_viewIndex)); }
     ViewRect& view() { return m_views.at(std::size_t(m_viewIndex)); }
     const std::vector<ViewRect>& views() const { return m_views; }
@@ -473,7 +477,10 @@ public:
     Colours colours() const;
     // The colours of another plot, each with what shows it (labels, panels).
     void takeColours(const Colours& colours);
+    // The tick font asked for, and the one drawn: no larger than the plot
+    // can hold (fitTickFont).
     const QFont& tickFont() const { return m_tickFont; }
+    const QFont& shownTickFont() const { return m_tickFontShown; }
     int tickFontHeight() const { return m_tickFontHeight; }
     int pointDiameter() const { return m_pointDiameter; }
     // The plot area filled in the inside colour (with its frame). No redraw.
@@ -865,6 +872,16 @@ private:
     bool m_dateTimeAxis = false;
     double m_xOffset = 0.0;
     QFont m_tickFont;
+    // The tick font drawn, and what it was fitted to: the font asked for,
+    // the widget's size and the lines of an x label.
+    QFont m_tickFontShown;
+    struct TickFontFit {
+        QFont asked;
+        QSize room;
+        int halfLines = 0;
+    };
+    std::optional<TickFontFit> m_tickFontFit;
+    void fitTickFont();
     int m_tickFontHeight = 0;
     int m_yTickLabelWidth = 100;
     // Titles added since the legend was last laid out (addCurveTitleToBatch).
@@ -985,6 +1002,11 @@ private:
     mutable ticklabels::TextWidths m_marginLabelWidths; // for the margins
     // The date-range check of the x values runs until it fails once in a redraw.
     bool m_mjdRangeTestOn = true;
+
+    // The points each curve's logarithmic axes leave out, as last told to
+    // the transcript: said again only when that changes.
+    std::map<int, logleftout::Count> m_logLeftOutSaid;
+    void sayLogLeftOut();
 
     // Live data.
     bool m_liveData = false;

@@ -88,7 +88,7 @@ int Plotter::tickFontSize(int size, SETGET mode)
 {
     if (mode == SET && size > 0) {
         m_tickFont.setPointSize(std::min(size, kMaxFontSize));
-        m_tickFontHeight = QFontMetrics(m_tickFont).height();
+        fitTickFont();
         refreshPixmap();
     }
     return m_tickFont.pointSize();
@@ -98,7 +98,7 @@ QString Plotter::tickFontFamily(const QString& family, SETGET mode)
 {
     if (mode == SET) {
         m_tickFont.setFamily(family);
-        m_tickFontHeight = QFontMetrics(m_tickFont).height();
+        fitTickFont();
         refreshPixmap();
     }
     return m_tickFont.family();
@@ -119,7 +119,7 @@ void Plotter::applyViewOptions(const PlotOptions& o)
         m_tickFont.setPointSize(std::min(o.tickfontsize, kMaxFontSize));
     if (!o.tickfontfamily.isEmpty())
         m_tickFont.setFamily(o.tickfontfamily);
-    m_tickFontHeight = QFontMetrics(m_tickFont).height();
+    fitTickFont();
     m_barFloor = o.barfloor;
     footnote(o.footnote, SET);
     setLegendPosition(o.legendpos, 0, true);

@@ -42,7 +42,7 @@ void Plotter::drawAxes(QPainter& p)
 {
     const QPen gridPen(m_gridColor, 0, Qt::SolidLine);
     const QPen markerPen(m_axesMarkersColor);
-    p.setFont(m_tickFont);
+    p.setFont(m_tickFontShown);
     // Grid lines and tick marks: straight ones filled as rectangles when the
     // pixels are the same.
     p.setPen(gridPen);
@@ -77,13 +77,13 @@ std::vector<Plotter::PlacedLabel> Plotter::placeXLabels(const std::vector<double
     const AxisRange& xr = view().xRange();
     const double ymin = view().yRange().min;
     const int B = height() - 1 - m_marginBottom;
-    const QFontMetrics fm(m_tickFont);
+    const QFontMetrics fm(m_tickFontShown);
     for (int i = 0; i < int(values.size()) && i < labels.size(); ++i) {
         const double value = values[i];
         if (!(value >= xr.min && value <= xr.max))
             continue;
         const int px = dataToPixel(value, ymin, true).x();
-        const int w = m_marginLabelWidths.widestLine(fm, m_tickFont, 0, labels[i]);
+        const int w = m_marginLabelWidths.widestLine(fm, m_tickFontShown, 0, labels[i]);
         const int lines = int(labels[i].count(QLatin1Char('\n'))) + 1;
         const int x = ticklabels::shiftInside(px - w / 2, w, width());
         out.push_back({i, labels[i], QRect(x, B + 5, w, lines * m_tickFontHeight)});
@@ -98,14 +98,14 @@ std::vector<Plotter::PlacedLabel> Plotter::placeYLabels(const AxisTicks& t, char
     const double xmin = view().xRange().min;
     const int fh = m_tickFontHeight;
     const int xLabelsTop = height() - 1 - m_marginBottom + 5;
-    const QFontMetrics fm(m_tickFont);
+    const QFontMetrics fm(m_tickFontShown);
     for (int i = 0; i <= t.count; ++i) {
         const double value = t.value(i);
         if (!(value >= yr.min && value <= yr.max))
             continue;
         const int py = dataToPixel(xmin, value, true).y();
         const QString text = ticklabels::formatNumber(value, format, precision);
-        const int w = m_marginLabelWidths.widestLine(fm, m_tickFont, 0, text);
+        const int w = m_marginLabelWidths.widestLine(fm, m_tickFontShown, 0, text);
         // Right-aligned in the strip left of the tick marks, above the row
         // where the x labels start.
         out.push_back({i, text, QRect(m_marginLeft - 5 - w, ticklabels::shiftInside(py - fh / 2, fh, xLabelsTop), w, fh)});
@@ -119,7 +119,7 @@ std::vector<Plotter::PlacedDecade> Plotter::placeDecades(int axis, int stride) c
     const bool x = axis == 0;
     const AxisRange r = x ? view().xRange() : view().yRange();
     const int sign = x ? m_logXSign : m_logYSign;
-    const QFontMetrics fm(m_tickFont);
+    const QFontMetrics fm(m_tickFontShown);
     const int w10 = fm.horizontalAdvance(ticklabels::decadeBase(sign));
     const int fh = m_tickFontHeight;
     const int L = m_marginLeft, B = height() - 1 - m_marginBottom;

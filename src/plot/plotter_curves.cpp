@@ -48,6 +48,8 @@ void Plotter::setCurveData(int index, const CurveData& curve, bool redraw)
 void Plotter::setCurveData(int index, CurveData&& curve, bool redraw)
 {
     m_curves[index] = std::move(curve);
+    // New points: what a logarithmic axis leaves out of them is said anew.
+    m_logLeftOutSaid.erase(index);
     applyDefaultAttributes(index);
     if (m_logX || m_logY) {
         updateLogScale(m_logX ? 1 : 2, m_logY ? 1 : 2);
@@ -411,7 +413,7 @@ Plotter* Plotter::clonePlotter(const char* name, int logX, int logY, bool copyLe
     p->m_title->fontPointSize(m_title->fontPointSize(0));
     p->m_title->setText(p->m_title->storedText());
     p->m_tickFont = m_tickFont;
-    p->m_tickFontHeight = QFontMetrics(p->m_tickFont).height();
+    p->fitTickFont();
     p->refreshPixmap();
 
     if (copyLegend && p->m_legend->count() == 0) {

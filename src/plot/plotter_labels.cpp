@@ -1,12 +1,17 @@
 // Plotter: the title, axis labels and footnote, and the layout that sets the
 // margins of the plot area around them, the legend and the marker table.
+#include "core/markupbounds.h"
 #include "plot/actionlabel.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
 
-QString toHtmlBreaks(const QString& text)
+QString toHtmlBreaks(const QString& given)
 {
+    // A whole document an earlier version stored shows its text, as the
+    // settings page shows it (made into a document inside the label's own,
+    // it showed nothing).
+    const QString text = kro::isStoredDocument(given) ? kro::nameInMarkup(kro::plainLabel(given)) : given;
     if (!text.contains(QLatin1String("\\n")))
         return text;
     QStringList parts = text.split(QLatin1String("\\n"), Qt::SkipEmptyParts);
@@ -98,8 +103,37 @@ void Plotter::on_changeXLabel() { m_xLabel->openDesigner(); }
 void Plotter::on_changeYLabel() { m_yLabel->openDesigner(); }
 void Plotter::on_changeFootnote() { m_footnote->openDesigner(); }
 
+void Plotter::fitTickFont()
+{
+    // The tick labels may take a quarter of the widget's height below the
+    // plot area (two lines on a date axis, one and a half on a logarithmic
+    // x axis) and a quarter of its width beside it (some eight digits):
+    // a larger font would squeeze the plot area to nothing and push the
+    // y labels off their ticks. The usual sizes stay as asked: a crowded
+    // axis labels fewer ticks instead.
+    const int halfLines = (m_dateTimeAxis ? 4 : 2) + (m_logX ? 1 : 0);
+    const QSize room = size();
+    if (m_tickFontFit && m_tickFontFit->asked == m_tickFont && m_tickFontFit->room == room &&
+        m_tickFontFit->halfLines == halfLines)
+        return;
+    constexpr int kPlainSize = 9;
+    const int smallest = std::min(m_tickFont.pointSize(), kPlainSize);
+    auto fits = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        return fm.height() * halfLines / 2 <= room.height() / 4 &&
+               fm.horizontalAdvance(QLatin1Char('0')) * 8 <= room.width() / 4;
+    };
+    QFont shown = m_tickFont;
+    for (int pt = shown.pointSize(); pt > smallest && !fits(shown);)
+        shown.setPointSize(--pt);
+    m_tickFontShown = shown;
+    m_tickFontHeight = QFontMetrics(shown).height();
+    m_tickFontFit = TickFontFit{m_tickFont, room, halfLines};
+}
+
 void Plotter::reshapeLabels()
 {
+    fitTickFont();
     // The layout reruns itself at most once for each of the two overlaps.
     bool legendRerunDone = false;
     bool tableRerunDone = false;

@@ -128,12 +128,12 @@ int Plotter::logYExponentWidth(const QFontMetrics& fm) const
 
 int Plotter::yTickLabelWidth() const
 {
-    const QFontMetrics fm(m_tickFont);
+    const QFontMetrics fm(m_tickFontShown);
     if (m_logY)
         return fm.horizontalAdvance(ticklabels::decadeBase(m_logYSign)) + logYExponentWidth(fm);
     char format;
     int precision;
-    return m_marginLabelWidths.widestLine(fm, m_tickFont, 0, tickLabel(format, precision));
+    return m_marginLabelWidths.widestLine(fm, m_tickFontShown, 0, tickLabel(format, precision));
 }
 
 bool Plotter::timeOfDayAxis() const { return !m_curves.empty() && minX() >= 0.0 && maxX() <= 1.0; }
@@ -151,7 +151,7 @@ std::vector<double> valuesOf(const AxisTicks& t)
 QStringList Plotter::xTickLabels(const AxisTicks& t, int* decimals) const
 {
     int p = 0;
-    QStringList labels = ticklabels::fixedLabels(t, &p);
+    QStringList labels = ticklabels::numberLabels(t, &p);
     if (m_dateTimeAxis) {
         const bool timeOfDay = timeOfDayAxis();
         labels = dateticks::labels(valuesOf(t), view().xRange(), dateticks::styleOfEvenStep(t.step, timeOfDay));
@@ -187,7 +187,7 @@ bool Plotter::xLabelsKeepApart(const std::vector<double>& values, const QStringL
     const auto placed = placeXLabels(values, labels);
     return ticklabels::spansKeepApart(
         spansOf(placed, [](const PlacedLabel& l) { return std::pair(l.box.left(), l.box.right()); }),
-        acrossGap(QFontMetrics(m_tickFont)));
+        acrossGap(QFontMetrics(m_tickFontShown)));
 }
 
 AxisTicks Plotter::labelledTicks(int axis) const
@@ -199,7 +199,7 @@ AxisTicks Plotter::labelledTicks(int axis) const
         return t;
     const double g = v.granularity(axis);
     const double userStep = std::isfinite(g) && g > 0.0 && t.step == g ? g : 0.0;
-    const QFontMetrics fm(m_tickFont);
+    const QFontMetrics fm(m_tickFontShown);
     auto fits = [&](const AxisTicks& ticks) {
         if (axis == 0)
             return xLabelsKeepApart(valuesOf(ticks), xTickLabels(ticks));
@@ -282,7 +282,7 @@ Plotter::XTicks Plotter::labelledXTicks() const
 
 int Plotter::decadeStride(int axis) const
 {
-    const QFontMetrics fm(m_tickFont);
+    const QFontMetrics fm(m_tickFontShown);
     auto fits = [&](const std::vector<PlacedDecade>& placed) {
         if (placed.size() < 2)
             return true;

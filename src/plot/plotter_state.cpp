@@ -87,7 +87,7 @@ Plotter::Plotter(QWidget* parent, const char* name) : QWidget(parent), m_barFloo
     resetSettings();
 
     m_tickFont = QFont("Times", 9);
-    m_tickFontHeight = QFontMetrics(m_tickFont).height();
+    fitTickFont();
     m_yTickLabelWidth = 100;
 
     m_legend = new PlotDiag(this);

@@ -288,9 +288,45 @@ void Plotter::plot()
     refreshPixmap();
 }
 
+void Plotter::sayLogLeftOut()
+{
+    const logleftout::Axes axes{m_logX, m_logXSign, m_logY, m_logYSign};
+    std::map<int, logleftout::Count> now;
+    QStringList lines;
+    constexpr int kMostLines = 8;
+    int unsaid = 0;
+    if (m_logX || m_logY) {
+        for (const auto& [id, c] : m_curves) {
+            // A curve of one point draws nothing anyway.
+            if (c.values.size() < 4)
+                continue;
+            const logleftout::Count n = logleftout::of(c, axes);
+            if (n.leftOut == 0)
+                continue;
+            const auto said = m_logLeftOutSaid.find(id);
+            // A live curve says it once: its count changes with every batch.
+            if (said != m_logLeftOutSaid.end() && (said->second == n || (m_liveData && said->second.leftOut > 0))) {
+                now.emplace(id, said->second);
+                continue;
+            }
+            now.emplace(id, n);
+            if (lines.size() < kMostLines)
+                lines << logleftout::message(id, n, axes);
+            else
+                ++unsaid;
+        }
+    }
+    m_logLeftOutSaid = std::move(now);
+    if (unsaid > 0)
+        lines << tr("Log scale: %n more curve(s) have points that are not shown.", nullptr, unsaid);
+    if (!lines.isEmpty())
+        Q_EMIT transcript(lines.join(QLatin1Char('\n')));
+}
+
 void Plotter::rescale()
 {
     updateLogScale(m_logX ? 1 : 0, m_logY ? 1 : 0);
+    sayLogLeftOut();
     ViewRect& base = m_views.at(0);
     if (m_barMode && m_barSpan > 0.0 && !m_logX && std::isfinite(base.autoX.min) && std::isfinite(base.autoX.max)) {
         // Bars over their bins: the view holds the outer edges of the end bins.

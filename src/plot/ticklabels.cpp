@@ -90,6 +90,18 @@ YFormat chooseYFormat(const AxisTicks& t)
     return out;
 }
 
+QStringList numberLabels(const AxisTicks& t, int* decimals)
+{
+    QStringList labels = fixedLabels(t, decimals);
+    const YFormat f = chooseYFormat(t);
+    if (f.format != 'e')
+        return labels;
+    labels.clear();
+    for (int i = 0; i <= t.count; ++i)
+        labels << formatNumber(t.value(i), 'e', f.precision);
+    return labels;
+}
+
 const YFormat& YFormatMemo::of(const AxisTicks& t)
 {
     // The labels follow first + i * step for i up to count: the same bits

@@ -31,6 +31,11 @@ struct YFormat {
 };
 YFormat chooseYFormat(const AxisTicks& ticks);
 
+// The labels of the ticks of a linear x axis, in the notation the y labels
+// of the same ticks take: the fixed labels, or all in the exponent format
+// when that is shorter (10^12 reads "1.0e+12" on both axes).
+QStringList numberLabels(const AxisTicks& ticks, int* decimals = nullptr);
+
 // chooseYFormat() of the ticks last asked for, kept: the margins' layout
 // and the drawing ask for the same ticks, and a zoom along x leaves them
 // as they were.

@@ -112,6 +112,10 @@ Plotter* PlotterCtrl::copyMoveCurves(Plotter* source, const std::vector<int>& nu
         destination->logScaleX(source->logScaleX(), SET);
         destination->logScaleY(source->logScaleY(), SET);
     }
+    // Curves that arrive in a plot of none read as they did where they came
+    // from: dates stay dates.
+    if (fresh || destination->curves().empty())
+        destination->setDateTimeAxis(source->switches().dateTimeAxis);
     if (move)
         if (LivePlotter* link = livePlotterOf(source))
             link->m_plotter = destination;

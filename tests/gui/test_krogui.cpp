@@ -207,6 +207,10 @@ TEST_F(MainWindow, TheKeyboardReachesTheCommandWindow)
         passed << QString::fromLatin1(QApplication::focusWidget()->metaObject()->className());
     }
     EXPECT_EQ(QApplication::focusWidget(), console) << passed.join(QStringLiteral(", ")).toStdString();
+    // Each stop on the way shows that it has the focus: the path box, then
+    // the console (the console's New and Close Tab buttons, unseen below it
+    // with its tab bar hidden, are no stops).
+    EXPECT_EQ(passed, QStringList({"QComboBox", "CommandEdit"}));
 }
 
 // A tick font size past the largest, written into kro.conf by hand, is drawn
@@ -496,6 +500,14 @@ TEST_F(MainWindow, F1HidesEveryPanelAndRestoresThoseShownBefore)
     EXPECT_FALSE(w->statusBar()->isHidden());
     EXPECT_FALSE(w->commandDock()->isHidden());
     EXPECT_TRUE(w->curveIdDock()->isHidden());  // it was hidden before
+    // F1 while the plot has the focus hides the panels too.
+    w->activePlotter()->setFocus();
+    QTest::keyClick(w->activePlotter(), Qt::Key_F1);
+    EXPECT_TRUE(w->isFullScreen());
+    EXPECT_TRUE(w->commandDock()->isHidden());
+    QTest::keyClick(w->activePlotter(), Qt::Key_F1);
+    EXPECT_FALSE(w->isFullScreen());
+    EXPECT_FALSE(w->commandDock()->isHidden());
 }
 
 TEST_F(MainWindow, ExitClosesTheWindow)

@@ -551,15 +551,28 @@ TEST_F(SettingsInMainWindow, AStartSaysWhyItCannotWorkInTheWorkspacePath)
 
 // The title and axis-label rows hold plain text: "Current Value" shows the
 // text the plot shows, never the label's markup, and Apply && Save stores
-// that text; a whole document an earlier version stored shows as its text.
+// that text; a whole document an earlier version stored shows as its text,
+// on the page and in the plot.
 TEST_F(SettingsInMainWindow, TitleAndAxisLabelsArePlainTextOnThePage)
 {
     const QString oldDocument = QStringLiteral(
         "<qt text=\"#000000\"><head><meta name=\"qrichtext\" content=\"1\" /></head>"
         "<body style=\"font-size:10pt;\"><p>Stored &amp; old</p></body></qt>");
-    writeSetting(QStringLiteral("xlbl"), oldDocument);
+    for (const char* key : {"title", "xlbl", "ylbl"})
+        writeSetting(QString::fromLatin1(key), oldDocument);
     KROGui w(QStringList{QStringLiteral("kro")});
     KROSettingsGUI* page = w.settingsPage();
+    for (const P param : {P::TITLE, P::XLBL, P::YLBL}) {
+        page->buttons(param)->storedButton()->click();
+        EXPECT_EQ(page->row(param)->value().text, QStringLiteral("Stored & old")) << int(param);
+    }
+    Plotter* plot = w.activePlotter();
+    EXPECT_EQ(plot->title(), QStringLiteral("Stored & old"));
+    EXPECT_EQ(plot->xLabel(), QStringLiteral("Stored & old"));
+    EXPECT_EQ(plot->yLabel(), QStringLiteral("Stored & old"));
+    writeSetting(QStringLiteral("title"), QStringLiteral("Default Title"));
+    writeSetting(QStringLiteral("ylbl"), QStringLiteral("Default Y-Axis"));
+    loadPlotOptions(page->m_stored);
     w.console()->command(QStringLiteral("title Power & /alpha <b>bold</b>"), false);
     w.console()->command(QStringLiteral("ylabel Volts"), false);
     page->m_current = w.currentPlotOptions();

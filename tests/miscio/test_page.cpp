@@ -9,9 +9,12 @@
 #include "miscio/socketcontroller.h"
 #include "platform/labeledwidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -429,3 +432,24 @@ TEST(InstrumentPage, TcpInstrumentWithTelnet)
 }
 
 } // namespace
+
+// The plot-column captions of a page show whole in a large font, one width
+// for the four rows.
+TEST(DevicePage, ColumnCaptionsShowWholeInALargeFont)
+{
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Times"), 20));
+    {
+        auto page = makePage(DeviceFrame{});
+        page->show();
+        QApplication::processEvents();
+        const QList<LabeledEdit*> rows{page->xEdit(), page->yEdit(), page->slideEdit(), page->keyEdit()};
+        for (const LabeledEdit* row : rows) {
+            const QLabel* caption = row->caption();
+            EXPECT_GE(caption->contentsRect().width(), QFontMetrics(caption->font()).horizontalAdvance(caption->text().trimmed()))
+                << caption->text().toStdString();
+            EXPECT_EQ(caption->width(), rows.front()->caption()->width());
+        }
+    }
+    QApplication::setFont(before);
+}

@@ -269,6 +269,29 @@ TEST(WebFetchWindow, TheStatusLineShowsWhole)
     QApplication::setFont(before);
 }
 
+// The column captions show whole ("X-Axis", not "X-Ax") in the program's
+// font at any size (a larger resolution or scale makes the same text wider),
+// one width for both rows.
+TEST(WebFetchWindow, ColumnCaptionsShowWholeAtAnyFontSize)
+{
+    const QFont before = QApplication::font();
+    for (int points : {9, 12, 17, 24}) {
+        SCOPED_TRACE(points);
+        QApplication::setFont(QFont(QStringLiteral("Times"), points));
+        WebFetch window;
+        window.show();
+        QApplication::processEvents();
+        for (const LabeledEdit* row : {window.widget()->xEdit(), window.widget()->yEdit()}) {
+            const QLabel* caption = row->caption();
+            const QFontMetrics fm(caption->font());
+            EXPECT_GE(caption->contentsRect().width(), fm.horizontalAdvance(caption->text().trimmed()))
+                << caption->text().toStdString();
+        }
+        EXPECT_EQ(window.widget()->xEdit()->caption()->width(), window.widget()->yEdit()->caption()->width());
+    }
+    QApplication::setFont(before);
+}
+
 // A server's reason phrase is shown as the server wrote it: markup in it,
 // in any spelling that names a pipe, is never read.
 TEST(WebFetchWindow, TheStatusLineShowsTheServersReasonAsWritten)

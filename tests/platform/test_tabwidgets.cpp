@@ -37,6 +37,23 @@ TEST(TabWidgetEx, CornerButtonsFollowTheTabCount)
     EXPECT_EQ(w.currentLabel(), "C");
 }
 
+// The buttons stand in the bar's row: a hidden bar takes them along (they
+// would sit unseen and still take the focus), also when tabs come later.
+TEST(TabWidgetEx, AHiddenBarHidesItsButtons)
+{
+    TabWidgetEx w(nullptr, 0);
+    w.resize(400, 200);
+    w.addTab(new QLabel("a"), "A");
+    w.show();
+    w.showTabBar(false);
+    EXPECT_FALSE(w.tabControls()->isVisible());
+    w.addTab(new QLabel("b"), "B");
+    EXPECT_FALSE(w.tabControls()->isVisible());
+    w.showTabBar(true);
+    EXPECT_TRUE(w.tabControls()->isVisible());
+    EXPECT_TRUE(w.tabBarEx()->isVisible());
+}
+
 TEST(TabWidgetEx, ButtonsAndRightClicksAreSignalled)
 {
     TabWidgetEx w(nullptr, 3);

@@ -15,7 +15,9 @@
 #include "plot/actionlabel.h"
 #include "plot/rotlabel.h"
 #include "plot/curveraster.h"
+#include "plot/logleftout.h"
 #include "plot_fixture.h"
+#include "plot_signals.h"
 #include "support/plotprobe.h"
 
 using namespace plottest;
@@ -295,7 +297,7 @@ TEST(CurveRaster, AMarginNearTheLargestIntKeepsThePoints)
     }
 }
 
-TEST(CurveRaster, UndrawablePointsAreSkippedAndTheLineJoinsTheirNeighbours)
+TEST(CurveRaster, UndrawablePointsAreSkippedAndALogAxisBreaksTheLine)
 {
     curveraster::Mapping m = identityMapping();
     curveraster::Options o = area100();
@@ -305,14 +307,33 @@ TEST(CurveRaster, UndrawablePointsAreSkippedAndTheLineJoinsTheirNeighbours)
     ASSERT_EQ(out.runCount(), 1u);
     EXPECT_EQ(out.points, (std::vector<QPoint>{{10, 10}, {40, 40}}));
 
-    // On a log y axis of positive data, y <= 0 has no place.
+    // On a log y axis of positive data, y <= 0 has no place: the line
+    // breaks there (and still passes over a point that is no number).
     m.logY = true;
     m.signY = 1;
     m.yScale = -10;
-    const double ly[] = {10, 1, 20, 0, 30, -5, 40, 100};
+    const double ly[] = {10, 1, 20, 10, 30, 0, 40, 100, 50, NAN, 60, 1000, 70, -5, 80, 10};
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce);
+        curveraster::Options lo = o;
+        lo.reduce = reduce;
+        out.clear();
+        curveraster::linePaths(ly, 8, m, lo, out);
+        EXPECT_EQ(out.points, (std::vector<QPoint>{{10, 0}, {20, 10}, {40, 20}, {60, 30}, {80, 10}}));
+        EXPECT_EQ(out.starts, (std::vector<std::size_t>{0, 2, 4}));
+    }
+    // The same on a log x axis of negative data: x >= 0 has no place.
+    m.logY = false;
+    m.yScale = -1;
+    m.logX = true;
+    m.signX = -1;
+    m.xScale = 10;
+    m.xmin = -2;
+    const double lx[] = {-100, 10, -10, 20, 0, 30, -1, 40, 5, 50, -10, 60};
     out.clear();
-    curveraster::linePaths(ly, 4, m, o, out);
-    EXPECT_EQ(out.points, (std::vector<QPoint>{{10, 0}, {40, 20}}));
+    curveraster::linePaths(lx, 6, m, o, out);
+    EXPECT_EQ(out.points, (std::vector<QPoint>{{0, 10}, {10, 20}, {20, 40}, {10, 60}}));
+    EXPECT_EQ(out.starts, (std::vector<std::size_t>{0, 2, 3}));
 }
 
 TEST(CurveRaster, SymbolsKeepTheLastDrawingAtEachPixel)
@@ -405,6 +426,102 @@ TEST(CurveDrawing, NegativeValuesOnALogAxis)
     p->rescale();
     EXPECT_EQ(PlotProbe::logYSign(p), -1);
     EXPECT_EQ(p->view().yRange(), AxisRange(-3, 0));
+}
+
+// What a logarithmic axis has no place for: zero and the values on the
+// other side of zero than its data; values that never draw are not counted.
+TEST(LogLeftOut, CountsThePointsEachAxisHasNoPlaceFor)
+{
+    using logleftout::Axes;
+    struct Case {
+        const char* name;
+        std::vector<double> xy;
+        Axes axes;
+        std::size_t leftOut;
+        bool byX, byY;
+    };
+    const std::vector<double> mixed{-1, 5, 0, 0, 1, -2, 2, 3, 3, NAN, NAN, -4, 4, -INFINITY};
+    const Case cases[] = {
+        {"linear axes leave nothing out", mixed, {false, 1, false, 1}, 0, false, false},
+        {"log y of positive data: y = 0 and y = -2", mixed, {false, 0, true, 1}, 2, false, true},
+        {"log x of positive data: x = -1 and x = 0", mixed, {true, 1, false, 0}, 2, true, false},
+        {"both: a point off on both axes counts once", mixed, {true, 1, true, 1}, 3, true, true},
+        {"log y of negative data: y = 5, 0 and 3", mixed, {false, 0, true, -1}, 3, false, true},
+        {"an axis without a sign leaves nothing out", mixed, {false, 0, true, 0}, 0, false, false},
+        {"all above zero", {1, 1, 2, 10}, {true, 1, true, 1}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const logleftout::Count n = logleftout::of(CurveData(c.xy), c.axes);
+        EXPECT_EQ(n.points, c.xy.size() / 2);
+        EXPECT_EQ(n.leftOut, c.leftOut);
+        EXPECT_EQ(n.byX, c.byX);
+        EXPECT_EQ(n.byY, c.byY);
+    }
+    EXPECT_EQ(logleftout::message(0, {200, 20, false, true}, {false, 0, true, 1}),
+              "Log scale: 20 of 200 points of C1 are not shown (y at or below 0).");
+    EXPECT_EQ(logleftout::message(2, {7, 1, true, false}, {true, 1, true, -1}),
+              "Log scale: 1 of 7 points of C3 is not shown (x at or below 0).");
+    EXPECT_EQ(logleftout::message(1, {7, 3, true, true}, {true, 1, true, -1}),
+              "Log scale: 3 of 7 points of C2 are not shown (x at or below 0 or y at or above 0).");
+}
+
+// 20 of 200 points at or below zero on a log y axis: said once when the
+// axis or the data change, not at every rescale or redraw.
+TEST(CurveDrawing, ALogAxisSaysOnceHowManyPointsItLeavesOut)
+{
+    auto p = makePlot(400, 300);
+    plottest::Reports said(*p);
+    std::vector<double> xy;
+    for (int i = 0; i < 200; ++i) {
+        xy.push_back(i);
+        xy.push_back(i % 10 == 5 ? -(i + 1.0) : (i % 10 == 7 ? 0.0 : i + 1.0));
+    }
+    p->setCurveData(0, CurveData(xy), true);
+    EXPECT_TRUE(said.lines.isEmpty()) << "a linear axis leaves nothing out";
+    p->on_togLogScaleY();
+    EXPECT_EQ(said.lines, QStringList{"Log scale: 40 of 200 points of C1 are not shown (y at or below 0)."});
+    said.clear();
+    p->rescale();
+    p->resize(500, 350);
+    p->refreshPixmap();
+    EXPECT_TRUE(said.lines.isEmpty()) << said.lines.join('\n').toStdString();
+    // x = 0 is left out too once x is logarithmic: the count changes.
+    p->on_togLogScaleX();
+    EXPECT_EQ(said.lines, QStringList{"Log scale: 41 of 200 points of C1 are not shown (x or y at or below 0)."});
+    said.clear();
+    p->on_togLogScaleY();
+    EXPECT_EQ(said.lines, QStringList{"Log scale: 1 of 200 points of C1 is not shown (x at or below 0)."});
+    said.clear();
+    p->on_togLogScaleX();
+    EXPECT_TRUE(said.lines.isEmpty());
+    // The same points loaded again are said again; a second curve of its own.
+    p->on_togLogScaleY();
+    said.clear();
+    p->setCurveData(0, CurveData(xy), false);
+    p->setCurveData(1, curveOf({{1, 2}, {2, -3}}), true);
+    EXPECT_EQ(said.lines, QStringList{"Log scale: 40 of 200 points of C1 are not shown (y at or below 0).\n"
+                                      "Log scale: 1 of 2 points of C2 is not shown (y at or below 0)."});
+    EXPECT_EQ(p->logLeftOutSaid().at(1).leftOut, 1u);
+}
+
+// The line of a log y axis stops at a point of y <= 0 and starts again
+// after it: nothing is drawn between its neighbours. On a linear axis the
+// same points are joined.
+TEST(CurveDrawing, ALogAxisBreaksItsLineAtThePointsItLeavesOut)
+{
+    auto p = makePlot(400, 300);
+    p->setCurveData(0, curveOf({{0, 1}, {1, 10}, {2, 50}, {3, 0}, {4, 50}, {5, 10}, {6, 1}}, true, false), true);
+    auto between = [&] {
+        const int left = p->dataToPixel(2, 50).x() + 3, right = p->dataToPixel(4, 50).x() - 3;
+        const QRect area = p->plotArea();
+        return countColour(curvesOnWhite(*p), QRect(left, area.top() + 1, right - left, area.height() - 2), 0x0000FF);
+    };
+    EXPECT_GT(between(), 10) << "a linear axis joins (2, 50) and (3, 0) and (4, 50)";
+    p->on_togLogScaleY();
+    EXPECT_EQ(between(), 0);
+    // Either side of the gap is drawn.
+    EXPECT_GT(countColour(curvesOnWhite(*p), p->plotArea(), 0x0000FF), 100);
 }
 
 // A line width near the largest int wrapped the drawing's arithmetic and the

@@ -119,6 +119,27 @@ TEST(TickLabels, YFormatIsTheShorterOfFixedAndExponent)
     EXPECT_EQ(units.precision, 0);
 }
 
+// The x labels take the y labels' notation for the same ticks: fixed ones
+// as they were, exponent ones in the y labels' precision.
+TEST(TickLabels, XLabelsTakeTheNotationOfTheYLabels)
+{
+    struct Case {
+        AxisTicks t;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {ticks(0, 5e11, 2), {"0.0e+00", "5.0e+11", "1.0e+12"}},
+        {ticks(0, 2e-7, 2), {"0.0e+00", "2.0e-07", "4.0e-07"}},
+        {ticks(-4, 2, 3), {"-4", "-2", "0", "2"}},
+        {ticks(0, 0.5, 2), {"0.0", "0.5", "1.0"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ticklabels::numberLabels(c.t), c.labels);
+        const ticklabels::YFormat y = ticklabels::chooseYFormat(c.t);
+        EXPECT_EQ(ticklabels::formatNumber(c.t.last, y.format, y.precision), c.labels.back());
+    }
+}
+
 // The kept format is the one chosen afresh for every ticks asked for in
 // turn, also for ticks that differ only in the sign of a zero or in their
 // count, and on going back to earlier ticks.

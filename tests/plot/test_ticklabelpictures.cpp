@@ -83,11 +83,18 @@ void largeValues(Plotter& p)
     p.rescale();
 }
 
+void largeValues12(Plotter& p)
+{
+    p.setCurveData(0, curveOf({{0, 0}, {1e12, 1e12}}), false);
+    p.rescale();
+}
+
 struct LabelCase {
     const char* name;
     int fontSize; // through tickFontSize(size, SET), as the settings apply it
     std::function<void(Plotter&)> scene;
     bool clock = false; // the x labels read the time of day
+    QSize plot{1000, 600};
 };
 
 void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
@@ -97,7 +104,7 @@ class TickLabelPicture : public ::testing::TestWithParam<LabelCase> {};
 TEST_P(TickLabelPicture, LabelsReadApartInsideTheWidget)
 {
     const LabelCase& c = GetParam();
-    auto p = makePlot(1000, 600);
+    auto p = makePlot(c.plot.width(), c.plot.height());
     PlotProbe::axesMarkersColor(p) = kLabel;
     p->yLabel("Value", SET);
     p->tickFontSize(c.fontSize, SET);
@@ -109,8 +116,13 @@ TEST_P(TickLabelPicture, LabelsReadApartInsideTheWidget)
     const QRect area = p->plotArea();
     const int size = std::min(c.fontSize, kMaxFontSize);
     ASSERT_EQ(p->tickFontSize(0, GET), size);
-    QFont font = p->tickFont();
-    font.setPointSize(size);
+    // Drawn at the size asked for, or smaller where the labels would leave
+    // the plot area less than half the widget either way.
+    const QFont font = p->shownTickFont();
+    EXPECT_LE(font.pointSize(), size);
+    EXPECT_TRUE(font.pointSize() == size || font.pointSize() >= 9);
+    EXPECT_GE(area.width(), img.width() / 2) << "the tick labels squeezed the plot area";
+    EXPECT_GE(area.height(), img.height() / 2 - 20) << "the tick labels squeezed the plot area";
     const QFontMetrics fm(font);
     const bool logX = PlotProbe::logX(p), logY = PlotProbe::logY(p);
 
@@ -140,6 +152,16 @@ TEST_P(TickLabelPicture, LabelsReadApartInsideTheWidget)
             EXPECT_GE(painted.bottom(), box.bottom() - fm.height() / 3);
             EXPECT_LE(painted.left(), box.left() + fm.horizontalAdvance('0') / 2);
             EXPECT_GE(painted.right(), box.right() - fm.horizontalAdvance('0') / 2);
+            // A number on a linear y axis stands at its tick: the tick's
+            // row passes through its box.
+            if (axis == 1 && !logY) {
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                ASSERT_TRUE(ok);
+                const int py = p->dataToPixel(0, value, true).y();
+                EXPECT_LE(box.top(), py);
+                EXPECT_GE(box.bottom(), py);
+            }
             if (axis == 0 && c.clock) {
                 const QString time = text.section('\n', 0, 0);
                 EXPECT_EQ(time.size(), 5) << "hh:mm";
@@ -208,13 +230,48 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"log decades at 40 points", 40, logDecades},
         LabelCase{"large values at 4 points", 4, largeValues},
         LabelCase{"large values at 16 points", 16, largeValues},
+        LabelCase{"large values at 64 points", 64, largeValues},
         LabelCase{"large values at 100 points", 100, largeValues},
+        LabelCase{"large values at 64 points in a quadrant", 64, largeValues, false, {600, 330}},
+        LabelCase{"large values at 100 points in a quadrant", 100, largeValues, false, {600, 330}},
+        LabelCase{"log decades at 64 points in a quadrant", 64, logDecades, false, {600, 330}},
+        LabelCase{"date axis at 64 points in a quadrant", 64, threeDays, false, {600, 330}},
+        LabelCase{"values of 10^12 at 16 points", 16, largeValues12},
         // A hand-edited "tickfontsize" the settings pass on as it stands.
         LabelCase{"tickfontsize 1000000", 1000000, largeValues},
         LabelCase{"tickfontsize INT_MAX", INT_MAX, largeValues},
         LabelCase{"date axis at 100 points", 100, threeDays},
         LabelCase{"log decades at 100 points", 100, logDecades}),
     [](const auto& info) { return kro::test::caseName(info.param.name); });
+
+// One notation on both axes: where the y labels of a range take the
+// exponent format, so do its x labels (10^12 read "1000000000000" on x and
+// "1.0e+12" on y), and small numbers stay fixed on both.
+TEST(TickLabelNotation, BothAxesWriteARangeAlike)
+{
+    struct Case {
+        double top;
+        bool exponent;
+    };
+    const Case cases[] = {{1e12, true}, {1e7, true}, {-1e7, true}, {1000, false}, {2.5, false}, {1e-7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        auto p = makePlot(1000, 600);
+        p->setCurveData(0, curveOf({{0, 0}, {c.top, c.top}}), false);
+        p->rescale();
+        p->refreshPixmap();
+        for (int axis = 0; axis < 2; ++axis) {
+            const auto& labels = p->drawnTickLabels(axis);
+            ASSERT_GE(labels.size(), 2u);
+            for (const auto& l : labels) {
+                EXPECT_EQ(l.text.contains('e'), c.exponent) << axis << " " << l.text.toStdString();
+                bool ok = false;
+                l.text.toDouble(&ok);
+                EXPECT_TRUE(ok) << l.text.toStdString();
+            }
+        }
+    }
+}
 
 // The three days of the report: labels 12 hours apart read the time of day
 // under each date; zoomed to six hours or thirty minutes, every label

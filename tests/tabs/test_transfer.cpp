@@ -85,7 +85,8 @@ TEST_F(Transfer, CopyToANewTabTakesThePlotsLabelsAndTransfersLastWrittenFirst)
     // A copy leaves the source as it was and shares the values.
     EXPECT_EQ(ids(source), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(dest->curve(0)->values.sharesDataWith(source->curve(2)->values));
-    EXPECT_TRUE(transcripts.isEmpty());
+    // The log y axis of the new plot has no place for C1's y = 0.
+    EXPECT_EQ(transcripts, QStringList{"Log scale: 1 of 2 points of C2 is not shown (y at or below 0)."});
 }
 
 TEST_F(Transfer, CopyWithoutSourcesTakesEveryCurveOfTheActivePlot)
@@ -106,7 +107,11 @@ TEST_F(Transfer, CopyWithoutSourcesTakesEveryCurveOfTheActivePlot)
     ctrl->on_movecommand("c2 \"Plot 1\"");
     EXPECT_EQ(ids(source), (std::vector<int>{0, 2, 3, 4}));
     EXPECT_EQ(points(source, 4), second);
-    EXPECT_TRUE(transcripts.isEmpty());
+    // Nothing goes wrong; each plot says once what its log y axis leaves
+    // out (C1's y = 0, and that of its copy C4).
+    EXPECT_EQ(transcripts, QStringList({"Log scale: 1 of 2 points of C1 is not shown (y at or below 0).",
+                                        "Log scale: 1 of 2 points of C1 is not shown (y at or below 0).\n"
+                                        "Log scale: 1 of 2 points of C4 is not shown (y at or below 0)."}));
 }
 
 TEST_F(Transfer, MoveRemovesFromTheSourceAndTakesTheLiveLinkAlong)
@@ -133,6 +138,31 @@ TEST_F(Transfer, MoveRemovesFromTheSourceAndTakesTheLiveLinkAlong)
     ctrl->on_newDeviceString("Scope", "2 20\n", ready);
     EXPECT_EQ(points(target, 0), (Points{1, 10, 2, 20}));
     EXPECT_TRUE(live->curves().empty());
+}
+
+// Dates stay dates where the curves land in a plot of none: a new quadrant
+// of the same page, an empty plot of another tab. A plot that has curves
+// keeps its own axis.
+TEST_F(Transfer, CurvesLandingInAPlotOfNoneKeepTheDateAxis)
+{
+    source->setDateTimeAxis(true);
+    ctrl->on_copycommand("c1 \"Plot 1\":q2");
+    Plotter* quadrant = ctrl->findPlotter("Plot 1", 2);
+    ASSERT_NE(quadrant, nullptr);
+    EXPECT_EQ(ids(quadrant), (std::vector<int>{0}));
+    EXPECT_TRUE(quadrant->switches().dateTimeAxis);
+
+    ctrl->on_newTab("Dest");
+    Plotter* empty = ctrl->findPlotter("Dest", 1);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->switches().dateTimeAxis);
+    ctrl->on_movecommand("\"Plot 1\":q1:c2 Dest:q1");
+    EXPECT_TRUE(empty->switches().dateTimeAxis);
+
+    source->setDateTimeAxis(false);
+    ctrl->on_copycommand("\"Plot 1\":q1:c3 Dest:q1");
+    EXPECT_TRUE(empty->switches().dateTimeAxis) << "a plot with curves keeps its axis";
+    EXPECT_EQ(ids(empty).size(), 2u);
 }
 
 TEST_F(Transfer, RefusedCommandsReportAndKeepWhatWasDone)
@@ -169,7 +199,8 @@ TEST_F(Transfer, RefusedCommandsReportAndKeepWhatWasDone)
     ctrl->on_movecommand("c7 c1 Y");
     EXPECT_EQ(ids(source), (std::vector<int>{1, 2}));
     EXPECT_EQ(ids(ctrl->findPlotter("Y", 0)), (std::vector<int>{0}));
-    EXPECT_EQ(transcripts.size(), 1);
+    EXPECT_EQ(transcripts, QStringList({"Log scale: 1 of 2 points of C1 is not shown (y at or below 0).",
+                                        "Error in move command. C7 does not exist in the source plot."}));
 
     // A full tab refuses a new plot.
     for (int i = 0; i < 3; ++i)
