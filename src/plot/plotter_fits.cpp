@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,8 +19,9 @@
 
 #include "analysis/polymodel.h"
 #include "core/exceptions.h"
+#include "core/handover.h"
 #include "core/polyfit.h"
-#include "platform/backgroundpool.h"
+#include "core/parallelfor.h"
 #include "platform/prompter.h"
 #include "plot/plotdiag.h"
 #include "plot/plotfits.h"
@@ -180,6 +180,7 @@ public:
             return;
         const std::unique_ptr<Run> done = std::move(*it);
         m_runs.erase(it);
+        kro::takeOver();
         done->apply(done->watcher.future().resultCount() > 0 ? done->watcher.result() : FitResult());
     }
 
@@ -342,11 +343,12 @@ void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
         auto promise = std::make_shared<QPromise<FitResult>>();
         run->watcher.setFuture(promise->future());
         promise->start();
-        kro::platform::backgroundPool()->start(
-            [promise, curves = std::move(curves), order, control = run->control]() mutable {
-                promise->addResult(fitEach(std::move(curves), order, control.get()));
-                promise->finish();
-            });
+        kro::startInPool([promise, curves = std::move(curves), order, control = run->control]() mutable {
+            promise->addResult(fitEach(std::move(curves), order, control.get()));
+            // The result changes hands inside the toolkit (see handover.h).
+            kro::handOver();
+            promise->finish();
+        });
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
     }
