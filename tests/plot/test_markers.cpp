@@ -492,7 +492,7 @@ double markerLineShare(const QImage& img, const QRect& area, bool horizontal, in
     return total ? double(hits) / total : 0.0;
 }
 
-// After a new view (spany, spanx, a crop's range), the screen shows the
+// After a new view (spany, spanx, a crop), the screen shows the
 // curves at the new scale, exactly as the same view without markers, and
 // each marker on the pixel the new scale gives its value; markers outside
 // the view (and a difference between two of them) show nowhere.
@@ -504,6 +504,7 @@ TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
         std::vector<double> positions;
         AxisRange view;
         std::vector<double> inside; // the positions that must show
+        bool byCrop = false;        // the curve cropped to the view instead
     };
     const std::vector<Case> cases = {
         {"hmarks above spany", true, {0.5, 1.0}, AxisRange(0, 0.3), {}},
@@ -517,6 +518,8 @@ TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
         // Beyond the view by a few pixels: past the plot area, not beside it.
         {"hmarks just above spany", true, {0.31, 1.2}, AxisRange(0, 0.3), {}},
         {"vmarks just right of spanx", false, {31, 95}, AxisRange(0, 30), {}},
+        {"hmarks above a crop", true, {0.5, 1.0}, AxisRange(0, 0.3), {}, true},
+        {"vmarks one right of a crop", false, {20, 90}, AxisRange(0, 30), {20}, true},
     };
     std::vector<std::pair<double, double>> points;
     for (int i = 0; i <= 100; ++i)
@@ -542,6 +545,12 @@ TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
         marked.plot();
         ASSERT_EQ(marked.markerWidgets().size(), 2u);
         for (auto& p : plots) {
+            if (c.byCrop) {
+                p->crop(c.horizontal ? std::vector<double>{0, 0, c.view.min, c.view.max}
+                                     : std::vector<double>{c.view.min, c.view.max},
+                        {0});
+                continue;
+            }
             c.horizontal ? p->setRange(c.view) : p->setDomain(c.view);
             p->rescale();
         }
@@ -562,16 +571,19 @@ TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
             const double v = c.positions[i];
             const bool inside = std::find(c.inside.begin(), c.inside.end(), v) != c.inside.end();
             const int at = c.horizontal ? marked.dataToPixel(0, v).y() : marked.dataToPixel(v, 0).x() - 1;
+            const LineWidget* w = marked.markerWidget(int(i) + 1);
+            const QRegion shape = w->isVisible() ? (w->m_maskRegion & w->rect()).translated(w->pos()) : QRegion();
             if (inside) {
                 EXPECT_GT(markerLineShare(shown, area, c.horizontal, at), 0.8) << v;
                 // Its label shows beside the line.
-                const LineWidget* w = marked.markerWidget(int(i) + 1);
-                const QRegion shape = (w->m_maskRegion & w->rect()).translated(w->pos());
                 const QRect line = c.horizontal ? QRect(area.left(), at - 2, area.width(), 5)
                                                 : QRect(at - 2, area.top(), 5, area.height());
                 EXPECT_FALSE((shape - line).isEmpty()) << v;
-            } else
+            } else {
                 EXPECT_FALSE(area.contains(c.horizontal ? QPoint(area.left(), at) : QPoint(at, area.top()))) << v;
+                // Neither its line nor its label.
+                EXPECT_TRUE(shape.isEmpty()) << v;
+            }
         }
         if (c.inside.empty())
             EXPECT_TRUE(covered.isEmpty());
