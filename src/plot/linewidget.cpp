@@ -179,9 +179,12 @@ void LineWidget::updateMask()
         QPainter p(&m_mask);
         drawShape(p, true);
     }
-    setMask(m_mask);
     const QRegion before = m_maskRegion;
     m_maskRegion = QRegion(m_mask);
+    // Qt reads an empty mask as none: a shape wholly outside the widget (a
+    // line beyond the view) would leave the whole widget over the plot,
+    // showing pixels it never paints. A pixel outside covers nothing.
+    setMask(m_maskRegion.isEmpty() ? QRegion(-1, -1, 1, 1) : m_maskRegion);
     repaintVacated(before - m_maskRegion);
 }
 
@@ -286,6 +289,10 @@ void LineWidget::drawShape(QPainter& p, bool maskPass)
     } else if (m_orientation == 1 && !m_isDifference) {
         x = b.x() + 8;
         y = toInt(b.y() + halfWidth + 5.5);
+        // Without room below the line (at the bottom of the view) the label
+        // goes above it.
+        if (!m_bounds.isEmpty() && y + h - 1 > m_bounds.bottom())
+            y = toInt(b.y() - halfWidth - 5.5) - h;
     } else if (m_orientation == 1) {
         x = (a.x() + b.x()) / 2 - w / 2 - 4;
         y = toInt(a.y() + halfWidth + 6.5);

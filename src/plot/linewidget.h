@@ -58,7 +58,7 @@ public:
     QPoint m_origin;     // the widget's position in the plot (owner's bookkeeping)
     QPoint m_hoverPoint; // foot of the pointer on the line while hovering
     QBitmap m_mask;
-    QRegion m_maskRegion;  // the mask in force
+    QRegion m_maskRegion;  // the shape's pixels: the mask in force, unless empty
     bool m_isDifference = false;
     int m_orientation = 0; // 0 vertical, 1 horizontal, 2 free
     QString m_caption;

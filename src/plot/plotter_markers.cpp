@@ -448,7 +448,9 @@ Plotter::MarkerFrame Plotter::markerFrame() const
     MarkerFrame f;
     f.tl = dataToPixel(v.xRange().min, v.yRange().max, true);
     f.br = dataToPixel(v.xRange().max, v.yRange().min, true);
-    f.overlay = QRect(m_marginLeft, m_marginTop, width() - m_marginRight, height() - m_marginBottom);
+    // The plot area and no more: what lies beyond the view is not drawn over
+    // the margins.
+    f.overlay = plotArea();
     return f;
 }
 
@@ -470,6 +472,14 @@ void Plotter::placeMarkers()
         return;
     const MarkerFrame f = markerFrame();
     const ViewRect& v = view();
+    // The view's bounds in data values, low first whatever the log sign.
+    double lo[2], hi[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        const AxisRange& r = v.range(axis);
+        const double a = viewBoundToData(axis, r.min), b = viewBoundToData(axis, r.max);
+        lo[axis] = std::min(a, b);
+        hi[axis] = std::max(a, b);
+    }
     for (const auto& [number, m] : m_markers) {
         MarkerWidget* w = markerWidget(number);
         const bool created = !w;
@@ -493,6 +503,10 @@ void Plotter::placeMarkers()
             w->m_p2 = QPoint(px, f.br.y()) - w->m_origin;
         }
         setMarkerValueText(w, m);
+        // A marker outside the view shows nothing, its label neither: the
+        // label would otherwise sit at the edge, far from the value.
+        const int axis = m.orientation == 1 ? 1 : 0;
+        w->setVisible(m.position >= lo[axis] && m.position <= hi[axis]);
         w->refresh();
         if (created) {
             connect(w, qOverload<int>(&LineWidget::moveEvent), this, &Plotter::updateMarkerLocation);

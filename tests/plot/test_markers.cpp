@@ -3,6 +3,7 @@
 // placement and the marker table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "mouse_helpers.h"
@@ -451,6 +452,142 @@ TEST(MarkerWidgets, DifferenceArrowStartsCentredAndKeepsItsHeight)
     p->refreshPixmap();
     EXPECT_EQ(d->m_origin.y() + d->m_p1.y(), midY - 60);
     EXPECT_EQ(d->m_origin.y() + d->m_p2.y(), midY - 60);
+}
+
+// What the screen shows of a plot: its picture with the child widgets over
+// it, painted onto green so that pixels nobody paints stand out.
+QImage shownOnScreen(Plotter& p)
+{
+    QImage shown(p.size(), QImage::Format_RGB32);
+    shown.fill(Qt::green);
+    p.render(&shown);
+    return shown;
+}
+
+// The pixels the marker and difference widgets draw, in plot pixels.
+QRegion markerPixels(const Plotter& p)
+{
+    QRegion covered;
+    for (const LineWidget* w : p.findChildren<LineWidget*>())
+        if (w->isVisible())
+            covered += (w->m_maskRegion & w->rect()).translated(w->pos());
+    return covered;
+}
+
+// A line of the marker colour (or its darker edge) across the plot area at
+// a row (horizontal) or a column (vertical): its share of the pixels there.
+double markerLineShare(const QImage& img, const QRect& area, bool horizontal, int at)
+{
+    const QColor light(0, 170, 255), dark(0, 119, 178);
+    int hits = 0, total = 0;
+    for (int i = horizontal ? area.left() : area.top(); i <= (horizontal ? area.right() : area.bottom()); ++i) {
+        bool hit = false;
+        for (int d = -1; d <= 1; ++d) {
+            const QColor c(horizontal ? img.pixel(i, at + d) : img.pixel(at + d, i));
+            hit = hit || c == light || c == dark;
+        }
+        hits += hit;
+        ++total;
+    }
+    return total ? double(hits) / total : 0.0;
+}
+
+// After a new view (spany, spanx, a crop), the screen shows the
+// curves at the new scale, exactly as the same view without markers, and
+// each marker on the pixel the new scale gives its value; markers outside
+// the view (and a difference between two of them) show nowhere.
+TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
+{
+    struct Case {
+        const char* name;
+        bool horizontal;
+        std::vector<double> positions;
+        AxisRange view;
+        std::vector<double> inside; // the positions that must show
+        bool byCrop = false;        // the curve cropped to the view instead
+    };
+    const std::vector<Case> cases = {
+        {"hmarks above spany", true, {0.5, 1.0}, AxisRange(0, 0.3), {}},
+        {"hmarks one inside", true, {0.2, 1.0}, AxisRange(0, 0.3), {0.2}},
+        {"hmarks below spany", true, {0.1, 0.2}, AxisRange(0.6, 1.2), {}},
+        {"vmarks right of spanx", false, {50, 90}, AxisRange(0, 30), {}},
+        {"vmarks one inside", false, {20, 90}, AxisRange(0, 30), {20}},
+        // At the bottom of the view the label has no room below its line.
+        {"hmark at the bottom of spany", true, {0.0, 1.0}, AxisRange(0, 0.3), {0.0}},
+        {"vmark at the right of spanx", false, {30, 1}, AxisRange(0, 30), {30, 1}},
+        // Beyond the view by a few pixels: past the plot area, not beside it.
+        {"hmarks just above spany", true, {0.31, 1.2}, AxisRange(0, 0.3), {}},
+        {"vmarks just right of spanx", false, {31, 95}, AxisRange(0, 30), {}},
+        {"hmarks above a crop", true, {0.5, 1.0}, AxisRange(0, 0.3), {}, true},
+        {"vmarks one right of a crop", false, {20, 90}, AxisRange(0, 30), {20}, true},
+    };
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= 100; ++i)
+        points.emplace_back(i, 1.5 * i / 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Plotter> plots[2];
+        for (auto& p : plots) {
+            p = makePlot();
+            CurveData curve;
+            for (const auto& [x, y] : points)
+                curve.append(x, y);
+            curve.attributes.showLine = true;
+            p->setCurveData(0, curve, true);
+            // Without the table both plots keep the same layout.
+            p->markerTable()->setDockState(DOCK_OFF);
+            p->markerTable()->hide();
+        }
+        Plotter& marked = *plots[0];
+        for (double v : c.positions)
+            c.horizontal ? addH(marked, v) : addV(marked, v);
+        marked.addMarkerDiff(1, 2, false);
+        marked.plot();
+        ASSERT_EQ(marked.markerWidgets().size(), 2u);
+        for (auto& p : plots) {
+            if (c.byCrop) {
+                p->crop(c.horizontal ? std::vector<double>{0, 0, c.view.min, c.view.max}
+                                     : std::vector<double>{c.view.min, c.view.max},
+                        {0});
+                continue;
+            }
+            c.horizontal ? p->setRange(c.view) : p->setDomain(c.view);
+            p->rescale();
+        }
+        const QImage shown = shownOnScreen(marked);
+        const QImage plain = shownOnScreen(*plots[1]);
+        ASSERT_EQ(marked.plotArea(), plots[1]->plotArea());
+        ASSERT_EQ(image(marked), image(*plots[1]));
+        const QRegion covered = markerPixels(marked);
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += !covered.contains(QPoint(x, y)) && shown.pixel(x, y) != plain.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        const QRect area = marked.plotArea();
+        // Nothing is drawn over the margins.
+        EXPECT_TRUE((covered - area).isEmpty());
+        for (std::size_t i = 0; i < c.positions.size(); ++i) {
+            const double v = c.positions[i];
+            const bool inside = std::find(c.inside.begin(), c.inside.end(), v) != c.inside.end();
+            const int at = c.horizontal ? marked.dataToPixel(0, v).y() : marked.dataToPixel(v, 0).x() - 1;
+            const LineWidget* w = marked.markerWidget(int(i) + 1);
+            const QRegion shape = w->isVisible() ? (w->m_maskRegion & w->rect()).translated(w->pos()) : QRegion();
+            if (inside) {
+                EXPECT_GT(markerLineShare(shown, area, c.horizontal, at), 0.8) << v;
+                // Its label shows beside the line.
+                const QRect line = c.horizontal ? QRect(area.left(), at - 2, area.width(), 5)
+                                                : QRect(at - 2, area.top(), 5, area.height());
+                EXPECT_FALSE((shape - line).isEmpty()) << v;
+            } else {
+                EXPECT_FALSE(area.contains(c.horizontal ? QPoint(area.left(), at) : QPoint(at, area.top()))) << v;
+                // Neither its line nor its label.
+                EXPECT_TRUE(shape.isEmpty()) << v;
+            }
+        }
+        if (c.inside.empty())
+            EXPECT_TRUE(covered.isEmpty());
+    }
 }
 
 // ---------------------------------------------------------------------------
