@@ -250,7 +250,9 @@ bool appendRecordLine(const std::string& folder, const std::string& line)
     // made again.
     for (int attempt = 0; attempt < 4; ++attempt) {
         bool made = false;
-        int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        // Without waiting: a FIFO there that no program reads would hold
+        // the end for ever (and a terminal is not made the program's).
+        int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
             fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             made = fd >= 0;

@@ -17,6 +17,9 @@
 #include <cstring>
 #include <functional>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,6 +48,63 @@ QString fileBehindLink(const QString& path)
 }
 
 namespace {
+
+// What the status describes, where it is no regular file.
+QString kindOf(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("a device");
+    // Written as a file, a disk would lose what it holds.
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("a disk device");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISREG(st.st_mode))
+        return QString();
+    return QStringLiteral("no regular file");
+}
+
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE
+// in this thread, and the SIGPIPE it raises is taken back, not delivered.
+class BrokenPipeGuard {
+public:
+    explicit BrokenPipeGuard(bool active) : m_active(active)
+    {
+        if (!m_active)
+            return;
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_before);
+    }
+    ~BrokenPipeGuard()
+    {
+        if (!m_active)
+            return;
+        sigset_t pending;
+        sigpending(&pending);
+        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+            const struct timespec now {};
+            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    BrokenPipeGuard(const BrokenPipeGuard&) = delete;
+    BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
+
+private:
+    bool m_active;
+    bool m_wasPending = false;
+    sigset_t m_pipe {};
+    sigset_t m_before {};
+};
 
 // A name beside target that no file has: "<name>.<tag>-XXXXXX".
 QByteArray nameBeside(const QString& target, const char* tag)
@@ -169,6 +229,14 @@ qint64 modifiedMilliseconds(const struct stat& st)
 
 } // namespace
 
+QString specialFileKind(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return kindOf(st);
+}
+
 FileReplacement::FileReplacement(const QString& path)
 {
     if (path.isEmpty()) {
@@ -176,18 +244,24 @@ FileReplacement::FileReplacement(const QString& path)
         return;
     }
     const QString target = fileBehindLink(path);
-    const QFileInfo info(target);
-    if (info.isDir()) {
-        m_error = systemReason(EISDIR);
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            m_error = systemReason(EISDIR);
+        else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+            openDirect(target);
+        else
+            m_error = QStringLiteral("it is %1, not a file").arg(kindOf(st));
         return;
     }
     // A file that may not be changed is not replaced either, although
     // renaming over it would succeed where its folder may be written.
+    const QFileInfo info(target);
     if (info.exists() && !info.isWritable()) {
         m_error = whyNotWritable(target, QStringLiteral("%1 cannot be written").arg(target));
         return;
     }
-    m_temporary = createBeside(target, &m_lock);
+    m_temporary = createBeside(target, &m_fd);
     if (m_temporary.isEmpty()) {
         m_error = systemReason(errno);
         return;
@@ -198,20 +272,90 @@ FileReplacement::FileReplacement(const QString& path)
         ::chmod(m_temporary.constData(), old.st_mode & 07777);
 }
 
+void FileReplacement::openDirect(const QString& target)
+{
+    // Without waiting: a FIFO that no program reads refuses at once
+    // (ENXIO), and a terminal does not become the program's.
+    const QByteArray name = QFile::encodeName(target);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = errno == ENXIO ? QStringLiteral("it is a FIFO that no program reads") : systemReason(errno);
+        return;
+    }
+    // The name may have been given to a file of another kind meanwhile.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        m_error = QStringLiteral("it changed while it was opened");
+        return;
+    }
+    m_fd = fd;
+    m_direct = true;
+    m_target = name;
+}
+
 FileReplacement::~FileReplacement()
 {
     if (!m_temporary.isEmpty())
         ::unlink(m_temporary.constData());
-    if (m_lock >= 0)
-        ::close(m_lock);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QString FileReplacement::temporaryName() const { return QFile::decodeName(m_temporary); }
 
+bool FileReplacement::write(const char* data, qint64 size)
+{
+    if (m_fd < 0)
+        return false;
+    // A FIFO whose reader went away fails the write (EPIPE) instead of
+    // ending the program with SIGPIPE.
+    const BrokenPipeGuard guard(m_direct);
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(m_fd, data + written, std::size_t(size - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && m_direct) {
+            // A reader of the FIFO (or a device) that is slow is waited
+            // for, one that takes nothing for long is not.
+            pollfd ready{m_fd, POLLOUT, 0};
+            int polled = 0;
+            do
+                polled = ::poll(&ready, 1, kDirectStallMs);
+            while (polled < 0 && errno == EINTR);
+            if (polled > 0)
+                continue;
+            m_error = polled == 0 ? QStringLiteral("the program reading it took nothing for %1 seconds")
+                                        .arg(kDirectStallMs / 1000)
+                                  : systemReason(errno);
+            return false;
+        }
+        // A disk that fills up takes part of a write without an error; the
+        // rest, written again, gets the system's reason.
+        m_error = n == 0 ? systemReason(EIO) : systemReason(errno);
+        return false;
+    }
+    return true;
+}
+
 bool FileReplacement::commit(bool written, const QString& why)
 {
-    if (m_temporary.isEmpty())
+    if (m_fd < 0)
         return false;
+    if (m_direct) {
+        if (!written)
+            m_error = why.isEmpty() ? QStringLiteral("The file could not be written") : why;
+        const bool closed = ::close(m_fd) == 0;
+        if (written && !closed)
+            m_error = systemReason(errno);
+        m_fd = -1;
+        return written && closed;
+    }
     bool ok = written;
     // A writer often knows only that a write fell short; the disk and the
     // limits say why, when it is theirs.
@@ -235,8 +379,8 @@ bool FileReplacement::commit(bool written, const QString& why)
     if (!ok)
         ::unlink(m_temporary.constData());
     m_temporary.clear();
-    ::close(m_lock);
-    m_lock = -1;
+    ::close(m_fd);
+    m_fd = -1;
     return ok;
 }
 
@@ -246,7 +390,28 @@ bool writeFileThrough(const QString& path, const std::function<bool(const QStrin
     FileReplacement file(path);
     if (file.isOpen()) {
         QString why;
-        const bool written = write(file.temporaryName(), &why);
+        bool written = false;
+        if (file.isDirect()) {
+            // The writer's file is made in a folder of the program's and
+            // copied into the device or FIFO once it is whole.
+            const QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-save-XXXXXX")));
+            const QString draft = QDir(scratch.path()).filePath(QFileInfo(path).fileName());
+            if (!scratch.isValid()) {
+                why = whyNotWritable(QDir::tempPath(),
+                                     QStringLiteral("No file could be made in %1").arg(QDir::tempPath()));
+            } else if (write(draft, &why)) {
+                QFile made(draft);
+                if (!made.open(QIODevice::ReadOnly)) {
+                    why = made.errorString();
+                } else {
+                    const QByteArray bytes = made.readAll();
+                    written = file.write(bytes.constData(), bytes.size());
+                    why = file.error();
+                }
+            }
+        } else {
+            written = write(file.temporaryName(), &why);
+        }
         if (file.commit(written, why))
             return true;
     }
@@ -257,15 +422,25 @@ bool writeFileThrough(const QString& path, const std::function<bool(const QStrin
 
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
 {
-    return writeFileThrough(
-        path, [&](const QString& temporary, QString* why) { return writeBytes(temporary, bytes, why); }, error);
+    FileReplacement file(path);
+    if (file.isOpen() && file.commit(file.write(bytes.constData(), bytes.size()), file.error()))
+        return true;
+    if (error)
+        *error = file.error();
+    return false;
 }
 
-QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours)
+namespace {
+
+// Calls found, with its name and path, for each file in folder whose name
+// ours accepts that is a regular file of this user's and that nobody holds
+// locked (no save is writing it), while its lock is held.
+void forEachAbandoned(const QString& folder, const QStringList& nameFilters,
+                      const std::function<bool(const QString&)>& ours,
+                      const std::function<void(const QString& name, const QByteArray& path)>& found)
 {
-    QStringList removed;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : dir.entryList(nameFilters, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!ours(name))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
@@ -277,18 +452,42 @@ QStringList removeAbandonedFiles(const QString& folder, const std::function<bool
         struct stat locked {}, named {};
         if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == ::geteuid() &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
-            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino && ::unlink(path.constData()) == 0)
-            removed << name;
+            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+            found(name, path);
         ::close(fd);
     }
+}
+
+// "<name>.part-XXXXXX": name is the target's.
+const QStringList kTemporaryNames{QStringLiteral("*.part-??????")};
+const QRegularExpression& temporaryNamePattern()
+{
+    static const QRegularExpression temporary(QStringLiteral("\\A(.+)\\.part-[A-Za-z0-9]{6}\\z"));
+    return temporary;
+}
+
+QStringList removeAbandoned(const QString& folder, const QStringList& nameFilters,
+                            const std::function<bool(const QString&)>& ours)
+{
+    QStringList removed;
+    forEachAbandoned(folder, nameFilters, ours, [&](const QString& name, const QByteArray& path) {
+        if (::unlink(path.constData()) == 0)
+            removed << name;
+    });
     return removed;
+}
+
+} // namespace
+
+QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours)
+{
+    return removeAbandoned(folder, {}, ours);
 }
 
 QStringList removeAbandonedTemporaries(const QString& folder, const QStringList& targets)
 {
-    static const QRegularExpression temporary(QStringLiteral("\\A(.+)\\.part-[A-Za-z0-9]{6}\\z"));
-    return removeAbandonedFiles(folder, [&](const QString& name) {
-        const QRegularExpressionMatch m = temporary.match(name);
+    return removeAbandoned(folder, kTemporaryNames, [&](const QString& name) {
+        const QRegularExpressionMatch m = temporaryNamePattern().match(name);
         return m.hasMatch() && QDir::match(targets, m.captured(1));
     });
 }
@@ -326,6 +525,11 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
     const QFileInfo info(target);
     if (info.isDir())
         return fail(systemReason(EISDIR));
+    // The file is read before it is written: only a regular file is (a
+    // device may never end, a FIFO wait for a writer), and nothing is made
+    // beside a device or FIFO.
+    if (const QString kind = specialFileKind(target); !kind.isEmpty())
+        return fail(QStringLiteral("it is %1, not a settings file").arg(kind));
     // The folder is made as the toolkit makes it for its files.
     if (!info.exists() && !QDir().mkpath(info.absolutePath()))
         return fail(whyNotWritable(info.absolutePath(), QStringLiteral("The folder could not be made")));

@@ -1,7 +1,11 @@
 #pragma once
 // Whole-file writes that never leave a damaged file behind: the bytes go to
 // a temporary file beside the target, which replaces the target only when
-// every byte reached the disk.
+// every byte reached the disk. That holds where the target (a link followed)
+// is a regular file or nothing yet. A device or a FIFO there is never
+// replaced: the bytes are written into it, as a shell's ">" would (a FIFO
+// that no program reads is refused at once, never waited on); a disk
+// device, a socket or a folder is refused, named in the reason.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,7 +25,8 @@ bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* e
 // temporary file beside path and returns whether it wrote it whole (with
 // *why, when it can say, on failure). The temporary file replaces path only
 // then, with the permissions of the file it replaces; a link at path stays a
-// link and the file it names is replaced.
+// link and the file it names is replaced. Into a device or a FIFO the
+// writer's file is copied when it is whole.
 bool writeFileThrough(const QString& path, const std::function<bool(const QString& temporary, QString* why)>& write,
                       QString* error = nullptr);
 
@@ -29,7 +34,8 @@ bool writeFileThrough(const QString& path, const std::function<bool(const QStrin
 // saved block by block): an empty temporary file beside path, made by the
 // constructor, which replaces path only in commit(). A replacement that
 // goes without commit() removes its temporary file and leaves path as it
-// was.
+// was. At a device or a FIFO the constructor opens it for writing instead,
+// and write() writes into it.
 class FileReplacement {
 public:
     explicit FileReplacement(const QString& path);
@@ -37,9 +43,20 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // The temporary file was made; else error() says why.
-    bool isOpen() const { return !m_temporary.isEmpty(); }
+    // The temporary file was made (or the device or FIFO opened); else
+    // error() says why.
+    bool isOpen() const { return m_fd >= 0; }
+    // The bytes go straight into a device or a FIFO: there is no temporary
+    // file, and what was written stays written whatever commit() is told.
+    bool isDirect() const { return m_direct; }
+    // The temporary file's name, for a writer that opens it by name; empty
+    // when isDirect().
     QString temporaryName() const;
+    // Writes the bytes whole to the temporary file (or into the device or
+    // FIFO); false, with error(), when they were not. A reader of a FIFO
+    // that takes nothing for kDirectStallMs ends the write.
+    bool write(const char* data, qint64 size);
+    static constexpr int kDirectStallMs = 10000;
     // written: the writer wrote the temporary file whole (why: its reason
     // when not). Puts the bytes on the disk and the file in place; false,
     // with error(), when that failed or written was false.
@@ -47,13 +64,21 @@ public:
     QString error() const { return m_error; }
 
 private:
+    void openDirect(const QString& target);
+
     QByteArray m_target;
     QByteArray m_temporary;
-    // Open on the temporary file and holding its lock until it is in place
-    // or gone.
-    int m_lock = -1;
+    // Open on the temporary file, and holding its lock until it is in place
+    // or gone; or on the device or FIFO.
+    int m_fd = -1;
+    bool m_direct = false;
     QString m_error;
 };
+
+// What stands at path (a link followed), when it is neither a regular file
+// nor nothing: "a folder", "a device", "a disk device", "a FIFO", "a
+// socket"; empty otherwise.
+QString specialFileKind(const QString& path);
 
 // A save killed midway (a second SIGTERM, a power cut) leaves its
 // temporary file "<name>.part-XXXXXX" beside the file it was to replace.

@@ -130,43 +130,19 @@ FileSink::FileSink(const QString& path) : m_replacement(path)
     if (!m_replacement.isOpen()) {
         m_ok = false;
         m_error = m_replacement.error();
-    } else {
-        m_file.setFileName(m_replacement.temporaryName());
-        // Unbuffered: a full disk shows in the write that meets it.
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            m_ok = false;
-            m_error = m_file.errorString();
-        }
     }
     m_buffer.reserve(kFlushSize + 4096);
 }
 
-void FileSink::fail()
-{
-    if (m_ok) {
-        m_ok = false;
-        m_error = m_file.errorString();
-    }
-}
-
-bool FileSink::isOpen() const { return m_file.isOpen(); }
+bool FileSink::isOpen() const { return m_replacement.isOpen(); }
 
 void FileSink::flush()
 {
     if (m_buffer.empty())
         return;
-    if (m_ok && m_file.isOpen()) {
-        // A disk that fills up takes part of a write without an error; the
-        // rest, written again, gets the system's reason.
-        qint64 written = 0;
-        while (written < qint64(m_buffer.size())) {
-            const qint64 n = m_file.write(m_buffer.data() + written, qint64(m_buffer.size()) - written);
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        if (written != qint64(m_buffer.size()))
-            fail();
+    if (m_ok && m_replacement.isOpen() && !m_replacement.write(m_buffer.data(), qint64(m_buffer.size()))) {
+        m_ok = false;
+        m_error = m_replacement.error();
     }
     m_buffer.clear();
 }
@@ -180,12 +156,9 @@ void FileSink::flushIfLarge()
 bool FileSink::close()
 {
     flush();
-    if (m_file.isOpen()) {
-        m_file.close();
-        if (!m_replacement.commit(m_ok, m_error)) {
-            m_ok = false;
-            m_error = m_replacement.error();
-        }
+    if (m_replacement.isOpen() && !m_replacement.commit(m_ok, m_error)) {
+        m_ok = false;
+        m_error = m_replacement.error();
     }
     return m_ok;
 }

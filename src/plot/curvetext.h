@@ -8,7 +8,6 @@
 // with the 16 or 17 digits it needs in the same layout as "%.15g"
 // ("0.10000000000000002", not 0.1). A saved curve read back is the same
 // curve, bit for bit. Numbers never depend on the user's locale.
-#include <QFile>
 #include <QString>
 
 #include <string>
@@ -35,8 +34,9 @@ std::string emptyCell(const std::string& sep);
 // Writes text to a file in large blocks. The text goes to a temporary file
 // next to the target, which replaces the target only once all of it was
 // written: a failure (open, write, disk full) leaves a file that was already
-// there as it was. Every failure is remembered; ok() tells whether all the
-// text reached the file.
+// there as it was. A device or a FIFO at the target is written into (see
+// kro::FileReplacement). Every failure is remembered; ok() tells whether all
+// the text reached the file.
 class FileSink {
 public:
     explicit FileSink(const QString& path);
@@ -62,10 +62,8 @@ public:
 
 private:
     void flush();
-    void fail();
 
     kro::FileReplacement m_replacement;
-    QFile m_file;
     std::string m_buffer;
     bool m_ok = true;
     QString m_error;

@@ -91,7 +91,8 @@ void Plotter::writeCurveFiles(int flags, const std::map<int, QString>& files, co
             continue;
         }
         existing.emplace(number, path);
-        if (QFileInfo::exists(path))
+        // (A device or a FIFO there is written into, not overwritten.)
+        if (QFileInfo(path).isFile())
             Q_EMIT verbose(ZEVOVE::WARNING, tr("File \"%1\" already exists. It will be overwritten.").arg(path));
     }
 

@@ -14,12 +14,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/qtprinters.h"
+#include "support/savetargets.h"
 #include "support/scratchmount.h"
 
 using kro::test::readFile;
@@ -403,4 +409,75 @@ TEST(SaveFile, ASettingsFileThatCannotBeWrittenWholeKeepsItsOldContent)
     EXPECT_EQ(filesIn(dir.path()), QStringList{"roomy.conf"});
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
+}
+
+// Into a FIFO the bytes go as they are written, however many (more than
+// the pipe holds: the reader takes them meanwhile), by each way in; a
+// reader that goes away ends the save with the system's reason and the
+// program goes on (no SIGPIPE ends it). A disk device or a socket is never
+// written as a file: refused, named.
+TEST(SaveFile, AFifoIsWrittenIntoWhileItIsReadAndADiskOrSocketIsRefused)
+{
+    QTemporaryDir dir;
+    QByteArray big;
+    for (int i = 0; big.size() < (1 << 20); ++i)
+        big += QByteArray::number(i) + '\n';
+    const struct {
+        const char* name;
+        Writer write;
+    } ways[] = {
+        {kWriters[0].name, kWriters[0].write},
+        {kWriters[1].name, kWriters[1].write},
+        {"in parts",
+         [](const QString& p, const QByteArray& b, QString* e) {
+             kro::FileReplacement file(p);
+             bool ok = file.isOpen();
+             for (qsizetype at = 0; ok && at < b.size(); at += 4096)
+                 ok = file.write(b.constData() + at, std::min<qsizetype>(4096, b.size() - at));
+             ok = file.commit(ok, file.error());
+             *e = file.error();
+             return ok;
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        const QString fifo =
+            dir.filePath(QStringLiteral("out-%1.fifo").arg(QString::fromLatin1(w.name).replace(' ', '_')));
+        kro::test::TargetAt at(kro::test::Target::ReadFifo, fifo);
+        QString error;
+        EXPECT_TRUE(w.write(fifo, big, &error)) << error.toStdString();
+        EXPECT_EQ(at.received(), big);
+        EXPECT_EQ(at.standing(), "FIFO");
+    }
+
+    // The reader goes after the save opened the FIFO.
+    const QString fifo = dir.filePath(QStringLiteral("gone.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        kro::FileReplacement file(fifo);
+        ASSERT_TRUE(file.isOpen()) << file.error().toStdString();
+        EXPECT_TRUE(file.isDirect());
+        ::close(reader);
+        EXPECT_FALSE(file.write("1 2\n", 4));
+        EXPECT_EQ(file.error(), QStringLiteral("Broken pipe"));
+        EXPECT_FALSE(file.commit(false, file.error()));
+    }
+    EXPECT_EQ(kro::test::whatStandsAt(fifo), "FIFO");
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "device nodes are made only as root";
+    // A number no driver serves: a save that opened it would fail anyway.
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_EQ(::mknod(QFile::encodeName(disk).constData(), S_IFBLK | 0600, makedev(240, 240)), 0);
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        QString error;
+        EXPECT_FALSE(w.write(disk, "1 2\n", &error));
+        EXPECT_EQ(error, QStringLiteral("it is a disk device, not a file"));
+        EXPECT_EQ(kro::test::whatStandsAt(disk), "disk device");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.part-*"}, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList())
+        << "nothing is made beside them";
 }

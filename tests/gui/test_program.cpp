@@ -20,6 +20,7 @@
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/program.h"
+#include "support/savetargets.h"
 #include "support/scratchmount.h"
 
 #include <QCoreApplication>
@@ -596,6 +597,44 @@ TEST_F(Program, ThePlotCommandsOutputNeverReplacesAFileItReads)
         EXPECT_EQ(cells[0].toDouble(), i + 1.0);
         EXPECT_EQ(cells[1].toDouble(), 10.0 * (i + 1));
     }
+}
+
+// Data saved with "-o" onto a FIFO reach the program reading it, and a
+// FIFO that nobody reads is refused at once with the reason; a history
+// linked to a device keeps no history, without a word, and stays a link to
+// the device. Nothing is made beside any of them.
+TEST_F(Program, SavesIntoAFifoOrADeviceNeverReplaceIt)
+{
+    const QString app = m_home.filePath("data/KRO");
+    ASSERT_TRUE(QDir().mkpath(app));
+    const QString history = app + "/command.hist";
+    kro::test::TargetAt linkedHistory(kro::test::Target::LinkToDevice, history);
+    if (!linkedHistory.ready())
+        GTEST_SKIP() << linkedHistory.skipReason().toStdString();
+    kro::test::TargetAt read(kro::test::Target::ReadFifo, m_home.filePath("read.dat"));
+    kro::test::TargetAt unread(kro::test::Target::UnreadFifo, m_home.filePath("unread.dat"));
+    kro::test::writeFile(m_home.filePath("s.krs"), "sink " + m_home.filePath("log.txt").toUtf8() +
+                                                       "\nkro -f wave.dat -x 1 -y 2 -o read\n"
+                                                       "kro -f wave.dat -x 1 -y 2 -o unread\nexit\n");
+    QProcess p;
+    start(p, {"s.krs"});
+    ASSERT_TRUE(p.waitForFinished(60000)) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_FALSE(err.contains("history")) << err.toStdString();
+
+    const QString log = QString::fromUtf8(kro::test::readFile(m_home.filePath("log.txt")));
+    EXPECT_TRUE(log.contains("Info: Data written to: read.dat")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Error: Could not open \"unread.dat\" for output (it is a FIFO that no program "
+                             "reads). Curve C1 will not be saved."))
+        << log.toStdString();
+    const QByteArray got = read.received();
+    EXPECT_EQ(got.count('\n'), 200);
+    EXPECT_TRUE(got.startsWith("0.000000000000000,0\n")) << got.left(100).toStdString();
+    for (kro::test::TargetAt* target : {&linkedHistory, &read, &unread})
+        EXPECT_EQ(target->standing(), target->before());
+    EXPECT_TRUE(QDir(m_home.path()).entryList({"*.part-*"}, QDir::AllEntries | QDir::System).isEmpty());
+    EXPECT_TRUE(QDir(app).entryList({"*.part-*", "*.lock"}, QDir::AllEntries | QDir::System).isEmpty());
 }
 
 namespace {

@@ -1,0 +1,95 @@
+#pragma once
+// What may stand at a path a save writes to, made in a test's own folder:
+// a regular file, a link to one, a device node (mknod: the kernel's null
+// device under a name of the test's own; never a link to the machine's
+// /dev), a link to such a node, a FIFO read by a thread of the test or by
+// nobody (mkfifo), or nothing. Afterwards it tells what stands there and
+// what reached it.
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kro::test {
+
+enum class Target { Regular, LinkToRegular, LinkToDevice, Device, ReadFifo, UnreadFifo, Missing };
+
+struct TargetKind {
+    const char* name;
+    Target target;
+};
+inline constexpr TargetKind kTargetKinds[] = {
+    {"a regular file", Target::Regular},
+    {"a link to a regular file", Target::LinkToRegular},
+    {"a link to a device", Target::LinkToDevice},
+    {"a device", Target::Device},
+    {"a FIFO with a reader", Target::ReadFifo},
+    {"a FIFO without a reader", Target::UnreadFifo},
+    {"nothing", Target::Missing},
+};
+
+// Makes a character device node with the null device's numbers (what is
+// written goes nowhere, a read ends at once); false, with *why, where the
+// test may not (not root).
+bool makeNullDevice(const QString& path, QString* why = nullptr);
+
+// "regular file", "link to regular file", "device", "link to device",
+// "FIFO", "folder", "nothing", ...: lstat, then stat of what a link names.
+QString whatStandsAt(const QString& path);
+
+// Reads a FIFO in a thread of its own from construction (a writer finds
+// it read) until finish(), which waits for the writer's end and returns
+// all it read.
+class FifoReader {
+public:
+    explicit FifoReader(const QString& path);
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    QByteArray finish();
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_ending{false};
+    std::mutex m_lock;
+    QByteArray m_read;
+    std::thread m_thread;
+};
+
+// A target of one kind at path (the files a link names sit beside it).
+class TargetAt {
+public:
+    // old: the bytes of a regular file there before.
+    TargetAt(Target kind, const QString& path, const QByteArray& old = "old\n");
+    ~TargetAt();
+    TargetAt(const TargetAt&) = delete;
+    TargetAt& operator=(const TargetAt&) = delete;
+
+    // False (with skipReason()) where a device node cannot be made.
+    bool ready() const { return m_skip.isEmpty(); }
+    QString skipReason() const { return m_skip; }
+    // What stands at the path now, as whatStandsAt says it.
+    QString standing() const { return whatStandsAt(m_path); }
+    // What stood there before the save.
+    QString before() const { return m_before; }
+    // The bytes that reached the target: a regular file's (or the file a
+    // link names), what the FIFO's reader read; empty for a device.
+    QByteArray received();
+    // The regular file a link names (empty for other kinds).
+    QString linkedFile() const { return m_linked; }
+
+private:
+    Target m_kind;
+    QString m_path;
+    QString m_linked;
+    QString m_before;
+    QString m_skip;
+    std::unique_ptr<FifoReader> m_reader;
+    bool m_finished = false;
+    QByteArray m_fromReader;
+};
+
+} // namespace kro::test
