@@ -228,9 +228,27 @@ QString appFolderProblem(const QString& folder)
 
 QString keepFileAside(const QString& path, QString* error, const QString& namedAs)
 {
+    // Only a regular file is renamed, or a link to one: the link, the name
+    // the program owns, never the file it names. A device, a FIFO, a folder
+    // and what a link to one of them names stay as they are.
+    const QByteArray from = QFile::encodeName(path);
+    struct stat named {}, behind {};
+    QString refusal;
+    if (::lstat(from.constData(), &named) != 0)
+        refusal = systemReason(errno);
+    else if (!S_ISLNK(named.st_mode) && !S_ISREG(named.st_mode))
+        refusal = QStringLiteral("it is %1").arg(specialFileKind(path));
+    else if (S_ISLNK(named.st_mode) && ::stat(from.constData(), &behind) != 0)
+        refusal = QStringLiteral("it is a link to nothing");
+    else if (S_ISLNK(named.st_mode) && !S_ISREG(behind.st_mode))
+        refusal = QStringLiteral("it is a link to %1").arg(specialFileKind(path));
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return QString();
+    }
     const QString stem = (namedAs.isEmpty() ? path : namedAs) + QStringLiteral(".unused-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QByteArray from = QFile::encodeName(path);
     int why = EEXIST;
     for (int n = 1; n <= 1000; ++n) {
         const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);

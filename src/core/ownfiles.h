@@ -52,8 +52,11 @@ QString appFolderProblem(const QString& folder);
 // Keeps a file of the program's own that could not be used: renames it to
 // "<name>.unused-<yyyyMMdd-hhmmss>" beside it ("-2", "-3" ... added when
 // that name is taken; no file is replaced), where name is namedAs when
-// given (a file first taken under a name of the process's own). Returns
-// the new path, or an empty one with *error, the system's reason.
+// given (a file first taken under a name of the process's own). A link to
+// a regular file is renamed itself, the file it names stays; anything
+// that is not a regular file (a device, a FIFO, a folder, or a link to
+// one) is left as it is. Returns the new path, or an empty one with
+// *error, the system's reason or what stands at path.
 QString keepFileAside(const QString& path, QString* error = nullptr, const QString& namedAs = QString());
 
 } // namespace kro

@@ -364,15 +364,17 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
     QLockFile lock(target + QStringLiteral(".lock"));
     lock.tryLock(2000);
 
+    // What is kept aside is the name the program owns: a link, not the
+    // file it names.
     if (!S_ISREG(st.st_mode)) {
         check.fault = S_ISDIR(st.st_mode) ? tr("it is a folder") : tr("it is not a file");
-        moveAside(target, check);
+        moveAside(path, check);
         return check;
     }
     QFile file(target);
     if (!file.open(QIODevice::ReadOnly)) {
         check.fault = file.errorString();
-        moveAside(target, check);
+        moveAside(path, check);
         return check;
     }
     EntryScanner scanner(longestLine, largestFile);
@@ -404,7 +406,7 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
     }
     file.close();
     if (!check.fault.isEmpty()) {
-        moveAside(target, check);
+        moveAside(path, check);
         return check;
     }
     check.leftOut = scanner.leftOut;
@@ -412,16 +414,16 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
     if (!check.leftOut.isEmpty() || check.tailFromLine > 0) {
         // The user's file stays whole under the other name; the program's
         // file keeps every other entry.
-        if (!moveAside(target, check))
+        if (!moveAside(path, check))
             return check;
         QString why;
-        if (!writeFileReplacing(target, scanner.kept, &why)) {
-            ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(target).constData());
+        if (!writeFileReplacing(path, scanner.kept, &why)) {
+            ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(path).constData());
             check.keptAs.clear();
             check.error = why;
             return check;
         }
-        ::chmod(QFile::encodeName(target).constData(), st.st_mode & 07777);
+        ::chmod(QFile::encodeName(path).constData(), st.st_mode & 07777);
         return check;
     }
     if (check.byteOrderMark) {

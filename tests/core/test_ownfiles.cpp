@@ -17,6 +17,7 @@
 
 #include "support/files.h"
 #include "support/qtprinters.h"
+#include "support/savetargets.h"
 
 using kro::test::readFile;
 using kro::test::writeFile;
@@ -274,6 +275,61 @@ TEST(OwnFiles, AFileKeptAsideKeepsItsBytesUnderANameOfItsOwn)
     QString error;
     EXPECT_TRUE(kro::keepFileAside(dir.filePath("none.ini"), &error).isEmpty());
     EXPECT_EQ(error, QStringLiteral("No such file or directory"));
+}
+
+// Only a regular file is kept aside, and of a link to one the link itself:
+// the file it names stays where it is, bytes and name. A device, a FIFO, a
+// folder, or a link to any of them, is never renamed: the reason names it.
+TEST(OwnFiles, OnlyARegularFileOrALinkToOneIsKeptAside)
+{
+    for (const kro::test::TargetKind& target : kro::test::kTargetKinds) {
+        SCOPED_TRACE(target.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kro.conf");
+        kro::test::TargetAt at(target.target, path, "damaged");
+        if (!at.ready())
+            GTEST_SKIP() << at.skipReason().toStdString();
+        QString error;
+        const QString aside = kro::keepFileAside(path, &error);
+        const bool kept = target.target == kro::test::Target::Regular ||
+                          target.target == kro::test::Target::LinkToRegular;
+        EXPECT_EQ(aside.isEmpty(), !kept) << error.toStdString();
+        if (kept) {
+            EXPECT_EQ(at.standing(), "nothing");
+            EXPECT_EQ(kro::test::whatStandsAt(aside), at.before()) << "the name moved, a link as a link";
+            EXPECT_EQ(readFile(aside), "damaged");
+            if (target.target == kro::test::Target::LinkToRegular) {
+                EXPECT_EQ(readFile(at.linkedFile()), "damaged") << "the file a link names stays";
+            }
+            continue;
+        }
+        EXPECT_EQ(at.standing(), at.before());
+        const char* reason = "";
+        switch (target.target) {
+        case kro::test::Target::LinkToDevice: reason = "it is a link to a device"; break;
+        case kro::test::Target::Device: reason = "it is a device"; break;
+        case kro::test::Target::ReadFifo:
+        case kro::test::Target::UnreadFifo: reason = "it is a FIFO"; break;
+        default: reason = "No such file or directory"; break;
+        }
+        EXPECT_EQ(error, QString::fromLatin1(reason));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.unused-*"}, QDir::AllEntries | QDir::System), QStringList());
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("docksettings.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling.ini")));
+    const struct {
+        QString path;
+        const char* reason;
+    } others[] = {{folder, "it is a folder"}, {dir.filePath("dangling.ini"), "it is a link to nothing"}};
+    for (const auto& o : others) {
+        QString error;
+        EXPECT_TRUE(kro::keepFileAside(o.path, &error).isEmpty());
+        EXPECT_EQ(error, QString::fromLatin1(o.reason));
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath("dangling.ini")).isSymLink());
 }
 
 TEST(OwnFiles, AnApplicationFolderMustBeAFullPathToAWritableFolder)

@@ -146,12 +146,50 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsKeptAsideAndSavingGoesOn)
         QFile::remove(path());
     }
 
-    // A folder in the file's place.
+    // A folder in the file's place is named and left where it is: only a
+    // regular file is ever renamed.
     QDir().mkpath(path());
     const kro::SettingsFileCheck folder = kro::checkSettingsFile(path());
     EXPECT_EQ(folder.fault, "it is a folder");
-    EXPECT_TRUE(QFileInfo(folder.keptAs).isDir());
-    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_EQ(folder.error, "it is a folder");
+    EXPECT_TRUE(folder.keptAs.isEmpty());
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+// The settings file is a link (to a file kept with the user's other
+// files): keeping it aside renames the link, and the file it names keeps
+// its name and bytes; where entries were left out the program's file is
+// a new one in the link's place.
+TEST_F(SettingsFile, OfALinkTheLinkIsKeptAsideNotTheFileItNames)
+{
+    const QString linked = m_dir.filePath("dotfiles/kro.conf");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QByteArray left;  // what stands in the link's place afterwards; empty: nothing
+    } cases[] = {
+        {"damaged", damagedFiles().front().bytes, QByteArray()},
+        {"a value too long", "[General]\neula=Version 1\ntitle=" + QByteArray(200, 'a') + "\n",
+         "[General]\neula=Version 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(linked, c.bytes);
+        ASSERT_TRUE(QFile::link(linked, path()));
+        const kro::SettingsFileCheck check = kro::checkSettingsFile(path(), 100);
+        EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+        EXPECT_TRUE(QFileInfo(check.keptAs).isSymLink());
+        EXPECT_EQ(QFileInfo(check.keptAs).symLinkTarget(), linked);
+        EXPECT_EQ(readFile(linked), c.bytes);
+        if (c.left.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(path()));
+        } else {
+            EXPECT_FALSE(QFileInfo(path()).isSymLink());
+            EXPECT_EQ(readFile(path()), c.left);
+        }
+        QFile::remove(check.keptAs);
+        QFile::remove(path());
+    }
 }
 
 // Sound files are left as they are; a byte order mark, which the toolkit's
