@@ -17,8 +17,10 @@
 #include <cstring>
 #include <functional>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <set>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -490,6 +492,27 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
         const QRegularExpressionMatch m = temporaryNamePattern().match(name);
         return m.hasMatch() && QDir::match(targets, m.captured(1));
     });
+}
+
+QString abandonedTemporariesNotice(const QString& target)
+{
+    static std::mutex lock;
+    static std::set<QString> named;
+    const QString folder = QFileInfo(fileBehindLink(target)).absolutePath();
+    QStringList found;
+    forEachAbandoned(
+        folder, kTemporaryNames, [](const QString& name) { return temporaryNamePattern().match(name).hasMatch(); },
+        [&](const QString& name, const QByteArray& path) {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (named.insert(QFile::decodeName(path)).second)
+                found << name;
+        });
+    if (found.isEmpty())
+        return QString();
+    found.sort();
+    return QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in %1: %2. Remove them "
+                          "when they are not needed.")
+        .arg(folder, found.join(QStringLiteral(", ")));
 }
 
 QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed)

@@ -94,6 +94,13 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
 // accepts that nobody holds locked, and returns their names.
 QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours);
 
+// A warning that names the temporary files that saves killed midway left
+// in the folder of target (a save of data or a picture into a folder of
+// the user's), each named once a run; empty when there is none to name.
+// They are not removed: there the name alone does not prove a file the
+// program's.
+QString abandonedTemporariesNotice(const QString& target);
+
 // Why a file could not be written at path, in the system's words ("Read-only
 // file system", "Permission denied", "No space left on device", "File too
 // large"): asked of the file, or of its folder when there is no file yet,

@@ -242,6 +242,8 @@ void KROGui::captureImage(const QString& imageFolder, bool imgborder)
     // write (a full disk too) leaves nothing behind and an older file of
     // that name as it was. PNG is lossless: every quality step gets the same
     // picture, written the quick way.
+    if (const QString notice = kro::abandonedTemporariesNotice(name); !notice.isEmpty())
+        say(notice);
     QString why;
     if (!kro::platform::writeImageFile(pixmap.toImage(), name, format, quality, &why)) {
         say(tr("Error: Unable to save %1 (%2). Save aborted.").arg(name, why));

@@ -66,6 +66,13 @@ QString notWrittenText(const QString& path, int number, const QString& reason)
         .arg(reason);
 }
 
+// Names in the transcript what saves stopped midway left beside target.
+void sayAbandonedTemporaries(Plotter* plot, const QString& target)
+{
+    if (const QString notice = kro::abandonedTemporariesNotice(target); !notice.isEmpty())
+        Q_EMIT plot->transcript(notice);
+}
+
 } // namespace
 
 void Plotter::writeCurveFiles(int flags, const std::map<int, QString>& files, const QString& header)
@@ -114,6 +121,7 @@ void Plotter::writeCurveFiles(int flags, const std::map<int, QString>& files, co
     std::map<int, QString> reasons;
     auto writeFiles = [&](const std::function<void(FileSink&, const std::vector<int>&)>& body) {
         for (const auto& [path, numbers] : groupByFile(existing)) {
+            sayAbandonedTemporaries(this, path);
             FileSink sink(path);
             Outcome result = NotOpened;
             if (sink.isOpen()) {
@@ -258,6 +266,7 @@ void Plotter::saveData(const QString& path, const QStringList& readFiles)
                 first = false;
                 continue;
             }
+            sayAbandonedTemporaries(this, name);
             sink = std::make_unique<FileSink>(name);
             if (!sink->isOpen()) {
                 Q_EMIT transcript(notOpenedText(name, id + 1, sink->errorString()));

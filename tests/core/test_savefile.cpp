@@ -481,3 +481,29 @@ TEST(SaveFile, AFifoIsWrittenIntoWhileItIsReadAndADiskOrSocketIsRefused)
     EXPECT_EQ(QDir(dir.path()).entryList({"*.part-*"}, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList())
         << "nothing is made beside them";
 }
+
+// A save into a folder where saves were killed midway names what they left,
+// once a run; it removes nothing (a name of that form may be the user's),
+// and a save running now (it holds its file locked) is no leftover.
+TEST(SaveFile, ASaveNamesTheLeftoversOfKilledSavesInItsFolderOnce)
+{
+    QTemporaryDir dir;
+    const QStringList left = {QStringLiteral("out.dat.part-a1B2c3"), QStringLiteral("plot.png.part-zzzzzz")};
+    for (const QString& name : left)
+        writeFile(dir.filePath(name), "half a file");
+    writeFile(dir.filePath(QStringLiteral("notes.part-1")), "not of the form");
+    kro::FileReplacement running(dir.filePath(QStringLiteral("other.dat")));
+    ASSERT_TRUE(running.isOpen()) << running.error().toStdString();
+
+    const QString target = dir.filePath(QStringLiteral("new.dat"));
+    EXPECT_EQ(kro::abandonedTemporariesNotice(target),
+              QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in %1: %2. Remove them "
+                             "when they are not needed.")
+                  .arg(dir.path(), left.join(QStringLiteral(", "))));
+    EXPECT_EQ(kro::abandonedTemporariesNotice(target), QString()) << "said once";
+    for (const QString& name : left)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name)));
+    const QString later = QStringLiteral("later.dat.part-Q1w2E3");
+    writeFile(dir.filePath(later), "half");
+    EXPECT_TRUE(kro::abandonedTemporariesNotice(target).contains(": " + later + ". Remove"));
+}

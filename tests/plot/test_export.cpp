@@ -240,6 +240,27 @@ TEST_F(ExportTest, FilesThatCannotBeWrittenReportNoSuccess)
     EXPECT_FALSE(p->messageOverlay()) << "the overlay is gone";
 }
 
+// A save into a folder where an earlier save was killed midway names what
+// it left there, once, and leaves it; the data are saved as always.
+TEST_F(ExportTest, ASaveNamesWhatAKilledSaveLeftInItsFolder)
+{
+    const QString left = path("old.dat.part-abcDEF");
+    write(left, "1.000000000000000,1");
+    for (const bool second : {false, true}) {
+        reports->clear();
+        p->saveData(path(second ? "again" : "out"));
+        const QStringList warnings = reports->lines.filter("Unfinished files");
+        ASSERT_EQ(warnings.size(), second ? 0 : 1) << reports->lines.join('|').toStdString();
+        if (!second) {
+            EXPECT_TRUE(warnings[0].endsWith(dir.path() + ": old.dat.part-abcDEF. Remove them when they are not "
+                                                          "needed."))
+                << warnings[0].toStdString();
+        }
+        EXPECT_TRUE(reports->lines.last().startsWith("Info: Data written to: "));
+    }
+    EXPECT_EQ(read(left), "1.000000000000000,1");
+}
+
 TEST_F(ExportTest, NothingToSaveOrNoPath)
 {
     p->writeCurveFiles(2, {}, QString());
