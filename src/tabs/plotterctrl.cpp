@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QIcon>
 
+#include <algorithm>
+
 PlotterCtrl::PlotterCtrl(QWidget* parent, ProgressBar* progressBar, QWidget* undoButton)
     : TabWidgetEx(parent, 3), m_progressBar(progressBar), m_undoButton(undoButton)
 {
@@ -190,11 +192,31 @@ void PlotterCtrl::on_usingTab(const QString& label)
         addPlotterReporting(nullptr, label);
 }
 
+bool PlotterCtrl::stopLoadsInto(int index)
+{
+    const auto* page = static_cast<PlotterQuad*>(widget(index));
+    bool stopped = false;
+    // The loader stops reading (also a wait for a FIFO's writer) and what
+    // it read is dropped when it ends.
+    for (auto& [loader, target] : m_loaders) {
+        if (!target.abandoned && std::find(page->m_plotters.begin(), page->m_plotters.end(), target.plot.data()) !=
+                                     page->m_plotters.end()) {
+            loader->requestStop();
+            target = LoadTarget{};
+            target.abandoned = true;
+            stopped = true;
+        }
+    }
+    if (stopped)
+        Q_EMIT transcript(tr("The load into tab \"%1\" was stopped.").arg(tabText(index)));
+    return stopped;
+}
+
 void PlotterCtrl::closePage(int index)
 {
     auto* page = static_cast<PlotterQuad*>(widget(index));
-    // Loads bound for its plots are dropped when they finish; live links
-    // end with their plots.
+    // Loads into its plots stop; live links end with their plots.
+    stopLoadsInto(index);
     for (Plotter* plot : page->m_plotters)
         releaseLivePlotter(plot);
     removeTab(index);
@@ -218,6 +240,9 @@ void PlotterCtrl::on_closeTab(const QString& label)
         name = tabText(index);
     }
     if (count() <= 1) {
+        // The tab stays, but what closing it is to end does end: a load
+        // into it (one waiting for a FIFO's writer too) stops.
+        stopLoadsInto(index);
         Q_EMIT verbose(ZEVOVE::INFO, tr("Cannot close the last remaining plot tab."));
         return;
     }

@@ -183,6 +183,9 @@ protected:
 
 private:
     void closePage(int index);
+    // Stops the loads into the plots of the tab at index, said; whether
+    // there were any.
+    bool stopLoadsInto(int index);
     // Reads the plot command's options; false (reported) when the text
     // holds characters the parser refuses.
     bool parsePlotText(PlotOptionParser& parser, const QString& text);

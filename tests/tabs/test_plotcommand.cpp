@@ -439,11 +439,12 @@ TEST_F(PlotCommand, ResultsGoToThePlotThatAskedForThem)
     EXPECT_EQ(asked->curves().at(0).pointCount(), 2000u);
     EXPECT_TRUE(plot()->curves().empty());
 
-    // The asking plot goes away while its data is loading.
+    // The asking plot goes away while its data is loading: the load stops.
     ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("big.dat")));
     ctrl->on_closeTab("Elsewhere");
     waitIdle();
-    EXPECT_TRUE(transcripts.last().startsWith("Warning: The plot that asked for the data was closed"));
+    EXPECT_EQ(transcripts.last(), "The load into tab \"Elsewhere\" was stopped.");
+    EXPECT_TRUE(asked->curves().at(0).pointCount() == 2000u) << "nothing landed elsewhere";
 }
 
 TEST_F(PlotCommand, TwoLoadsAtOnceKeepTheControlBusyUntilBothFinish)
@@ -947,6 +948,46 @@ TEST_F(PlotCommand, ClosingTheTabsWhileALoadRunsStopsIt)
     ctrl.reset();
     EXPECT_LT(t.elapsed(), 5000);
     ::close(writer);
+}
+
+// Closing the tab of a load that waits for a FIFO's writer stops the wait
+// and the reading, as the wait's notice says: nobody reads the FIFO after
+// it, so no row written later lands anywhere. The only tab stays (there is
+// always one), its load stopped all the same, its plot empty.
+TEST_F(PlotCommand, ClosingTheTabOfALoadWaitingForAFifoStopsIt)
+{
+    const struct {
+        const char* what;
+        bool onlyTab;
+    } cases[] = {{"one of two tabs, by its label", false}, {"the only tab, by its button", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        transcripts.clear();
+        const QByteArray fifo = QFile::encodeName(path(QStringLiteral("wait-%1.fifo").arg(int(c.onlyTab))));
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        if (!c.onlyTab)
+            ctrl->on_newTab(QStringLiteral("Second"));
+        const int tabs = ctrl->count();
+        ASSERT_EQ(tabs, c.onlyTab ? 1 : 2);
+        const QString label = ctrl->tabText(ctrl->currentIndex());
+        ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(QFile::decodeName(fifo)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !transcripts.filter("waits for a writer").isEmpty(); }, 5000));
+        if (c.onlyTab)
+            Q_EMIT ctrl->closeClicked();
+        else
+            ctrl->on_closeTab(label);
+        EXPECT_EQ(ctrl->count(), 1);
+        EXPECT_TRUE(transcripts.contains(QStringLiteral("The load into tab \"%1\" was stopped.").arg(label)))
+            << transcripts.join('|').toStdString();
+        waitIdle();
+        errno = 0;
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        EXPECT_EQ(writer, -1) << "the FIFO is still read";
+        EXPECT_EQ(errno, ENXIO);
+        if (writer >= 0)
+            ::close(writer);
+        EXPECT_TRUE(plot()->curves().empty());
+    }
 }
 
 // A load that waits for a FIFO's first writer says so once, with the ways
