@@ -1,11 +1,17 @@
 // File names between text and the file system's bytes: every byte string
 // comes back as it was, valid UTF-8 reads as its text, and a name that is
-// not UTF-8 still opens its file.
+// not UTF-8 still opens its file. What stands at a name: a device is no
+// file of data.
 #include "core/filenames.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/files.h"
@@ -60,4 +66,53 @@ TEST(FileNames, ANameThatIsNotUtf8OpensAndIsFound)
     EXPECT_EQ(::read(in, buffer, sizeof buffer), 4);
     ::close(in);
     EXPECT_FALSE(kro::pathExists(kro::decodeFileName(path + "x")));
+}
+
+// What is no file of data, whatever its name: a device (which may never
+// end), a disk and a socket; a regular file, a FIFO (which ends when its
+// writer does) and a folder are for other checks. The nodes are the test's
+// own, made in its folder; they are never opened.
+TEST(FileNames, DevicesAndSocketsAreNoFilesOfData)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    kro::test::writeFile(dir.filePath("data.dat"), "1 2\n");
+    ASSERT_EQ(::mkfifo((folder + "/pipe").constData(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod((folder + "/null").constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        ASSERT_EQ(::mknod((folder + "/disk").constData(), S_IFBLK | 0600, makedev(240, 240)), 0);
+    }
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = folder + "/socket";
+    ASSERT_LT(std::size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const struct {
+        const char* name;
+        bool needsRoot;
+        QString reason;
+    } cases[] = {
+        {"data.dat", false, QString()},
+        {"pipe", false, QString()},
+        {".", false, QString()},
+        {"socket", false, QStringLiteral("it is a socket, not a file of data")},
+        {"null", true, QStringLiteral("it is a device, not a file of data")},
+        {"disk", true, QStringLiteral("it is a device, not a file of data")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        struct stat st {};
+        ASSERT_TRUE(kro::statPath(dir.filePath(c.name), st));
+        EXPECT_EQ(kro::notDataReason(st), c.reason);
+    }
+    ::close(sock);
+    if (!root)
+        GTEST_SKIP() << "device nodes are made only as root";
 }

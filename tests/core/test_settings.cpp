@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "support/filesizelimit.h"
 #include "support/files.h"
@@ -242,6 +243,27 @@ TEST_F(SettingsStore, StoredTextsThatDoNotConvertGiveTheDefault)
     EXPECT_EQ(readSettingInt("history", 30), 40);
     EXPECT_EQ(readSettingInt("slide", 0), -1);
     EXPECT_EQ(sharedSettings(), nullptr);
+}
+
+// A flag, as a hand or another program may write it, reads as it says
+// whatever the default; a text that says neither gives the default.
+TEST_F(SettingsStore, AStoredFlagReadsInEachOfItsWords)
+{
+    const struct {
+        const char* stored;
+        std::optional<bool> read;  // none: the default
+    } cases[] = {
+        {"true", true},   {"TRUE", true},   {" yes ", true}, {"Yes", true},    {"on", true},     {"1", true},
+        {"2.5", true},    {"-1", true},     {"false", false}, {"No", false},    {"off", false},   {"0", false},
+        {"0.0", false},   {"maybe", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt}, {"y", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store("pnts", QString::fromLatin1(c.stored));
+        for (const bool fallback : {false, true})
+            EXPECT_EQ(readSettingBool("pnts", fallback), c.read.value_or(fallback));
+        EXPECT_EQ(storedFlag(QVariant(QString::fromLatin1(c.stored))), c.read);
+    }
 }
 
 // The numbers and flags that cannot be used are named once, in one notice

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -314,6 +315,22 @@ TEST(LineReader, AFifoNeverBlocksWithoutAStopFlagAndWaitsUntilAStopWithOne)
     ::close(writer);
     EXPECT_FALSE(more);
     EXPECT_TRUE(reader.stopped());
+}
+
+// A device is never read as data (the zero device would give lines for
+// ever): the reader refuses it when it opens it, with the reason, whoever
+// asked for it. The node is the test's own, made in its folder.
+TEST(LineReader, ADeviceIsRefusedWhenItIsOpened)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "device nodes are made only as root";
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("zero"));
+    ASSERT_EQ(::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
+    LineReader reader;
+    QString error;
+    EXPECT_FALSE(reader.open(QString::fromLocal8Bit(path), &error));
+    EXPECT_EQ(error, QStringLiteral("it is a device, not a file of data"));
 }
 
 // A stop that comes while the reader waits for the rest of a row ends the
