@@ -2,10 +2,10 @@
 // file-name completion, history and log. The dispatcher is in
 // commanddispatch.cpp.
 #include "command/commandedit.h"
-#include "core/ownfiles.h"
 #include "core/exceptions.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
+#include "core/ownfiles.h"
 #include "core/settings.h"
 #include "platform/prompter.h"
 

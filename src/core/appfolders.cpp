@@ -39,8 +39,11 @@ QString scratchStorePath(const char* store)
 
 std::unique_ptr<QSettings> openStore(const char* store)
 {
-    // (Constructing a settings object reads its file.)
-    if (!notRegularFileKind(storePath(store)).isEmpty())
+    // (Constructing a settings object reads its file: a FIFO would make it
+    // wait for a writer, a device may never end. A folder only makes the
+    // reading find nothing and the writes fail, which is said.)
+    struct stat st {};
+    if (statPath(storePath(store), st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return std::make_unique<QSettings>(scratchStorePath(store), QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QString::fromLatin1(kOrganisation), QString::fromLatin1(store));

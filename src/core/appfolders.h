@@ -12,11 +12,11 @@ class QSettings;
 
 namespace kro::platform {
 
-// The program's settings store: ~/.config/KROSoftware/kro.conf. Where
-// something other than a regular file stands there (a FIFO, whose opening
-// would wait for ever, a device, a folder, or a link to one), the store is
-// a file of this run alone, which goes when the program ends: the thing at
-// the path is neither opened nor replaced.
+// The program's settings store: ~/.config/KROSoftware/kro.conf. Where a
+// FIFO (whose opening would wait for ever), a device or a socket stands
+// there, or a link to one, the store is a file of this run alone, which
+// goes when the program ends: the thing at the path is neither opened nor
+// replaced. (A folder there reads as no settings, and no write replaces it.)
 std::unique_ptr<QSettings> openProgramSettings();
 // The regular-expression tool's store: ~/.config/KROSoftware/RegExBuilder.conf,
 // on the same terms.

@@ -346,8 +346,10 @@ QString SettingsFileCheck::notice(const QString& path) const
 {
     if (!standsThere.isEmpty())
         return tr("Warning: The settings file\n%1\nis %2, not a file of settings. It is left as it is; the program "
-                  "goes on with its default settings and keeps what is changed only until it ends.")
-            .arg(path, standsThere);
+                  "goes on with its default settings and %3.")
+            .arg(path, standsThere,
+                 standsThere.endsWith(QLatin1String("a folder")) ? tr("cannot save them")
+                                                                  : tr("keeps what is changed only until it ends"));
     if (!fault.isEmpty()) {
         if (error.isEmpty())
             return tr("Warning: The settings file\n%1\ncould not be read: %2.\nIt was kept as\n%3\nand the program "

@@ -1,8 +1,8 @@
 #include "gui/programrun.h"
 
-#include "core/ownfiles.h"
 #include "core/keptscripts.h"
 #include "core/messages.h"
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"

@@ -1,6 +1,5 @@
 #include "plot/labeldesigner.h"
 
-#include "core/ownfiles.h"
 #include "core/filenames.h"
 
 #include <QAction>
@@ -24,6 +23,7 @@
 
 #include "core/htmlparser.h"
 #include "core/markupbounds.h"
+#include "core/ownfiles.h"
 #include "core/textresources.h"
 #include "core/richtext.h"
 #include "core/savefile.h"

@@ -274,7 +274,8 @@ TEST(OwnFiles, AFileKeptAsideKeepsItsBytesUnderANameOfItsOwn)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("docksettings.ini");
-    static const QRegularExpression named(
+    // (Not static: the folder is another at each run of the test.)
+    const QRegularExpression named(
         QStringLiteral("\\A%1\\.unused-\\d{8}-\\d{6}(-\\d+)?\\z").arg(QRegularExpression::escape(path)));
     QStringList kept;
     for (int i = 0; i < 3; ++i) {

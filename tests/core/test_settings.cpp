@@ -282,11 +282,12 @@ TEST_F(SettingsStore, TheStoresUnusableNumbersAreNamedInOneNotice)
     EXPECT_EQ(readSettingInt("pntrad", 5), 7);
 }
 
-// The stores' files are found without opening them. Where anything but a
-// regular file stands there (a FIFO, whose opening would wait for ever, a
-// device, a folder, a link to one), the program's settings are kept for
-// the run alone: they are read and written as always, and the thing at
-// the path is neither opened nor replaced.
+// The stores' files are found without opening them. Where a FIFO (whose
+// opening would wait for ever), a device or a link to one stands there,
+// the program's settings are kept for the run alone: they are read and
+// written as always, and the thing at the path is neither opened nor
+// replaced. A folder there reads as no settings (a write fails, and says
+// so) and stays.
 TEST_F(SettingsStore, AStoreWhoseFileIsNoRegularFileLastsTheRunAndLeavesItAlone)
 {
     const QString path = kro::platform::programSettingsPath();
@@ -301,10 +302,14 @@ TEST_F(SettingsStore, AStoreWhoseFileIsNoRegularFileLastsTheRunAndLeavesItAlone)
         if (!kro::test::makeStanding(standing, path, aside.path()))
             continue;  // a device, made by root alone
         const QString before = kro::test::standingAt(path);
-        EXPECT_NE(kro::platform::openProgramSettings()->fileName(), path);
         EXPECT_EQ(getTitle(), "Default Title");
-        EXPECT_TRUE(writeSetting("title", QStringLiteral("For this run")));
-        EXPECT_EQ(getTitle(), "For this run");
+        if (standing == kro::test::Standing::Folder) {
+            EXPECT_EQ(kro::platform::openProgramSettings()->fileName(), path);
+        } else {
+            EXPECT_NE(kro::platform::openProgramSettings()->fileName(), path);
+            EXPECT_TRUE(writeSetting("title", QStringLiteral("For this run")));
+            EXPECT_EQ(getTitle(), "For this run");
+        }
         EXPECT_EQ(kro::test::standingAt(path), before);
         kro::test::clearSettingsStore();
         QFile::remove(path);

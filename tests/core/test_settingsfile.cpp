@@ -186,9 +186,10 @@ TEST_F(SettingsFile, WhatIsNoRegularFileIsNamedAndLeftAsItIs)
         EXPECT_EQ(check.keptAs, QString());
         EXPECT_EQ(check.notice(path()),
                   QStringLiteral("Warning: The settings file\n%1\nis %2, not a file of settings. It is left as it is; "
-                                 "the program goes on with its default settings and keeps what is changed only until "
-                                 "it ends.")
-                      .arg(path(), check.standsThere));
+                                 "the program goes on with its default settings and %3.")
+                      .arg(path(), check.standsThere,
+                           standing == kro::test::Standing::Folder ? "cannot save them"
+                                                                   : "keeps what is changed only until it ends"));
         EXPECT_EQ(kro::test::standingAt(path()), before);
         EXPECT_EQ(names(), QStringList() << "aside" << "kro.conf");
         EXPECT_EQ(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), besideTarget);

@@ -147,6 +147,9 @@ TEST_F(OwnFilesAtStart, AWindowComesBackAtItsSizeWithItsDocksAsTheyWere)
     {
         auto w = make();
         QTest::qWait(300);
+        // (The browser alone at the side: the room of the small screen
+        // would take all of its columns.)
+        w->toolsetsDock()->hide();
         w->resize(w->width() + 140, w->height() + 90);
         QTest::qWait(300);
         size = w->size();
@@ -159,6 +162,7 @@ TEST_F(OwnFilesAtStart, AWindowComesBackAtItsSizeWithItsDocksAsTheyWere)
     auto again = make();
     QTest::qWait(300);
     EXPECT_EQ(again->size(), size);
+    EXPECT_TRUE(again->toolsetsDock()->isHidden());
     EXPECT_EQ(again->dirBrowserDock()->width(), browser);
     EXPECT_EQ(again->saveState(1), written.state);
     again.reset();

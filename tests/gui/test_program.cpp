@@ -943,11 +943,14 @@ TEST_F(Program, WhateverStandsAtItsOwnFilesAStartEndsSaysSoAndLeavesIt)
 
         const QString kind = QString::fromLatin1(kro::test::standingName(standing));
         const QString named = QString(kind).remove(QStringLiteral("a symbolic link to "));
-        const QString settingsSaid = QStringLiteral(
-            "Warning: The settings file\n%1\nis %2, not a file of settings. It is left as it is; the program goes on "
-            "with its default settings and keeps what is changed only until it ends.");
+        const QString settingsSaid =
+            QStringLiteral("Warning: The settings file\n%1\nis %2, not a file of settings. It is left as it is; the "
+                           "program goes on with its default settings and %3.")
+                .arg("%1", kind,
+                     standing == kro::test::Standing::Folder ? "cannot save them"
+                                                             : "keeps what is changed only until it ends");
         for (const QString& notice :
-             {settingsSaid.arg(settings, kind), settingsSaid.arg(regex, kind),
+             {settingsSaid.arg(settings), settingsSaid.arg(regex),
               QStringLiteral("Warning: The line colours file\n%1\nis %2, not a file of colours. It is left as it is; "
                              "the curves take the default colours.")
                   .arg(colours, kind),
