@@ -232,7 +232,7 @@ void CommandEdit::reportThrown()
                       "and try again.\nErrMsg: %1\n")
                        .arg(QString::fromUtf8(e.what())));
     } catch (const std::bad_alloc&) {
-        transcript(tr("Error: There is not enough memory to carry out the command."));
+        transcript(kro::notEnoughMemoryText());
     } catch (const std::exception& e) {
         transcript(tr("Error: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {

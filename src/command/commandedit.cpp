@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
+#include "core/ownfiles.h"
 #include "core/settings.h"
 #include "platform/prompter.h"
 
@@ -218,7 +219,7 @@ CommandEdit::~CommandEdit()
 {
     // Written as the console goes: the log is left to say why it failed.
     QString why;
-    if (m_kind != PlainConsole && !m_history.save(historyFilePath(), &why))
+    if (m_kind != PlainConsole && !historyFilePath().isEmpty() && !m_history.save(historyFilePath(), &why))
         std::fprintf(stderr, "kro: the command history could not be saved to %s (%s)\n",
                      qPrintable(historyFilePath()), qPrintable(why));
 }
@@ -237,7 +238,7 @@ void CommandEdit::setConsoleKind(int kind)
         m_log.setLabel(QString());
         break;
     }
-    if (kind != PlainConsole)
+    if (kind != PlainConsole && !historyFilePath().isEmpty())
         m_history.load(historyFilePath(), &m_historyLeftOut);
 }
 
@@ -249,7 +250,8 @@ QString CommandEdit::historyNotice() const
     return tr("Warning: The history file\n%1\nholds more than the history keeps (its last %2 commands, none longer "
               "than %3 characters):\nits first %4 were left out.")
         .arg(historyFilePath())
-        .arg(m_history.limit())
+        // (The list keeps one line more than the setting "history" says.)
+        .arg(m_history.limit() - 1)
         .arg(kMaxCommandLength)
         .arg(kro::counted(m_historyLeftOut, "byte", "bytes"));
 }
@@ -261,7 +263,7 @@ QString CommandEdit::historyFilePath() const
     name = name.trimmed().toLower();
     if (name.isEmpty())
         return QString();
-    return QDir(getAppPath()).filePath(name + QStringLiteral(".hist"));
+    return kro::appFilePath(name + QStringLiteral(".hist"));
 }
 
 void CommandEdit::addHistory(const QString& line) { m_history.add(line); }

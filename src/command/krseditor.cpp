@@ -1,5 +1,6 @@
 #include "command/krseditor.h"
 
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 #include "core/settings.h"
 #include "platform/embeddedimages.h"
@@ -397,7 +398,7 @@ void KRSEditor::buildMenus()
     };
 
     // The File menu is the recent-scripts menu: five items, the list, Exit.
-    m_recent = new RecentFilesMenu(this, 5, 1, QDir(getAppPath()).filePath(QStringLiteral("kroscript.ini")));
+    m_recent = new RecentFilesMenu(this, 5, 1, kro::appFilePath(QStringLiteral("kroscript.ini")));
     m_recent->setTitle(tr("&File"));
     QAction* open = make(tr("&Open"), "Ctrl+O", "load.png", nullptr, &KRSEditor::on_openFile);
     QAction* save = make(tr("&Save"), "Ctrl+S", "save.png", nullptr, &KRSEditor::on_saveFile);

@@ -1,8 +1,11 @@
 #include "core/appfolders.h"
 
+#include "core/filenames.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace kro::platform {
 
@@ -16,19 +19,44 @@ QString ensureFolder(const QString& path)
     QDir().mkpath(path);
     return path;
 }
+
+// The file the toolkit keeps a store of the user's in: its folder of
+// configuration files, the organisation, the store's name.
+QString storePath(const char* store)
+{
+    return joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                    QString::fromLatin1(kOrganisation) + QLatin1Char('/') + QString::fromLatin1(store) +
+                        QStringLiteral(".conf"));
+}
+
+// A store's file for this run alone, in a folder of the temporary folder
+// that goes when the program ends.
+QString scratchStorePath(const char* store)
+{
+    static const QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-XXXXXX")));
+    return folder.isValid() ? folder.filePath(QString::fromLatin1(store) + QStringLiteral(".conf")) : QString();
+}
+
+std::unique_ptr<QSettings> openStore(const char* store)
+{
+    // (Constructing a settings object reads its file: a FIFO would make it
+    // wait for a writer, a device may never end. A folder only makes the
+    // reading find nothing and the writes fail, which is said.)
+    struct stat st {};
+    if (statPath(storePath(store), st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return std::make_unique<QSettings>(scratchStorePath(store), QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QString::fromLatin1(kOrganisation), QString::fromLatin1(store));
+}
 } // namespace
 
-std::unique_ptr<QSettings> openProgramSettings()
-{
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QString::fromLatin1(kOrganisation), QString::fromLatin1(kProgramStore));
-}
+std::unique_ptr<QSettings> openProgramSettings() { return openStore(kProgramStore); }
 
-std::unique_ptr<QSettings> openRegexBuilderSettings()
-{
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QString::fromLatin1(kOrganisation), QString::fromLatin1(kRegexStore));
-}
+std::unique_ptr<QSettings> openRegexBuilderSettings() { return openStore(kRegexStore); }
+
+QString programSettingsPath() { return storePath(kProgramStore); }
+
+QString regexBuilderSettingsPath() { return storePath(kRegexStore); }
 
 QString commonAppDataFolder()
 {

@@ -12,10 +12,18 @@ class QSettings;
 
 namespace kro::platform {
 
-// The program's settings store: ~/.config/KROSoftware/kro.conf.
+// The program's settings store: ~/.config/KROSoftware/kro.conf. Where a
+// FIFO (whose opening would wait for ever), a device or a socket stands
+// there, or a link to one, the store is a file of this run alone, which
+// goes when the program ends: the thing at the path is neither opened nor
+// replaced. (A folder there reads as no settings, and no write replaces it.)
 std::unique_ptr<QSettings> openProgramSettings();
-// The regular-expression tool's store: ~/.config/KROSoftware/RegExBuilder.conf.
+// The regular-expression tool's store: ~/.config/KROSoftware/RegExBuilder.conf,
+// on the same terms.
 std::unique_ptr<QSettings> openRegexBuilderSettings();
+// The paths of the two stores' files, found without opening them.
+QString programSettingsPath();
+QString regexBuilderSettingsPath();
 
 // The common application folder ~/.local/share/KRO/ (always ends in '/'),
 // created when it does not exist yet. Default of the setting "apppath" and

@@ -119,6 +119,36 @@ QString notDataReason(const struct stat& st)
     return QString();
 }
 
+QString fileKindText(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("a regular file");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a symbolic link");
+}
+
+QString notRegularFileKind(const QString& path)
+{
+    struct stat own {};
+    if (path.isEmpty() || ::lstat(encodeFileName(path).constData(), &own) != 0 || S_ISREG(own.st_mode))
+        return QString();
+    if (!S_ISLNK(own.st_mode))
+        return fileKindText(own);
+    struct stat named {};
+    if (!statPath(path, named) || S_ISREG(named.st_mode))
+        return QString();
+    return QStringLiteral("a symbolic link to %1").arg(fileKindText(named));
+}
+
 int openForReading(const QString& path)
 {
     return ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

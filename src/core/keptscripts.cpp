@@ -388,7 +388,7 @@ QString keptScriptsRecordName() { return QString::fromStdString(recordName()); }
 QStringList keptScriptFolders()
 {
     QStringList folders;
-    for (const QString& folder : {getAppPath(), QDir::tempPath(), QDir::homePath()})
+    for (const QString& folder : {appFilePath(QString()), QDir::tempPath(), QDir::homePath()})
         if (!folder.isEmpty() && std::none_of(folders.begin(), folders.end(), [&](const QString& f) {
                 return QDir::cleanPath(f) == QDir::cleanPath(folder);
             }))

@@ -1,13 +1,16 @@
 #include "core/linecolors.h"
 
 #include "core/exceptions.h"
-#include "core/fileutils.h"
+#include "core/filenames.h"
 #include "core/savefile.h"
 #include "core/settings.h"
+#include "core/settingsfile.h"
 #include "core/stringutils.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -64,31 +67,45 @@ const std::vector<Rgb>& defaultLineColors()
 
 const std::vector<Rgb>& lineColors() { return list(); }
 
-void loadLineColorsFrom(const std::string& path)
+QString loadLineColorsFrom(const std::string& path)
 {
+    const QString name = QString::fromStdString(path);
     std::vector<Rgb> colors;
-    if (SCUtilities::pathExists(path)) {
-        std::ifstream in(path);
-        std::string line;
+    QString notice;
+    QFile file;
+    QString why;
+    // Only a regular file is read: a FIFO would make the start wait for a
+    // writer, a device may never end.
+    const QString kind = kro::notRegularFileKind(name);
+    if (!kind.isEmpty()) {
+        notice = QCoreApplication::translate("LineColors", "Warning: The line colours file\n%1\nis %2, not a file "
+                                                           "of colours. It is left as it is; the curves take the "
+                                                           "default colours.")
+                     .arg(name, kind);
+    } else if (kro::openRegularFile(file, name, &why) != kro::RegularFileOpen::Failed || kro::pathExists(name)) {
         quint32 color = 0;
-        while (std::getline(in, line)) {
-            if (parseColorLine(line, color))
+        while (file.isOpen() && !file.atEnd()) {
+            QByteArray line = file.readLine();
+            if (line.endsWith('\n'))
+                line.chop(1);
+            if (parseColorLine(line.toStdString(), color))
                 colors.emplace_back(color);
         }
-        // A file without a single colour (empty, unreadable, all lines bad)
-        // falls back to the defaults; the file is left as it is.
-        if (colors.empty())
-            colors = defaultLineColors();
     } else {
         colors = defaultLineColors();
         writeDefaults(path);
     }
+    // A file without a single colour (empty, unreadable, all lines bad)
+    // falls back to the defaults; the file is left as it is.
+    if (colors.empty())
+        colors = defaultLineColors();
     for (Rgb& c : colors)
         c = Rgb(c.value | Rgb::Palette);
     list().swap(colors);
+    return notice;
 }
 
-void loadLineColors() { loadLineColorsFrom(commonDataDirectory() + "linecolors.cfg"); }
+void loadLineColors() { kro::sayAtStart(loadLineColorsFrom(commonDataDirectory() + "linecolors.cfg")); }
 
 Rgb paletteColor(int curveIndex)
 {

@@ -5,6 +5,8 @@
 // entry carries the palette bit (0x40000000).
 #include "core/curvedata.h"
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -12,10 +14,14 @@
 const std::vector<Rgb>& lineColors();
 
 // Fills the list from commonDataDirectory() + "linecolors.cfg". Called by
-// the program's start-up before any plot exists.
+// the program's start-up before any plot exists; what it could not read
+// is said as the window starts.
 void loadLineColors();
-// The same from a given file (used by loadLineColors and by tests).
-void loadLineColorsFrom(const std::string& path);
+// The same from a given file (used by loadLineColors and by tests). Only a
+// regular file is read; anything else at the path (a FIFO, a device, a
+// folder) is left as it is, the defaults are taken and the notice that
+// comes back says so (empty when there is nothing to say).
+QString loadLineColorsFrom(const std::string& path);
 
 // The palette colour for a curve index: the entry at index modulo the list's
 // length (the eight defaults if the list was never loaded).

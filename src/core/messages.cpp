@@ -1,5 +1,7 @@
 #include "core/messages.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -25,6 +27,11 @@ QString messagePrefix(int type)
 }
 
 QString messagePrefix(ZEVOVE::TYPE type) { return messagePrefix(static_cast<int>(type)); }
+
+QString notEnoughMemoryText()
+{
+    return QCoreApplication::translate("CommandEdit", "Error: There is not enough memory to carry out the command.");
+}
 
 QString counted(long long n, const char* one, const char* many)
 {

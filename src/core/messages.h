@@ -22,6 +22,10 @@ namespace kro {
 QString messagePrefix(ZEVOVE::TYPE type);
 QString messagePrefix(int type);
 
+// What a command that ran out of memory says: "Error: There is not enough
+// memory to carry out the command."
+QString notEnoughMemoryText();
+
 // A number and the word that goes with it: "1 row", "2 rows", "0 rows".
 QString counted(long long n, const char* one, const char* many);
 

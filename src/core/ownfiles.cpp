@@ -1,6 +1,9 @@
 #include "core/ownfiles.h"
 
+#include "core/appfolders.h"
+#include "core/filenames.h"
 #include "core/savefile.h"
+#include "core/settings.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +38,14 @@ public:
             return;
         }
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            m_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (::fstat(m_fd, &st) != 0) {
+            m_errno = errno;
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            m_kind = fileKindText(st);
             ::close(m_fd);
             m_fd = -1;
             return;
@@ -52,12 +62,21 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int error() const { return m_errno; }
+    // What stands at the path when it is no regular file ("a FIFO").
+    QString kind() const { return m_kind; }
+    // Why it is not open, in words that follow "it ".
+    QString problem() const
+    {
+        return m_kind.isEmpty() ? QStringLiteral("cannot be read: %1").arg(systemReason(m_errno))
+                                : QStringLiteral("is %1, not a file").arg(m_kind);
+    }
     int fd() const { return m_fd; }
     qint64 size() const { return m_size; }
 
 private:
     int m_fd = -1;
     int m_errno = 0;
+    QString m_kind;
     qint64 m_size = 0;
 };
 
@@ -106,7 +125,7 @@ FileTail readLastLines(const QString& path, qsizetype keep, qsizetype longest, L
     const OpenFile file(path);
     if (!file.isOpen()) {
         if (file.error() != ENOENT)
-            tail.error = systemReason(file.error());
+            tail.error = file.kind().isEmpty() ? systemReason(file.error()) : QStringLiteral("it ") + file.problem();
         return tail;
     }
     const qint64 size = file.size();
@@ -161,8 +180,9 @@ StoredState readStoredState(const QString& path)
     const OpenFile file(path);
     if (!file.isOpen()) {
         stored.exists = file.error() != ENOENT;
+        stored.standsThere = file.kind();
         if (stored.exists)
-            stored.problem = QStringLiteral("it cannot be read: %1").arg(systemReason(file.error()));
+            stored.problem = QStringLiteral("it ") + file.problem();
         return stored;
     }
     stored.exists = true;
@@ -196,34 +216,108 @@ StoredState readStoredState(const QString& path)
         return stored;
     }
     stored.state = decoded.decoded;
+    // (The toolkit's window keeps a size within its bounds itself.)
+    bool widthRead = false, heightRead = false;
+    const int width = settings.value(QStringLiteral("width")).toString().toInt(&widthRead);
+    const int height = settings.value(QStringLiteral("height")).toString().toInt(&heightRead);
+    if (widthRead && heightRead && width > 0 && height > 0)
+        stored.windowSize = QSize(width, height);
     return stored;
 }
 
-bool writeStoredState(const QString& path, const QByteArray& state, QString* error)
+bool writeStoredState(const QString& path, const QByteArray& state, QString* error, QSize windowSize)
 {
-    return writeSettingsFile(path,
-                             {{QStringLiteral("state"), QString::fromLatin1(state.toBase64())},
-                              {QStringLiteral("length"), QString::number(state.size())},
-                              {QStringLiteral("sha256"), stateCheck(state)}},
-                             error);
+    QVariantMap values{{QStringLiteral("state"), QString::fromLatin1(state.toBase64())},
+                       {QStringLiteral("length"), QString::number(state.size())},
+                       {QStringLiteral("sha256"), stateCheck(state)}};
+    if (windowSize.isValid() && !windowSize.isEmpty()) {
+        values.insert(QStringLiteral("width"), QString::number(windowSize.width()));
+        values.insert(QStringLiteral("height"), QString::number(windowSize.height()));
+    }
+    return writeSettingsFile(path, values, error);
 }
 
-QString appFolderProblem(const QString& folder)
+RestoreMark::RestoreMark(const QString& path) : m_mark(encodeFileName(markPath(path)))
 {
+    // The mark comes into place locked (made under a name of its own, then
+    // linked): no other start ever sees it unlocked while this one lives.
+    QByteArray made = m_mark + ".XXXXXX";
+    const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        const bool placed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::link(made.constData(), m_mark.constData()) == 0;
+        ::unlink(made.constData());
+        if (placed) {
+            m_fd = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    // A mark stands already: one another start holds now, or one left
+    // by a start that ended while restoring the state.
+    const int found = ::open(m_mark.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (found < 0)
+        return;
+    struct stat st {};
+    if (::fstat(found, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(found, LOCK_EX | LOCK_NB) != 0) {
+        ::close(found);
+        return;
+    }
+    m_fd = found;
+    m_leftBehind = true;
+}
+
+RestoreMark::~RestoreMark()
+{
+    if (m_fd < 0)
+        return;
+    // Gone while still locked.
+    ::unlink(m_mark.constData());
+    ::close(m_fd);
+}
+
+namespace {
+
+// Why the folder cannot hold the program's files; *readable: whether its
+// files can still be read (a folder that cannot be written).
+QString folderProblem(const QString& folder, bool* readable)
+{
+    *readable = false;
     // A relative folder is looked for in whatever folder is the working
     // one when a file is read or written, which changes as the program runs.
     if (folder.isEmpty())
         return QStringLiteral("it is empty");
     if (QDir::isRelativePath(folder))
         return QStringLiteral("it is not a full path");
-    const QFileInfo info(folder);
-    if (!info.exists())
-        return QStringLiteral("it does not exist");
-    if (!info.isDir())
-        return QStringLiteral("it is not a folder");
+    // (A file named with a "/" after it is no file to the system.)
+    QString bare = folder;
+    while (bare.size() > 1 && bare.endsWith(QLatin1Char('/')))
+        bare.chop(1);
+    struct stat st {};
+    if (!statPath(bare, st))
+        return errno == ENOENT || errno == ENOTDIR ? QStringLiteral("it does not exist")
+                                                   : QStringLiteral("it cannot be used: %1").arg(systemReason(errno));
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("it is %1, not a folder").arg(fileKindText(st));
+    *readable = true;
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("it cannot be written: %1").arg(systemReason(errno));
     return QString();
+}
+
+} // namespace
+
+QString appFolderProblem(const QString& folder)
+{
+    bool readable = false;
+    return folderProblem(folder, &readable);
+}
+
+QString appFilePath(const QString& name)
+{
+    const QString folder = getAppPath();
+    bool readable = false;
+    folderProblem(folder, &readable);
+    return readable ? kro::platform::joinPath(folder, name) : QString();
 }
 
 QString keepFileAside(const QString& path, QString* error, const QString& namedAs)

@@ -6,6 +6,7 @@
 // is kept aside under another name rather than overwritten.
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 namespace kro {
@@ -35,19 +36,56 @@ struct StoredState {
     bool exists = false;  // there is a file at the path
     QByteArray state;     // the state, when it can be used
     QString problem;      // else why not ("it is empty"); empty when usable or missing
+    QString standsThere;  // what is there when it is no regular file ("a FIFO"): left alone
+    QSize windowSize;     // the size of the window the state was saved from; invalid when none was written
 };
 // The most a file of a stored state holds: the state of a window with a
 // few docks and toolbars is a few kilobytes.
 inline constexpr qint64 kMaxStoredStateFile = qint64(1) << 20;
 StoredState readStoredState(const QString& path);
-// Writes state with its check (see writeSettingsFile: a failed write keeps
-// the old file and *error says why).
-bool writeStoredState(const QString& path, const QByteArray& state, QString* error = nullptr);
+// Writes state with its check, and the size of its window when valid (see
+// writeSettingsFile: a failed write keeps the old file and *error says why).
+bool writeStoredState(const QString& path, const QByteArray& state, QString* error = nullptr,
+                      QSize windowSize = QSize());
+
+// A state that matches its check may still crash the toolkit's parser
+// (one a newer or older version of the toolkit wrote), and so every start
+// that hands it over. While a state is handed over a mark stands beside
+// its file ("<path>.restoring"), locked by the process: a start that finds
+// the mark unlocked knows that the start that set it did not get past the
+// restore, and does not hand the state over again.
+class RestoreMark {
+public:
+    // Sets the mark for the state kept at path, unless a start that ended
+    // while restoring it left one: then leftBehind() is true. A mark that
+    // another start holds now is left to it. Where no mark can be made (a
+    // folder that cannot be written) the state is handed over unguarded.
+    explicit RestoreMark(const QString& path);
+    // Removes the mark (also one left behind).
+    ~RestoreMark();
+    RestoreMark(const RestoreMark&) = delete;
+    RestoreMark& operator=(const RestoreMark&) = delete;
+
+    bool leftBehind() const { return m_leftBehind; }
+    static QString markPath(const QString& path) { return path + QStringLiteral(".restoring"); }
+
+private:
+    QByteArray m_mark;
+    int m_fd = -1;
+    bool m_leftBehind = false;
+};
 
 // Why the application folder (the setting "apppath") cannot hold the
-// program's files: "it is not a full path", "it does not exist", "it is not
-// a folder", "it cannot be written: <reason>"; empty when it can.
+// program's files: "it is not a full path", "it does not exist", "it is a
+// regular file, not a folder", "it cannot be written: <reason>"; empty
+// when it can.
 QString appFolderProblem(const QString& folder);
+// The path of the program's file name in the application folder, joined
+// as a path; empty when the folder is none (not a full path, missing, not
+// a folder): then none of the program's files is read or written, neither
+// in the working folder nor beside a file. A folder that cannot be written
+// still gives the path (its files are read; a write says why it failed).
+QString appFilePath(const QString& name);
 
 // Keeps a file of the program's own that could not be used: renames it to
 // "<name>.unused-<yyyyMMdd-hhmmss>" beside it ("-2", "-3" ... added when

@@ -1,5 +1,6 @@
 #include "core/settingsfile.h"
 
+#include "core/filenames.h"
 #include "core/ownfiles.h"
 #include "core/savefile.h"
 
@@ -48,11 +49,12 @@ bool isUtf8(QByteArrayView bytes)
 // does (a backslash takes the next byte with it, a line break too; quotes
 // hold line breaks and ";"; an unquoted ";" starts a comment), and finds
 // what that reader cannot take or takes wrongly. Entries longer than
-// longest and what follows the first largest bytes are left out; kept holds
+// longest and what follows the first largest bytes or most entries (and
+// comments) are left out; kept holds
 // the rest, an entry a line.
 class EntryScanner {
 public:
-    EntryScanner(qint64 longest, qint64 largest) : m_longest(longest), m_largest(largest) {}
+    EntryScanner(qint64 longest, qint64 largest, qint64 most) : m_longest(longest), m_largest(largest), m_most(most) {}
 
     // False once the scan is over: a fault, or the bound of the file met.
     bool feed(QByteArrayView bytes)
@@ -111,7 +113,7 @@ private:
             m_afterReturn = c == '\r';
         }
         if (c == '\0') {
-            fault = m_offset < 2 ? tr("it is UTF-16 text, not UTF-8") : tr("line %1 holds a NUL byte").arg(line);
+            fault = tr("line %1 holds a NUL byte").arg(line);
             m_over = true;
             return;
         }
@@ -212,13 +214,14 @@ private:
 
     void keep()
     {
-        if (kept.size() + m_entry.size() + 1 > m_largest) {
+        if (kept.size() + m_entry.size() + 1 > m_largest || m_keptLines == m_most) {
             tailFromLine = m_entryLine;
             m_over = true;
             return;
         }
         kept += m_entry;
         kept += '\n';
+        ++m_keptLines;
     }
 
     void endComment()
@@ -255,6 +258,8 @@ private:
 
     const qint64 m_longest;
     const qint64 m_largest;
+    const qint64 m_most;
+    qint64 m_keptLines = 0;
     At m_at = At::Start;
     bool m_over = false;
     qint64 m_offset = 0;
@@ -271,10 +276,28 @@ private:
 
 constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
-// A fault seen in the first bytes of a file: UTF-16 with its mark.
+// Whether the first bytes of a file are UTF-16 text without its mark: in
+// most of their pairs of bytes one byte, always the same one, is NUL and
+// the other is not (as in text of the first 256 characters).
+bool looksLikeUtf16(QByteArrayView start)
+{
+    const qsizetype pairs = std::min<qsizetype>(start.size(), 64) / 2;
+    if (pairs < 2)
+        return false;
+    int nulFirst = 0, nulSecond = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const char a = start[2 * i], b = start[2 * i + 1];
+        nulFirst += a == '\0' && b != '\0';
+        nulSecond += a != '\0' && b == '\0';
+    }
+    return 4 * std::max(nulFirst, nulSecond) >= 3 * pairs;
+}
+
+// A fault seen in the first bytes of a file: UTF-16 text.
 QString faultOfStart(QByteArrayView start)
 {
-    if (start.startsWith(QByteArrayView("\xFF\xFE")) || start.startsWith(QByteArrayView("\xFE\xFF")))
+    if (start.startsWith(QByteArrayView("\xFF\xFE")) || start.startsWith(QByteArrayView("\xFE\xFF")) ||
+        looksLikeUtf16(start))
         return tr("it is UTF-16 text, not UTF-8");
     return QString();
 }
@@ -313,7 +336,7 @@ QString settingsTextFault(QByteArrayView text)
         return fault;
     if (text.startsWith(kUtf8Mark))
         text = text.sliced(kUtf8Mark.size());
-    EntryScanner scanner(text.size() + 1, text.size() + 1);
+    EntryScanner scanner(text.size() + 1, text.size() + 1, text.size() + 1);
     scanner.feed(text);
     scanner.finish();
     return scanner.fault;
@@ -321,6 +344,12 @@ QString settingsTextFault(QByteArrayView text)
 
 QString SettingsFileCheck::notice(const QString& path) const
 {
+    if (!standsThere.isEmpty())
+        return tr("Warning: The settings file\n%1\nis %2, not a file of settings. It is left as it is; the program "
+                  "goes on with its default settings and %3.")
+            .arg(path, standsThere,
+                 standsThere.endsWith(QLatin1String("a folder")) ? tr("cannot save them")
+                                                                  : tr("keeps what is changed only until it ends"));
     if (!fault.isEmpty()) {
         if (error.isEmpty())
             return tr("Warning: The settings file\n%1\ncould not be read: %2.\nIt was kept as\n%3\nand the program "
@@ -353,31 +382,34 @@ QString SettingsFileCheck::notice(const QString& path) const
     return QString();
 }
 
-SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qint64 largestFile)
+SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qint64 largestFile, qint64 mostEntries)
 {
     SettingsFileCheck check;
+    // A FIFO, a device or a folder at the path (or a link to one) is
+    // nothing the program wrote: it is neither opened, which could wait for
+    // ever, nor moved, nor written (the store is then one of this run alone).
+    check.standsThere = notRegularFileKind(path);
+    if (!check.standsThere.isEmpty())
+        return check;
     const QString target = fileBehindLink(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(target).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return check;
     // Saves of this program and of other starts take the same lock.
     QLockFile lock(target + QStringLiteral(".lock"));
     lock.tryLock(2000);
 
-    // What is kept aside is the name the program owns: a link, not the
-    // file it names.
-    if (!S_ISREG(st.st_mode)) {
-        check.fault = S_ISDIR(st.st_mode) ? tr("it is a folder") : tr("it is not a file");
+    QFile file;
+    QString why;
+    const RegularFileOpen opened = openRegularFile(file, target, &why);
+    if (opened == RegularFileOpen::NotRegular)
+        return check;
+    if (opened == RegularFileOpen::Failed) {
+        check.fault = why;
         moveAside(path, check);
         return check;
     }
-    QFile file(target);
-    if (!file.open(QIODevice::ReadOnly)) {
-        check.fault = file.errorString();
-        moveAside(path, check);
-        return check;
-    }
-    EntryScanner scanner(longestLine, largestFile);
+    EntryScanner scanner(longestLine, largestFile, mostEntries);
     constexpr qint64 kChunk = 1 << 20;
     QByteArray chunk = file.read(kChunk);
     check.fault = faultOfStart(chunk);
@@ -405,6 +437,8 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
             check.fault = toolkitFault(scanner.kept);
     }
     file.close();
+    // What is kept aside is the name the program owns: a link keeps naming
+    // the file it names, which stays as it is.
     if (!check.fault.isEmpty()) {
         moveAside(path, check);
         return check;
@@ -416,7 +450,6 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
         // file keeps every other entry.
         if (!moveAside(path, check))
             return check;
-        QString why;
         if (!writeFileReplacing(path, scanner.kept, &why)) {
             ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(path).constData());
             check.keptAs.clear();
@@ -430,18 +463,23 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
         // The same file without its mark, which the toolkit's reader takes
         // for part of the first line.
         QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
+        if (openRegularFile(file, target, &why) == RegularFileOpen::Opened) {
             bytes = file.readAll();
-        QString why = file.errorString();
+            why = file.errorString();
+        }
         if (!bytes.startsWith(kUtf8Mark) || !writeFileReplacing(target, bytes.sliced(kUtf8Mark.size()), &why))
             check.error = why;
     }
     return check;
 }
 
-void checkSettingsFileAtStart(const QString& path, qint64 longestLine)
+void checkSettingsFileAtStart(const QString& path, qint64 longestLine, qint64 largestFile)
 {
-    const QString notice = checkSettingsFile(path, longestLine).notice(path);
+    sayAtStart(checkSettingsFile(path, longestLine, largestFile).notice(path));
+}
+
+void sayAtStart(const QString& notice)
+{
     if (notice.isEmpty())
         return;
     pendingNotices() << notice;

@@ -17,9 +17,12 @@ namespace kro {
 // The longest line the program writes in its settings: a text of a line
 // edit (32767 characters) at up to six bytes a character, and its key.
 inline constexpr qint64 kLongestSettingsLine = 256 * 1024;
-// The largest settings file read: far more than all the program's keys
-// at their longest.
-inline constexpr qint64 kLargestSettingsFile = 16 * 1024 * 1024;
+// The largest settings file kept, and the most entries (and comments): the
+// program writes some hundred keys, a few kilobytes, and even with its few
+// texts at their longest less than this. What lies past them is none of
+// its own, and every start would read it again.
+inline constexpr qint64 kLargestSettingsFile = 1024 * 1024;
+inline constexpr qint64 kMostSettingsEntries = 1000;
 
 // What is wrong with a settings file's text for the toolkit's reader, in
 // words that follow "could not be read: " ("line 3 has no \"=\" (junk)");
@@ -27,6 +30,7 @@ inline constexpr qint64 kLargestSettingsFile = 16 * 1024 * 1024;
 QString settingsTextFault(QByteArrayView text);
 
 struct SettingsFileCheck {
+    QString standsThere;   // not a regular file but this ("a FIFO"): left alone
     QString fault;         // why the file could not be used; it was kept aside
     QStringList leftOut;   // the keys whose values were left out
     int tailFromLine = 0;  // the lines from this one on were left out (0: none)
@@ -39,14 +43,22 @@ struct SettingsFileCheck {
 
 // Looks at the settings file at path (a link: the file it names) and mends
 // it as described above, lines longer than longestLine and what follows
-// the first largestFile bytes being left out. Another start doing the same
-// at the same time waits for this one (the lock of the settings writer).
+// the first largestFile bytes or mostEntries entries being left out; what
+// is kept aside is the name path (a link, not the file it names). Anything
+// but a regular file at path is only named (standsThere). Another start
+// doing the same at the same time waits for this one (the lock of the
+// settings writer).
 SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine = kLongestSettingsLine,
-                                    qint64 largestFile = kLargestSettingsFile);
+                                    qint64 largestFile = kLargestSettingsFile,
+                                    qint64 mostEntries = kMostSettingsEntries);
 
 // Checks the file and keeps its notice for the main window, which says it
 // at start (takeSettingsFileNotices); the notice also goes to the log.
-void checkSettingsFileAtStart(const QString& path, qint64 longestLine = kLongestSettingsLine);
+void checkSettingsFileAtStart(const QString& path, qint64 longestLine = kLongestSettingsLine,
+                              qint64 largestFile = kLargestSettingsFile);
+// Keeps a notice of another of the program's own files read before the
+// window stands (the line colours) to be said with those of the settings.
+void sayAtStart(const QString& notice);
 QStringList takeSettingsFileNotices();
 
 } // namespace kro

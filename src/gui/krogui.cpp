@@ -643,8 +643,10 @@ void KROGui::sayOwnFilesProblems()
     const QString problem = kro::appFolderProblem(appFolder);
     if (!problem.isEmpty())
         say(tr("Warning: The application folder (the setting \"apppath\")\n%1\ncannot be used: %2.\nThe command "
-               "history, the window layout and the other files kept there may be neither read nor saved.")
-                .arg(appFolder, problem));
+               "history, the window layout and the other files kept there %3.")
+                .arg(appFolder, problem,
+                     kro::appFilePath(QString()).isEmpty() ? tr("are neither read nor saved, there or anywhere else")
+                                                           : tr("may be read but not saved")));
     for (const CommandEdit* console : {m_console, m_debugConsole})
         if (const QString notice = console->historyNotice(); !notice.isEmpty())
             say(notice);

@@ -175,8 +175,11 @@ public:
     // Writes the window and dock arrangement to the layout file; false (and
     // *error) when it could not, the file then as it was.
     bool writeLayout(QString* error = nullptr) const;
-    // Keeps the dock arrangement of the moment for writeLayout.
+    // Keeps the dock arrangement of the moment, and the window's size, for
+    // writeLayout.
     void recordLayout();
+    // The window's size out of full screen and not maximized.
+    QSize normalSize() const;
     // The browser hid itself: its dock goes too, remembering its width.
     void closeBrowserDock();
     // The browser's dock shows again: at the width it had when it went.
@@ -424,6 +427,7 @@ private:
     ProgressBar* m_progressBar = nullptr;
     QDockWidget* m_toolsetsDock = nullptr;
     QByteArray m_layoutAtClose;  // the arrangement when the window closed
+    QSize m_sizeAtClose;         // and the window's size then
     // A layout file that could not be used nor kept aside is left alone.
     bool m_keepLayoutFile = false;
     bool m_endingFromOutside = false;

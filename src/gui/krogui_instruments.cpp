@@ -2,6 +2,7 @@
 // commands "link" and "loaddevices", and the web-fetch window.
 #include "gui/krogui.h"
 
+#include "core/ownfiles.h"
 #include "core/settings.h"
 #include "miscio/deviceiotab.h"
 #include "miscio/miscio.h"
@@ -106,7 +107,7 @@ void KROGui::on_loaddevices(const QString& path)
 {
     QString file = path;
     if (!QFileInfo(file).isFile() && QFileInfo(file).path() == QLatin1String("."))
-        file = getAppPath() + QFileInfo(path).fileName();
+        file = kro::appFilePath(QFileInfo(path).fileName());
     if (!QFileInfo(file).isFile()) {
         verbose(ZEVOVE::ERROR, tr("Device config file \"%1\" is not accessible.").arg(path));
         return;

@@ -28,27 +28,50 @@ namespace {
 constexpr int kLayoutVersion = 1;
 } // namespace
 
-QString KROGui::dockFilePath() { return getAppPath() + QStringLiteral("docksettings.ini"); }
+QString KROGui::dockFilePath() { return kro::appFilePath(QStringLiteral("docksettings.ini")); }
 
 void KROGui::restoreLayout(int width, int height)
 {
+    // The toolkit's parser of a saved arrangement is given only the bytes
+    // this program wrote (their check matches), and never again after a
+    // start that did not get past it; any other file is kept aside, said
+    // once, and the window starts with its default layout.
+    bool restored = false;
+    const QString path = dockFilePath();
+    kro::StoredState saved = path.isEmpty() ? kro::StoredState() : kro::readStoredState(path);
+
     show();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Without a size asked for, the window has the size its docks were
+    // arranged in when they were saved: they come back as they were.
+    if ((width < 1 || height < 1) && saved.problem.isEmpty() && saved.windowSize.isValid()) {
+        width = saved.windowSize.width();
+        height = saved.windowSize.height();
+    }
     setGeometry(initialWindowGeometry(pos(), available, width, height));
 
-    // The toolkit's parser of a saved arrangement is given only the bytes
-    // this program wrote (their check matches); any other file is kept
-    // aside, said once, and the window starts with its default layout.
-    bool restored = false;
-    const QString path = dockFilePath();
-    kro::StoredState saved = kro::readStoredState(path);
     if (saved.exists && saved.problem.isEmpty()) {
-        restored = restoreState(saved.state, kLayoutVersion);
-        if (!restored)
-            saved.problem = tr("it was saved for another version of the layout");
+        const kro::RestoreMark mark(path);
+        if (mark.leftBehind()) {
+            saved.problem = tr("the last start that restored it ended while doing so");
+        } else {
+            restored = restoreState(saved.state, kLayoutVersion);
+            // (The docks are laid out as the state says before the mark goes.)
+            if (layout())
+                layout()->activate();
+            if (!restored)
+                saved.problem = tr("it was saved for another version of the layout");
+        }
     }
-    if (!saved.problem.isEmpty()) {
+    // No folder for it, or no file of the program's own there: the layout
+    // is not written at the end either.
+    m_keepLayoutFile = path.isEmpty() || !saved.standsThere.isEmpty();
+    if (!saved.standsThere.isEmpty()) {
+        say(tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default layout and leaves "
+               "the file as it is.")
+                .arg(path, saved.problem));
+    } else if (!saved.problem.isEmpty()) {
         QString why;
         const QString aside = kro::keepFileAside(path, &why);
         // A file that could not be moved is not overwritten at the end either.
@@ -180,12 +203,23 @@ void KROGui::rememberSideDockWidths()
             m_sideDockWidths[dock] = dock->width();
 }
 
-void KROGui::recordLayout() { m_layoutAtClose = saveState(kLayoutVersion); }
+void KROGui::recordLayout()
+{
+    m_layoutAtClose = saveState(kLayoutVersion);
+    m_sizeAtClose = normalSize();
+}
+
+QSize KROGui::normalSize() const
+{
+    // (Full screen, from F1, or maximized: the size it comes back to.)
+    return isFullScreen() || isMaximized() ? normalGeometry().size() : size();
+}
 
 bool KROGui::writeLayout(QString* error) const
 {
     const QByteArray state = m_layoutAtClose.isEmpty() ? saveState(kLayoutVersion) : m_layoutAtClose;
-    return kro::writeStoredState(dockFilePath(), state, error);
+    return kro::writeStoredState(dockFilePath(), state, error,
+                                 m_layoutAtClose.isEmpty() ? normalSize() : m_sizeAtClose);
 }
 
 void KROGui::rememberDockVisibility()

@@ -82,8 +82,10 @@ void KROGui::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     m_settledWidth = event->size().width();
     // A window grown again gives its docks back the widths a smaller one
-    // squeezed out of them; once the resizing has settled.
-    if (!m_dockFitPending && event->size().width() > event->oldSize().width()) {
+    // squeezed out of them; once the resizing has settled. Not while the
+    // window is first laid out: the widths are then those of the layout
+    // restored (or of the first start), not the widest the docks could use.
+    if (m_trackDockWidths && !m_dockFitPending && event->size().width() > event->oldSize().width()) {
         m_dockFitPending = true;
         QTimer::singleShot(0, this, [this] {
             m_dockFitPending = false;

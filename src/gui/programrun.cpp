@@ -2,6 +2,7 @@
 
 #include "core/keptscripts.h"
 #include "core/messages.h"
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
@@ -36,10 +37,11 @@ namespace {
 // feeding. Temporary files of another window still running stay.
 void removeTemporariesOfKilledRuns()
 {
-    removeAbandonedTemporaries(QFileInfo(kro::platform::openProgramSettings()->fileName()).absolutePath(),
+    removeAbandonedTemporaries(QFileInfo(kro::platform::programSettingsPath()).absolutePath(),
                                {QStringLiteral("*.conf")});
-    removeAbandonedTemporaries(getAppPath(), {QStringLiteral("*.ini"), QStringLiteral("*.hist"),
-                                              QStringLiteral("*.cfg"), QStringLiteral("*.json")});
+    if (const QString app = appFilePath(QString()); !app.isEmpty())
+        removeAbandonedTemporaries(app, {QStringLiteral("*.ini"), QStringLiteral("*.hist"), QStringLiteral("*.cfg"),
+                                         QStringLiteral("*.json")});
     WebFetchWidget::removeAbandonedSpools();
 }
 
@@ -64,11 +66,13 @@ int runProgram(QApplication& app, const QStringList& arguments)
     removeTemporariesOfKilledRuns();
     // The settings files are looked at before anything reads or writes
     // them; the window says what was found.
-    checkSettingsFileAtStart(kro::platform::openProgramSettings()->fileName());
+    // (Found without opening them: what stands there may be a FIFO.)
+    checkSettingsFileAtStart(kro::platform::programSettingsPath());
     // The regular-expression tool's list of searches holds up to its
     // number of texts on one line.
-    checkSettingsFileAtStart(kro::platform::openRegexBuilderSettings()->fileName(),
-                             RegexBuilder::kMaxHistory * kLongestSettingsLine);
+    checkSettingsFileAtStart(kro::platform::regexBuilderSettingsPath(),
+                             RegexBuilder::kMaxHistory * kLongestSettingsLine,
+                             RegexBuilder::kMaxHistory * kLongestSettingsLine + kLargestSettingsFile);
     const QString version = kro::versionString();
     // Each write rewrites the settings file: only a new value is written.
     for (const auto& [key, value] : {std::pair{QStringLiteral("version"), version},

@@ -1,5 +1,6 @@
 #include "miscio/miscio.h"
 
+#include "core/appfolders.h"
 #include "core/settings.h"
 #include "miscio/deviceconfigfiler.h"
 #include "miscio/deviceiotab.h"
@@ -299,9 +300,10 @@ void DeviceIOSetupGUI::on_save()
 
 void DeviceIOSetupGUI::on_load()
 {
-    const QString name = kro::prompter().getOpenFileName(this, tr("Choose a file to open"),
-                                                         getAppPath() + QStringLiteral("devices.json"),
-                                                         tr("Device Config (*.json)"));
+    const QString name =
+        kro::prompter().getOpenFileName(this, tr("Choose a file to open"),
+                                        kro::platform::joinPath(getAppPath(), QStringLiteral("devices.json")),
+                                        tr("Device Config (*.json)"));
     if (name.isEmpty())
         return;
     loadDeviceConfiguration(name);

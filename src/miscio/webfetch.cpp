@@ -243,7 +243,10 @@ bool WebFetchWidget::linked() const { return m_link->isChecked(); }
 QStringList WebFetchWidget::removeAbandonedSpools()
 {
     static const QRegularExpression spool(QStringLiteral("\\Awebfetch-[A-Za-z0-9]{6}\\.spool\\z"));
-    return kro::removeAbandonedFiles(getAppPath(), [](const QString& name) { return spool.match(name).hasMatch(); });
+    const QString folder = kro::appFilePath(QString());
+    if (folder.isEmpty())
+        return {};
+    return kro::removeAbandonedFiles(folder, [](const QString& name) { return spool.match(name).hasMatch(); });
 }
 
 QStringList WebFetchWidget::spoolFiles() const
@@ -257,7 +260,7 @@ QStringList WebFetchWidget::spoolFiles() const
     return files;
 }
 
-QString WebFetchWidget::historyPath() { return getAppPath() + tr("webhistory.ini"); }
+QString WebFetchWidget::historyPath() { return kro::appFilePath(tr("webhistory.ini")); }
 
 void WebFetchWidget::loadHistory()
 {
@@ -266,6 +269,8 @@ void WebFetchWidget::loadHistory()
     // field takes. A file with anything else is kept aside, and the list
     // gets the addresses found in it.
     const QString path = historyPath();
+    if (path.isEmpty())
+        return;
     const int longest = m_address->combo()->lineEdit()->maxLength();
     const kro::FileTail tail =
         kro::readLastLines(path, kMaxHistoryAddresses, qsizetype(longest) * 3, kro::LineBreaks::LineFeed);
@@ -314,7 +319,8 @@ void WebFetchWidget::loadHistory()
 
 bool WebFetchWidget::saveHistory(QString* error) const
 {
-    QDir().mkpath(getAppPath());
+    if (historyPath().isEmpty())
+        return true;
     QByteArray text;
     for (int i = 0; i < m_address->combo()->count(); ++i)
         text += m_address->combo()->itemText(i).toUtf8() + '\n';
@@ -638,9 +644,9 @@ void WebFetchWidget::takeBody(const char* data, qsizetype size)
         if (!m_spool && total > MAX_KEPT) {
             // Too large to keep: the body goes to a spool file, starting
             // with what was kept so far.
-            QDir().mkpath(getAppPath());
-            auto spool = std::make_unique<QTemporaryFile>(QDir(getAppPath()).filePath(QStringLiteral("webfetch-XXXXXX.spool")));
-            if (!spool->open()) {
+            const QString name = kro::appFilePath(QStringLiteral("webfetch-XXXXXX.spool"));
+            auto spool = std::make_unique<QTemporaryFile>(name);
+            if (name.isEmpty() || !spool->open()) {
                 m_tooLarge = true;
                 return;
             }

@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 
+#include "core/filenames.h"
 #include "core/savefile.h"
 
 #include <QAction>
@@ -26,8 +27,9 @@ QString shortName(const QString& path)
 RecentFilesMenu::RecentFilesMenu(QWidget* parent, int leading, int trailing, const QString& listFile)
     : QMenu(parent), m_leading(leading), m_trailing(trailing), m_listFile(listFile)
 {
-    QFile file(listFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // (A FIFO at the name would make its opening wait.)
+    QFile file;
+    if (listFile.isEmpty() || kro::openRegularFile(file, listFile) != kro::RegularFileOpen::Opened)
         return;
     static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n]"));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(lineEnd, Qt::SkipEmptyParts);
@@ -140,6 +142,9 @@ void RecentFilesMenu::fileOpenReqest(int id)
 
 bool RecentFilesMenu::writeListFile(QString* error) const
 {
+    // Without a folder to keep it in the list lasts as long as the menu.
+    if (m_listFile.isEmpty())
+        return true;
     QByteArray text = QByteArray::number(m_maximum) + "\r\n";
     for (const Entry& e : m_entries)
         text += e.path.toUtf8() + "\r\n";

@@ -23,6 +23,7 @@
 
 #include "core/htmlparser.h"
 #include "core/markupbounds.h"
+#include "core/ownfiles.h"
 #include "core/textresources.h"
 #include "core/richtext.h"
 #include "core/savefile.h"
@@ -240,7 +241,7 @@ void LabelDesigner::buildMenus()
 
     // File: the recent-templates menu with two entries before the list and
     // two after it.
-    m_recentTemplates = new RecentFilesMenu(this, 2, 2, QDir(getAppPath()).filePath(QStringLiteral("customlabels.ini")));
+    m_recentTemplates = new RecentFilesMenu(this, 2, 2, kro::appFilePath(QStringLiteral("customlabels.ini")));
     m_recentTemplates->setTitle(tr("&File"));
     QAction* open = make(tr("Open template..."), nullptr, "fileopen.xpm", nullptr);
     QAction* save = make(tr("Save as template..."), nullptr, "filesave.xpm", nullptr);

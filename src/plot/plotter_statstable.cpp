@@ -1,12 +1,14 @@
 // Plotter: the statistics table of the plot's curves in the command window.
 #include <cmath>
 #include <exception>
+#include <new>
 #include <tuple>
 
 #include "analysis/polymodel.h"
 #include "analysis/statstable.h"
 #include "analysis/timeunits.h"
 #include "core/curvestats.h"
+#include "core/messages.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -18,6 +20,9 @@ double orNaN(F f)
 {
     try {
         return f();
+    } catch (const std::bad_alloc&) {
+        // Not a statistic without values: the table cannot be made.
+        throw;
     } catch (const std::exception&) {
         return std::nan("");
     }
@@ -60,6 +65,8 @@ void Plotter::showStatistics()
         for (const auto& [id, c] : m_curves)
             rows.push_back(rowOf(id, QString::number(id + 1)));
         Q_EMIT transcript(statstable::formatTable(rows, statstable::rateUnits(xl, yl, sx, sy)));
+    } catch (const std::bad_alloc&) {
+        Q_EMIT transcript(kro::notEnoughMemoryText());
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
     }

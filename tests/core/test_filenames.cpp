@@ -116,3 +116,26 @@ TEST(FileNames, DevicesAndSocketsAreNoFilesOfData)
     if (!root)
         GTEST_SKIP() << "device nodes are made only as root";
 }
+
+// What stands at a path where the program looks for a file of its own: a
+// regular file, a link to one, nothing and a link to nothing are no
+// obstacle; anything else is named for what it is, through a link too.
+TEST(FileNames, WhatStandsAtAPathOtherThanARegularFileIsNamed)
+{
+    QTemporaryDir dir;
+    const QString aside = dir.filePath("aside");
+    const QString file = kro::test::writeFile(dir.filePath("plain"), "x");
+    ASSERT_EQ(::symlink("plain", QFile::encodeName(dir.filePath("to-plain")).constData()), 0);
+    ASSERT_EQ(::symlink("gone", QFile::encodeName(dir.filePath("to-nothing")).constData()), 0);
+    for (const QString& name : {file, dir.filePath("to-plain"), dir.filePath("missing"), dir.filePath("to-nothing")})
+        EXPECT_EQ(kro::notRegularFileKind(name), QString()) << name.toStdString();
+    for (const kro::test::Standing standing : kro::test::kAllStandings) {
+        const QString path = dir.filePath(QStringLiteral("s%1").arg(int(standing)));
+        if (!kro::test::makeStanding(standing, path, aside))
+            continue;  // a device, made by root alone
+        EXPECT_EQ(kro::notRegularFileKind(path), QString::fromLatin1(kro::test::standingName(standing)));
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(aside).constData(), QFile::encodeName(dir.filePath("to-folder")).constData()),
+              0);
+    EXPECT_EQ(kro::notRegularFileKind(dir.filePath("to-folder")), "a symbolic link to a folder");
+}

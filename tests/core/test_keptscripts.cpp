@@ -385,7 +385,8 @@ TEST_F(KeptScripts, TheHomeFolderTakesATextTheOtherFoldersCannot)
     else
         qunsetenv("TMPDIR");
     kro::test::clearSettingsStore();
-    EXPECT_EQ(folders.size(), 3) << folders.join(' ').toStdString();
+    // (An application folder that cannot be used is not tried.)
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("/proc"), QDir::homePath()}));
     ASSERT_FALSE(kept.path.isEmpty()) << kept.error.toStdString();
     EXPECT_EQ(QFileInfo(kept.path).absolutePath(), QDir::homePath());
     EXPECT_EQ(readFile(kept.path), "title home\n");

@@ -2,6 +2,7 @@
 #include "core/linecolors.h"
 
 #include "core/settings.h"
+#include "support/files.h"
 #include "support/filesizelimit.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(LineColors, MissingFileGivesTheDefaultsAndWritesThem)
 {
-    loadLineColorsFrom(file());
+    EXPECT_EQ(loadLineColorsFrom(file()), QString());
     EXPECT_EQ(loaded(), kDefaults);
     EXPECT_EQ(readFile(), "0x0000ff\n0xff0000\n0x00d200\n0x800080\n0x00d2d2\n0xff00ff\n0x353550\n0x808000\n");
 }
@@ -96,6 +97,35 @@ TEST_F(LineColors, UnwritableFolderStillGivesTheDefaults)
 {
     loadLineColorsFrom(m_dir.path().toStdString() + "/no/such/folder/linecolors.cfg");
     EXPECT_EQ(loaded(), kDefaults);
+}
+
+// Anything but a regular file in the file's place (a FIFO, whose opening
+// would wait for a writer, a device whose reading never ends, a folder, a
+// link to one) is not read: the defaults are taken, the thing is left as
+// it is, and the notice says what stood there.
+TEST_F(LineColors, WhatIsNoRegularFileGivesTheDefaultsAndIsNamed)
+{
+    writeFile("0x000001\n");
+    const QString path = QString::fromStdString(file());
+    for (const kro::test::Standing standing : kro::test::kAllStandings) {
+        SCOPED_TRACE(kro::test::standingName(standing));
+        loadLineColorsFrom(file());
+        ASSERT_EQ(loaded(), std::vector<quint32>{0x40000001});
+        QFile::remove(path);
+        if (!kro::test::makeStanding(standing, path, m_dir.filePath("aside")))
+            continue;  // a device, made by root alone
+        const QString before = kro::test::standingAt(path);
+        EXPECT_EQ(loadLineColorsFrom(file()),
+                  QStringLiteral("Warning: The line colours file\n%1\nis %2, not a file of colours. It is left as it "
+                                 "is; the curves take the default colours.")
+                      .arg(path, kro::test::standingName(standing)));
+        EXPECT_EQ(loaded(), kDefaults);
+        EXPECT_EQ(kro::test::standingAt(path), before);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QDir(m_dir.filePath("aside")).removeRecursively();
+        writeFile("0x000001\n");
+    }
 }
 
 TEST_F(LineColors, StartUpListLivesInTheCommonDataFolder)

@@ -3,6 +3,8 @@
 // cannot be used kept aside under another name.
 #include "core/ownfiles.h"
 
+#include "core/filenames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,9 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/settings.h"
 #include "support/files.h"
 #include "support/qtprinters.h"
 #include "support/savetargets.h"
+#include "support/test_env.h"
 
 using kro::test::readFile;
 using kro::test::writeFile;
@@ -170,8 +174,8 @@ TEST(OwnFiles, OnlyARegularFileIsRead)
         QString error;
     } cases[] = {
         {"missing", dir.filePath("none.hist"), QString()},
-        {"a pipe", fifo, QStringLiteral("Invalid argument")},
-        {"a folder", folder, QStringLiteral("Is a directory")},
+        {"a pipe", fifo, QStringLiteral("it is a FIFO, not a file")},
+        {"a folder", folder, QStringLiteral("it is a folder, not a file")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,6 +250,23 @@ TEST(OwnFiles, AStoredStateIsUsedOnlyWhenItMatchesItsCheck)
     read = kro::readStoredState(path);
     EXPECT_FALSE(read.exists);
     EXPECT_EQ(read.problem, QString());
+
+    // Anything but a regular file is named for what it is (and never read:
+    // a FIFO would wait for a writer).
+    for (const kro::test::Standing standing : kro::test::kAllStandings) {
+        SCOPED_TRACE(kro::test::standingName(standing));
+        if (!kro::test::makeStanding(standing, path, dir.filePath("aside")))
+            continue;  // a device, made by root alone
+        read = kro::readStoredState(path);
+        // (What a link names.)
+        const QString kind = kro::notRegularFileKind(path).remove(QStringLiteral("a symbolic link to "));
+        EXPECT_TRUE(read.exists);
+        EXPECT_EQ(read.standsThere, kind);
+        EXPECT_EQ(read.problem, QStringLiteral("it is %1, not a file").arg(kind));
+        EXPECT_TRUE(read.state.isEmpty());
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
 }
 
 // A file kept aside keeps its bytes under a new name beside it; a second
@@ -254,6 +275,7 @@ TEST(OwnFiles, AFileKeptAsideKeepsItsBytesUnderANameOfItsOwn)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("docksettings.ini");
+    // (Not static: the folder is another at each run of the test.)
     const QRegularExpression named(
         QStringLiteral("\\A%1\\.unused-\\d{8}-\\d{6}(-\\d+)?\\z").arg(QRegularExpression::escape(path)));
     QStringList kept;
@@ -336,6 +358,8 @@ TEST(OwnFiles, AnApplicationFolderMustBeAFullPathToAWritableFolder)
 {
     QTemporaryDir dir;
     const QString file = writeFile(dir.filePath("plain"), "x");
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString readOnly = dir.filePath("readonly");
     ASSERT_TRUE(QDir().mkpath(readOnly));
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
@@ -349,7 +373,9 @@ TEST(OwnFiles, AnApplicationFolderMustBeAFullPathToAWritableFolder)
         {"a home folder not expanded", QStringLiteral("~/KRO/"), QStringLiteral("it is not a full path")},
         {"empty", QString(), QStringLiteral("it is empty")},
         {"missing", dir.filePath("gone/KRO/"), QStringLiteral("it does not exist")},
-        {"a file", file, QStringLiteral("it is not a folder")},
+        {"a file", file, QStringLiteral("it is a regular file, not a folder")},
+        {"a file named as a folder", file + "/", QStringLiteral("it is a regular file, not a folder")},
+        {"a FIFO", fifo + "/", QStringLiteral("it is a FIFO, not a folder")},
         {"read-only", readOnly + "/",
          ::geteuid() == 0 ? QString() : QStringLiteral("it cannot be written: Permission denied")},
     };
@@ -358,4 +384,77 @@ TEST(OwnFiles, AnApplicationFolderMustBeAFullPathToAWritableFolder)
         EXPECT_EQ(kro::appFolderProblem(c.folder), c.problem);
     }
     ::chmod(QFile::encodeName(readOnly).constData(), 0700);
+}
+
+// The program's files are joined to the application folder as paths (with
+// or without its "/"); a folder it cannot use gives none, so that no file
+// of the program's lands in the working folder or beside a file.
+TEST(OwnFiles, TheProgramsFilesAreInTheApplicationFolderOrNowhere)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("plain"), "x");
+    const QString readOnly = dir.filePath("readonly");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
+    const struct {
+        QString folder;
+        QString path;
+    } cases[] = {
+        {dir.path(), dir.filePath("docksettings.ini")},
+        {dir.path() + "/", dir.filePath("docksettings.ini")},
+        {readOnly, readOnly + "/docksettings.ini"},
+        {QStringLiteral("banana"), QString()},
+        {QString(), QString()},
+        {file, QString()},
+        {file + "/", QString()},
+        {dir.filePath("gone"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        writeSetting(QStringLiteral("apppath"), c.folder);
+        EXPECT_EQ(kro::appFilePath(QStringLiteral("docksettings.ini")), c.path);
+    }
+    ::chmod(QFile::encodeName(readOnly).constData(), 0700);
+    kro::test::clearSettingsStore();
+}
+
+// The mark of a state being handed to the toolkit: it stands, locked,
+// while the state is handed over and goes after; one left unlocked by a
+// start that ended meanwhile is found (and goes then); one another start
+// holds now is left to it.
+TEST(OwnFiles, TheMarkOfARestoreTellsAStartThatEndedWhileRestoring)
+{
+    QTemporaryDir dir;
+    const QString layout = writeFile(dir.filePath("docksettings.ini"), "x");
+    const QString mark = kro::RestoreMark::markPath(layout);
+    {
+        const kro::RestoreMark restoring(layout);
+        EXPECT_FALSE(restoring.leftBehind());
+        EXPECT_TRUE(QFileInfo(mark).isFile());
+        // A second start meanwhile sees the mark held: not one left behind.
+        const kro::RestoreMark other(layout);
+        EXPECT_FALSE(other.leftBehind());
+    }
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"docksettings.ini"});
+
+    // What a start that crashed in the restore leaves.
+    writeFile(mark);
+    {
+        const kro::RestoreMark next(layout);
+        EXPECT_TRUE(next.leftBehind());
+    }
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    const kro::RestoreMark after(layout);
+    EXPECT_FALSE(after.leftBehind());
+
+    // A FIFO of that name is none of the program's marks, and stays.
+    QTemporaryDir other;
+    const QString fifoLayout = other.filePath("docksettings.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kro::RestoreMark::markPath(fifoLayout)).constData(), 0600), 0);
+    {
+        const kro::RestoreMark fifo(fifoLayout);
+        EXPECT_FALSE(fifo.leftBehind());
+    }
+    EXPECT_EQ(kro::test::standingAt(kro::RestoreMark::markPath(fifoLayout)), "fifo");
 }

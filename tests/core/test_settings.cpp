@@ -7,7 +7,9 @@
 #include "platform/platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -300,4 +302,41 @@ TEST_F(SettingsStore, TheStoresUnusableNumbersAreNamedInOneNotice)
                   "verbose=maybe (must be true or false; the default false is used)");
     EXPECT_EQ(readSettingInt("history", 30), 30);
     EXPECT_EQ(readSettingInt("pntrad", 5), 7);
+}
+
+// The stores' files are found without opening them. Where a FIFO (whose
+// opening would wait for ever), a device or a link to one stands there,
+// the program's settings are kept for the run alone: they are read and
+// written as always, and the thing at the path is neither opened nor
+// replaced. A folder there reads as no settings (a write fails, and says
+// so) and stays.
+TEST_F(SettingsStore, AStoreWhoseFileIsNoRegularFileLastsTheRunAndLeavesItAlone)
+{
+    const QString path = kro::platform::programSettingsPath();
+    EXPECT_EQ(path, kro::platform::openProgramSettings()->fileName());
+    EXPECT_EQ(kro::platform::regexBuilderSettingsPath(), kro::platform::openRegexBuilderSettings()->fileName());
+    const QString saved = path + ".saved";
+    const bool existed = QFile::exists(path);
+    ASSERT_TRUE(!existed || QFile::rename(path, saved));
+    QTemporaryDir aside;
+    for (const kro::test::Standing standing : kro::test::kAllStandings) {
+        SCOPED_TRACE(kro::test::standingName(standing));
+        if (!kro::test::makeStanding(standing, path, aside.path()))
+            continue;  // a device, made by root alone
+        const QString before = kro::test::standingAt(path);
+        EXPECT_EQ(getTitle(), "Default Title");
+        if (standing == kro::test::Standing::Folder) {
+            EXPECT_EQ(kro::platform::openProgramSettings()->fileName(), path);
+        } else {
+            EXPECT_NE(kro::platform::openProgramSettings()->fileName(), path);
+            EXPECT_TRUE(writeSetting("title", QStringLiteral("For this run")));
+            EXPECT_EQ(getTitle(), "For this run");
+        }
+        EXPECT_EQ(kro::test::standingAt(path), before);
+        kro::test::clearSettingsStore();
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
+    ASSERT_TRUE(!existed || QFile::rename(saved, path));
+    EXPECT_EQ(kro::platform::openProgramSettings()->fileName(), path);
 }

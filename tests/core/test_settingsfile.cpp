@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/files.h"
 
@@ -52,6 +53,8 @@ const std::vector<Damaged>& damagedFiles()
         {"UTF-16 with its mark", raw("\xff\xfe[\0G\0]\0\n\0e\0=\0x\0\n\0"), "it is UTF-16 text, not UTF-8"},
         {"UTF-16 without a mark", raw("[\0G\0]\0\n\0e\0=\0x\0\n\0"), "it is UTF-16 text, not UTF-8"},
         {"a binary file", raw("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"), "line 1 holds a NUL byte"},
+        {"a binary file that starts with NUL bytes", raw("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom\0\0\x01\x02"),
+         "line 1 holds a NUL byte"},
         {"a byte order mark and a line without =", "\xEF\xBB\xBF[General]\n\r\njunk\n", "line 3 has no \"=\" (junk)"},
         {"text after the last line break", "[General]\neula=x\njunk", "line 3 has no \"=\" (junk)"},
     };
@@ -82,7 +85,10 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString path() const { return m_dir.filePath("kro.conf"); }
-    QStringList names() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList names() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    }
 
     QTemporaryDir m_dir;
 };
@@ -145,15 +151,6 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsKeptAsideAndSavingGoesOn)
         QFile::remove(check.keptAs);
         QFile::remove(path());
     }
-
-    // A folder in the file's place is named and left where it is: only a
-    // regular file is ever renamed.
-    QDir().mkpath(path());
-    const kro::SettingsFileCheck folder = kro::checkSettingsFile(path());
-    EXPECT_EQ(folder.fault, "it is a folder");
-    EXPECT_EQ(folder.error, "it is a folder");
-    EXPECT_TRUE(folder.keptAs.isEmpty());
-    EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
 // The settings file is a link (to a file kept with the user's other
@@ -189,6 +186,52 @@ TEST_F(SettingsFile, OfALinkTheLinkIsKeptAsideNotTheFileItNames)
         }
         QFile::remove(check.keptAs);
         QFile::remove(path());
+    }
+}
+
+// A link to a file that cannot be read: the link, the name the program
+// owns, goes aside and still names the file, which stays as it was.
+TEST_F(SettingsFile, ALinkToAFileThatCannotBeReadIsKeptAsideAsALink)
+{
+    const QByteArray damaged = "[General]\neula=x\njunk line\n";
+    const QString target = writeFile(m_dir.filePath("dotfiles/kro.conf"), damaged);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path()).constData()), 0);
+    const kro::SettingsFileCheck check = kro::checkSettingsFile(path());
+    EXPECT_EQ(check.fault, "line 3 has no \"=\" (junk line)");
+    EXPECT_EQ(QFileInfo(check.keptAs).symLinkTarget(), target);
+    EXPECT_EQ(readFile(target), damaged);
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_EQ(QDir(m_dir.filePath("dotfiles")).entryList(QDir::Files), QStringList{"kro.conf"});
+}
+
+// Anything but a regular file in the file's place (a FIFO, whose opening
+// would wait for a writer, a device, a folder, a link to one) is named and
+// left as it is: nothing is opened, moved, locked or written there.
+TEST_F(SettingsFile, WhatIsNoRegularFileIsNamedAndLeftAsItIs)
+{
+    const QString aside = m_dir.filePath("aside");
+    for (const kro::test::Standing standing : kro::test::kAllStandings) {
+        SCOPED_TRACE(kro::test::standingName(standing));
+        if (!kro::test::makeStanding(standing, path(), aside))
+            continue;  // a device, made by root alone
+        const QString before = kro::test::standingAt(path());
+        const QStringList besideTarget = QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const kro::SettingsFileCheck check = kro::checkSettingsFile(path());
+        EXPECT_EQ(check.standsThere, QString::fromLatin1(kro::test::standingName(standing)));
+        EXPECT_EQ(check.fault, QString());
+        EXPECT_EQ(check.keptAs, QString());
+        EXPECT_EQ(check.notice(path()),
+                  QStringLiteral("Warning: The settings file\n%1\nis %2, not a file of settings. It is left as it is; "
+                                 "the program goes on with its default settings and %3.")
+                      .arg(path(), check.standsThere,
+                           standing == kro::test::Standing::Folder ? "cannot save them"
+                                                                   : "keeps what is changed only until it ends"));
+        EXPECT_EQ(kro::test::standingAt(path()), before);
+        EXPECT_EQ(names(), QStringList() << "aside" << "kro.conf");
+        EXPECT_EQ(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), besideTarget);
+        QFile::remove(path());
+        QDir(path()).removeRecursively();
+        QDir(aside).removeRecursively();
     }
 }
 
@@ -275,4 +318,18 @@ TEST_F(SettingsFile, EntriesLongerThanTheProgramWritesAreLeftOut)
     EXPECT_EQ(readFile(tail.keptAs), lines);
     EXPECT_TRUE(tail.notice(path()).contains("the lines from line 7 on, past the size of any settings file the "
                                              "program writes were left out."));
+    QFile::remove(tail.keptAs);
+
+    // Far more keys than the program writes (each start read them all, for
+    // seconds): the first thousand entries stay.
+    QByteArray many = "[General]\neula=Version 1\n";
+    for (int i = 0; i < 200000; ++i)
+        many += "k" + QByteArray::number(i) + "=1\n";
+    writeFile(path(), many);
+    const kro::SettingsFileCheck keys = kro::checkSettingsFile(path());
+    EXPECT_EQ(keys.tailFromLine, kro::kMostSettingsEntries + 1);
+    const QByteArray kept = readFile(path());
+    EXPECT_EQ(kept, many.left(many.indexOf("\nk998=") + 1));
+    EXPECT_EQ(readFile(keys.keptAs), many);
+    EXPECT_EQ(QSettings(path(), QSettings::IniFormat).value("eula").toString(), "Version 1");
 }

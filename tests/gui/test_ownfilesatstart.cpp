@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,39 @@ TEST_F(OwnFilesAtStart, ALayoutTheProgramWroteIsRestoredExactly)
     EXPECT_EQ(keptAside("docksettings.ini"), QStringList());
 }
 
+// The window comes back at the size it had when its layout was saved, and
+// its docks as wide as they were: the Directory Browser, whose listing
+// comes after the window is laid out, does not take the width of all its
+// columns. The layout written at the next end is the one read.
+TEST_F(OwnFilesAtStart, AWindowComesBackAtItsSizeWithItsDocksAsTheyWere)
+{
+    QSize size;
+    int browser = 0;
+    {
+        auto w = make();
+        QTest::qWait(300);
+        // (The browser alone at the side: the room of the small screen
+        // would take all of its columns.)
+        w->toolsetsDock()->hide();
+        w->resize(w->width() + 140, w->height() + 90);
+        QTest::qWait(300);
+        size = w->size();
+        browser = w->dirBrowserDock()->width();
+    }
+    const kro::StoredState written = kro::readStoredState(KROGui::dockFilePath());
+    ASSERT_EQ(written.problem, QString());
+    EXPECT_EQ(written.windowSize, size);
+
+    auto again = make();
+    QTest::qWait(300);
+    EXPECT_EQ(again->size(), size);
+    EXPECT_TRUE(again->toolsetsDock()->isHidden());
+    EXPECT_EQ(again->dirBrowserDock()->width(), browser);
+    EXPECT_EQ(again->saveState(1), written.state);
+    again.reset();
+    EXPECT_EQ(kro::readStoredState(KROGui::dockFilePath()).state, written.state) << "written back as it came";
+}
+
 // A layout file the program did not write as it stands (bytes changed, cut,
 // emptied, grown, of an earlier version or another layout version) is never
 // given to the toolkit: the window starts with its default layout, says
@@ -226,6 +260,70 @@ TEST_F(OwnFilesAtStart, ALayoutFileThatCannotBeUsedIsKeptAsideAndTheDefaultShows
         for (const QString& file : keptAside("docksettings.ini"))
             QFile::remove(file);
     }
+}
+
+// Anything but a regular file in the layout's place (a FIFO, a device, a
+// folder, a link to one) is named for what it is; the window starts with
+// its default layout and leaves the thing as it was, at its end too.
+TEST_F(OwnFilesAtStart, ALayoutThatIsNoRegularFileIsNamedAndLeftAsItIs)
+{
+    const QString path = KROGui::dockFilePath();
+    QTemporaryDir aside;
+    for (const kro::test::Standing standing : kro::test::kAllStandings) {
+        SCOPED_TRACE(kro::test::standingName(standing));
+        QFile::remove(path);
+        if (!kro::test::makeStanding(standing, path, aside.path()))
+            continue;  // a device, made by root alone
+        const QString before = kro::test::standingAt(path);
+        const QString kind = QString::fromLatin1(kro::test::standingName(standing)).remove("a symbolic link to ");
+        {
+            auto w = make();
+            QApplication::processEvents();
+            EXPECT_EQ(warnings(*w), QStringList{QStringLiteral("Warning: The saved layout in %1 could not be used (it "
+                                                               "is %2, not a file).\nThe window has its default "
+                                                               "layout and leaves the file as it is.")
+                                                    .arg(path, kind)});
+            EXPECT_FALSE(w->commandDock()->isHidden());
+            EXPECT_TRUE(w->curveIdDock()->isHidden());
+        }
+        EXPECT_EQ(kro::test::standingAt(path), before);
+        EXPECT_EQ(keptAside("docksettings.ini"), QStringList());
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
+}
+
+// A layout whose check matches may still crash the toolkit as it reads it
+// (one written by another version of the toolkit): the start that crashed
+// leaves the mark of its restore behind, and the next one keeps the layout
+// aside, says so and shows the default layout. One start is lost, no more.
+TEST_F(OwnFilesAtStart, ALayoutWhoseRestoreEndedTheLastStartIsKeptAside)
+{
+    const QString path = KROGui::dockFilePath();
+    {
+        auto w = make();
+        QApplication::processEvents();
+        w->commandDock()->hide();
+    }
+    const QByteArray layout = readFile(path);
+    ASSERT_EQ(kro::readStoredState(path).problem, QString());
+    // What the crashed start left: its mark, no longer held.
+    writeFile(kro::RestoreMark::markPath(path));
+    {
+        auto w = make();
+        QApplication::processEvents();
+        const QStringList aside = keptAside("docksettings.ini");
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(aside[0]), layout);
+        EXPECT_EQ(warnings(*w), QStringList{layoutSaid(path, "the last start that restored it ended while doing so",
+                                                       aside[0])});
+        EXPECT_FALSE(w->commandDock()->isHidden()) << "the default layout";
+        EXPECT_FALSE(QFileInfo::exists(kro::RestoreMark::markPath(path)));
+    }
+    auto next = make();
+    QApplication::processEvents();
+    EXPECT_EQ(warnings(*next), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(kro::RestoreMark::markPath(path)));
 }
 
 // A layout file that cannot be moved aside (a read-only disk, a folder
@@ -328,32 +426,60 @@ TEST_F(OwnFilesAtStart, AWebHistoryWithMoreThanItsAddressesIsKeptAside)
     }
 }
 
-// An application folder that cannot hold the program's files is said in
-// the Command Window as the window starts.
-TEST_F(OwnFilesAtStart, AnApplicationFolderThatCannotBeUsedIsSaidAtStart)
+// An application folder that cannot be used is said in the Command Window
+// as the window starts, once: none of the program's files is then read or
+// written, neither in the working folder nor beside a file. A folder named
+// without its "/" holds them as one with it.
+TEST_F(OwnFilesAtStart, AnApplicationFolderThatCannotBeUsedIsSaidAtStartAndHoldsNothing)
 {
     QTemporaryDir dir;
     const QString file = writeFile(dir.filePath("plain"), "x");
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
     const struct {
         const char* what;
         QString folder;
         QString problem;
     } cases[] = {
         {"relative", QStringLiteral("KRO/"), QStringLiteral("it is not a full path")},
+        {"a word", QStringLiteral("banana"), QStringLiteral("it is not a full path")},
         {"missing", dir.filePath("gone/KRO/"), QStringLiteral("it does not exist")},
-        {"a file", file, QStringLiteral("it is not a folder")},
+        {"a file", file, QStringLiteral("it is a regular file, not a folder")},
+        {"a file named as a folder", file + "/", QStringLiteral("it is a regular file, not a folder")},
         {"empty", QString(), QStringLiteral("it is empty")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeSetting(QStringLiteral("apppath"), c.folder);
-        auto w = make();
-        EXPECT_EQ(warnings(*w),
-                  QStringList{QStringLiteral("Warning: The application folder (the setting \"apppath\")\n%1\ncannot be "
-                                             "used: %2.\nThe command history, the window layout and the other files "
-                                             "kept there may be neither read nor saved.")
-                                  .arg(c.folder, c.problem)});
+        {
+            auto w = make();
+            w->console()->addHistory(QStringLiteral("title kept nowhere"));
+            EXPECT_EQ(warnings(*w),
+                      QStringList{QStringLiteral("Warning: The application folder (the setting \"apppath\")\n%1\n"
+                                                 "cannot be used: %2.\nThe command history, the window layout and "
+                                                 "the other files kept there are neither read nor saved, there or "
+                                                 "anywhere else.")
+                                      .arg(c.folder, c.problem)});
+            QDir::setCurrent(work.path());
+        }
+        EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"plain"});
     }
+    // Without its "/": the files go into the folder, not beside it.
+    const QString folder = dir.filePath("kro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeSetting(QStringLiteral("apppath"), folder);
+    {
+        auto w = make();
+        EXPECT_EQ(warnings(*w), QStringList());
+        w->console()->addHistory(QStringLiteral("title kept"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
+    EXPECT_EQ(kro::readStoredState(folder + "/docksettings.ini").problem, QString());
+    EXPECT_EQ(readFile(folder + "/command.hist"), "title kept\n");
+    QDir::setCurrent(before);
     writeSetting(QStringLiteral("apppath"), m_app);
     auto w = make();
     EXPECT_EQ(warnings(*w), QStringList());
@@ -393,7 +519,7 @@ TEST_F(OwnFilesAtStart, HistoriesAndRecordsLargerThanTheProgramWritesAreSaidAtSt
                              .arg(record)
                              .arg(lines.size() - listed)
                              .arg(aside[0]));
-    EXPECT_EQ(said[101], QStringLiteral("Warning: The history file\n%1\nholds more than the history keeps (its last 31 "
+    EXPECT_EQ(said[101], QStringLiteral("Warning: The history file\n%1\nholds more than the history keeps (its last 30 "
                                         "commands, none longer than 1048576 characters):\nits first %2 bytes were "
                                         "left out.")
                              .arg(inApp("command.hist"))

@@ -12,6 +12,7 @@
 
 #include "core/appfolders.h"
 #include "core/keptscripts.h"
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 #include "core/settings.h"
 #include "gui/krogui.h"
@@ -24,6 +25,7 @@
 #include "support/scratchmount.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -931,4 +933,133 @@ TEST_F(Program, ItsOwnSettingsFileDamagedOrOversizedNeverStopsAStart)
                              .arg(regex, config + "/" + aside[0])),
               1)
         << said.join("\n").toStdString();
+}
+
+// Whatever stands in the place of the files of its own that a start reads
+// (its settings, the regular-expression tool's settings, the line colours,
+// the layout, the command history): a FIFO without a writer, a device whose reading never ends,
+// a link to either, a folder. The start ends as any start does (it asks
+// the agreement, which no settings file keeps), says once what it found
+// at each, and leaves each as it was: nothing is renamed, locked or
+// written in its place or beside what a link names.
+TEST_F(Program, WhateverStandsAtItsOwnFilesAStartEndsSaysSoAndLeavesIt)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QString config = m_home.filePath("config/KROSoftware");
+    const QString app = m_home.filePath("data/KRO");
+    const QString settings = config + "/kro.conf", regex = config + "/RegExBuilder.conf";
+    const QString colours = app + "/linecolors.cfg", layout = app + "/docksettings.ini";
+    // (The history, read silently: one linked to a device is kept nowhere, as asked.)
+    const QString history = app + "/command.hist";
+    QTemporaryDir targets;
+    for (const kro::test::Standing standing : kro::test::kAllStandings) {
+        SCOPED_TRACE(kro::test::standingName(standing));
+        const QString aside = targets.filePath(QString::number(int(standing)));
+        bool made = true;
+        for (const QString& path : {settings, regex, colours, layout, history}) {
+            QFile::remove(path);
+            made = kro::test::makeStanding(standing, path, aside) && made;
+        }
+        if (!made)
+            continue;  // a device, made by root alone
+        QStringList before;
+        for (const QString& path : {settings, regex, colours, layout, history})
+            before << kro::test::standingAt(path);
+        const QStringList besideTargets = QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+        QProcess p;
+        startTyping(p, {}, {"KRO_TYPIST_CONSOLE=1"});
+        const bool ended = p.waitForFinished(90000);
+        stop(p);
+        const QByteArray err = p.readAllStandardError();
+        ASSERT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) << err.toStdString();
+        EXPECT_EQ(err.count("typist: agreement\n"), 1);
+        const qsizetype from = err.indexOf("typist: console\n");
+        const qsizetype to = err.indexOf("\ntypist: console end");
+        ASSERT_TRUE(from >= 0 && to > from) << err.toStdString();
+        const QStringList said = messagesOf(QString::fromUtf8(err.mid(from + 16, to - from - 16)));
+
+        const QString kind = QString::fromLatin1(kro::test::standingName(standing));
+        const QString named = QString(kind).remove(QStringLiteral("a symbolic link to "));
+        const QString settingsSaid =
+            QStringLiteral("Warning: The settings file\n%1\nis %2, not a file of settings. It is left as it is; the "
+                           "program goes on with its default settings and %3.")
+                .arg("%1", kind,
+                     standing == kro::test::Standing::Folder ? "cannot save them"
+                                                             : "keeps what is changed only until it ends");
+        for (const QString& notice :
+             {settingsSaid.arg(settings), settingsSaid.arg(regex),
+              QStringLiteral("Warning: The line colours file\n%1\nis %2, not a file of colours. It is left as it is; "
+                             "the curves take the default colours.")
+                  .arg(colours, kind),
+              QStringLiteral("Warning: The saved layout in %1 could not be used (it is %2, not a file).\nThe window "
+                             "has its default layout and leaves the file as it is.")
+                  .arg(layout, named)})
+            EXPECT_EQ(said.count(notice), 1) << notice.toStdString() << "\n--\n" << said.join('\n').toStdString();
+        QStringList after;
+        for (const QString& path : {settings, regex, colours, layout, history})
+            after << kro::test::standingAt(path);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), besideTargets);
+        const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden;
+        QStringList inConfig = QDir(config).entryList(all);
+        inConfig.sort();
+        EXPECT_EQ(inConfig, QStringList() << "RegExBuilder.conf" << "kro.conf");
+        EXPECT_EQ(QDir(app).entryList({"*.unused-*", "*.lock", "*.part-*", "*.restoring*"}, all), QStringList());
+        for (const QString& path : {settings, regex, colours, layout, history}) {
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+        }
+    }
+}
+
+// A layout whose check matches but whose state crashes the toolkit as it
+// reads it (bytes of a state the program wrote changed, its check written
+// again: what another version of the toolkit may have written): the start
+// that meets it ends there, the next one keeps it aside, says so once and
+// ends as always, with the default layout. One start is lost, no more.
+TEST_F(Program, ALayoutThatCrashesTheToolkitCostsOneStartAtMost)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QByteArray state = QByteArray::fromBase64(
+        "AAAA/wAAAAH9AAAAAwQAAAAAAAFyAAABNvwCAAAAAfsAAAAiAEQAaQByAGUAYwB0AG8AcgB5ACAAQgByAG8AdwBzAGUAcgEAAAA4"
+        "AAABNgAAAKUA////AAAAAQAAAEQAAAE2/AIAAAAB+wAAABAAVABvAG8AbABzAGUAdABzAQAAADgAAAE2AAAAVwD///8AAAADAAAB"
+        "4AAAAKD8AQAAAAL7AAAAHABDAG8AbQBtAGEAbgBkACAAVwBpAG4AZABvAHcBAAAAAAAAAeAAAACpAP////sAAAAgAEMAdQByAHYA"
+        "ZQAgAEkAZABlAG4AdABpAGYAaQBlAHIAAAAAAP////8AAAA6AP///wAAAL4AAAE2AAAABAAAAAQAAAAIAAAACPwAAAABAAAAAgAA"
+        "AAEAAAAaAFAAbABvAHQAdABlAHIAIABUAG8AbwBsAHMBAAAAAP////8AAAAAAAAAAA==");
+    const QString app = m_home.filePath("data/KRO");
+    const QString layout = app + "/docksettings.ini";
+    const QByteArray file = "[General]\nstate=" + state.toBase64() + "\nlength=" + QByteArray::number(state.size()) +
+                            "\nsha256=" + QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex() + "\n";
+    kro::test::writeFile(layout, file);
+    kro::test::writeFile(m_home.filePath("quit.krs"), "exit\n");
+    QProcess first;
+    start(first, {"quit.krs"});
+    ASSERT_TRUE(first.waitForFinished(60000));
+    if (first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0)
+        GTEST_SKIP() << "this version of the toolkit reads the state without crashing";
+    EXPECT_TRUE(QFileInfo::exists(kro::RestoreMark::markPath(layout))) << "the mark of the restore it did not end";
+
+    QProcess next;
+    startTyping(next, {}, {"KRO_TYPIST_CONSOLE=1"});
+    ASSERT_TRUE(next.waitForFinished(90000));
+    const QByteArray err = next.readAllStandardError();
+    EXPECT_TRUE(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0) << err.toStdString();
+    const QStringList aside = QDir(app).entryList({"docksettings.ini.unused-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(kro::test::readFile(app + "/" + aside[0]), file);
+    const qsizetype from = err.indexOf("typist: console\n");
+    const qsizetype to = err.indexOf("\ntypist: console end");
+    ASSERT_TRUE(from >= 0 && to > from) << err.toStdString();
+    const QStringList said = messagesOf(QString::fromUtf8(err.mid(from + 16, to - from - 16)));
+    EXPECT_EQ(said.count(QStringLiteral("Warning: The saved layout in %1 could not be used (the last start that "
+                                        "restored it ended while doing so).\nThe window has its default layout; the "
+                                        "file was kept as\n%2")
+                             .arg(layout, app + "/" + aside[0])),
+              1)
+        << said.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kro::RestoreMark::markPath(layout)));
+    EXPECT_EQ(kro::readStoredState(layout).problem, QString()) << "the window's own layout, written as it ended";
 }

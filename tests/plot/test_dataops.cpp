@@ -3,10 +3,15 @@
 // labels they read, the prompts they ask, the reports and the undo copy.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSpinBox>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iomanip>
 #include <numeric>
@@ -106,6 +111,54 @@ TEST(PlotStatisticsTable, RowsUnitsAndValues)
     p->showStatistics();
     EXPECT_TRUE(cellsOf(reports.lines.first(), QStringLiteral("All 1")).isEmpty());
     EXPECT_EQ(cellsOf(reports.lines.first(), QStringLiteral("1")).size(), 12);
+}
+
+// The table of a plot whose curve took most of the memory there is (a
+// limit of the address space, as ulimit -v sets it): the median's copy of
+// the values does not fit, and the command says so in the words every
+// command that runs out of memory says it, not the library's name of the
+// failure (nor a table with its median left out). Run in a child process,
+// which the limit leaves to itself.
+TEST(StatisticsTable, WithoutMemoryForItTheTableSaysSoAsEveryCommandDoes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto p = makePlot();
+            // 4 Mi points: a copy of their values takes 32 MB.
+            CurveData c;
+            for (int i = 0; i < (1 << 22); ++i)
+                c.append(double(i), double(i % 1000));
+            p->setCurveData(0, std::move(c), false);
+            Reports reports(*p);
+            QFile status(QStringLiteral("/proc/self/status"));
+            rlim_t mapped = 0;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmSize:"))
+                        mapped = rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = mapped + (rlim_t(16) << 20);
+            if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+                std::fprintf(stderr, "no limit could be set\n");
+                std::_Exit(2);
+            }
+            p->showStatistics();
+            const QString said = reports.lines.join(QLatin1Char('\n'));
+            std::fprintf(stderr, "said: %s\n", qPrintable(said));
+            std::_Exit(said == QStringLiteral("Error: There is not enough memory to carry out the command.") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "said: Error: There is not enough memory to carry out the command.");
+#endif
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kro::test {
@@ -50,6 +52,74 @@ QString pdfText(const QString& pdfPath)
     // Compatibility forms: ligatures such as "fi" become their letters,
     // no-break spaces blanks.
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+const char* standingName(Standing standing)
+{
+    switch (standing) {
+    case Standing::Fifo: return "a FIFO";
+    case Standing::Device: return "a character device";
+    case Standing::LinkToFifo: return "a symbolic link to a FIFO";
+    case Standing::LinkToDevice: return "a symbolic link to a character device";
+    case Standing::Folder: return "a folder";
+    }
+    return "";
+}
+
+bool makeStanding(Standing standing, const QString& path, const QString& aside)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QDir().mkpath(aside);
+    const QByteArray at = QFile::encodeName(path);
+    const auto fifo = [](const QByteArray& name) { return ::mkfifo(name.constData(), 0600) == 0; };
+    // The numbers of the system's zero device: its reading never ends.
+    const auto device = [](const QByteArray& name) {
+        return ::geteuid() == 0 && ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+    };
+    const QByteArray target = QFile::encodeName(
+        QDir(aside).filePath(QStringLiteral("%1.%2.target").arg(QFileInfo(path).fileName()).arg(int(standing))));
+    bool made = false;
+    switch (standing) {
+    case Standing::Fifo: made = fifo(at); break;
+    case Standing::Device: made = device(at); break;
+    case Standing::LinkToFifo: made = fifo(target) && ::symlink(target.constData(), at.constData()) == 0; break;
+    case Standing::LinkToDevice:
+        if (::geteuid() != 0)
+            return false;
+        made = device(target) && ::symlink(target.constData(), at.constData()) == 0;
+        break;
+    case Standing::Folder: made = QDir().mkpath(path); break;
+    }
+    if (!made && !(::geteuid() != 0 && standing == Standing::Device))
+        ADD_FAILURE() << "cannot make " << standingName(standing) << " at " << path.toStdString();
+    return made;
+}
+
+QString standingAt(const QString& path)
+{
+    const auto kind = [](const struct stat& st) -> QString {
+        if (S_ISREG(st.st_mode))
+            return QStringLiteral("file of %1 bytes").arg(st.st_size);
+        if (S_ISDIR(st.st_mode))
+            return QStringLiteral("folder");
+        if (S_ISFIFO(st.st_mode))
+            return QStringLiteral("fifo");
+        if (S_ISCHR(st.st_mode))
+            return QStringLiteral("character device %1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+        return QStringLiteral("other");
+    };
+    const QByteArray at = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(at.constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    if (!S_ISLNK(st.st_mode))
+        return kind(st);
+    char target[4096];
+    const ssize_t n = ::readlink(at.constData(), target, sizeof target);
+    struct stat named {};
+    return QStringLiteral("link to %1: %2")
+        .arg(QFile::decodeName(QByteArray(target, n > 0 ? int(n) : 0)),
+             ::stat(at.constData(), &named) == 0 ? kind(named) : QStringLiteral("nothing"));
 }
 
 } // namespace kro::test
