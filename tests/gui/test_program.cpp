@@ -106,13 +106,13 @@ protected:
     // false when the program ended or 60 s passed first.
     static bool readErrorUntil(QProcess& p, QByteArray& err, const char* text)
     {
-        QTest::qWaitFor(
-            [&] {
-                err += p.readAllStandardError();
-                return err.contains(text) || p.state() != QProcess::Running;
-            },
-            60000);
-        return err.contains(text);
+        return QTest::qWaitFor(
+                   [&] {
+                       err += p.readAllStandardError();
+                       return err.contains(text) || p.state() != QProcess::Running;
+                   },
+                   60000) &&
+               err.contains(text);
     }
 
     QTemporaryDir m_home;
