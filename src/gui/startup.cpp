@@ -1,6 +1,8 @@
 #include "gui/startup.h"
 
 #include "core/curveargpattern.h"
+#include "core/filenames.h"
+#include "core/mjd.h"
 #include "core/typednames.h"
 #include "import/fileoptionparser.h"
 #include "import/plotoptionparser.h"
@@ -23,13 +25,14 @@ QString expandNowArgument(const QString& argument, double nowMjd)
     static const QRegularExpression relative(QStringLiteral("\\Anow-(%1)\\z").arg(CurveArgPattern::numberWord()),
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = relative.match(argument);
-    if (!m.hasMatch() || QFileInfo::exists(argument))
+    if (!m.hasMatch() || kro::pathExists(argument))
         return argument;
     bool ok = false;
     const double days = QLocale::c().toDouble(m.captured(1), &ok);
     const double mjd = nowMjd - days;
-    // Days past the doubles make no date: the argument stays as written.
-    if (!ok || !std::isfinite(mjd))
+    // A count of days back that makes a date the program can show: "now--3"
+    // is no date three days ahead, nor "now-1e308" a number of 309 digits.
+    if (!ok || !(days >= 0) || !hasCalendarText(mjd))
         return argument;
     return QString::number(mjd, 'f', 6);
 }

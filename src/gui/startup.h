@@ -16,9 +16,10 @@ QString buildDateString();
 
 // An argument that is "now-" (in any letter case) followed by a number, as
 // a command line reads numbers ("now-1.5"), becomes the current MJD minus
-// that many days, with 6 decimals. Every other argument stays as written
-// ("Snow-depth know-how", "now-abc"), and so does one that names an
-// existing file.
+// that many days, with 6 decimals, when the count is not negative and the
+// date has a calendar text (years 1 to 9999). Every other argument stays
+// as written ("Snow-depth know-how", "now-abc", "now--3", "now-1e308"), and
+// so does one that names an existing file.
 QString expandNowArgument(const QString& argument, double nowMjd);
 // The same for every argument after the program path (index 0 is kept).
 void expandNowArguments(QStringList& arguments, double nowMjd);

@@ -209,8 +209,9 @@ void PlotterCtrl::on_closeTab(const QString& label)
     QString name = label;
     if (!label.isEmpty()) {
         PlotterQuad* page = findTab(label);
+        // A close that closes nothing says so whatever the verbose mode.
         if (!page) {
-            Q_EMIT verbose(ZEVOVE::INFO, tr("Could not close plot tab %1. Tab not found.").arg(label));
+            Q_EMIT transcript(tr("Warning: Could not close plot tab %1. Tab not found.").arg(label));
             return;
         }
         index = indexOf(page);
@@ -218,7 +219,7 @@ void PlotterCtrl::on_closeTab(const QString& label)
         name = tabText(index);
     }
     if (count() <= 1) {
-        Q_EMIT verbose(ZEVOVE::INFO, tr("Cannot close the last remaining plot tab."));
+        Q_EMIT transcript(tr("Warning: Cannot close the last remaining plot tab."));
         return;
     }
     Q_EMIT verbose(ZEVOVE::INFO, tr("Tab \"%1\" closed.").arg(name));

@@ -657,6 +657,32 @@ TEST_F(MainWindow, StartupTextsStayAsWrittenAndWordsNoOptionReadsAreNamed)
     ASSERT_EQ(words.size(), 2) << w->activePlotter()->title().toStdString();
     EXPECT_EQ(words[0], "Snow-depth");
     EXPECT_NEAR(words[1].toDouble(), currentMjd() - 1, 0.01);
+
+    // "now-" takes a count of days back to a date: no date ahead, no
+    // number of 309 digits.
+    w = make({"-f", file, "-x", "1", "-y", "2", "-title", "now-1e308", "-xlbl", "now--3"});
+    ASSERT_TRUE(waitLoaded(*w));
+    EXPECT_EQ(w->activePlotter()->title(), "now-1e308");
+    EXPECT_EQ(w->activePlotter()->xLabel(), "now--3");
+}
+
+// A command that does nothing says why, also outside verbose mode.
+TEST_F(MainWindow, CommandsThatDoNothingSayWhy)
+{
+    const VerboseGuard quiet(false);
+    auto w = make();
+    const struct {
+        const char* command;
+        const char* reply;
+    } rows[] = {
+        {"closetab nosuchtab", "Warning: Could not close plot tab nosuchtab. Tab not found."},
+        {"closetab", "Warning: Cannot close the last remaining plot tab."},
+        {"cacher", "Warning: The user data-cache is empty; nothing was restored."},
+        {"undo", "Warning: There is nothing to undo; the curves were left as they are."},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(run(*w, r.command), QStringList({r.command, r.reply}));
+    EXPECT_EQ(w->plotterCtrl()->count(), 1);
 }
 
 // Start-up names are resolved before the working folder moves to the data,
