@@ -27,7 +27,8 @@ void expandNowArguments(QStringList& arguments, double nowMjd);
 // The first command of a run, built from the process arguments (the program
 // path first).
 struct StartupCommand {
-    QString text;          // "kro " and the arguments, or the script call
+    QString text;          // "kro " and the arguments, or the script call, as the console shows it
+    QStringList words;     // the command's words ("kro" or the script first), each whole
     bool valid = false;    // the arguments parse as data sources, or call a script
     bool scriptCall = false;
     QString workingDir;    // absolute folder of the first existing data file or of the script
