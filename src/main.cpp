@@ -5,12 +5,15 @@
 #include <QStyleFactory>
 #include <QThreadPool>
 
+#include "core/filenames.h"
 #include "core/linecolors.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/inputdialog.h"
 #include "gui/programrun.h"
 #include "platform/platform.h"
+
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -20,10 +23,12 @@ int main(int argc, char** argv)
     kro::setVerbose(false);
 
     // The toolkit sees only the program path; the real arguments go to the
-    // main window (the platform comes from QT_QPA_PLATFORM).
+    // main window (the platform comes from QT_QPA_PLATFORM). Each is a word
+    // as the shell passed it, its bytes kept: a name that is not UTF-8 (an
+    // old archive's Latin-1) still opens its file.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << kro::decodeFileName(argv[i], qsizetype(std::strlen(argv[i])));
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 #include <map>
@@ -170,6 +171,16 @@ bool CommandEdit::prepare(void (CommandEdit::*signal)(Params...), Args&&... args
         std::apply([this, signal](const auto&... a) { (this->*signal)(a...); }, values);
     };
     return true;
+}
+
+void CommandEdit::commandOfWords(const QString& text, const QStringList& words, bool scriptCall)
+{
+    const bool lineBreak = std::any_of(words.begin(), words.end(), [](const QString& w) {
+        return w.contains(QLatin1Char('\n')) || w.contains(QLatin1Char('\r'));
+    });
+    submit(text, !lineBreak, [&] {
+        return scriptCall ? prepare(&CommandEdit::kroscriptWords, words) : prepare(&CommandEdit::kroplotWords, words);
+    });
 }
 
 bool CommandEdit::dispatch(const QString& input)

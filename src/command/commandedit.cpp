@@ -346,6 +346,11 @@ void CommandEdit::insertLineAbovePrompt(const QString& line)
 
 void CommandEdit::command(const QString& text, bool addToHistory)
 {
+    submit(text, addToHistory, [&] { return dispatch(text); });
+}
+
+void CommandEdit::submit(const QString& text, bool addToHistory, const std::function<bool()>& prepareCall)
+{
     // The command is carried out before its echo is laid out: an expression
     // over long curves has its threads at work meanwhile. Whatever reaches
     // the console first writes the echo before it, and so does an event
@@ -359,7 +364,7 @@ void CommandEdit::command(const QString& text, bool addToHistory)
     if (addToHistory)
         m_history.add(text);
     logCommand(text);
-    if (dispatch(text))
+    if (prepareCall())
         runPendingCall();
     writeEcho();
 }

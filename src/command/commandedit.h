@@ -65,6 +65,12 @@ public Q_SLOTS:
     // Submits a line from program code; the flag says whether it enters the
     // history.
     void command(const QString& text, bool addToHistory = true);
+    // Submits a plot command ("kro" first) or a script call (the script
+    // first) whose words came whole, split by the shell: they go on as
+    // they are, never split again. text is what the console shows and the
+    // history keeps; a command whose words hold a line break, which no
+    // history line can, enters no history.
+    void commandOfWords(const QString& text, const QStringList& words, bool scriptCall);
     void copy();
     // Copies like copy(); console text is never removed.
     void cut();
@@ -106,6 +112,8 @@ Q_SIGNALS:
     void expr(const QString& expression);
     void kroplot(const QString& line);
     void kroscript(const QString& call);
+    void kroplotWords(const QStringList& words);
+    void kroscriptWords(const QStringList& words);
     void footnote(const QString& text);
     void function(const QString& name, char axis, bool perCurve, const IdArray& ids);
     void gran(double x, double y, OPTSTATES::DIMENSION_QUERY state);
@@ -167,6 +175,9 @@ private:
     // another line cannot destroy the one running) and emits cmdExecuted().
     // Nothing either throws leaves it: it is said as an error.
     void runPendingCall();
+    // The submission of a line from program code: echo, history, log, then
+    // the call that prepares returns (true: one was prepared).
+    void submit(const QString& text, bool addToHistory, const std::function<bool()>& prepareCall);
     // Says the exception being handled as an error; called inside a catch.
     void reportThrown();
     // Binds a signal and copies of its arguments as the prepared call.

@@ -508,7 +508,7 @@ void KRSEditor::on_new()
     KRSEdit* tab = addTab(tr("new %1").arg(highest + 1));
     m_tabs->setCurrentWidget(tab);
     tab->setFocus();
-    m_state[tab] = TabState{QString(), false, true};
+    m_state[tab] = TabState{.untitled = true};
     connect(tab, &QPlainTextEdit::textChanged, this, &KRSEditor::on_textChanged);
 }
 
@@ -551,7 +551,7 @@ void KRSEditor::loadFileContents(const QString& path)
             statusBar()->showMessage(
                 tr("%1 is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8.").arg(info.fileName()));
         tab->setPlainText(script.text);
-        m_state[tab] = TabState{path, false, false, false, hashOf(script.bytes)};
+        m_state[tab] = TabState{.path = path, .onDisk = hashOf(script.bytes)};
     }
     m_tabs->setCurrentWidget(tab);
     tab->setFocus();
@@ -798,7 +798,7 @@ bool KRSEditor::on_saveFileAs()
     QByteArray onDisk;
     if (!saveTo(tab, name, &onDisk))
         return false;
-    m_state[tab] = TabState{name, false, false, false, onDisk};
+    m_state[tab] = TabState{.path = name, .onDisk = onDisk};
     kro::dropUnsavedScript(tab);
     setLabel(tab, QFileInfo(name).fileName());
     Q_EMIT newFileSaved(name);

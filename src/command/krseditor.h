@@ -150,17 +150,17 @@ Q_SIGNALS:
 
 private:
     struct TabState {
-        QString path;
+        QString path{};
         bool modified = false;
         bool untitled = false;
         // Its text is held for an end that cannot wait (it has changes).
         bool held = false;
         // A hash of the file's bytes as the tab last read or wrote them;
         // empty while the tab has no file of its own.
-        QByteArray onDisk;
+        QByteArray onDisk{};
         // A hash of other bytes found in the file since: a change already
         // reloaded, asked about or said.
-        QByteArray seen;
+        QByteArray seen{};
         // Its file was found deleted or moved away (and that was said).
         bool gone = false;
     };

@@ -110,6 +110,12 @@ bool isDirectory(const QString& path)
     return statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return statPath(path, st) && S_ISREG(st.st_mode);
+}
+
 QString notDataReason(const struct stat& st)
 {
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))

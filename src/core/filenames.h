@@ -23,6 +23,8 @@ bool statPath(const QString& path, struct stat& st);
 bool pathExists(const QString& path);
 // Whether the path is a folder (or a link to one).
 bool isDirectory(const QString& path);
+// Whether the path is a regular file (or a link to one).
+bool isRegularFile(const QString& path);
 // Why what the status describes is no file of data: a device (which may
 // never end, as /dev/urandom) or a socket; empty for a regular file, a FIFO
 // (which ends when its writer does) and anything else.

@@ -62,9 +62,11 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     kro::StartupCommand start = kro::buildStartupCommand(args);
     m_startOptions = start.options;
     m_workingDir = start.workingDir;
-    if (start.submits())
+    if (start.submits()) {
         m_startupCommand = start.text;
-    else
+        m_startupWords = start.words;
+        m_startupScript = start.scriptCall;
+    } else
         m_startupError = start.error;
 
     kro::printProgressWord("\nkrogui");
@@ -122,7 +124,7 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     if (!m_startupError.isEmpty())
         say(tr("Start-up arguments ignored: %1").arg(m_startupError));
     if (!m_startupCommand.isEmpty())
-        m_console->command(m_startupCommand, true);
+        m_console->commandOfWords(m_startupCommand, m_startupWords, m_startupScript);
 }
 
 KROGui::~KROGui()
@@ -391,6 +393,7 @@ void KROGui::connectPlotTabs()
     connect(c, &PlotterCtrl::debugmsg, m_debugConsole, &CommandEdit::transcript);
     connect(c, &PlotterCtrl::exit, this, &QWidget::close);
     connect(c, &PlotterCtrl::kroscript, this, qOverload<const QString&>(&KROGui::on_kroscript));
+    connect(c, &PlotterCtrl::kroscriptWords, this, &KROGui::on_kroscriptWords);
     connect(c, &PlotterCtrl::mjdInRange, this, &KROGui::on_enableDateTimeAxisBtn);
     connect(c, &PlotterCtrl::mousePanEvent, this, &KROGui::on_synchronizePan);
     connect(c, &PlotterCtrl::plotterCleared, this, &KROGui::on_plotterCleared);
@@ -417,6 +420,7 @@ void KROGui::connectConsole()
     connect(e, &CommandEdit::closeall, c, &PlotterCtrl::on_closeAll);
     connect(e, &CommandEdit::closetab, c, qOverload<const QString&>(&PlotterCtrl::on_closeTab));
     connect(e, &CommandEdit::kroplot, c, &PlotterCtrl::on_kroplot);
+    connect(e, &CommandEdit::kroplotWords, c, &PlotterCtrl::on_kroplotWords);
     connect(e, &CommandEdit::newtab, c, &PlotterCtrl::on_newTab);
     connect(e, &CommandEdit::tablabel, c, &PlotterCtrl::on_setTabLabel);
     connect(e, &CommandEdit::usingtab, c, &PlotterCtrl::on_usingTab);
@@ -437,6 +441,7 @@ void KROGui::connectConsole()
     connect(e, &CommandEdit::exec, this, &KROGui::on_exec);
     connect(e, &CommandEdit::expr, this, &KROGui::on_expr);
     connect(e, &CommandEdit::kroscript, this, qOverload<const QString&>(&KROGui::on_kroscript));
+    connect(e, &CommandEdit::kroscriptWords, this, &KROGui::on_kroscriptWords);
     connect(e, &CommandEdit::footnote, this, &KROGui::on_footnote);
     connect(e, &CommandEdit::function, this, &KROGui::on_function);
     connect(e, &CommandEdit::gran, this, &KROGui::on_gran);

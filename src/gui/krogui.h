@@ -224,6 +224,8 @@ public Q_SLOTS:
     // the head, and the script editor's run.
     void on_kroscript();
     void on_kroscript(const QString& call);
+    // A script call of words that came whole (the script first).
+    void on_kroscriptWords(const QStringList& words);
     void on_enqueueScriptItem(const QString& line);
     void on_krsrun(const QStringList& lastFirst);
 
@@ -352,6 +354,10 @@ protected:
     QMenu* createPopupMenu() override { return nullptr; }
 
 private:
+    // Loads the script of a call (its text, null for whole words, and its
+    // words) and queues its lines; entersHistory: the call text goes into
+    // the history once the file was opened.
+    void runScriptCall(const QString& call, const QStringList& tokens, bool entersHistory);
     void buildStatusBar();
     void buildToolbar();
     void buildDocks();
@@ -465,6 +471,8 @@ private:
     PlotOptions m_startOptions;
     QString m_workingDir;
     QString m_startupCommand;
+    QStringList m_startupWords;   // the words of the start-up command, never split again
+    bool m_startupScript = false; // they call a script
     QString m_startupError;
     double m_pointRate = -1.0;
     bool m_syncMode = false;

@@ -62,6 +62,17 @@ void KROGui::on_kroscript(const QString& call)
         say(QString::fromLocal8Bit(e.what()));
         return;
     }
+    runScriptCall(call, tokens, true);
+}
+
+void KROGui::on_kroscriptWords(const QStringList& words)
+{
+    // No text of a call: the name is the first word, whatever it holds.
+    runScriptCall(QString(), words, false);
+}
+
+void KROGui::runScriptCall(const QString& call, const QStringList& tokens, bool entersHistory)
+{
     const int depth = m_runningLineDepth + 1;
     if (depth > kMaxScriptNesting) {
         say(tr("KroScript Error: Scripts may call scripts at most %1 levels deep; %2 was not run.")
@@ -70,7 +81,7 @@ void KROGui::on_kroscript(const QString& call)
         return;
     }
     const ScriptLoad load = loadScript(call, tokens, getScriptsPath());
-    if (load.entersHistory())
+    if (entersHistory && load.entersHistory())
         m_console->addHistory(call);
     if (load.status != ScriptLoad::Loaded) {
         say(load.message);

@@ -113,14 +113,15 @@ ScriptLoad loadScript(const QString& call, QStringList tokens, const QString& sc
     ScriptLoad load;
     // A call that names a file as a whole (a path holding blanks, as the
     // directory browser passes it) is that file without arguments.
-    const bool wholeCallIsFile = QFileInfo(call).isFile();
+    const bool wholeCallIsFile = kro::isRegularFile(call);
     if (wholeCallIsFile && tokens.size() > 1)
         tokens = QStringList{call};
     QString name = kro::platform::expandHome(wholeCallIsFile || tokens.isEmpty() ? call : tokens.first());
-    if (!QFileInfo::exists(name) && name == QFileInfo(name).fileName() && !scriptsPath.isEmpty())
+    // Names are looked at by their bytes: one that is not UTF-8 is found too.
+    if (!kro::pathExists(name) && name == QFileInfo(name).fileName() && !scriptsPath.isEmpty())
         name = QDir(QDir::fromNativeSeparators(scriptsPath)).filePath(name);
     load.path = name;
-    if (!QFileInfo::exists(name)) {
+    if (!kro::pathExists(name)) {
         load.status = ScriptLoad::NotFound;
         load.message = QStringLiteral("KroScript file %1 does not exist").arg(name);
         return load;

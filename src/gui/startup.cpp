@@ -1,6 +1,8 @@
 #include "gui/startup.h"
 
 #include "core/curveargpattern.h"
+#include "core/filenames.h"
+#include "core/mjd.h"
 #include "core/typednames.h"
 #include "import/fileoptionparser.h"
 #include "import/plotoptionparser.h"
@@ -23,13 +25,14 @@ QString expandNowArgument(const QString& argument, double nowMjd)
     static const QRegularExpression relative(QStringLiteral("\\Anow-(%1)\\z").arg(CurveArgPattern::numberWord()),
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = relative.match(argument);
-    if (!m.hasMatch() || QFileInfo::exists(argument))
+    if (!m.hasMatch() || kro::pathExists(argument))
         return argument;
     bool ok = false;
     const double days = QLocale::c().toDouble(m.captured(1), &ok);
     const double mjd = nowMjd - days;
-    // Days past the doubles make no date: the argument stays as written.
-    if (!ok || !std::isfinite(mjd))
+    // A count of days back that makes a date the program can show: "now--3"
+    // is no date three days ahead, nor "now-1e308" a number of 309 digits.
+    if (!ok || !(days >= 0) || !hasCalendarText(mjd))
         return argument;
     return QString::number(mjd, 'f', 6);
 }
@@ -66,35 +69,52 @@ bool windowOptionsOnly(const QStringList& arguments)
 
 } // namespace
 
+namespace {
+
+// A word as a command text writes it for the console and the history: in
+// double quotes, its own quotes escaped, when it holds a blank or a quote.
+QString commandTextWord(const QString& word)
+{
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    if (!word.contains(space) && !word.contains(QLatin1Char('"')))
+        return word;
+    QString escaped = word;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+} // namespace
+
 StartupCommand buildStartupCommand(const QStringList& arguments)
 {
     StartupCommand start;
     if (arguments.isEmpty())
         return start;
-    // The program path stands where a typed plot command has its command word.
-    const ArgumentList list(arguments);
+    // The program path stands where a typed plot command has its command
+    // word. The shell split the arguments: each is a whole word.
+    const ArgumentList list(arguments, true);
     FileOptionParser files(list);
     PlotOptionParser plot(list);
     start.valid = files.parse();
     plot.parse();
     start.options = plot.options();
+    // Names are looked at by their bytes: one that is not UTF-8 counts too.
     for (const FileObject& source : files.fileObjects()) {
-        const QFileInfo info(source.m_file);
-        if (info.isFile()) {
-            start.workingDir = info.absolutePath();
+        if (kro::isRegularFile(source.m_file)) {
+            start.workingDir = QFileInfo(source.m_file).absolutePath();
             break;
         }
     }
     if (arguments.size() < 2)
         return start;
-    static const QRegularExpression script(QStringLiteral("\\A(?:(^.+\\.krs)(?=\\s|$))"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // A first word ending in ".krs" (in any letter case) calls that script,
+    // whatever else the name holds.
     const QString& first = arguments.at(1);
-    if (script.match(first).hasMatch()) {
+    if (first.size() > 4 && first.endsWith(QLatin1String(".krs"), Qt::CaseInsensitive)) {
         start.scriptCall = true;
         start.valid = true;
     }
-    if (QFileInfo(first).isFile())
+    if (kro::isRegularFile(first))
         start.workingDir = QFileInfo(first).absolutePath();
     // The command runs in the new working directory: names of existing files
     // given relative to the directory the program started in become
@@ -113,7 +133,7 @@ StartupCommand buildStartupCommand(const QStringList& arguments)
                 continue;
             }
             const bool candidate = start.scriptCall || scriptOption || fileValues || a.contains(QLatin1Char('/'));
-            if (candidate && QFileInfo(a).isRelative() && QFileInfo(a).isFile()) {
+            if (candidate && QFileInfo(a).isRelative() && kro::isRegularFile(a)) {
                 words[i] = QFileInfo(a).absoluteFilePath();
                 // Titles, legends and "%0" still show the name as written.
                 kro::rememberTypedName(words[i], a);
@@ -121,12 +141,14 @@ StartupCommand buildStartupCommand(const QStringList& arguments)
         }
     }
     QString text = start.scriptCall ? QString() : QStringLiteral("kro ");
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        const QString& a = words.at(i);
-        text += a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a;
-        text += QLatin1Char(' ');
-    }
+    for (qsizetype i = 1; i < words.size(); ++i)
+        text += commandTextWord(words.at(i)) + QLatin1Char(' ');
     start.text = text;
+    if (start.scriptCall)
+        words.removeFirst();
+    else
+        words.first() = QStringLiteral("kro");
+    start.words = words;
     if (!start.valid && !windowOptionsOnly(arguments))
         start.error = files.errorText().isEmpty()
                           ? QStringLiteral("The arguments are neither plot options nor a script call.")

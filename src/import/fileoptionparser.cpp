@@ -89,27 +89,22 @@ bool readsAsNumber(const QString& word, double* value)
     return ok;
 }
 
-ArgumentList splitArguments(const QString& text)
+namespace {
+
+// The words in order, those after an exact "-f" up to the next word
+// beginning with '-' read as file names or patterns.
+ArgumentList expandFileWords(const QStringList& words, bool whole)
 {
-    const QByteArray bytes = kro::encodeFileName(text);
-    if (kro::decodeFileName(bytes) != text)
-        throw kroexception("The command text holds characters that cannot be represented.");
-    std::vector<std::string> tokens;
-    try {
-        tokens = SCUtilities::splitQuoted(bytes.toStdString());
-    } catch (const std::exception& e) {
-        throw kroexception(std::string(e.what()));
-    }
-    ArgumentList args;
+    ArgumentList args({}, whole);
     bool inFiles = false;
-    for (const std::string& token : tokens) {
-        const QString word = fromLocalBytes(token);
+    for (const QString& word : words) {
         if (word.startsWith(QLatin1Char('-'))) {
             args.append(word);
             inFiles = word == QLatin1String("-f");
             continue;
         }
-        if (!inFiles) {
+        // A name that stands as written is that file, '*' or '?' in it or not.
+        if (!inFiles || kro::pathExists(word)) {
             args.append(word);
             continue;
         }
@@ -121,6 +116,28 @@ ArgumentList splitArguments(const QString& text)
         }
     }
     return args;
+}
+
+} // namespace
+
+ArgumentList wholeArguments(const QStringList& words) { return expandFileWords(words, true); }
+
+ArgumentList splitArguments(const QString& text)
+{
+    const QByteArray bytes = kro::encodeFileName(text);
+    if (kro::decodeFileName(bytes) != text)
+        throw kroexception("The command text holds characters that cannot be represented.");
+    std::vector<std::string> tokens;
+    try {
+        tokens = SCUtilities::splitQuoted(bytes.toStdString());
+    } catch (const std::exception& e) {
+        throw kroexception(std::string(e.what()));
+    }
+    QStringList words;
+    words.reserve(qsizetype(tokens.size()));
+    for (const std::string& token : tokens)
+        words << fromLocalBytes(token);
+    return expandFileWords(words, false);
 }
 
 struct FileOptionParser::OptionRow {
@@ -183,7 +200,9 @@ bool FileOptionParser::collectValues(const QString& aliases, bool perOccurrence,
             if (!isValue)
                 break;
             QString value = w;
-            value.remove(QLatin1Char('"'));
+            // Quotes a command text leaves in a word are no part of it.
+            if (!m_arguments.wordsAreWhole())
+                value.remove(QLatin1Char('"'));
             if (perOccurrence)
                 occurrence << value;
             else

@@ -13,7 +13,10 @@
 class ArgumentList {
 public:
     ArgumentList() = default;
-    explicit ArgumentList(QStringList words) : m_words(std::move(words)) {}
+    // whole: the words came whole, split by the shell (the start-up
+    // arguments), not from a command text; a double quote in one is part of
+    // it, never left from quoting.
+    explicit ArgumentList(QStringList words, bool whole = false) : m_words(std::move(words)), m_whole(whole) {}
 
     // The index of the first argument at or after start that equals word
     // ignoring letter case (whole argument); 0 when there is none, so the
@@ -26,20 +29,27 @@ public:
     const QString& operator[](int i) const { return m_words.at(i); }
     const QStringList& words() const { return m_words; }
     void append(const QString& word) { m_words.append(word); }
+    bool wordsAreWhole() const { return m_whole; }
 
 private:
     QStringList m_words;
+    bool m_whole = false;
 };
 
 // Splits a command text into words: blanks separate words, double quotes
 // group them. Every word after an exact "-f" up to the next word beginning
 // with '-' names files: a word holding '*' or '?' is replaced by the absolute
-// paths of the regular files it matches (none when nothing matches); any other
-// name is kept as written, so a missing file is reported by the loader
-// instead of silently shifting the following files' options. Raises
+// paths of the regular files it matches (none when nothing matches) unless
+// something stands at that very name; any other name is kept as written, so
+// a missing file is reported by the loader instead of silently shifting the
+// following files' options. Raises
 // kroexception when the text does not survive conversion to the local
 // 8-bit encoding or a pattern cannot be expanded.
 ArgumentList splitArguments(const QString& text);
+// The arguments of words that came whole (the start-up arguments), each kept
+// as it stands; the words after "-f" are read as splitArguments reads them.
+// Raises kroexception when a pattern cannot be expanded.
+ArgumentList wholeArguments(const QStringList& words);
 
 // Whether an option word is a finite number, and its value (left as it was
 // otherwise). "nan" and "inf" are no values: a limit, scale, range, marker

@@ -333,7 +333,8 @@ void Plotter::cache(int mode)
         break;
     case 2:
         if (!m_userCacheValid) {
-            Q_EMIT verbose(ZEVOVE::WARNING, tr("The user data-cache is empty; nothing was restored."));
+            // A request that restores nothing says so whatever the verbose mode.
+            Q_EMIT transcript(tr("Warning: The user data-cache is empty; nothing was restored."));
             return;
         }
         restoreCache(m_userCache, m_userCacheTitles);
@@ -341,7 +342,7 @@ void Plotter::cache(int mode)
         break;
     case 3:
         if (!m_autoCacheValid) {
-            Q_EMIT verbose(ZEVOVE::WARNING, tr("There is nothing to undo; the curves were left as they are."));
+            Q_EMIT transcript(tr("Warning: There is nothing to undo; the curves were left as they are."));
             return;
         }
         if (m_autoCacheYLabel)

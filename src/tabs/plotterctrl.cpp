@@ -231,8 +231,9 @@ void PlotterCtrl::on_closeTab(const QString& label)
     QString name = label;
     if (!label.isEmpty()) {
         PlotterQuad* page = findTab(label);
+        // A close that closes nothing says so whatever the verbose mode.
         if (!page) {
-            Q_EMIT verbose(ZEVOVE::INFO, tr("Could not close plot tab %1. Tab not found.").arg(label));
+            Q_EMIT transcript(tr("Warning: Could not close plot tab %1. Tab not found.").arg(label));
             return;
         }
         index = indexOf(page);
@@ -243,7 +244,7 @@ void PlotterCtrl::on_closeTab(const QString& label)
         // The tab stays, but what closing it is to end does end: a load
         // into it (one waiting for a FIFO's writer too) stops.
         stopLoadsInto(index);
-        Q_EMIT verbose(ZEVOVE::INFO, tr("Cannot close the last remaining plot tab."));
+        Q_EMIT transcript(tr("Warning: Cannot close the last remaining plot tab."));
         return;
     }
     Q_EMIT verbose(ZEVOVE::INFO, tr("Tab \"%1\" closed.").arg(name));

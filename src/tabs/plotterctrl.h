@@ -29,6 +29,7 @@ class FileSetup;
 class LivePlotter;
 class ParsingThread;
 class RemoteFileFetch;
+class ArgumentList;
 class PlotOptionParser;
 class Plotter;
 class PlotterQuad;
@@ -90,6 +91,8 @@ public:
     // command ("-linked" or "-piped"): rows are read from readFd, replies
     // written to replyFd (0: none); stopFd names the link.
     void startLinkedSession(const QString& text, int readFd, int replyFd, int stopFd);
+    // The same from the command's words.
+    void startLinkedSession(const ArgumentList& args, int readFd, int replyFd, int stopFd);
     const std::map<QString, LivePlotter*>& livePlotters() const { return m_livePlotters; }
 
     // --- curve copy and move (plotterctrl_transfer.cpp) ---
@@ -115,6 +118,9 @@ public Q_SLOTS:
     void on_autoCacheAvailable();
     void on_autoCacheEmptied();
     void on_kroplot(const QString& text);
+    // The plot command of words that came whole (the start-up arguments,
+    // "kro" first): each word is taken as it stands, never split again.
+    void on_kroplotWords(const QStringList& words);
     void on_tabSelect(QWidget* page = nullptr);
     void on_zoomInClicked();
     void on_zoomOutClicked();
@@ -166,6 +172,8 @@ Q_SIGNALS:
     void debugmsg(const QString&);
     void exit();
     void kroscript(const QString&);
+    // A script call of whole words, the script first.
+    void kroscriptWords(const QStringList&);
     void mjdInRange(bool);
     void mousePanEvent(int, int, QPoint);
     void plotterShown(Plotter*);
@@ -186,9 +194,12 @@ private:
     // Stops the loads into the plots of the tab at index, said; whether
     // there were any.
     bool stopLoadsInto(int index);
-    // Reads the plot command's options; false (reported) when the text
+    // The words of a plot command's text; false (reported) when the text
     // holds characters the parser refuses.
-    bool parsePlotText(PlotOptionParser& parser, const QString& text);
+    bool splitPlotText(const QString& text, ArgumentList& args);
+    // The plot command of its words; text is the command's text ("-script"
+    // hands on the rest of it), null for words that came whole.
+    void runPlotCommand(const ArgumentList& args, const QString& text);
     // Names each word of the parsed command that no option reads.
     void reportUnknownOptions(const PlotOptionParser& parser);
     // addPlotter with its refusal shown in the transcript.

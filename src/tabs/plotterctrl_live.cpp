@@ -645,15 +645,21 @@ void PlotterCtrl::releaseAllLinks()
 
 void PlotterCtrl::startLinkedSession(const QString& text, int readFd, int replyFd, int stopFd)
 {
-    PlotOptionParser plotParser(text);
-    if (!parsePlotText(plotParser, text))
-        return;
+    ArgumentList args;
+    if (splitPlotText(text, args))
+        startLinkedSession(args, readFd, replyFd, stopFd);
+}
+
+void PlotterCtrl::startLinkedSession(const ArgumentList& args, int readFd, int replyFd, int stopFd)
+{
+    PlotOptionParser plotParser(args);
+    plotParser.parse();
     reportUnknownOptions(plotParser);
     // An option with a value it cannot take keeps its stored value, said.
     for (const QString& warning : plotParser.warnings())
         Q_EMIT transcript(warning);
     const PlotOptions options = plotParser.options();
-    FileOptionParser fileParser(text);
+    FileOptionParser fileParser(args);
     if (!fileParser.parse() || fileParser.fileObjects().empty()) {
         if (!options.build)
             Q_EMIT transcript(fileParser.errorText());

@@ -131,9 +131,12 @@ QString titleOfFiles(const std::vector<FileObject>& files, bool shortNames)
 
 } // namespace
 
-bool PlotterCtrl::parsePlotText(PlotOptionParser& parser, const QString& text)
+bool PlotterCtrl::splitPlotText(const QString& text, ArgumentList& args)
 {
-    if (parser.status() != PlotOptionParser::OK) {
+    try {
+        args = splitArguments(text);
+        return true;
+    } catch (const std::exception&) {
         Q_EMIT transcript(tr("Command processing error: One or more invalid characters was found in the command "
                              "argument.\nNote that copying text from outside KRO can sometimes lead to wide-character "
                              "representations which are not\ncurrently supported. The argument string resolved "
@@ -141,8 +144,6 @@ bool PlotterCtrl::parsePlotText(PlotOptionParser& parser, const QString& text)
                               .arg(QString::fromLatin1(text.toLatin1())));
         return false;
     }
-    parser.parse();
-    return true;
 }
 
 void PlotterCtrl::reportUnknownOptions(const PlotOptionParser& parser)
@@ -154,24 +155,47 @@ void PlotterCtrl::reportUnknownOptions(const PlotOptionParser& parser)
 
 void PlotterCtrl::on_kroplot(const QString& text)
 {
-    PlotOptionParser plotParser(text);
-    if (!parsePlotText(plotParser, text))
+    ArgumentList args;
+    if (splitPlotText(text, args))
+        runPlotCommand(args, text);
+}
+
+void PlotterCtrl::on_kroplotWords(const QStringList& words)
+{
+    ArgumentList args;
+    try {
+        args = wholeArguments(words);
+    } catch (const std::exception& e) {
+        Q_EMIT transcript(tr("Error: %1").arg(QString::fromUtf8(e.what())));
         return;
+    }
+    runPlotCommand(args, QString());
+}
+
+void PlotterCtrl::runPlotCommand(const ArgumentList& args, const QString& text)
+{
+    PlotOptionParser plotParser(args);
+    plotParser.parse();
     PlotOptions options = plotParser.options();
 
     if (options.linked || options.piped) {
         // Rows come from standard input, replies go to standard output.
-        startLinkedSession(text, 0, 1, 0);
+        startLinkedSession(args, 0, 1, 0);
         return;
     }
     reportUnknownOptions(plotParser);
     if (options.script) {
-        const QString script = scriptOfCommand(text);
-        if (script.isEmpty()) {
+        // Words that came whole go on whole; a text goes on as written.
+        const QStringList call = args.wordsAreWhole() ? args.words().mid(2) : QStringList();
+        const QString script = args.wordsAreWhole() ? QString() : scriptOfCommand(text);
+        if (call.isEmpty() && script.isEmpty()) {
             Q_EMIT transcript(tr("Command processing error: -script must be followed by the name of a script."));
             return;
         }
-        Q_EMIT kroscript(script);
+        if (args.wordsAreWhole())
+            Q_EMIT kroscriptWords(call);
+        else
+            Q_EMIT kroscript(script);
         return;
     }
     if (options.build)
@@ -189,7 +213,7 @@ void PlotterCtrl::on_kroplot(const QString& text)
 
     // Everything is checked before the plot changes: a refused command
     // leaves the plot as it was.
-    FileOptionParser fileParser(text);
+    FileOptionParser fileParser(args);
     if (!fileParser.parse()) {
         if (!options.build)
             Q_EMIT transcript(fileParser.errorText());

@@ -120,9 +120,11 @@ TEST_F(SettingsFile, FaultsAreFoundWhereTheToolkitsReaderFailsAndNowhereElse)
     // ends a text, a group that is not UTF-8 hides its keys).
     for (const char* refused : {"a line without =", "a # comment", "an unclosed group", "UTF-16 with its mark",
                                 "a binary file", "a byte order mark and a line without ="})
-        for (const Damaged& d : damagedFiles())
-            if (QLatin1String(d.name) == QLatin1String(refused))
+        for (const Damaged& d : damagedFiles()) {
+            if (QLatin1String(d.name) == QLatin1String(refused)) {
                 EXPECT_TRUE(toolkitFindsMalformed(d.name, d.bytes)) << d.name;
+            }
+        }
 }
 
 // A file that cannot be read goes aside whole, under a name that says

@@ -38,6 +38,7 @@
 #include "base/dirbrowser.h"
 #include "command/commandedit.h"
 #include "core/appfolders.h"
+#include "core/filenames.h"
 #include "core/mjd.h"
 #include "core/settings.h"
 #include "gui/eula.h"
@@ -559,9 +560,15 @@ TEST(StartupCommand, ArgumentsBecomeThePlotCommandOrAScriptCall)
         {{"-f", "a.dat", "-x", "1", "-y", "2"}, "kro -f a.dat -x 1 -y 2 ", true, false, false},
         {{"Run.KRS", "5", "7"}, "Run.KRS 5 7 ", true, true, false},
         {{"-f", "My file.dat", "-x", "1", "-y", "2"}, "kro -f \"My file.dat\" -x 1 -y 2 ", true, false, false},
+        // The console shows words as the command grammar reads them back.
+        {{"-f", "q\"uote.dat", "-x", "1"}, R"(kro -f "q\"uote.dat" -x 1 )", true, false, false},
+        {{"-f", "two\nlines.dat"}, "kro -f \"two\nlines.dat\" ", true, false, false},
+        {{"my\nscript.krs", "a b"}, "\"my\nscript.krs\" \"a b\" ", true, true, false},
+        {{"run.krs extra"}, "kro \"run.krs extra\" ", false, false, true},
         {{"-script", "go.krs", "1"}, "kro -script go.krs 1 ", true, false, false},
         {{"-zz"}, "kro -zz ", false, false, true},
         {{"run.krsx"}, "kro run.krsx ", false, false, true},
+        {{".krs"}, "kro .krs ", false, false, true},
         {{}, "", false, false, false},
         // Window options alone start the window that way: nothing to run,
         // nothing ignored, so nothing is reported.
@@ -571,14 +578,19 @@ TEST(StartupCommand, ArgumentsBecomeThePlotCommandOrAScriptCall)
         {{"-compact", "-zz"}, "kro -compact -zz ", false, false, true},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(r.args.join(' ').toStdString());
         QStringList args = r.args;
         args.prepend("/usr/bin/kro");
         const kro::StartupCommand c = kro::buildStartupCommand(args);
-        EXPECT_EQ(c.text, r.text) << r.args.join(' ').toStdString();
-        EXPECT_EQ(c.valid, r.valid) << r.args.join(' ').toStdString();
-        EXPECT_EQ(c.scriptCall, r.script) << r.args.join(' ').toStdString();
+        EXPECT_EQ(c.text, r.text);
+        EXPECT_EQ(c.valid, r.valid);
+        EXPECT_EQ(c.scriptCall, r.script);
         EXPECT_EQ(c.submits(), r.valid && !r.args.isEmpty());
-        EXPECT_EQ(c.error.isEmpty(), !r.reported) << r.args.join(' ').toStdString();
+        EXPECT_EQ(c.error.isEmpty(), !r.reported);
+        // The words go on whole: "kro" and the arguments, or the script call.
+        if (!r.args.isEmpty()) {
+            EXPECT_EQ(c.words, r.script ? r.args : QStringList{"kro"} + r.args);
+        }
     }
 }
 
@@ -657,6 +669,32 @@ TEST_F(MainWindow, StartupTextsStayAsWrittenAndWordsNoOptionReadsAreNamed)
     ASSERT_EQ(words.size(), 2) << w->activePlotter()->title().toStdString();
     EXPECT_EQ(words[0], "Snow-depth");
     EXPECT_NEAR(words[1].toDouble(), currentMjd() - 1, 0.01);
+
+    // "now-" takes a count of days back to a date: no date ahead, no
+    // number of 309 digits.
+    w = make({"-f", file, "-x", "1", "-y", "2", "-title", "now-1e308", "-xlbl", "now--3"});
+    ASSERT_TRUE(waitLoaded(*w));
+    EXPECT_EQ(w->activePlotter()->title(), "now-1e308");
+    EXPECT_EQ(w->activePlotter()->xLabel(), "now--3");
+}
+
+// A command that does nothing says why, also outside verbose mode.
+TEST_F(MainWindow, CommandsThatDoNothingSayWhy)
+{
+    const VerboseGuard quiet(false);
+    auto w = make();
+    const struct {
+        const char* command;
+        const char* reply;
+    } rows[] = {
+        {"closetab nosuchtab", "Warning: Could not close plot tab nosuchtab. Tab not found."},
+        {"closetab", "Warning: Cannot close the last remaining plot tab."},
+        {"cacher", "Warning: The user data-cache is empty; nothing was restored."},
+        {"undo", "Warning: There is nothing to undo; the curves were left as they are."},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(run(*w, r.command), QStringList({r.command, r.reply}));
+    EXPECT_EQ(w->plotterCtrl()->count(), 1);
 }
 
 // Start-up names are resolved before the working folder moves to the data,
@@ -683,6 +721,52 @@ TEST_F(MainWindow, StartupNamesShowAsWritten)
     EXPECT_EQ(p->title(), "data/a.dat");
     EXPECT_EQ(p->footnote(QString(), GET), "(scripts/show.krs)") << consoleText(*w).toStdString();
     EXPECT_EQ(p->curves().size(), 1u) << "the file resolved in the script's folder";
+}
+
+// Start-up arguments are words the shell split already: a name holding a
+// double quote, a line break or a byte that is not UTF-8 (an old archive's
+// Latin-1) names its data file or script as it stands.
+TEST_F(MainWindow, StartupNamesAreTakenWholeAsTheShellPassedThem)
+{
+    const QString plain = dataFile("plain.dat");
+    const struct {
+        const char* what;
+        QByteArray name;
+    } names[] = {
+        {"a double quote", "q\"uote"},
+        {"blanks and quotes", "my \"best\" run"},
+        {"a line break", "two\nlines"},
+        {"a Latin-1 byte", "caf\xe9"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        const QByteArray base = QFile::encodeName(m_dir.path()) + "/" + n.name;
+        QByteArray rows;
+        for (int i = 0; i < 20; ++i)
+            rows += QByteArray::number(i) + " " + QByteArray::number(2 * i) + "\n";
+        kro::test::writeFileAtBytes(base + ".dat", rows);
+        const QString data = kro::decodeFileName(base + ".dat");
+        auto w = make({"-f", data, "-x", "1", "-y", "2"});
+        ASSERT_TRUE(waitLoaded(*w));
+        Plotter* p = w->activePlotter();
+        ASSERT_EQ(p->curves().size(), 1u) << consoleText(*w).toStdString();
+        EXPECT_EQ(p->curves().begin()->second.pointCount(), 20u);
+        EXPECT_EQ(p->title(), data);
+        // The history keeps what its lines can carry: no line break.
+        const bool lineBreak = n.name.contains('\n');
+        const QStringList entries = w->console()->history().entries();
+        EXPECT_EQ(entries.contains(w->startupCommand().trimmed()), !lineBreak);
+        EXPECT_TRUE(entries.filter("lines").isEmpty());
+
+        // A script of such a name runs with its arguments whole.
+        kro::test::writeFileAtBytes(base + ".krs", "kro -f %1 -x 1 -y 3\ntitle ran\n");
+        w = make({kro::decodeFileName(base + ".krs"), plain});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->scriptQueue().isEmpty() && !w->plotterCtrl()->m_busy; }, 10000));
+        p = w->activePlotter();
+        EXPECT_EQ(p->title(), "ran") << consoleText(*w).toStdString();
+        ASSERT_EQ(p->curves().size(), 1u);
+        EXPECT_EQ(p->curves().begin()->second.y(1), 99.0);
+    }
 }
 
 TEST_F(MainWindow, BadStartupArgumentsAreReportedAndNothingRuns)

@@ -109,13 +109,13 @@ protected:
     // false when the program ended or 60 s passed first.
     static bool readErrorUntil(QProcess& p, QByteArray& err, const char* text)
     {
-        QTest::qWaitFor(
-            [&] {
-                err += p.readAllStandardError();
-                return err.contains(text) || p.state() != QProcess::Running;
-            },
-            60000);
-        return err.contains(text);
+        return QTest::qWaitFor(
+                   [&] {
+                       err += p.readAllStandardError();
+                       return err.contains(text) || p.state() != QProcess::Running;
+                   },
+                   60000) &&
+               err.contains(text);
     }
 
     QTemporaryDir m_home;
@@ -170,6 +170,49 @@ TEST_F(Program, PlotArgumentsWithTheImageOptionSaveTheFirstPlot)
     stop(p);
     EXPECT_TRUE(saved) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(running);
+}
+
+// The start-up arguments are the words the shell passed: a name holding a
+// double quote, a line break or a Latin-1 byte plots its data file or runs
+// its script. (The shell's printf makes the words here: this process would
+// hand its arguments over as UTF-8.)
+TEST_F(Program, StartupNamesAreTheFilesTheShellNamed)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;  // the name on disk
+        const char* word;  // the name as printf writes it
+    } names[] = {
+        {"a double quote", "q\"uote", "q\"uote"},
+        {"a line break", "two\nlines", "two\\nlines"},
+        {"a Latin-1 byte", "caf\xe9", "caf\\351"},
+    };
+    // Each word is a format of printf ("x" first: a word is no option).
+    const QString shell = QStringLiteral("p=$1; shift; for a; do b=$(printf \"x$a\"); set -- \"$@\" \"${b#x}\"; shift; "
+                                         "done; exec \"$p\" \"$@\"");
+    const auto startWith = [&](QProcess& p, const QStringList& words) {
+        kro::test::startProgram(p, m_home.path(), QStringList{"-c", shell, "sh", kro::test::programPath()} + words,
+                                "/bin/sh");
+    };
+    const QByteArray folder = QFile::encodeName(m_home.path()) + "/";
+    const QByteArray rows = kro::test::readFile(m_home.filePath("wave.dat"));
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        kro::test::writeFileAtBytes(folder + n.bytes + ".dat", rows);
+        QProcess p;
+        startWith(p, {"-f", QString::fromLatin1(n.word) + ".dat", "-x", "1", "-y", "2", "-o", "out"});
+        const bool written = kro::test::waitUntil([&] { return QFileInfo::exists(m_home.filePath("out.dat")); });
+        stop(p);
+        ASSERT_TRUE(written) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(kro::test::readFile(m_home.filePath("out.dat")).count('\n'), 200);
+        ASSERT_TRUE(QFile::remove(m_home.filePath("out.dat")));
+
+        kro::test::writeFileAtBytes(folder + n.bytes + ".krs", "kro -f wave.dat -x 1 -y 2 -o done\nexit\n");
+        startWith(p, {QString::fromLatin1(n.word) + ".krs"});
+        ASSERT_TRUE(p.waitForFinished(30000)) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(QFile::remove(m_home.filePath("done.dat"))) << p.readAllStandardError().toStdString();
+    }
 }
 
 // The FTP library and the thirty libraries it brings are loaded only for a

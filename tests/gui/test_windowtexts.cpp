@@ -74,14 +74,21 @@ TEST(Startup, NowArgumentsBecomeModifiedJulianDates)
         const char* out;
     };
     // Only "now-" followed by a number, as a command line reads numbers,
-    // is a time stamp; every other text stays as written.
+    // is a time stamp, and only a count of days back to a date with a
+    // calendar text (0001-01-01 is MJD -678575); every other text stays as
+    // written.
     const Row rows[] = {
         {"now-1.5", "59998.750000"},
         {"NOW-2", "59998.250000"},
         {"Now-1e1", "59990.250000"},
         {"now-0", "60000.250000"},
-        {"now--0.75", "60001.000000"},
         {"now-1.", "59999.250000"},
+        {"now-738575.25", "-678575.000000"},
+        {"now-738575.5", "now-738575.5"},
+        {"now--0.75", "now--0.75"},
+        {"now--3", "now--3"},
+        {"now-1e308", "now-1e308"},
+        {"now-1e6", "now-1e6"},
         {"xnow-2", "xnow-2"},
         {"now-abc", "now-abc"},
         {"now-", "now-"},

@@ -132,8 +132,9 @@ void expectLoaded(std::span<const TextCase> cases, const char* fileName)
         if (*c.noteLine) {
             ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
             EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
-            if (*c.noteLacks)
+            if (*c.noteLacks) {
                 EXPECT_FALSE(notes[0].contains(QLatin1String(c.noteLacks))) << notes[0].toStdString();
+            }
         } else {
             EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
         }

@@ -238,8 +238,9 @@ TEST(ImageFiles, ReplaceAnOlderFileWhole)
         ASSERT_TRUE(writeImageFile(image, path, format, 100, &error)) << error.toStdString();
         QImage back(path);
         ASSERT_EQ(back.size(), image.size());
-        if (QByteArray(format) != "JPEG")
+        if (QByteArray(format) != "JPEG") {
             EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == image);
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 

@@ -101,12 +101,13 @@ TEST(PrintFile, APrintThatFailsKeepsTheOldPdfAndSaysWhy)
         }
         const QString keep = writeFile(QDir(folder).filePath(QStringLiteral("keep.pdf")), "%PDF-1.4 the old one\n");
         std::unique_ptr<kro::test::FileSizeLimit> limit;
-        if (c.trouble == SizeLimit)
+        if (c.trouble == SizeLimit) {
             limit = std::make_unique<kro::test::FileSizeLimit>(4096);
-        else if (c.trouble == ReadOnlyDisk)
+        } else if (c.trouble == ReadOnlyDisk) {
             ASSERT_TRUE(disk->makeReadOnly());
-        else if (disk)
+        } else if (disk) {
             ASSERT_TRUE(disk->fillLeaving(c.trouble == NoRoom ? 0 : 8192));
+        }
 
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);

@@ -253,8 +253,9 @@ TEST_F(AdevRun, BadCurvesEndWithAMessageOrAnEmptyCurve)
         ASSERT_EQ(result->curves().size(), 1u);
         EXPECT_EQ(result->curves().begin()->second.pointCount(), c.points);
         EXPECT_TRUE(reports->lines.isEmpty());
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(reports->texts().contains(c.message)) << reports->texts().join("|").toStdString();
+        }
     }
 }
 

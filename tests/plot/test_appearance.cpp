@@ -333,8 +333,9 @@ TEST(PlotAppearance, CurvePanelFollowsTheCurvesThroughRedraws)
         s.change();
         p->refreshPixmap();
         expectMatches(s.name);
-        if (s.keepsChoice)
+        if (s.keepsChoice) {
             EXPECT_TRUE(panel->item(1)->isSelected()) << s.name;
+        }
     }
 }
 

@@ -145,9 +145,10 @@ TEST(CurveText, NumberFormats)
                 std::erase_if(digits, [](char ch) { return ch < '0' || ch > '9'; });
                 digits.erase(0, digits.find_first_not_of('0'));
                 ASSERT_LE(digits.size(), 17u) << out << " for " << printed;
-                if (format[4] == 'g')
+                if (format[4] == 'g') {
                     ASSERT_EQ(std::strchr(printed, 'e') == nullptr, out.find('e') == std::string::npos)
                         << out << " for " << printed;
+                }
             }
         }
     }

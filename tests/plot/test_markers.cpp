@@ -585,8 +585,9 @@ TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
                 EXPECT_TRUE(shape.isEmpty()) << v;
             }
         }
-        if (c.inside.empty())
+        if (c.inside.empty()) {
             EXPECT_TRUE(covered.isEmpty());
+        }
     }
 }
 

@@ -261,9 +261,10 @@ TEST_F(LaptopScreen, EveryWindowOpensOnTheScreenWithItsButtonsInView)
                 bool scrolled = false;
                 for (const QWidget* up = b->parentWidget(); up && up != window; up = up->parentWidget())
                     scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(up);
-                if (!scrolled)
+                if (!scrolled) {
                     EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window, QPoint(0, 0)), b->size())))
                         << b->text().toStdString();
+                }
             }
             window->hide();
         }

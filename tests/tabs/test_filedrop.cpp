@@ -143,7 +143,8 @@ namespace {
 FileSetup* waitForSetup(const std::vector<FileSetup*>& before)
 {
     FileSetup* found = nullptr;
-    QTest::qWaitFor(
+    // Null when none opened within 30 s.
+    const bool opened = QTest::qWaitFor(
         [&] {
             for (FileSetup* s : openSetups())
                 if (std::find(before.begin(), before.end(), s) == before.end())
@@ -151,7 +152,7 @@ FileSetup* waitForSetup(const std::vector<FileSetup*>& before)
             return found != nullptr;
         },
         30000);
-    return found;
+    return opened ? found : nullptr;
 }
 
 } // namespace

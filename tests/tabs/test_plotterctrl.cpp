@@ -243,13 +243,15 @@ TEST_F(Tabs, ClosingTheTabOfARunningAllanDeviationStopsItsEngine)
 
 TEST_F(Tabs, ClosingTabs)
 {
+    // A close that closes nothing says why, also outside verbose mode.
     ctrl->on_closeTab();
-    EXPECT_EQ(verboses.last(), QStringLiteral("Cannot close the last remaining plot tab."));
+    EXPECT_EQ(transcripts.last(), QStringLiteral("Warning: Cannot close the last remaining plot tab."));
     EXPECT_EQ(ctrl->count(), 1);
     ctrl->on_newTab("A");
     ctrl->on_newTab("B");
     ctrl->on_closeTab("nope");
-    EXPECT_EQ(verboses.last(), QStringLiteral("Could not close plot tab nope. Tab not found."));
+    EXPECT_EQ(transcripts.last(), QStringLiteral("Warning: Could not close plot tab nope. Tab not found."));
+    EXPECT_EQ(ctrl->count(), 3);
     ctrl->on_closeTab("A");
     EXPECT_EQ(verboses.filter("closed").last(), QStringLiteral("Tab \"A\" closed."));
     EXPECT_EQ(labels(), (QStringList{"Plot 1", "B"}));
