@@ -92,18 +92,20 @@ CompensatedSum rangeSum(const double* values, std::size_t first, std::size_t las
     return sum;
 }
 
-// The sums of the fixed ranges, made on the usable cores, added in order.
+// The sums of the fixed ranges, made on the usable cores, added in order
+// (a CompensatedSum or DeviationSums, whatever range() gives).
 template <typename Range>
-CompensatedSum inRanges(std::size_t count, std::size_t threads, Range range)
+auto inRanges(std::size_t count, std::size_t threads, Range range)
 {
+    using Sum = decltype(range(std::size_t(0), std::size_t(0)));
     if (count <= kSumRange)
         return range(0, count);
-    std::vector<CompensatedSum> sums((count + kSumRange - 1) / kSumRange);
+    std::vector<Sum> sums((count + kSumRange - 1) / kSumRange);
     parallelForRanges(
         count, kSumRange, [&](std::size_t first, std::size_t last) { sums[first / kSumRange] = range(first, last); },
         nullptr, threads);
-    CompensatedSum total;
-    for (const CompensatedSum& s : sums)
+    Sum total;
+    for (const Sum& s : sums)
         total.add(s);
     return total;
 }
@@ -180,20 +182,10 @@ double DeviationSums::fourthPowersAboutMean() const
 DeviationSums sumDeviations(const double* values, std::size_t count, std::size_t stride, double scale, double centre,
                             bool fourth, std::size_t threads)
 {
-    const auto range = [&](std::size_t first, std::size_t last) {
+    return inRanges(count, threads, [&](std::size_t first, std::size_t last) {
         return fourth ? rangeDeviations<true>(values, first, last, stride, scale, centre)
                       : rangeDeviations<false>(values, first, last, stride, scale, centre);
-    };
-    if (count <= kSumRange)
-        return range(0, count);
-    std::vector<DeviationSums> sums((count + kSumRange - 1) / kSumRange);
-    parallelForRanges(
-        count, kSumRange, [&](std::size_t first, std::size_t last) { sums[first / kSumRange] = range(first, last); },
-        nullptr, threads);
-    DeviationSums total;
-    for (const DeviationSums& s : sums)
-        total.add(s);
-    return total;
+    });
 }
 
 ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, double scale, std::size_t threads)
