@@ -64,6 +64,21 @@ bool readNumber(QStringView text, double& value)
 // A value written into the command text so that it reads back exactly.
 QString exactText(double value, int digits) { return QString::asprintf("%.*g", digits, value); }
 
+// "added", "subtracted", ... for what an operation does.
+QString doneWord(int operation)
+{
+    switch (operation) {
+    case ADD:
+        return tr("added");
+    case SUB:
+        return tr("subtracted");
+    case MUL:
+        return tr("multiplied");
+    default:
+        return tr("divided");
+    }
+}
+
 } // namespace
 
 namespace {
@@ -203,7 +218,15 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
                                       .arg(f));
                 cmd.perCurve = source.perCurve(code, overY);
             } else {
-                const QString value = exactText(source.aggregate(code, overY, fnIds), 20);
+                const double v = source.aggregate(code, overY, fnIds);
+                if (!std::isfinite(v)) {
+                    // Said as typed, never as a command of "nan" or "inf".
+                    const qsizetype at = line.indexOf(f, 0, Qt::CaseInsensitive);
+                    const QString typed = at < 0 ? f : line.mid(at, f.size());
+                    return refuse(tr("Error (arithmetic): %1: nothing was %2.")
+                                      .arg(nonFiniteStatisticText(typed, v), doneWord(cmd.operation)));
+                }
+                const QString value = exactText(v, 20);
                 work.replace(f, value);
                 display.replace(f, value, Qt::CaseInsensitive);
             }

@@ -66,9 +66,17 @@ template <typename Result>
 Result normalizedFrom(const double* points, std::size_t count, double lo, double hi, double a, double b)
 {
     if (plainScale(lo, hi, a, b)) {
+        // The rounded scale may carry the largest y an ulp past b, and
+        // values near it too: hi gives b itself, and the values between
+        // the extremes stay between the bounds (lo gives a as it stands).
         const double scale = (b - a) / (hi - lo);
-        return onepass::mappedY<Result>(points, count,
-                                        [lo, scale, a](std::size_t, double y) { return (y - lo) * scale + a; });
+        const double least = std::min(a, b), most = std::max(a, b);
+        return onepass::mappedY<Result>(points, count, [=](std::size_t, double y) {
+            const double v = (y - lo) * scale + a;
+            if (y > lo && y < hi)
+                return v < least ? least : (v > most ? most : v);
+            return y == hi ? b : v; // an infinite y stays infinite
+        });
     }
     return onepass::mappedY<Result>(
         points, count, [lo, hi, a, b](std::size_t, double y) { return scaledBetween(y, lo, hi, a, b); });

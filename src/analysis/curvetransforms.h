@@ -16,8 +16,9 @@ namespace transforms {
 // threads, with their summary.
 
 // Maps the finite y values linearly so that the smallest becomes a and the
-// largest b (a == b: into [-1, 1]); non-finite values go through the same
-// formula (an infinite y stays infinite). Where the range or the scale
+// largest b exactly, every other one between them (a == b: into [-1, 1]);
+// non-finite values go through the same formula (an infinite y stays
+// infinite). Where the range or the scale
 // overflows (-1.7e308 to 1.7e308, a spread of 1e-323 scaled into [0, 1],
 // bounds near the largest double), each y is placed by its share of the
 // range, the values halved before they are subtracted: with finite bounds

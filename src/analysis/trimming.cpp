@@ -18,11 +18,14 @@ struct Bounds {
     double s = 0, m = 0, lower = 0, upper = 0;
 };
 
-Bounds boundsOf(double variance, double sum, double count, double n)
+// The mean and deviation as the statistics take them: finite where the sum
+// of the values or the variance is beyond the largest double (values near
+// 1.6e308).
+Bounds boundsOf(double deviation, double mean, double n)
 {
     Bounds b;
-    b.s = std::sqrt(variance);
-    b.m = sum / count;
+    b.s = deviation;
+    b.m = mean;
     b.upper = b.m + n * b.s;
     b.lower = b.m - n * b.s;
     return b;
@@ -38,8 +41,7 @@ QString trimOutliers(CurveMap& curves, double n, bool concatenated)
     QString report;
     Bounds bounds;
     if (concatenated) {
-        bounds = boundsOf(varianceOfCurve(curves, ALL_CURVES, 1), sumOfCurve(curves, ALL_CURVES, 1),
-                          double(total), n);
+        bounds = boundsOf(standardDeviationOfCurve(curves, ALL_CURVES, 1), meanOfCurve(curves, ALL_CURVES, 1), n);
         report += tr("Concatenated data: %1 = %2, %3 = %4, Upper Bound = %5, Lower Bound = %6\n")
                       .arg(sigma, num(bounds.s), mu, num(bounds.m), num(bounds.upper), num(bounds.lower));
     }
@@ -49,7 +51,7 @@ QString trimOutliers(CurveMap& curves, double n, bool concatenated)
         long long removed = 0;
         if (count >= 2) {
             if (!concatenated) {
-                bounds = boundsOf(varianceOfCurve(curves, id, 1), sumOfCurve(curves, id, 1), double(count), n);
+                bounds = boundsOf(standardDeviationOfCurve(curves, id, 1), meanOfCurve(curves, id, 1), n);
                 report += tr("C%1: %2 = %3, %4 = %5, Upper Bound = %6, Lower Bound = %7\n")
                               .arg(QString::number(id + 1), sigma, num(bounds.s), mu, num(bounds.m),
                                    num(bounds.upper), num(bounds.lower));

@@ -29,6 +29,29 @@ double scaleFor(double largest)
     return std::ldexp(1.0, e < -1023 ? 1023 : -e);
 }
 
+double sumScaleFor(double largest, double n)
+{
+    if (!(largest > 0.0) || !std::isfinite(largest) || !(n >= 1.0) || !std::isfinite(n))
+        return scaleFor(largest);
+    int e = 0, m = 0;
+    std::frexp(largest, &e); // largest < 2^e
+    std::frexp(n, &m);       // n < 2^m
+    // Each scaled value below 2^(1022 - m), n of them below 2^1022.
+    return std::ldexp(1.0, std::min(0, 1022 - e - m));
+}
+
+double rootOfMean(const CompensatedSum& sum, double n)
+{
+    const double q = sum.over(n);
+    const double r = std::sqrt(q);
+    if (!std::isfinite(r) || r == 0.0 || !std::isfinite(sum.hi))
+        return r;
+    // What q lacks of the exact quotient, then Newton's step from r: the
+    // root of the sum's two parts over n, rounded once.
+    const double rest = (std::fma(-q, n, sum.hi) + sum.lo) / n;
+    return r + (std::fma(-r, r, q) + rest) / (2.0 * r);
+}
+
 namespace {
 
 // Four sums side by side inside a range, so that an addition does not wait
@@ -69,23 +92,101 @@ CompensatedSum rangeSum(const double* values, std::size_t first, std::size_t las
     return sum;
 }
 
-// The sums of the fixed ranges, made on the usable cores, added in order.
+// The sums of the fixed ranges, made on the usable cores, added in order
+// (a CompensatedSum or DeviationSums, whatever range() gives).
 template <typename Range>
-CompensatedSum inRanges(std::size_t count, std::size_t threads, Range range)
+auto inRanges(std::size_t count, std::size_t threads, Range range)
 {
+    using Sum = decltype(range(std::size_t(0), std::size_t(0)));
     if (count <= kSumRange)
         return range(0, count);
-    std::vector<CompensatedSum> sums((count + kSumRange - 1) / kSumRange);
+    std::vector<Sum> sums((count + kSumRange - 1) / kSumRange);
     parallelForRanges(
         count, kSumRange, [&](std::size_t first, std::size_t last) { sums[first / kSumRange] = range(first, last); },
         nullptr, threads);
-    CompensatedSum total;
-    for (const CompensatedSum& s : sums)
+    Sum total;
+    for (const Sum& s : sums)
         total.add(s);
     return total;
 }
 
+// The sums of the powers of d = v * scale - centre over a range, four
+// lanes side by side as in rangeSum.
+template <bool Fourth>
+DeviationSums rangeDeviations(const double* values, std::size_t first, std::size_t last, std::size_t stride,
+                              double scale, double centre)
+{
+    double s1[kLanes] = {}, h2[kLanes] = {}, l2[kLanes] = {}, h4[kLanes] = {}, l4[kLanes] = {}, s3[kLanes] = {};
+    const auto twoSum = [](double& hi, double& lo, double t) {
+        const double s = hi + t;
+        const double b = s - hi;
+        lo += (hi - (s - b)) + (t - b);
+        hi = s;
+    };
+    const auto step = [&](std::size_t l, double v) {
+        const double d = v * scale - centre;
+        const double d2 = d * d;
+        s1[l] += d;
+        twoSum(h2[l], l2[l], d2);
+        if constexpr (Fourth) {
+            s3[l] += d2 * d;
+            twoSum(h4[l], l4[l], d2 * d2);
+        }
+    };
+    std::size_t i = first;
+    for (; i + kLanes <= last; i += kLanes)
+        for (std::size_t l = 0; l < kLanes; ++l)
+            step(l, values[(i + l) * stride]);
+    for (; i < last; ++i)
+        step(0, values[i * stride]);
+    DeviationSums sums;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        sums.d += s1[l];
+        sums.d2.add(CompensatedSum{h2[l], l2[l]});
+        sums.d4.add(CompensatedSum{h4[l], l4[l]});
+        sums.d3 += s3[l];
+    }
+    sums.n = static_cast<double>(last - first);
+    return sums;
+}
+
 } // namespace
+
+void DeviationSums::add(const DeviationSums& other)
+{
+    d += other.d;
+    d2.add(other.d2);
+    d4.add(other.d4);
+    d3 += other.d3;
+    n += other.n;
+}
+
+CompensatedSum DeviationSums::squaresAboutMean() const
+{
+    CompensatedSum s = d2;
+    if (n > 0.0) {
+        s.add(-(d * (d / n)));
+    }
+    // Never below zero, whatever the last roundings did.
+    return s.value() < 0.0 ? CompensatedSum{} : s;
+}
+
+double DeviationSums::fourthPowersAboutMean() const
+{
+    // sum (d - delta)^4 = S4 - 4 delta S3 + 6 delta^2 S2 - 4 delta^3 S1 + n delta^4,
+    // where S1 = n delta: the last two terms are -3 n delta^4.
+    const double delta = d / n;
+    return d4.value() + delta * (-4.0 * d3 + delta * (6.0 * d2.value() - 3.0 * n * delta * delta));
+}
+
+DeviationSums sumDeviations(const double* values, std::size_t count, std::size_t stride, double scale, double centre,
+                            bool fourth, std::size_t threads)
+{
+    return inRanges(count, threads, [&](std::size_t first, std::size_t last) {
+        return fourth ? rangeDeviations<true>(values, first, last, stride, scale, centre)
+                      : rangeDeviations<false>(values, first, last, stride, scale, centre);
+    });
+}
 
 ValueSum sumValues(const double* values, std::size_t count, std::size_t stride, double scale, std::size_t threads)
 {

@@ -57,10 +57,43 @@ double meanOfValues(const double* values, std::size_t count, std::size_t stride)
 CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t stride, double scale,
                           double centre, std::size_t threads = 0);
 
+// The sums of the powers of d = value * scale - centre over the same values:
+// d^2 and (where asked) d^4 with their rounding errors carried along, d and
+// d^3 plain (they only correct the others by a little). A centre that is
+// the mean rounded to a double is off the exact mean by up to half its last
+// digit, which far from zero (1e15 + k / 8) is not small beside the spread;
+// these sums give the sums about the exact mean all the same.
+struct DeviationSums {
+    double d = 0.0;
+    CompensatedSum d2, d4;
+    double d3 = 0.0;
+    double n = 0.0; // the count of values
+
+    void add(const DeviationSums& other);
+    // The sums of (v - mean)^2 and of (v - mean)^4 about the exact mean of
+    // the values (scaled and less the centre as above): with delta = sum d
+    // / n the mean's distance from the centre, sum d^2 - n delta^2 and the
+    // binomial expansion of the fourth powers.
+    CompensatedSum squaresAboutMean() const;
+    double fourthPowersAboutMean() const;
+};
+DeviationSums sumDeviations(const double* values, std::size_t count, std::size_t stride, double scale, double centre,
+                            bool fourth, std::size_t threads = 0);
+
+// The square root of the sum over n, from the sum's two parts: rounded
+// once where a root of its rounded value could be an ulp off.
+double rootOfMean(const CompensatedSum& sum, double n);
+
 // A power of two that brings the magnitude `largest` to [0.5, 1): values
 // scaled by it neither overflow when squared or summed nor underflow
 // (1 for 0 and for values that are not finite).
 double scaleFor(double largest);
+
+// A power of two that keeps the sum of n values of magnitude up to
+// `largest` below the largest double, and no lower: the small values among
+// them keep their digits (1 beside 1.7e308 is scaled to 2^-5, not to a
+// subnormal 2^-1024 that over 5 loses digits).
+double sumScaleFor(double largest, double n);
 
 // The mean over n of the values summed in plain (CompensatedSum::over), and
 // their largest magnitude. Where that sum overflowed although no value is
@@ -73,7 +106,7 @@ template <class F>
 std::pair<double, double> rescuedMean(double n, const ValueSum& plain, F sumScaled)
 {
     if (!std::isfinite(plain.sum.hi) && std::isfinite(plain.largest)) {
-        const double k = scaleFor(plain.largest);
+        const double k = sumScaleFor(plain.largest, n);
         return {sumScaled(k).sum.over(n) / k, plain.largest};
     }
     return {plain.sum.over(n), plain.largest};

@@ -140,13 +140,33 @@ kro::CompensatedSum squaresOf(const Selection& s, int axis, double scale, double
     return total;
 }
 
-// The sample variance of values scaled by k (a power of two chosen from
-// their largest magnitude, so that no square overflows or underflows),
-// and k: the variance is the result / k^2, the deviation sqrt(result) / k.
-std::pair<double, double> scaledVariance(double n, double mean, double largest, auto squares)
+// The sums of the powers of value * scale - centre over the selection.
+kro::DeviationSums deviationsOf(const Selection& s, int axis, double scale, double centre, bool fourth)
+{
+    kro::DeviationSums total;
+    for (const CurveData* c : s.curves) {
+        const std::size_t n = c->pointCount();
+        if (n != 0)
+            total.add(kro::sumDeviations(c->values.data() + axis, n, 2, scale, centre, fourth));
+    }
+    return total;
+}
+
+// The sum of squares about the mean of values scaled by k (a power of two
+// chosen from their largest magnitude, so that no square overflows or
+// underflows), the variance's divisor n - 1, and k: the variance is the
+// sum over the divisor / k^2, the deviation its root / k.
+struct ScaledSquares {
+    kro::CompensatedSum squares;
+    double divisor = 1.0;
+    double k = 1.0;
+};
+
+// deviations(k, centre) gives the sums of the powers of value * k - centre.
+ScaledSquares scaledVariance(double n, double mean, double largest, auto deviations)
 {
     const double k = kro::scaleFor(largest);
-    return {squares(k, mean * k).over(n - 1), k};
+    return {deviations(k, mean * k).squaresAboutMean(), n - 1, k};
 }
 
 // Memory each thread keeps for the next median: a fresh buffer for a large
@@ -311,39 +331,33 @@ double medianOf(const Selection& s, int axis)
                   [&](std::size_t rank, bool both) { return ranksBySelection(values, end, rank, both); });
 }
 
-// Sample variance over k^2 and k (see scaledVariance).
-std::pair<double, double> varianceOf(const Selection& s, int axis)
+// The sum of squares about the mean (see scaledVariance).
+ScaledSquares varianceOf(const Selection& s, int axis)
 {
     if (!s.found || s.curves.empty())
-        return {0, 1};
+        return {};
     const double n = static_cast<double>(s.pointCount());
     const auto [mean, largest] = meanOf(s, axis);
     return scaledVariance(n, mean, largest,
-                          [&](double k, double centre) { return squaresOf(s, axis, k, centre); });
+                          [&](double k, double centre) { return deviationsOf(s, axis, k, centre, false); });
 }
 
 // The values are scaled by a power of two from their largest magnitude
 // before their deviations are raised to the fourth power, which would
 // overflow beyond about 1e77 and underflow below 1e-77; the statistic does
-// not depend on the scale. The mean is taken of the scaled values too: that
-// of subnormal values, rounded to their coarse steps, is no centre.
+// not depend on the scale. The moments are those about the exact mean
+// (DeviationSums), not about the mean rounded to a double (for subnormal
+// values rounded to their coarse steps).
 double kurtosisOf(const Selection& s, int axis)
 {
     if (!s.found || s.curves.empty())
         return 0;
     const double n = static_cast<double>(s.pointCount());
-    const double k = kro::scaleFor(sumsOf(s, axis).largest);
-    const double centre = sumsOf(s, axis, k).sum.over(n);
-    double s2 = 0;
-    double s4 = 0;
-    forEachValue(s, axis, [&](double v) {
-        const double d = v * k - centre;
-        const double d2 = d * d;
-        s2 += d2;
-        s4 += d2 * d2;
-    });
-    const double m2 = s2 / n;
-    const double m4 = s4 / n;
+    const auto [mean, largest] = meanOf(s, axis);
+    const double k = kro::scaleFor(largest);
+    const kro::DeviationSums sums = deviationsOf(s, axis, k, mean * k, true);
+    const double m2 = sums.squaresAboutMean().value() / n;
+    const double m4 = sums.fourthPowersAboutMean() / n;
     return ((n + 1) * m4 / (m2 * m2) - 3 * (n - 1)) * (n - 1) / ((n - 2) * (n - 3));
 }
 
@@ -467,8 +481,8 @@ double medianOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
 }
 
 namespace {
-double variance(std::pair<double, double> scaled) { return scaled.first / scaled.second / scaled.second; }
-double deviation(std::pair<double, double> scaled) { return std::sqrt(scaled.first) / scaled.second; }
+double variance(const ScaledSquares& s) { return s.squares.over(s.divisor) / s.k / s.k; }
+double deviation(const ScaledSquares& s) { return kro::rootOfMean(s.squares, s.divisor) / s.k; }
 } // namespace
 
 double varianceOfCurve(const CurveMap& curves, int index, int axis)
@@ -501,7 +515,7 @@ double standardDeviation(const std::vector<double>& values)
         kro::rescuedMean(n, kro::sumValues(v, values.size(), 1),
                          [&](double k) { return kro::sumValues(v, values.size(), 1, k); });
     return deviation(scaledVariance(n, mean, largest, [&](double k, double centre) {
-        return kro::sumSquares(v, values.size(), 1, k, centre);
+        return kro::sumDeviations(v, values.size(), 1, k, centre, false);
     }));
 }
 

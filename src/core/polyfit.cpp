@@ -408,8 +408,10 @@ double binCentre(double a, double b)
 }
 
 // Whether the bins between the edges are what they stand for: each as wide
-// as the range over n, and its centre in its middle, to within a quarter
-// of that width. Not so where a bin spans only a few of the doubles between
+// as the range over n, and its centre where the range over n puts it (lo
+// plus k + 1/2 widths), to within a quarter of that width. Centres placed
+// in the middle of edges that are themselves rounded (1e15 + k / 8 in 25
+// bins) can be off by more. Not so where a bin spans only a few of the doubles between
 // lo and hi (5e-324 to 2.5e-323 in 3 bins: edges 1, 2, 3 and 5 steps of
 // 5e-324; in 4 bins of one step, centres that are no double). Measured on
 // the edges and centres scaled by a power of two into [-1, 1], where every
@@ -426,7 +428,8 @@ bool equalBins(const std::vector<double>& edge, double lo, double hi, std::size_
     for (std::size_t k = 0; k < n; ++k) {
         const double a = edge[k] * scale, b = edge[k + 1] * scale;
         const double centre = binCentre(edge[k], edge[k + 1]) * scale;
-        if (!(std::fabs((b - a) - width) <= slack) || !(std::fabs((centre - a) - 0.5 * (b - a)) <= slack))
+        const double wanted = lo * scale + (static_cast<double>(k) + 0.5) * width;
+        if (!(std::fabs((b - a) - width) <= slack) || !(std::fabs(centre - wanted) <= slack))
             return false;
     }
     return true;

@@ -86,8 +86,17 @@ QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const
         if (!name.isEmpty())
             name[0] = name[0].toUpper();
         const double value = evaluateStatistic(curves, statisticFromName(name), axis, view, ids.ids());
+        if (!std::isfinite(value))
+            throw std::runtime_error(
+                (nonFiniteStatisticText(call, value) + QStringLiteral(": the command was not run.")).toStdString());
         work.replace(call, QString::number(value, 'g', 20));
     }
+}
+
+QString nonFiniteStatisticText(const QString& call, double value)
+{
+    return std::isnan(value) ? QStringLiteral("%1 is not a number (nan)").arg(call)
+                             : QStringLiteral("%1 is infinite (%2)").arg(call, QLatin1String(value > 0 ? "inf" : "-inf"));
 }
 
 double evaluateStatistic(const CurveMap& curves, int function, int axis, const ViewRect& view,

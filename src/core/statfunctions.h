@@ -51,10 +51,17 @@ bool functionsFreeOfCurveOperator(const QString& text);
 // Replaces every call by its value (20 significant digits). Raises
 // kroexception "Command Info: The command \"<call>\" is not properly
 // formatted." for a call whose arguments do not fit, std::runtime_error
-// "Warning: Function has not been implemented." for an unknown name, and the
-// curve statistics' errors for missing curves; the caller's text is then
-// unchanged.
+// "Warning: Function has not been implemented." for an unknown name,
+// std::runtime_error "<nonFiniteStatisticText>: the command was not run."
+// for a value that is no finite number (a command of the text "nan" is
+// none the user wrote), and the curve statistics' errors for missing
+// curves; the caller's text is then unchanged.
 QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const QString& text);
+
+// What a call gave that is no finite number, said for a command that cannot
+// take it: "<call> is not a number (nan)", "<call> is infinite (inf)" or
+// "(-inf)".
+QString nonFiniteStatisticText(const QString& call, double value);
 
 // The statistic function (a Code) along axis (0 x, 1 y) over the listed
 // curves (empty: every curve); MINVIEW and MAXVIEW give the view's range in

@@ -3,6 +3,7 @@
 // differences, with their edge cases and the round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -85,6 +86,57 @@ TEST(Transforms, NormalizeIntoARange)
         EXPECT_FALSE(normalizeY(v, 0, 1));
         EXPECT_EQ(v, before);
     }
+}
+
+// The smallest finite y becomes a and the largest b exactly, and no value
+// lands outside [a, b], over many sets of normal values (where a rounded
+// scale carried the largest an ulp past b in some 3 % of them); every value
+// lies within a few ulp of the closed form a + (y - min) (b - a) / (max -
+// min), taken in long double (64 bits).
+TEST(Transforms, NormalizeEndsOnTheBoundsExactly)
+{
+    std::mt19937_64 rng(98);
+    std::normal_distribution<double> normal(0, 1);
+    std::uniform_real_distribution<double> place(-1e3, 1e3);
+    const struct {
+        double a, b;
+    } bounds[] = {{0, 10}, {-1, 1}, {1, -1}, {0.1, 0.7}, {-3e5, 7.25}};
+    int outside = 0, offEnds = 0, offForm = 0;
+    for (int set = 0; set < 20000; ++set) {
+        const auto [a, b] = bounds[set % 5];
+        const double centre = set % 2 ? place(rng) : 0.0, spread = std::ldexp(1.0, set % 41 - 20);
+        std::vector<double> v;
+        for (int i = 0; i < 50; ++i)
+            v.insert(v.end(), {double(i), centre + spread * normal(rng)});
+        if (set % 7 == 0)
+            v[9] = kInf; // passes through as it is
+        double lo = kInf, hi = -kInf;
+        for (std::size_t i = 1; i < v.size(); i += 2)
+            if (std::isfinite(v[i])) {
+                lo = std::min(lo, v[i]);
+                hi = std::max(hi, v[i]);
+            }
+        const std::vector<double> out = normalizedY(v, a, b);
+        ASSERT_EQ(out.size(), v.size());
+        double least = kInf, most = -kInf;
+        const double tolerance = 8 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+        for (std::size_t i = 1; i < v.size(); i += 2) {
+            if (!std::isfinite(v[i])) {
+                EXPECT_EQ(out[i], (v[i] > 0) == (b > a) ? kInf : -kInf);
+                continue;
+            }
+            least = std::min(least, out[i]);
+            most = std::max(most, out[i]);
+            outside += out[i] < std::min(a, b) || out[i] > std::max(a, b);
+            const long double form =
+                a + (static_cast<long double>(v[i]) - lo) * (static_cast<long double>(b) - a) / (hi - static_cast<long double>(lo));
+            offForm += std::fabs(static_cast<long double>(out[i]) - form) > tolerance;
+        }
+        offEnds += least != std::min(a, b) || most != std::max(a, b);
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(offEnds, 0);
+    EXPECT_EQ(offForm, 0);
 }
 
 TEST(Transforms, SumsDerivativeAndIntegral)
@@ -464,8 +516,11 @@ TEST(Transforms, NewValuesEqualPlainLoopsAndLeaveTheInputAlone)
             hi = std::max(hi, input[i]);
         }
     std::vector<double> want = input;
-    for (std::size_t i = 1; i < want.size(); i += 2)
-        want[i] = (want[i] - lo) * ((5.0 - 2.0) / (hi - lo)) + 2;
+    for (std::size_t i = 1; i < want.size(); i += 2) {
+        const double y = want[i];
+        want[i] = y == hi ? 5.0 : std::isfinite(y) ? std::clamp((y - lo) * ((5.0 - 2.0) / (hi - lo)) + 2, 2.0, 5.0)
+                                                   : (y - lo) * ((5.0 - 2.0) / (hi - lo)) + 2;
+    }
     EXPECT_TRUE(sameBits(scaled, want));
     EXPECT_TRUE(sameBits(input, kept));
 }

@@ -57,6 +57,13 @@ TEST(Trimming, ConcatenatedBoundsAndEdgeCases)
     EXPECT_TRUE(report.contains(QStringLiteral("C4 Trimmed: 0 points (nan%).\n")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("Total trimmed: 2 points (28.5714%).")));
 
+    // Values whose sum is beyond the largest double have a mean all the
+    // same: none lies two deviations (1e307) from it.
+    CurveMap huge{{0, ys({1e308, 1.1e308, 1.2e308})}};
+    EXPECT_EQ(trimming::trimOutliers(huge, 2, false),
+              QString::fromUtf8("C1: \u03c3 = 1e+307, \u03bc = 1.1e+308, Upper Bound = 1.3e+308, Lower Bound = "
+                                "9e+307\nC1 Trimmed: 0 points (0.000%).\nTotal trimmed: 0 points (0%)."));
+
     // A y that is not a number is never outside a bound.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     CurveMap withNaN{{0, ys({0, 0, 100})}, {1, ys({nan, 1})}};

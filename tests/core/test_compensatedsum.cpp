@@ -103,6 +103,36 @@ TEST(CompensatedSum, SquaresScaledAndCentred)
     EXPECT_EQ(kro::sumSquares(xy.data() + 1, 3, 2, 0.5, 1.0).value(), 5.0);
 }
 
+// Sums about a centre that is not the mean give the sums about the mean:
+// 1e15 and 1e15 + 1/8 about 1e15 (their mean 1e15 + 1/16 is no double)
+// are 1/16 either side of it; 1, 2, 3, 5 about 3 have the squares 8.75
+// and the fourth powers 35.328125 about 2.75.
+TEST(CompensatedSum, DeviationsFromACentreGiveThoseFromTheMean)
+{
+    struct Case {
+        std::vector<double> values;
+        double scale, centre, squares, fourth;
+    } cases[] = {
+        {{1e15, 1e15 + 0.125}, 1.0, 1e15, 2.0 / 256, 2.0 / 65536},
+        {{1, 2, 3, 5}, 1.0, 3.0, 8.75, 35.328125},
+        {{1, 2, 3, 5}, 0.25, 0.75, 8.75 / 16, 35.328125 / 256},
+        {{7}, 1.0, 6.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const kro::DeviationSums d =
+            kro::sumDeviations(c.values.data(), c.values.size(), 1, c.scale, c.centre, true);
+        EXPECT_EQ(d.squaresAboutMean().value(), c.squares) << c.values[0];
+        EXPECT_EQ(d.fourthPowersAboutMean(), c.fourth) << c.values[0];
+    }
+    // The root from both parts of the sum: 1 + 3 * 2^-52 + 2^-100 lies above
+    // the square of 1 + 1.5 * 2^-52, the middle between two doubles, and 1 +
+    // 3 * 2^-52 alone below it.
+    const double hi = 0x1.0000000000003p0, lo = 0x1p-100;
+    ASSERT_EQ(std::sqrt(hi), 0x1.0000000000001p0);
+    EXPECT_EQ(kro::rootOfMean(CompensatedSum{hi, lo}, 1.0), 0x1.0000000000002p0);
+    EXPECT_EQ(kro::rootOfMean(CompensatedSum{2 * hi, 2 * lo}, 2.0), 0x1.0000000000002p0);
+}
+
 // The ranges are cut by the data alone: one thread, two and every core give
 // the same bits, also when the last range is short.
 TEST(CompensatedSum, SameBitsOnAnyNumberOfThreads)
@@ -114,7 +144,8 @@ TEST(CompensatedSum, SameBitsOnAnyNumberOfThreads)
     auto bitsOf = [&](std::size_t threads) {
         const kro::ValueSum s = kro::sumValues(v.data(), n, 1, 1.0, threads);
         const CompensatedSum q = kro::sumSquares(v.data(), n, 1, 0.5, 3.0, threads);
-        const double all[] = {s.sum.hi, s.sum.lo, s.largest, q.hi, q.lo};
+        const kro::DeviationSums d = kro::sumDeviations(v.data(), n, 1, 0.5, 3.0, true, threads);
+        const double all[] = {s.sum.hi, s.sum.lo, s.largest, q.hi, q.lo, d.d, d.d2.hi, d.d2.lo, d.d3, d.d4.hi, d.d4.lo, d.n};
         return std::vector<double>(std::begin(all), std::end(all));
     };
     const std::vector<double> one = bitsOf(1);

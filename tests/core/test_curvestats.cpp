@@ -481,3 +481,85 @@ TEST(CurveStats, KurtosisDoesNotDependOnTheScale)
             << c.name << ": " << std::setprecision(17) << kurtosisOfCurve(m, 0, 1);
     }
 }
+
+// Far from zero the mean rounded to a double lies up to half its last digit
+// off the exact mean, which beside a small spread is not small (1e15 +
+// k / 8: 0.0625 against a deviation of 36): the moments are those about the
+// exact mean all the same. Clock readings in seconds or nanoseconds are such
+// data. Expected: the exact values of the doubles as given (Python's
+// fractions, and its decimal for the root), rounded once; the kurtosis by
+// the formula of scipy.stats.kurtosis with bias=False. numpy's two passes
+// about the rounded mean give a deviation of 36.1024... only to 5 digits.
+TEST(CurveStats, MomentsOfDataFarFromZeroAreThoseAboutTheExactMean)
+{
+    struct Case {
+        const char* name;
+        std::function<double(int)> value; // of i = 0 .. 999
+        double mean, var, sd, kurtosis;
+    };
+    const Case cases[] = {
+        {"eighths", [](int i) { return 1e15 + i / 8.0; }, 1000000000000062.5, 1303.3854166666667, 36.10242951196867,
+         -1.2},
+        {"eighths squared", [](int i) { return 1e15 + ((i * i) % 997) / 8.0; }, 1000000000000062.1,
+         1345.3176595188938, 36.67857221210899, -1.254120305714575},
+        {"milliseconds", [](int i) { return 1.7e9 + 0.001 * i; }, 1700000000.4995, 0.08341666647192711,
+         0.28881943575861907, -1.2000000055391555},
+        {"nanoseconds", [](int i) { return 1.7e18 + 256.0 * ((i * 7919) % 1000); }, 1.700000000000128e+18,
+         5466794666.666667, 73937.77564051184, -1.2},
+        {"negative", [](int i) { return -3e12 - ((i * 31) % 200) / 1024.0; }, -3000000000000.097,
+         0.003182016932093226, 0.056409369187159206, -1.2000578905454198},
+    };
+    for (const Case& c : cases) {
+        CurveData data;
+        std::vector<double> plain;
+        for (int i = 0; i < 1000; ++i) {
+            data.append(i, c.value(i));
+            plain.push_back(c.value(i));
+        }
+        // The same values as two curves pooled, in two ranges.
+        CurveData first, second;
+        for (int i = 0; i < 1000; ++i)
+            (i < 300 ? first : second).append(i, c.value(i));
+        const CurveMap m{{0, data}, {1, first}, {2, second}};
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(meanOfCurve(m, 0, 1), c.mean);
+        EXPECT_EQ(varianceOfCurve(m, 0, 1), c.var);
+        EXPECT_EQ(standardDeviationOfCurve(m, 0, 1), c.sd);
+        EXPECT_EQ(standardDeviation(plain), c.sd);
+        EXPECT_EQ(varianceOfCurveList(m, IdArray{2, 1, 2}, 1), c.var);
+        EXPECT_EQ(standardDeviationOfCurveList(m, IdArray{2, 2, 1}, 1), c.sd);
+        EXPECT_NEAR(kurtosisOfCurve(m, 0, 1), c.kurtosis, 4e-15 * std::fabs(c.kurtosis));
+        EXPECT_NEAR(kurtosisOfCurveList(m, IdArray{2, 1, 2}, 1), c.kurtosis, 4e-15 * std::fabs(c.kurtosis));
+    }
+
+    // Ranges summed on several cores: the eighths 200 times over.
+    CurveData many;
+    for (int i = 0; i < 200000; ++i)
+        many.append(i, 1e15 + (i % 1000) / 8.0);
+    const CurveMap big{{0, many}};
+    EXPECT_EQ(varianceOfCurve(big, 0, 1), 1302.0885416927085);
+    EXPECT_EQ(standardDeviationOfCurve(big, 0, 1), 36.08446399342394);
+    EXPECT_NEAR(kurtosisOfCurve(big, 0, 1), -1.2000024000023997, 4e-15 * 1.2);
+}
+
+// A sum of finite values that overflows on the way is made again of the
+// values scaled down, by no more than it takes: a small value among values
+// near the largest double keeps its digits in the sum and the mean (the
+// exact ones rounded once: Python's fractions).
+TEST(CurveStats, MeansOfValuesWhoseSumOverflows)
+{
+    const struct {
+        std::initializer_list<double> values;
+        double sum, mean;
+    } cases[] = {
+        {{1.7e308, 1.7e308, -1.7e308, -1.7e308, 1}, 1, 0.2},
+        {{1.7e308, 1.7e308, -1.7e308, -1.7e308, 1.3}, 1.3, 0.26},
+        {{1.7e308, 1.7e308, -1.7e308, -1.7e308, 1e-300}, 1e-300, 2e-301},
+    };
+    for (const auto& c : cases) {
+        const CurveMap m{{0, ys(c.values)}};
+        EXPECT_EQ(sumOfCurve(m, 0, 1), c.sum) << c.sum;
+        EXPECT_EQ(meanOfCurve(m, 0, 1), c.mean) << c.sum;
+        EXPECT_EQ(meanY(m.at(0).values), c.mean) << c.sum;
+    }
+}

@@ -221,8 +221,8 @@ TEST(Histogram, Bins)
 }
 
 // Ranges of a few doubles: bins are made where each is as wide as the
-// range over their count and centred in its middle (to a quarter of a
-// width), and refused otherwise. The counts and centres are numpy's
+// range over their count and centred at lo + (k + 1/2) widths (to a quarter
+// of a width), and refused otherwise. The counts and centres are numpy's
 // (np.histogram_bin_edges, then np.histogram over those edges); numpy's own
 // np.histogram fails on the subnormal range.
 TEST(Histogram, RangesTooNarrowForTheirBinsAreRefused)
@@ -230,6 +230,11 @@ TEST(Histogram, RangesTooNarrowForTheirBinsAreRefused)
     const double step = 5e-324, ulp = std::nextafter(1.0, 2.0) - 1.0;
     const V subnormal = {step, 2 * step, 3 * step, 4 * step, 5 * step};
     const V nearOne = {1, 1 + ulp, 1 + 2 * ulp, 1 + 3 * ulp, 1 + 4 * ulp};
+    // 1e15 + k / 8: in 25 bins the edges, rounded to eighths, put centres
+    // up to 0.4 of a width from lo + (k + 1/2) widths.
+    V eighths;
+    for (int k = 0; k < 64; ++k)
+        eighths.push_back(1e15 + k / 8.0);
     struct Case {
         const char* name;
         V ys;
@@ -244,6 +249,10 @@ TEST(Histogram, RangesTooNarrowForTheirBinsAreRefused)
         {"4 ulp above 1 in 3 bins", nearOne, 3, {}},
         {"in 2 bins", nearOne, 2, {1 + ulp, 2, 1 + 3 * ulp, 3}},
         {"10 bins over 8 ulp at 1e9", {1e9, 1e9 + 1e-6}, 10, {}},
+        {"64 eighths at 1e15 in 25 bins", eighths, 25, {}},
+        {"in 8 bins", eighths, 8,
+         {1000000000000000.5, 8, 1000000000000001.5, 8, 1000000000000002.5, 8, 1000000000000003.5, 8,
+          1000000000000004.5, 7, 1000000000000005.4, 8, 1000000000000006.4, 8, 1000000000000007.4, 9}},
         {"10 bins over 1e-3 at 1e9", {1e9, 1e9 + 1e-3}, 10,
          {1000000000.0000501, 1, 1000000000.00015, 0, 1000000000.0002501, 0, 1000000000.00035, 0, 1000000000.00045, 0,
           1000000000.00055, 0, 1000000000.0006499, 0, 1000000000.0007501, 0, 1000000000.00085, 0,

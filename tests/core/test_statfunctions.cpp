@@ -89,6 +89,12 @@ TEST(StatisticFunctions, Errors)
     EXPECT_EQ(errorOf<std::runtime_error>(m, "MAX(y C1)"), "Warning: Function has not been implemented.");
     EXPECT_EQ(errorOf<std::runtime_error>(m, "max(y C9)"), "Curve C9 does not exist.");
     EXPECT_EQ(errorOf<std::runtime_error>(CurveMap{}, "mean(x)"), "No valid curves were supplied for operation.");
+    // A value that is no finite number stands in no command.
+    const CurveMap odd{{0, CurveData(std::vector<double>{0, 4})}, {1, CurveData(std::vector<double>{0, 1e308, 1, 1e308})}};
+    EXPECT_EQ(errorOf<std::runtime_error>(odd, "echo stdev(y C1) done"),
+              "stdev(y C1) is not a number (nan): the command was not run.");
+    EXPECT_EQ(errorOf<std::runtime_error>(odd, "echo mean(y C2) Sum(y C2)"),
+              "Sum(y C2) is infinite (inf): the command was not run.");
     // The view needs no curve.
     EXPECT_EQ(substituteStatistics(CurveMap{}, view(), "maxview(x)"), "3");
     EXPECT_THROW(evaluateStatistic(m, 4096, 1, view(), {}), std::runtime_error);
@@ -183,7 +189,7 @@ TEST(StatisticFunctions, ExtremesCountInfiniteValuesWhereverTheyStand)
     // Over a list the extreme of every curve counts.
     CurveMap m = plot();
     m[2] = CurveData(std::vector<double>{0, 1, 1, inf});
-    EXPECT_EQ(substituteStatistics(m, view(), "max(y C1 C3)"), "inf");
+    EXPECT_EQ(evaluateStatistic(m, StatisticFunction::MAX, 1, view(), {0, 2}), inf);
     EXPECT_EQ(substituteStatistics(m, view(), "max(y C1 C2)"), "5");
 
     // Curves without points give 0 (where nanmax would have nothing).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <numeric>
 
@@ -208,6 +209,36 @@ TEST(ArithmeticCommand, RefusalsChangeNothingAndKeepTheUndoCopy)
         EXPECT_EQ(reports.lines, QStringList{c.message}) << c.line;
         EXPECT_EQ(p->curves(), before) << c.line;
         // The undo copy is still the one from before the refused command.
+        p->undo();
+        EXPECT_EQ(p->curves().at(1).y(0), kY2[0]) << c.line;
+    }
+}
+
+// A statistic that is no number (the deviation of one point) or is
+// infinite (a sum beyond the largest double) cannot be an operand: the
+// reply says what it gave and that nothing was done, never names a command
+// of "nan" the user did not type.
+TEST(ArithmeticCommand, StatisticsThatAreNoNumberAreSaidAndChangeNothing)
+{
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"add stdev(C3) C2", "Error (arithmetic): stdev(C3) is not a number (nan): nothing was added."},
+        {"SUB Var(y C3)", "Error (arithmetic): Var(y C3) is not a number (nan): nothing was subtracted."},
+        {"mul sum(C4) C1", "Error (arithmetic): sum(C4) is infinite (inf): nothing was multiplied."},
+        {"divx min(x C4)", "Error (arithmetic): min(x C4) is infinite (-inf): nothing was divided."},
+    };
+    for (const auto& c : cases) {
+        auto p = fixturePlot();
+        p->setCurveData(2, curveOf({{5, 7}}), false);
+        p->setCurveData(3, curveOf({{-std::numeric_limits<double>::infinity(), 1.7e308}, {1, 1.7e308}}), false);
+        p->arithmeticCommand(QStringLiteral("add 1 C2")); // fills the undo copy
+        const CurveMap before = p->curves();
+        Reports reports(*p);
+        p->arithmeticCommand(QString::fromLatin1(c.line));
+        EXPECT_EQ(reports.lines, QStringList{QString::fromLatin1(c.message)}) << c.line;
+        EXPECT_EQ(p->curves(), before) << c.line;
         p->undo();
         EXPECT_EQ(p->curves().at(1).y(0), kY2[0]) << c.line;
     }

@@ -242,6 +242,28 @@ TEST(HistogramPlots, ARangeOfAFewSubnormalStepsIsRefusedForUnequalBins)
     EXPECT_EQ(ysOf(*results.last()->curve(0)), (V{2, 3}));
 }
 
+// 1e15 + k / 8 (k = 0 .. 63): in 25 bins the edges, rounded to eighths,
+// leave centres up to 0.4 of a width from where the range puts them, so the
+// histogram is refused with the reason; in 8 bins the counts are those of a
+// plain loop over the edges.
+TEST(HistogramPlots, CentresTheDoublesCannotPlaceAreRefused)
+{
+    kro::test::ScriptedPrompts prompts;
+    auto p = makePlot();
+    p->setCurveData(0, sampledCurve(64, [](int i) { return 1e15 + i / 8.0; }), true);
+    ResultPlots results(*p);
+    Reports reports(*p);
+    prompts->answerInt(25);
+    p->plothist();
+    EXPECT_TRUE(results.made.empty());
+    EXPECT_EQ(reports.lines, (QStringList{"Error: The y values from 1e+15 to 1000000000000007.9 lie too close together "
+                                          "for 25 bins of equal width; choose fewer bins."}));
+    prompts->answerInt(8);
+    p->plothist();
+    ASSERT_EQ(results.made.size(), 1u);
+    EXPECT_EQ(ysOf(*results.last()->curve(0)), (V{8, 8, 8, 8, 7, 8, 8, 9}));
+}
+
 namespace {
 
 // Histogram pictures: the source curves' y values, the bin count asked

@@ -256,6 +256,20 @@ TEST(PlotStatisticsTable, SmallValuesAndLargeWholeNumbers)
     EXPECT_EQ(l[10], QStringLiteral("-138609400"));
 }
 
+// Clock readings far from zero: 1000 values 1e15 + k / 8, whose mean
+// rounded to a double is 1/16 off the exact one. The deviation is the
+// exact one (Python's fractions: 36.10242951196867), where one about the
+// rounded mean shows 36.1025.
+TEST(PlotStatisticsTable, DeviationOfDataFarFromZero)
+{
+    CurveData c;
+    for (int k = 0; k < 1000; ++k)
+        c.append(k, 1e15 + k / 8.0);
+    const QStringList cells = cellsOf(tableOf({c}), QStringLiteral("1"));
+    ASSERT_EQ(cells.size(), 12);
+    EXPECT_TRUE(holds(cells[8], 36.10242951196867)) << cells[8].toStdString();
+}
+
 // NIST's Norris (a line) and Pontius (a parabola): the certified slope and
 // twice the certified x^2 coefficient in the Rate and Drift cells.
 TEST(PlotStatisticsTable, RateAndDriftOfTheNistFits)
