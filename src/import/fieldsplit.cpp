@@ -42,6 +42,7 @@ struct RowShape {
     int decimalCommas = 0; // commas between two digits
     int semicolons = 0;
     int tabs = 0;
+    int bars = 0;
     bool tabRuns = false;     // a tab next to another tab or a blank
     bool separated = false;   // more than one field in any style
 };
@@ -63,7 +64,7 @@ RowShape shapeOf(std::string_view row)
             continue;
         }
         // A quote opens a quoted field only where a field starts.
-        if (c == '"' && (i == 0 || isBlankSeparator(row[i - 1]))) {
+        if (c == '"' && (i == 0 || isBlankSeparator(row[i - 1]) || row[i - 1] == '|')) {
             inQuote = true;
             continue;
         }
@@ -76,6 +77,10 @@ RowShape shapeOf(std::string_view row)
             break;
         case ';':
             ++s.semicolons;
+            s.separated = true;
+            break;
+        case '|':
+            ++s.bars;
             s.separated = true;
             break;
         case '\t':
@@ -145,6 +150,10 @@ FieldStyle styleOf(const RowShape& s, std::string_view row)
     // or semicolon file's numbers.
     if (s.tabs > 0 && s.commas == s.decimalCommas && s.semicolons == 0 && !s.tabRuns)
         style = FieldStyle::Tab;
+    // Bars between fields, where no more commas or semicolons separate
+    // ("1|a, b|2.5"; a bar inside the text of a comma row leaves it one).
+    else if (s.bars > 0 && s.tabs == 0 && s.bars >= s.commas - s.decimalCommas && s.bars >= s.semicolons)
+        style = FieldStyle::Bar;
     else if (s.commas > 0 && s.tabs == 0 && s.semicolons == 0)
         style = FieldStyle::Comma;
     else if (s.semicolons > 0 && s.tabs == 0 && s.commas == s.decimalCommas)
@@ -166,6 +175,7 @@ int delimiterCount(const RowShape& s, FieldStyle style)
     case FieldStyle::Comma: return s.commas;
     case FieldStyle::Semicolon: return s.semicolons;
     case FieldStyle::Tab: return s.tabs;
+    case FieldStyle::Bar: return s.bars;
     case FieldStyle::Blank:
     case FieldStyle::BlanksOnly: break;
     }
@@ -342,46 +352,6 @@ bool commasOnlyInNumbers(std::span<const std::string_view> rows)
 
 } // namespace
 
-NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
-{
-    NumberStyle decided;
-    FieldFormat& format = decided.format;
-    MarkEvidence& marks = decided.marks;
-    format.style = decideFieldStyle(header, firstRows);
-    if (format.style == FieldStyle::Blank) {
-        // A rule under the names: the header's, or the first row's.
-        if (header && !firstRows.empty())
-            decided.columns = ruleExtents(*header, firstRows[0]);
-        else if (!header && firstRows.size() >= 2)
-            decided.columns = ruleExtents(firstRows[0], firstRows[1]);
-        // Blank-separated numbers with decimal commas (R's write.table(dec =
-        // ",")): split at blanks alone, where no number shows the point.
-        if (!commasOnlyInNumbers(firstRows))
-            return decided;
-        gatherMarks(firstRows, FieldStyle::BlanksOnly, marks);
-        if (marks.comma.empty() || !marks.point.empty())
-            return {{}, {}, std::move(decided.columns)};
-        format = {FieldStyle::BlanksOnly, true};
-        marks.decided = true;
-        marks.decimal = ',';
-        return decided;
-    }
-    if (format.style != FieldStyle::Semicolon && format.style != FieldStyle::Tab)
-        return decided;
-    marks.decided = true;
-    gatherMarks(firstRows, format.style, marks);
-    // A semicolon file writes decimal commas when any number shows one (R's
-    // write.csv2, spreadsheets of many locales); a tab file when none shows
-    // a decimal point besides, and decimal points when none shows a comma.
-    if (!marks.comma.empty() && (format.style == FieldStyle::Semicolon || marks.point.empty()))
-        marks.decimal = ',';
-    else if (!marks.point.empty() && marks.comma.empty() && format.style == FieldStyle::Tab)
-        marks.decimal = '.';
-    format.decimalComma = marks.decimal == ',';
-    format.decimalPoint = marks.decimal == '.';
-    return decided;
-}
-
 namespace {
 
 // The bytes of the character at p: a UTF-8 sequence, or one byte of any
@@ -425,21 +395,213 @@ std::vector<std::pair<std::size_t, std::size_t>> ruleRuns(std::string_view line)
     return runs;
 }
 
-} // namespace
+// What a character of a table's drawing is: a dash of a rule, a bar
+// between fields, or another junction of rules (a corner, a cross).
+enum class Drawn : std::uint8_t { None, Dash, Bar, Junction };
 
-ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
+// The character at p as a table draws it, and its length in bytes.
+Drawn drawnAt(const char* p, const char* end, std::size_t& n)
 {
-    ColumnExtents x{ruleRuns(rule)};
-    if (x.empty())
-        return x;
-    // Each name lies within a run, in turn, and each run holds a name (or
-    // the words of one).
-    const char* const end = trimmedEnd(names.data(), names.data() + names.size());
-    std::size_t column = 0, k = 0, named = 0;
-    bool used = false;
-    for (const char* p = names.data(); p < end;) {
-        if (*p == '\t')
+    n = 1;
+    switch (*p) {
+    case '-':
+    case '=':
+    case ':': return Drawn::Dash; // (markdown's alignment marks stand in its rule)
+    case '|': return Drawn::Bar;
+    case '+': return Drawn::Junction;
+    default: break;
+    }
+    // The box drawing characters U+2500..U+257F: E2 94 80 .. E2 95 BF.
+    const auto b = [&](std::ptrdiff_t k) { return static_cast<unsigned char>(p[k]); };
+    if (end - p < 3 || b(0) != 0xE2 || (b(1) != 0x94 && b(1) != 0x95) || b(2) < 0x80 || b(2) > 0xBF)
+        return Drawn::None;
+    n = 3;
+    const unsigned cp = 0x2500u + (b(1) == 0x95 ? 0x40u : 0u) + (b(2) - 0x80u);
+    switch (cp) {
+    case 0x2500: case 0x2501: case 0x2504: case 0x2505: case 0x2508: case 0x2509: case 0x254C: case 0x254D:
+    case 0x2550: return Drawn::Dash;
+    case 0x2502: case 0x2503: case 0x2506: case 0x2507: case 0x250A: case 0x250B: case 0x254E: case 0x254F:
+    case 0x2551: return Drawn::Bar;
+    default: break;
+    }
+    // Corners, tees and crosses, single and double, square and round.
+    if ((cp >= 0x250C && cp <= 0x254B) || (cp >= 0x2552 && cp <= 0x2570))
+        return Drawn::Junction;
+    n = 1;
+    return Drawn::None;
+}
+
+// The rule of a table drawn with borders: dashes whose runs meet at
+// junctions, blanks beside them ("----+-----", "| --- | --- |"). Its
+// columns lie between the junctions (and beyond the first and the last
+// where the rule does not end in one); each holds dashes of the rule. Empty
+// for any other line, and for fewer than two columns.
+ColumnExtents junctionRule(std::string_view line)
+{
+    const char* const end = trimmedEnd(line.data(), line.data() + line.size());
+    ColumnExtents x;
+    std::vector<bool> dashed(1, false); // whether each piece between junctions holds a dash
+    bool first = true, lastJunction = false;
+    std::size_t column = 0;
+    for (const char* p = line.data(); p < end; ++column) {
+        std::size_t n = 1;
+        const Drawn d = *p == ' ' ? Drawn::None : drawnAt(p, end, n);
+        if (*p != ' ') {
+            if (d == Drawn::None)
+                return {};
+            lastJunction = d != Drawn::Dash;
+            if (lastJunction) {
+                x.framedLeft = x.framedLeft || first;
+                x.junctions.push_back(column);
+                dashed.push_back(false);
+            } else {
+                dashed.back() = true;
+            }
+            first = false;
+        }
+        p += n;
+    }
+    x.framedRight = lastJunction;
+    if (x.junctions.empty() || x.junctions.size() + 1 < 2 + std::size_t(x.framedLeft) + std::size_t(x.framedRight))
+        return {};
+    const std::size_t pieces = x.junctions.size() + 1;
+    for (std::size_t k = x.framedLeft ? 1 : 0; k < pieces - (x.framedRight ? 1 : 0); ++k) {
+        if (!dashed[k])
             return {};
+        x.runs.emplace_back(k == 0 ? 0 : x.junctions[k - 1] + 1, k < x.junctions.size() ? x.junctions[k] : SIZE_MAX);
+    }
+    if (x.runs.size() < 2)
+        return {};
+    return x;
+}
+
+// The text [b, e) of one field, its blanks trimmed, and a tab after it
+// unless it is the last of count.
+void appendField(std::string& out, const char* b, const char* e, std::size_t k, std::size_t count)
+{
+    while (b < e && *b == ' ')
+        ++b;
+    while (e > b && e[-1] == ' ')
+        --e;
+    out.append(b, e);
+    if (k + 1 < count)
+        out.push_back('\t');
+}
+
+// A row of a table drawn with borders whose bars stand at the junctions.
+bool cutAtJunctions(const char* p, const char* end, const ColumnExtents& x, std::string& out)
+{
+    const std::size_t count = x.runs.size();
+    const auto& junctions = x.junctions;
+    std::size_t column = 0, next = 0;
+    // The field being read: -1 for the frame before the first one.
+    std::ptrdiff_t k = x.framedLeft ? -1 : 0;
+    const char* textBegin = nullptr;
+    const char* textEnd = nullptr;
+    const auto close = [&] {
+        if (k >= 0 && std::size_t(k) < count)
+            appendField(out, textBegin ? textBegin : textEnd, textEnd, std::size_t(k), count);
+        textBegin = textEnd = nullptr;
+        ++k;
+    };
+    for (; p < end; ++column) {
+        std::size_t n = 1;
+        if (next < junctions.size() && column == junctions[next]) {
+            // (A frame's corners and crosses cut its dashes as bars do.)
+            if (const Drawn d = drawnAt(p, end, n); d != Drawn::Bar && d != Drawn::Junction)
+                return false;
+            close();
+            ++next;
+        } else if (*p == '\t') {
+            return false;
+        } else {
+            n = charLength(p, end);
+            if (*p != ' ') {
+                if (k < 0 || std::size_t(k) >= count)
+                    return false;
+                if (!textBegin)
+                    textBegin = p;
+                textEnd = p + n;
+            }
+        }
+        p += n;
+    }
+    while (k < std::ptrdiff_t(count))
+        close();
+    return true;
+}
+
+// A row of a table drawn with borders split at its bars wherever they
+// stand (markdown written without padding): as many fields as the table
+// has columns, the frame's bars at its ends where the rule has them.
+bool splitAtBars(const char* p, const char* end, const ColumnExtents& x, std::string& out)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    std::vector<std::pair<const char*, const char*>> pieces;
+    const char* from = p;
+    std::size_t n = 1;
+    for (const char* q = p; q < end; q += n) {
+        if (*q == '\t')
+            return false;
+        if (drawnAt(q, end, n) == Drawn::Bar) {
+            pieces.emplace_back(from, q);
+            from = q + n;
+        } else {
+            n = charLength(q, end);
+        }
+    }
+    pieces.emplace_back(from, end);
+    // A frame's bar leaves an empty piece before or after it.
+    if (x.framedLeft) {
+        if (pieces.size() < 2 || pieces.front().first != pieces.front().second)
+            return false;
+        pieces.erase(pieces.begin());
+    }
+    if (x.framedRight) {
+        if (pieces.size() < 2 || pieces.back().first != pieces.back().second)
+            return false;
+        pieces.pop_back();
+    }
+    if (pieces.size() != x.runs.size())
+        return false;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        appendField(out, pieces[k].first, pieces[k].second, k, pieces.size());
+    return true;
+}
+
+// The columns at which a line of a drawing has junctions or bars; false
+// where it holds anything but dashes, junctions and blanks, or no dash.
+bool drawnJunctions(std::string_view line, std::vector<std::size_t>& junctions)
+{
+    const char* const end = trimmedEnd(line.data(), line.data() + line.size());
+    bool dash = false;
+    std::size_t column = 0;
+    for (const char* p = line.data(); p < end; ++column) {
+        std::size_t n = 1;
+        if (*p != ' ') {
+            const Drawn d = drawnAt(p, end, n);
+            if (d == Drawn::None)
+                return false;
+            if (d == Drawn::Dash)
+                dash = dash || *p != ':';
+            else
+                junctions.push_back(column);
+        }
+        p += n;
+    }
+    return dash;
+}
+
+// The words of a line between blanks: the column each begins at, and where
+// each ends. False where the line holds a tab.
+bool wordSpans(std::string_view line, std::vector<std::pair<std::size_t, std::size_t>>& words)
+{
+    const char* const end = trimmedEnd(line.data(), line.data() + line.size());
+    std::size_t column = 0;
+    for (const char* p = line.data(); p < end;) {
+        if (*p == '\t')
+            return false;
         if (*p == ' ') {
             ++p;
             ++column;
@@ -450,11 +612,38 @@ ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
             p += charLength(p, end);
             ++column;
         }
+        words.emplace_back(from, column);
+    }
+    return true;
+}
+
+} // namespace
+
+ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
+{
+    ColumnExtents x;
+    x.runs = ruleRuns(rule);
+    if (x.empty()) {
+        // A rule of junctions: the names line draws its bars at them.
+        x = junctionRule(rule);
+        std::string cut;
+        if (x.empty() || isDrawnLine(names) || !cutAtExtents(names, x, cut))
+            return {};
+        return x;
+    }
+    // Each name lies within a run, in turn, and each run holds a name (or
+    // the words of one).
+    std::vector<std::pair<std::size_t, std::size_t>> words;
+    if (!wordSpans(names, words))
+        return {};
+    std::size_t k = 0, named = 0;
+    bool used = false;
+    for (const auto& [from, to] : words) {
         while (k < x.runs.size() && from >= x.runs[k].second) {
             ++k;
             used = false;
         }
-        if (k == x.runs.size() || from < x.runs[k].first || column > x.runs[k].second)
+        if (k == x.runs.size() || from < x.runs[k].first || to > x.runs[k].second)
             return {};
         named += !used;
         used = true;
@@ -464,11 +653,113 @@ ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
     return x;
 }
 
-bool isRuleOf(std::string_view line, const ColumnExtents& extents)
+ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows)
 {
+    std::vector<std::pair<std::size_t, std::size_t>> nameWords;
+    if (rows.empty() || !wordSpans(names, nameWords) || nameWords.size() < 2)
+        return {};
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> rowWords(rows.size());
+    std::vector<bool> used; // by column: a character of the names or of a row
+    const auto occupy = [&](const std::vector<std::pair<std::size_t, std::size_t>>& words) {
+        for (const auto& [from, to] : words) {
+            if (used.size() < to)
+                used.resize(to, false);
+            std::fill(used.begin() + std::ptrdiff_t(from), used.begin() + std::ptrdiff_t(to), true);
+        }
+    };
+    occupy(nameWords);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!wordSpans(rows[i], rowWords[i]))
+            return {};
+        occupy(rowWords[i]);
+    }
+    ColumnExtents x;
+    for (std::size_t c = 0; c < used.size();) {
+        if (!used[c]) {
+            ++c;
+            continue;
+        }
+        const std::size_t from = c;
+        while (c < used.size() && used[c])
+            ++c;
+        x.runs.emplace_back(from, c);
+    }
+    // Each column holds one name and at most one word of each row (a word
+    // of another row between two words would join them), and a row holds a
+    // blank cell.
+    const auto oneEach = [&](const std::vector<std::pair<std::size_t, std::size_t>>& words, bool all) {
+        std::vector<int> held(x.runs.size(), 0);
+        std::size_t k = 0;
+        for (const auto& word : words) {
+            while (word.first >= x.runs[k].second)
+                ++k;
+            if (++held[k] > 1)
+                return false;
+        }
+        return !all || words.size() == x.runs.size();
+    };
+    if (!oneEach(nameWords, true))
+        return {};
+    bool blankCell = false;
+    for (const auto& words : rowWords) {
+        if (!oneEach(words, false))
+            return {};
+        blankCell = blankCell || words.size() < x.runs.size();
+    }
+    if (!blankCell)
+        return {};
+    x.runs.front().first = 0;
+    x.runs.back().second = SIZE_MAX;
+    return x;
+}
+
+bool isDrawnLine(std::string_view line)
+{
+    std::vector<std::size_t> junctions;
+    return drawnJunctions(line, junctions) && !junctions.empty();
+}
+
+bool isRowCountLine(std::string_view line)
+{
+    // "(" digits " row" or " rows" ")"
+    const std::size_t n = std::size_t(trimmedEnd(line.data(), line.data() + line.size()) - line.data());
+    if (n < 7 || line[0] != '(' || line[n - 1] != ')')
+        return false;
+    std::size_t i = 1;
+    while (i < n && isDigit(line[i]))
+        ++i;
+    const std::string_view rest = line.substr(i, n - i);
+    return i > 1 && (rest == " row)" || rest == " rows)");
+}
+
+bool isBarTableFrame(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return false;
+    switch (line[first]) {
+    case '(': return isRowCountLine(line.substr(first));
+    case '-':
+    case '+':
+    case '|':
+    case ':':
+    case '=': return isDrawnLine(line);
+    default: return false;
+    }
+}
+
+bool isTableFrame(std::string_view line, const ColumnExtents& extents)
+{
+    if (extents.empty())
+        return false;
+    if (!line.empty() && line[0] == '(')
+        return isRowCountLine(line);
+    if (extents.bordered()) {
+        std::vector<std::size_t> junctions;
+        return drawnJunctions(line, junctions) && junctions == extents.junctions;
+    }
     // (Rows of data hold other characters: no runs to list for them.)
-    return !extents.empty() && line.find_first_not_of(" -=\r\n") == std::string_view::npos
-        && ruleRuns(line) == extents.runs;
+    return line.find_first_not_of(" -=\r\n") == std::string_view::npos && ruleRuns(line) == extents.runs;
 }
 
 bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out)
@@ -476,6 +767,15 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
     const auto& runs = extents.runs;
     out.clear();
     const char* const end = trimmedEnd(row.data(), row.data() + row.size());
+    // A blank row holds no field, where its cut would hold empty ones.
+    if (end == row.data())
+        return false;
+    if (extents.bordered()) {
+        if (cutAtJunctions(row.data(), end, extents, out))
+            return true;
+        out.clear();
+        return splitAtBars(row.data(), end, extents, out);
+    }
     std::size_t column = 0, k = 0;
     // The text of the column k so far: from its first character that is
     // no blank to the end of its last.
@@ -509,6 +809,206 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
         close();
     return true;
 }
+
+namespace {
+
+// The columns a rule under the names gives: under the header, or, without
+// one, under one of the first rows (a table drawn with a frame above its
+// names, as sqlite3's box mode draws it, holds its rule third).
+ColumnExtents ruleUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    if (header)
+        return firstRows.empty() ? ColumnExtents{} : ruleExtents(*header, firstRows[0]);
+    for (std::size_t i = 1; i < std::min<std::size_t>(firstRows.size(), 4); ++i)
+        if (ColumnExtents x = ruleExtents(firstRows[i - 1], firstRows[i]); !x.empty())
+            return x;
+    return {};
+}
+
+// The columns of a table whose names and rows line up, where its rows
+// hold blank cells: the names are the header, or without one the first
+// row when it holds no number.
+ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    if (header)
+        return withoutCommentMarker(*header).size() == header->size() ? alignedExtents(*header, firstRows)
+                                                                       : ColumnExtents{};
+    if (firstRows.size() >= 2 && !rowHoldsNumber(firstRows[0]))
+        return alignedExtents(firstRows[0], firstRows.subspan(1));
+    return {};
+}
+
+// The bar ("|", "│") that stands alone between blanks in the header or the
+// first rows, as tables drawn with borders set their fields apart; empty
+// for none.
+std::string barBetweenBlanks(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    const auto find = [](std::string_view row) -> std::string {
+        const char* p = row.data();
+        const char* const end = p + row.size();
+        FieldText f;
+        while (nextField(p, end, FieldStyle::Blank, f)) {
+            std::size_t n = 0;
+            if (!f.quoted && drawnAt(f.begin, f.end, n) == Drawn::Bar && f.begin + n == f.end)
+                return std::string(f.begin, f.end);
+        }
+        return {};
+    };
+    if (header)
+        if (std::string bar = find(*header); !bar.empty())
+            return bar;
+    for (const std::string_view row : firstRows)
+        if (std::string bar = find(row); !bar.empty())
+            return bar;
+    return {};
+}
+
+} // namespace
+
+namespace {
+
+// A quote of a field may open where a field starts.
+bool atFieldStart(std::string_view row, std::size_t i)
+{
+    return i == 0 || row[i - 1] == ',' || row[i - 1] == ';' || row[i - 1] == '\t' || row[i - 1] == '|'
+        || row[i - 1] == ' ';
+}
+
+// The apostrophe that closes the text opened by the one at i: the next one
+// that is not doubled, before a separator, a blank or the row's end; npos
+// for none.
+std::size_t closingApostrophe(std::string_view row, std::size_t i)
+{
+    for (std::size_t j = i + 1; j < row.size(); ++j) {
+        if (row[j] != '\'')
+            continue;
+        if (j + 1 < row.size() && row[j + 1] == '\'') {
+            ++j;
+            continue;
+        }
+        if (j + 1 == row.size() || std::string_view(",; \t|\r\n").find(row[j + 1]) != std::string_view::npos)
+            return j;
+        return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+
+} // namespace
+
+bool quotesWithApostrophes(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    bool quoted = false;
+    const auto scan = [&](std::string_view row) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i] != '\'' || !atFieldStart(row, i))
+                continue;
+            const std::size_t close = closingApostrophe(row, i);
+            if (close == std::string_view::npos)
+                return false;
+            quoted = true;
+            i = close;
+        }
+        return true;
+    };
+    if (header && !scan(*header))
+        return false;
+    for (const std::string_view row : firstRows)
+        if (!scan(row))
+            return false;
+    return quoted;
+}
+
+void requoted(std::string_view row, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::size_t close =
+            row[i] == '\'' && atFieldStart(row, i) ? closingApostrophe(row, i) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            out.push_back(row[i]);
+            continue;
+        }
+        out.push_back('"');
+        for (std::size_t j = i + 1; j < close; ++j) {
+            if (row[j] == '"')
+                out.push_back('"');
+            out.push_back(row[j]);
+            j += row[j] == '\'';
+        }
+        out.push_back('"');
+        i = close;
+    }
+}
+
+NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    if (!quotesWithApostrophes(header, firstRows))
+        return decideFromRows(header, firstRows);
+    // The rows as they are read: their texts in double quotes.
+    const std::optional<std::string> h = header ? std::optional<std::string>(requoted(*header)) : std::nullopt;
+    std::vector<std::string> rows;
+    rows.reserve(firstRows.size());
+    for (const std::string_view row : firstRows)
+        rows.push_back(requoted(row));
+    NumberStyle decided = decideFromRows(h ? std::optional<std::string_view>(*h) : std::nullopt,
+                                         std::vector<std::string_view>(rows.begin(), rows.end()));
+    decided.format.singleQuotes = true;
+    return decided;
+}
+
+namespace {
+
+NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    NumberStyle decided;
+    FieldFormat& format = decided.format;
+    MarkEvidence& marks = decided.marks;
+    // A table drawn with borders is read by its rule, whatever its bars
+    // would make of the rows as separators.
+    ColumnExtents rule = ruleUnderNames(header, firstRows);
+    if (rule.bordered()) {
+        decided.columns = std::move(rule);
+        return decided;
+    }
+    format.style = decideFieldStyle(header, firstRows);
+    if (format.style == FieldStyle::Blank) {
+        // A rule under the names, or else names and rows in line.
+        decided.columns = rule.empty() ? columnsUnderNames(header, firstRows) : std::move(rule);
+        if (decided.columns.empty())
+            decided.borders = barBetweenBlanks(header, firstRows);
+        // Blank-separated numbers with decimal commas (R's write.table(dec =
+        // ",")): split at blanks alone, where no number shows the point.
+        if (!commasOnlyInNumbers(firstRows))
+            return decided;
+        gatherMarks(firstRows, FieldStyle::BlanksOnly, marks);
+        if (marks.comma.empty() || !marks.point.empty()) {
+            marks = {};
+            return decided;
+        }
+        format = {FieldStyle::BlanksOnly, true};
+        marks.decided = true;
+        marks.decimal = ',';
+        return decided;
+    }
+    if (format.style != FieldStyle::Semicolon && format.style != FieldStyle::Tab)
+        return decided;
+    marks.decided = true;
+    gatherMarks(firstRows, format.style, marks);
+    // A semicolon file writes decimal commas when any number shows one (R's
+    // write.csv2, spreadsheets of many locales); a tab file when none shows
+    // a decimal point besides, and decimal points when none shows a comma.
+    if (!marks.comma.empty() && (format.style == FieldStyle::Semicolon || marks.point.empty()))
+        marks.decimal = ',';
+    else if (!marks.point.empty() && marks.comma.empty() && format.style == FieldStyle::Tab)
+        marks.decimal = '.';
+    format.decimalComma = marks.decimal == ',';
+    format.decimalPoint = marks.decimal == '.';
+    return decided;
+}
+
+} // namespace
 
 namespace {
 
@@ -860,6 +1360,10 @@ RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows
             usual = fields;
         }
     }
+    // A row that holds every field the header names shows the others
+    // short, also where they are the most.
+    if (named > usual && !rowsHolding.empty() && rowsHolding.rbegin()->first >= named)
+        usual = named;
     return {int(std::min<std::size_t>(std::max(named, usual), INT_MAX)), named > 0 && named >= usual,
             int(std::min<std::size_t>(usual, INT_MAX))};
 }

@@ -11,6 +11,9 @@
 //   Semicolon  the same between semicolons (R's write.csv2), where a comma
 //              between digits is a decimal mark;
 //   Tab        the same between single tabs;
+//   Bar        the same between '|' (sqlite3's list mode, psql -A, and the
+//              rows of psql's aligned output, whose blanks around each
+//              field are no part of it);
 //   BlanksOnly runs of blanks and tabs alone, in a blank-separated file whose
 //              numbers write decimal commas (R's write.table(dec = ",")).
 // In every style a field in double quotes is one field (its separators and
@@ -28,7 +31,7 @@
 
 namespace kro::import {
 
-enum class FieldStyle : std::uint8_t { Blank, Comma, Semicolon, Tab, BlanksOnly };
+enum class FieldStyle : std::uint8_t { Blank, Comma, Semicolon, Tab, BlanksOnly, Bar };
 
 // Runs of blanks separate fields.
 inline bool blankSeparated(FieldStyle s) { return s == FieldStyle::Blank || s == FieldStyle::BlanksOnly; }
@@ -40,6 +43,7 @@ inline char delimiterOf(FieldStyle s)
     case FieldStyle::Comma: return ',';
     case FieldStyle::Semicolon: return ';';
     case FieldStyle::Tab: return '\t';
+    case FieldStyle::Bar: return '|';
     case FieldStyle::Blank:
     case FieldStyle::BlanksOnly: break;
     }
@@ -47,8 +51,8 @@ inline char delimiterOf(FieldStyle s)
 }
 
 // The style a row shows on its own: one kind of delimiter (commas, or
-// semicolons with at most decimal commas besides, or single tabs) gives
-// that style; none, a mix, runs of tabs, or numbers set apart by blanks
+// semicolons with at most decimal commas besides, or single tabs, or bars
+// with no tab besides) gives that style; none, a mix, runs of tabs, or numbers set apart by blanks
 // inside a delimited field ("1 2,5 3") give Blank.
 FieldStyle rowStyle(std::string_view row);
 
@@ -101,12 +105,31 @@ inline FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::
 // read with decimal commas when a number shows one and none the decimal
 // point, split at blanks and tabs alone (BlanksOnly); other blank files and
 // comma files are never decided (their commas separate).
+// A file that quotes its texts in single quotes (sqlite3's quote mode) has
+// its rows read with them in double quotes (see requoted).
 struct FieldFormat {
     FieldStyle style = FieldStyle::Blank;
     bool decimalComma = false;
     bool decimalPoint = false;
+    bool singleQuotes = false;
     friend bool operator==(const FieldFormat&, const FieldFormat&) = default;
 };
+
+// Whether a file quotes its texts in single quotes, as sqlite3's quote mode
+// writes them ('a, b', '' for a quote inside): a field of its header or
+// first rows opens with an apostrophe that closes before a separator or the
+// row's end, and none opens with one that does not (a word such as 'tis).
+bool quotesWithApostrophes(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+// The row with its texts in single quotes put in double quotes, as the
+// fields of every file are read: 'a, b' becomes "a, b", 'it''s' "it's", and
+// 'say "hi"' "say ""hi""". The row itself where it holds none.
+void requoted(std::string_view row, std::string& out);
+inline std::string requoted(std::string_view row)
+{
+    std::string out;
+    requoted(row, out);
+    return out;
+}
 
 // What the number at the start of a field says of the decimal mark, a sign
 // and a currency sign before it and a unit after it passed over: Point when
@@ -150,35 +173,73 @@ struct MarkEvidence {
 
 // The columns of a table aligned with blanks whose names stand above a
 // rule of dashes, one run of dashes per column (astropy's
-// fixed_width_two_line, SQL clients' reports): each column's extent, in
-// characters. A blank field of such a table is a missing value of its own
-// column, where splitting at blanks would move the values after it.
+// fixed_width_two_line, SQL clients' reports), or above a rule whose runs
+// meet at junctions ("----+-----", "├────┼─────┤", "|----|-----|": psql's
+// aligned output, sqlite3's table, box and markdown modes, Miller's barred
+// output, csvlook), whose rows draw a bar at each junction; or of a table
+// whose names and rows line up in columns without a rule (`column -t` of a
+// file with empty fields): each column's extent, in characters. A blank
+// field of such a table is a missing value of its own column, where
+// splitting at blanks would move the values after it.
 struct ColumnExtents {
     std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) of each column
+    // Drawn with borders: the rows hold a bar at each of the rule's
+    // junctions (and at its ends where they are junctions: framed).
+    std::vector<std::size_t> junctions;
+    bool framedLeft = false;
+    bool framedRight = false;
     bool empty() const { return runs.empty(); }
+    bool bordered() const { return !junctions.empty(); }
     friend bool operator==(const ColumnExtents&, const ColumnExtents&) = default;
 };
 
 // The extents that the rule line gives where the line of names above it
-// holds one name within the extent of each run; empty for anything else
-// (a rule needs two runs of '-' or '=' and nothing but blanks between).
+// holds one name within the extent of each run (a rule needs two runs of
+// '-' or '=' and nothing but blanks between), or, for a rule of junctions,
+// where the names line draws its bars at them; empty for anything else.
 ColumnExtents ruleExtents(std::string_view names, std::string_view rule);
-// The rule line of the extents itself (no data).
-bool isRuleOf(std::string_view line, const ColumnExtents& extents);
+// The extents of a table whose names line and rows line up in columns
+// without a rule, as pandas.read_fwf finds them: each column the span of
+// characters that are no blank in the names line or in some row, spans set
+// apart by blanks in all of them. Given only where every column holds one
+// name, and a row holds fewer fields between blanks than there are columns
+// (a blank cell, which splitting at blanks would read wrong); the first
+// column reaches to the row's start, the last to its end.
+ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows);
+// A line of the table's drawing that holds no data: its rule (the rule
+// itself, or a line of the same junctions above or below the table), or
+// the count of rows psql writes under a table ("(3 rows)").
+bool isTableFrame(std::string_view line, const ColumnExtents& extents);
+// A line drawn of rule characters alone: dashes ('-', '=', box drawing)
+// with junctions or bars between them, and blanks ("+----+----+",
+// "┌────┬────┐"); a top frame holds no names.
+bool isDrawnLine(std::string_view line);
+// psql's count of the rows above it: "(1 row)", "(25 rows)".
+bool isRowCountLine(std::string_view line);
+// In a file split at bars, a line of the table's drawing that holds no
+// data: a rule ("----+----", "|---|---|") or psql's count of rows.
+bool isBarTableFrame(std::string_view line);
 // The row cut at the extents, its fields between tabs and their blanks
-// trimmed, in out (the first column from the row's start on, the last to
-// its end). False where the row's text crosses the blanks between two
-// columns or holds a tab: such a row is split at blanks as any other.
+// trimmed, in out. False where the row's text crosses the blanks between
+// two columns or holds a tab, or is blank: such a row is split at blanks as
+// any other.
+// A row of a table drawn with borders holds bars at the junctions, or,
+// where it does not line up with them (markdown tables written unpadded),
+// as many fields between its bars as the table has columns.
 bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out);
 
 // A file's number style as its first rows decide it: the format its rows
 // are read in, what the rows showed, and in a file split at blanks the
-// extents of its columns where a rule under the names gives them (its rows
-// that fit them are read as fields between tabs).
+// extents of its columns where a rule under the names gives them, or its
+// names and rows line up (its rows that fit them are read as fields
+// between tabs). borders: the bar ("|", "│") the first rows draw between
+// their fields where no rule line marks the columns (the bars are then
+// fields of their own, said in the notes).
 struct NumberStyle {
     FieldFormat format;
     MarkEvidence marks;
     ColumnExtents columns;
+    std::string borders;
 };
 
 // The style of a file from the same rows as decideFieldStyle, and its
@@ -213,7 +274,9 @@ std::size_t fieldsFrom(const char* p, const char* end, FieldStyle style);
 struct RowWidth {
     int fields = 0;
     bool named = false; // the header's names give it
-    int usual = 0;      // what most of the first rows hold
+    int usual = 0;      // what most of the first rows hold, or the names where
+                        // a row holds them all (the rows short of them are
+                        // short, however many)
 };
 RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows, FieldStyle style);
 

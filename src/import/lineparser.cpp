@@ -265,11 +265,19 @@ void LineParser::parseLine(const char* begin, const char* end, bool header)
     }
 }
 
-int LineParser::parseAligned(const char* p, const char* const end)
+int LineParser::parseCut(const char* p, const char* end)
 {
+    if (m_format.singleQuotes) {
+        kro::import::requoted(std::string_view(p, std::size_t(end - p)), m_requotedRow);
+        p = m_requotedRow.data();
+        end = p + m_requotedRow.size();
+        if (m_extents.empty())
+            return parseFields(p, end);
+    }
     const std::string_view line(p, std::size_t(end - p));
-    if (kro::import::isRuleOf(line, m_extents)) {
-        // The rule under the names: no data, and nothing to say.
+    if (kro::import::isTableFrame(line, m_extents)) {
+        // The rule under the names, a frame, a count of rows: no data, and
+        // nothing to say.
         parseFields(end, end);
         m_lineComplete = false;
         return 0;
@@ -311,6 +319,10 @@ int LineParser::parseFields(const char* p, const char* const end)
     }
     const char* const lineBegin = p;
     const FieldStyle style = m_format.style;
+    if (style == FieldStyle::Bar && kro::import::isBarTableFrame(std::string_view(p, std::size_t(end - p)))) {
+        m_lineComplete = false;
+        return 0;
+    }
     const bool needsX = src.m_xColumn >= 0 || src.m_xColumn == FileObject::X_FROM_DATETIME;
     bool xRead = false;
     bool keyRead = src.m_keyColumn < 0;
@@ -528,10 +540,14 @@ void LineParser::noteUnreadOffset()
 void LineParser::noteRowShape(const char* begin, const char* end, int fields, std::size_t unreached)
 {
     const std::string_view row(begin, std::size_t(kro::import::trimmedEnd(begin, end) - begin));
-    if (fields > m_rowFields)
+    if (fields > m_rowFields) {
         m_notes.noteWiderRow(row);
-    else if (fields < m_usualFields && kro::import::blankSeparated(m_format.style))
+    } else if (fields < m_usualFields && kro::import::blankSeparated(m_format.style)) {
+        // Between blanks a blank field is no field: the row's values may
+        // stand in other columns, so none is known to be the missing one.
         m_notes.noteShorterRow(row);
+        return;
+    }
     // A row that ends before a column leaves it without a value, as pandas
     // reads a short row (or an empty last field after a separator).
     for (std::size_t i = unreached; i < m_columns.size(); ++i)
@@ -597,7 +613,11 @@ void LineParser::noteLineEvents()
 std::size_t LineParser::readTitles(const char* begin, const char* end, std::size_t dataFields)
 {
     const FileObject& src = *m_source;
-    const std::string_view row(begin, std::size_t(end - begin));
+    std::string_view row(begin, std::size_t(end - begin));
+    if (m_format.singleQuotes) {
+        kro::import::requoted(row, m_requotedRow);
+        row = m_requotedRow;
+    }
     std::vector<std::string> words = !m_extents.empty() && kro::import::cutAtExtents(row, m_extents, m_alignedRow)
                                          ? kro::import::splitFields(m_alignedRow, kro::import::FieldStyle::Tab)
                                          : kro::import::headerNames(row, m_format.style);

@@ -77,6 +77,7 @@ public:
         m_format = format;
         m_notes.style = format.style;
         m_extents = {};
+        m_cutRows = format.singleQuotes;
     }
     void setFieldStyle(kro::import::FieldStyle style) { setFieldFormat({style}); }
     // The format, and what the first rows showed of the decimal mark for
@@ -85,13 +86,18 @@ public:
     {
         setFieldFormat(style.format);
         m_notes.marks = style.marks;
-        m_extents = style.columns;
+        m_notes.borders = style.borders;
+        setColumnExtents(style.columns);
     }
     // The extents of the columns of a table aligned with blanks under a
     // rule (see ColumnExtents): a row that fits them is read as fields
     // between tabs, the rule line is passed over, and the header row is cut
     // at them too. Empty: none.
-    void setColumnExtents(kro::import::ColumnExtents extents) { m_extents = std::move(extents); }
+    void setColumnExtents(kro::import::ColumnExtents extents)
+    {
+        m_extents = std::move(extents);
+        m_cutRows = !m_extents.empty() || m_format.singleQuotes;
+    }
     const kro::import::ColumnExtents& columnExtents() const { return m_extents; }
     kro::import::FieldFormat fieldFormat() const { return m_format; }
     kro::import::FieldStyle fieldStyle() const { return m_format.style; }
@@ -132,7 +138,7 @@ public:
     int parseData(const char* begin, const char* end)
     {
         // (The loader's hot path: one test before the plain split.)
-        return m_extents.empty() ? parseFields(begin, end) : parseAligned(begin, end);
+        return m_cutRows ? parseCut(begin, end) : parseFields(begin, end);
     }
     const char* errorMessage() const { return m_errorMessage; }
 
@@ -202,9 +208,10 @@ private:
     // The label and key roles of a field.
     void readTextRoles(std::uint16_t roles, const kro::import::FieldText& f, bool& keyRead);
     // parseData for the line as it is split in the file's style, and for
-    // a line of a table under a rule (see setColumnExtents).
+    // a line of a table cut at its columns (see setColumnExtents) or of a
+    // file of texts in single quotes (read in double quotes).
     int parseFields(const char* begin, const char* end);
-    int parseAligned(const char* begin, const char* end);
+    int parseCut(const char* begin, const char* end);
     // Counts the fields of a data line the notes tell of.
     void noteLineEvents();
     // Counts a data row of `fields` fields that holds more than a row
@@ -250,6 +257,8 @@ private:
     int m_usualFields = 0;
     kro::import::ColumnExtents m_extents;     // see setColumnExtents()
     std::string m_alignedRow;                 // a row cut at the extents
+    std::string m_requotedRow;                // a row of texts in single quotes, in double quotes
+    bool m_cutRows = false;                   // extents or single quotes: parseCut
     int m_scanLast = -1;                      // fields are looked at up to this one
     std::vector<unsigned char> m_yRead;
     bool m_xNeutral = true;                  // the x scaling changes nothing

@@ -376,10 +376,20 @@ void ParsingThread::readLines(FileRun& r)
         r.bytesRead += e - b;
         header.emplace(b, e);
     }
-    auto decideStyle = [&](std::span<const std::string_view> firstRows) {
+    auto decideStyle = [&](std::span<const std::string_view> rows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
-        lp.setNumberStyle(kro::import::decideNumberStyle(h, firstRows));
-        lp.m_textCodec = kro::import::TextCodec::forRows(h, firstRows);
+        lp.setNumberStyle(kro::import::decideNumberStyle(h, rows));
+        lp.m_textCodec = kro::import::TextCodec::forRows(h, rows);
+        // The rows as they are split: texts in single quotes in double ones.
+        std::vector<std::string> requoted;
+        std::vector<std::string_view> requotedRows;
+        if (lp.fieldFormat().singleQuotes) {
+            for (const std::string_view row : rows)
+                requoted.push_back(kro::import::requoted(row));
+            requotedRows.assign(requoted.begin(), requoted.end());
+        }
+        const std::span<const std::string_view> firstRows =
+            lp.fieldFormat().singleQuotes ? std::span<const std::string_view>(requotedRows) : rows;
         lp.notes().dayMonth = kro::import::dayMonthOrders(firstRows, lp.fieldStyle());
         r.styleDecided = true;
         std::size_t named = 0;

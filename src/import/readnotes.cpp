@@ -82,6 +82,7 @@ QString separatedBy(FieldStyle style)
     case FieldStyle::Comma: return QStringLiteral(" separated by commas");
     case FieldStyle::Semicolon: return QStringLiteral(" separated by semicolons");
     case FieldStyle::Tab: return QStringLiteral(" separated by tabs");
+    case FieldStyle::Bar: return QStringLiteral(" separated by bars (|)");
     case FieldStyle::Blank:
     case FieldStyle::BlanksOnly: break;
     }
@@ -170,7 +171,7 @@ bool ReadNotes::mixedMarks() const
 
 bool ReadNotes::empty() const
 {
-    if (comments > 0 || widerRows > 0 || shorterRows > 0 || mixedMarks())
+    if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || mixedMarks())
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -201,6 +202,8 @@ void ReadNotes::merge(const ReadNotes& later)
         usualFields = later.usualFields;
     if (shorterRows == 0)
         firstShorterRow = later.firstShorterRow;
+    if (borders.empty())
+        borders = later.borders;
     shorterRows += later.shorterRows;
     if (!marks.decided)
         marks = later.marks;
@@ -488,20 +491,30 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         return {};
     const QString indent = QStringLiteral("\n               ");
     QString text = QStringLiteral("Note: %1: some fields were left out or read doubtfully.").arg(source);
-    if (notes.widerRows > 0)
+    if (!notes.borders.empty())
+        text += indent +
+                QStringLiteral("The rows are drawn with '%1' borders, and no rule line under the names marks their "
+                               "columns: each bar was read as a field of its own, so a value may stand at another "
+                               "column number than you count. Give the line that holds the names (above the rule "
+                               "line) with -header, or write the table without borders (psql --csv, sqlite3 -csv).")
+                    .arg(textFromBytes(notes.borders));
+    else if (notes.widerRows > 0)
         text += indent +
                 fieldsLine(notes.widerRows, "row holds", "rows hold",
                            (notes.rowFieldsNamed ? QStringLiteral("more than the %1 fields the header names")
                                                  : QStringLiteral("more than the %1 fields most rows hold"))
                                .arg(notes.rowFields),
                            notes.firstWiderRow, "read by position: a value may stand in the wrong column.");
-    if (notes.shorterRows > 0)
+    if (notes.shorterRows > 0 && notes.borders.empty())
         text += indent +
-                QStringLiteral("%1 fewer than the %2 fields most rows hold (first \"%3\"); %4 values may stand in "
-                               "other columns, as a blank field is no field between blanks. Write NA where a value is "
-                               "missing, or separate the fields with tabs or commas.")
+                QStringLiteral("%1 fewer than the %2 fields %3 (first \"%4\"); %5 values may stand in other columns, "
+                               "as a blank field is no field between blanks. Write NA where a value is missing, or "
+                               "separate the fields with tabs or commas.")
                     .arg(kro::counted(notes.shorterRows, "row holds", "rows hold"))
                     .arg(notes.usualFields)
+                    .arg(QLatin1String(notes.rowFieldsNamed && notes.usualFields == notes.rowFields
+                                           ? "the header names"
+                                           : "most rows hold"))
                     .arg(textFromBytes(notes.firstShorterRow), QLatin1String(notes.shorterRows == 1 ? "its" : "their"));
     const std::vector<AskedColumn> beyond = notes.beyondEveryLine();
     for (const auto& [column, n] : notes.columns) {

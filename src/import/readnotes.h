@@ -102,6 +102,9 @@ struct ReadNotes {
     int usualFields = 0;
     long long shorterRows = 0;
     std::string firstShorterRow;
+    // The bar ("|", "│") the rows draw between their fields where no rule
+    // marks the columns of the table: each bar is read as a field.
+    std::string borders;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;

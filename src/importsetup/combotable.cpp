@@ -220,14 +220,16 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     const int firstDataRow = header != 0 ? 1 : 0;
     kro::import::ReadNotes notes;
     long long lineNumber = qint64(header) + skip;
-    const std::vector<std::pair<long long, std::string>> rows =
+    std::vector<std::pair<long long, std::string>> rows =
         readRows(reader, std::size_t(m_preview->rowCount() - firstDataRow), lineNumber, notes.comments);
     std::vector<std::string_view> firstRows;
-    for (const auto& [number, text] : rows)
-        if (!kro::import::isBlankLine(text) && firstRows.size() < kro::import::kStyleRows)
-            firstRows.push_back(text);
-    const std::optional<std::string_view> firstData =
-        firstRows.empty() ? std::nullopt : std::optional<std::string_view>(firstRows[0]);
+    const auto takeFirstRows = [&] {
+        firstRows.clear();
+        for (const auto& [number, text] : rows)
+            if (!kro::import::isBlankLine(text) && firstRows.size() < kro::import::kStyleRows)
+                firstRows.push_back(text);
+    };
+    takeFirstRows();
     const kro::import::NumberStyle decided = kro::import::decideNumberStyle(
         headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows));
     m_format = decided.format;
@@ -235,7 +237,19 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     codec = kro::import::TextCodec::forRows(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
                                             firstRows);
     m_textCodec = codec;
+    // Texts in single quotes are split as the loader splits them: in
+    // double quotes.
+    if (m_format.singleQuotes) {
+        if (headerRow)
+            headerRow = kro::import::requoted(*headerRow);
+        for (auto& [number, text] : rows)
+            text = kro::import::requoted(text);
+        takeFirstRows();
+    }
+    const std::optional<std::string_view> firstData =
+        firstRows.empty() ? std::nullopt : std::optional<std::string_view>(firstRows[0]);
     notes.marks = decided.marks;
+    notes.borders = decided.borders;
     notes.dayMonth = kro::import::dayMonthOrders(firstRows, m_format.style);
     bool cut = showHeader(firstData);
     // What a row should hold, as the loader judges it.
@@ -262,7 +276,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             ensureColumns(int(k) + 1);
             m_preview->setItem(row, int(k), textItem(codec.decode(fields[k])));
         }
-        if (!kro::import::isRuleOf(text, m_extents))
+        if (!kro::import::isTableFrame(text, m_extents)
+            && !(m_format.style == kro::import::FieldStyle::Bar && kro::import::isBarTableFrame(text)))
             noteFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style, notes);
         ++row;
     }

@@ -464,16 +464,40 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"60_aligned_table_blank_field.txt", "-x 2 -y 3 4",
          {{0, {{0.5, 0.00325}, {1, -0.015}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {1.5, 22}, {2, 22.25}}}}, "",
          {}, {"Column 3: 1 missing value"}, {"Parsing Error: No number read in x or y columns."}},
-        // The same table without its rule: split at blanks, the row of the
-        // blank field moves its values, as pandas' read_csv(sep=r"\s+")
-        // reads it; the note says so.
+        // The same table without its rule: its names and rows line up, so
+        // the columns are where they stand (pandas' read_fwf).
         {"65_aligned_table_blank_field_no_rule.txt", "-header 1 -x 2 -y 3 4",
-         {{0, {{0.5, 0.00325}, {1, -0.015}, {1.5, 22}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {2, 22.25}}}}, "t",
-         {"rate", "temp"},
-         {"1 row holds fewer than the 5 fields most rows hold (first \" 3 1.5          22.0    c\"); its values may "
-          "stand in other columns",
-          "Column 4: 1 field holds text and no number (first \"c\")"},
+         {{0, {{0.5, 0.00325}, {1, -0.015}, {2, 4.75}}}, {1, {{0.5, 21.5}, {1, 21.75}, {1.5, 22}, {2, 22.25}}}}, "t",
+         {"rate", "temp"}, {"Column 3: 1 missing value"}, {}},
+        // `column -t` of a file with empty fields: most rows short, each
+        // value under its name (pandas' read_fwf).
+        {"63_column_t_blank_cells.txt", "-header 1 -x 1 -y 2 3 4",
+         {{0, {{1, 2.5}, {3, 4.75}, {4, 0.001}}}, {1, {{2, 3.25}, {3, 5}, {4, -2}}}, {2, {{1, 7}, {2, 8}, {4, 9}}}},
+         "id", {"a", "b", "c"}, {"Column 2: 1 missing value", "Column 3: 1 missing value", "Column 4: 1 missing value"},
          {}},
+        // Tables drawn with borders, read by the rule under their names,
+        // bars, frames and psql's count of rows left out; a NULL is missing
+        // in its own column (id, v and w are columns 1 to 3).
+        {"64_psql_aligned_null.txt", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 0.5}, {3, -1.25}}}, {1, {{1, 10}, {2, 20}, {3, 30}}}}, "id", {"v", "w"},
+         {"Column 2: 1 missing value"}, {}},
+        {"65_sqlite_box_null.txt", "-header 2 -x 1 -y 2 3",
+         {{0, {{1, 0.5}, {3, -1.25}}}, {1, {{1, 10}, {2, 20}, {3, 30}}}}, "id", {"v", "w"},
+         {"Column 2: 1 missing value"}, {}},
+        // Without -header the names are a row of no number; the frame above
+        // them is no row at all.
+        {"65_sqlite_box_null.txt", "-x 1 -y 2 3", {{0, {{1, 0.5}, {3, -1.25}}}, {1, {{1, 10}, {2, 20}, {3, 30}}}}, "",
+         {}, {"Column 2: 1 missing value"}, {"Parsing Error: No number read in x or y columns."}},
+        // sqlite3's list mode: fields between bars (pandas' read_csv(sep="|")),
+        // a date-time holding a blank read whole.
+        {"66_sqlite_list_pipes.txt", "-header 1 -x 1 -y 3", {{0, {{1, 2.5}, {2, -7}}}}, "id", {"v"}, {}, {}},
+        {"66_sqlite_list_pipes.txt", "-header 1 -dt 2 -dtformat \"%Y-%m-%d %H:%M:%S\" -y 3",
+         {{0, {{61127.885416666664, 2.5}, {61127.98993055556, -7}}}}, "Time", {"v"}, {}, {}},
+        // sqlite3's quote mode: a text in single quotes is one field, its
+        // comma kept (pandas' read_csv(quotechar="'")).
+        {"69_sqlite_quote_mode.txt", "-header 1 -x 1 -y 3", {{0, {{1, 2.5}, {2, -7}}}}, "id", {"v"}, {}, {}},
+        {"69_sqlite_quote_mode.txt", "-header 1 -x 1 -y 2 3", {{1, {{1, 2.5}, {2, -7}}}}, "id", {"note", "v"},
+         {"Column 2: 2 fields hold text and no number (first \"a, b\")"}, {}},
         // The right-to-left mark U+200F before a sign, and digits of four
         // UTF-8 bytes: mathematical (U+1D7CE..) and segmented (U+1FBF0..)
         // ones (Python's float() with the mark left out).
@@ -773,9 +797,10 @@ TEST(DataFiles, FilesThatReadRightKeepTheirReading)
         {"a byte order mark", "\xEF\xBB\xBF" "1,2\n3,4\n5,6\n", "", {{0, three}}},
         {"CR LF line ends", "1;2\r\n3;4\r\n5;6\r\n", "", {{0, three}}},
         {"a last line without a line end", "1\t2\n3\t4\n5\t6", "", {{0, three}}},
-        // The line too short for column 3 misses its value there.
+        // Lines short of fields: between blanks their values may be any
+        // column's, which is said (none is counted missing).
         {"ragged lines", "1 2 7\n3 4\n5 6 8 9\n", "-y 2 3", {{0, three}, {1, {{1, 7}, {5, 8}}}},
-         "Column 3: 1 missing value"},
+         "2 rows hold fewer than the 4 fields most rows hold (first \"1 2 7\")"},
         {"mixed separators in one line", "1, 2;3\t4\n5,6;7\t8\n", "-y 2 3 4",
          {{0, {{1, 2}, {5, 6}}}, {1, {{1, 3}, {5, 7}}}, {2, {{1, 4}, {5, 8}}}}},
         {"a header with commas over blank-separated data", "time, volts\n1 2\n3 4\n5 6\n", "-header 1", {{0, three}}},
@@ -944,12 +969,15 @@ TEST(DataFiles, AColumnBeyondEveryLineIsNamedInTheNote)
          "Column 4 (-k 4) lies beyond every line: the lines hold at most 2 fields separated by semicolons"},
         {"a date column of tab lines", "1\t2\n", "-d 3 -y 2", {},
          "Column 3 (-d 3) lies beyond every line: the lines hold at most 2 fields separated by tabs"},
+        {"a column of lines split at bars", "1|2|3\n4|5|6\n", "-y 2 4", {{0, {{1, 2}, {4, 5}}}},
+         "Column 4 (-y 4) lies beyond every line: the lines hold at most 3 fields separated by bars (|)"},
         {"a second y column beyond", "1,2\n3,4\n", "-y 2 5", {{0, {{1, 2}, {3, 4}}}},
          "Column 5 (-y 5) lies beyond every line: the lines hold at most 2 fields"},
         // Rows of the usual width are no rows of more fields for it.
         {"a column beyond rows of three fields", "1,2,3\n4,5,6\n", "-y 2 4", {{0, {{1, 2}, {4, 5}}}},
          "Column 4 (-y 4) lies beyond every line: the lines hold at most 3 fields separated by commas", "more than"},
-        {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}}, "Column 3: 1 missing value"},
+        {"ragged lines", "1 2 7\n3 4\n", "-y 3", {{0, {{1, 7}}}},
+         "1 row holds fewer than the 3 fields most rows hold (first \"3 4\")", "missing value"},
         {"a file of no data line", "x y\n", "-y 5", {}, ""},
     };
     expectLoaded(cases, "old.csv");
@@ -1287,37 +1315,72 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
     }
 }
 
+// Tables drawn with borders as command-line tools draw them are read by the
+// rule under their names (or, where it does not line up, by their bars);
+// psql's rows without their rule are split at the bars. Where no rule marks
+// the columns, the note says that the bars were read as fields.
+TEST(DataFiles, ATableDrawnWithBordersIsReadByItsRuleOrSaid)
+{
+    const Curves idVW = {{0, {{1, 0.5}}}, {1, {{1, 10}, {2, 20}}}};
+    const TextCase cases[] = {
+        {"sqlite3 .mode table",
+         "+----+-------+------+\n| id |   v   |  w   |\n+----+-------+------+\n| 1  | 0.5   | 10.0 |\n"
+         "| 2  |       | 20.0 |\n+----+-------+------+\n",
+         "-header 2 -x 1 -y 2 3", idVW, "Column 2: 1 missing value", "Column 1"},
+        {"Miller's markdown, unpadded", "| id | v | w |\n| --- | --- | --- |\n| 1 | 0.5 | 10.0 |\n| 2 | - | 20.0 |\n",
+         "-header 1 -x 1 -y 2 3", idVW, "Column 2: 1 missing value", "Column 1"},
+        {"psql's rows after their rule", " id |   v   |  w   \n----+-------+------\n  1 |   0.5 | 10.0\n  2 |       | 20.0\n"
+         "(2 rows)\n",
+         "-header 1 -skip 1 -x 1 -y 2 3", idVW, "Column 2: 1 missing value", "Column 1"},
+        {"a frame given as the names",
+         "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"
+         "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82\n"
+         "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+         "\xE2\x94\x82 1 \xE2\x94\x82 2 \xE2\x94\x82\n",
+         "-header 1 -x 1 -y 2", {}, "borders, and no rule line under the names marks their columns", "fewer than"},
+    };
+    expectLoaded(cases, "drawn.txt");
+}
+
 // A large aligned table read in parts reads each part's rows by the extents
-// its rule gave (a blank rate is missing in its own column, as pandas'
-// read_fwf reads it), as the reading in order does; without the rule the
-// rows of a blank field are counted in the parts as in order.
+// of its columns (a blank rate is missing in its own column, as pandas'
+// read_fwf reads it), as the reading in order does: the extents a rule under
+// the names gives, those of names and rows in line without a rule, and those
+// of psql's bars, whose count of rows under the table is no row.
 TEST(DataFiles, AnAlignedTableOfALargeFileIsReadByItsRuleInEveryPart)
 {
     if (kro::usableCores() < 2)
         GTEST_SKIP() << "a single core never reads in parts";
     const int rows = 60000;
     std::string ruled = "    id     t    rate\n------ ----- -------\n";
-    std::string plain = "    id     t    rate\n";
+    std::string lined = "    id     t    rate\n";
+    std::string drawn = "    id |     t |    rate\n-------+-------+--------\n";
     Points t, rate;
     long long blanks = 0;
     for (int i = 0; i < rows; ++i) {
         char row[64];
+        char bars[64];
         const double v = (i % 9) * 0.25 - 1;
         if (i % 1000 == 7) {
             std::snprintf(row, sizeof row, "%6d %5.1f        \n", i, i % 50 * 0.5);
+            std::snprintf(bars, sizeof bars, "%6d | %5.1f | \n", i, i % 50 * 0.5);
             ++blanks;
         } else {
             std::snprintf(row, sizeof row, "%6d %5.1f %7.2f\n", i, i % 50 * 0.5, v);
+            std::snprintf(bars, sizeof bars, "%6d | %5.1f | %7.2f\n", i, i % 50 * 0.5, v);
             rate.emplace_back(i, v);
         }
         t.emplace_back(i, i % 50 * 0.5);
         ruled += row;
-        plain += row;
+        lined += row;
+        drawn += bars;
     }
+    drawn += "(60000 rows)\n\n";
     QTemporaryDir dir;
-    {
-        SCOPED_TRACE("under a rule");
-        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, ruled, QStringLiteral("-header 1 -x 1 -y 3 2"));
+    for (const auto& [what, text] : {std::pair{"under a rule", &ruled}, std::pair{"names and rows in line", &lined},
+                                     std::pair{"drawn by psql", &drawn}}) {
+        SCOPED_TRACE(what);
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, *text, QStringLiteral("-header 1 -x 1 -y 3 2"));
         EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
         EXPECT_EQ(parts.curves, (Curves{{0, rate}, {1, t}}));
         EXPECT_EQ(parts.curves, inOrder.curves);
@@ -1328,17 +1391,21 @@ TEST(DataFiles, AnAlignedTableOfALargeFileIsReadByItsRuleInEveryPart)
         EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
         EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
     }
-    {
-        SCOPED_TRACE("without a rule");
-        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, plain, QStringLiteral("-header 1 -x 1 -y 3 2"));
-        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
-        EXPECT_EQ(parts.curves, inOrder.curves);
-        ASSERT_EQ(parts.events->notes().size(), 1);
-        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
-        const QString note = parts.events->notes()[0];
-        EXPECT_TRUE(note.contains(QStringLiteral("%1 rows hold fewer than the 3 fields most rows hold (first \"     7   "
-                                                 "3.5\")")
-                                      .arg(blanks)))
-            << note.toStdString();
-    }
+    // Rows that do not line up: the short ones are said, in the parts as
+    // in order, and no value of theirs is counted missing.
+    std::string ragged = "id t rate\n";
+    for (int i = 0; i < rows; ++i)
+        ragged += i % 1000 == 7 ? QStringLiteral("%1 %2\n").arg(i).arg(i % 50 * 0.5).toStdString()
+                                : QStringLiteral("%1 %2 %3\n").arg(i).arg(i % 50 * 0.5).arg((i % 9) * 0.25 - 1).toStdString();
+    const auto [parts, inOrder] =
+        loadInPartsAndInOrder(dir, ragged, QStringLiteral("-header 1 -x 1 -y 3 2"), std::int64_t(1) << 18);
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    const QString note = parts.events->notes()[0];
+    EXPECT_TRUE(
+        note.contains(QStringLiteral("%1 rows hold fewer than the 3 fields the header names (first \"7 3.5\")").arg(blanks)))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("missing value"))) << note.toStdString();
 }

@@ -28,6 +28,7 @@ const char* name(FieldStyle s)
     case FieldStyle::Semicolon: return "Semicolon";
     case FieldStyle::Tab: return "Tab";
     case FieldStyle::BlanksOnly: return "BlanksOnly";
+    case FieldStyle::Bar: return "Bar";
     }
     return "?";
 }
@@ -68,6 +69,12 @@ TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
         {"\"\";\"Wind\";\"Temp\"", "\"1\";7,4;67", FieldStyle::Semicolon},
         {std::nullopt, "1;7,4;67", FieldStyle::Semicolon},
         {std::nullopt, "1;2;3", FieldStyle::Semicolon},
+        // Bars: sqlite3's list mode and psql -A, psql's aligned rows.
+        {"id|ts|v", "1|2026-03-28 21:15:00|2.5", FieldStyle::Bar},
+        {std::nullopt, "|2.5|x, y", FieldStyle::Bar},
+        {" id |   v   |  w   ", "  2 |       | 20.0", FieldStyle::Bar},
+        {"t,note,v", "1,a|b,2", FieldStyle::Comma},
+        {std::nullopt, "1\t2|3", FieldStyle::Tab},
         // Commas inside quotes are no delimiters.
         {std::nullopt, "\"a,b\" 1 2", FieldStyle::Blank},
         {"\"Time (s)\",\"Voltage, V\";Current", "1.5,2.5,3.5", FieldStyle::Blank},
@@ -348,6 +355,11 @@ TEST(SplitFields, EachStyleKeepsEveryValueInItsOwnColumn)
         // Blanks alone separate: commas and semicolons belong to the fields.
         {"\"1\"  1,25\t\t3,5e-07 -2,75E+03 \r\n", FieldStyle::BlanksOnly, {"1", "1,25", "3,5e-07", "-2,75E+03"}},
         {"a;b,c \"d e\"", FieldStyle::BlanksOnly, {"a;b,c", "d e"}},
+        // Between bars an empty field keeps its place (pandas' sep="|"),
+        // the blanks around a field are no part of it.
+        {"|2026-03-28 21:15:00||-7.0\r\n", FieldStyle::Bar, {"", "2026-03-28 21:15:00", "", "-7.0"}},
+        {"  2 |       | 20.0", FieldStyle::Bar, {"2", "", "20.0"}},
+        {"1|\"a|b\"|2|\n", FieldStyle::Bar, {"1", "a|b", "2"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kro::import::splitFields(c.row, c.style), c.fields) << c.row << " in " << name(c.style);
@@ -758,7 +770,7 @@ TEST(ColumnExtents, ARuleUnderTheNamesCutsTheRowsAtItsRuns)
         SCOPED_TRACE(r.what);
         const ColumnExtents x = kro::import::ruleExtents(r.names, r.rule);
         EXPECT_EQ(x.runs, r.runs);
-        EXPECT_EQ(kro::import::isRuleOf(r.rule, x), !r.runs.empty());
+        EXPECT_EQ(kro::import::isTableFrame(r.rule, x), !r.runs.empty());
     }
 
     const ColumnExtents x = kro::import::ruleExtents("id   t    rate  temp flag", "-- --- ------- ----- ----");
@@ -770,7 +782,7 @@ TEST(ColumnExtents, ARuleUnderTheNamesCutsTheRowsAtItsRuns)
         {" 3 1.5          22.0    c\n", "3\t1.5\t\t22.0\tc"},
         {" 4 2.0    4.75\r\n", "4\t2.0\t4.75\t\t"},
         {"       -1e-3\n", "\t\t-1e-3\t\t"},
-        {"\n", "\t\t\t\t"},
+        {"\n", nullptr}, // blank: no field at all
         {"12 \xCE\xBC\xCE\xBC  1 2 3   4.5   \xC3\xA9t\xC3\xA9\n", "12\t\xCE\xBC\xCE\xBC\t1 2 3\t4.5\t\xC3\xA9t\xC3\xA9"},
         {" 5 2.5 123.4567 21.5    e\n", nullptr}, // runs over into the blanks after its column
         {" 6 3.0 1.5 21.5 f\n", nullptr},
@@ -785,8 +797,194 @@ TEST(ColumnExtents, ARuleUnderTheNamesCutsTheRowsAtItsRuns)
             EXPECT_EQ(out, r.cut);
         }
     }
-    EXPECT_FALSE(kro::import::isRuleOf("-- --- ------- ----- ---\n", x));
-    EXPECT_FALSE(kro::import::isRuleOf("-- --- ------- ----- ----\n", ColumnExtents{}));
+    EXPECT_FALSE(kro::import::isTableFrame("-- --- ------- ----- ---\n", x));
+    EXPECT_FALSE(kro::import::isTableFrame("-- --- ------- ----- ----\n", ColumnExtents{}));
+}
+
+// A file that quotes its texts in single quotes (sqlite3's quote mode) has
+// them read whole, as pandas reads it with quotechar="'": each such field is
+// put in double quotes and split as any quoted field. An apostrophe that
+// opens no closed text (a word, a group of thousands) leaves the file as it
+// is.
+TEST(FieldFormat, TextsInSingleQuotesAreReadWholeWhereTheFileQuotesWithThem)
+{
+    const struct {
+        const char* what;
+        std::optional<std::string> header;
+        std::vector<std::string_view> rows;
+        bool single;
+    } files[] = {
+        {"sqlite3 .mode quote", "'id','note','v'", {"1,'a, b',2.5\n", "2,'c',-7.0\n"}, true},
+        {"names alone", "'a';'b'", {}, true},
+        {"a quote inside, blanks around", std::nullopt, {"1, 'it''s' ,2"}, true},
+        {"between blanks", std::nullopt, {"'a b' 1 2"}, true},
+        {"an apostrophe opening a word", std::nullopt, {"1,'tis,2"}, false},
+        {"one row unclosed", std::nullopt, {"1,'x',2", "3,'y,4"}, false},
+        {"apostrophes inside words", "name,v", {"O'Brien,3", "d'Arc,4"}, false},
+        {"Swiss thousands", "t;Betrag", {"1;1'234.50", "2;'987.25"}, false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        const auto h = f.header ? std::optional<std::string_view>(*f.header) : std::nullopt;
+        EXPECT_EQ(kro::import::quotesWithApostrophes(h, f.rows), f.single);
+        EXPECT_EQ(kro::import::decideFieldFormat(h, f.rows).singleQuotes, f.single);
+    }
+    const struct {
+        const char* row;
+        const char* requoted;
+        Fields fields; // split as a comma row
+    } rows[] = {
+        {"1,'a, b',2.5\n", "1,\"a, b\",2.5\n", {"1", "a, b", "2.5"}},
+        {"'it''s','say \"hi\"'", "\"it's\",\"say \"\"hi\"\"\"", {"it's", "say \"hi\""}},
+        {"O'Brien,'x',NULL", "O'Brien,\"x\",NULL", {"O'Brien", "x", "NULL"}},
+        {"'',1", "\"\",1", {"", "1"}},
+        {"2,'unclosed", "2,'unclosed", {"2", "'unclosed"}},
+    };
+    for (const auto& r : rows) {
+        const std::string requoted = kro::import::requoted(r.row);
+        EXPECT_EQ(requoted, r.requoted);
+        EXPECT_EQ(kro::import::splitFields(requoted, FieldStyle::Comma), r.fields) << r.row;
+    }
+}
+
+// The rule of a table drawn with borders marks its columns between its
+// junctions: the rows are cut there, a NULL an empty field of its own
+// column, and a bar inside a text stays text where the bars line up. Rows
+// that do not line up with the rule (markdown written unpadded) are split at
+// their bars when they hold a field for each column. Frames above and below
+// the table and psql's count of rows hold no data.
+TEST(ColumnExtents, ARuleOfJunctionsCutsTheRowsAtTheirBars)
+{
+    using kro::import::ColumnExtents;
+    const struct {
+        const char* what;
+        const char* names;
+        const char* rule;
+        const char* namesCut; // nullptr: no table
+        const char* row;
+        const char* rowCut;   // nullptr: not cut
+        std::vector<const char*> frames;
+    } tables[] = {
+        {"psql", " id |   v   |  w   \n", "----+-------+------\n", "id\tv\tw", "  2 |       | 20.0\n", "2\t\t20.0",
+         {"(3 rows)\n", "(1 row)"}},
+        {"sqlite3 .mode table", "| id |   v   |  w   |", "+----+-------+------+", "id\tv\tw", "| 2  |       | 20.0 |",
+         "2\t\t20.0", {"+----+-------+------+"}},
+        {"sqlite3 .mode box", "\xE2\x94\x82 id \xE2\x94\x82 v \xE2\x94\x82",
+         "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+         "\xE2\x94\xA4",
+         "id\tv", "\xE2\x94\x82 2  \xE2\x94\x82   \xE2\x94\x82", "2\t",
+         {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+          "\xE2\x94\x90",
+          "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+          "\xE2\x94\x98"}},
+        {"markdown", "| id |   v   |\r\n", "|----|-------|\r\n", "id\tv", "| 1  | -0.5  |\r\n", "1\t-0.5", {}},
+        {"csvlook", "|  id |     v |", "| --- | ----- |", "id\tv", "|   1 |   2.5 |", "1\t2.5", {}},
+        {"markdown, unpadded", "| id | v | w |", "| --- | --- | --- |", "id\tv\tw", "| 2 |  | 20.0 |", "2\t\t20.0", {}},
+        {"markdown's alignment", "| a | b |", "|:--|--:|", "a\tb", "| x | 2 |", "x\t2", {}},
+        {"a bar in a text", " k | note | v", "---+------+---", "k\tnote\tv", " 1 | a|b  | 2", "1\ta|b\t2", {}},
+        {"bars that do not line up, one short", " k | note | v", "---+------+---", "k\tnote\tv", " 1  | 2", nullptr, {}},
+        {"text where a bar stands, one bar short", " k | v", "---+---", "k\tv", " 1 x 2", nullptr, {}},
+        {"names without bars", " id   v", "----+----", nullptr, "", nullptr, {}},
+        {"one column", "| id |", "|----|", nullptr, "", nullptr, {}},
+        {"a top frame as names", "+----+----+", "+----+----+", nullptr, "", nullptr, {}},
+        {"text in the rule", "a | b", "--+-x", nullptr, "", nullptr, {}},
+        {"a piece of no dash", "a | | b", "--++--", nullptr, "", nullptr, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const ColumnExtents x = kro::import::ruleExtents(t.names, t.rule);
+        ASSERT_EQ(x.empty(), t.namesCut == nullptr);
+        if (x.empty())
+            continue;
+        EXPECT_TRUE(x.bordered());
+        std::string out;
+        ASSERT_TRUE(kro::import::cutAtExtents(t.names, x, out));
+        EXPECT_EQ(out, t.namesCut);
+        EXPECT_EQ(kro::import::cutAtExtents(t.row, x, out), t.rowCut != nullptr);
+        if (t.rowCut) {
+            EXPECT_EQ(out, t.rowCut);
+        }
+        EXPECT_TRUE(kro::import::isTableFrame(t.rule, x));
+        for (const char* frame : t.frames)
+            EXPECT_TRUE(kro::import::isTableFrame(frame, x)) << frame;
+        EXPECT_FALSE(kro::import::isTableFrame(t.names, x));
+        EXPECT_FALSE(kro::import::isTableFrame(t.row, x));
+    }
+    const ColumnExtents psql = kro::import::ruleExtents(" a | b", "---+---");
+    for (const char* notFrame : {"(3 rows) left", "(rows)", "(-3 rows)", "----+---", "---+---+---", "   -7 |  2"})
+        EXPECT_FALSE(kro::import::isTableFrame(notFrame, psql)) << notFrame;
+}
+
+// A table without a rule whose names and rows line up (`column -t` of a
+// file with empty fields) is cut where its columns stand, as pandas'
+// read_fwf cuts it; where they do not line up, or no cell is blank, no
+// extents are given and the rows are split at blanks.
+TEST(ColumnExtents, NamesAndRowsInLineGiveTheColumnsOfBlankCells)
+{
+    using kro::import::ColumnExtents;
+    const struct {
+        const char* what;
+        const char* names;
+        std::vector<std::string_view> rows;
+        std::vector<const char*> cuts; // of each row; empty: no extents
+    } tables[] = {
+        {"column -t, most rows short", "id  a     b     c",
+         {"1   2.5         7", "2         3.25  8", "3   4.75  5     ", "4   1e-3  -2    9"},
+         {"1\t2.5\t\t7", "2\t\t3.25\t8", "3\t4.75\t5\t", "4\t1e-3\t-2\t9"}},
+        {"numbers right-aligned", "id   t    rate  temp flag\n",
+         {" 1 0.5 0.00325  21.5    a\n", " 3 1.5          22.0    c\n"},
+         {"1\t0.5\t0.00325\t21.5\ta", "3\t1.5\t\t22.0\tc"}},
+        {"a name of another script", "\xCE\xBB  \xCE\xBC\xCE\xBC  n", {"1       3", "2   5   6"}, {"1\t\t3", "2\t5\t6"}},
+        {"no blank cell", "a b", {"1 2", "3 4"}, {}},
+        {"values between the names", "x y z", {"10 20", "1 2 3"}, {}},
+        {"a value joining two columns", "a    b", {"1    2", "12345678"}, {}},
+        {"two values in one column", "abcdef  g", {"1 2     3", "4"}, {}},
+        {"a column without a name", "a       b", {"1   2   3", "4"}, {}},
+        {"a tab", "a  b", {"1\t2", "3"}, {}},
+        {"one name", "value", {"1", ""}, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const ColumnExtents x = kro::import::alignedExtents(t.names, t.rows);
+        ASSERT_EQ(x.empty(), t.cuts.empty());
+        for (std::size_t i = 0; i < t.cuts.size(); ++i) {
+            std::string out;
+            EXPECT_TRUE(kro::import::cutAtExtents(t.rows[i], x, out));
+            EXPECT_EQ(out, t.cuts[i]);
+        }
+    }
+    // Later rows: a longer value in the last column, or before the first,
+    // is its own; one that reaches into the blanks between is split at
+    // blanks.
+    const std::string_view rows[] = {"1   2.5         7", "2         3.25  8"};
+    const ColumnExtents x = kro::import::alignedExtents("id  a     b     c", rows);
+    std::string out;
+    EXPECT_TRUE(kro::import::cutAtExtents("10  2.5         7.125e-05", x, out));
+    EXPECT_EQ(out, "10\t2.5\t\t7.125e-05");
+    EXPECT_FALSE(kro::import::cutAtExtents("5   12345678    1", x, out));
+}
+
+// A character of four UTF-8 bytes (beyond U+FFFF) is one column of an
+// aligned table, as one of two or three bytes is: the fields after it stay
+// in their columns.
+TEST(ColumnExtents, ACharacterOfFourBytesIsOneColumn)
+{
+    const std::string thermometer = "\xF0\x9F\x8C\xA1"; // U+1F321
+    const std::string mathDigit = "\xF0\x9D\x9F\x90";   // U+1D7D0
+    const kro::import::ColumnExtents ruled = kro::import::ruleExtents("k  mark v    w", "-- ---- ---- ---");
+    std::string out;
+    ASSERT_TRUE(kro::import::cutAtExtents("1  " + thermometer + "         7", ruled, out));
+    EXPECT_EQ(out, "1\t" + thermometer + "\t\t7");
+    const kro::import::ColumnExtents named = kro::import::ruleExtents("k  " + thermometer + "x  v", "-- --- ---");
+    ASSERT_FALSE(named.empty());
+    ASSERT_TRUE(kro::import::cutAtExtents(" 2  " + mathDigit + "   3", named, out));
+    EXPECT_EQ(out, "2\t" + mathDigit + "\t3");
+    const std::string rows[] = {"1  " + thermometer + "   7", "2"};
+    const std::string_view views[] = {rows[0], rows[1]};
+    const kro::import::ColumnExtents lined = kro::import::alignedExtents("k  m   v", views);
+    ASSERT_FALSE(lined.empty());
+    ASSERT_TRUE(kro::import::cutAtExtents(rows[0], lined, out));
+    EXPECT_EQ(out, "1\t" + thermometer + "\t7");
 }
 
 // Every spelling of a missing value the loader knows, each on its own (a

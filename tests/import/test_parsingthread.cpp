@@ -418,8 +418,8 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
     const QString hint = QStringLiteral("\n               File: %1\n               For display of line numbers, "
                                         "enable verbose mode and run again.")
                              .arg(path("bad.dat"));
-    // The short line misses its y value, which the note counts beside the
-    // infinite one; between blanks its one value may be either column's.
+    // Between blanks the short line's one value may be either column's:
+    // said, and counted missing in neither.
     EXPECT_EQ(main.texts(ParsingThreadUpdate::LINE_ERROR),
               (QStringList{"Parsing Error: No number read in x or y columns. This line will be discarded." + hint,
                            "Parsing Error: Inf value read in y column. This data point will be discarded." + hint,
@@ -428,8 +428,6 @@ TEST_F(Loader, BadLinesAreReportedAndTheGoodOnesLoaded)
                                           "\"9\"); its values may stand in other columns, as a blank field is no "
                                           "field between blanks. Write NA where a value is missing, or separate the "
                                           "fields with tabs or commas.\n"
-                                          "               Column 2: 1 missing value (empty, NA, NaN, n/a, null, ., - "
-                                          "or a spreadsheet error such as #N/A) was left out.\n"
                                           "               Column 2: 1 infinite value (first \"inf\") was left out "
                                           "with its row.")
                                .arg(path("bad.dat"))}));
@@ -781,12 +779,11 @@ TEST_F(Loader, ALargeFileReadInPartsGivesTheResultOfReadingInOrder)
         << parts.messages.join('\n').toStdString();
     const Result inOrder = loadWith("-get 2000000000");
     EXPECT_TRUE(inOrder.messages.filter("parts at once").isEmpty());
-    // The note counts what the short lines miss, the same in parts.
+    // The note says the short lines, the same in parts.
     ASSERT_EQ(parts.errors.size(), 1) << parts.errors.join('\n').toStdString();
     EXPECT_EQ(parts.errors, inOrder.errors);
-    for (const int column : {3, 4, 5})
-        EXPECT_TRUE(parts.errors[0].contains(QStringLiteral("Column %1: %2 missing values").arg(column).arg(shortLines)))
-            << parts.errors[0].toStdString();
+    EXPECT_TRUE(parts.errors[0].contains(QStringLiteral("%1 rows hold fewer than the 5 fields most rows hold").arg(shortLines)))
+        << parts.errors[0].toStdString();
     EXPECT_EQ(parts.indices, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(parts.indices, inOrder.indices);
     EXPECT_EQ(parts.titles, inOrder.titles);

@@ -493,13 +493,29 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"59_arabic_marks_trailing_sign.csv", 1, {"Date", "Debit", "Net", "Units"},
          {"12/03/2026", "48\xD9\xAC" "250\xD9\xAB" "75-", "0\xD9\xAB" "25+", "2\xD9\xAC" "048-"}, "2",
          {"Column 1: 4 fields hold text after a number"}, {"Column 2", "Column 3", "Column 4"}},
-        // An aligned table: under its rule each column keeps its fields, a
-        // blank one too; without the rule a row of a blank field is said.
+        // An aligned table: under its rule, or with its names and rows in
+        // line, each column keeps its fields, a blank one too.
         {"60_aligned_table_blank_field.txt", 1, {"id", "t", "rate", "temp", "flag"},
          {"--", "---", "-------", "-----", "----"}, "2", {"Column 3: 1 missing value"}, {"fewer", "Column 4"}},
         {"65_aligned_table_blank_field_no_rule.txt", 1, {"id", "t", "rate", "temp", "flag"},
-         {"1", "0.5", "0.00325", "21.5", "a"}, "2",
-         {"1 row holds fewer than the 5 fields most rows hold (first \" 3 1.5          22.0    c\")"}},
+         {"1", "0.5", "0.00325", "21.5", "a"}, "2", {"Column 3: 1 missing value"}, {"fewer", "Column 4"}},
+        {"63_column_t_blank_cells.txt", 1, {"id", "a", "b", "c"}, {"1", "2.5", "", "7"}, "2",
+         {"Column 2: 1 missing value", "Column 3: 1 missing value", "Column 4: 1 missing value"}, {"fewer"}},
+        // Tables drawn with borders: cut at the bars of their rule, which
+        // holds no data, as psql's count of rows does not.
+        {"64_psql_aligned_null.txt", 1, {"id", "v", "w"}, {"----", "-------", "------"}, "2",
+         {"Column 2: 1 missing value"}, {"Column 1", "Column 3", "fewer", "more"}},
+        {"65_sqlite_box_null.txt", 2, {"id", "v", "w"},
+         {"\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80",
+          "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80",
+          "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"},
+         "3", {"Column 2: 1 missing value"}, {"Column 1", "Column 3", "fewer", "more"}},
+        // sqlite3's list mode: split at its bars, a date-time with a blank
+        // one field.
+        {"66_sqlite_list_pipes.txt", 1, {"id", "ts", "v"}, {"1", "2026-03-28 21:15:00", "2.5"}, "2",
+         {"Column 2: 2 fields hold text after a number (first \"2026-03-28 21:15:00\", read as 2026)",
+          "give it the role datetime with the format %Y-%m-%d %H:%M:%S."},
+         {"Column 1", "Column 3"}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},

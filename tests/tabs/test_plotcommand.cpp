@@ -765,9 +765,10 @@ TEST_F(PlotCommand, BadInputIsReportedAndGoodLinesLoad)
     ASSERT_EQ(transcripts.size(), 5) << transcripts.join("\n").toStdString();
     EXPECT_TRUE(transcripts[0].startsWith("Parsing Error: No number read in x or y columns."));
     EXPECT_TRUE(transcripts[1].startsWith("Parsing Error: Inf value read in y column."));
-    // The line "4" misses its y value.
+    // The line "4" holds one value of two: which one, blanks cannot tell.
     EXPECT_TRUE(transcripts[2].startsWith(QStringLiteral("Note: File %1: ").arg(path("bad.dat"))));
-    EXPECT_TRUE(transcripts[2].contains("Column 2: 1 missing value"));
+    EXPECT_TRUE(transcripts[2].contains("1 row holds fewer than the 2 fields most rows hold (first \"4\")"))
+        << transcripts[2].toStdString();
     EXPECT_TRUE(transcripts[3].startsWith(QStringLiteral("Error opening file %1: ").arg(path("adir.dat"))));
     EXPECT_TRUE(transcripts[4].startsWith("Error: The regular expression \"([\" is invalid"));
 }
