@@ -425,7 +425,11 @@ Options : n       - the order, written directly after the word (poly2), larger t
           detrend - subtract the fitted values from the curve
           Cj      - the curves (eg C1 C2); all curves when none are given
 Example : "poly1 detrend" removes a linear trend from every curve.
-          "poly3 model C2" reports the cubic that fits curve 2.)~")},
+          "poly3 model C2" reports the cubic that fits curve 2.
+Notes   : Far from x = 0, where the powers of x lose digits of the fit, the equation is
+          also given about x0, the mean of the x values. A form whose coefficients lie
+          beyond the doubles is not printed; the fit is drawn, replaced or removed all
+          the same.)~")},
         {"Pwd", "", QStringLiteral(R"~(Format  : Pwd
 Purpose : Shows the working directory.
 Example : "pwd" prints the working directory in the command window.

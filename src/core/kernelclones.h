@@ -24,5 +24,19 @@
 #else
 #define KRO_KERNEL_CLONES
 #endif
+// Loops whose only fused multiply-adds are written out (std::fma, exact in
+// every build, double-double arithmetic): built once for baseline
+// processors, where std::fma is a call, and once each for x86-64-v3 and
+// x86-64-v4, where it is one instruction, with the values of the baseline
+// build.
+#if defined(KRO_SANITIZED)
+#define KRO_FMA_KERNEL_CLONES
+#elif defined(__x86_64__) && !defined(__clang__)
+#define KRO_FMA_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#elif defined(__x86_64__) && __clang_major__ >= 14
+#define KRO_FMA_KERNEL_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define KRO_FMA_KERNEL_CLONES
+#endif
 // The helpers such a loop calls: inlined into each build.
 #define KRO_INLINE [[gnu::always_inline]] inline

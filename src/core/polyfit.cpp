@@ -1,6 +1,8 @@
 #include "core/polyfit.h"
 
 #include "core/compensatedsum.h"
+#include "core/kernelclones.h"
+#include "core/parallelfor.h"
 
 #include <algorithm>
 #include <charconv>
@@ -131,75 +133,173 @@ double conditionOf(const Matrix& a, const Matrix& lower, const Matrix& upper, in
 
 } // namespace
 
+namespace {
+// Points per range of the passes over the x values: ranges of a fixed size,
+// their results combined in range order, so that a fit has the same bits on
+// one core and on many.
+constexpr std::size_t kRange = std::size_t(1) << 15;
+// Threads for a pass of this many points times powers.
+std::size_t threadsForPass(std::size_t points, std::size_t powers)
+{
+    return kro::threadsFor(points * powers, std::size_t(1) << 18);
+}
+
+// The largest |x xScale - m| of the n x values of points.
+double largestDistance(const double* points, std::size_t n, double xScale, double m)
+{
+    std::vector<double> largest((n + kRange - 1) / kRange, 0.0);
+    kro::parallelForRanges(
+        n, kRange,
+        [&](std::size_t first, std::size_t last) {
+            double most = 0.0;
+            for (std::size_t i = first; i < last; ++i) {
+                const double a = std::fabs(points[2 * i] * xScale - m);
+                most = a > most ? a : most;
+            }
+            largest[first / kRange] = most;
+        },
+        nullptr, threadsForPass(n, 1));
+    double most = 0.0;
+    for (double v : largest)
+        most = std::max(most, v);
+    return most;
+}
+
+// The sums of v^k, k = 0 .. count - 1, v = (x xScale - m) scale, over the x
+// of points [first, last), added to S: four points at a time, each into its
+// own lane, so that the loop over the lanes runs as vector instructions and
+// the order of the additions stays that of this code.
+constexpr std::size_t kPowerLanes = 4;
+
+KRO_KERNEL_CLONES
+void powerSums(const double* points, std::size_t first, std::size_t last, double xScale, double m, double scale,
+               std::size_t count, double* S)
+{
+    constexpr std::size_t L = kPowerLanes;
+    std::vector<double> lanes(count * L, 0.0);
+    std::size_t i = first;
+    for (; i + L <= last; i += L) {
+        double v[L], p[L];
+        for (std::size_t l = 0; l < L; ++l) {
+            v[l] = (points[2 * (i + l)] * xScale - m) * scale;
+            p[l] = 1.0;
+        }
+        for (std::size_t k = 1; k < count; ++k)
+            for (std::size_t l = 0; l < L; ++l) {
+                p[l] *= v[l];
+                lanes[k * L + l] += p[l];
+            }
+    }
+    for (; i < last; ++i) {
+        const double v = (points[2 * i] * xScale - m) * scale;
+        double p = 1.0;
+        for (std::size_t k = 1; k < count; ++k) {
+            p *= v;
+            lanes[k * L] += p;
+        }
+    }
+    for (std::size_t k = 1; k < count; ++k)
+        for (std::size_t l = 0; l < L; ++l)
+            S[k] += lanes[k * L + l];
+}
+} // namespace
+
 PolynomialFitter::PolynomialFitter(const std::vector<double>& points, int d, const std::atomic<bool>* cancel)
-    : m_d(d), m_n(points.size() / 2), m_cancel(cancel)
+    : PolynomialFitter(points.data(), points.size() / 2, 1.0, d, cancel)
+{
+}
+
+PolynomialFitter::PolynomialFitter(const double* points, std::size_t count, double xScale, int d,
+                                   const std::atomic<bool>* cancel)
+    : m_d(d), m_n(count), m_cancel(cancel)
 {
     if (d < 1)
         throw std::runtime_error("The order of a polynomial fit must be at least 1.");
     stopIfCancelled();
     const std::size_t N = m_n;
-    double sumX = 0.0;
-    for (std::size_t i = 0; i < N; ++i)
-        sumX += points[2 * i];
-    m_mean = sumX / static_cast<double>(N);
+    m_mean = kro::sumValues(points, N, 2, xScale).sum.over(static_cast<double>(N));
     const double m = m_mean;
+    m_spread = largestDistance(points, N, xScale, m);
     const std::size_t cols = static_cast<std::size_t>(d) + 1;
-    if (d <= 3) {
-        // Up to cubics the normal equations about the mean are well
-        // conditioned. S[k] = sum of u^k for k = 1 .. 2d, the powers by
-        // multiplication (std::pow per point and power took most of a large
-        // fit's time).
-        std::vector<double> S(2 * cols - 1, 0.0);
-        for (std::size_t i = 0; i < N; ++i) {
-            const double u = points[2 * i] - m;
-            double p = 1.0;
-            for (std::size_t k = 1; k < S.size(); ++k) {
-                p *= u;
-                S[k] += p;
-            }
-        }
-        Matrix M = allocateMatrix(d + 1, d + 1);
+    // The normal equations in v = (x - m) 2^e, |v| < 1: S[k] = sum of v^k
+    // for k = 0 .. 2d, the powers by multiplication (std::pow per point and
+    // power took most of a large fit's time).
+    const double scale = kro::scaleFor(m_spread);
+    m_exponent = std::ilogb(scale);
+    const std::size_t powers = 2 * cols - 1;
+    const std::size_t ranges = (N + kRange - 1) / kRange;
+    std::vector<double> sums(ranges * powers, 0.0);
+    kro::parallelForRanges(
+        N, kRange,
+        [&](std::size_t first, std::size_t last) {
+            powerSums(points, first, last, xScale, m, scale, powers, sums.data() + first / kRange * powers);
+        },
+        m_cancel, threadsForPass(N, powers));
+    stopIfCancelled();
+    std::vector<double> S(powers, 0.0);
+    for (std::size_t r = 0; r < ranges; ++r)
+        for (std::size_t k = 1; k < powers; ++k)
+            S[k] += sums[r * powers + k];
+    S[0] = static_cast<double>(N);
+    Matrix M = allocateMatrix(d + 1, d + 1);
+    for (std::size_t i = 0; i < cols; ++i)
+        for (std::size_t j = 0; j < cols; ++j)
+            M[i][j] = S[i + j];
+    luDecompose(M, d + 1, m_lower, m_upper);
+    // The normal equations have the condition of the powers squared; that
+    // of the powers of (x - m) / spread (scaled to [-1, 1] exactly) is told.
+    if (m_spread > 0 && std::isfinite(m_spread)) {
+        const double r = 1.0 / (m_spread * scale);
+        Matrix scaled = M;
         for (std::size_t i = 0; i < cols; ++i)
             for (std::size_t j = 0; j < cols; ++j)
-                M[i][j] = (i == 0 && j == 0) ? static_cast<double>(N) : S[i + j];
-        luDecompose(M, d + 1, m_lower, m_upper);
-        // The normal equations in (x - m) / spread have the condition of
-        // the powers squared.
-        double spread = 0.0;
-        for (std::size_t i = 0; i < N; ++i)
-            spread = std::max(spread, std::fabs(points[2 * i] - m));
-        if (spread > 0 && std::isfinite(spread)) {
-            Matrix scaled = M;
-            for (std::size_t i = 0; i < cols; ++i)
-                for (std::size_t j = 0; j < cols; ++j)
-                    scaled[i][j] /= std::pow(spread, static_cast<double>(i + j));
-            Matrix lower, upper;
-            luDecompose(scaled, d + 1, lower, upper);
-            m_condition = std::sqrt(conditionOf(scaled, lower, upper, d + 1));
-        }
-        return;
+                scaled[i][j] *= std::pow(r, static_cast<double>(i + j));
+        Matrix lower, upper;
+        luDecompose(scaled, d + 1, lower, upper);
+        m_condition = std::sqrt(conditionOf(scaled, lower, upper, d + 1));
     }
-    // Above, the normal equations square the condition of the problem:
+    // Up to cubics the normal equations serve at any condition (refined by
+    // the passes of a fit); above, only where their rounding leaves a solve
+    // off by less than a millionth of itself (a condition of the powers up
+    // to about 7e4: order 13 over evenly spread x), so that four passes
+    // refined by the gradient come to exact least squares: else the QR
+    // factorisation, whose precision does not suffer the square.
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    if (d <= 3 || m_condition * m_condition * eps <= 1e-6)
+        return;
+    m_lower.clear();
+    m_upper.clear();
+    m_condition = std::numeric_limits<double>::infinity();
+    factorQR(points, xScale);
+}
+
+void PolynomialFitter::factorQR(const double* points, double xScale)
+{
+    const std::size_t N = m_n;
+    const double m = m_mean;
+    const std::size_t cols = static_cast<std::size_t>(m_d) + 1;
     // Householder QR of the Vandermonde matrix in the scaled variable
     // v = (x - m) / scale, whose columns stay of comparable size, so high
     // orders keep their precision.
-    m_scale = 0.0;
-    for (std::size_t i = 0; i < N; ++i)
-        m_scale = std::max(m_scale, std::fabs(points[2 * i] - m));
-    if (!(m_scale > 0) || !std::isfinite(m_scale))
-        m_scale = 1.0;
+    m_scale = m_spread > 0 && std::isfinite(m_spread) ? m_spread : 1.0;
     // Column-major N x cols, every value written below (not cleared first:
     // for a million points that took as long as the factorisation).
     m_qr.reset(new double[N * cols]);
     double* const A = m_qr.get();
-    for (std::size_t i = 0; i < N; ++i) {
-        const double v = (points[2 * i] - m) / m_scale;
-        double p = 1.0;
-        for (std::size_t j = 0; j < cols; ++j) {
-            A[j * N + i] = p;
-            p *= v;
-        }
-    }
+    kro::parallelForRanges(
+        N, kRange,
+        [&](std::size_t first, std::size_t last) {
+            // A column at a time: v^j = v^(j - 1) v, written in order.
+            for (std::size_t i = first; i < last; ++i)
+                A[i] = 1.0;
+            if (cols > 1)
+                for (std::size_t i = first; i < last; ++i)
+                    A[N + i] = (points[2 * i] * xScale - m) / m_scale;
+            for (std::size_t j = 2; j < cols; ++j)
+                for (std::size_t i = first; i < last; ++i)
+                    A[j * N + i] = A[(j - 1) * N + i] * A[N + i];
+        },
+        m_cancel, threadsForPass(N, cols));
     m_head.assign(cols, 0.0);
     m_uu.assign(cols, 0.0);
     const std::size_t steps = std::min(N, cols);
@@ -217,8 +317,10 @@ PolynomialFitter::PolynomialFitter(const std::vector<double>& points, int d, con
             uu += col[i] * col[i];
         m_head[j] = col[j];
         m_uu[j] = uu;
-        for (std::size_t k = j + 1; k < cols; ++k)
-            reflect(j, A + k * N);
+        // Each column on its own: the same bits on one core and on many.
+        kro::parallelFor(
+            cols - j - 1, [&](std::size_t k) { reflect(j, A + (j + 1 + k) * N); }, m_cancel,
+            threadsForPass(N - j, cols - j - 1));
         // The reflector stays below the diagonal, its first value in
         // m_head; R(j, j) takes its place.
         col[j] = alpha;
@@ -267,7 +369,7 @@ double PolynomialFitter::solve(const std::vector<double>& points, std::vector<do
     const std::size_t cols = static_cast<std::size_t>(size);
     const double m = m_mean;
     std::vector<double> c;
-    if (m_d <= 3) {
+    if (normalEquations()) {
         // r[j] = sum of u^j y.
         std::vector<double> r(cols, 0.0);
         for (std::size_t i = 0; i < N; ++i) {
@@ -279,7 +381,7 @@ double PolynomialFitter::solve(const std::vector<double>& points, std::vector<do
                 r[k] += p;
             }
         }
-        luSolve(m_lower, m_upper, r, size, c);
+        solveGradient(r, c);
     } else {
         // Q' y by the reflectors, then back substitution with R (the upper
         // triangle of the factored matrix).
@@ -325,8 +427,16 @@ void PolynomialFitter::toCentred(std::vector<double>& c) const
 void PolynomialFitter::solveGradient(const std::vector<double>& gradient, std::vector<double>& centred) const
 {
     stopIfCancelled();
-    if (m_d <= 3) {
-        luSolve(m_lower, m_upper, gradient, m_d + 1, centred);
+    if (normalEquations()) {
+        // In v = u 2^e the gradient is g(k) 2^(k e), and the coefficient of
+        // v^k that of u^k over 2^(k e).
+        const int size = m_d + 1;
+        std::vector<double> g(gradient.begin(), gradient.begin() + size);
+        for (int k = 0; k < size; ++k)
+            g[k] = std::ldexp(g[k], k * m_exponent);
+        luSolve(m_lower, m_upper, g, size, centred);
+        for (int k = 0; k < size; ++k)
+            centred[k] = std::ldexp(centred[k], k * m_exponent);
         return;
     }
     // R'R c = g in the scaled variable, whose gradient is g(k) / scale^k:

@@ -41,12 +41,21 @@ double polynomialFit(const std::vector<double>& points, std::vector<double>& cen
 // A least-squares polynomial of order d >= 1 over fixed x values, its
 // matrix factored once and solved for as many sets of y on those x as
 // wanted (a fit refined by fitting what it left over), as polynomialFit
-// solves it. When cancel (if given) is set, the work stops soon, throwing
+// solves it. Up to cubics, and above where the powers are well conditioned,
+// it solves the normal equations in (x - m) scaled by a power of two into
+// [-1, 1], their sums taken in one pass over the points on the usable cores
+// (in ranges of a fixed size, so the bits do not depend on their number);
+// else a QR factorisation of the Vandermonde matrix in (x - m) scaled to
+// [-1, 1]. When cancel (if given) is set, the work stops soon, throwing
 // FitCancelled.
 class PolynomialFitter {
 public:
     // Reads the x of points (x0, y0, x1, y1, ...).
     PolynomialFitter(const std::vector<double>& points, int d, const std::atomic<bool>* cancel = nullptr);
+    // Reads the x of count points (x0, y0, x1, ...), each taken times
+    // xScale (a power of two), with no copy of them.
+    PolynomialFitter(const double* points, std::size_t count, double xScale, int d,
+                     const std::atomic<bool>* cancel = nullptr);
     // centred(j) is the coefficient of (x - m)^j of the fit to the y of
     // points less yShift, whose x are the ones given; returns m, the mean
     // of the x values.
@@ -60,6 +69,10 @@ public:
     void solveGradient(const std::vector<double>& gradient, std::vector<double>& centred) const;
     // The mean m of the x values.
     double mean() const { return m_mean; }
+    // The largest |x - m|.
+    double spread() const { return m_spread; }
+    // Whether the normal equations are solved (else the QR factors).
+    bool normalEquations() const { return !m_qr; }
     // An estimate from above of the condition number of the matrix of the
     // powers of (x - m) scaled to [-1, 1]: infinite where it is singular.
     double condition() const { return m_condition; }
@@ -74,12 +87,19 @@ private:
     // Applies reflector j of the QR factorisation to target (N values).
     void reflect(std::size_t j, double* target) const;
 
+    // Factors the Vandermonde matrix (the QR path) of the x of points
+    // times xScale.
+    void factorQR(const double* points, double xScale);
+
     int m_d;
     std::size_t m_n;
     const std::atomic<bool>* m_cancel;
     double m_mean = 0.0;
+    double m_spread = 0.0;
     double m_condition = std::numeric_limits<double>::infinity();
-    // Orders up to 3: the LU factors of the normal equations about the mean.
+    // The normal equations: the LU factors of the matrix of the sums of
+    // v^(i + j), v = (x - m) 2^m_exponent.
+    int m_exponent = 0;
     Matrix m_lower, m_upper;
     // Above: the Householder factorisation of the Vandermonde matrix in
     // (x - m) / m_scale, column-major: R on and above the diagonal, the

@@ -271,29 +271,31 @@ void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
                     continue;
                 }
                 f.values = CurveValues();
-                if (mode != FIT_MODEL && !cached) {
-                    cache(0);
-                    cached = true;
+                // Every value first: one beyond the doubles leaves the curve as it was.
+                std::vector<double> fitted;
+                if (mode != FIT_MODEL) {
+                    try {
+                        fitted = fittedPoints(model, c->values.vec(),
+                                              mode == FIT_OVERLAY   ? FitUse::Overlay
+                                              : mode == FIT_REPLACE ? FitUse::Replace
+                                                                    : FitUse::Detrend);
+                    } catch (const std::exception& e) {
+                        Q_EMIT transcript(
+                            tr("Error: The fit of C%1 was not applied: %2").arg(id + 1).arg(QString::fromLocal8Bit(e.what())));
+                        continue;
+                    }
+                    if (!cached) {
+                        cache(0);
+                        cached = true;
+                    }
                 }
                 if (mode == FIT_OVERLAY) {
-                    std::vector<double> fitted;
-                    fitted.reserve(c->values.size());
-                    for (std::size_t i = 0; i + 1 < c->values.size(); i += 2) {
-                        fitted.push_back(c->values[i]);
-                        fitted.push_back(model(c->values[i]));
-                    }
                     const QString source = m_legend->findItem(id) ? m_legend->itemText(id) : QString();
                     const int target = nextFreeCurveId();
                     setCurveData(target, CurveData(std::move(fitted)), false);
                     setCurveTitle(target, tr("poly%1(%2)").arg(order).arg(source));
                 } else if (mode == FIT_REPLACE || mode == FIT_DETREND) {
-                    std::vector<double>& v = c->values.mut();
-                    for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
-                        // A point without a usable x keeps its value.
-                        if (!std::isfinite(v[i]))
-                            continue;
-                        v[i + 1] = mode == FIT_REPLACE ? model(v[i]) : v[i + 1] - model(v[i]);
-                    }
+                    c->values = CurveValues(std::move(fitted));
                 }
                 report << polynomialEquation(id, model, mode == FIT_DETREND);
             }

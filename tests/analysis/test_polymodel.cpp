@@ -5,12 +5,15 @@
 
 #include <QStringList>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +36,22 @@ V sampled(const V& xs, const V& c)
         }
         p.push_back(x);
         p.push_back(y);
+    }
+    return p;
+}
+
+// A million points: x 0 .. 999999, y 1000 plus wave times a slow sine plus
+// noise of a linear congruential generator (with wave 1, those of
+// bench_polyfit).
+V millionPoints(double wave)
+{
+    V p;
+    p.reserve(2000000);
+    unsigned state = 12345;
+    for (int i = 0; i < 1000000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        p.push_back(i);
+        p.push_back(1000 + wave * std::sin(i * 1e-5) + (state >> 8) * 1e-8);
     }
     return p;
 }
@@ -188,25 +207,24 @@ TEST(PolynomialModel, FitsAtTheEndsOfTheDoubleRange)
     EXPECT_LE(kro::test::ulps(flat.plain[0], 3.4e307), 4) << flat.plain[0];
     EXPECT_LE(std::fabs(flat.plain[1]), 1e-15 * 1.7e308) << flat.plain[1];
 
+    // A parabola whose coefficients no double holds, in either form: the
+    // fit is made all the same, and its values are those of the data.
     const auto square = [](int i) { return double(i) * i; };
     const struct {
         V points;
-        std::string error;
-    } refused[] = {
-        {at(1e300, square), "The coefficient of x^2 of the fitted polynomial lies below the smallest number of full "
-                            "precision at this scale of x and y; x or y in other units, nearer to 1 (\"mulx\", "
-                            "\"mul\"), can be fitted."},
-        {at(1e-300, square), "The coefficient of x^2 of the fitted polynomial lies beyond the largest number at this "
-                             "scale of x and y; x or y in other units, nearer to 1 (\"mulx\", \"mul\"), can be "
-                             "fitted."},
+        std::string plain, centred;
+    } unprintable[] = {
+        {at(1e300, square), "the coefficient of x^2 lies below the smallest number of full precision",
+         "the coefficient of (x - x0)^2 lies below the smallest number of full precision"},
+        {at(1e-300, square), "the coefficient of x^2 lies beyond the largest number",
+         "the coefficient of (x - x0)^2 lies beyond the largest number"},
     };
-    for (const auto& r : refused) {
-        try {
-            fitPolynomial(r.points, 2);
-            ADD_FAILURE() << "fitted: " << r.error;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(e.what(), r.error);
-        }
+    for (const auto& u : unprintable) {
+        const PolynomialModel m = fitPolynomial(u.points, 2);
+        EXPECT_EQ(m.plainRefusal, u.plain);
+        EXPECT_EQ(m.centredRefusal, u.centred);
+        for (std::size_t i = 0; i < u.points.size(); i += 2)
+            EXPECT_LE(std::fabs(m(u.points[i]) - u.points[i + 1]), 1e-14 * u.points[i + 1]) << u.plain;
     }
 }
 
@@ -252,7 +270,7 @@ TEST(PolynomialModel, PrintedEquationGivesTheFittedValuesFarFromTheOrigin)
         points.push_back(f(x));
     }
     const PolynomialModel m = fitPolynomial(points, 3);
-    const QString text = polynomialEquation(0, m, false);
+    const QString text = polynomialEquation(0, m, false).section('\n', 0, 0);
     std::vector<double> printed;
     for (std::size_t i = 0; i < points.size(); i += 2) {
         printed.clear();
@@ -263,6 +281,132 @@ TEST(PolynomialModel, PrintedEquationGivesTheFittedValuesFarFromTheOrigin)
     ASSERT_EQ(printed.size(), 4u);
     for (std::size_t k = 0; k < 4; ++k)
         EXPECT_EQ(printed[k], m.plain[k]) << k;
+}
+
+// Far from x = 0 no power form in doubles gives the fit: x = 1e6 + i / 19
+// (i = 0 .. 19) fitted by a cubic has, in exact least squares (Python's
+// fractions), coefficients of x^3 .. 1 near 5e-3, -1.6e4, 1.6e10 and
+// -5.3e15 for values near 0.005, and those rounded to doubles give 0.026 at
+// x = 1e6 where the fit is 0.0037. There a second line gives the fit about
+// x0, the mean of x, and says why; it evaluates to the fitted values. Fits
+// whose power form holds the fit (to 1e-9 of its size, at every x of the
+// data) print one line as they always did.
+TEST(PolynomialModel, PrintedEquationAboutTheCentreWherePowersLoseDigits)
+{
+    const V exactAtIssue = {0.003716770185509086, 0.004155802549653048, 0.004522589080912939, 0.004821796178372244,
+                            0.00505809023861099,  0.0052361376587658345, 0.005360604837085319, 0.005436158170465965,
+                            0.005467464056702904, 0.005459188893046143, 0.00541599907709589,  0.00534256100612198,
+                            0.005243541077652551, 0.00512360568944208,  0.0049874212384208964, 0.004839654122638589,
+                            0.0046849707389023665, 0.004528037484997486, 0.004373520758729109, 0.004226086956874584};
+    V farCubic, mjd, wave, aboutZero;
+    for (int i = 0; i < 20; ++i) {
+        farCubic.push_back(1e6 + i / 19.0);
+        farCubic.push_back(1e-3 * ((7 * i) % 11));
+    }
+    for (int i = 0; i <= 1000; ++i) {
+        const double x = 60000 + 0.01 * i, u = x - 60005;
+        mjd.push_back(x);
+        mjd.push_back(1 + 2e-3 * u - 3e-4 * u * u + 5e-5 * u * u * u);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        wave.push_back(i);
+        wave.push_back(1000 + std::sin(i * 1e-2) + 1e-3 * ((37 * i) % 101));
+    }
+    for (int i = -20; i <= 20; ++i) {
+        aboutZero.push_back(i / 20.0);
+        aboutZero.push_back(std::cos(3.0 * i / 20.0));
+    }
+    const struct {
+        const char* name;
+        V points;
+        int n;
+        bool centred;  // a second line about the centre
+        V exact;       // the fitted values of exact least squares, where known
+    } cases[] = {
+        {"a line near 0", {0, 1, 1, 3, 2, 5}, 1, false, {1, 3, 5}},
+        {"x 0 .. 999, order 5", wave, 5, false, {}},
+        {"x -1 .. 1, order 8", aboutZero, 8, false, {}},
+        {"x 60000 .. 60010, order 3", mjd, 3, true, {}},
+        {"x 1e6 + i / 19, order 3", farCubic, 3, true, exactAtIssue},
+    };
+    for (const auto& c : cases) {
+        const PolynomialModel m = fitPolynomial(c.points, c.n);
+        const QStringList lines = polynomialEquation(0, m, false).split('\n');
+        ASSERT_EQ(lines.size(), c.centred ? 2 : 1) << c.name << ": " << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith("C1: Polynomial equation: f(x) = ")) << c.name;
+        double size = 0;
+        for (std::size_t i = 0; i < c.points.size(); i += 2)
+            size = std::max(size, std::fabs(m(c.points[i])));
+        std::vector<double> printed;
+        for (std::size_t i = 0; i < c.points.size(); i += 2) {
+            const double x = c.points[i];
+            if (!c.exact.empty()) {
+                EXPECT_NEAR(m(x), c.exact[i / 2], 1e-14 * size) << c.name << " at " << x;
+            }
+            if (!c.centred) {
+                EXPECT_NEAR(double(evaluatePrinted(lines[0], x, printed)), m(x), 1e-9 * size) << c.name << " at " << x;
+                continue;
+            }
+            // "C1: Polynomial equation about x0 = <t>: f(x) = <c3>(x - x0)^3 + ... (why)"
+            const QString about = "C1: Polynomial equation about x0 = ";
+            ASSERT_TRUE(lines[1].startsWith(about)) << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(" (the power form above loses digits at these x)")) << c.name;
+            const double x0 = lines[1].mid(about.size()).section(':', 0, 0).toDouble();
+            EXPECT_EQ(x0, m.t) << c.name;
+            QString terms = lines[1].section(" (the power", 0, 0);
+            terms.replace("(x - x0)", "x");
+            const long double u = (long double)x - x0;
+            EXPECT_NEAR(double(evaluatePrinted(terms, u, printed)), m(x), 1e-14 * size) << c.name << " at " << x;
+        }
+    }
+}
+
+// A fit applied to a curve: overlay, replace and detrend at every point
+// (one without a usable x keeps its y, or gets none in an overlay), or
+// nothing at all where a value lies beyond the doubles. The line of least
+// squares through (0, M), (1, M), (2, M), (3, -M), M = 1.7e308, is 1.4 M at
+// x = 0: no overlay or replace, while y less it is finite everywhere (-0.4
+// M, 0.2 M, 0.8 M, -0.6 M in exact arithmetic).
+TEST(PolynomialModel, FittedPointsAreGivenWholeOrNotAtAll)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const V line = {0, 1, 1, 3, nan, 7, 2, 5, 3, nan};
+    const PolynomialModel m = fitPolynomial(line, 1);  // 2x + 1
+    const struct {
+        FitUse use;
+        V points;
+    } uses[] = {
+        {FitUse::Overlay, {0, 1, 1, 3, nan, nan, 2, 5, 3, 7}},
+        {FitUse::Replace, {0, 1, 1, 3, nan, 7, 2, 5, 3, 7}},
+        {FitUse::Detrend, {0, 0, 1, 0, nan, 7, 2, 0, 3, nan}},
+    };
+    for (const auto& u : uses) {
+        const V out = fittedPoints(m, line, u.use);
+        ASSERT_EQ(out.size(), u.points.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (std::isnan(u.points[i]))
+                EXPECT_TRUE(std::isnan(out[i])) << int(u.use) << " " << i;
+            else
+                EXPECT_NEAR(out[i], u.points[i], 1e-14) << int(u.use) << " " << i;
+        }
+    }
+
+    const double M = 1.7e308;
+    const V large = {0, M, 1, M, 2, M, 3, -M};
+    const PolynomialModel big = fitPolynomial(large, 1);
+    for (FitUse use : {FitUse::Overlay, FitUse::Replace}) {
+        try {
+            fittedPoints(big, large, use);
+            ADD_FAILURE() << "no refusal";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "The fitted polynomial lies beyond the largest number at x = 0; the curve is left "
+                                   "as it was.");
+        }
+    }
+    const V detrended = fittedPoints(big, large, FitUse::Detrend);
+    const double want[] = {-0.4 * M, 0.2 * M, 0.8 * M, -0.6 * M};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_LE(kro::test::ulps(detrended[2 * i + 1], want[i]), 8) << i << ": " << detrended[2 * i + 1];
 }
 
 TEST(PolynomialModel, EquationText)
@@ -326,18 +470,7 @@ TEST(PolynomialModel, RateAndDriftAsExactLeastSquaresGivesThem)
         }
         return p;
     };
-    const auto noisy = [] {
-        // x 0 .. 999999, y 1000 plus noise of a linear congruential generator.
-        V p;
-        p.reserve(2000000);
-        unsigned state = 12345;
-        for (int i = 0; i < 1000000; ++i) {
-            state = state * 1664525u + 1013904223u;
-            p.push_back(i);
-            p.push_back(1000.0 + double(state >> 8) * 1e-8);
-        }
-        return p;
-    }();
+    const V noisy = millionPoints(0);
     const double ys[] = {5.0, 8.5, 11.0, 14.25, 17.0};
     const auto times = [](double s) { return [s](int i) { return s * i; }; };
     const auto square = [](double s) { return [s](int i) { return (s * i) * (s * i); }; };
@@ -384,15 +517,17 @@ TEST(PolynomialModel, RateAndDriftAsExactLeastSquaresGivesThem)
     EXPECT_TRUE(std::isnan(leadingCoefficient({1, 1, 1, 2, 1, 3}, 1)));
 }
 
-// A refusal names the highest power whose coefficient lies beyond the
-// doubles in exact least squares (Python's fractions), never one whose exact
-// coefficient is 0 or well inside them, which rounding alone took out of
-// range; a fit whose coefficients all lie inside is not refused. x = s, 2s,
-// .. 6s; the old refusals named x^3, x^4, x^3, x^4, x^2, x^4 and x^3 here.
-// Far from x = 0 the terms cancel, and a coefficient beyond the doubles is
-// still refused: x = 1e6 + 0.01 i, y = 1.7e308 - 1e306 i were fitted by
-// orders 3 to 5 with 0 for the constant and x terms (3.4e315 and -1e310 for
-// i = 1 .. 5), a polynomial of 6.6e315 at the data.
+// The power form is refused naming the highest power whose coefficient lies
+// beyond the doubles in exact least squares (Python's fractions), never one
+// whose exact coefficient is 0 or well inside them, which rounding alone
+// took out of range; a fit whose coefficients all lie inside is not
+// refused. x = s, 2s, .. 6s; the old refusals named x^3, x^4, x^3, x^4, x^2,
+// x^4 and x^3 here. Far from x = 0 the terms cancel, and a coefficient
+// beyond the doubles is still refused: x = 1e6 + 0.01 i, y = 1.7e308 -
+// 1e306 i were fitted by orders 3 to 5 with 0 for the constant and x terms
+// (3.4e315 and -1e310 for i = 1 .. 5), a polynomial of 6.6e315 at the data.
+// The fit itself is made whatever its power form: about the centre the far
+// line prints, and its values are those of the data.
 TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
 {
     auto at = [](double s, const std::function<double(int)>& y) {
@@ -423,48 +558,51 @@ TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
         const char* where;
     } refused[] = {
         // exact x^3 0, x^2 1e-600
-        {"y = i^2 at x of 1e300, order 3", at(1e300, square), 3, "The coefficient of x^2 ", below},
+        {"y = i^2 at x of 1e300, order 3", at(1e300, square), 3, "the coefficient of x^2 ", below},
         // exact x^4, x^3 0, x^2 1e400
-        {"y = i^2 at x of 1e-200, order 4", at(1e-200, square), 4, "The coefficient of x^2 ", beyond},
-        {"y = i^2 at x of 2^-700, order 4", at(std::ldexp(1.0, -700), square), 4, "The coefficient of x^2 ", beyond},
+        {"y = i^2 at x of 1e-200, order 4", at(1e-200, square), 4, "the coefficient of x^2 ", beyond},
+        {"y = i^2 at x of 2^-700, order 4", at(std::ldexp(1.0, -700), square), 4, "the coefficient of x^2 ", beyond},
         // exact x^2, x^3 0, x 1e500
         {"y = 1e300 i at x of 1e-200, order 3", at(1e-200, [](int i) { return 1e300 * i; }), 3,
-         "The coefficient of x of", beyond},
+         "the coefficient of x lies", beyond},
         // exact x^4 0, x^3 1e600
         {"y = i^3 - i at x of 1e-200, order 4", at(1e-200, [](int i) { return double(i * i * i - i); }), 4,
-         "The coefficient of x^3 ", beyond},
+         "the coefficient of x^3 ", beyond},
         // Far from x = 0, i = 1 .. 5. Exact: x 1.0000016990686790339e314,
         // x^2 0; with x^3 -3.3264005065973440254e297, x^2
         // 9.9792018191680779488e303, x -1.0079202118450999575e310, 1
         // 3.4264009758802656517e315 (x^4 0).
-        {"far line of 5, order 1", farLine(5), 1, "The constant term ", beyond},
-        {"far line of 5, order 2", farLine(5), 2, "The constant term ", beyond},
-        {"far line of 5, order 3", farLine(5), 3, "The coefficient of x of", beyond},
-        {"far line of 5, order 4", farLine(5), 4, "The coefficient of x of", beyond},
+        {"far line of 5, order 1", farLine(5), 1, "the constant term ", beyond},
+        {"far line of 5, order 2", farLine(5), 2, "the constant term ", beyond},
+        {"far line of 5, order 3", farLine(5), 3, "the coefficient of x lies", beyond},
+        {"far line of 5, order 4", farLine(5), 4, "the coefficient of x lies", beyond},
         // i = 1 .. 6. Exact: 1 1.0000016990686784637e314 (order 1),
         // 1.0000017347086864195e314 (order 2); x -1.7632003767575607975e309
         // below x^2 1.6632003150746814785e303 (order 3); x^2
         // 7.4844016734137235864e311 below x^3 -4.9896009354291156571e305
         // (order 4); x^3 4.9896010499782096226e313 below x^4
         // -2.4948004501450915283e307 (order 5).
-        {"far line of 6, order 1", farLine(6), 1, "The constant term ", beyond},
-        {"far line of 6, order 2", farLine(6), 2, "The constant term ", beyond},
-        {"far line of 6, order 3", farLine(6), 3, "The coefficient of x of", beyond},
-        {"far line of 6, order 4", farLine(6), 4, "The coefficient of x^2 ", beyond},
-        {"far line of 6, order 5", farLine(6), 5, "The coefficient of x^3 ", beyond},
+        {"far line of 6, order 1", farLine(6), 1, "the constant term ", beyond},
+        {"far line of 6, order 2", farLine(6), 2, "the constant term ", beyond},
+        {"far line of 6, order 3", farLine(6), 3, "the coefficient of x lies", beyond},
+        {"far line of 6, order 4", farLine(6), 4, "the coefficient of x^2 ", beyond},
+        {"far line of 6, order 5", farLine(6), 5, "the coefficient of x^3 ", beyond},
     };
     for (const Case& c : refused) {
-        try {
-            fitPolynomial(c.points, c.n);
-            ADD_FAILURE() << c.name << ": fitted";
-        } catch (const std::invalid_argument& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind(c.power, 0), 0u) << c.name << ": " << what;
-            EXPECT_NE(what.find(c.where), std::string::npos) << c.name << ": " << what;
+        const PolynomialModel m = fitPolynomial(c.points, c.n);
+        const std::string& what = m.plainRefusal;
+        EXPECT_EQ(what.rfind(c.power, 0), 0u) << c.name << ": " << what;
+        EXPECT_NE(what.find(c.where), std::string::npos) << c.name << ": " << what;
+        // y is a line in i: every order gives it back.
+        if (std::string(c.name).rfind("far", 0) == 0) {
+            EXPECT_EQ(m.centredRefusal, "") << c.name;
         }
+        for (std::size_t i = 0; i < c.points.size(); i += 2)
+            EXPECT_LE(std::fabs(m(c.points[i]) - c.points[i + 1]), 1e-9 * std::fabs(c.points[i + 1]))
+                << c.name << " at " << c.points[i];
     }
-    // Every exact coefficient inside the doubles: a fit, each term within
-    // 1e-12 of the largest y over the points.
+    // Every exact coefficient inside the doubles: a fit in powers of x, each
+    // term within 1e-12 of the largest y over the points.
     const struct {
         const char* name;
         V points;
@@ -476,6 +614,7 @@ TEST(PolynomialModel, RefusalsNameThePowerThatLiesBeyond)
     };
     for (const auto& f : fitted) {
         const PolynomialModel m = fitPolynomial(f.points, int(f.plain.size()) - 1);
+        EXPECT_EQ(m.plainRefusal, "") << f.name;
         const double largestX = f.points[f.points.size() - 2], largestY = f.points.back();
         for (std::size_t i = 0; i < f.plain.size(); ++i) {
             const double off = std::fabs(m.plain[i] - f.plain[i]);
@@ -547,4 +686,51 @@ TEST(PolynomialModel, CoefficientsAreThoseOfExactLeastSquares)
                     << c.name << " x^" << i << ": " << m.plain[i];
         }
     }
+}
+
+// Large fits run their passes on the usable cores in ranges of a fixed size:
+// a thread allowed one core gives the same bits as one allowed them all, by
+// the normal equations (orders 1, 3 and 6) and by the QR factors (order 14,
+// too ill-conditioned for the normal equations), with a gap in the data.
+TEST(PolynomialModel, SameBitsOnOneCoreAndOnMany)
+{
+    V p;
+    unsigned state = 7;
+    for (int i = 0; i < 300000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        p.push_back(5e4 + 0.25 * i);
+        p.push_back(i == 1000 ? std::nan("") : 20 + std::sin(i * 3e-5) + (state >> 8) * 1e-9);
+    }
+    for (int n : {1, 3, 6, 14}) {
+        const PolynomialModel many = fitPolynomial(p, n);
+        PolynomialModel one;
+        std::thread([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(sched_getcpu(), &set);
+            ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+            one = fitPolynomial(p, n);
+        }).join();
+        ASSERT_EQ(one.scaledCentred.size(), many.scaledCentred.size()) << n;
+        for (std::size_t k = 0; k < many.scaledCentred.size(); ++k) {
+            EXPECT_EQ(one.scaledCentred[k], many.scaledCentred[k]) << "order " << n << " power " << k;
+            EXPECT_EQ(one.plain[k], many.plain[k]) << "order " << n << " power " << k;
+        }
+    }
+}
+
+// A million points with a slow wave (those of bench_polyfit), by a quintic: every coefficient within 2 ulp of exact
+// least squares (Python's integers and fractions, 25 digits). numpy.polyfit
+// gives the constant term 5e-14 and that of x^5 5e-11 off.
+TEST(PolynomialModel, MillionPointsAsExactLeastSquaresGivesThem)
+{
+    const V p = millionPoints(1);
+    const double exact[] = {999.5034720727677653030552,       0.00003277026528310845464497633,
+                            -1.977238774170998935284618E-10, 4.035821978977045158385935E-16,
+                            -3.230715518290643908269435E-22, 8.403537233338158490462408E-29};
+    const PolynomialModel m = fitPolynomial(p, 5);
+    ASSERT_EQ(m.plain.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k)
+        EXPECT_LE(kro::test::ulps(m.plain[k], exact[k]), 2) << "x^" << k << ": " << m.plain[k];
+    EXPECT_EQ(m.plainRefusal, "");
 }

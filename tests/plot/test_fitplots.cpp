@@ -155,22 +155,25 @@ TEST(PolyFit, RefusedRequests)
 
 // x of 1e300 and 1e-300 through the command's slot: the line's equation
 // as exact least squares gives it (Python's fractions: 2.9999999999999996e-300
-// x + 2 and 3e300 x + 1.9999999999999998, read back to 4 ulp), an overlay of
-// numbers, and a parabola whose x^2 coefficient no double holds refused with
-// the reason, the curves as they were.
+// x + 2 and 3e300 x + 1.9999999999999998, read back to 4 ulp) and an overlay
+// of numbers; a parabola whose coefficients no double holds is drawn all the
+// same, and the report says why neither form of its equation is given.
 TEST(PolyFit, ExtremeScalesOfX)
 {
     struct Case {
         double scale;
         int order;
         double slope, intercept;
-        QString error;
+        QString report;  // null: the line's equation
     } cases[] = {
         {1e300, 1, 2.9999999999999996e-300, 2.0, QString()},
         {1e-300, 1, 3e300, 1.9999999999999998, QString()},
         {1e-300, 2, 0, 0,
-         "Error: C1 was not fitted: The coefficient of x^2 of the fitted polynomial lies beyond the largest number at "
-         "this scale of x and y; x or y in other units, nearer to 1 (\"mulx\", \"mul\"), can be fitted."},
+         "C1: Polynomial equation: none in powers of x: the coefficient of x^2 lies beyond the largest number at "
+         "this scale of x and y; x or y in other units, nearer to 1 (\"mulx\", \"mul\"), give it in powers of "
+         "x.\n"
+         "C1: Polynomial equation about x0 = 3e-300: none: the coefficient of (x - x0)^2 lies beyond the largest "
+         "number at this scale of x and y."},
     };
     for (const Case& c : cases) {
         auto p = makePlot();
@@ -178,14 +181,15 @@ TEST(PolyFit, ExtremeScalesOfX)
         for (int i = 1; i <= 5; ++i)
             curve.append(c.scale * i, c.order == 1 ? 2.0 + 3 * i : double(i) * i);
         p->setCurveData(0, curve, true);
-        const CurveMap before = p->curves();
         Reports reports(*p);
         p->poly(c.order, "overlay", IdArray::all());
         ASSERT_EQ(reports.lines.size(), 1) << c.scale;
         const QString line = reports.lines[0];
-        if (!c.error.isNull()) {
-            EXPECT_EQ(line, c.error);
-            EXPECT_EQ(p->curves(), before);
+        ASSERT_NE(p->curve(1), nullptr) << c.scale;
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(p->curve(1)->y(i), p->curve(0)->y(i), 1e-14 * p->curve(0)->y(i)) << c.scale << " " << i;
+        if (!c.report.isNull()) {
+            EXPECT_EQ(line, c.report);
             continue;
         }
         // "C1: Polynomial equation: f(x) = <slope>x + <intercept>"
@@ -196,9 +200,6 @@ TEST(PolyFit, ExtremeScalesOfX)
         ASSERT_TRUE(terms[0].endsWith('x')) << line.toStdString();
         EXPECT_LE(kro::test::ulps(terms[0].chopped(1).toDouble(), c.slope), 4) << line.toStdString();
         EXPECT_LE(kro::test::ulps(terms[1].toDouble(), c.intercept), 4) << line.toStdString();
-        ASSERT_NE(p->curve(1), nullptr);
-        for (std::size_t i = 0; i < 5; ++i)
-            EXPECT_NEAR(p->curve(1)->y(i), 5.0 + 3.0 * double(i), 1e-14) << c.scale << " " << i;
     }
 }
 
@@ -206,26 +207,72 @@ TEST(PolyFit, ExtremeScalesOfX)
 // 1e306 i (i = 1 .. 6) have, in exact least squares (Python's fractions), a
 // constant term of 1e314 (orders 1 and 2), an x term of -1.8e309 (order 3),
 // an x^2 term of 7.5e311 (order 4) and an x^3 term of 5e313 (order 5), each
-// the highest power beyond the doubles: "poly<order> model" refuses each
-// naming it, the curve as it was, where orders 3 to 5 printed 0 for them.
-TEST(PolyFit, TermsBeyondTheDoublesFarFromZeroAreRefused)
+// the highest power beyond the doubles. The fit's values are the data's:
+// overlay, replace and detrend are made, and the report names the power
+// that keeps the equation from being given in powers of x, then gives it
+// about the mean of x (where orders 3 to 5 printed 0 for those powers, and
+// later the whole fit was refused).
+TEST(PolyFit, TermsBeyondTheDoublesFarFromZeroRefuseOnlyThePowerForm)
 {
-    const char* const powers[] = {"The constant term", "The constant term", "The coefficient of x",
-                                  "The coefficient of x^2", "The coefficient of x^3"};
+    const char* const powers[] = {"the constant term", "the constant term", "the coefficient of x",
+                                  "the coefficient of x^2", "the coefficient of x^3"};
     for (int order = 1; order <= 5; ++order) {
+        for (const char* mode : {"overlay", "replace", "detrend", "model"}) {
+            auto p = makePlot();
+            CurveData curve;
+            for (int i = 1; i <= 6; ++i)
+                curve.append(1e6 + 0.01 * i, 1.7e308 - 1e306 * i);
+            p->setCurveData(0, curve, true);
+            const CurveMap before = p->curves();
+            Reports reports(*p);
+            p->poly(order, mode, IdArray::all());
+            const QString report = reports.lines.isEmpty() ? reports.texts().value(reports.texts().size() - 1)
+                                                           : reports.lines.join('\n');
+            const QStringList lines = report.split('\n');
+            ASSERT_EQ(lines.size(), 2) << order << mode << ": " << report.toStdString();
+            const QString removed = QString(mode) == "detrend" ? "Removed p" : "P";
+            EXPECT_TRUE(lines[0].startsWith("C1: " + removed + "olynomial equation: none in powers of x: "
+                                            + powers[order - 1] + " lies beyond the largest number"))
+                << order << mode << ": " << lines[0].toStdString();
+            EXPECT_TRUE(lines[1].startsWith("C1: " + removed + "olynomial equation about x0 = 1000000.035"))
+                << order << mode << ": " << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].contains(": f(x) = ")) << order << mode << ": " << lines[1].toStdString();
+            const std::vector<double> ys = ysOf(before.at(0));
+            for (std::size_t i = 0; i < 6; ++i) {
+                if (QString(mode) == "overlay")
+                    EXPECT_NEAR(p->curve(1)->y(i), ys[i], 1e-9 * ys[i]) << order << mode << i;
+                else if (QString(mode) == "replace")
+                    EXPECT_NEAR(p->curve(0)->y(i), ys[i], 1e-9 * ys[i]) << order << mode << i;
+                else if (QString(mode) == "detrend")
+                    EXPECT_NEAR(p->curve(0)->y(i), 0.0, 1e-9 * ys[i]) << order << mode << i;
+                else
+                    EXPECT_EQ(p->curves(), before) << order;
+            }
+        }
+    }
+}
+
+// A fit whose values lie beyond the doubles at a point is not applied: the
+// line through (0, M), (1, M), (2, M), (3, -M), M = 1.7e308, is 1.4 M at x
+// = 0. The data less it are numbers, and a detrend is made.
+TEST(PolyFit, FitsBeyondTheDoublesAtTheDataAreNotApplied)
+{
+    const double M = 1.7e308;
+    for (const char* mode : {"overlay", "replace", "detrend"}) {
         auto p = makePlot();
-        CurveData curve;
-        for (int i = 1; i <= 6; ++i)
-            curve.append(1e6 + 0.01 * i, 1.7e308 - 1e306 * i);
-        p->setCurveData(0, curve, true);
+        p->setCurveData(0, curveOf({{0, M}, {1, M}, {2, M}, {3, -M}}), true);
         const CurveMap before = p->curves();
         Reports reports(*p);
-        p->poly(order, "model", IdArray::all());
-        ASSERT_EQ(reports.lines.size(), 1) << order;
-        const QString expected = QStringLiteral("Error: C1 was not fitted: ") + QLatin1String(powers[order - 1])
-                                 + " of the fitted polynomial lies beyond the largest number";
-        EXPECT_TRUE(reports.lines[0].startsWith(expected)) << order << ": " << reports.lines[0].toStdString();
-        EXPECT_EQ(p->curves(), before) << order;
+        p->poly(1, mode, IdArray::all());
+        if (QString(mode) == "detrend") {
+            EXPECT_NEAR(p->curve(0)->y(0), -0.4 * M, 1e-14 * M);
+            EXPECT_NEAR(p->curve(0)->y(3), -0.6 * M, 1e-14 * M);
+            continue;
+        }
+        EXPECT_EQ(p->curves(), before) << mode;
+        ASSERT_EQ(reports.lines.size(), 1) << mode;
+        EXPECT_EQ(reports.lines[0], "Error: The fit of C1 was not applied: The fitted polynomial lies beyond the "
+                                    "largest number at x = 0; the curve is left as it was.");
     }
 }
 
