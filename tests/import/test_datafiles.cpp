@@ -473,6 +473,13 @@ TEST(DataFiles, ReadAsPandasReadsThem)
           "stand in other columns",
           "Column 4: 1 field holds text and no number (first \"c\")"},
          {}},
+        // Ukrainian names in KOI8-U: Є, і and ґ are box-drawing signs in
+        // KOI8-R (pandas: encoding="koi8_u").
+        {"68_koi8u_names.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 20.5}, {2, 21}, {3, 21.5}, {4, 22}, {5, 22.5}, {6, 23}, {7, 23.5}, {8, 24}}},
+          {1, {{1, -0.125}, {2, -0.25}, {3, -0.375}, {4, -0.5}, {5, -0.625}, {6, -0.75}, {7, -0.875}, {8, -1}}}},
+         "Час", {"Сила струму", "Єдність ґрунту"}, {"its names and texts are not UTF-8; they were read as KOI8-U."},
+         {}},
         // The right-to-left mark U+200F before a sign, and digits of four
         // UTF-8 bytes: mathematical (U+1D7CE..) and segmented (U+1FBF0..)
         // ones (Python's float() with the mark left out).
