@@ -118,7 +118,7 @@ QString dateTimePage()
                           {"%W", "Week number of year as a decimal 00 to 53", "1<sup>st</sup> Monday begins week 01"},
                           {"%w", "Weekday as a decimal 0 to 6", "0 => Sunday"},
                           {"%y", "Two digit year", "05 => 2005"},
-                          {"%Y", "Four digit year", "2005"},
+                          {"%Y", "Four digit year, 0001 to 9999", "2005"},
                           {"%Y%m%d", "ISO format", "20050401"},
                           {"%Y-%m-%d", "ISO extended format", "2005-04-01"},
                       });
@@ -137,7 +137,7 @@ QString dateTimePage()
                           {"%H:%M:%s", "Standard 24-hour format (fractional)", "13:14:15.956445"},
                           {"%H:%M:%S %P", "Standard 12-hour format", "01:14:15 PM"},
                           {"%H:%M:%s %P", "Standard 12-hour format (fractional)", "01:14:15.956445 PM"},
-                          {"%z", "Time-zone offset (Z, +hh:mm, -hh:mm or +hhmm) at the end; the time is read as its UTC instant",
+                          {"%z", "Time-zone offset (Z, +hh, +hhmm or +hh:mm; - west of UTC) at the end; the time is read as its UTC instant",
                            "-07:00"},
                       });
     return p.text();

@@ -55,23 +55,34 @@ void skipSpace(const char*& p, const char* e)
 
 // The digits after the decimal point: nanoseconds from the first nine (the
 // finest a date-time of pandas holds; an MJD of this era resolves about
-// 0.6 microseconds).
-std::int64_t fractionDigits(const char*& p, const char* e)
+// 0.6 microseconds), and whether a digit after them is not 0.
+struct Fraction {
+    std::int64_t nanoseconds = 0;
+    bool dropped = false;
+};
+Fraction fractionDigits(const char*& p, const char* e)
 {
     std::int64_t v = 0;
     int n = 0;
+    bool dropped = false;
     while (p != e && isDigit(*p)) {
         if (n < 9) {
             v = v * 10 + (*p - '0');
             ++n;
+        } else {
+            dropped = dropped || *p != '0';
         }
         ++p;
     }
-    if (n == 0)
-        return 0;
-    for (; n < 9; ++n)
+    for (; n > 0 && n < 9; ++n)
         v *= 10;
-    return v;
+    return {v, dropped};
+}
+
+void setFraction(CalendarTime& t, Fraction f)
+{
+    t.nanoseconds = f.nanoseconds;
+    t.beyondNanoseconds = f.dropped;
 }
 
 // a / d rounded once to the nearest double (ties to even), for d > 0 and a
@@ -156,23 +167,38 @@ double mjdFromCalendar(const CalendarTime& t)
     return nearestQuotient(static_cast<__int128>(seconds) * perSecond + fraction, perDay);
 }
 
+double roundingStep(const CalendarTime& t, double mjd)
+{
+    // Whole milliseconds are held by the MJD of every year from 1 to 9999.
+    if (t.nanoseconds % 1000000 == 0 && !t.beyondNanoseconds)
+        return 0.0;
+    const double unit = t.beyondNanoseconds ? 0.0 : t.nanoseconds % 1000 != 0 ? 1e-9 : 1e-6;
+    const double size = std::fabs(mjd);
+    const double step = (std::nextafter(size, HUGE_VAL) - size) * 86400.0;
+    return step > unit ? std::max(step, 1e-9) : 0.0;
+}
+
 ZoneOffset readZoneOffset(std::string_view text)
 {
     if (!text.empty() && text[0] == 'Z')
         return {0, 1};
-    if (text.size() < 5 || (text[0] != '+' && text[0] != '-') || !isDigit(text[1]) || !isDigit(text[2]))
+    if (text.size() < 3 || (text[0] != '+' && text[0] != '-') || !isDigit(text[1]) || !isDigit(text[2]))
         return {};
+    // As the C library's strptime: two digits, four, or two, a colon and two;
+    // a colon not before a digit ends the offset, and so does anything but a
+    // digit after the hours.
     std::size_t m = 3;
-    if (text[m] == ':')
+    if (m + 1 < text.size() && text[m] == ':' && isDigit(text[m + 1]))
         ++m;
-    if (text.size() < m + 2 || !isDigit(text[m]) || !isDigit(text[m + 1]))
+    const bool minutesFollow = m < text.size() && isDigit(text[m]);
+    if (minutesFollow && (m + 1 >= text.size() || !isDigit(text[m + 1])))
         return {};
     const int hours = (text[1] - '0') * 10 + (text[2] - '0');
-    const int minutes = (text[m] - '0') * 10 + (text[m + 1] - '0');
+    const int minutes = minutesFollow ? (text[m] - '0') * 10 + (text[m + 1] - '0') : 0;
     if (hours > 23 || minutes > 59)
         return {};
     const int east = hours * 60 + minutes;
-    return {text[0] == '-' ? -east : east, m + 2};
+    return {text[0] == '-' ? -east : east, minutesFollow ? m + 2 : 3};
 }
 
 void normalizeDateText(std::string& text)
@@ -283,6 +309,8 @@ void DateTimeReader::setFormat(const std::string& format)
         }
     }
     m_fractionAfterSeconds = lastFlag == 'S';
+    m_endsInTime = lastFlag != 0 && std::strchr("HMSsfF", lastFlag) != nullptr;
+    m_fourDigitYear = std::find(m_ops.begin(), m_ops.end(), Op::Year4) != m_ops.end();
     m_dateFields = date;
     m_yearMissing = date && !year;
 }
@@ -311,7 +339,7 @@ int DateTimeReader::readFast(std::string_view text, CalendarTime& out, std::size
         case Op::Year4:
             skipSpace(p, e);
             t.year = fixedDigits(p, e, 4);
-            if (t.year < 1400 || t.year > 9999)
+            if (t.year < 1 || t.year > 9999)
                 return 0;
             break;
         case Op::Year2: {
@@ -363,13 +391,13 @@ int DateTimeReader::readFast(std::string_view text, CalendarTime& out, std::size
             if (*p != '.')
                 return 0;
             ++p;
-            t.nanoseconds = fractionDigits(p, e);
+            setFraction(t, fractionDigits(p, e));
             useCurrent = true;
             break;
         case Op::OptFrac:
             if (*p == '.') {
                 ++p;
-                t.nanoseconds = fractionDigits(p, e);
+                setFraction(t, fractionDigits(p, e));
             }
             useCurrent = true;
             break;
@@ -388,15 +416,19 @@ bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t) const
     const char* const e = p + rest.size();
     if (m_fractionAfterSeconds && e - p >= 2 && *p == '.' && isDigit(p[1])) {
         ++p;
-        t.nanoseconds = fractionDigits(p, e);
+        setFraction(t, fractionDigits(p, e));
     }
+    const char* const beforeBlanks = p;
     skipSpace(p, e);
     const ZoneOffset zone = readZoneOffset(std::string_view(p, std::size_t(e - p)));
     if (m_zone) {
         t.utcOffsetMinutes = zone.minutes;
         return zone.length > 0;
     }
-    if (zone.length > 0 && zone.minutes != 0) {
+    // Hours alone ("+01") are taken for an offset only right after a time:
+    // after a date they may be its day ("2021-08-15" read by "%Y-%m").
+    const bool hoursAlone = zone.length == 3;
+    if (zone.length > 0 && zone.minutes != 0 && (!hoursAlone || (m_endsInTime && p == beforeBlanks))) {
         p += zone.length;
         skipSpace(p, e);
         t.unreadOffset = p == e;
@@ -404,10 +436,8 @@ bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t) const
     return true;
 }
 
-bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
+bool DateTimeReader::facetReads(std::string_view text, CalendarTime& t, std::size_t& used)
 {
-    if (m_zoneInside || m_yearMissing)
-        return false;
     if (!m_facetReady) {
         auto* facet = new boost::posix_time::time_input_facet(m_facetFormat);
         facet->time_duration_format("%O:%M:%S%F");
@@ -423,8 +453,8 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     if (failed || pt.is_special())
         return false;
     const std::streamoff stop = m_stream.tellg();
-    const std::size_t used = stop < 0 ? text.size() : std::min(text.size(), std::size_t(stop));
-    CalendarTime t;
+    used = stop < 0 ? text.size() : std::min(text.size(), std::size_t(stop));
+    t = CalendarTime();
     const auto d = pt.date();
     const auto td = pt.time_of_day();
     t.year = d.year();
@@ -437,6 +467,46 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     t.minute = static_cast<int>(td.minutes());
     t.second = static_cast<int>(td.seconds());
     t.nanoseconds = td.fractional_seconds() * 1000000000 / boost::posix_time::time_duration::ticks_per_second();
+    // The facet keeps six digits of a fraction: a longer one it read gives
+    // its first nine.
+    for (std::size_t dot = text.find('.'); dot < used; dot = text.find('.', dot + 1)) {
+        const char* p = text.data() + dot + 1;
+        const char* const e = text.data() + used;
+        const char* const digits = p;
+        const Fraction f = fractionDigits(p, e);
+        if (p - digits > 6 && f.nanoseconds / 1000 == t.nanoseconds / 1000)
+            setFraction(t, f);
+    }
+    return true;
+}
+
+bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
+{
+    if (m_zoneInside || m_yearMissing)
+        return false;
+    CalendarTime t;
+    std::size_t used = 0;
+    bool read = facetReads(text, t, used);
+    // The facet's calendar begins in 1400. The Gregorian calendar repeats
+    // every 400 years, weekdays and all: a text whose four digits of a year
+    // before 1400 the facet does not take is read with the year 2000 years
+    // later, and the year taken back.
+    for (std::size_t i = 0; !read && m_fourDigitYear && i + 4 <= text.size(); ++i) {
+        if ((text[i] != '0' && text[i] != '1') || !isDigit(text[i + 1]) || !isDigit(text[i + 2]) ||
+            !isDigit(text[i + 3]))
+            continue;
+        const int year =
+            (text[i] - '0') * 1000 + (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
+        if (year < 1 || year >= 1400)
+            continue;
+        std::string later(text);
+        later[i] = char(later[i] + 2);
+        read = facetReads(later, t, used) && t.year == year + 2000;
+        if (read)
+            t.year = year;
+    }
+    if (!read)
+        return false;
     t.timeOfDay = !m_dateFields;
     if (!readEnd(text.substr(used), t))
         return false;

@@ -12,11 +12,14 @@
 // failure, an out-of-range field, a special value) the facet reads the text.
 // Other formats always go through the facet.
 //
-// Two readings go beyond the facet, in both paths alike: a format that ends
-// in %S also reads a fraction of a second that follows the seconds, and a
-// format that ends in %z reads a time-zone offset (Z, +hh:mm, -hh:mm, +hhmm)
-// as C's and Python's strptime read it, for the UTC instant. %z elsewhere in
-// a format is read by neither, and every text fails.
+// Readings go beyond the facet, in both paths alike: a format that ends in
+// %S also reads a fraction of a second that follows the seconds; a format
+// that ends in %z reads a time-zone offset (Z, +hh, +hhmm, +hh:mm, and - for
+// west) as the C library's strptime reads it, for the UTC instant; a
+// fraction keeps nine digits where the facet keeps six; and years are read
+// from 1 on in the Gregorian calendar carried back, as the date axis labels
+// them (the facet's begin in 1400). %z elsewhere in a format is read by
+// neither, and every text fails.
 #include <QString>
 
 #include <cstdint>
@@ -46,6 +49,8 @@ struct CalendarTime {
     // Read with a format without date fields: the fields give a time of day
     // alone, whatever year, month and day they hold.
     bool timeOfDay = false;
+    // The fraction of the second went on beyond nanoseconds (not all 0).
+    bool beyondNanoseconds = false;
 };
 
 // The date part of a Modified Julian Date from a Gregorian date: the integer
@@ -59,9 +64,16 @@ long mjdDatePart(int year, int month, int day);
 // nearest the instant.
 double mjdFromCalendar(const CalendarTime& t);
 
-// A time-zone offset at the start of the text: "Z", +hh:mm, -hh:mm or
-// +hhmm (hours to 23, minutes to 59). The minutes east of UTC and the
-// characters it took; 0 taken when there is none.
+// The step of x in seconds at the MJD of the calendar fields where it is
+// coarser than their last digit: their fraction of a second holds digits
+// below what a double of that size holds (or went on beyond nanoseconds,
+// which are then the least step named), so that the MJD is those fields
+// rounded. 0 where the MJD holds every digit.
+double roundingStep(const CalendarTime& t, double mjd);
+
+// A time-zone offset at the start of the text: "Z", +hh, +hhmm or +hh:mm,
+// and the same with - (hours to 23, minutes to 59). The minutes east of UTC
+// and the characters it took; 0 taken when there is none.
 struct ZoneOffset {
     int minutes = 0;
     std::size_t length = 0;
@@ -101,7 +113,7 @@ public:
     bool hasFastPath() const { return m_fast; }
 
     // Reads the text; false when the facet reports a failure (or yields a
-    // special value such as not-a-date-time; years before 1400 and after
+    // special value such as not-a-date-time; the year 0 and years after
     // 9999 are beyond it), when a format ending in %z finds no offset, or
     // when the format reads a month or a day but no year to place it in.
     bool read(std::string_view text, CalendarTime& out);
@@ -116,6 +128,9 @@ private:
     // What follows the part of the format either path reads: a fraction
     // after a last %S and a last %z; false when the text fails it.
     bool readEnd(std::string_view rest, CalendarTime& t) const;
+    // The facet's reading of the text: its calendar fields and the
+    // characters it took.
+    bool facetReads(std::string_view text, CalendarTime& t, std::size_t& used);
 
     std::string m_format;
     std::string m_facetFormat; // the format without its final %z
@@ -124,6 +139,8 @@ private:
     bool m_facetReady = false; // m_stream reads with the facet of m_format
     bool m_twoDigitYear = false; // the format reads the year as two digits (%y)
     bool m_fractionAfterSeconds = false; // the format ends in %S (before a %z)
+    bool m_endsInTime = false;  // ... in a time field (%H %M %S %s %f %F)
+    bool m_fourDigitYear = false; // the format reads %Y
     bool m_zone = false;        // the format ends in %z
     bool m_zoneInside = false;  // a %z before the end: nothing can be read
     bool m_dateFields = false;  // the format reads a year, month or day

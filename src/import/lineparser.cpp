@@ -186,20 +186,25 @@ double LineParser::dateTimeToMjd(const std::string& text)
     kro::import::CalendarTime t;
     if (!m_reader.read(text, t)) {
         m_unreadOffset = false;
+        m_roundingStep = 0.0;
         noteDateError(text);
         return 0.0;
     }
     m_unreadOffset = t.unreadOffset;
-    return kro::import::mjdFromCalendar(t);
+    // The half day of PM (or of 12 AM) goes into the fields, so that the
+    // instant is rounded once.
+    if (m_pm)
+        t.hour += 12;
+    if (m_am12)
+        t.hour -= 12;
+    const double mjd = kro::import::mjdFromCalendar(t);
+    m_roundingStep = kro::import::roundingStep(t, mjd);
+    return mjd;
 }
 
 double LineParser::xFromDateTime(const std::string& text)
 {
-    double v = dateTimeToMjd(text);
-    if (m_pm)
-        v += 0.5;
-    if (m_am12)
-        v -= 0.5;
+    const double v = dateTimeToMjd(text);
     const XScale& s = m_source->m_xScale;
     return v * s.mul / s.div + s.add - s.sub;
 }
@@ -303,6 +308,7 @@ int LineParser::parseFields(const char* p, const char* const end)
     m_lineDateError = false;
     m_offsetRole = 0;
     m_unreadOffset = false;
+    m_roundingStep = m_roundedStep = 0.0;
     m_pm = m_am12 = false;
     m_annotation.x = m_annotation.y = NOT_SET;
     m_annotation.text.clear();
@@ -452,6 +458,8 @@ int LineParser::parseFields(const char* p, const char* const end)
     noteLineEvents();
     if (m_offsetRole)
         noteUnreadOffset();
+    if (m_roundedStep > 0)
+        m_notes.noteRoundedTime(m_roundedColumn, m_datetimeText, m_roundedStep);
     if (m_rowFields > 0 && field > 0 && (field != m_rowFields || nextRoles != m_columns.cend()))
         noteRowShape(lineBegin, end, field, std::size_t(nextRoles - m_columns.cbegin()));
     // (The count stops past the last column with a role, or past the
@@ -524,6 +532,11 @@ void LineParser::notePieceOffset(Role role, int field)
         m_offsetRole = role;
         m_offsetColumn = field;
         m_unreadOffset = false;
+    }
+    if (m_roundingStep > 0) {
+        m_roundedStep = m_roundingStep;
+        m_roundedColumn = field;
+        m_roundingStep = 0.0;
     }
 }
 

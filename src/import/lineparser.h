@@ -219,7 +219,8 @@ private:
     // with a role from m_columns[unreached] on, which it ends before.
     void noteRowShape(const char* begin, const char* end, int fields, std::size_t unreached);
     // After a date, time or date-time piece was read: whether its text ended
-    // in an offset that the format does not read, and the note of it.
+    // in an offset that the format does not read, or held digits below what
+    // x holds, and the note of it.
     void notePieceOffset(Role role, int field);
     void noteUnreadOffset();
     // A failure for a value of field [begin, end) that is (or its scaling
@@ -270,6 +271,9 @@ private:
     bool m_unreadOffset = false; // the last text read ended in an unread offset
     std::uint16_t m_offsetRole = 0; // the piece of this line whose text did
     int m_offsetColumn = -1;
+    double m_roundingStep = 0; // the last text read was rounded to this step of x (seconds)
+    double m_roundedStep = 0;  // ... the text of this line, in this column
+    int m_roundedColumn = -1;
     std::string m_dateText;
     std::string m_timeText;
     std::string m_datetimeText;

@@ -175,7 +175,7 @@ bool ReadNotes::empty() const
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
-            || n.infinite > 0)
+            || n.infinite > 0 || n.rounded > 0)
             return false;
     return beyondEveryLine().empty();
 }
@@ -223,6 +223,11 @@ void ReadNotes::merge(const ReadNotes& later)
             c.offsetHint = n.offsetHint;
         }
         c.unreadOffset += n.unreadOffset;
+        if (c.rounded == 0) {
+            c.firstRounded = n.firstRounded;
+            c.roundedStep = n.roundedStep;
+        }
+        c.rounded += n.rounded;
         if (c.unclear == 0)
             c.firstUnclear = n.firstUnclear;
         if (c.pointOrThousands == 0)
@@ -273,6 +278,15 @@ void ReadNotes::noteUnreadOffset(int column, std::string_view text, const char* 
     if (c.unreadOffset++ == 0) {
         c.firstUnreadOffset = cut(text);
         c.offsetHint = DateHint{role, std::string(format) + "%z", {}};
+    }
+}
+
+void ReadNotes::noteRoundedTime(int column, std::string_view text, double step)
+{
+    ColumnNote& c = columns[column];
+    if (c.rounded++ == 0) {
+        c.firstRounded = cut(text);
+        c.roundedStep = step;
     }
 }
 
@@ -449,6 +463,14 @@ QString currencyText(std::string_view text)
                           "format without the currency sign) to read it.");
 }
 
+// A step of x in seconds as users read it: "0.63 µs", "15 ns".
+QString stepText(double seconds)
+{
+    if (seconds < 1e-7)
+        return QStringLiteral("%1 ns").arg(QLocale::c().toString(seconds * 1e9, 'g', 2));
+    return QStringLiteral("%1 µs").arg(QLocale::c().toString(seconds * 1e6, 'g', 2));
+}
+
 // Why a number's marks were unclear, by what the file's first rows showed
 // of its decimal mark; empty where the number has no mark a decimal mark
 // could read (a date of points) or the marks were not decided.
@@ -552,6 +574,12 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                "in a time-zone offset that the format does not read", n.firstUnreadOffset,
                                "read as UTC, the offset left out.") +
                     offsetHintText(n.offsetHint, column, target);
+        if (n.rounded > 0)
+            text += indent + col +
+                    QStringLiteral("%1 digits below what x holds (first \"%2\", where x steps by %3); %4 rounded to "
+                                   "the nearest x, so times closer than that may share one.")
+                        .arg(kro::counted(n.rounded, "time holds", "times hold"), textFromBytes(n.firstRounded),
+                             stepText(n.roundedStep), QLatin1String(n.rounded == 1 ? "it was" : "they were"));
         if (n.unclear > 0)
             text += indent + col +
                     fieldsLine(n.unclear, "field holds", "fields hold",

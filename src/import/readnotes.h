@@ -58,6 +58,11 @@ struct ColumnNote {
     long long unreadOffset = 0;
     std::string firstUnreadOffset;
     DateHint offsetHint; // the role and its format with %z
+    // Date or time texts with digits below what their x holds, read as the
+    // nearest x; the step of x at the first (seconds).
+    long long rounded = 0;
+    std::string firstRounded;
+    double roundedStep = 0;
     std::string firstUnclear;    // the first unclear number
     std::string firstInfinite;   // the first infinite value
     // Numbers with a point before three digits read with the point as the
@@ -130,6 +135,8 @@ struct ReadNotes {
     void noteLeading(int column, std::string_view text, double value);
     // role: "d", "t" or "dt", and format the one given for it.
     void noteUnreadOffset(int column, std::string_view text, const char* role, std::string_view format);
+    // step: what x steps by at that time, in seconds.
+    void noteRoundedTime(int column, std::string_view text, double step);
     void noteUnclear(int column, std::string_view text);
     void noteInfinite(int column, std::string_view text);
     void notePointOrThousands(int column, std::string_view text);

@@ -317,6 +317,15 @@ struct Reading {
     QString text;
 };
 
+// KOI8-U is KOI8-R with the Ukrainian letters Є є І і Ї ї Ґ ґ in place of
+// eight of its box-drawing signs: a sample that holds those bytes is read
+// in KOI8-U where that makes words of it. Without them both sets read it
+// alike.
+bool holdsKoi8uLetters(std::string_view sample)
+{
+    return sample.find_first_of("\xA4\xA6\xA7\xAD\xB4\xB6\xB7\xBD") != std::string_view::npos;
+}
+
 // The sample read in the set the detector names; nullopt when the set does
 // not read it as text or as plausible words (judging the signs, in a
 // single-byte set, when signs is set).
@@ -324,6 +333,9 @@ std::optional<Reading> readIn(const std::string& detected, std::string_view samp
 {
     if (detected.empty() || detected == "ASCII" || detected.starts_with("UTF-"))
         return std::nullopt;
+    if (detected == "KOI8-R" && holdsKoi8uLetters(sample))
+        if (std::optional<Reading> ukrainian = readIn("KOI8-U", sample, true))
+            return ukrainian;
     std::string converter = detected;
     QString shown = shownName(detected);
     for (const KnownSet& k : kKnownSets)
@@ -391,6 +403,8 @@ TextCodec TextCodec::forSample(std::string_view sample)
         return codec;
     codec.m_converter = std::move(reading->converter);
     codec.m_name = reading->name;
+    // Box-drawing signs among KOI8-R letters: the words may be KOI8-U's.
+    codec.m_guess = codec.m_guess || (codec.m_name == QLatin1String("KOI8-R") && holdsKoi8uLetters(sample));
     return codec;
 }
 

@@ -36,6 +36,9 @@ bool holdsUtf16(std::string_view firstBytes);
 // scripts, most words with a capital after a small letter; in a guess, signs
 // where text does not write them) gives way to the common set of its script
 // or else to the first common set in which it does; that set is a guess.
+// KOI8-R gives way to KOI8-U where the sample holds the Ukrainian letters
+// of KOI8-U (box-drawing signs in KOI8-R), and is a guess where KOI8-U
+// makes no words of them either.
 class TextCodec {
 public:
     // UTF-8, and Latin-1 for a text that is not valid UTF-8 (textFromBytes).

@@ -137,7 +137,7 @@ TEST(HelpPages, DateTimePageHoldsBothSpecifierTablesRowByRow)
         {{"%H", "Hours, range 00 to 24", "---"}, false},
         {{"%s", "Fractional seconds", "15.956445"}, false},
         {{"%H:%M:%s %P", "Standard 12-hour format (fractional)", "01:14:15.956445 PM"}, false},
-        {{"%z", "Time-zone offset (Z, +hh:mm, -hh:mm or +hhmm) at the end; the time is read as its UTC instant",
+        {{"%z", "Time-zone offset (Z, +hh, +hhmm or +hh:mm; - west of UTC) at the end; the time is read as its UTC instant",
           "-07:00"},
          false},
     };

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -498,6 +500,25 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"69_sqlite_quote_mode.txt", "-header 1 -x 1 -y 3", {{0, {{1, 2.5}, {2, -7}}}}, "id", {"v"}, {}, {}},
         {"69_sqlite_quote_mode.txt", "-header 1 -x 1 -y 2 3", {{1, {{1, 2.5}, {2, -7}}}}, "id", {"note", "v"},
          {"Column 2: 2 fields hold text and no number (first \"a, b\")"}, {}},
+        // PostgreSQL's timestamptz: offsets of whole hours are read by %z
+        // (pandas' to_datetime(utc=True) less 1858-11-17, divided exactly);
+        // without it the clocks are read and the note says how to read the
+        // instants.
+        {"67_psql_timestamptz_whole_hours.csv", "-header 1 -dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%z\" -y 2",
+         {{0, {{61128.020833333336, 1}, {61128.0625, 2}}}}, "Time", {"v"}, {}, {}},
+        {"67_psql_timestamptz_whole_hours.csv", "-header 1 -dt 1 -y 2",
+         {{0, {{61128.0625, 1}, {61128.145833333336, 2}}}}, "Time", {"v"},
+         {"Column 1: 2 times end in a time-zone offset that the format does not read (first \"2026-03-29 "
+          "01:30:00+01\"); they were read as UTC, the offset left out. To read the UTC instants, add %z to the "
+          "format: -dt 1 -dtformat \"%Y-%m-%d %H:%M:%S%F%z\""},
+         {}},
+        // Ukrainian names in KOI8-U: Є, і and ґ are box-drawing signs in
+        // KOI8-R (pandas: encoding="koi8_u").
+        {"68_koi8u_names.csv", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 20.5}, {2, 21}, {3, 21.5}, {4, 22}, {5, 22.5}, {6, 23}, {7, 23.5}, {8, 24}}},
+          {1, {{1, -0.125}, {2, -0.25}, {3, -0.375}, {4, -0.5}, {5, -0.625}, {6, -0.75}, {7, -0.875}, {8, -1}}}},
+         "Час", {"Сила струму", "Єдність ґрунту"}, {"its names and texts are not UTF-8; they were read as KOI8-U."},
+         {}},
         // The right-to-left mark U+200F before a sign, and digits of four
         // UTF-8 bytes: mathematical (U+1D7CE..) and segmented (U+1FBF0..)
         // ones (Python's float() with the mark left out).
@@ -620,6 +641,65 @@ TEST(DataFiles, TheDateHintTakesTheOrderOfDayAndMonthFromTheFirstRows)
          "comes first, -d 1 -dformat %m/%d/%Y if the month does."},
     };
     expectLoaded(open, "open.csv");
+}
+
+// Date-times finer than x holds (nanoseconds on 2026-12-15, where the
+// doubles of an MJD step by 2^-37 days, 0.63 µs) are each the double
+// nearest their instant, and the note says once that their digits were
+// rounded. A time x holds to its last digit (whole microseconds there) is
+// not counted; a microsecond is below x's step after 2038, and so is any
+// digit beyond nanoseconds. The half day of PM is added to the instant
+// before it is rounded (Python's fractions).
+TEST(DataFiles, TimesFinerThanXHoldsAreTheNearestXAndSaidOnce)
+{
+    constexpr std::int64_t nsPerDay = 86400LL * 1000000000;
+    std::string text = "t,v\n";
+    Points expected;
+    long long rounded = 0;
+    for (std::int64_t i = 0; i < 4000; ++i) {
+        const std::int64_t ns = i % 2000;
+        char row[64];
+        std::snprintf(row, sizeof row, "2026-12-%02d 00:00:00.%09lld,%lld\n", int(15 + i / 2000), (long long)ns,
+                      (long long)i);
+        text += row;
+        // The grid point of 2^-37 days nearest the instant, ties to even.
+        std::int64_t q = (ns << 37) / nsPerDay;
+        const std::int64_t r = (ns << 37) % nsPerDay;
+        if (2 * r > nsPerDay || (2 * r == nsPerDay && q % 2 == 1))
+            ++q;
+        expected.emplace_back(double(61389 + i / 2000) + std::ldexp(double(q), -37), double(i));
+        rounded += ns % 1000 != 0;
+    }
+    QTemporaryDir dir;
+    const Loaded l = loadText(dir, "ns.csv", QByteArray::fromStdString(text), QStringLiteral("-header 1 -dt 1 -y 2"));
+    ASSERT_EQ(l.curves.size(), 1u);
+    EXPECT_EQ(l.curves.at(0), expected);
+    std::vector<double> firstDay;
+    for (std::size_t i = 0; i < 2000; ++i)
+        firstDay.push_back(l.curves.at(0)[i].first);
+    EXPECT_EQ(std::set<double>(firstDay.begin(), firstDay.end()).size(), 4u);
+    const QString said = QStringLiteral("Column 1: %1 times hold digits below what x holds (first \"2026-12-15 "
+                                        "00:00:00.000000001\", where x steps by 0.63 µs); they were rounded to the "
+                                        "nearest x, so times closer than that may share one.")
+                             .arg(rounded);
+    ASSERT_EQ(l.events->notes().size(), 1);
+    EXPECT_TRUE(l.events->notes()[0].contains(said)) << l.events->notes()[0].toStdString();
+
+    const TextCase cases[] = {
+        {"whole microseconds in 2026", "t,v\n2026-12-15 00:00:00.000001,1\n2026-12-15 00:00:00.000002000,2\n",
+         "-header 1 -dt 1 -y 2", {{0, {{61389.000000000015, 1}, {61389.00000000002, 2}}}}, ""},
+        {"whole microseconds in 2040", "t,v\n2040-01-01 00:00:00.000001,1\n2040-01-01 00:00:00.000002,2\n",
+         "-header 1 -dt 1 -y 2", {{0, {{66154.00000000001, 1}, {66154.00000000003, 2}}}},
+         "Column 1: 2 times hold digits below what x holds (first \"2040-01-01 00:00:00.000001\", where x steps "
+         "by 1.3 "},
+        {"a digit beyond nanoseconds", "t,v\n2026-12-15 00:00:00.0000000004,1\n", "-header 1 -dt 1 -y 2",
+         {{0, {{61389, 1}}}}, "Column 1: 1 time holds digits below what x holds"},
+        {"a time of day alone", "t,v\n00:00:00.000000001,1\n", "-header 1 -t 1 -y 2",
+         {{0, {{1.1574074074074074e-14, 1}}}}, ""},
+        {"the half day of PM", "d,t,v\n1858-11-16,01:00:00.000000001 PM,1\n", "-header 1 -d 1 -t 2 -y 3",
+         {{0, {{-0.45833333333332177, 1}}}}, ""},
+    };
+    expectLoaded(cases, "fine.csv");
 }
 
 // A row whose date or whose time is missing (empty or a missing-value

@@ -1,5 +1,6 @@
 // Reading data lines: fields, scaling, failures, date and time columns,
 // header rows; and the date-and-time reader against the library's facet.
+#include "core/mjd.h"
 #include "import/datetimereader.h"
 #include "import/lineparser.h"
 #include "import/numparse.h"
@@ -553,10 +554,10 @@ TEST(LineParser, DatesBefore1900AreReadAndUnplacedYearsNoted)
     lp.parseLine("1858-12-27 23:43:21.118740 5\n", false);
     EXPECT_EQ(lp.m_x, 40.98843887430556);
     EXPECT_EQ(lp.m_dateErrors, 0);
-    lp.parseLine("1399-12-31 12:00:00 5\n", false);
+    lp.parseLine("0000-12-31 12:00:00 5\n", false);
     EXPECT_TRUE(lp.m_lineDateError);
     EXPECT_EQ(lp.m_dateErrors, 1);
-    EXPECT_EQ(lp.m_firstErrorText, "1399-12-31 12:00:00");
+    EXPECT_EQ(lp.m_firstErrorText, "0000-12-31 12:00:00");
 
     fo.m_dateFormat = QStringLiteral("%d.%m");
     lp.setupDateTime(fo);
@@ -656,8 +657,8 @@ TEST(MjdDate, DatePartOfTheCivilCalendar)
 
 // A date before 1900 keeps its date (negative before 1858-11-17), through
 // the direct scanner and the library's facet alike; a format without date
-// fields reads the time of day; a year the reader cannot place (before
-// 1400, or none in a format that reads a month or a day) is refused. The
+// fields reads the time of day; a year the reader cannot place (the year 0,
+// or none in a format that reads a month or a day) is refused. The
 // MJDs are Python's date.toordinal() less that of 1858-11-17 plus the time
 // as a fraction of a day (fractions, rounded once).
 TEST(DateTimeReader, DatesBefore1900KeepTheirDate)
@@ -681,8 +682,9 @@ TEST(DateTimeReader, DatesBefore1900KeepTheirDate)
         {"15.06.50 12:00", "%d.%m.%y %H:%M", 69972.5}, // two-digit years stay 1969-2068
         {"12:00:00", "%H:%M:%S", 0.5},
         {"18:00:00.5", "%H:%M:%S%F", 0.750005787037037},
-        {"1399-12-31 12:00:00", "%Y-%m-%d %H:%M:%S", refused},
-        {"0999-12-31", "%Y-%m-%d", refused},
+        {"1399-12-31 12:00:00", "%Y-%m-%d %H:%M:%S", -167601.5},
+        {"0999-12-31", "%Y-%m-%d", -313699},
+        {"0000-12-31", "%Y-%m-%d", refused},
         {"31.12 12:00", "%d.%m %H:%M", refused},
         {"Dec 31 12:00", "%b %d %H:%M", refused},
     };
@@ -695,6 +697,54 @@ TEST(DateTimeReader, DatesBefore1900KeepTheirDate)
             continue;
         EXPECT_EQ(kro::import::mjdFromCalendar(t), c.mjd);
         // The facet, where it holds the fraction (microseconds at most).
+        CalendarTime f;
+        ASSERT_TRUE(reader.readWithFacet(c.text, f));
+        EXPECT_EQ(kro::import::mjdFromCalendar(f), c.mjd);
+    }
+}
+
+// Years from 1 to 1399 are read in the Gregorian calendar carried back, as
+// the date axis labels them (and Python's datetime reads them): through the
+// direct scanner and through the library's facet, whose own calendar
+// begins in 1400, with names of months and weekdays and with an offset.
+// 1000 is no leap year in it, 400 and 800 are; there is no year 0. The MJDs
+// are Python's date.toordinal() less that of 1858-11-17 plus the time as a
+// fraction of a day (fractions, rounded once); the labels its strftime.
+TEST(DateTimeReader, YearsBefore1400AreReadInTheCalendarOfTheDateAxis)
+{
+    const double refused = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* text;
+        const char* format;
+        double mjd;
+        const char* label; // the date axis's text of the MJD, its first line
+    } cases[] = {
+        {"0001-01-01 00:00:00", "%Y-%m-%d %H:%M:%S", -678575, "Jan  1, 0001"},
+        {"0800-02-29 18:00:00.25", "%Y-%m-%d %H:%M:%S%F", -386687.2499971065, "Feb 29, 0800"},
+        {"1399-12-31 23:59:59", "%Y-%m-%d %H:%M:%S", -167601.00001157407, "Dec 31, 1399"},
+        {"31.12.1399", "%d.%m.%Y", -167602, "Dec 31, 1399"},
+        {"0800-02-29 06:00:00+02", "%Y-%m-%d %H:%M:%S%z", -386687.8333333333, "Feb 29, 0800"},
+        {"15 Jun 1215", "%d %b %Y", -235006, "Jun 15, 1215"},
+        {"15 Jun 1215 12:00:00.123456789", "%d %b %Y %H:%M:%S%F", -235005.4999985711, "Jun 15, 1215"},
+        {"Monday, January 01, 0001", "%A, %B %d, %Y", -678575, "Jan  1, 0001"},
+        {"29-Feb-0400 06:00", "%d-%b-%Y %H:%M", -532784.75, "Feb 29, 0400"},
+        {"1000-02-29", "%Y-%m-%d", refused, ""},
+        {"29 Feb 1000", "%d %b %Y", refused, ""},
+        {"0000-01-01", "%Y-%m-%d", refused, ""},
+        {"01 Jan 0000", "%d %b %Y", refused, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.format);
+        DateTimeReader reader(c.format);
+        CalendarTime t;
+        ASSERT_EQ(reader.read(c.text, t), !std::isnan(c.mjd));
+        if (std::isnan(c.mjd)) {
+            EXPECT_FALSE(reader.readWithFacet(c.text, t));
+            continue;
+        }
+        const double read = kro::import::mjdFromCalendar(t);
+        EXPECT_EQ(read, c.mjd);
+        EXPECT_EQ(mjdToText(read).substr(0, 12), c.label);
         CalendarTime f;
         ASSERT_TRUE(reader.readWithFacet(c.text, f));
         EXPECT_EQ(kro::import::mjdFromCalendar(f), c.mjd);
@@ -745,7 +795,7 @@ TEST(DateTimeReader, ReadsTheCommonFormats)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(mjd(c.text, c.format), c.mjd, 1e-9) << c.text << " / " << c.format;
-    for (const std::string bad : {"", "2021-13-01", "2021-02-29", "x021-08-01", "1399-01-01"})
+    for (const std::string bad : {"", "2021-13-01", "2021-02-29", "x021-08-01", "0000-01-01"})
         EXPECT_EQ(mjd(bad, "%Y-%m-%d"), -1) << bad;
 }
 
@@ -771,8 +821,15 @@ TEST(DateTimeReader, ReadsOffsetsAsTheUtcInstantAndFractionsBeyondTheSeconds)
         {"2010-11-07 12:00:00.250-07:00", "%Y-%m-%d %H:%M:%S%z", 55507.79166956018, false},
         {"2010-11-07 12:00:00 -0700", "%Y-%m-%d %H:%M:%S %z", 55507.791666666664, false},
         {"2010-11-07 12:00:00.250 -0700", "%Y-%m-%d %H:%M:%S %z", 55507.79166956018, false},
+        // Whole hours alone, as PostgreSQL writes them; a colon not before a
+        // digit is no part of the offset.
+        {"2026-03-29 01:30:00+01", "%Y-%m-%d %H:%M:%S%z", 61128.020833333336, false},
+        {"2026-03-29 03:30:00.5+02", "%Y-%m-%d %H:%M:%S%F%z", 61128.062505787035, false},
+        {"2010-11-07 00:30:00-07", "%Y-%m-%d %H:%M:%S%z", 55507.3125, false},
+        {"2010-11-07 00:30:00-07:", "%Y-%m-%d %H:%M:%S%z", 55507.3125, false},
         // Month names go through the library's facet: the same reading after it.
         {"07 Nov 2010 12:00:00 +0100", "%d %b %Y %H:%M:%S %z", 55507.458333333336, false},
+        {"29 Mar 2026 01:30:00+01", "%d %b %Y %H:%M:%S%z", 61128.020833333336, false},
         {"01 Mar 2026 12:00:00.750", "%d %b %Y %H:%M:%S", 61100.50000868055, false},
         {"2026-03-01T12:00:00.250", "%Y-%m-%dT%H:%M:%S", 61100.50000289352, false},
         {"12:00:00.5", "%H:%M:%S", 0.500005787037037, false},
@@ -783,9 +840,18 @@ TEST(DateTimeReader, ReadsOffsetsAsTheUtcInstantAndFractionsBeyondTheSeconds)
         {"2010-11-07 12:00:00Z", "%Y-%m-%d %H:%M:%S%F", 55507.5, false},
         {"2010-11-07 12:00:00+00:00", "%Y-%m-%d %H:%M:%S%F", 55507.5, false},
         {"2010-11-07 12:00:00-07:00 x", "%Y-%m-%d %H:%M:%S%F", 55507.5, false},
+        {"2026-03-29 01:30:00+01", "%Y-%m-%d %H:%M:%S%F", 61128.0625, true},
+        {"2010-11-07 00:30:00.5-07", "%Y-%m-%d %H:%M:%S", 55507.02083912037, true},
+        // Two digits after a date, or after a blank, are no offset.
+        {"2021-08-15", "%Y-%m", 59427, false},
+        {"2010-11-07 12:00:00 -07", "%Y-%m-%d %H:%M:%S%F", 55507.5, false},
         // A format that names an offset the text lacks or spells otherwise.
         {"2010-11-07 12:00:00", "%Y-%m-%d %H:%M:%S%z", -1, false},
         {"2010-11-07 12:00:00+7:00", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00+7", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00+070", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00+07:3", "%Y-%m-%d %H:%M:%S%z", -1, false},
+        {"2010-11-07 12:00:00+24", "%Y-%m-%d %H:%M:%S%z", -1, false},
         {"2010-11-07 12:00:00+24:00", "%Y-%m-%d %H:%M:%S%z", -1, false},
         {"2010-11-07 12:00:00+01:60", "%Y-%m-%d %H:%M:%S%z", -1, false},
         {"2010-11-07 12:00:00 UTC", "%Y-%m-%d %H:%M:%S %z", -1, false},
@@ -827,6 +893,8 @@ TEST(DateTimeReader, KeepsEveryDigitOfTheFractionThatADoubleHolds)
         // Beyond a format that ends in %S, through the scanner and the facet.
         {"2026-03-01T12:00:00.000250", "%Y-%m-%dT%H:%M:%S", 61100.500000002896},
         {"01 Mar 2026 12:00:00.000250", "%d %b %Y %H:%M:%S", 61100.500000002896},
+        // Nine digits through the facet, which holds six.
+        {"01 Mar 2026 12:00:00.123456789", "%d %b %Y %H:%M:%S%F", 61100.500001428896},
         // Nanoseconds, with an offset; beyond 2^53 microseconds (after 2144).
         {"2010-11-07 12:00:00.123456789-07:00", "%Y-%m-%d %H:%M:%S%F%z", 55507.79166809557},
         {"2200-01-01 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", 124593.00000000001},
@@ -867,6 +935,41 @@ TEST(DateTimeReader, KeepsEveryDigitOfTheFractionThatADoubleHolds)
     EXPECT_EQ(rows, 2000);
     EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
     EXPECT_EQ(wrongFacet, 0);
+}
+
+// The step of x a time was rounded to: the spacing of doubles at its MJD
+// (2^-37 days from 1948 to 2038, 2^-36 to 2127), where that is coarser than
+// the last digit of its fraction (not counting trailing zeros); a digit
+// beyond nanoseconds is always below it, and never said finer than 1 ns.
+TEST(DateTimeReader, SaysTheStepOfXATimeWasRoundedTo)
+{
+    const double step2026 = std::ldexp(86400.0, -37);
+    const double step2040 = std::ldexp(86400.0, -36);
+    const struct {
+        const char* text;
+        const char* format;
+        double step;
+    } cases[] = {
+        {"2026-12-15 00:00:00.000000001", "%Y-%m-%d %H:%M:%S%F", step2026},
+        {"2026-12-15 23:59:59.999999999", "%Y-%m-%d %H:%M:%S%F", step2026},
+        {"2026-12-15 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", 0},
+        {"2026-12-15 00:00:00.000001000", "%Y-%m-%d %H:%M:%S%F", 0},
+        {"2026-12-15 00:00:00.001", "%Y-%m-%d %H:%M:%S%F", 0},
+        {"2026-12-15 00:00:00", "%Y-%m-%d %H:%M:%S%F", 0},
+        {"2040-01-01 00:00:00.000001", "%Y-%m-%d %H:%M:%S%F", step2040},
+        {"2040-01-01 00:00:00.000001-01", "%Y-%m-%d %H:%M:%S%F%z", step2040},
+        {"2026-12-15 00:00:00.0000010000001", "%Y-%m-%d %H:%M:%S%F", step2026},
+        {"15 Dec 2026 00:00:00.000000001", "%d %b %Y %H:%M:%S%F", step2026},
+        {"12:00:00.000000001", "%H:%M:%S%F", 0},
+        {"1858-11-17 00:00:00.0000000001", "%Y-%m-%d %H:%M:%S%F", 1e-9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.format);
+        DateTimeReader reader(c.format);
+        CalendarTime t;
+        ASSERT_TRUE(reader.read(c.text, t));
+        EXPECT_EQ(kro::import::roundingStep(t, kro::import::mjdFromCalendar(t)), c.step);
+    }
 }
 
 TEST(DateTimeReader, AgreesWithTheLibraryFacet)

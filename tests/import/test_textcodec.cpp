@@ -74,6 +74,16 @@ TEST(TextCodec, TheSampleDecidesTheSetAndASetThatCannotReadItLeavesLatin1)
          "\n\xC2\xE7\xBA\xE5;14,25;\xC0\xB2\xA4\xEC\xA1\xA2\xC9\xF7\xA4\xAC\xB6\xAF\xA4\xA4\n\xCC\xBE\xB8\xC5\xB2\xB0;9,75;"
          "\xC0\xE3\n",
          "EUC-JP", false, "都市;気温;備考"},
+        // KOI8-U's Є, і and ґ are box-drawing signs in KOI8-R; Russian
+        // words are read alike in both and named KOI8-R.
+        {"KOI8-U",
+         "\xFE\xC1\xD3;\xF3\xC9\xCC\xC1 \xD3\xD4\xD2\xD5\xCD\xD5;\xB4\xC4\xCE\xA6\xD3\xD4\xD8 \xAD\xD2\xD5\xCE"
+         "\xD4\xD5\n1;20.5;-.125\n",
+         "KOI8-U", false, "Час;Сила струму;Єдність ґрунту"},
+        {"KOI8-R",
+         "\xE4\xC1\xD7\xCC\xC5\xCE\xC9\xC5;\xF4\xC5\xCD\xD0\xC5\xD2\xC1\xD4\xD5\xD2\xC1;\xF7\xCC\xC1\xD6\xCE"
+         "\xCF\xD3\xD4\xD8 \xD7\xCF\xDA\xC4\xD5\xC8\xC1\n1;20.5;-.125\n",
+         "KOI8-R", false, "Давление;Температура;Влажность воздуха"},
         // 0x98 is no character of Windows-1251, 0x81 none of the other
         // Windows sets; 0x98 before the line end no multi-byte character.
         {"no set reads it", "a\x81\xE9\x98\n", "Latin-1", true, "a\xC2\x81\xC3\xA9\xC2\x98"},
@@ -105,6 +115,7 @@ TEST(TextCodec, AFewWordsAreAGuessReadInASetThatMakesWordsOfThem)
         {"Shift_JIS", "t;\x89\xB7\x93x\n0;1.5\n", "t;温度"},
         {"KOI8-R", "t;\xF7\xD9\xD3\xCF\xD4\xC1\n0;1.5\n", "t;Высота"},
         {"KOI8-R", "t;\xE4\xC1\xD7\xCC\xC5\xCE\xC9\xC5;\xEF\xC2\xDF\xA3\xCD\n0;1.5;2\n", "t;Давление;Объём"},
+        {"KOI8-U", "t;\xFB\xD7\xC9\xC4\xCB\xA6\xD3\xD4\xD8 \xD7\xA6\xD4\xD2\xD5\n0;1.5\n", "t;Швидкість вітру"},
         {"EUC-JP", "t;\xBB\xFE\xB9\xEF\n0;1.5\n", nullptr},
         {"Big5", "t;\xB0\xAA\xB6\xAF\n0;1.5\n", nullptr},
         {"CP949", "\xB5\xB5\xBD\xC3;\x8C" "c\xB9\xE6\xB0\xA2\xC7\xCF\n", nullptr},
@@ -190,6 +201,8 @@ TEST(TextCodec, Utf16IsKnownByItsMarkOrByTheZeroBytesOfItsAscii)
         {"big-endian", utf16(u"\"n\",\"x\",\"y\"\n1,0.125,-7.5\n", true), true},
         {"CJK names", utf16(u"時刻,電圧\n0,1.25\n", false), true},
         {"a line of one digit", utf16(u"1\n", false), true},
+        {"CR LF line ends", utf16(u"\"n\",\"x\"\r\n1,0.125\r\n2,0.25\r\n", false), true},
+        {"CR LF line ends, big-endian", utf16(u"n,x\r\n1,0.125\r\n", true), true},
         {"little-endian mark", "\xFF\xFE" "1\0\n\0"s, true},
         {"big-endian mark", "\xFE\xFF\0" "1\0\n"s, true},
         {"UTF-8", "Zeit;Gr\xC3\xB6\xC3\x9F" "e\n1;2\n", false},

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fcntl.h>
@@ -723,7 +724,7 @@ TEST_F(PlotCommand, DateAndTimeDataSetTheDateAxisAndReportBadDates)
 }
 
 // A record of 1950 to 1955 read with its date format: the date axis labels
-// its years, as it does every date the reader makes (years 1400 to 9999).
+// its years, as it does every date the reader makes (years 1 to 9999).
 // A view a few days past the data may reach the next January 1st (never
 // one of year 10000).
 TEST_F(PlotCommand, DatesBefore1970AndAfter2099ReadOnTheDateAxis)
@@ -734,6 +735,8 @@ TEST_F(PlotCommand, DatesBefore1970AndAfter2099ReadOnTheDateAxis)
     } cases[] = {
         {"1950-01-01 1\n1951-07-01 2\n1953-01-01 3\n1955-12-31 4\n", {"1950", "1951", "1952", "1953", "1954", "1955"}},
         {"1400-01-01 1\n1403-12-31 2\n", {"1400", "1401", "1402", "1403"}},
+        {"0001-01-01 1\n0004-12-31 2\n", {"0001", "0002", "0003", "0004"}},
+        {"1397-01-01 1\n1400-12-31 2\n", {"1397", "1398", "1399", "1400"}},
         {"9996-01-01 1\n9999-12-31 2\n", {"9996", "9997", "9998", "9999"}},
     };
     ctrl->show();
@@ -752,6 +755,31 @@ TEST_F(PlotCommand, DatesBefore1970AndAfter2099ReadOnTheDateAxis)
             expected << QString::number(expected.last().toInt() + 1);
         EXPECT_EQ(labels, expected);
     }
+}
+
+// Date-times 1 ns apart, finer than x holds in 2026 (its doubles step by
+// 0.63 µs there): the load says once that their digits were rounded, and
+// diff then says how many points share an x with one before.
+TEST_F(PlotCommand, TimesFinerThanXHoldsAreSaidAtLoadAndByDiff)
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "2026-12-15 00:00:00." + QByteArray::number(i).rightJustified(9, '0') + ' ' + QByteArray::number(i) +
+                '\n';
+    write("ns.dat", text);
+    run("kro -f %d/ns.dat -dt 1 -y 2");
+    ASSERT_EQ(transcripts.size(), 1) << transcripts.join('|').toStdString();
+    EXPECT_TRUE(transcripts[0].contains(QStringLiteral(
+        "Column 1: 1998 times hold digits below what x holds (first \"2026-12-15 00:00:00.000000001\", where x "
+        "steps by 0.63 µs); they were rounded to the nearest x, so times closer than that may share one.")))
+        << transcripts[0].toStdString();
+    std::vector<double> x = xs(plot(), 0);
+    std::sort(x.begin(), x.end());
+    EXPECT_EQ(std::unique(x.begin(), x.end()) - x.begin(), 4);
+    transcripts.clear();
+    plot()->differentiate();
+    EXPECT_EQ(transcripts,
+              QStringList{QStringLiteral("C1: 1996 point(s) at an x met before give no slope and were left out.")});
 }
 
 TEST_F(PlotCommand, BadInputIsReportedAndGoodLinesLoad)
