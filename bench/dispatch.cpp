@@ -47,9 +47,9 @@ void BM_DispatchScript(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchScript)->Unit(benchmark::kMillisecond);
 
-// Commands whose numbers have thousands of digits, each read as an infinite
-// limit: crop "1 <digits>" (two limits, so a search for four fails first),
-// and spanx, norm and mark with the same number.
+// Commands whose numbers have thousands of digits, each read and refused as
+// no double holds it: crop "1 <digits>" (two limits, so a search for four
+// fails first), and spanx, norm and mark with the same number.
 void BM_DispatchLongNumbers(benchmark::State& state)
 {
     CommandEdit console(QStringLiteral("bench\n"));

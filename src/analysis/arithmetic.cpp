@@ -50,17 +50,6 @@ CurveArgPattern commandGrammar()
     return p;
 }
 
-// A number as every command reads one; one past the largest double is no
-// value to compute with.
-bool readNumber(QStringView text, double& value)
-{
-    const std::optional<double> v = CurveArgPattern::numberValue(text);
-    if (!v || !std::isfinite(*v))
-        return false;
-    value = *v;
-    return true;
-}
-
 // A value written into the command text so that it reads back exactly.
 QString exactText(double value, int digits) { return QString::asprintf("%.*g", digits, value); }
 
@@ -260,8 +249,23 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
         // The value ends at the first blank or comma, as the grammar reads it.
         static const QRegularExpression separator(QStringLiteral("[\\s,]"));
         const QString simplified = work.simplified();
-        if (!readNumber(QStringView(simplified).left(simplified.indexOf(separator)), cmd.value))
+        // A number no double holds is no value to compute with: every point
+        // would become an infinity or stay as it is.
+        const QStringView operand = QStringView(simplified).left(simplified.indexOf(separator));
+        const NumberReading value = CurveArgPattern::readNumber(operand);
+        if (value.fault == NumberFault::BeyondDoubles) {
+            // The help topic of the command: add, addx, sub, subx ...
+            const QString topic = QLatin1String(cmd.operation == ADD   ? "add"
+                                                : cmd.operation == SUB ? "sub"
+                                                : cmd.operation == MUL ? "mul"
+                                                                       : "div") +
+                                  (cmd.axis == X_AXIS ? QStringLiteral("x") : QString());
+            return refuse(tr("Invalid command (%1) usage: %2.\nType \"help %3\" for proper syntax.")
+                              .arg(line, CurveArgPattern::beyondDoublesText(operand), topic));
+        }
+        if (!value.ok())
             return refuse(tr("Error (arithmetic): No valid value was found for the operation."));
+        cmd.value = value.value;
     }
     result.command = std::move(cmd);
     return result;

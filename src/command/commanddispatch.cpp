@@ -10,7 +10,6 @@
 #include "core/plotoptions.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
-#include "core/viewrect.h"
 
 #include <cmath>
 #include <limits>
@@ -58,6 +57,14 @@ constexpr double kUnwrapPi = 3.14159265358979;
 
 // A usage message of the console, translatable, with the line for %1.
 QString usage(const char* text, const QString& line) { return CommandEdit::tr(text).arg(line); }
+
+// The refusal of a number no double holds, the same for every command: it
+// names the number as written and the help topic.
+QString beyondDoubles(const QString& line, QStringView word, const QString& topic)
+{
+    return CommandEdit::tr("Invalid command (%1) usage: %2.\nType \"help %3\" for proper syntax.")
+        .arg(line, CurveArgPattern::beyondDoublesText(word), topic);
+}
 
 // The word for an automatic setting. bar floor and gran take it in lower
 // case only, as "on" and "off" are taken; spanx and spany in any case.
@@ -383,14 +390,18 @@ bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch& m)
     // The grammar has let through two or four numbers right after the
     // command word, then curve ids or "all": they are read in one pass, as
     // the other commands read theirs (a search for the numbers anywhere in
-    // the line would backtrack for minutes over a long one). A number past
-    // the largest double is an infinite limit.
+    // the line would backtrack for minutes over a long one). A limit no
+    // double holds is refused, never cropped to as an infinite one.
     std::vector<double> limits;
     for (const QString& part : stripCommandWord(line, m).split(valueSeparators(), Qt::SkipEmptyParts)) {
-        const std::optional<double> v = CurveArgPattern::numberValue(part);
-        if (!v)
+        const NumberReading v = CurveArgPattern::readNumber(part);
+        if (v.fault == NumberFault::BeyondDoubles) {
+            transcript(beyondDoubles(line, part, QStringLiteral("crop")));
+            return false;
+        }
+        if (!v.ok())
             break;
-        limits.push_back(*v);
+        limits.push_back(v.value);
     }
     limits.resize(limits.size() >= 4 ? 4 : std::min<std::size_t>(limits.size(), 2));
     return prepare(&CommandEdit::crop, limits, ids);
@@ -481,12 +492,16 @@ bool CommandEdit::onNorm(const QString& line, const QRegularExpressionMatch& m)
     double lower = -1.0;
     double upper = 1.0;
     // The first argument is the two bounds when the line gives them (else
-    // the curve ids). A bound past the largest double goes on as the
-    // infinity it is, for the plot to refuse: never the default in its place.
-    if (const std::optional<std::vector<double>> bounds = CurveArgPattern::numberValues(grammar.argument(line, 0));
-        bounds && bounds->size() == 2) {
-        lower = bounds->at(0);
-        upper = bounds->at(1);
+    // the curve ids). A bound no double holds is refused: never the default
+    // in its place.
+    const NumbersReading bounds = CurveArgPattern::readNumbers(grammar.argument(line, 0));
+    if (bounds.fault == NumberFault::BeyondDoubles) {
+        transcript(beyondDoubles(line, bounds.part, QStringLiteral("norm")));
+        return false;
+    }
+    if (bounds.values.size() == 2) {
+        lower = bounds.values.at(0);
+        upper = bounds.values.at(1);
     }
     return prepare(&CommandEdit::norm, lower, upper, ids);
 }
@@ -632,12 +647,20 @@ bool CommandEdit::onUnwrap(const QString& line, const QRegularExpressionMatch& m
     const QString rest = stripCommandWord(line, m);
     if (!rest.isNull()) {
         // The phase ends at the first blank or comma (the grammar's separators).
+        // A size no double holds, or a factor of pi none holds, is refused:
+        // as 0 it would ask for the rollover, and a script would wait.
         const QString token = rest.section(valueSeparators(), 0, 0);
-        if (const std::optional<double> value = CurveArgPattern::numberValue(token)) {
-            phase = *value;
-        } else if (token.contains(QLatin1String("pi"), Qt::CaseInsensitive)) {
-            phase = CurveArgPattern::piFactor(token) * kUnwrapPi;
+        const NumberReading value = CurveArgPattern::readNumber(token);
+        const bool pi = !value.ok() && token.contains(QLatin1String("pi"), Qt::CaseInsensitive);
+        const double factor = pi ? CurveArgPattern::piFactor(token) : 1.0;
+        if (value.fault == NumberFault::BeyondDoubles || std::isnan(factor)) {
+            transcript(beyondDoubles(line, token, QStringLiteral("unwrap")));
+            return false;
         }
+        if (value.ok())
+            phase = value.value;
+        else if (pi)
+            phase = factor * kUnwrapPi;
     }
     if (!std::isfinite(phase)) {
         transcript(usage("Invalid command (%1) usage: The rollover size is a number from -1.79769e+308 to "
@@ -689,8 +712,13 @@ bool CommandEdit::onBarfloor(const QString& line, const QRegularExpressionMatch&
         return prepare(&CommandEdit::barfloor, 0.0, true);
     // The grammar lets through a number or the word, the word in any case:
     // "AUTO" is refused, never read as 0.
-    const std::optional<double> floor = isAuto(value) ? DBL_MAX : CurveArgPattern::numberValue(value);
-    if (!floor || !std::isfinite(*floor)) {
+    const NumberReading read = CurveArgPattern::readNumber(value);
+    if (read.fault == NumberFault::BeyondDoubles) {
+        transcript(beyondDoubles(line, value, QStringLiteral("barfloor")));
+        return false;
+    }
+    const std::optional<double> floor = isAuto(value) ? DBL_MAX : read.ok() ? std::optional(read.value) : std::nullopt;
+    if (!floor) {
         transcript(usage("Invalid command (%1) usage: A bar floor is a number from -1.79769e+308 to 1.79769e+308, "
                          "or auto.\nType \"help barfloor\" for proper syntax.",
                          line));
@@ -747,10 +775,15 @@ bool CommandEdit::onGran(const QString& line, const QRegularExpressionMatch& m)
         return isAuto(a) ? -1.0 : CurveArgPattern::numberValue(a).value_or(std::numeric_limits<double>::quiet_NaN());
     };
     // A spacing is a finite number, 0 asking for one; automatic spacing is
-    // the word "auto", never a negative number.
+    // the word "auto", never a negative number. A spacing no double holds
+    // is refused: as 0 it would ask, and a script would wait.
     for (const QString& a : {a0, a1}) {
         if (a.isEmpty() || isAuto(a))
             continue;
+        if (CurveArgPattern::readNumber(a).fault == NumberFault::BeyondDoubles) {
+            transcript(beyondDoubles(line, a, QStringLiteral("gran")));
+            return false;
+        }
         const double v = value(a);
         if (!(v >= 0.0) || !std::isfinite(v)) {
             transcript(tr("Invalid command (%1) usage: A granularity is a number from 0 (which asks for it) to %2, "
@@ -836,7 +869,12 @@ bool CommandEdit::markerCommand(const QString& line, const QRegularExpressionMat
     if (!checkArguments(line, m, name))
         return false;
     validateCommand(line, grammar);
-    return prepare(signal, stripCommandWord(line, m));
+    const QString values = grammar.argument(line, 0);
+    if (const NumbersReading read = CurveArgPattern::readNumbers(values); read.fault == NumberFault::BeyondDoubles) {
+        transcript(beyondDoubles(line, read.part, name));
+        return false;
+    }
+    return prepare(signal, values);
 }
 
 bool CommandEdit::onLayout(const QString& line, const QRegularExpressionMatch&)
@@ -939,39 +977,21 @@ bool CommandEdit::onRescale(const QString&, const QRegularExpressionMatch&) { re
 
 bool CommandEdit::onSpan(const QString& line, const QRegularExpressionMatch& m)
 {
-    static const CurveArgPattern grammar = [] {
-        CurveArgPattern g(true);
-        g.addReals(true, 2);
-        g.addWord(QStringLiteral("auto"), true);
-        return g;
-    }();
-    validateCommand(line, grammar);
     const QString word = m.captured(1).toLower();
     const bool xAxis = word == QLatin1String("domain") || word == QLatin1String("spanx");
-    const QString range = grammar.argument(line, 0);
-    if (isAuto(range, Qt::CaseInsensitive))
+    // "auto", or two numbers by the one reader of view ranges, as the plot
+    // options, a link and the Axes Dialog read them; whatever else is
+    // refused with the same words everywhere.
+    const QString range = stripCommandWord(line, m);
+    if (isAuto(range.endsWith(QLatin1Char(',')) ? range.chopped(1).trimmed() : range, Qt::CaseInsensitive))
         return prepare(&CommandEdit::span, std::make_pair(-1.0, -1.0), xAxis);
-    if (const std::optional<std::vector<double>> bounds = CurveArgPattern::numberValues(range);
-        bounds && bounds->size() == 2) {
-        const double a = bounds->at(0);
-        const double b = bounds->at(1);
-        // A bound past the largest double reads as infinite: a view without
-        // end, which no axis can show.
-        const SpanFault fault = spanFault(a, b);
-        if (fault == SpanFault::NotNumbers) {
-            transcript(tr("Error (%1): The range %2 to %3 is not one of numbers. The view was not changed.")
-                           .arg(word)
-                           .arg(a)
-                           .arg(b));
-            return false;
-        }
-        if (fault == SpanFault::None && b > a)
-            return prepare(&CommandEdit::span, std::make_pair(a, b), xAxis);
-    }
-    transcript(tr("Invalid command (%1) usage: %2 must be followed by a list of two valid values,\n"
-                              "with value1 < value2. Type \"help %3\" for help.")
-                   .arg(line, xAxis ? QStringLiteral("Spanx") : QStringLiteral("Spany"),
-                        xAxis ? QStringLiteral("spanx") : QStringLiteral("spany")));
+    const SpanReading span = CurveArgPattern::readSpan(range);
+    if (span.ok())
+        return prepare(&CommandEdit::span, std::make_pair(span.low, span.high), xAxis);
+    if (span.fault == SpanReading::BeyondDoubles)
+        transcript(tr("Error (%1): %2 The view was not changed.").arg(word, CurveArgPattern::spanRefusal(span, xAxis)));
+    else
+        transcript(tr("Invalid command (%1) usage: %2").arg(line, CurveArgPattern::spanRefusal(span, xAxis)));
     return false;
 }
 

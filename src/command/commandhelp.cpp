@@ -290,7 +290,10 @@ Notes   : The following formatting is used in command help:
               &  - Used to separate enumerated items where more than 1 option may be chosen (ie. AND)
           For example: "help legendpos" will show "Legendpos <{off|top|bottom|left|right}>"
                        which means the command "Legendpos" must be followed by one of the items
-                       in the list (i.e. off, top, bottom, left, or right))~")},
+                       in the list (i.e. off, top, bottom, left, or right)
+          Numbers have a digit before their point (0.5, -2, 3e-4, 5.); two are separated
+          by blanks or by one comma ("1,,2" leaves a value out and is refused). A number
+          no double holds (1e400, 1e-400) is refused, never read as infinite or as 0.)~")},
         {"History", "hist", QStringLiteral(R"~(Format  : History [clear]
           Hist [clear]
 Purpose : Lists the commands entered in this window, numbered from the oldest, or clears
@@ -535,8 +538,8 @@ Purpose : Unwraps curves whose values roll over (phases, counters): from every j
           least half the rollover size on, the rollover size is added or subtracted, so
           the curve continues smoothly.
 Options : phase - the rollover size, a number (eg 360) or a multiple of pi: pi, -pi, 2pi,
-                  2*pi, .5pi. Without it the size is recognised from the data (pi or 2pi)
-                  or asked for.
+                  2*pi, .5pi, 12.5pi (the whole number before pi). Without it the size is
+                  recognised from the data (pi or 2pi) or asked for.
           Cj    - the curves (eg C1 C2); all curves when none are given
           all   - every curve
 Example : "unwrap 2pi" unwraps phases given in radians.

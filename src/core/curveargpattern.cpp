@@ -2,7 +2,11 @@
 
 #include "core/exceptions.h"
 
+#include <QCoreApplication>
+
 #include <array>
+#include <cmath>
+#include <limits>
 #include <variant>
 
 namespace {
@@ -10,19 +14,31 @@ namespace {
 constexpr auto kReOptions =
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
 
+QString tr(const char* text) { return QCoreApplication::translate("CurveArgPattern", text); }
+
 // Removes the separator after a part of the line (the text is simplified):
 // a blank, and after an argument one comma with the blanks around it.
-void dropSeparator(QString& rest, bool comma)
+// True when it took a comma.
+bool dropSeparator(QString& rest, bool comma)
 {
     qsizetype n = 0;
+    bool took = false;
     if (n < rest.size() && rest.at(n) == QLatin1Char(' '))
         ++n;
     if (comma && n < rest.size() && rest.at(n) == QLatin1Char(',')) {
         ++n;
+        took = true;
         if (n < rest.size() && rest.at(n) == QLatin1Char(' '))
             ++n;
     }
     rest.remove(0, n);
+    return took;
+}
+
+// True when the text (simplified) starts with a comma, after a blank or not.
+bool startsWithComma(const QString& text)
+{
+    return text.startsWith(QLatin1Char(',')) || text.startsWith(QLatin1String(" ,"));
 }
 
 const QRegularExpression& wholeNumber()
@@ -31,10 +47,52 @@ const QRegularExpression& wholeNumber()
     return re;
 }
 
-const QRegularExpression& numberSeparators()
+// What stands between two numbers of a run: one comma with the blanks
+// around it, or blanks.
+const QRegularExpression& numberSeparator()
 {
-    static const QRegularExpression re(QStringLiteral("[\\s,]+"));
+    static const QRegularExpression re(QStringLiteral("\\s*,\\s*|\\s+"));
     return re;
+}
+
+// The fields of a run of numbers: what stands between the separators, an
+// empty field between two commas kept. One comma after the last number
+// ends it, as a comma after any argument of a command does.
+QList<QStringView> numberFields(QStringView text)
+{
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(',')))
+        text = text.chopped(1).trimmed();
+    if (text.isEmpty())
+        return {};
+    return text.split(numberSeparator());
+}
+
+// True when a number's digits before its exponent hold one other than 0.
+bool writtenNonZero(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            return true;
+    }
+    return false;
+}
+
+// The value of a text in the shape of a number (the number word, or the
+// factor of a multiple of pi), or why a double cannot hold it: a
+// conversion that fails has overflowed (giving an infinity) or underflowed
+// (giving 0), and a number written other than 0 that reads as 0 has
+// underflowed too.
+NumberReading convert(QStringView text)
+{
+    NumberReading r;
+    bool ok = false;
+    r.value = text.toDouble(&ok);
+    r.fault = !std::isfinite(r.value) || (r.value == 0.0 && writtenNonZero(text)) ? NumberFault::BeyondDoubles
+                                                                                 : NumberFault::None;
+    return r;
 }
 
 // The item expression of parseIdList for one set of options, compiled once:
@@ -73,14 +131,16 @@ CurveArgPattern::CurveArgPattern(bool withCommandWord) : m_commandWord(withComma
 
 QString CurveArgPattern::commandWordElement() { return QStringLiteral("[0-9a-zA-Z]+\\b"); }
 
+// Between two ids a blank or one comma: never a comma after the comma
+// the id before took (an empty field).
 QString CurveArgPattern::curveIdsElement()
 {
-    return QStringLiteral("((^|\\s|,)[Cc]\\d+(,|\\s)?(?=(\\s|$|,)))*");
+    return QStringLiteral("((^|\\s|(?<!,),)[Cc]\\d+(,|\\s)?(?=(\\s|$|,)))*");
 }
 
 QString CurveArgPattern::markerIdsElement()
 {
-    return QStringLiteral("((^|\\s|,)[Mm]\\d+(,|\\s)?(?=(\\s|$|,)))+");
+    return QStringLiteral("((^|\\s|(?<!,),)[Mm]\\d+(,|\\s)?(?=(\\s|$|,)))+");
 }
 
 QString CurveArgPattern::functionElement(bool optional)
@@ -112,35 +172,94 @@ QString CurveArgPattern::realElement() { return QStringLiteral("(%1)?").arg(numb
 
 QString CurveArgPattern::realsElement(bool optional, int count)
 {
-    // The first number stands where the element starts; a blank or a comma
-    // (or a run of them) goes before each further one.
+    // The first number stands where the element starts; a blank or one
+    // comma (with a blank before or after it) goes before each further one:
+    // "1,,2" holds an empty field, which is no number.
     const QString number = numberElement();
-    const QString further = QStringLiteral("(?:[\\s,]+%1)").arg(number);
+    const QString further = QStringLiteral("(?:(?:\\s?,\\s?|\\s)%1)").arg(number);
     const QString run = count > 0 ? QStringLiteral("(%1%2{%3})").arg(number, further).arg(count - 1)
                                   : QStringLiteral("(%1%2*)").arg(number, further);
     return optional ? run + QLatin1Char('?') : run;
 }
 
-std::optional<double> CurveArgPattern::numberValue(QStringView text)
+NumberReading CurveArgPattern::readNumber(QStringView text)
 {
     if (!wholeNumber().match(text).hasMatch())
-        return std::nullopt;
-    // The text is a number: a conversion that fails has overflowed (giving
-    // an infinity) or underflowed (giving 0).
-    bool ok = false;
-    return text.toDouble(&ok);
+        return {};
+    return convert(text);
+}
+
+std::optional<double> CurveArgPattern::numberValue(QStringView text)
+{
+    const NumberReading r = readNumber(text);
+    return r.ok() ? std::optional<double>(r.value) : std::nullopt;
+}
+
+NumbersReading CurveArgPattern::readNumbers(QStringView text)
+{
+    NumbersReading out;
+    for (const QStringView part : numberFields(text)) {
+        const NumberReading r = readNumber(part);
+        if (!r.ok()) {
+            out.values.clear();
+            out.fault = r.fault;
+            out.part = part.toString();
+            return out;
+        }
+        out.values.push_back(r.value);
+    }
+    return out;
 }
 
 std::optional<std::vector<double>> CurveArgPattern::numberValues(QStringView text)
 {
-    std::vector<double> values;
-    for (const QStringView part : text.split(numberSeparators(), Qt::SkipEmptyParts)) {
-        const std::optional<double> v = numberValue(part);
-        if (!v)
-            return std::nullopt;
-        values.push_back(*v);
+    NumbersReading r = readNumbers(text);
+    return r.ok() ? std::optional<std::vector<double>>(std::move(r.values)) : std::nullopt;
+}
+
+SpanReading CurveArgPattern::readSpan(QStringView text)
+{
+    SpanReading s;
+    const QList<QStringView> fields = numberFields(text);
+    if (fields.size() != 2)
+        return s;
+    s.first = fields.at(0).toString();
+    s.second = fields.at(1).toString();
+    const NumberReading a = readNumber(s.first);
+    const NumberReading b = readNumber(s.second);
+    if (a.fault == NumberFault::NotNumber || b.fault == NumberFault::NotNumber)
+        return s;
+    if (!a.ok() || !b.ok()) {
+        s.fault = SpanReading::BeyondDoubles;
+        s.beyond = a.ok() ? s.second : s.first;
+        return s;
     }
-    return values;
+    s.low = a.value;
+    s.high = b.value;
+    s.fault = s.high > s.low ? SpanReading::None : SpanReading::NotAscending;
+    return s;
+}
+
+QString CurveArgPattern::spanRefusal(const SpanReading& span, bool xAxis)
+{
+    switch (span.fault) {
+    case SpanReading::None:
+        return QString();
+    case SpanReading::BeyondDoubles:
+        return tr("The range %1 to %2 must be two finite numbers: %3.")
+            .arg(span.first, span.second, beyondDoublesText(span.beyond));
+    case SpanReading::NotTwoNumbers:
+    case SpanReading::NotAscending:
+        break;
+    }
+    return tr("%1 must be followed by a list of two valid values,\nwith value1 < value2. Type \"help %2\" for help.")
+        .arg(xAxis ? QStringLiteral("Spanx") : QStringLiteral("Spany"),
+             xAxis ? QStringLiteral("spanx") : QStringLiteral("spany"));
+}
+
+QString CurveArgPattern::beyondDoublesText(QStringView word)
+{
+    return tr("%1 is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size)").arg(word);
 }
 
 double CurveArgPattern::piFactor(QStringView text)
@@ -153,14 +272,16 @@ double CurveArgPattern::piFactor(QStringView text)
     factor = factor.trimmed();
     if (!factor.contains(digit))
         return factor.startsWith(QLatin1Char('-')) ? -1.0 : 1.0;
-    // The word's shape is a number's, which may start at its point: what
-    // does not convert has overflowed (infinite) or underflowed (0).
-    return factor.toDouble();
+    // The word's shape is a number's, which may start at its point.
+    const NumberReading r = convert(factor);
+    return r.ok() ? r.value : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString CurveArgPattern::piMultipleWord()
 {
-    return QStringLiteral("((\\b|^)|[\\+-])(\\d?\\.?(\\d+)?([eE][\\+-]?\\d+)?(\\*)?)?(?=[Pp][Ii])[Pp][Ii]+");
+    // The factor is the whole number before "pi": "12.5pi" is 12.5 pi.
+    return QStringLiteral(
+        "((\\b|^)|[\\+-])((?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][\\+-]?\\d+)?(\\*)?)?(?=[Pp][Ii])[Pp][Ii]+");
 }
 
 void CurveArgPattern::addPattern(const QString& text)
@@ -218,7 +339,10 @@ bool CurveArgPattern::walk(const QString& text, Part&& part, QString* rest) cons
         r.remove(0, m.capturedLength(0));
         // A comma separates two arguments: one right after the command word
         // (",0.5") separates nothing, and an element must take it itself.
-        dropSeparator(r, count > (m_commandWord ? 0 : -1));
+        // One comma only: "1,,2" holds an empty field, which is no argument.
+        const bool tookComma = m.captured(0).endsWith(QLatin1Char(','));
+        if ((dropSeparator(r, !tookComma && count > (m_commandWord ? 0 : -1)) || tookComma) && startsWithComma(r))
+            return false;
     }
     return true;
 }

@@ -34,6 +34,43 @@ enum IDLIST_KIND : int {
     IDS_LIST = 32, // explicit ids
 };
 
+// Why a text is no number a command can take: not one in shape, or one
+// that no double holds (its size past the largest double, or too small to
+// be told from 0 when it is not 0).
+enum class NumberFault { None, NotNumber, BeyondDoubles };
+
+// One number of a command as read: its value, or why there is none.
+struct NumberReading {
+    double value = 0.0;
+    NumberFault fault = NumberFault::NotNumber;
+    bool ok() const { return fault == NumberFault::None; }
+};
+
+// A run of numbers as read: their values, or the fault and the part at
+// fault (an empty part between two commas is not a number).
+struct NumbersReading {
+    std::vector<double> values;
+    NumberFault fault = NumberFault::None;
+    QString part;
+    bool ok() const { return fault == NumberFault::None; }
+};
+
+// The two ends of a view range as written at every way in (a span
+// command, the plot options, a link's "cmd: domain: ", the Axes Dialog):
+// two numbers with a blank or one comma between them, the first below the
+// second.
+struct SpanReading {
+    enum Fault { None, NotTwoNumbers, BeyondDoubles, NotAscending };
+    Fault fault = NotTwoNumbers;
+    double low = 0.0;
+    double high = 0.0;
+    // The ends as written; the one a double cannot hold in beyond.
+    QString first;
+    QString second;
+    QString beyond;
+    bool ok() const { return fault == None; }
+};
+
 class CurveArgPattern {
 public:
     // An empty grammar with no argument limit; withCommandWord adds the
@@ -55,7 +92,8 @@ public:
     // Exactly count numbers (count > 0), or a run of numbers of any length,
     // separated by blanks or commas.
     void addReals(bool optional, int count);
-    // An optional multiple of pi: pi, -pi, 2pi, 2*pi, .5pi.
+    // An optional multiple of pi: pi, -pi, 2pi, 2*pi, .5pi, 12.5pi (the
+    // whole number before "pi" is its factor).
     void addPiMultiple();
     // The largest number of non-empty parts after the first (-1: no limit).
     void setMaxArguments(int n) { m_maxArguments = n; }
@@ -92,15 +130,33 @@ public:
     // comma or the end of the text. No other text ("5abc", "0x10", "-",
     // ",0.5", "inf") is a number.
     static QString numberElement();
-    // The value of a text that is one such number, or none: a number past
-    // the largest double is infinite, one below the smallest is 0 (as it
-    // rounds).
+    // The value of a text that is one such number, or why it is none: a
+    // number no double holds ("1e400", "1e-400") is refused as beyond the
+    // doubles, never read as infinite or as 0.
+    static NumberReading readNumber(QStringView text);
+    // The value of readNumber, or none.
     static std::optional<double> numberValue(QStringView text);
-    // The values of a run of such numbers separated by blanks or commas (the
-    // text of an addReals element), or none when a part is no number.
+    // The values of a run of such numbers with a blank or one comma between
+    // two of them (the text of an addReals element): "1, 2 ,3" gives three,
+    // and "1,,2" is refused (the empty field between the commas is no
+    // number), as is any part readNumber refuses.
+    static NumbersReading readNumbers(QStringView text);
+    // The values of readNumbers, or none.
     static std::optional<std::vector<double>> numberValues(QStringView text);
+    // The two ends of a view range from their text ("1 5", "1,5", "0.5, 5",
+    // not "1,,5", "1 5 7" or "6 2").
+    static SpanReading readSpan(QStringView text);
+    // Why a span is refused, for the axis named ("spanx" or "spany"), in the
+    // words of the span commands: "Spanx must be followed by a list of two
+    // valid values, ..." or "The range 1e400 to 5 must be two finite
+    // numbers; ...". Empty for a span that is taken.
+    static QString spanRefusal(const SpanReading& span, bool xAxis);
+    // "<word> is beyond the doubles ...": what every command says of a
+    // number no double holds.
+    static QString beyondDoublesText(QStringView word);
     // The factor of a multiple of pi that piMultipleWord took: "pi" 1, "-pi"
-    // -1, "2*pi" 2, ".5pi" 0.5; past the largest double infinite.
+    // -1, "2*pi" 2, ".5pi" 0.5, "12.5pi" 12.5; NaN (no factor) for one
+    // beyond the doubles, as readNumber refuses it.
     static double piFactor(QStringView text);
 
 private:

@@ -19,18 +19,6 @@ struct AxisRange {
     bool operator==(const AxisRange&) const = default;
 };
 
-// What keeps two ends from being the range of a view, wherever they come
-// from (the span commands, the plot options, a link's "cmd: domain: "): an
-// end that is no finite number, or no width between the ends. The order of
-// the ends is the caller's rule.
-enum class SpanFault { None, NotNumbers, NoWidth };
-inline SpanFault spanFault(double a, double b)
-{
-    if (!std::isfinite(a) || !std::isfinite(b))
-        return SpanFault::NotNumbers;
-    return a == b ? SpanFault::NoWidth : SpanFault::None;
-}
-
 // Tick i has the value first + i * step for i = 0 .. count; only those inside
 // the range in force are drawn. step is NaN (and count 0) when no step exists.
 struct AxisTicks {

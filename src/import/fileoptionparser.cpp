@@ -1,6 +1,7 @@
 #include "import/fileoptionparser.h"
 
 #include "core/appfolders.h"
+#include "core/curveargpattern.h"
 #include "core/exceptions.h"
 #include "core/filenames.h"
 #include "core/settings.h"
@@ -81,12 +82,11 @@ bool countOf(double v, int minimum, int& count)
 
 bool readsAsNumber(const QString& word, double* value)
 {
-    bool ok = false;
-    const double v = word.toDouble(&ok);
-    ok = ok && std::isfinite(v);
-    if (ok && value)
-        *value = v;
-    return ok;
+    // The one number of every command.
+    const NumberReading r = CurveArgPattern::readNumber(word);
+    if (r.ok() && value)
+        *value = r.value;
+    return r.ok();
 }
 
 namespace {

@@ -51,9 +51,10 @@ ArgumentList splitArguments(const QString& text);
 // Raises kroexception when a pattern cannot be expanded.
 ArgumentList wholeArguments(const QStringList& words);
 
-// Whether an option word is a finite number, and its value (left as it was
-// otherwise). "nan" and "inf" are no values: a limit, scale, range, marker
-// or floor of either would turn every point into an error or keep none.
+// Whether an option word is a number as every command reads one, and its
+// value (left as it was otherwise). "nan", "inf" and numbers no double
+// holds are no values: a limit, scale, range, marker or floor of either
+// would turn every point into an error or keep none.
 bool readsAsNumber(const QString& word, double* value = nullptr);
 
 class FileOptionParser {

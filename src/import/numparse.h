@@ -43,11 +43,4 @@ bool readGroupedNumber(const char* p, const char* end, std::string_view group, s
 // Returns its length in bytes, its value in digit; 0 for anything else.
 std::size_t scriptDigitLength(const char* p, const char* end, int& digit);
 
-inline double leadingDouble(const char* p, const char* end)
-{
-    double v = 0.0;
-    readLeadingDouble(p, end, v);
-    return v;
-}
-
 } // namespace kro::import

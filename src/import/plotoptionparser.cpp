@@ -1,6 +1,8 @@
 #include "import/plotoptionparser.h"
 
-#include "core/viewrect.h"
+#include "core/curveargpattern.h"
+
+#include <QRegularExpression>
 
 PlotOptionParser::PlotOptionParser(const QString& text)
 {
@@ -42,6 +44,8 @@ QStringList PlotOptionParser::unknownOptions() const
         // The rest of "-script name ..." belongs to the script.
         if (word.compare(QLatin1String("-script"), Qt::CaseInsensitive) == 0)
             break;
+        if (m_rangeWords.contains(i))
+            continue;
         if (known(word)) {
             // A text option takes the next word whatever it holds.
             if (m_textOptions.contains(word, Qt::CaseInsensitive))
@@ -131,17 +135,40 @@ int PlotOptionParser::getRange(const QString& aliases, double& min, double& max,
     const QString twoValid = QStringLiteral("The %1 parameter requires two valid values.").arg(aliases);
     if (at + 1 >= m_arguments.size())
         return warn(twoValues, 2);
-    if (at + 2 >= m_arguments.size())
-        return warn(twoValues, 3);
-    double a = 0, b = 0;
-    if (!readsAsNumber(m_arguments.at(at + 1), &a))
-        return warn(twoValid, 5);
-    if (!readsAsNumber(m_arguments.at(at + 2), &b))
-        return warn(twoValid, 6);
-    if (spanFault(a, b) != SpanFault::None)
-        return warn(QStringLiteral("The %1 parameter requires two different values.").arg(aliases), 7);
-    min = a;
-    max = b;
+    // The span commands' reader takes the two numbers from the words after
+    // the option that hold them: "1,5" is one word, "0.5, 5" two and
+    // "1 , 5" three. A number holds no blank.
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    SpanReading span;
+    QString text;
+    int used = 0;
+    for (int n = 1; n <= 3 && at + n < m_arguments.size() && !used; ++n) {
+        const QString& word = m_arguments.at(at + n);
+        if (word.isEmpty() || word.contains(blank))
+            break;
+        text += (n > 1 ? QStringLiteral(" ") : QString()) + word;
+        span = CurveArgPattern::readSpan(text);
+        if (span.fault != SpanReading::NotTwoNumbers)
+            used = n;
+    }
+    if (!used)
+        return at + 2 >= m_arguments.size() ? warn(twoValues, 3) : warn(twoValid, 5);
+    for (int n = 1; n <= used; ++n)
+        m_rangeWords << at + n;
+    // A third number (or a field after a comma) is no part of two.
+    if (at + used + 1 < m_arguments.size()) {
+        const QString& next = m_arguments.at(at + used + 1);
+        if (next.startsWith(QLatin1Char(',')) || CurveArgPattern::readNumber(next).fault != NumberFault::NotNumber)
+            return warn(twoValid, 5);
+    }
+    if (span.fault == SpanReading::BeyondDoubles)
+        return warn(QStringLiteral("The %1 parameter requires two finite numbers: %2.")
+                        .arg(aliases, CurveArgPattern::beyondDoublesText(span.beyond)),
+                    6);
+    if (span.fault == SpanReading::NotAscending)
+        return warn(QStringLiteral("The %1 parameter requires two values, the first below the second.").arg(aliases), 7);
+    min = span.low;
+    max = span.high;
     given = true;
     return 0;
 }

@@ -37,6 +37,8 @@ public:
     int getInt(const QString& aliases, int& field, int lowest, int highest);
     int getDouble(const QString& aliases, double& field, const QString& description);
     int getString(const QString& aliases, QString& field, const QString& description);
+    // Two numbers as the span commands take them ("1 5", "1,5", "0.5, 5"),
+    // the first below the second.
     int getRange(const QString& aliases, double& min, double& max, bool& given);
     int getStringList(const QString& aliases, QStringList& field, const QString& description);
     int getDoubleList(const QString& aliases, std::vector<double>& field);
@@ -62,6 +64,8 @@ private:
     // The option words parse asked for, and those that take any next word.
     QStringList m_known;
     QStringList m_textOptions;
+    // The indices of the words a range option read ("-5," of "-domain -5, 5").
+    QList<int> m_rangeWords;
     PlotOptions m_options;
     int m_status = OK;
 };

@@ -72,7 +72,7 @@ void Plotter::normalize(double lower, double upper, const IdArray& ids)
     // Finite bounds scale every finite value to a number; others would make
     // numbers of none, so they are refused before anything changes.
     if (!std::isfinite(lower) || !std::isfinite(upper)) {
-        Q_EMIT transcript(tr("Error (norm): The range %1 to %2 is not one of numbers. No curve was changed.")
+        Q_EMIT transcript(tr("Error (norm): The range %1 to %2 must be two finite numbers. No curve was changed.")
                               .arg(lower)
                               .arg(upper));
         return;

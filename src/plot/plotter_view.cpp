@@ -1,13 +1,13 @@
 // Plotter: the zoom history, fixed and automatic ranges, logarithmic axes,
 // tick granularity and rescaling to the data.
 #include <QLabel>
-#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
+#include "core/curveargpattern.h"
 #include "core/curvesummary.h"
 #include "core/plotoptions.h"
 #include "platform/prompter.h"
@@ -132,27 +132,26 @@ void Plotter::promptAxisRange(int axis)
     const QString prefill = QString("%1,%2").arg(inForce.min, 0, 'g', 6).arg(inForce.max, 0, 'g', 6);
     const QString label = axis == 0 ? Plotter::tr("Enter Domain (min,max):") : Plotter::tr("Enter Range (min,max):");
     const auto text = kro::prompter().getText(nullptr, Plotter::tr("Axes Dialog"), label, prefill);
-    if (!text || text->isEmpty())
+    if (!text || text->trimmed().isEmpty())
         return;
-    QString t = *text;
-    t.remove(QLatin1Char(' '));
-    const QStringList parts = t.split(QLatin1Char(','));
-    auto number = [](const QString& s) {
-        bool ok = false;
-        const double v = QLocale::c().toDouble(s, &ok);
-        return ok ? v : 0.0;
-    };
-    const AxisRange r(number(parts.value(0)), number(parts.value(1)));
-    // The rule of the span commands: two numbers with width between them.
-    if (const SpanFault fault = spanFault(r.min, r.max); fault != SpanFault::None) {
-        Q_EMIT plot->transcript(Plotter::tr("Error: The %1 range %2 to %3 %4. The view was not changed.")
-                                    .arg(axis == 0 ? Plotter::tr("x") : Plotter::tr("y"))
-                                    .arg(r.min)
-                                    .arg(r.max)
-                                    .arg(fault == SpanFault::NoWidth ? Plotter::tr("has no width")
-                                                                     : Plotter::tr("is not one of numbers")));
+    // What spanx and spany take, read by their one reader, and refused with
+    // their words: "auto", or two numbers, the first below the second.
+    if (text->trimmed().compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+        axis == 0 ? plot->autoDomain() : plot->autoRange();
+        plot->rescale();
         return;
     }
+    const SpanReading span = CurveArgPattern::readSpan(*text);
+    if (!span.ok()) {
+        const QString why = CurveArgPattern::spanRefusal(span, axis == 0);
+        Q_EMIT plot->transcript(span.fault == SpanReading::BeyondDoubles
+                                    ? Plotter::tr("Error (Axes Dialog): %1 The view was not changed.").arg(why)
+                                    : Plotter::tr("Error (Axes Dialog): \"%1\" was refused: %2 The view was not "
+                                                  "changed.")
+                                          .arg(text->trimmed(), why));
+        return;
+    }
+    const AxisRange r(span.low, span.high);
     ViewRect& base = plot->m_views.at(0);
     if (axis == 0) {
         base.userX = r;

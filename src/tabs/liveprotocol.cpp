@@ -1,7 +1,5 @@
 #include "tabs/liveprotocol.h"
 
-#include "import/numparse.h"
-
 #include <array>
 #include <utility>
 
@@ -247,20 +245,6 @@ ParsedCommand parseLinkCommand(std::string_view row)
         if (rest.substr(0, word.size()) == word)
             return {command, skipBlanks(rest.substr(word.size()))};
     return {};
-}
-
-bool readNumberPair(std::string_view argument, double& first, double& second)
-{
-    const std::string_view a = skipBlanks(argument);
-    std::size_t end = 0;
-    while (end < a.size() && !isBlank(a[end]))
-        ++end;
-    const std::string_view b = skipBlanks(a.substr(end));
-    if (a.empty() || b.empty())
-        return false;
-    first = import::leadingDouble(a.data(), a.data() + a.size());
-    second = import::leadingDouble(b.data(), b.data() + b.size());
-    return true;
 }
 
 } // namespace kro::live

@@ -118,9 +118,4 @@ struct ParsedCommand {
 // rest decides, whatever follows it.
 ParsedCommand parseLinkCommand(std::string_view row);
 
-// The two numbers of "domain: " and "range: ": the number at the start of
-// the argument (0 when none) and the number at the start of the next word.
-// False, and nothing read, when the argument holds fewer than two words.
-bool readNumberPair(std::string_view argument, double& first, double& second);
-
 } // namespace kro::live

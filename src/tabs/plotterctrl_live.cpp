@@ -3,6 +3,7 @@
 // "cmd:" are link commands, answered on the host's reply descriptor.
 #include "tabs/plotterctrl.h"
 
+#include "core/curveargpattern.h"
 #include "core/exceptions.h"
 #include "core/markupbounds.h"
 #include "core/messages.h"
@@ -428,22 +429,20 @@ PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* pl
         break;
     case LinkCommand::Domain:
     case LinkCommand::Range: {
-        double a = 0, b = 0;
-        if (!kro::live::readNumberPair(c.argument, a, b))
-            break;
         const bool xAxis = c.command == LinkCommand::Domain;
-        // The rule of the span commands: ends that are numbers, with width
-        // between them (their order is the plot's to put right).
-        if (const SpanFault fault = spanFault(a, b); fault != SpanFault::None) {
-            Q_EMIT transcript(tr("Warning: The command \"%1\" from \"%2\" was refused: the %3 range %4 to %5 %6. "
-                                 "The view was not changed.")
-                                  .arg(xAxis ? QStringLiteral("cmd: domain:") : QStringLiteral("cmd: range:"),
-                                       link->m_label, xAxis ? tr("x") : tr("y"),
-                                       QString::number(a), QString::number(b),
-                                       fault == SpanFault::NoWidth ? tr("has no width")
-                                                                   : tr("is not one of numbers")));
+        // The one reader of view ranges, as the span commands, the plot
+        // options and the Axes Dialog read them, refused in their words.
+        const QString argument = QString::fromUtf8(c.argument.data(), qsizetype(c.argument.size()));
+        const SpanReading span = CurveArgPattern::readSpan(argument);
+        if (!span.ok()) {
+            constexpr qsizetype kShown = 80;
+            const QString shown = argument.size() > kShown ? argument.left(kShown) + QStringLiteral("...") : argument;
+            Q_EMIT transcript(tr("Warning: The command \"%1 %2\" from \"%3\" was refused: %4 The view was not changed.")
+                                  .arg(xAxis ? QStringLiteral("cmd: domain:") : QStringLiteral("cmd: range:"), shown,
+                                       link->m_label, CurveArgPattern::spanRefusal(span, xAxis)));
             break;
         }
+        const double a = span.low, b = span.high;
         if (xAxis)
             plot->setDomain(AxisRange(a, b));
         else

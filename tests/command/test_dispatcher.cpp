@@ -22,6 +22,9 @@ using kro::test::ConsoleProbe;
 
 namespace {
 
+// What every command says of a number no double holds.
+#define BEYOND(word) word " is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size)"
+
 struct Case {
     const char* line;
     // The call prepared, written as ConsoleProbe describes it; or, after a
@@ -58,8 +61,10 @@ const Case kCases[] = {
     // arguments, so none starts with one.
     {"barfloor AUTO", "!Invalid command (barfloor AUTO) usage: A bar floor is a number from -1.79769e+308 to "
                       "1.79769e+308, or auto.\nType \"help barfloor\" for proper syntax."},
-    {"barfloor 1e309", "!Invalid command (barfloor 1e309) usage: A bar floor is a number from -1.79769e+308 to "
-                       "1.79769e+308, or auto.\nType \"help barfloor\" for proper syntax."},
+    {"barfloor 1e309", "!Invalid command (barfloor 1e309) usage: " BEYOND("1e309") ".\nType \"help barfloor\" for "
+                       "proper syntax."},
+    {"barfloor -1e-400", "!Invalid command (barfloor -1e-400) usage: " BEYOND("-1e-400") ".\nType \"help barfloor\" "
+                         "for proper syntax."},
     {"barfloor ,0.5", R"~(!Command Info: The command "barfloor ,0.5" is not properly formatted.)~"},
     {"barfloor , 0.5", R"~(!Command Info: The command "barfloor , 0.5" is not properly formatted.)~"},
     {"barfloor 5abc", R"~(!Command Info: The command "barfloor 5abc" is not properly formatted.)~"},
@@ -93,9 +98,17 @@ const Case kCases[] = {
     {"crop 1,2 C1,C3", "crop([1,2],{2,0,2})"},
     {"crop -1.5 2e3 all", "crop([-1.5,2000],{1,ALL})"},
     {"crop 1,2,3,4,C2", "crop([1,2,3,4],{1,1})"},
-    // A limit past the largest double is an infinite one.
-    {"crop 1 1e999", "crop([1,inf],{1,ALL})"},
-    {"crop -1e999 0 1 2 C1", "crop([-inf,0,1,2],{1,0})"},
+    // A limit no double holds is refused, as every command refuses one:
+    // never cropped to as an infinite one.
+    {"crop 1e400 20", "!Invalid command (crop 1e400 20) usage: " BEYOND("1e400") ".\nType \"help crop\" for proper "
+                      "syntax."},
+    {"crop -1e999 0 1 2 C1", "!Invalid command (crop -1e999 0 1 2 C1) usage: " BEYOND("-1e999") ".\nType \"help "
+                             "crop\" for proper syntax."},
+    {"crop 0 1 1e-400 2", "!Invalid command (crop 0 1 1e-400 2) usage: " BEYOND("1e-400") ".\nType \"help crop\" "
+                          "for proper syntax."},
+    // One comma between two arguments: an empty field is none.
+    {"crop 1,,2", R"~(!Command Info: The command "crop 1,,2" is not properly formatted.)~"},
+    {"crop 1 2 C1,,C2", R"~(!Command Info: The command "crop 1 2 C1,,C2" is not properly formatted.)~"},
     {"crop 1", R"~(!Command Info: The command "crop 1" is not properly formatted.)~"},
     {"crop 1 2 3", R"~(!Command Info: The command "crop 1 2 3" is not properly formatted.)~"},
     {"crop 1 2 junk", R"~(!Command Info: The command "crop 1 2 junk" is not properly formatted.)~"},
@@ -197,8 +210,20 @@ const Case kCases[] = {
     // Automatic spacing is the word, and a spacing is finite.
     {"granh -1", "!Invalid command (granh -1) usage: A granularity is a number from 0 (which asks for it) to "
                  "1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
-    {"granh 1e309", "!Invalid command (granh 1e309) usage: A granularity is a number from 0 (which asks for it) "
-                    "to 1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
+    // A spacing no double holds is refused: one that rounds to 0 would ask
+    // for the spacing, and a script would wait for ever.
+    {"granh 1e309", "!Invalid command (granh 1e309) usage: " BEYOND("1e309") ".\nType \"help gran\" for proper "
+                    "syntax."},
+    {"gran 1e-400", "!Invalid command (gran 1e-400) usage: " BEYOND("1e-400") ".\nType \"help gran\" for proper "
+                    "syntax."},
+    {"gran 1 1e-400", "!Invalid command (gran 1 1e-400) usage: " BEYOND("1e-400") ".\nType \"help gran\" for proper "
+                      "syntax."},
+    {"granh 1e-400", "!Invalid command (granh 1e-400) usage: " BEYOND("1e-400") ".\nType \"help gran\" for proper "
+                     "syntax."},
+    {"granv 1e-400", "!Invalid command (granv 1e-400) usage: " BEYOND("1e-400") ".\nType \"help gran\" for proper "
+                     "syntax."},
+    {"gran 1 ,2", "gran(1,2,9)"},
+    {"gran 1,,2", R"~(!Command Info: The command "gran 1,,2" is not properly formatted.)~"},
     {"gran 1 -2", "!Invalid command (gran 1 -2) usage: A granularity is a number from 0 (which asks for it) to "
                   "1.79769e+308, or auto.\nType \"help gran\" for proper syntax."},
     // 24 grid family
@@ -227,6 +252,9 @@ const Case kCases[] = {
     {"hmark 0.5 C1", R"~(!Command Info: The command "hmark 0.5 C1" is not properly formatted.)~"},
     {"hmark 0.5 all", R"~(!Command Info: The command "hmark 0.5 all" is not properly formatted.)~"},
     {"hmark ,0.5", R"~(!Command Info: The command "hmark ,0.5" is not properly formatted.)~"},
+    {"hmark 1,,2", R"~(!Command Info: The command "hmark 1,,2" is not properly formatted.)~"},
+    {"hmark 1, 1e-400", "!Invalid command (hmark 1, 1e-400) usage: " BEYOND("1e-400") ".\nType \"help hmarker\" "
+                        "for proper syntax."},
     {"hmark", R"~(!Invalid command usage (hmark): Missing parameters. Type "help hmarker" for proper syntax.)~"},
     // 28 layout
     {"layout", "layout(null)"},
@@ -266,6 +294,9 @@ const Case kCases[] = {
     {"link 192.168.0.10 5025 Counter", R"~(link("192.168.0.10",5025,"Counter"))~"},
     {"link 10.0.0.1 23 Frequency Counter", R"~(link("10.0.0.1",23,"Frequency Counter"))~"},
     {"link 5025 Counter", R"~(!Command Info: The command "link 5025 Counter" is not properly formatted.)~"},
+    // One comma between the port and the label: never port 1 with ",2 lk".
+    {"link 127.0.0.1 1,,2 lk", R"~(!Command Info: The command "link 127.0.0.1 1,,2 lk" is not properly formatted.)~"},
+    {"link 127.0.0.1 1, lk", R"~(link("127.0.0.1",1,"lk"))~"},
     {"link 10.0.0.1 70000 Box", R"~(!Invalid command (link 10.0.0.1 70000 Box) usage: The port must be a number from 1 to 65535. Type "help link" for proper syntax.)~"},
     // 34 loaddevices
     {"loaddevices my devices.json", R"~(loaddevices("my devices.json"))~"},
@@ -298,12 +329,14 @@ const Case kCases[] = {
     {"norm 0.5", R"~(!Command Info: The command "norm 0.5" is not properly formatted.)~"},
     {"norm 0.5 C1", R"~(!Command Info: The command "norm 0.5 C1" is not properly formatted.)~"},
     {"norm -0.5 0.5 C1", "norm(-0.5,0.5,{1,0})"},
-    // A bound that does not read as a finite double goes on as what it is
-    // (the plot refuses it), never as the default bound.
-    {"norm 0 1e309", "norm(0,inf,{1,ALL})"},
-    {"norm -1e309 1e309", "norm(-inf,inf,{1,ALL})"},
-    // One below the smallest double reads as 0, as it rounds.
-    {"norm 0 1e-400", "norm(0,0,{1,ALL})"},
+    // A bound no double holds is refused, never read as the default bound.
+    {"norm 0 1e309", "!Invalid command (norm 0 1e309) usage: " BEYOND("1e309") ".\nType \"help norm\" for proper "
+                     "syntax."},
+    {"norm -1e309 1e309 C1", "!Invalid command (norm -1e309 1e309 C1) usage: " BEYOND("-1e309") ".\nType \"help "
+                             "norm\" for proper syntax."},
+    {"norm 0 1e-400", "!Invalid command (norm 0 1e-400) usage: " BEYOND("1e-400") ".\nType \"help norm\" for "
+                      "proper syntax."},
+    {"norm 1,,2", R"~(!Command Info: The command "norm 1,,2" is not properly formatted.)~"},
     {"norm ,0 10", R"~(!Command Info: The command "norm ,0 10" is not properly formatted.)~"},
     {"norm 0 10 C1,C2", "norm(0,10,{2,0,1})"},
     {"norm 0 inf", R"~(!Command Info: The command "norm 0 inf" is not properly formatted.)~"},
@@ -370,17 +403,29 @@ const Case kCases[] = {
                     "with value1 < value2. Type \"help spanx\" for help."},
     {"spany", "!Invalid command (spany) usage: Spany must be followed by a list of two valid values,\n"
               "with value1 < value2. Type \"help spany\" for help."},
-    // Bounds past the largest double would make a view without end.
-    {"spanx -1e309 1e309", "!Error (spanx): The range -inf to inf is not one of numbers. The view was not changed."},
-    {"range 0 1e309", "!Error (range): The range 0 to inf is not one of numbers. The view was not changed."},
-    {"spany 1e309 1", "!Error (spany): The range inf to 1 is not one of numbers. The view was not changed."},
-    // One below the smallest double reads as 0, as it always did.
-    {"domain 1e-400 1", "span((0,1),true)"},
+    // Bounds no double holds would make a view without end, or one that
+    // is not the one asked for.
+    {"spanx -1e309 1e309", "!Error (spanx): The range -1e309 to 1e309 must be two finite numbers: " BEYOND("-1e309")
+                           ". The view was not changed."},
+    {"range 0 1e309", "!Error (range): The range 0 to 1e309 must be two finite numbers: " BEYOND("1e309")
+                      ". The view was not changed."},
+    {"domain 1e-400 1", "!Error (domain): The range 1e-400 to 1 must be two finite numbers: " BEYOND("1e-400")
+                        ". The view was not changed."},
     {"spanx 5. 6", "span((5,6),true)"},
-    {"spanx .5 1", R"~(!Command Info: The command "spanx .5 1" is not properly formatted.)~"},
+    {"spanx 0.5, 5", "span((0.5,5),true)"},
     {"spany AUTO", "span((-1,-1),false)"},
-    {"spanx ,0 1", R"~(!Command Info: The command "spanx ,0 1" is not properly formatted.)~"},
+    {"spanx auto,", "span((-1,-1),true)"},
     {"spanx 0 1,", "span((0,1),true)"},
+    // Whatever is not two numbers gets the words of the span commands, at
+    // every way in.
+    {"spanx .5 1", "!Invalid command (spanx .5 1) usage: Spanx must be followed by a list of two valid values,\n"
+                   "with value1 < value2. Type \"help spanx\" for help."},
+    {"spanx ,0 1", "!Invalid command (spanx ,0 1) usage: Spanx must be followed by a list of two valid values,\n"
+                   "with value1 < value2. Type \"help spanx\" for help."},
+    {"spanx 1,,2", "!Invalid command (spanx 1,,2) usage: Spanx must be followed by a list of two valid values,\n"
+                   "with value1 < value2. Type \"help spanx\" for help."},
+    {"spany 1 2 3", "!Invalid command (spany 1 2 3) usage: Spany must be followed by a list of two valid values,\n"
+                    "with value1 < value2. Type \"help spany\" for help."},
     // 54, 55 stats, tablabel
     {"stats", "stats()"},
     {"tablbl Thermal", R"~(tablabel("Thermal"))~"},
@@ -402,8 +447,20 @@ const Case kCases[] = {
     {"unwrap 2pi,C2", "unwrap(6.28318530717958,{1,1})"},
     {"unwrap .5pi C1", "unwrap(1.570796326794895,{1,0})"},
     {"unwrap -2*pi", "unwrap(-6.28318530717958,{1,ALL})"},
-    {"unwrap 1e999pi", "!Invalid command (unwrap 1e999pi) usage: The rollover size is a number from -1.79769e+308 "
+    // The factor is the whole number before "pi".
+    {"unwrap 2.5pi", "unwrap(7.853981633974475,{1,ALL})"},
+    {"unwrap 12pi", "unwrap(37.69911184307748,{1,ALL})"},
+    {"unwrap 12.5pi C1", "unwrap(39.26990816987237,{1,0})"},
+    {"unwrap 1e308pi", "!Invalid command (unwrap 1e308pi) usage: The rollover size is a number from -1.79769e+308 "
                        "to 1.79769e+308 or a multiple of pi.\nType \"help unwrap\" for proper syntax."},
+    // A size or factor no double holds is refused: one that rounds to 0
+    // would ask for the rollover, and a script would wait for ever.
+    {"unwrap 1e999pi", "!Invalid command (unwrap 1e999pi) usage: " BEYOND("1e999pi") ".\nType \"help unwrap\" for "
+                       "proper syntax."},
+    {"unwrap 1e-400", "!Invalid command (unwrap 1e-400) usage: " BEYOND("1e-400") ".\nType \"help unwrap\" for "
+                      "proper syntax."},
+    {"unwrap 1e-400pi C1", "!Invalid command (unwrap 1e-400pi C1) usage: " BEYOND("1e-400pi") ".\nType \"help "
+                           "unwrap\" for proper syntax."},
     {"unwrap 5. C1", "unwrap(5,{1,0})"},
     {"unwrap .5 C1", R"~(!Command Info: The command "unwrap .5 C1" is not properly formatted.)~"},
     // A leading comma is no phase: the line is refused, never read as no
@@ -411,8 +468,8 @@ const Case kCases[] = {
     {"unwrap ,0.5", R"~(!Command Info: The command "unwrap ,0.5" is not properly formatted.)~"},
     {"unwrap ,0.5 C1", R"~(!Command Info: The command "unwrap ,0.5 C1" is not properly formatted.)~"},
     {"unwrap 5abc", R"~(!Command Info: The command "unwrap 5abc" is not properly formatted.)~"},
-    {"unwrap 1e309", "!Invalid command (unwrap 1e309) usage: The rollover size is a number from -1.79769e+308 to "
-                     "1.79769e+308 or a multiple of pi.\nType \"help unwrap\" for proper syntax."},
+    {"unwrap 1e309", "!Invalid command (unwrap 1e309) usage: " BEYOND("1e309") ".\nType \"help unwrap\" for proper "
+                     "syntax."},
     // 59 usingtab
     {"using Thermal", R"~(usingtab("Thermal"))~"},
     {"usingtab", R"~(!Invalid command usage (usingtab): Missing parameters. Type "help usingtab" for proper syntax.)~"},
@@ -421,6 +478,9 @@ const Case kCases[] = {
     {"vmarker 10", R"~(addvmarker("10"))~"},
     {"mark abc", R"~(!Command Info: The command "mark abc" is not properly formatted.)~"},
     {"vmark ,0.5", R"~(!Command Info: The command "vmark ,0.5" is not properly formatted.)~"},
+    {"vmark 1,,2", R"~(!Command Info: The command "vmark 1,,2" is not properly formatted.)~"},
+    {"mark 1e400", "!Invalid command (mark 1e400) usage: " BEYOND("1e400") ".\nType \"help vmarker\" for proper "
+                   "syntax."},
     {"vmarker", R"~(!Invalid command usage (vmarker): Missing parameters. Type "help vmarker" for proper syntax.)~"},
     // 61 verbose
     {"v", "verbosestate(8)"},
@@ -495,23 +555,33 @@ TEST_F(Dispatcher, NumbersOfManyDigitsAreReadAtOnce)
 {
     const QString digits3000 = QStringLiteral("1") + QString(2999, QLatin1Char('0'));
     const QString digits100000 = QStringLiteral("1") + QString(99999, QLatin1Char('0'));
+    const auto beyond = [](const QString& line, const QString& word, const char* topic) {
+        return "!Invalid command (" + line + ") usage: " + word +
+               " is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size).\nType \"help " +
+               topic + "\" for proper syntax.";
+    };
+    const QString crop1 = "crop 1 " + digits3000, crop2 = "crop 1 " + digits100000 + " C1",
+                  crop3 = "crop -" + digits100000 + " 0 1 " + digits100000 + " all", norm = "norm 0 " + digits100000,
+                  mark = "mark " + digits100000, hmark = "hmark 1 " + digits100000,
+                  barfloor = "barfloor " + digits100000;
     const struct {
         QString line;
         QString expected;
     } cases[] = {
-        {"crop 1 " + digits3000, "crop([1,inf],{1,ALL})"},
-        {"crop 1 " + digits100000 + " C1", "crop([1,inf],{1,0})"},
-        {"crop -" + digits100000 + " 0 1 " + digits100000 + " all", "crop([-inf,0,1,inf],{1,ALL})"},
+        {crop1, beyond(crop1, digits3000, "crop")},
+        {crop2, beyond(crop2, digits100000, "crop")},
+        {crop3, beyond(crop3, "-" + digits100000, "crop")},
         {"crop " + digits100000 + " junk",
          "!Command Info: The command \"crop " + digits100000 + " junk\" is not properly formatted."},
-        {"norm 0 " + digits100000, "norm(0,inf,{1,ALL})"},
-        {"spanx 0 " + digits100000,
-         "!Error (spanx): The range 0 to inf is not one of numbers. The view was not changed."},
-        {"mark " + digits100000, "addvmarker(\"" + digits100000 + "\")"},
-        {"hmark 1 " + digits100000, "addhmarker(\"1 " + digits100000 + "\")"},
-        {"barfloor " + digits100000,
-         "!Invalid command (barfloor " + digits100000 + ") usage: A bar floor is a number from -1.79769e+308 to "
-         "1.79769e+308, or auto.\nType \"help barfloor\" for proper syntax."},
+        {"crop 1 0." + digits100000 + " C1", "crop([1,0.1],{1,0})"},
+        {norm, beyond(norm, digits100000, "norm")},
+        {"spanx 0 " + digits100000, "!Error (spanx): The range 0 to " + digits100000 +
+                                        " must be two finite numbers: " + digits100000 +
+                                        " is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in "
+                                        "size). The view was not changed."},
+        {mark, beyond(mark, digits100000, "vmarker")},
+        {hmark, beyond(hmark, digits100000, "hmarker")},
+        {barfloor, beyond(barfloor, digits100000, "barfloor")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.left(40).toStdString());

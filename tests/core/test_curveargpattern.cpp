@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -89,6 +90,18 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"crop ,1 2", cropGrammar, false},
         {"crop , 1 2", cropGrammar, false},
         {"crop 1 2 ,3 4", cropGrammar, true},
+        // One comma between two arguments: an empty field between two is no
+        // argument, among numbers and ids alike.
+        {"crop 1,,2", cropGrammar, false},
+        {"crop 1, ,2", cropGrammar, false},
+        {"crop 1 ,,2", cropGrammar, false},
+        {"crop 1 2,,3 4", cropGrammar, false},
+        {"crop 1 2,,C1", cropGrammar, false},
+        {"crop 1 2 C1,,C2", cropGrammar, false},
+        {"crop 1 2 C1, ,C2", cropGrammar, false},
+        {"crop 1 2 C1 ,C2", cropGrammar, true},
+        {"crop 1 2,", cropGrammar, true},
+        {"crop 1 2,,", cropGrammar, false},
         {"crop . 1", cropGrammar, false},
         {"crop 1 ٣", cropGrammar, false},
         {"gran 0.5", granGrammar, true},
@@ -97,6 +110,9 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"gran ,0.5", granGrammar, false},
         {"gran ,auto", granGrammar, false},
         {"gran 0.5 0.5 0.5", granGrammar, false},
+        {"gran 1 ,2", granGrammar, true},
+        {"gran 1,,2", granGrammar, false},
+        {"gran auto,,2", granGrammar, false},
         {"mark 1.5, 2.5", markerGrammar, true},
         {"mark 1 2 3 -4e-1", markerGrammar, true},
         {"mark 5abc", markerGrammar, false},
@@ -106,6 +122,8 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"mark 1;2", markerGrammar, false},
         {"mark ,1", markerGrammar, false},
         {"mark 0.5 C1", markerGrammar, false},
+        {"mark 1,,2", markerGrammar, false},
+        {"mark 1 2,,3", markerGrammar, false},
         {"CROP 1 2 c1", cropGrammar, true},
         {"phase 2pi C1", phaseGrammar, true},
         {"phase 2*pi", phaseGrammar, true},
@@ -116,6 +134,9 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"phase ,0.5", phaseGrammar, false},
         {"phase ,C1", phaseGrammar, true},
         {"phase 0.5,C1", phaseGrammar, true},
+        {"phase 0.5,,C1", phaseGrammar, false},
+        {"phase 12.5pi C1", phaseGrammar, true},
+        {"phase 12pi", phaseGrammar, true},
         {"max(y C1 C2)", functionGrammar, true},
         {"max(x c1,c2)", functionGrammar, true},
         {"sum(y Cj)", functionGrammar, true},
@@ -129,48 +150,145 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
 }
 
 // The one number of every command and its value: what the element takes
-// reads as Python's float() reads it, past the largest double infinite; no
-// other text is a number (".5" neither: a number has a digit before its
-// point).
+// reads as Python's float() reads it, unless no double holds it (past the
+// largest double, or written other than 0 and rounding to 0): that is
+// refused as beyond the doubles. No other text is a number (".5" neither:
+// a number has a digit before its point).
 TEST(CurveArgPattern, NumberElementAndItsValue)
 {
-    const double inf = std::numeric_limits<double>::infinity();
+    constexpr NumberFault no = NumberFault::NotNumber, beyond = NumberFault::BeyondDoubles, ok = NumberFault::None;
     const struct {
         const char* text;
-        std::optional<double> value;
+        NumberFault fault;
+        double value;
     } cases[] = {
-        {"0.5", 0.5},       {"-2", -2.0},      {"+3", 3.0},         {"5.", 5.0},
-        {"-2.5e-1", -0.25}, {"-.25e1", std::nullopt},  {"1E3", 1000.0},     {"4.e1", 40.0},
-        {"1e309", inf},     {"-1e309", -inf},  {"1e-400", 0.0},     {"4.9e-324", 4.9e-324},
-        {"0.1", 0.1},       {"", std::nullopt}, {",0.5", std::nullopt}, {"0.5,", std::nullopt},
-        {"5abc", std::nullopt}, {"0x10", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
-        {".", std::nullopt}, {".5", std::nullopt}, {"1e", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-        {" 1", std::nullopt}, {"1 2", std::nullopt}, {"1,5", std::nullopt}, {"٣", std::nullopt},
+        {"0.5", ok, 0.5},       {"-2", ok, -2.0},       {"+3", ok, 3.0},        {"5.", ok, 5.0},
+        {"-2.5e-1", ok, -0.25}, {"1E3", ok, 1000.0},    {"4.e1", ok, 40.0},     {"0.1", ok, 0.1},
+        {"4.9e-324", ok, 4.9e-324}, {"-3e-324", ok, -4.9e-324}, {"1.7976931348623157e308", ok, 1.7976931348623157e308},
+        {"0e999", ok, 0.0},     {"-0.000e-999", ok, -0.0}, {"0", ok, 0.0},
+        {"1e309", beyond, 0},   {"-1e309", beyond, 0},  {"1.8e308", beyond, 0}, {"1e-400", beyond, 0},
+        {"-2e-324", beyond, 0}, {"0.0001e-321", beyond, 0},
+        {"-.25e1", no, 0},      {"", no, 0},            {",0.5", no, 0},        {"0.5,", no, 0},
+        {"5abc", no, 0},        {"0x10", no, 0},        {"0x1p3", no, 0},       {"1_000", no, 0},
+        {"2C1", no, 0},         {"pi", no, 0},          {"-", no, 0},           {"+", no, 0},
+        {".", no, 0},           {".5", no, 0},          {"1e", no, 0},          {"inf", no, 0},
+        {"nan", no, 0},         {" 1", no, 0},          {"1 2", no, 0},         {"1,5", no, 0},
+        {"٣", no, 0},           {"١٢", no, 0},
     };
     for (const auto& c : cases) {
-        const std::optional<double> v = CurveArgPattern::numberValue(QString::fromUtf8(c.text));
-        EXPECT_EQ(v, c.value) << c.text;
+        const QString text = QString::fromUtf8(c.text);
+        const NumberReading r = CurveArgPattern::readNumber(text);
+        EXPECT_EQ(r.fault, c.fault) << c.text;
+        if (c.fault == ok) {
+            EXPECT_EQ(r.value, c.value) << c.text;
+            EXPECT_EQ(std::signbit(r.value), std::signbit(c.value)) << c.text;
+        }
+        EXPECT_EQ(CurveArgPattern::numberValue(text), c.fault == ok ? std::optional(c.value) : std::nullopt) << c.text;
     }
-    EXPECT_EQ(CurveArgPattern::numberValues(QStringLiteral("1, 2 ,3,,4")), (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_EQ(CurveArgPattern::numberValues(QStringLiteral("1 C1")), std::nullopt);
-    EXPECT_EQ(CurveArgPattern::numberValues(QString()), std::vector<double>{});
 }
 
-// The factor of a multiple of pi as the pi word takes it: its number may
-// start at its point.
+// A run of numbers: a blank or one comma between two of them; an empty
+// field between commas is no number, and a part at fault is named.
+TEST(CurveArgPattern, RunsOfNumbers)
+{
+    const struct {
+        const char* text;
+        NumberFault fault;
+        std::vector<double> values;
+        const char* part;
+    } cases[] = {
+        {"1, 2 ,3 , 4 5", NumberFault::None, {1, 2, 3, 4, 5}, ""},
+        {"1,2,", NumberFault::None, {1, 2}, ""},
+        {"", NumberFault::None, {}, ""},
+        {"1,,2", NumberFault::NotNumber, {}, ""},
+        {"1, ,2", NumberFault::NotNumber, {}, ""},
+        {",1 2", NumberFault::NotNumber, {}, ""},
+        {"1 2,,", NumberFault::NotNumber, {}, ""},
+        {"1 C1", NumberFault::NotNumber, {}, "C1"},
+        {"1 1e400 x", NumberFault::BeyondDoubles, {}, "1e400"},
+        {"1e-400", NumberFault::BeyondDoubles, {}, "1e-400"},
+    };
+    for (const auto& c : cases) {
+        const NumbersReading r = CurveArgPattern::readNumbers(QString::fromUtf8(c.text));
+        EXPECT_EQ(r.fault, c.fault) << c.text;
+        EXPECT_EQ(r.values, c.values) << c.text;
+        EXPECT_EQ(r.part, QString::fromUtf8(c.part)) << c.text;
+        EXPECT_EQ(CurveArgPattern::numberValues(QString::fromUtf8(c.text)).has_value(), c.fault == NumberFault::None)
+            << c.text;
+    }
+}
+
+// The two ends of a view range, read by the one reader of every way in,
+// and the words of a refusal.
+TEST(CurveArgPattern, SpanOfTwoNumbers)
+{
+    const struct {
+        const char* text;
+        SpanReading::Fault fault;
+        double low;
+        double high;
+    } cases[] = {
+        {"1 5", SpanReading::None, 1, 5},
+        {"0.5, 5", SpanReading::None, 0.5, 5},
+        {"0.5,5", SpanReading::None, 0.5, 5},
+        {" 1 , 5\r", SpanReading::None, 1, 5},
+        {"-2.5e1\t3.", SpanReading::None, -25, 3},
+        {"1 5,", SpanReading::None, 1, 5},
+        {"4.9e-324 1e308", SpanReading::None, 4.9e-324, 1e308},
+        {"6 2", SpanReading::NotAscending, 6, 2},
+        {"3 3", SpanReading::NotAscending, 3, 3},
+        {"0 -0", SpanReading::NotAscending, 0, 0},
+        {"1e400 5", SpanReading::BeyondDoubles, 0, 0},
+        {"0 1e-400", SpanReading::BeyondDoubles, 0, 0},
+        {"5", SpanReading::NotTwoNumbers, 0, 0},
+        {"", SpanReading::NotTwoNumbers, 0, 0},
+        {"1 2 3", SpanReading::NotTwoNumbers, 0, 0},
+        {"1,,2", SpanReading::NotTwoNumbers, 0, 0},
+        {"abc,50", SpanReading::NotTwoNumbers, 0, 0},
+        {"0x10 5", SpanReading::NotTwoNumbers, 0, 0},
+        {"1e400 x", SpanReading::NotTwoNumbers, 0, 0},
+        {"nan nan", SpanReading::NotTwoNumbers, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SpanReading s = CurveArgPattern::readSpan(QString::fromUtf8(c.text));
+        EXPECT_EQ(s.fault, c.fault) << c.text;
+        if (c.fault == SpanReading::None || c.fault == SpanReading::NotAscending) {
+            EXPECT_EQ(s.low, c.low) << c.text;
+            EXPECT_EQ(s.high, c.high) << c.text;
+        }
+        EXPECT_EQ(s.ok(), c.fault == SpanReading::None) << c.text;
+        EXPECT_EQ(CurveArgPattern::spanRefusal(s, true).isEmpty(), s.ok()) << c.text;
+    }
+    EXPECT_EQ(CurveArgPattern::spanRefusal(CurveArgPattern::readSpan(u"1e-400, 5"), true),
+              "The range 1e-400 to 5 must be two finite numbers: 1e-400 is beyond the doubles (a number is 0 or from "
+              "4.94066e-324 to 1.79769e+308 in size).");
+    EXPECT_EQ(CurveArgPattern::spanRefusal(CurveArgPattern::readSpan(u"6 2"), false),
+              "Spany must be followed by a list of two valid values,\nwith value1 < value2. Type \"help spany\" for "
+              "help.");
+}
+
+// The factor of a multiple of pi as the pi word takes it: the whole number
+// before "pi", which may start at its point; NaN for one no double holds.
 TEST(CurveArgPattern, PiFactor)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* text;
         double factor;
     } cases[] = {
-        {"pi", 1.0},     {"PI", 1.0},      {"+pi", 1.0},   {"-pi", -1.0},     {"2pi", 2.0},
-        {"2*pi", 2.0},   {".5PI", 0.5},    {"-.5pi", -0.5}, {"3e-2pi", 0.03}, {"-2.*pi", -2.0},
-        {"1e999pi", std::numeric_limits<double>::infinity()}, {"1e-999pi", 0.0},
+        {"pi", 1.0},      {"PI", 1.0},      {"+pi", 1.0},     {"-pi", -1.0},    {"2pi", 2.0},
+        {"2*pi", 2.0},    {".5PI", 0.5},    {"-.5pi", -0.5},  {"3e-2pi", 0.03}, {"-2.*pi", -2.0},
+        {"2.5pi", 2.5},   {"12pi", 12.0},   {"12.5pi", 12.5}, {"10.5pi", 10.5}, {"-125.25*pi", -125.25},
+        {"1e999pi", nan}, {"1e-999pi", nan}, {"0pi", 0.0},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(phaseGrammar().matches(QStringLiteral("phase ") + QString::fromUtf8(c.text))) << c.text;
-        EXPECT_EQ(CurveArgPattern::piFactor(QString::fromUtf8(c.text)), c.factor) << c.text;
+        const double f = CurveArgPattern::piFactor(QString::fromUtf8(c.text));
+        if (std::isnan(c.factor)) {
+            EXPECT_TRUE(std::isnan(f)) << c.text;
+        } else {
+            EXPECT_EQ(f, c.factor) << c.text;
+        }
     }
 }
 

@@ -136,10 +136,12 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
     // The argument forms of the sweep, after each command word: numbers,
     // then text that is none (a comma before the number, a point without a
     // digit before it, a number run into letters, C's hexadecimal, a sign
-    // alone), none of which may become 0.
-    constexpr int kForms = 11;
-    const char* const forms[kForms] = {"0.5", "0.5 0.75 0.875", "0.5 C1", "0.5 all", ",0.5", ", 0.5",
-                                       ".5",  "5abc",           "0x10",   "-",       "+"};
+    // alone, an empty field between commas), none of which may become 0,
+    // and numbers no double holds, which may become neither 0 nor infinite.
+    constexpr int kForms = 15;
+    const char* const forms[kForms] = {"0.5", "0.5 0.75 0.875", "0.5 C1", "0.5 all", ",0.5",  ", 0.5", ".5",
+                                       "5abc", "0x10",          "-",      "+",       "0.5,,1", "1e400", "1e-400",
+                                       "0.5 1e-400 C1"};
     // The change each form makes; none: the line is refused.
     const struct {
         const char* word;
@@ -338,7 +340,8 @@ TEST_F(CommandSweep, ZeroSpanCropAndTypedSlipsAreSaid)
         const char* line;
         const char* reply;
     } cases[] = {
-        {"crop 1e309 1e309", "Error (crop): The limits inf and inf hold no span between them. No curve was changed."},
+        {"crop 1e309 1e309", "Invalid command (crop 1e309 1e309) usage: 1e309 is beyond the doubles (a number is 0 or "
+                             "from 4.94066e-324 to 1.79769e+308 in size).\nType \"help crop\" for proper syntax."},
         {"crop 2 2 C1", "Error (crop): The limits 2 and 2 hold no span between them. No curve was changed."},
         {"copy C9 Elsewhere", "Error in copy command. C9 does not exist in the source plot."},
         {"move C9 Elsewhere", "Error in move command. C9 does not exist in the source plot."},

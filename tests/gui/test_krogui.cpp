@@ -957,10 +957,11 @@ TEST_F(MainWindow, ArgumentsPastTheirRangesAreRefusedWithAMessage)
         const char* said;
     } cases[] = {
         {"linew 2147483647", "Invalid command (linew 2147483647) usage: Linewidth must be followed by a valid integer"},
-        {"spanx -1e309 1e309", "Error (spanx): The range -inf to inf is not one of numbers. The view was not changed."},
-        {"spany 0 1e309", "Error (spany): The range 0 to inf is not one of numbers. The view was not changed."},
-        {"vmark 1e999", "Marker error: Vertical marker position inf is out of bounds."},
-        {"hmark -1e999", "Marker error: Horizontal marker position -inf is out of bounds."},
+        {"spanx -1e309 1e309", "Error (spanx): The range -1e309 to 1e309 must be two finite numbers: -1e309 is beyond "
+                               "the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size). The view was "
+                               "not changed."},
+        {"vmark 1e999", "Invalid command (vmark 1e999) usage: 1e999 is beyond the doubles (a number is 0 or from "
+                        "4.94066e-324 to 1.79769e+308 in size)."},
         {"vmark 1e308", "Marker error: Vertical marker position 1e+308 is out of bounds."},
     };
     for (const auto& c : cases) {
@@ -972,10 +973,11 @@ TEST_F(MainWindow, ArgumentsPastTheirRangesAreRefusedWithAMessage)
     EXPECT_EQ(p->view().xRange(), x);
     EXPECT_EQ(p->view().yRange(), y);
     EXPECT_TRUE(p->markers().empty());
-    // A crop limit of thousands of digits is an infinite one, read at once.
+    // A crop limit of thousands of digits is read at once, and refused as
+    // no double holds it.
     run(*w, "crop 1 1" + QString(3000, QLatin1Char('0')));
     ASSERT_EQ(p->curves().size(), 1u);
-    EXPECT_EQ(p->curves().begin()->second.pointCount(), 49u);
+    EXPECT_EQ(p->curves().begin()->second.pointCount(), 50u);
 }
 
 TEST_F(MainWindow, SyncModeReachesEveryPlotOfTheTabOnlyForSyncCommands)

@@ -132,7 +132,9 @@ TEST(ReadLeadingDouble, IgnoresADecimalCommaLocale)
     if (!changed)
         GTEST_SKIP() << "no decimal-comma locale installed";
     const char* text = "1.5";
-    EXPECT_EQ(kro::import::leadingDouble(text, text + 3), 1.5);
+    double value = 0.0;
+    kro::import::readLeadingDouble(text, text + 3, value);
+    EXPECT_EQ(value, 1.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 

@@ -337,10 +337,18 @@ TEST_F(OptionParsers, PlotOptionWarnings)
         {"kro -domain 1 x", {w + "The -domain;-spanx parameter requires two valid values."}},
         {"kro -domain nan 5", {w + "The -domain;-spanx parameter requires two valid values."}},
         {"kro -range 5 inf", {w + "The -range;-spany parameter requires two valid values."}},
-        // Ends without width between them make no view, as "spanx 3 3".
-        {"kro -domain 3 3", {w + "The -domain;-spanx parameter requires two different values."}},
-        {"kro -spany -0 0", {w + "The -range;-spany parameter requires two different values."}},
-        {"kro -domain 3 -3", {}},
+        // Ends without width between them, or high end first, make no view,
+        // as "spanx 3 3" and "spanx 3 -3" make none; ends no double holds
+        // neither.
+        {"kro -domain 3 3", {w + "The -domain;-spanx parameter requires two values, the first below the second."}},
+        {"kro -spany -0 0", {w + "The -range;-spany parameter requires two values, the first below the second."}},
+        {"kro -domain 3 -3", {w + "The -domain;-spanx parameter requires two values, the first below the second."}},
+        {"kro -domain 1e400 5", {w + "The -domain;-spanx parameter requires two finite numbers: 1e400 is beyond the "
+                                     "doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size)."}},
+        {"kro -domain 0x10 5", {w + "The -domain;-spanx parameter requires two valid values."}},
+        {"kro -domain 1,,5 -title T", {w + "The -domain;-spanx parameter requires two valid values."}},
+        {"kro -domain 0.5, 5", {}},
+        {"kro -domain 0.5,5 -range 1 , 2", {}},
         {"kro -hmarker nan", {w + "The -hmarker parameter requires a valid value."}},
         {"kro -barfloor -inf", {w + "The -barfloor parameter requires a valid value."}},
         {"kro -barfloor x", {w + "The -barfloor parameter requires a valid value."}},
@@ -363,6 +371,41 @@ TEST_F(OptionParsers, PlotOptionWarnings)
     p.parse();
     EXPECT_EQ(p.options().height, 0) << "a field with a problem keeps its stored value";
     EXPECT_FALSE(p.options().domainSet);
+}
+
+// A range option reads its two numbers as the span commands read theirs,
+// written in one, two or three words; the words it read are its values.
+TEST_F(OptionParsers, RangesAreReadAsTheSpanCommandsReadThem)
+{
+    const struct {
+        const char* command;
+        bool given;
+        double min;
+        double max;
+    } cases[] = {
+        {"kro -domain 0.5 5 -title T", true, 0.5, 5},     {"kro -domain 0.5, 5 -title T", true, 0.5, 5},
+        {"kro -domain 0.5,5 -title T", true, 0.5, 5},     {"kro -domain 0.5 ,5 -title T", true, 0.5, 5},
+        {"kro -domain -5 , -1 -title T", true, -5, -1},   {"kro -domain -5, -1,", true, -5, -1},
+        {"kro -domain 5, -1 -title T", false, 0, 0},      {"kro -domain 1 -title T", false, 0, 0},
+        {"kro -domain 1,5,7 -title T", false, 0, 0},      {"kro -domain .5 5", false, 0, 0},
+        {"kro -domain \"1 5\"", false, 0, 0},         {"kro -domain 1 5 7", false, 0, 0},
+        {"kro -domain 1 5 ,7", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        PlotOptionParser p(QString::fromLatin1(c.command));
+        p.parse();
+        const PlotOptions& o = p.options();
+        EXPECT_EQ(o.domainSet, c.given) << c.command;
+        EXPECT_EQ(p.warnings().isEmpty(), c.given) << c.command;
+        if (c.given) {
+            EXPECT_EQ(o.domainMin, c.min) << c.command;
+            EXPECT_EQ(o.domainMax, c.max) << c.command;
+        }
+        if (QByteArray(c.command).contains("-title")) {
+            EXPECT_EQ(o.title, QStringLiteral("T")) << c.command;
+        }
+        EXPECT_TRUE(p.unknownOptions().isEmpty()) << c.command << ": " << p.unknownOptions().join(' ').toStdString();
+    }
 }
 
 // A word where an option would stand that no option of the plot command

@@ -124,6 +124,9 @@ TEST(ArithmeticCommand, EveryOperationAndOperandAgainstTheDefinitions)
         {"mul -pi", kX1, map(kY1, times(-pi)), kX2, map(kY2, times(-pi))},
         {"muly .5pi c2", kX1, kY1, kX2, map(kY2, times(0.5 * pi))},
         {"mul 1e-20pi c2", kX1, kY1, kX2, map(kY2, times(1e-20 * pi))},
+        // The factor is the whole number before "pi".
+        {"mul 12.5pi c2", kX1, kY1, kX2, map(kY2, times(12.5 * pi))},
+        {"mul 12pi c2", kX1, kY1, kX2, map(kY2, times(12 * pi))},
         {"add 2 pi", kX1, map(kY1, plus(2)), kX2, map(kY2, plus(2))},
         {"sub mean(c2) c1", kX1, map(kY1, plus(-mean(kY2))), kX2, kY2},
         {"Sub Mean(C2) C1", kX1, map(kY1, plus(-mean(kY2))), kX2, kY2},
@@ -195,6 +198,18 @@ TEST(ArithmeticCommand, RefusalsChangeNothingAndKeepTheUndoCopy)
         {"add x 5", QStringLiteral("Command Info: The command \"add x 5\" is not properly formatted.")},
         {"add 5 junk", QStringLiteral("Command Info: The command \"add 5 junk\" is not properly formatted.")},
         {"add C1", QStringLiteral("Error (arithmetic): No valid value was found for the operation.")},
+        // An operand no double holds would make every value an infinity (or
+        // change none): refused as every command refuses it.
+        {"add 1e400", QStringLiteral("Invalid command (add 1e400) usage: 1e400 is beyond the doubles (a number is 0 "
+                                     "or from 4.94066e-324 to 1.79769e+308 in size).\nType \"help add\" for proper "
+                                     "syntax.")},
+        {"mulx -1e309 C2", QStringLiteral("Invalid command (mulx -1e309 C2) usage: -1e309 is beyond the doubles (a "
+                                          "number is 0 or from 4.94066e-324 to 1.79769e+308 in size).\nType \"help "
+                                          "mulx\" for proper syntax.")},
+        {"div 1e-400", QStringLiteral("Invalid command (div 1e-400) usage: 1e-400 is beyond the doubles (a number is "
+                                      "0 or from 4.94066e-324 to 1.79769e+308 in size).\nType \"help div\" for "
+                                      "proper syntax.")},
+        {"add 1,,C2", QStringLiteral("Command Info: The command \"add 1,,C2\" is not properly formatted.")},
         {"mul mean(x, C2 Cj)", QStringLiteral("Invalid function usage (mean(x, c2 cj)): You cannot mix \"Cj\" with "
                                               "curve IDs.\nType \"help function\" for more information.")},
         {"mul mean(Ci)", QStringLiteral("Command Info: The command \"mean(ci)\" is not properly formatted.")},

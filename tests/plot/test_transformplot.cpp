@@ -84,7 +84,7 @@ TEST(PlotTransforms, NormalizeValuesNearTheLargestDouble)
         p->normalize(a, b, IdArray{1, 0});
         ASSERT_EQ(reports.lines.size(), 1);
         EXPECT_TRUE(reports.lines[0].startsWith(QStringLiteral("Error (norm): The range "))) << reports.lines[0].toStdString();
-        EXPECT_TRUE(reports.lines[0].endsWith(QStringLiteral(" is not one of numbers. No curve was changed.")));
+        EXPECT_TRUE(reports.lines[0].endsWith(QStringLiteral(" must be two finite numbers. No curve was changed.")));
         EXPECT_EQ(p->curves(), before);
     }
 }

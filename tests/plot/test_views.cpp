@@ -111,37 +111,73 @@ TEST(LogScale, ToggleRescalesAndRedraws)
     EXPECT_LT(p->view().xRange().min, 1);
 }
 
-TEST(RangePrompts, TextIsTakenAsWritten)
+// The Axes Dialog takes what spanx and spany take, and refuses the rest
+// with their words: nothing becomes 0, no third number is dropped.
+TEST(RangePrompts, TheDialogTakesWhatTheSpanCommandsTake)
 {
     auto p = makePlot();
     p->setCurveData(0, curveOf({{0, 0}, {10, 1}}), true);
     Prompts prompts;
-    prompts->answerText(QString(" 1 , a "));
-    p->promptDomain();
-    EXPECT_TRUE(p->views()[0].userXInForce);
-    EXPECT_EQ(p->view().xRange(), AxisRange(1, 0));
-    ASSERT_EQ(prompts->asked().size(), 1u);
-    EXPECT_EQ(prompts->asked()[0].title, "Axes Dialog");
-    EXPECT_EQ(prompts->asked()[0].text, "Enter Domain (min,max):");
-    // A reversed range draws without hanging: no ticks.
-    p->refreshPixmap();
-    EXPECT_EQ(p->view().xTicks.count, 0);
-    prompts->answerText(std::nullopt);
-    p->promptRange();
-    EXPECT_FALSE(p->views()[0].userYInForce);
     prompts->answerText(QString("-2,5"));
     p->promptRange();
+    ASSERT_EQ(prompts->asked().size(), 1u);
+    EXPECT_EQ(prompts->asked()[0].title, "Axes Dialog");
+    EXPECT_EQ(prompts->asked()[0].text, "Enter Range (min,max):");
+    EXPECT_TRUE(p->views()[0].userYInForce);
     EXPECT_EQ(p->view().yRange(), AxisRange(-2, 5));
-    // The rule of "spany": ends that are numbers with width between them.
-    QSignalSpy said(p.get(), &Plotter::transcript);
-    prompts->answerText(QString("3,3"));
-    p->promptRange();
-    prompts->answerText(QString("inf,1"));
+    prompts->answerText(std::nullopt);
     p->promptRange();
     EXPECT_EQ(p->view().yRange(), AxisRange(-2, 5));
-    ASSERT_EQ(said.size(), 2);
-    EXPECT_EQ(said[0][0].toString(), "Error: The y range 3 to 3 has no width. The view was not changed.");
-    EXPECT_EQ(said[1][0].toString(), "Error: The y range inf to 1 is not one of numbers. The view was not changed.");
+
+    const QString usage = "Spanx must be followed by a list of two valid values,\nwith value1 < value2. Type "
+                          "\"help spanx\" for help.";
+    const auto refused = [&](const char* text) {
+        return QStringLiteral("Error (Axes Dialog): \"%1\" was refused: %2 The view was not changed.")
+            .arg(QLatin1String(text), usage);
+    };
+    const struct {
+        const char* text;
+        AxisRange taken;
+        QString said;
+    } cases[] = {
+        {" 1 , 4 ", AxisRange(1, 4), {}},
+        {"0.5, 5", AxisRange(0.5, 5), {}},
+        {"-2.5e1 3.", AxisRange(-25, 3), {}},
+        {"abc,50", {}, refused("abc,50")},
+        {" 1 , a ", {}, refused("1 , a")},
+        {"1,2,3", {}, refused("1,2,3")},
+        {"1,,2", {}, refused("1,,2")},
+        {"0x10,5", {}, refused("0x10,5")},
+        {".5,5", {}, refused(".5,5")},
+        {"6,2", {}, refused("6,2")},
+        {"3,3", {}, refused("3,3")},
+        {"inf,1", {}, refused("inf,1")},
+        {"5", {}, refused("5")},
+        {"1e400,5", {}, "Error (Axes Dialog): The range 1e400 to 5 must be two finite numbers: 1e400 is beyond the "
+                        "doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size). The view was not "
+                        "changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const AxisRange before = p->view().xRange();
+        QSignalSpy said(p.get(), &Plotter::transcript);
+        prompts->answerText(QString::fromUtf8(c.text));
+        p->promptDomain();
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(said.size(), 0);
+            EXPECT_TRUE(p->views()[0].userXInForce);
+            EXPECT_EQ(p->view().xRange(), c.taken);
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_EQ(said[0][0].toString(), c.said);
+            EXPECT_EQ(p->view().xRange(), before);
+        }
+    }
+    // "auto", as the span commands take it, shows the whole data again.
+    prompts->answerText(QString("Auto"));
+    p->promptDomain();
+    EXPECT_FALSE(p->views()[0].userXInForce);
+    EXPECT_TRUE(p->view().xRange().min <= 0 && p->view().xRange().max >= 10);
 }
 
 TEST(Granularity, UserStepsAndTheirLimits)

@@ -200,30 +200,36 @@ TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
 
 // Command rows run in their place among the data rows: a size question
 // counts the rows sent ahead of it in the same write. A view range keeps the
-// rule of "spanx" and "spany" (numbers, with width between them); one that
-// breaks it is refused and named with the link, and the view stays.
+// rule of "spanx" and "spany" (two numbers, the first below the second);
+// one that breaks it is refused in their words and named with the link, and
+// the view stays.
 TEST_F(HostPipe, CommandRowsRunInTheirPlaceAndViewRangesKeepTheSpanRule)
 {
     // A start with a word no option reads, and with a domain of no width,
     // says both and keeps the view automatic.
     startLink("kro -linked -x 1 -y 2 -titel Host -domain 3 3");
     EXPECT_EQ(transcripts, QStringList({"-titel is no option of the plot command; it was left out.",
-                                        "Parameter warning: The -domain;-spanx parameter requires two different "
-                                        "values."}));
+                                        "Parameter warning: The -domain;-spanx parameter requires two values, the "
+                                        "first below the second."}));
     EXPECT_FALSE(plot()->views().at(0).userXInForce);
     write("1 5\n2 6\ncmd: size?\n3 7\ncmd: size?\ncmd: domain: 0 10\ncmd: range: -1 1\n");
     ASSERT_TRUE(replied("2\n3\n"));
     EXPECT_EQ(points(0), (Points{1, 5, 2, 6, 3, 7}));
     transcripts.clear();
-    write("cmd: domain: 1e309 -1e309\ncmd: domain: nan nan\ncmd: domain: 3 3\ncmd: range: 4 4\n4 8\n"
-          "cmd: size?\n");
+    write("cmd: domain: 1e309 -1e309\ncmd: domain: nan nan\ncmd: domain: 3 3\ncmd: range: 4 4\n"
+          "cmd: range: 0x1p3 5\n4 8\ncmd: size?\n");
     ASSERT_TRUE(replied("2\n3\n4\n"));
-    const QString refused = QStringLiteral("Warning: The command \"%1\" from \"Live Plotter -1\" was refused: the %2 "
-                                           "range %3. The view was not changed.");
-    EXPECT_EQ(transcripts, QStringList({refused.arg("cmd: domain:", "x", "inf to -inf is not one of numbers"),
-                                        refused.arg("cmd: domain:", "x", "nan to nan is not one of numbers"),
-                                        refused.arg("cmd: domain:", "x", "3 to 3 has no width"),
-                                        refused.arg("cmd: range:", "y", "4 to 4 has no width")}));
+    const QString refused = QStringLiteral("Warning: The command \"%1\" from \"Live Plotter -1\" was refused: %2 The "
+                                           "view was not changed.");
+    const QString usageX = QStringLiteral("Spanx must be followed by a list of two valid values,\nwith value1 < "
+                                          "value2. Type \"help spanx\" for help.");
+    const QString usageY = QString(usageX).replace("Spanx", "Spany").replace("spanx", "spany");
+    EXPECT_EQ(transcripts,
+              QStringList({refused.arg("cmd: domain: 1e309 -1e309",
+                                       "The range 1e309 to -1e309 must be two finite numbers: 1e309 is beyond the "
+                                       "doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size)."),
+                           refused.arg("cmd: domain: nan nan", usageX), refused.arg("cmd: domain: 3 3", usageX),
+                           refused.arg("cmd: range: 4 4", usageY), refused.arg("cmd: range: 0x1p3 5", usageY)}));
     const ViewRect& base = plot()->views().at(0);
     EXPECT_EQ(base.userX, AxisRange(0, 10));
     EXPECT_EQ(base.userY, AxisRange(-1, 1));

@@ -114,9 +114,10 @@ TEST_F(InstrumentLive, ARowWhoseQuoteNeverClosesCostsNoRowAfterIt)
 
 } // namespace
 
-// A TCP instrument's "cmd: domain: " and "cmd: range: " keep the rule of
-// "spanx" and "spany": ends that are numbers with width between them. A
-// range that breaks it is refused and named with the link; the view stays.
+// A TCP instrument's "cmd: domain: " and "cmd: range: " are read as
+// "spanx" and "spany" read theirs: two numbers of the one grammar, the
+// first below the second. A range that breaks the rule is refused in their
+// words and named with the link; the view stays.
 TEST_F(InstrumentLive, AViewRangeFromAnInstrumentKeepsTheSpanCommandsRule)
 {
     TcpPeer peer;
@@ -128,26 +129,35 @@ TEST_F(InstrumentLive, AViewRangeFromAnInstrumentKeepsTheSpanCommandsRule)
     page->connectButton()->setChecked(true);
     ASSERT_TRUE(peer.waitConnected());
     page->linkButton()->setChecked(true);
-    peer.write("start\n1,a,10\ncmd: domain: 1 5\ncmd: range: 6 2\n");
+    peer.write("start\n1,a,10\ncmd: domain: 1 5\ncmd: range: 2,6\n");
     ASSERT_TRUE(waitUntil([&] { return points(label).size() == 2; }));
     Plotter* plot = ctrl->findPlotter(label, 0);
     const ViewRect& base = plot->views().at(0);
     ASSERT_TRUE(base.userXInForce && base.userYInForce);
     EXPECT_EQ(base.userX, AxisRange(1, 5));
-    EXPECT_EQ(base.userY, AxisRange(2, 6)) << "ends in either order";
+    EXPECT_EQ(base.userY, AxisRange(2, 6));
 
-    const QString refused = QStringLiteral("Warning: The command \"%1\" from \"TCP meter\" was refused: the %2 range "
-                                           "%3. The view was not changed.");
+    const QString refused = QStringLiteral("Warning: The command \"%1\" from \"TCP meter\" was refused: %2 The view "
+                                           "was not changed.");
+    const QString usageX = QStringLiteral("Spanx must be followed by a list of two valid values,\nwith value1 < "
+                                          "value2. Type \"help spanx\" for help.");
+    const QString usageY = QString(usageX).replace("Spanx", "Spany").replace("spanx", "spany");
     const struct {
         const char* row;
         QString notice;
     } cases[] = {
-        {"cmd: domain: 1e309 -1e309", refused.arg("cmd: domain:", "x", "inf to -inf is not one of numbers")},
-        {"cmd: domain: nan nan", refused.arg("cmd: domain:", "x", "nan to nan is not one of numbers")},
-        {"cmd: domain: 3 3", refused.arg("cmd: domain:", "x", "3 to 3 has no width")},
-        {"cmd: domain: 0 -0", refused.arg("cmd: domain:", "x", "0 to 0 has no width")},
-        {"cmd: range: 2 2", refused.arg("cmd: range:", "y", "2 to 2 has no width")},
-        {"cmd: range: -inf 0", refused.arg("cmd: range:", "y", "-inf to 0 is not one of numbers")},
+        {"cmd: domain: 1e309 -1e309", refused.arg("cmd: domain: 1e309 -1e309",
+                                                  "The range 1e309 to -1e309 must be two finite numbers: 1e309 is "
+                                                  "beyond the doubles (a number is 0 or from 4.94066e-324 to "
+                                                  "1.79769e+308 in size).")},
+        {"cmd: domain: nan nan", refused.arg("cmd: domain: nan nan", usageX)},
+        {"cmd: domain: 3 3", refused.arg("cmd: domain: 3 3", usageX)},
+        {"cmd: domain: 6 2", refused.arg("cmd: domain: 6 2", usageX)},
+        {"cmd: domain: 0x10 5", refused.arg("cmd: domain: 0x10 5", usageX)},
+        {"cmd: domain: 5", refused.arg("cmd: domain: 5", usageX)},
+        {"cmd: range: 2 2", refused.arg("cmd: range: 2 2", usageY)},
+        {"cmd: range: -inf 0", refused.arg("cmd: range: -inf 0", usageY)},
+        {"cmd: range: 1 abc", refused.arg("cmd: range: 1 abc", usageY)},
     };
     double x = 2;
     for (const auto& c : cases) {

@@ -386,9 +386,10 @@ TEST_F(LiveLinks, CommandsOfAnInstrumentLink)
     };
     const Case cases[] = {{"cmd: domain: 5\n", false, 0, 0},
                           {"cmd: domain: 1 2\n", true, 1, 2},
-                          // "abc" reads as 0; the plot puts the ends in order.
-                          {"cmd: domain: 1 abc\n", true, 0, 1},
-                          {"cmd: domain: \n", true, 0, 1}};
+                          // Text that is no number reads as none, not as 0:
+                          // the range is refused and stays.
+                          {"cmd: domain: 1 abc\n", true, 1, 2},
+                          {"cmd: domain: \n", true, 1, 2}};
     for (const Case& c : cases) {
         send(c.row);
         const ViewRect& base = plot()->views().at(0);
@@ -401,7 +402,6 @@ TEST_F(LiveLinks, CommandsOfAnInstrumentLink)
     send("cmd: range: -3 3\n");
     EXPECT_TRUE(plot()->views().at(0).userYInForce);
     EXPECT_EQ(plot()->views().at(0).userY.max, 3);
-    // A plot whose domain runs backwards still draws.
     plot()->refreshPixmap();
 
     // The host-pipe commands mean nothing on an instrument link; an unknown

@@ -402,28 +402,3 @@ TEST(LiveCommands, WordsArgumentsAndDataRows)
         }
     }
 }
-
-TEST(LiveCommands, NumberPairs)
-{
-    struct Case {
-        const char* argument;
-        bool read;
-        double first;
-        double second;
-    };
-    const Case cases[] = {
-        {"1 2", true, 1, 2},        {"5", false, 0, 0},          {"", false, 0, 0},
-        {"1 abc", true, 1, 0},      {"  -2.5e1\t7x", true, -25, 7}, {"a b", true, 0, 0},
-        {"3 4 5", true, 3, 4},      {"1 2\r", true, 1, 2},      {"5   ", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        double a = -99, b = -99;
-        EXPECT_EQ(readNumberPair(c.argument, a, b), c.read) << c.argument;
-        if (c.read) {
-            EXPECT_EQ(a, c.first) << c.argument;
-            EXPECT_EQ(b, c.second) << c.argument;
-        } else {
-            EXPECT_EQ(a, -99) << c.argument;
-        }
-    }
-}
