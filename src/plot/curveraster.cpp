@@ -252,8 +252,8 @@ template <bool CheckDates>
 std::size_t extendColumn(const double* xy, std::size_t j, std::size_t limit, const Mapping& m, const Box& box,
                          int column, ColumnReducer::Column& run, bool& allMjd, double& px, double& py)
 {
-    const double xmin = m.xmin, xScale = m.xScale, left = m.left, shiftX = m.shiftX;
-    const double ymin = m.ymin, yScale = m.yScale, bottom = m.bottom, shiftY = m.shiftY;
+    const double xPre = m.xPre, xmin = m.xmin * xPre, xScale = m.xScale, left = m.left, shiftX = m.shiftX;
+    const double yPre = m.yPre, ymin = m.ymin * yPre, yScale = m.yScale, bottom = m.bottom, shiftY = m.shiftY;
     const Box b = box;
     ColumnReducer::Column c = run;
     bool mjd = allMjd;
@@ -261,8 +261,8 @@ std::size_t extendColumn(const double* xy, std::size_t j, std::size_t limit, con
     for (; j + 1 < limit; ++j) {
         const double nx = xy[2 * j + 2];
         const double ny = xy[2 * j + 3];
-        const double qx = offsetPixels(nx, xmin, xScale) + left + shiftX;
-        const double qy = bottom - offsetPixels(ny, ymin, yScale) - shiftY;
+        const double qx = offsetPixels(nx * xPre, xmin, xScale) + left + shiftX;
+        const double qy = bottom - offsetPixels(ny * yPre, ymin, yScale) - shiftY;
         if (!b.contains(qx, qy) || pixelOf(qx) != column)
             break;
         if (CheckDates)
@@ -787,7 +787,8 @@ private:
         };
         auto at = [&](std::uint64_t u) { return atMost(value(u)); };
         const std::uint64_t last = static_cast<std::uint64_t>(kMax) - static_cast<std::uint64_t>(kMin);
-        double guess = m_m.ymin + (m_m.bottom - m_m.shiftY - (row >= 0 ? double(row) + 1.0 : double(row))) / m_m.yScale;
+        double guess =
+            m_m.ymin + (m_m.bottom - m_m.shiftY - (row >= 0 ? double(row) + 1.0 : double(row))) / m_m.yScale / m_m.yPre;
         if (!std::isfinite(guess))
             guess = 0.0;
         const std::uint64_t start =
@@ -947,15 +948,15 @@ private:
     void takePoints(std::size_t i, std::size_t limit, int column, ColumnReducer::Column& run, std::size_t& taken,
                     double& px, double& py) const
     {
-        const double xmin = m_m.xmin, xScale = m_m.xScale, left = m_m.left, shiftX = m_m.shiftX;
-        const double ymin = m_m.ymin, yScale = m_m.yScale, bottom = m_m.bottom, shiftY = m_m.shiftY;
+        const double xPre = m_m.xPre, xmin = m_m.xmin * xPre, xScale = m_m.xScale, left = m_m.left, shiftX = m_m.shiftX;
+        const double yPre = m_m.yPre, ymin = m_m.ymin * yPre, yScale = m_m.yScale, bottom = m_m.bottom, shiftY = m_m.shiftY;
         const Box b = m_box;
         ColumnReducer::Column c = run;
         for (std::size_t k = i; k < limit; ++k) {
-            const double qx = offsetPixels(m_xy[2 * k], xmin, xScale) + left + shiftX;
+            const double qx = offsetPixels(m_xy[2 * k] * xPre, xmin, xScale) + left + shiftX;
             if (!(qx >= b.x0 && qx <= b.x1) || pixelOf(qx) != column)
                 break;
-            const double qy = bottom - offsetPixels(m_xy[2 * k + 1], ymin, yScale) - shiftY;
+            const double qy = bottom - offsetPixels(m_xy[2 * k + 1] * yPre, ymin, yScale) - shiftY;
             if (!std::isfinite(qy))
                 continue;
             if (!(qy >= b.y0 && qy <= b.y1))

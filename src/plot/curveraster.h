@@ -42,13 +42,35 @@ inline double offsetPixels(double v, double min, double scale) { return (v * 0.5
 // finite range that is not empty.
 inline double pixelsPerUnit(double pixels, double min, double max) { return pixels * 0.5 / (max * 0.5 - min * 0.5); }
 
+// The scale of an axis: pixels per unit, and a power of two the values are
+// multiplied by before their offset is scaled. The power is 1 but for a
+// range so narrow (subnormal values) that its pixels per unit would pass the
+// largest double; multiplying by it is exact, so the pixels are those of the
+// exact ratio.
+struct AxisScale {
+    double scale = 1.0;
+    double pre = 1.0;
+};
+inline AxisScale axisScale(double pixels, double min, double max)
+{
+    const double s = pixelsPerUnit(pixels, min, max);
+    if (std::isfinite(s) || !(max > min))
+        return {s, 1.0};
+    // Only a range narrower than about 1e-305 gets here, so both ends are
+    // below 1e-289 and stay finite when multiplied.
+    constexpr double pre = 0x1p600;
+    return {pixelsPerUnit(pixels, min * pre, max * pre), pre};
+}
+
 // Data value to pixel in the view in force. Axis coordinates are the value
 // on a linear axis and sign x log10|value| on a logarithmic one.
 struct Mapping {
     double xmin = 0.0;
     double ymin = 0.0;
-    double xScale = 1.0;    // pixels per x unit
-    double yScale = 1.0;    // pixels per y unit
+    double xScale = 1.0;    // pixels per x unit (of x times xPre)
+    double yScale = 1.0;    // pixels per y unit (of y times yPre)
+    double xPre = 1.0;      // see AxisScale
+    double yPre = 1.0;
     double left = 0.0;      // pixel column of xmin
     double bottom = 0.0;    // pixel row of ymin
     double shiftX = 0.0;    // 3-D shift: added to x
@@ -76,13 +98,13 @@ struct Mapping {
     {
         if (logX)
             x = signX * std::log10(std::fabs(x));
-        return offsetPixels(x, xmin, xScale) + left + shiftX;
+        return offsetPixels(x * xPre, xmin * xPre, xScale) + left + shiftX;
     }
     double pixelY(double y) const
     {
         if (logY)
             y = signY * std::log10(std::fabs(y));
-        return bottom - offsetPixels(y, ymin, yScale) - shiftY;
+        return bottom - offsetPixels(y * yPre, ymin * yPre, yScale) - shiftY;
     }
 
     bool operator==(const Mapping&) const = default;

@@ -138,8 +138,12 @@ bool Plotter::curveMapping(curveraster::Mapping& m, int place, int curveCount) c
     const int H = height() - m_marginTop - m_marginBottom;
     m.xmin = xr.min;
     m.ymin = yr.min;
-    m.xScale = curveraster::pixelsPerUnit(W - 1, xr.min, xr.max);
-    m.yScale = curveraster::pixelsPerUnit(H - 1, yr.min, yr.max);
+    const curveraster::AxisScale sx = curveraster::axisScale(W - 1, xr.min, xr.max);
+    const curveraster::AxisScale sy = curveraster::axisScale(H - 1, yr.min, yr.max);
+    m.xScale = sx.scale;
+    m.xPre = sx.pre;
+    m.yScale = sy.scale;
+    m.yPre = sy.pre;
     m.left = m_marginLeft;
     m.bottom = height() - 1 - m_marginBottom;
     m.logX = m_logX;

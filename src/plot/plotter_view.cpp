@@ -45,6 +45,20 @@ bool log10Extreme(const CurveData& c, int which, int axis, double& out)
 
 int signOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+// Bars hang from their floor (an axis coordinate): a floor beyond the data
+// widens the automatic y range to it, so each bar shows its whole length. A
+// log axis keeps whole decades, as it does for the data.
+void takeInBarFloor(ViewRect& base, double floor, bool logY)
+{
+    const AxisRange r = base.yRange();
+    if (!std::isfinite(floor) || r.contains(floor))
+        return;
+    if (floor < r.min)
+        base.autoY.min = logY ? std::floor(floor) : floor;
+    else
+        base.autoY.max = logY ? std::ceil(floor) : floor;
+}
+
 } // namespace
 
 void Plotter::emitZoomState(int state)
@@ -338,24 +352,8 @@ void Plotter::rescale()
     openEmptyRange(base.autoX, m_logX);
     openEmptyRange(base.autoY, m_logY);
 
-    if (m_barMode && m_barFloor < base.yRange().min) {
-        if (m_logY) {
-            const int s = m_logYSign;
-            if ((s > 0 && m_barFloor <= 0) || (s < 0 && m_barFloor >= 0)) {
-                double lo = 0.0;
-                bool any = false;
-                for (const auto& [id, c] : m_curves) {
-                    double l;
-                    if (c.values.size() >= 2 && log10Extreme(c, 0, 1, l)) {
-                        lo = any ? std::min(lo, l) : l;
-                        any = true;
-                    }
-                }
-                base.autoY.min = s < 0 ? -std::floor(lo) : std::floor(lo);
-            }
-        } else {
-            base.autoY.min = m_barFloor;
-        }
+    if (m_barMode && m_barFloor != DBL_MAX) {
+        takeInBarFloor(base, m_barFloor, m_logY);
         computeAxisTicks(base, 0);
         computeAxisTicks(base, 1);
     }

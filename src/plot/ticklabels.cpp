@@ -70,15 +70,22 @@ YFormat chooseYFormat(const AxisTicks& t)
         return out;
     }
     QString longestF, longestE;
-    const int pf = searchDecimals(t, 'f', 0, [&](int, const QString& s) {
+    // Fixed notation runs out of decimals for the smallest numbers (ticks
+    // 1e-321 apart): its labels would all read 0.000.
+    QString lastF;
+    bool fixedTellsApart = true;
+    const int pf = searchDecimals(t, 'f', 0, [&](int i, const QString& s) {
         if (s.size() > longestF.size())
             longestF = s;
+        if (i > 0 && s == lastF)
+            fixedTellsApart = false;
+        lastF = s;
     });
     const int pe = searchDecimals(t, 'e', 1, [&](int, const QString& s) {
         if (s.size() > longestE.size())
             longestE = s;
     });
-    if (longestF.size() < longestE.size()) {
+    if (fixedTellsApart && longestF.size() < longestE.size()) {
         out.format = 'f';
         out.precision = std::max(pf, 0);
         out.longest = longestF;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <set>
 #include <limits>
 
 #include "core/curvesummary.h"
@@ -601,6 +602,72 @@ TEST(CurveDrawing, BarsRunFromTheirBaseToTheirValue)
         EXPECT_NEAR(bar.top(), top.y(), 1) << "bar at " << x;
         EXPECT_NEAR(bar.bottom(), floorRow, 1) << "bar at " << x;
     }
+}
+
+// Bars hang from their floor (an axis coordinate: the exponent on a log
+// axis): where the floor lies beyond the data the view takes it in, so every
+// bar shows its whole length.
+TEST(CurveDrawing, TheViewTakesInABarFloorBeyondTheData)
+{
+    const struct {
+        const char* name;
+        double floor;
+        bool logY;
+    } cases[] = {
+        {"above the data", 10.0, false}, {"below the data", -5.0, false}, {"among the data", 3.0, false},
+        {"above, log axis", 2.0, true}, {"below, log axis", -2.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot(400, 300);
+        p->barMode(true, SET);
+        p->barFloor(c.floor, SET);
+        p->setCurveData(0, curveOf({{0, 1}, {1, 4}, {2, 7}, {3, 7.3}}), false);
+        PlotProbe::logY(p) = c.logY;
+        p->rescale();
+        const QImage img = image(*p);
+        const QRect area = p->plotArea();
+        const int floorRow = p->dataToPixel(0, c.floor, true).y();
+        EXPECT_GE(floorRow, area.top());
+        EXPECT_LE(floorRow, area.bottom());
+        for (const auto& [x, y] : {std::pair(0.0, 1.0), std::pair(2.0, 7.0)}) {
+            const QPoint top = p->dataToPixel(x, y);
+            const QRect bar = boundsOf(img, QRect(top.x(), area.top(), 1, area.height()), 0x0000FF);
+            ASSERT_FALSE(bar.isNull()) << "no bar at " << x;
+            EXPECT_NEAR(bar.top(), std::min(top.y(), floorRow), 2) << "bar at " << x;
+            EXPECT_NEAR(bar.bottom(), std::max(top.y(), floorRow), 2) << "bar at " << x;
+        }
+    }
+}
+
+// Values of a few hundred units of the smallest double: the curve is drawn
+// over the plot area, each point at its place, and the labels tell the
+// ticks apart.
+TEST(CurveDrawing, SubnormalValuesAreDrawnAtTheirPlaces)
+{
+    auto p = makePlot(400, 300);
+    CurveData c;
+    for (int i = 0; i <= 100; ++i)
+        c.append(i, (i - 50) * 2e-322);
+    p->setCurveData(0, c, true);
+    p->rescale();
+    p->refreshPixmap();
+    const QImage img = image(*p);
+    const QRect area = p->plotArea();
+    const QRect line = boundsOf(img, area, 0x0000FF);
+    ASSERT_FALSE(line.isNull()) << "nothing drawn";
+    EXPECT_GT(line.height(), area.height() * 3 / 4);
+    for (int i : {0, 25, 50, 75, 100}) {
+        const QPoint at = p->dataToPixel(i, (i - 50) * 2e-322);
+        EXPECT_TRUE(area.contains(at)) << i;
+        const QRect column = boundsOf(img, QRect(at.x(), area.top(), 1, area.height()), 0x0000FF);
+        EXPECT_NEAR(column.center().y(), at.y(), 2) << "point " << i;
+    }
+    std::set<QString> texts;
+    for (const auto& label : p->drawnTickLabels(1))
+        EXPECT_TRUE(texts.insert(label.text).second) << "two y labels read " << label.text.toStdString();
+    EXPECT_GE(texts.size(), 3u);
+    EXPECT_TRUE(texts.count("1.0e-320") || texts.count("1.00e-320")) << "no label reads 1.0e-320";
 }
 
 TEST(CurveDrawing, SingleBarIsNoWiderThanThePlotArea)

@@ -132,6 +132,8 @@ TEST(TickLabels, XLabelsTakeTheNotationOfTheYLabels)
         {ticks(0, 2e-7, 2), {"0.0e+00", "2.0e-07", "4.0e-07"}},
         {ticks(-4, 2, 3), {"-4", "-2", "0", "2"}},
         {ticks(0, 0.5, 2), {"0.0", "0.5", "1.0"}},
+        // Subnormal values: fixed notation would read 0.000 at every tick.
+        {ticks(-1e-320, 5e-321, 4), {"-1.0e-320", "-5.0e-321", "0.0e+00", "5.0e-321", "1.0e-320"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ticklabels::numberLabels(c.t), c.labels);
