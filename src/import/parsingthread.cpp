@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -31,6 +32,9 @@ const char* const kIndent = "\n               ";
 
 // Lines between checks of the stop request.
 constexpr long long kStopCheckLines = 1 << 16;
+
+// What a load holds back for its words after memory ran out.
+constexpr std::size_t kSpareBytes = std::size_t(4) << 20;
 
 // The rows that decide the separator style, from the next line of the
 // reader on: its first data rows, comments and blank lines passed over.
@@ -236,12 +240,17 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     r.yCurves.assign(r.ny, nullptr);
     postMessage(QStringLiteral("Loading %1...").arg(fo.m_file));
 
+    // Room held back while the file is read and given back when memory runs
+    // out, so that what follows (the warnings, the curves' titles) still has
+    // some. Never written: it takes address space, not memory.
+    std::unique_ptr<char[]> spare(new (std::nothrow) char[kSpareBytes]);
     try {
         readLines(r);
     } catch (const std::bad_alloc&) {
         // What was read before is kept; the next files are read.
         r.outOfMemory = true;
     }
+    spare.reset();
     // Said once the memory taken for the rest of this file is free again.
     if (r.outOfMemory)
         postMain(new ParsingThreadUpdate(

@@ -30,6 +30,7 @@
 #include "core/curvesummary.h"
 #include "core/handover.h"
 #include "core/messages.h"
+#include "core/parallelfor.h"
 #include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/linereader.h"
@@ -1112,17 +1113,26 @@ TEST_F(Loader, UnderAMemoryLimitTheRowsThatFitAreKeptAndTheWarningSaysHowMany)
                 for (int i = 0; i < kRows; ++i)
                     rows += QByteArray::number(i) + ' ' + QByteArray::number(i % 7) + '\n';
                 write("many.dat", rows);
-                // A first line of 24 MB, whose reading needs a buffer of 32.
-                write("wide.dat", "1 " + QByteArray(24 << 20, '5') + "\n2 3\n");
+                // A first line of 48 MB, whose reading needs a buffer of 64.
+                write("wide.dat", "1 " + QByteArray(48 << 20, '5') + "\n2 3\n");
                 QString ys;
                 for (int i = 0; i < 64; ++i)
                     ys += QStringLiteral(" 2");
+                // The pool's workers, each with the stack and the heap of
+                // its own that it maps, are started before the limit is
+                // taken, as in a program that has run a parallel loop
+                // before: the limit leaves the same room on any machine.
+                kro::parallelFor(kro::threadsFor(SIZE_MAX), [](std::size_t) {
+                    const std::vector<double> some(1000, 1.0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    EXPECT_EQ(some.back(), 1.0);
+                });
                 const rlim_t mapped = mappedBytes();
                 if (mapped == 0)
                     return "no VmSize";
                 rlimit limit{};
                 getrlimit(RLIMIT_AS, &limit);
-                limit.rlim_cur = mapped + (rlim_t(40) << 20);
+                limit.rlim_cur = mapped + (rlim_t(120) << 20);
                 if (setrlimit(RLIMIT_AS, &limit) != 0)
                     return "no limit set";
                 const QRegularExpression kept(QStringLiteral(
