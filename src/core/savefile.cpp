@@ -510,9 +510,17 @@ QString abandonedTemporariesNotice(const QString& target)
     if (found.isEmpty())
         return QString();
     found.sort();
-    return QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in %1: %2. Remove them "
-                          "when they are not needed.")
-        .arg(folder, found.join(QStringLiteral(", ")));
+    // The folder and each name on a line of its own, under the text after
+    // "Warning: "; a folder full of them is not listed whole.
+    static constexpr qsizetype kNamesListed = 20;
+    const QString indent = QStringLiteral("\n         ");
+    QString notice = QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in") + indent +
+                     folder + indent + QStringLiteral("Remove them when they are not needed:");
+    for (const QString& name : found.mid(0, kNamesListed))
+        notice += indent + name;
+    if (found.size() > kNamesListed)
+        notice += indent + QStringLiteral("and %1 more").arg(found.size() - kNamesListed);
+    return notice;
 }
 
 QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed)

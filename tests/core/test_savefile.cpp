@@ -497,13 +497,30 @@ TEST(SaveFile, ASaveNamesTheLeftoversOfKilledSavesInItsFolderOnce)
 
     const QString target = dir.filePath(QStringLiteral("new.dat"));
     EXPECT_EQ(kro::abandonedTemporariesNotice(target),
-              QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in %1: %2. Remove them "
-                             "when they are not needed.")
-                  .arg(dir.path(), left.join(QStringLiteral(", "))));
+              QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in\n"
+                             "         %1\n"
+                             "         Remove them when they are not needed:\n"
+                             "         out.dat.part-a1B2c3\n"
+                             "         plot.png.part-zzzzzz")
+                  .arg(dir.path()));
     EXPECT_EQ(kro::abandonedTemporariesNotice(target), QString()) << "said once";
     for (const QString& name : left)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(name)));
     const QString later = QStringLiteral("later.dat.part-Q1w2E3");
     writeFile(dir.filePath(later), "half");
-    EXPECT_TRUE(kro::abandonedTemporariesNotice(target).contains(": " + later + ". Remove"));
+    EXPECT_TRUE(kro::abandonedTemporariesNotice(target).endsWith(":\n         " + later));
 }
+
+// However many a folder holds, the notice names twenty and counts the rest.
+TEST(SaveFile, ANoticeOfManyLeftoversNamesTwentyAndCountsTheRest)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 25; ++i)
+        writeFile(dir.filePath(QStringLiteral("d%1.dat.part-abc%2").arg(i / 10).arg(i % 10, 3, 10, QLatin1Char('0'))));
+    const QStringList lines = kro::abandonedTemporariesNotice(dir.filePath(QStringLiteral("new.dat"))).split('\n');
+    ASSERT_EQ(lines.size(), 3 + 20 + 1);
+    EXPECT_EQ(lines[3], QStringLiteral("         d0.dat.part-abc000"));
+    EXPECT_EQ(lines[22], QStringLiteral("         d1.dat.part-abc009"));
+    EXPECT_EQ(lines.back(), QStringLiteral("         and 5 more"));
+}
+
