@@ -2,7 +2,6 @@
 
 #include "core/savefile.h"
 
-#include <QFile>
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -11,14 +10,29 @@ namespace {
 QString message(const char* text) { return QCoreApplication::translate("CommandEdit", text); }
 } // namespace
 
+CommandLog::CommandLog() = default;
+CommandLog::~CommandLog() = default;
+
+void CommandLog::disable()
+{
+    m_enabled = false;
+    // A program reading a FIFO sees its end.
+    if (m_file)
+        m_file->close();
+}
+
 QString CommandLog::setFile(const QString& name)
 {
-    QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QString reason = name.isEmpty() ? message("No file name was given.") : file.errorString();
+    // Looked at before it is taken: a FIFO that no program reads, or a
+    // folder, is refused now and the running log goes on.
+    auto file = std::make_unique<kro::FileAppender>(name);
+    QString reason;
+    if (name.isEmpty() || !file->open(&reason)) {
+        if (name.isEmpty())
+            reason = message("No file name was given.");
         return message("Error: could not open %1file for writing: ").arg(m_label) + reason;
     }
-    file.close();
+    m_file = std::move(file);
     m_enabled = true;
     m_writeFailed = false;
     m_fileName = name;
@@ -50,12 +64,13 @@ QString CommandLog::write(const QString& text, const QDateTime& when)
 {
     if (!m_enabled)
         return QString();
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    QString reason;
+    if (!m_file || !m_file->open(&reason)) {
         m_enabled = false;
         const QString error = message("Error: Disabling %1file. %2 could not open file for writing: %3")
-                                  .arg(m_label, m_fileName, file.errorString());
+                                  .arg(m_label, m_fileName, reason);
         m_fileName = QString();
+        m_file.reset();
         return error;
     }
     if (text.isEmpty())
@@ -65,9 +80,9 @@ QString CommandLog::write(const QString& text, const QDateTime& when)
     // The first line break (the entry's start) carries no indent.
     entry.remove(1, 24);
     const QByteArray bytes = entry.toUtf8();
-    // The entry is flushed here: a full disk shows now, not when the file
-    // closes unseen.
-    if (file.write(bytes) == bytes.size() && file.flush()) {
+    // The entry is written unbuffered: a full disk shows now, not when the
+    // file closes unseen.
+    if (m_file->append(bytes, &reason)) {
         m_writeFailed = false;
         return QString();
     }
@@ -76,7 +91,7 @@ QString CommandLog::write(const QString& text, const QDateTime& when)
         return QString();
     m_writeFailed = true;
     return message("Error: %1file %2 could not be written: %3")
-        .arg(m_label, m_fileName, kro::whyNotWritable(m_fileName, file.errorString()));
+        .arg(m_label, m_fileName, kro::whyNotWritable(m_fileName, reason));
 }
 
 QString CommandLog::timeStamp(const QDateTime& when)

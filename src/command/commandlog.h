@@ -1,12 +1,22 @@
 #pragma once
 // The log file of one console: every submitted line and every printed
 // message, stamped with the local date and time, appended to a file the
-// user chose. The file is opened and closed around every entry.
+// user chose. A file is opened and closed around every entry; a device or
+// a FIFO is written into, held open while it is the log.
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
+
+namespace kro {
+class FileAppender;
+}
+
 class CommandLog {
 public:
+    CommandLog();
+    ~CommandLog();
+
     // "Command log " or "Debug log ": every message is built from it.
     void setLabel(const QString& label) { m_label = label; }
     const QString& label() const { return m_label; }
@@ -21,7 +31,7 @@ public:
     // disable().
     QString setFile(const QString& name);
     QString enable(bool on);
-    void disable() { m_enabled = false; }
+    void disable();
     QString stateReport() const;
 
     // Appends one entry while enabled. Returns a null text on success (or
@@ -38,6 +48,7 @@ public:
 private:
     QString m_label;
     QString m_fileName;
+    std::unique_ptr<kro::FileAppender> m_file;
     bool m_enabled = false;
     bool m_writeFailed = false;
 };

@@ -1,5 +1,6 @@
 #include "command/krseditor.h"
 
+#include "core/filenames.h"
 #include "core/ownfiles.h"
 #include "core/savefile.h"
 #include "core/settings.h"
@@ -74,8 +75,9 @@ struct ScriptRead {
 ScriptRead readScriptBytes(const QString& path)
 {
     ScriptRead r;
-    QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    // (A FIFO put at the name would make a plain opening wait.)
+    if (path.isEmpty() || kro::openRegularFile(file, path) != kro::RegularFileOpen::Opened)
         return r;
     r.bytes = file.readAll();
     r.read = true;

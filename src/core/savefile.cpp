@@ -229,6 +229,70 @@ qint64 modifiedMilliseconds(const struct stat& st)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
+// Opens a device or a FIFO for writing without waiting: a FIFO that no
+// program reads refuses at once (ENXIO), and a terminal does not become the
+// program's. The descriptor, or -1 with *why.
+int openDeviceOrFifo(const QByteArray& name, QString* why)
+{
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = errno == ENXIO ? QStringLiteral("it is a FIFO that no program reads") : systemReason(errno);
+        return -1;
+    }
+    // The name may have been given to a file of another kind meanwhile.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        *why = QStringLiteral("it changed while it was opened");
+        return -1;
+    }
+    return fd;
+}
+
+// Writes the bytes whole to fd; false, with *why, when they were not.
+// stallMs < 0: a file on a disk. Else fd is a device or a FIFO opened
+// without waiting, whose reader may take nothing for stallMs before the
+// write ends; a FIFO whose reader went away fails the write (EPIPE)
+// instead of ending the program with SIGPIPE.
+bool writeWhole(int fd, const char* data, qint64 size, int stallMs, QString* why)
+{
+    const bool direct = stallMs >= 0;
+    const BrokenPipeGuard guard(direct);
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, std::size_t(size - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && direct) {
+            // A reader of the FIFO (or a device) that is slow is waited
+            // for, one that takes nothing for long is not.
+            pollfd ready{fd, POLLOUT, 0};
+            int polled = 0;
+            do
+                polled = ::poll(&ready, 1, stallMs);
+            while (polled < 0 && errno == EINTR);
+            if (polled > 0)
+                continue;
+            if (polled < 0)
+                *why = systemReason(errno);
+            else if (stallMs < 1000)
+                *why = QStringLiteral("the program reading it takes nothing now");
+            else
+                *why = QStringLiteral("the program reading it took nothing for %1 seconds").arg(stallMs / 1000);
+            return false;
+        }
+        // A disk that fills up takes part of a write without an error; the
+        // rest, written again, gets the system's reason.
+        *why = n == 0 ? systemReason(EIO) : systemReason(errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString specialFileKind(const QString& path)
@@ -276,24 +340,11 @@ FileReplacement::FileReplacement(const QString& path)
 
 void FileReplacement::openDirect(const QString& target)
 {
-    // Without waiting: a FIFO that no program reads refuses at once
-    // (ENXIO), and a terminal does not become the program's.
-    const QByteArray name = QFile::encodeName(target);
-    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        m_error = errno == ENXIO ? QStringLiteral("it is a FIFO that no program reads") : systemReason(errno);
+    m_fd = openDeviceOrFifo(QFile::encodeName(target), &m_error);
+    if (m_fd < 0)
         return;
-    }
-    // The name may have been given to a file of another kind meanwhile.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-        ::close(fd);
-        m_error = QStringLiteral("it changed while it was opened");
-        return;
-    }
-    m_fd = fd;
     m_direct = true;
-    m_target = name;
+    m_target = QFile::encodeName(target);
 }
 
 FileReplacement::~FileReplacement()
@@ -308,41 +359,7 @@ QString FileReplacement::temporaryName() const { return QFile::decodeName(m_temp
 
 bool FileReplacement::write(const char* data, qint64 size)
 {
-    if (m_fd < 0)
-        return false;
-    // A FIFO whose reader went away fails the write (EPIPE) instead of
-    // ending the program with SIGPIPE.
-    const BrokenPipeGuard guard(m_direct);
-    qint64 written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(m_fd, data + written, std::size_t(size - written));
-        if (n > 0) {
-            written += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN && m_direct) {
-            // A reader of the FIFO (or a device) that is slow is waited
-            // for, one that takes nothing for long is not.
-            pollfd ready{m_fd, POLLOUT, 0};
-            int polled = 0;
-            do
-                polled = ::poll(&ready, 1, kDirectStallMs);
-            while (polled < 0 && errno == EINTR);
-            if (polled > 0)
-                continue;
-            m_error = polled == 0 ? QStringLiteral("the program reading it took nothing for %1 seconds")
-                                        .arg(kDirectStallMs / 1000)
-                                  : systemReason(errno);
-            return false;
-        }
-        // A disk that fills up takes part of a write without an error; the
-        // rest, written again, gets the system's reason.
-        m_error = n == 0 ? systemReason(EIO) : systemReason(errno);
-        return false;
-    }
-    return true;
+    return m_fd >= 0 && writeWhole(m_fd, data, size, m_direct ? kDirectStallMs : -1, &m_error);
 }
 
 bool FileReplacement::commit(bool written, const QString& why)
@@ -384,6 +401,76 @@ bool FileReplacement::commit(bool written, const QString& why)
     ::close(m_fd);
     m_fd = -1;
     return ok;
+}
+
+void FileAppender::setPath(const QString& path)
+{
+    close();
+    m_path = path;
+}
+
+void FileAppender::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_direct = false;
+}
+
+bool FileAppender::open(QString* why, bool emptied)
+{
+    if (m_fd >= 0)
+        return true;
+    if (m_path.isEmpty()) {
+        *why = QStringLiteral("No file name given");
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            m_fd = openDeviceOrFifo(name, why);
+            m_direct = m_fd >= 0;
+            return m_direct;
+        }
+        *why = S_ISDIR(st.st_mode) ? systemReason(EISDIR) : QStringLiteral("it is %1, not a file").arg(kindOf(st));
+        return false;
+    }
+    // Without waiting: a FIFO put at the name meanwhile is refused below.
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = systemReason(errno);
+        return false;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("it changed while it was opened");
+        return false;
+    }
+    if (emptied && ::ftruncate(fd, 0) != 0) {
+        *why = systemReason(errno);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool FileAppender::append(const QByteArray& bytes, QString* why)
+{
+    if (!open(why))
+        return false;
+    const bool written = writeWhole(m_fd, bytes.constData(), bytes.size(), m_direct ? 0 : -1, why);
+    if (!m_direct) {
+        close();
+        return written;
+    }
+    // A FIFO whose reader went away is opened again at the next addition,
+    // for a reader that came since (or to say that none did).
+    pollfd state{m_fd, POLLOUT, 0};
+    if (!written && ::poll(&state, 1, 0) > 0 && (state.revents & (POLLERR | POLLHUP)) != 0)
+        close();
+    return written;
 }
 
 bool writeFileThrough(const QString& path, const std::function<bool(const QString& temporary, QString* why)>& write,
@@ -510,9 +597,17 @@ QString abandonedTemporariesNotice(const QString& target)
     if (found.isEmpty())
         return QString();
     found.sort();
-    return QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in %1: %2. Remove them "
-                          "when they are not needed.")
-        .arg(folder, found.join(QStringLiteral(", ")));
+    // The folder and each name on a line of its own, under the text after
+    // "Warning: "; a folder full of them is not listed whole.
+    static constexpr qsizetype kNamesListed = 20;
+    const QString indent = QStringLiteral("\n         ");
+    QString notice = QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in") + indent +
+                     folder + indent + QStringLiteral("Remove them when they are not needed:");
+    for (const QString& name : found.mid(0, kNamesListed))
+        notice += indent + name;
+    if (found.size() > kNamesListed)
+        notice += indent + QStringLiteral("and %1 more").arg(found.size() - kNamesListed);
+    return notice;
 }
 
 QString whyNotWritable(const QString& path, const QString& fallback, qint64 needed)

@@ -75,6 +75,40 @@ private:
     QString m_error;
 };
 
+// A log a user named, added to entry by entry, never waited on: a regular
+// file (or a new one) is opened for appending around each addition, so a
+// log moved or removed meanwhile shows at the next one. Into a device or a
+// FIFO the entries are written directly, as a shell's ">>" would: it is
+// opened without waiting (a FIFO that no program reads is refused at once)
+// and kept open while the log lasts, so a program reading the FIFO gets
+// every entry until the log ends; a reader that takes nothing now fails
+// the addition instead of holding the program. A disk device, a socket or
+// a folder is refused, named in the reason.
+class FileAppender {
+public:
+    explicit FileAppender(const QString& path = QString()) : m_path(path) {}
+    ~FileAppender() { close(); }
+    FileAppender(const FileAppender&) = delete;
+    FileAppender& operator=(const FileAppender&) = delete;
+
+    const QString& path() const { return m_path; }
+    // Another file (none: empty); the one open is closed.
+    void setPath(const QString& path);
+    // Opens the file unless it is open; emptied: a regular file is emptied
+    // (a device or a FIFO has nothing to empty). False, with *why, when it
+    // cannot be written.
+    bool open(QString* why, bool emptied = false);
+    // Adds the bytes at the end (opening the file first); false, with *why,
+    // when they were not written whole.
+    bool append(const QByteArray& bytes, QString* why);
+    void close();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_direct = false;
+};
+
 // What stands at path (a link followed), when it is neither a regular file
 // nor nothing: "a folder", "a device", "a disk device", "a FIFO", "a
 // socket"; empty otherwise.

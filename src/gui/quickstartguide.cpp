@@ -1,6 +1,7 @@
 #include "gui/quickstartguide.h"
 
 #include "command/commandhelp.h"
+#include "core/filenames.h"
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "platform/embeddedimages.h"
@@ -9,7 +10,7 @@
 #include "platform/toolwindow.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -27,8 +28,11 @@ QPixmap quickStartPicture()
 {
     const QString name = QStringLiteral("quickstart.png");
     QPixmap picture = embeddedPixmap(name);
-    if (picture.isNull() && QFileInfo::exists(name))
-        picture.load(name);
+    // One in the working folder only as a regular file: a FIFO of that name
+    // would make the toolkit's opening wait for a writer.
+    QFile file;
+    if (picture.isNull() && kro::openRegularFile(file, name) == kro::RegularFileOpen::Opened)
+        picture.loadFromData(file.readAll());
     return picture;
 }
 

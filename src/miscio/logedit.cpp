@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -56,7 +55,8 @@ QString lastLines(const QString& text, int maxLines)
 
 } // namespace
 
-LogEdit::LogEdit(QWidget* parent, const QString& name) : QPlainTextEdit(parent), m_refresh(new QTimer(this))
+LogEdit::LogEdit(QWidget* parent, const QString& name)
+    : QPlainTextEdit(parent), m_log(std::make_unique<kro::FileAppender>()), m_refresh(new QTimer(this))
 {
     setObjectName(name);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -70,6 +70,8 @@ LogEdit::LogEdit(QWidget* parent, const QString& name) : QPlainTextEdit(parent),
     m_refresh->setSingleShot(true);
     connect(m_refresh, &QTimer::timeout, this, &LogEdit::flushDisplay);
 }
+
+LogEdit::~LogEdit() = default;
 
 void LogEdit::setMaxLines(int lines) { m_maxLines = std::max(1, lines); }
 
@@ -164,12 +166,11 @@ void LogEdit::appendLog(const QString& received, const std::vector<Vt100Code>& c
     }
     QString logFailure;
     if (!m_logFileName.isEmpty()) {
-        QFile log(m_logFileName);
-        const QByteArray bytes = text.toLatin1();
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(bytes) == bytes.size() && log.flush())
+        QString why;
+        if (m_log->append(text.toLatin1(), &why))
             m_logFailed = false;
         else if (!m_logFailed)
-            logFailure = kro::whyNotWritable(m_logFileName, log.errorString());
+            logFailure = kro::whyNotWritable(m_logFileName, why);
     }
     if (m_echo)
         writeStdout(text.toLatin1());
@@ -222,28 +223,45 @@ void LogEdit::setMaxLinesGUI()
     setMaxLines(lines.value_or(m_maxLines));
 }
 
+void LogEdit::setLogFileName(const QString& name)
+{
+    m_logFileName = name;
+    m_log->setPath(name);
+    m_logFailed = false;
+}
+
+void LogEdit::stopLogFile() { setLogFileName(QString()); }
+
+bool LogEdit::startLogFile(const QString& name)
+{
+    // Looked at before it is taken: a FIFO that no program reads, or a
+    // folder, is refused now and the running log goes on.
+    auto log = std::make_unique<kro::FileAppender>(name);
+    QString why;
+    if (!log->open(&why, true)) {
+        append(tr("\nError: The log file %1 could not be opened (%2).\n").arg(name, why));
+        return false;
+    }
+    m_log = std::move(log);
+    m_logFileName = name;
+    m_logFailed = false;
+    return true;
+}
+
 void LogEdit::setLogFile()
 {
     const QString name = kro::prompter().getSaveFileName(this, QString(), m_logFileName, QString());
     if (name.isEmpty())
         return;
-    m_logFileName = name;
-    m_logFailed = false;
-    QFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.close();
+    startLogFile(name);
     window()->show();
     window()->activateWindow();
 }
 
 void LogEdit::resetLogFile()
 {
-    if (m_logFileName.isEmpty())
-        return;
-    m_logFailed = false;
-    QFile file(m_logFileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.close();
+    if (!m_logFileName.isEmpty())
+        startLogFile(m_logFileName);
 }
 
 void LogEdit::keyPressEvent(QKeyEvent* event)

@@ -19,8 +19,12 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+namespace kro {
+class FileAppender;
+}
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
@@ -36,6 +40,7 @@ public:
     static constexpr int REFRESH_MS = 40;
 
     LogEdit(QWidget* parent, const QString& name);
+    ~LogEdit() override;
 
     // Appends received text with the codes found in it.
     void appendLog(const QString& text, const std::vector<Vt100Code>& codes);
@@ -50,11 +55,12 @@ public:
     int maxLines() const { return m_maxLines; }
     void setMaxLines(int lines);
     const QString& logFileName() const { return m_logFileName; }
-    void setLogFileName(const QString& name)
-    {
-        m_logFileName = name;
-        m_logFailed = false;
-    }
+    // The log file from now on, not looked at until text comes.
+    void setLogFileName(const QString& name);
+    // The log file from now on, emptied (a regular file) or opened to write
+    // into (a device or a FIFO); one that cannot be written is said on the
+    // console, and the log before goes on.
+    bool startLogFile(const QString& name);
     bool echo() const { return m_echo; }
     bool vt100() const { return m_vt100; }
     QColor textColor() const { return m_textColor; }
@@ -90,7 +96,7 @@ public Q_SLOTS:
     void setMaxLinesGUI();
     void setTextFormat(Qt::TextFormat format);
     void setLogFile();
-    void stopLogFile() { m_logFileName = QString(); }
+    void stopLogFile();
     void toggleStdOut() { m_echo = !m_echo; }
 
 Q_SIGNALS:
@@ -111,6 +117,7 @@ private:
 
     QString m_shown;
     QString m_logFileName;
+    std::unique_ptr<kro::FileAppender> m_log;
     int m_last = 0;
     int m_maxLines = DEFAULT_MAX_LINES;
     bool m_echo = false;

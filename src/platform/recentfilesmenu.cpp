@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -122,9 +123,11 @@ void RecentFilesMenu::fileOpenReqest(int id)
         return;
     }
     const QString path = it->path;
-    QFile file(path);
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
-        file.close();
+    // Only whether it can be read: opened without waiting, since a FIFO's
+    // opening would wait for a writer. Whoever opens it next says what it
+    // makes of a file that is not regular.
+    if (const int fd = kro::openForReading(path); fd >= 0) {
+        ::close(fd);
         addFile(path);
         Q_EMIT fileclicked(path);
         return;

@@ -1,6 +1,6 @@
 // Plotter: the redraw pipeline into the backing pixmap, the paint event, the
 // plot-area background with its optional image, and point annotations.
-#include <QFileInfo>
+#include <QFile>
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 
+#include "core/filenames.h"
 #include "core/linecolors.h"
 #include "plot/arrowtable.h"
 #include "plot/fastlines.h"
@@ -325,8 +326,12 @@ void Plotter::loadBackgroundImage(const QString& fileName)
         m_backgroundImage = QPixmap();
         return;
     }
-    if (QFileInfo(fileName).isFile()) {
-        m_backgroundImage = QPixmap(fileName);
+    // Read as a regular file only, opened without waiting: a FIFO put at
+    // the name would make the toolkit's own opening wait for a writer.
+    QFile file;
+    if (kro::openRegularFile(file, fileName) == kro::RegularFileOpen::Opened) {
+        m_backgroundImage = QPixmap();
+        m_backgroundImage.loadFromData(file.readAll());
         return;
     }
     Q_EMIT transcript(tr("Error: Background iamge file \"%1\" not found.").arg(fileName));

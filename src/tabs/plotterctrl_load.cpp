@@ -389,8 +389,9 @@ QString PlotterCtrl::resolveLabelTemplate(const QString& text) const
     const QFileInfo info(QDir(getLabelTemplatePath()).filePath(text));
     if (!info.isFile() || info.size() > kMaxLabelTemplateBytes)
         return text;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    // (A FIFO put at the name would make a plain opening wait.)
+    QFile file;
+    if (kro::openRegularFile(file, info.filePath()) != kro::RegularFileOpen::Opened)
         return text;
     const QString content = QString::fromLatin1(file.readAll());
     QString joined;

@@ -5,6 +5,7 @@
 #include "console_probe.h"
 #include "support/filesizelimit.h"
 #include "support/files.h"
+#include "support/savetargets.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -161,4 +164,66 @@ TEST_F(Log, AnEntryThatCannotBeWrittenIsSaidOnce)
     EXPECT_EQ(probe.run("sink").printed, "(Enabled) Command log file: " + file);
     probe.run("title after");
     EXPECT_TRUE(readFile(file).endsWith("> title after"));
+}
+
+// Whatever stands at the name given to sink, the command returns at once
+// and leaves it as it was: a regular file (or a link to one, or nothing
+// yet) is appended to, a device or a FIFO that a program reads is written
+// into, and a FIFO that no program reads is refused with the reason while
+// the running log goes on.
+TEST_F(Log, SinkWritesIntoDevicesAndFifosAndRefusesAFifoNoProgramReads)
+{
+    using kro::test::Target;
+    const QString running = path("running.log");
+    QString skipped;
+    for (const kro::test::TargetKind& target : kro::test::kTargetKinds) {
+        SCOPED_TRACE(target.name);
+        const QString file = path(target.name).replace(' ', '-');
+        kro::test::TargetAt at(target.target, file);
+        if (!at.ready()) {
+            skipped = at.skipReason();
+            continue;
+        }
+        console.setLogFile(running);
+        const bool refused = target.target == Target::UnreadFifo;
+        {
+            std::optional<kro::test::FifoWatch> watch;
+            if (refused)
+                watch.emplace(file);
+            const QString said = probe.run("sink " + file).printed;
+            if (watch) {
+                EXPECT_FALSE(watch->rescued()) << "sink waited for a program to read the FIFO";
+            }
+            EXPECT_EQ(said, refused ? "Error: could not open Command log file for writing: it is a FIFO that no "
+                                      "program reads"
+                                    : "Info: Command log file set to " + file);
+        }
+        probe.run("title Logged");
+        EXPECT_EQ(probe.run("sink").printed, "(Enabled) Command log file: " + (refused ? running : file));
+        // A program reading a FIFO sees its end.
+        probe.run("sink off");
+
+        EXPECT_EQ(at.standing(), target.target == Target::Missing ? "regular file" : at.before());
+        const QString received = withoutStamps(QString::fromUtf8(at.received()));
+        switch (target.target) {
+        case Target::Regular:
+        case Target::LinkToRegular:
+            EXPECT_TRUE(received.startsWith("old\n\n<stamp>> Info: Command log file set to ")) << received.toStdString();
+            [[fallthrough]];
+        case Target::Missing:
+        case Target::ReadFifo:
+            EXPECT_TRUE(received.contains("\n<stamp>> title Logged\n<stamp>> sink\n")) << received.toStdString();
+            EXPECT_TRUE(received.endsWith("\n<stamp>> sink off\n<stamp>> Command log file " + file + " disabled"))
+                << received.toStdString();
+            break;
+        default:
+            EXPECT_EQ(received, "");
+            break;
+        }
+        if (refused) {
+            EXPECT_TRUE(readFile(running).contains("> title Logged"));
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "the devices were left out: " << skipped.toStdString();
 }

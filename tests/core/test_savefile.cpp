@@ -497,13 +497,107 @@ TEST(SaveFile, ASaveNamesTheLeftoversOfKilledSavesInItsFolderOnce)
 
     const QString target = dir.filePath(QStringLiteral("new.dat"));
     EXPECT_EQ(kro::abandonedTemporariesNotice(target),
-              QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in %1: %2. Remove them "
-                             "when they are not needed.")
-                  .arg(dir.path(), left.join(QStringLiteral(", "))));
+              QStringLiteral("Warning: Unfinished files of saves that were stopped midway are in\n"
+                             "         %1\n"
+                             "         Remove them when they are not needed:\n"
+                             "         out.dat.part-a1B2c3\n"
+                             "         plot.png.part-zzzzzz")
+                  .arg(dir.path()));
     EXPECT_EQ(kro::abandonedTemporariesNotice(target), QString()) << "said once";
     for (const QString& name : left)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(name)));
     const QString later = QStringLiteral("later.dat.part-Q1w2E3");
     writeFile(dir.filePath(later), "half");
-    EXPECT_TRUE(kro::abandonedTemporariesNotice(target).contains(": " + later + ". Remove"));
+    EXPECT_TRUE(kro::abandonedTemporariesNotice(target).endsWith(":\n         " + later));
+}
+
+// However many a folder holds, the notice names twenty and counts the rest.
+TEST(SaveFile, ANoticeOfManyLeftoversNamesTwentyAndCountsTheRest)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 25; ++i)
+        writeFile(dir.filePath(QStringLiteral("d%1.dat.part-abc%2").arg(i / 10).arg(i % 10, 3, 10, QLatin1Char('0'))));
+    const QStringList lines = kro::abandonedTemporariesNotice(dir.filePath(QStringLiteral("new.dat"))).split('\n');
+    ASSERT_EQ(lines.size(), 3 + 20 + 1);
+    EXPECT_EQ(lines[3], QStringLiteral("         d0.dat.part-abc000"));
+    EXPECT_EQ(lines[22], QStringLiteral("         d1.dat.part-abc009"));
+    EXPECT_EQ(lines.back(), QStringLiteral("         and 5 more"));
+}
+
+// A log written into a FIFO follows its readers without ever waiting: one
+// that goes away fails the entry, a FIFO that no program reads is refused,
+// a reader that came since gets the next entry, and one that takes nothing
+// fails the entry at once.
+TEST(FileAppender, AFifoIsWrittenWhileAProgramReadsItAndNeverWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("log.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto openReader = [&] { return ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK); };
+    const auto readAll = [](int fd) {
+        QByteArray got;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, n);
+        return got;
+    };
+
+    kro::FileAppender log(fifo);
+    QString why;
+    EXPECT_FALSE(log.append("nobody\n", &why));
+    EXPECT_EQ(why, QStringLiteral("it is a FIFO that no program reads"));
+
+    int reader = openReader();
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(log.append("one\n", &why)) << why.toStdString();
+    ASSERT_TRUE(log.append("two\n", &why)) << why.toStdString();
+    EXPECT_EQ(readAll(reader), "one\ntwo\n") << "one opening for both";
+    ::close(reader);
+
+    EXPECT_FALSE(log.append("gone\n", &why));
+    EXPECT_EQ(why, kro::systemReason(EPIPE));
+    EXPECT_FALSE(log.append("still gone\n", &why));
+    EXPECT_EQ(why, QStringLiteral("it is a FIFO that no program reads"));
+
+    reader = openReader();
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(log.append("back\n", &why)) << why.toStdString();
+    EXPECT_EQ(readAll(reader), "back\n");
+    // More than the pipe holds, to a reader that reads nothing.
+    EXPECT_FALSE(log.append(QByteArray(4 << 20, 'x'), &why));
+    EXPECT_EQ(why, QStringLiteral("the program reading it takes nothing now"));
+    ::close(reader);
+    EXPECT_EQ(kro::test::whatStandsAt(fifo), "FIFO");
+}
+
+// What a log cannot be written into is refused, named; a regular file is
+// appended to and emptied only when asked.
+TEST(FileAppender, ALogIsAppendedToARegularFileAndRefusedWhereItCannotBe)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("a.log")), "old\n");
+    QString why;
+    {
+        kro::FileAppender log(file);
+        ASSERT_TRUE(log.append("new\n", &why)) << why.toStdString();
+        EXPECT_EQ(readFile(file), "old\nnew\n");
+    }
+    {
+        kro::FileAppender log(file);
+        ASSERT_TRUE(log.open(&why, true)) << why.toStdString();
+        ASSERT_TRUE(log.append("only\n", &why)) << why.toStdString();
+        EXPECT_EQ(readFile(file), "only\n");
+    }
+    kro::FileAppender folder(dir.path());
+    EXPECT_FALSE(folder.open(&why));
+    EXPECT_EQ(why, kro::systemReason(EISDIR));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "device nodes are made only as root";
+    // A number no driver serves: an opening would fail anyway.
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_EQ(::mknod(QFile::encodeName(disk).constData(), S_IFBLK | 0600, makedev(240, 240)), 0);
+    kro::FileAppender onDisk(disk);
+    EXPECT_FALSE(onDisk.append("x", &why));
+    EXPECT_EQ(why, QStringLiteral("it is a disk device, not a file"));
+    EXPECT_EQ(kro::test::whatStandsAt(disk), "disk device");
 }

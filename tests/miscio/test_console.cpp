@@ -4,6 +4,7 @@
 #include "support/filesizelimit.h"
 #include "support/files.h"
 #include "support/prompts.h"
+#include "support/savetargets.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QTextDocument>
 
 #include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -194,6 +196,70 @@ TEST(Console, ALogFileThatCannotTakeTheTextIsSaidOnce)
         console.append(QStringLiteral("fifth\n"));
     }
     EXPECT_EQ(console.shownText().count(error), 2);
+}
+
+// Whatever stands at the log file chosen, choosing it returns at once and
+// leaves it as it was: a regular file (or a link to one) is emptied, a
+// device or a FIFO that a program reads is written into, and a FIFO that no
+// program reads is refused on the console with the reason while the log
+// before goes on.
+TEST(Console, ALogFileIsWrittenIntoADeviceOrAFifoAndRefusedWhereNoProgramReads)
+{
+    using kro::test::Target;
+    kro::test::ScriptedPrompts prompts;
+    QString skipped;
+    for (const kro::test::TargetKind& target : kro::test::kTargetKinds) {
+        SCOPED_TRACE(target.name);
+        QTemporaryDir dir;
+        const QString before = dir.filePath(QStringLiteral("before.log"));
+        const QString file = dir.filePath(QStringLiteral("chosen.log"));
+        kro::test::TargetAt at(target.target, file);
+        if (!at.ready()) {
+            skipped = at.skipReason();
+            continue;
+        }
+        LogEdit console(nullptr, QStringLiteral("Log 0"));
+        console.setLogFileName(before);
+        const bool refused = target.target == Target::UnreadFifo;
+        {
+            std::optional<kro::test::FifoWatch> watch;
+            if (refused)
+                watch.emplace(file);
+            prompts->answerSaveFile(file);
+            console.setLogFile();
+            if (watch) {
+                EXPECT_FALSE(watch->rescued()) << "the console waited for a program to read the FIFO";
+            }
+        }
+        const QString refusal =
+            QStringLiteral("Error: The log file %1 could not be opened (it is a FIFO that no program reads).")
+                .arg(file);
+        EXPECT_EQ(console.shownText().contains(refusal), refused) << console.shownText().toStdString();
+        EXPECT_EQ(console.logFileName(), refused ? before : file);
+        console.append(QStringLiteral("received\n"));
+        console.resetLogFile();
+        console.append(QStringLiteral("after reset\n"));
+        // A program reading a FIFO sees its end.
+        console.stopLogFile();
+
+        EXPECT_EQ(at.standing(), target.target == Target::Missing ? "regular file" : at.before());
+        switch (target.target) {
+        case Target::Regular:
+        case Target::LinkToRegular:
+        case Target::Missing:
+            EXPECT_EQ(at.received(), "after reset\n");
+            break;
+        case Target::ReadFifo:
+            EXPECT_EQ(at.received(), "received\nafter reset\n");
+            break;
+        default:
+            EXPECT_EQ(at.received(), "");
+            break;
+        }
+        EXPECT_EQ(kro::test::readFile(before), refused ? QByteArray("after reset\n") : QByteArray());
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "the devices were left out: " << skipped.toStdString();
 }
 
 TEST(Console, KeysGoToTheInstrument)

@@ -4,14 +4,17 @@
 #include "support/files.h"
 #include "support/qtprinters.h"
 #include "support/prompts.h"
+#include "support/savetargets.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +134,26 @@ TEST_F(RecentFiles, ChoosingAnEntryOpensItOrOffersToDropAVanishedFile)
     menu->fileOpenReqest(42);
     ASSERT_EQ(error.count(), 1);
     EXPECT_EQ(error[0][0].toString(), QStringLiteral("Error loading file! Load canceled"));
+}
+
+// Choosing a FIFO (data read as a pipe) hands it on at once: the menu
+// does not wait for a program to write it.
+TEST_F(RecentFiles, ChoosingAFifoHandsItOnWithoutWaitingForAWriter)
+{
+    const QString fifo = file(QStringLiteral("live.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto menu = makeMenu();
+    menu->addFile(fifo);
+    QSignalSpy clicked(menu.get(), &RecentFilesMenu::fileclicked);
+    kro::test::ScriptedPrompts prompts;
+    {
+        kro::test::FifoWatch watch(fifo);
+        menu->entryAction(1)->trigger();
+        EXPECT_FALSE(watch.rescued()) << "the menu waited for a writer";
+    }
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][0].toString(), fifo);
+    EXPECT_TRUE(prompts->asked().empty());
 }
 
 TEST_F(RecentFiles, AListFileThatCannotBeWrittenIsReportedOnce)

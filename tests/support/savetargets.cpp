@@ -110,6 +110,41 @@ QByteArray FifoReader::finish()
     return m_read;
 }
 
+FifoWatch::FifoWatch(const QString& path) : m_path(path)
+{
+    m_thread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_stopped.wait_for(lock, std::chrono::seconds(kPatienceSeconds), [this] { return m_stopping; }))
+            return;
+        m_rescued = true;
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+}
+
+FifoWatch::~FifoWatch()
+{
+    stop();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FifoWatch::stop()
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool FifoWatch::rescued()
+{
+    stop();
+    return m_rescued;
+}
+
 TargetAt::TargetAt(Target kind, const QString& path, const QByteArray& old) : m_kind(kind), m_path(path)
 {
     const QFileInfo info(path);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,31 @@ private:
     std::atomic<bool> m_ending{false};
     std::mutex m_lock;
     QByteArray m_read;
+    std::thread m_thread;
+};
+
+// Stands by while code under test is given a FIFO that no program reads:
+// were the code to wait for a reader, one comes after kPatienceSeconds, so
+// the test fails (rescued()) instead of hanging.
+class FifoWatch {
+public:
+    static constexpr int kPatienceSeconds = 20;
+    explicit FifoWatch(const QString& path);
+    ~FifoWatch();
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+    // Stops standing by; whether a reader had to come.
+    bool rescued();
+
+private:
+    void stop();
+
+    QString m_path;
+    std::mutex m_lock;
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
+    bool m_rescued = false;
+    int m_fd = -1;
     std::thread m_thread;
 };
 
