@@ -253,8 +253,8 @@ TEST_F(ExportTest, ASaveNamesWhatAKilledSaveLeftInItsFolder)
         const QStringList warnings = reports->lines.filter("Unfinished files");
         ASSERT_EQ(warnings.size(), second ? 0 : 1) << reports->lines.join('|').toStdString();
         if (!second) {
-            EXPECT_TRUE(warnings[0].endsWith(dir.path() + ": old.dat.part-abcDEF. Remove them when they are not "
-                                                          "needed."))
+            EXPECT_TRUE(warnings[0].endsWith(dir.path() + "\n         Remove them when they are not needed:\n"
+                                                          "         old.dat.part-abcDEF"))
                 << warnings[0].toStdString();
         }
         EXPECT_TRUE(reports->lines.last().startsWith("Info: Data written to: "));
