@@ -134,9 +134,10 @@ QString fileKindText(const struct stat& st)
     if (S_ISFIFO(st.st_mode))
         return QStringLiteral("a FIFO");
     if (S_ISCHR(st.st_mode))
-        return QStringLiteral("a character device");
+        return QStringLiteral("a device");
+    // Said so: written as a file, a disk would lose what it holds.
     if (S_ISBLK(st.st_mode))
-        return QStringLiteral("a block device");
+        return QStringLiteral("a disk device");
     if (S_ISSOCK(st.st_mode))
         return QStringLiteral("a socket");
     return QStringLiteral("a symbolic link");

@@ -30,11 +30,11 @@ bool isRegularFile(const QString& path);
 // (which ends when its writer does) and anything else.
 QString notDataReason(const struct stat& st);
 // What the status describes, in words for a message: "a regular file", "a
-// folder", "a FIFO", "a character device", "a block device", "a socket" or
+// folder", "a FIFO", "a device", "a disk device", "a socket" or
 // "a symbolic link".
 QString fileKindText(const struct stat& st);
 // What stands at the path when it is not a regular file nor a link to one:
-// "a FIFO", "a folder", "a character device", ..., or "a symbolic link to
+// "a FIFO", "a folder", "a device", ..., or "a symbolic link to
 // a FIFO" and so on; empty for a regular file, a link to one, nothing, or
 // a link to nothing. A program's own file is opened only when this is
 // empty, since a FIFO would make its opening wait and a device may never end.

@@ -1,5 +1,6 @@
 #include "core/savefile.h"
 
+#include "core/filenames.h"
 #include "core/settingsfile.h"
 
 #include <QDir>
@@ -51,23 +52,10 @@ QString fileBehindLink(const QString& path)
 
 namespace {
 
-// What the status describes, where it is no regular file.
+// What the status describes, where it is no regular file; empty for one.
 QString kindOf(const struct stat& st)
 {
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a folder");
-    if (S_ISCHR(st.st_mode))
-        return QStringLiteral("a device");
-    // Written as a file, a disk would lose what it holds.
-    if (S_ISBLK(st.st_mode))
-        return QStringLiteral("a disk device");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISREG(st.st_mode))
-        return QString();
-    return QStringLiteral("no regular file");
+    return S_ISREG(st.st_mode) ? QString() : kro::fileKindText(st);
 }
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE

@@ -58,9 +58,9 @@ const char* standingName(Standing standing)
 {
     switch (standing) {
     case Standing::Fifo: return "a FIFO";
-    case Standing::Device: return "a character device";
+    case Standing::Device: return "a device";
     case Standing::LinkToFifo: return "a symbolic link to a FIFO";
-    case Standing::LinkToDevice: return "a symbolic link to a character device";
+    case Standing::LinkToDevice: return "a symbolic link to a device";
     case Standing::Folder: return "a folder";
     }
     return "";
