@@ -143,6 +143,9 @@ public:
     void applyToPlotters(const std::function<void(Plotter*)>& f) const;
     // applyToPlotters, then every target plot redraws once.
     void applyThenPlot(const std::function<void(Plotter*)>& f) const;
+    // Fits the target plots that show their own view (not zoomed) to their
+    // bars again, after a change of bar mode or bar floor.
+    void refitBars() const;
 
     // The options the default-settings page shows as current values.
     PlotOptions currentPlotOptions() const;

@@ -73,6 +73,7 @@ void KROGui::on_bar(OPTSTATES::QUADSTATE state)
         return;
     const bool mode = state == OPTSTATES::ON ? true : state == OPTSTATES::OFF ? false : !active->barMode(false, GET);
     applyThenPlot([&](Plotter* p) { p->barMode(mode, SET); });
+    refitBars();
 }
 
 void KROGui::on_barfloor(double value, bool query)
@@ -86,6 +87,17 @@ void KROGui::on_barfloor(double value, bool query)
         return;
     }
     applyThenPlot([&](Plotter* p) { p->barFloor(value, SET); });
+    refitBars();
+}
+
+void KROGui::refitBars() const
+{
+    // The bars' bins and floor are part of what a plot's own view takes in;
+    // a view the user zoomed into stays as chosen.
+    applyToPlotters([](Plotter* p) {
+        if (p->viewIndex() == 0)
+            p->rescale();
+    });
 }
 
 void KROGui::on_linewidth(int width)

@@ -1016,6 +1016,33 @@ TEST_F(MainWindow, SyncModeReachesEveryPlotOfTheTabOnlyForSyncCommands)
     EXPECT_EQ(run(*w, "clear").last(), "Info (verbose): Plot cleared.");
 }
 
+// Bars from a floor beyond the data: the plot's own view takes the floor
+// in as soon as it is set, so every bar shows its whole length; a view the
+// user zoomed into stays as chosen.
+TEST_F(MainWindow, ABarFloorBeyondTheDataIsTakenInByTheViewAtOnce)
+{
+    const QString data = writeFile(QStringLiteral("bars.dat"), "1 1\n2 4\n3 7\n4 7.3\n");
+    auto w = make({"-f", data, "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    Plotter* p = w->activePlotter();
+    run(*w, "bar on");
+    run(*w, "barfloor 10");
+    EXPECT_GE(p->view().yRange().max, 10.0);
+    EXPECT_LE(p->view().yRange().min, 1.0);
+
+    run(*w, "barfloor -5");
+    EXPECT_LE(p->view().yRange().min, -5.0);
+    EXPECT_LT(p->view().yRange().max, 10.0) << "the floor left behind is no longer taken in";
+
+    const QRect area = p->plotArea();
+    p->zoomToRect(QRect(area.center(), area.size() / 3), true);
+    ASSERT_GT(p->viewIndex(), 0);
+    const AxisRange zoomed = p->view().yRange();
+    run(*w, "barfloor 20");
+    EXPECT_EQ(p->view().yRange().min, zoomed.min);
+    EXPECT_EQ(p->view().yRange().max, zoomed.max);
+}
+
 TEST_F(MainWindow, QueriesAndStatisticReports)
 {
     auto w = make({"-f", dataFile(), "-x", "1", "-y", "2", "3"});
