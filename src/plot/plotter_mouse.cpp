@@ -39,7 +39,7 @@ struct CursorSpec {
     QCursor cursor;
 };
 
-// A mode's entry: the two cursors, and the pressed specification's image as
+// A mode's entry: the two cursors, and the pressed cursor's image as
 // the 32 x 32 drag image.
 ModeCursor makeCursorPixmaps(const CursorSpec& normal, const CursorSpec& pressed)
 {
