@@ -60,28 +60,31 @@ namespace {
 // the values.
 constexpr std::size_t kLanes = 4;
 
-template <bool Largest, typename Term>
-CompensatedSum rangeSum(const double* values, std::size_t first, std::size_t last, std::size_t stride, Term term,
-                        double* largest = nullptr)
+// Calls step(lane, value) for the values of [first, last), kLanes of them
+// side by side, the rest in lane 0.
+template <typename Step>
+inline void inLanes(const double* values, std::size_t first, std::size_t last, std::size_t stride, Step step)
 {
-    double hi[kLanes] = {}, lo[kLanes] = {}, most[kLanes] = {};
-    const auto step = [&](std::size_t l, double v) {
-        if constexpr (Largest) {
-            const double a = std::fabs(v);
-            most[l] = a > most[l] ? a : most[l];
-        }
-        const double t = term(v);
-        const double s = hi[l] + t;
-        const double b = s - hi[l];
-        lo[l] += (hi[l] - (s - b)) + (t - b);
-        hi[l] = s;
-    };
     std::size_t i = first;
     for (; i + kLanes <= last; i += kLanes)
         for (std::size_t l = 0; l < kLanes; ++l)
             step(l, values[(i + l) * stride]);
     for (; i < last; ++i)
         step(0, values[i * stride]);
+}
+
+template <bool Largest, typename Term>
+CompensatedSum rangeSum(const double* values, std::size_t first, std::size_t last, std::size_t stride, Term term,
+                        double* largest = nullptr)
+{
+    double hi[kLanes] = {}, lo[kLanes] = {}, most[kLanes] = {};
+    inLanes(values, first, last, stride, [&](std::size_t l, double v) {
+        if constexpr (Largest) {
+            const double a = std::fabs(v);
+            most[l] = a > most[l] ? a : most[l];
+        }
+        twoSum(hi[l], lo[l], term(v));
+    });
     CompensatedSum sum{hi[0], lo[0]};
     for (std::size_t l = 1; l < kLanes; ++l) {
         sum.add(CompensatedSum{hi[l], lo[l]});
@@ -117,13 +120,7 @@ DeviationSums rangeDeviations(const double* values, std::size_t first, std::size
                               double scale, double centre)
 {
     double s1[kLanes] = {}, h2[kLanes] = {}, l2[kLanes] = {}, h4[kLanes] = {}, l4[kLanes] = {}, s3[kLanes] = {};
-    const auto twoSum = [](double& hi, double& lo, double t) {
-        const double s = hi + t;
-        const double b = s - hi;
-        lo += (hi - (s - b)) + (t - b);
-        hi = s;
-    };
-    const auto step = [&](std::size_t l, double v) {
+    inLanes(values, first, last, stride, [&](std::size_t l, double v) {
         const double d = v * scale - centre;
         const double d2 = d * d;
         s1[l] += d;
@@ -132,13 +129,7 @@ DeviationSums rangeDeviations(const double* values, std::size_t first, std::size
             s3[l] += d2 * d;
             twoSum(h4[l], l4[l], d2 * d2);
         }
-    };
-    std::size_t i = first;
-    for (; i + kLanes <= last; i += kLanes)
-        for (std::size_t l = 0; l < kLanes; ++l)
-            step(l, values[(i + l) * stride]);
-    for (; i < last; ++i)
-        step(0, values[i * stride]);
+    });
     DeviationSums sums;
     for (std::size_t l = 0; l < kLanes; ++l) {
         sums.d += s1[l];

@@ -14,18 +14,21 @@
 
 namespace kro {
 
+// Adds v to the sum hi + lo: hi takes the rounded sum, lo what it lost.
+inline void twoSum(double& hi, double& lo, double v)
+{
+    const double s = hi + v;
+    const double b = s - hi;
+    lo += (hi - (s - b)) + (v - b);
+    hi = s;
+}
+
 // A sum held as hi + lo, where lo gathers the rounding errors of hi.
 struct CompensatedSum {
     double hi = 0.0;
     double lo = 0.0;
 
-    void add(double v)
-    {
-        const double s = hi + v;
-        const double b = s - hi;
-        lo += (hi - (s - b)) + (v - b);
-        hi = s;
-    }
+    void add(double v) { twoSum(hi, lo, v); }
     void add(const CompensatedSum& other)
     {
         add(other.hi);

@@ -9,6 +9,7 @@
 #include "core/expression.h"
 #include "core/expressionthread.h"
 #include "core/usablecores.h"
+#include "support/addresslimit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -31,13 +32,6 @@ constexpr const char* kOutVariable = "KRO_CORE_MASK_OUT";
 // Built with a sanitizer (a Debug build some ten times slower) the curves
 // are a quarter as long: still many tasks each, and the three child runs
 // end well within the test's time limit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KRO_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KRO_SANITIZED_BUILD 1
-#endif
-#endif
 #ifdef KRO_SANITIZED_BUILD
 constexpr std::size_t kShorter = 4;
 #else

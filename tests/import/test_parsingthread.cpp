@@ -30,11 +30,11 @@
 #include "core/curvesummary.h"
 #include "core/handover.h"
 #include "core/messages.h"
-#include "core/parallelfor.h"
 #include "core/recycledvalues.h"
 #include "core/usablecores.h"
 #include "import/linereader.h"
 #include "load_helpers.h"
+#include "support/addresslimit.h"
 
 #include "support/peers.h"
 #include "support/qtprinters.h"
@@ -1076,18 +1076,6 @@ TEST_F(Loader, AFileReplacedWhileItIsLoadedIsReadWholeAsItWasAndSaidReplaced)
     }
 }
 
-// The address space a process has mapped, in bytes (0: unknown).
-rlim_t mappedBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
-    return 0;
-}
-
 // Under a limit of the address space (ulimit -v, as a batch system sets
 // it), a file whose points do not all fit keeps the rows that fit, each
 // whole, in parts or in order, and the warning says how many; one that
@@ -1095,14 +1083,9 @@ rlim_t mappedBytes()
 // child process, which the limit leaves to itself.
 TEST_F(Loader, UnderAMemoryLimitTheRowsThatFitAreKeptAndTheWarningSaysHowMany)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KRO_SANITIZED_BUILD
     GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
 #else
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
-#endif
-#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -1118,22 +1101,7 @@ TEST_F(Loader, UnderAMemoryLimitTheRowsThatFitAreKeptAndTheWarningSaysHowMany)
                 QString ys;
                 for (int i = 0; i < 64; ++i)
                     ys += QStringLiteral(" 2");
-                // The pool's workers, each with the stack and the heap of
-                // its own that it maps, are started before the limit is
-                // taken, as in a program that has run a parallel loop
-                // before: the limit leaves the same room on any machine.
-                kro::parallelFor(kro::threadsFor(SIZE_MAX), [](std::size_t) {
-                    const std::vector<double> some(1000, 1.0);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    EXPECT_EQ(some.back(), 1.0);
-                });
-                const rlim_t mapped = mappedBytes();
-                if (mapped == 0)
-                    return "no VmSize";
-                rlimit limit{};
-                getrlimit(RLIMIT_AS, &limit);
-                limit.rlim_cur = mapped + (rlim_t(120) << 20);
-                if (setrlimit(RLIMIT_AS, &limit) != 0)
+                if (!kro::test::limitAddressSpace(rlim_t(120) << 20))
                     return "no limit set";
                 const QRegularExpression kept(QStringLiteral(
                     "^Warning: Not enough program memory to load all of the file .*many\\.dat: its first (\\d+) rows "

@@ -23,6 +23,7 @@
 #include "platform/inputdialog.h"
 #include "plot/plot_fixture.h"
 #include "plot/plot_signals.h"
+#include "support/addresslimit.h"
 #include "support/niststrd.h"
 #include "support/prompts.h"
 
@@ -121,14 +122,9 @@ TEST(PlotStatisticsTable, RowsUnitsAndValues)
 // which the limit leaves to itself.
 TEST(StatisticsTable, WithoutMemoryForItTheTableSaysSoAsEveryCommandDoes)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KRO_SANITIZED_BUILD
     GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
 #else
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer maps more address space than any limit leaves";
-#endif
-#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -139,16 +135,7 @@ TEST(StatisticsTable, WithoutMemoryForItTheTableSaysSoAsEveryCommandDoes)
                 c.append(double(i), double(i % 1000));
             p->setCurveData(0, std::move(c), false);
             Reports reports(*p);
-            QFile status(QStringLiteral("/proc/self/status"));
-            rlim_t mapped = 0;
-            if (status.open(QIODevice::ReadOnly))
-                for (const QByteArray& line : status.readAll().split('\n'))
-                    if (line.startsWith("VmSize:"))
-                        mapped = rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = mapped + (rlim_t(16) << 20);
-            if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+            if (!kro::test::limitAddressSpace(rlim_t(16) << 20)) {
                 std::fprintf(stderr, "no limit could be set\n");
                 std::_Exit(2);
             }
