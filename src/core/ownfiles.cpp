@@ -331,11 +331,11 @@ QString keepFileAside(const QString& path, QString* error, const QString& namedA
     if (::lstat(from.constData(), &named) != 0)
         refusal = systemReason(errno);
     else if (!S_ISLNK(named.st_mode) && !S_ISREG(named.st_mode))
-        refusal = QStringLiteral("it is %1").arg(specialFileKind(path));
+        refusal = QStringLiteral("it is %1").arg(fileKindText(named));
     else if (S_ISLNK(named.st_mode) && ::stat(from.constData(), &behind) != 0)
         refusal = QStringLiteral("it is a link to nothing");
     else if (S_ISLNK(named.st_mode) && !S_ISREG(behind.st_mode))
-        refusal = QStringLiteral("it is a link to %1").arg(specialFileKind(path));
+        refusal = QStringLiteral("it is a link to %1").arg(fileKindText(behind));
     if (!refusal.isEmpty()) {
         if (error)
             *error = refusal;

@@ -52,11 +52,6 @@ QString fileBehindLink(const QString& path)
 
 namespace {
 
-// What the status describes, where it is no regular file; empty for one.
-QString kindOf(const struct stat& st)
-{
-    return S_ISREG(st.st_mode) ? QString() : kro::fileKindText(st);
-}
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE
 // in this thread, and the SIGPIPE it raises is taken back, not delivered.
@@ -237,6 +232,18 @@ int openDeviceOrFifo(const QByteArray& name, QString* why)
     return fd;
 }
 
+// Opens for writing what the status describes when it is no regular file: a
+// device or a FIFO is written into (-1, with why, where it cannot be);
+// anything else is refused with why.
+int openSpecialForWriting(const QByteArray& name, const struct stat& st, QString* why)
+{
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+        return openDeviceOrFifo(name, why);
+    *why = S_ISDIR(st.st_mode) ? systemReason(EISDIR)
+                               : QStringLiteral("it is %1, not a file").arg(kro::fileKindText(st));
+    return -1;
+}
+
 // Writes the bytes whole to fd; false, with *why, when they were not.
 // stallMs < 0: a file on a disk. Else fd is a device or a FIFO opened
 // without waiting, whose reader may take nothing for stallMs before the
@@ -283,14 +290,6 @@ bool writeWhole(int fd, const char* data, qint64 size, int stallMs, QString* why
 
 } // namespace
 
-QString specialFileKind(const QString& path)
-{
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString();
-    return kindOf(st);
-}
-
 FileReplacement::FileReplacement(const QString& path)
 {
     if (path.isEmpty()) {
@@ -298,20 +297,17 @@ FileReplacement::FileReplacement(const QString& path)
         return;
     }
     const QString target = fileBehindLink(path);
+    const QByteArray name = QFile::encodeName(target);
     struct stat st {};
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode))
-            m_error = systemReason(EISDIR);
-        else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
-            openDirect(target);
-        else
-            m_error = QStringLiteral("it is %1, not a file").arg(kindOf(st));
+    const bool exists = ::stat(name.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        m_fd = openSpecialForWriting(name, st, &m_error);
+        m_direct = m_fd >= 0;
         return;
     }
     // A file that may not be changed is not replaced either, although
     // renaming over it would succeed where its folder may be written.
-    const QFileInfo info(target);
-    if (info.exists() && !info.isWritable()) {
+    if (exists && !QFileInfo(target).isWritable()) {
         m_error = whyNotWritable(target, QStringLiteral("%1 cannot be written").arg(target));
         return;
     }
@@ -320,19 +316,9 @@ FileReplacement::FileReplacement(const QString& path)
         m_error = systemReason(errno);
         return;
     }
-    m_target = QFile::encodeName(target);
-    struct stat old {};
-    if (::stat(m_target.constData(), &old) == 0)
-        ::chmod(m_temporary.constData(), old.st_mode & 07777);
-}
-
-void FileReplacement::openDirect(const QString& target)
-{
-    m_fd = openDeviceOrFifo(QFile::encodeName(target), &m_error);
-    if (m_fd < 0)
-        return;
-    m_direct = true;
-    m_target = QFile::encodeName(target);
+    m_target = name;
+    if (exists)
+        ::chmod(m_temporary.constData(), st.st_mode & 07777);
 }
 
 FileReplacement::~FileReplacement()
@@ -416,13 +402,9 @@ bool FileAppender::open(QString* why, bool emptied)
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st {};
     if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-            m_fd = openDeviceOrFifo(name, why);
-            m_direct = m_fd >= 0;
-            return m_direct;
-        }
-        *why = S_ISDIR(st.st_mode) ? systemReason(EISDIR) : QStringLiteral("it is %1, not a file").arg(kindOf(st));
-        return false;
+        m_fd = openSpecialForWriting(name, st, why);
+        m_direct = m_fd >= 0;
+        return m_direct;
     }
     // Without waiting: a FIFO put at the name meanwhile is refused below.
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -629,13 +611,12 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
         return false;
     };
     const QFileInfo info(target);
-    if (info.isDir())
-        return fail(systemReason(EISDIR));
     // The file is read before it is written: only a regular file is (a
     // device may never end, a FIFO wait for a writer), and nothing is made
     // beside a device or FIFO.
-    if (const QString kind = specialFileKind(target); !kind.isEmpty())
-        return fail(QStringLiteral("it is %1, not a settings file").arg(kind));
+    if (struct stat st {}; ::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? systemReason(EISDIR)
+                                        : QStringLiteral("it is %1, not a settings file").arg(kro::fileKindText(st)));
     // The folder is made as the toolkit makes it for its files.
     if (!info.exists() && !QDir().mkpath(info.absolutePath()))
         return fail(whyNotWritable(info.absolutePath(), QStringLiteral("The folder could not be made")));

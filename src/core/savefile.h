@@ -64,8 +64,6 @@ public:
     QString error() const { return m_error; }
 
 private:
-    void openDirect(const QString& target);
-
     QByteArray m_target;
     QByteArray m_temporary;
     // Open on the temporary file, and holding its lock until it is in place
@@ -109,10 +107,6 @@ private:
     bool m_direct = false;
 };
 
-// What stands at path (a link followed), when it is neither a regular file
-// nor nothing: "a folder", "a device", "a disk device", "a FIFO", "a
-// socket"; empty otherwise.
-QString specialFileKind(const QString& path);
 
 // A save killed midway (a second SIGTERM, a power cut) leaves its
 // temporary file "<name>.part-XXXXXX" beside the file it was to replace.
