@@ -218,10 +218,13 @@ CommandEdit::CommandEdit(const QString& banner, QWidget* parent)
 CommandEdit::~CommandEdit()
 {
     // Written as the console goes: the log is left to say why it failed.
+    if (m_kind == PlainConsole)
+        return;
     QString why;
-    if (m_kind != PlainConsole && !historyFilePath().isEmpty() && !m_history.save(historyFilePath(), &why))
-        std::fprintf(stderr, "kro: the command history could not be saved to %s (%s)\n",
-                     qPrintable(historyFilePath()), qPrintable(why));
+    const QString path = historyFilePath();
+    if (!path.isEmpty() && !m_history.save(path, &why))
+        std::fprintf(stderr, "kro: the command history could not be saved to %s (%s)\n", qPrintable(path),
+                     qPrintable(why));
 }
 
 void CommandEdit::setConsoleKind(int kind)
@@ -238,8 +241,10 @@ void CommandEdit::setConsoleKind(int kind)
         m_log.setLabel(QString());
         break;
     }
-    if (kind != PlainConsole && !historyFilePath().isEmpty())
-        m_history.load(historyFilePath(), &m_historyLeftOut);
+    if (kind == PlainConsole)
+        return;
+    if (const QString path = historyFilePath(); !path.isEmpty())
+        m_history.load(path, &m_historyLeftOut);
 }
 
 QString CommandEdit::historyNotice() const

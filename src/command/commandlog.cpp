@@ -35,29 +35,30 @@ QString CommandLog::setFile(const QString& name)
     m_file = std::move(file);
     m_enabled = true;
     m_writeFailed = false;
-    m_fileName = name;
     return message("Info: %1file set to %2").arg(m_label, name);
 }
+
+QString CommandLog::fileName() const { return m_file ? m_file->path() : QString(); }
 
 QString CommandLog::enable(bool on)
 {
     if (on) {
-        if (m_fileName.isNull())
+        if (!m_file)
             return message("Warning: You cannot enable a %1file before it has been set.").arg(m_label);
         m_enabled = true;
-        return message("%1file %2 enabled").arg(m_label, m_fileName);
+        return message("%1file %2 enabled").arg(m_label, fileName());
     }
-    if (m_fileName.isNull())
+    if (!m_file)
         return message("Warning: There is no need to disable the %1file - it has not yet been set.").arg(m_label);
-    return message("%1file %2 disabled").arg(m_label, m_fileName);
+    return message("%1file %2 disabled").arg(m_label, fileName());
 }
 
 QString CommandLog::stateReport() const
 {
-    if (m_fileName.isNull())
+    if (!m_file)
         return message("%1file has not been set.").arg(m_label);
     return message("(%1) %2file: %3")
-        .arg(m_enabled ? message("Enabled") : message("Disabled"), m_label, m_fileName);
+        .arg(m_enabled ? message("Enabled") : message("Disabled"), m_label, fileName());
 }
 
 QString CommandLog::write(const QString& text, const QDateTime& when)
@@ -68,8 +69,7 @@ QString CommandLog::write(const QString& text, const QDateTime& when)
     if (!m_file || !m_file->open(&reason)) {
         m_enabled = false;
         const QString error = message("Error: Disabling %1file. %2 could not open file for writing: %3")
-                                  .arg(m_label, m_fileName, reason);
-        m_fileName = QString();
+                                  .arg(m_label, fileName(), reason);
         m_file.reset();
         return error;
     }
@@ -91,7 +91,7 @@ QString CommandLog::write(const QString& text, const QDateTime& when)
         return QString();
     m_writeFailed = true;
     return message("Error: %1file %2 could not be written: %3")
-        .arg(m_label, m_fileName, kro::whyNotWritable(m_fileName, reason));
+        .arg(m_label, fileName(), kro::whyNotWritable(fileName(), reason));
 }
 
 QString CommandLog::timeStamp(const QDateTime& when)

@@ -21,7 +21,8 @@ public:
     void setLabel(const QString& label) { m_label = label; }
     const QString& label() const { return m_label; }
 
-    const QString& fileName() const { return m_fileName; }
+    // The file set (null while none is).
+    QString fileName() const;
     bool isEnabled() const { return m_enabled; }
 
     // Each returns the message the console prints. setFile() enables the
@@ -47,7 +48,6 @@ public:
 
 private:
     QString m_label;
-    QString m_fileName;
     std::unique_ptr<kro::FileAppender> m_file;
     bool m_enabled = false;
     bool m_writeFailed = false;

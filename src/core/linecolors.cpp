@@ -73,7 +73,6 @@ QString loadLineColorsFrom(const std::string& path)
     std::vector<Rgb> colors;
     QString notice;
     QFile file;
-    QString why;
     // Only a regular file is read: a FIFO would make the start wait for a
     // writer, a device may never end.
     const QString kind = kro::notRegularFileKind(name);
@@ -82,15 +81,16 @@ QString loadLineColorsFrom(const std::string& path)
                                                            "of colours. It is left as it is; the curves take the "
                                                            "default colours.")
                      .arg(name, kind);
-    } else if (kro::openRegularFile(file, name, &why) != kro::RegularFileOpen::Failed || kro::pathExists(name)) {
+    } else if (kro::pathExists(name)) {
         quint32 color = 0;
-        while (file.isOpen() && !file.atEnd()) {
-            QByteArray line = file.readLine();
-            if (line.endsWith('\n'))
-                line.chop(1);
-            if (parseColorLine(line.toStdString(), color))
-                colors.emplace_back(color);
-        }
+        if (kro::openRegularFile(file, name) == kro::RegularFileOpen::Opened)
+            while (!file.atEnd()) {
+                QByteArray line = file.readLine();
+                if (line.endsWith('\n'))
+                    line.chop(1);
+                if (parseColorLine(line.toStdString(), color))
+                    colors.emplace_back(color);
+            }
     } else {
         colors = defaultLineColors();
         writeDefaults(path);

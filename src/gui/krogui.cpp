@@ -62,11 +62,9 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     kro::StartupCommand start = kro::buildStartupCommand(args);
     m_startOptions = start.options;
     m_workingDir = start.workingDir;
-    if (start.submits()) {
+    if (start.submits())
         m_startupCommand = start.text;
-        m_startupWords = start.words;
-        m_startupScript = start.scriptCall;
-    } else
+    else
         m_startupError = start.error;
 
     kro::printProgressWord("\nkrogui");
@@ -124,7 +122,7 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     if (!m_startupError.isEmpty())
         say(tr("Start-up arguments ignored: %1").arg(m_startupError));
     if (!m_startupCommand.isEmpty())
-        m_console->commandOfWords(m_startupCommand, m_startupWords, m_startupScript);
+        m_console->commandOfWords(m_startupCommand, start.words, start.scriptCall);
 }
 
 KROGui::~KROGui()

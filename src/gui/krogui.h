@@ -358,9 +358,9 @@ protected:
 
 private:
     // Loads the script of a call (its text, null for whole words, and its
-    // words) and queues its lines; entersHistory: the call text goes into
-    // the history once the file was opened.
-    void runScriptCall(const QString& call, const QStringList& tokens, bool entersHistory);
+    // words) and queues its lines; the text of a call goes into the history
+    // once the file was opened.
+    void runScriptCall(const QString& call, const QStringList& tokens);
     void buildStatusBar();
     void buildToolbar();
     void buildDocks();
@@ -474,8 +474,6 @@ private:
     PlotOptions m_startOptions;
     QString m_workingDir;
     QString m_startupCommand;
-    QStringList m_startupWords;   // the words of the start-up command, never split again
-    bool m_startupScript = false; // they call a script
     QString m_startupError;
     double m_pointRate = -1.0;
     bool m_syncMode = false;

@@ -62,16 +62,16 @@ void KROGui::on_kroscript(const QString& call)
         say(QString::fromLocal8Bit(e.what()));
         return;
     }
-    runScriptCall(call, tokens, true);
+    runScriptCall(call, tokens);
 }
 
 void KROGui::on_kroscriptWords(const QStringList& words)
 {
     // No text of a call: the name is the first word, whatever it holds.
-    runScriptCall(QString(), words, false);
+    runScriptCall(QString(), words);
 }
 
-void KROGui::runScriptCall(const QString& call, const QStringList& tokens, bool entersHistory)
+void KROGui::runScriptCall(const QString& call, const QStringList& tokens)
 {
     const int depth = m_runningLineDepth + 1;
     if (depth > kMaxScriptNesting) {
@@ -81,7 +81,7 @@ void KROGui::runScriptCall(const QString& call, const QStringList& tokens, bool 
         return;
     }
     const ScriptLoad load = loadScript(call, tokens, getScriptsPath());
-    if (entersHistory && load.entersHistory())
+    if (!call.isNull() && load.entersHistory())
         m_console->addHistory(call);
     if (load.status != ScriptLoad::Loaded) {
         say(load.message);

@@ -165,19 +165,19 @@ void LogEdit::appendLog(const QString& received, const std::vector<Vt100Code>& c
         scheduleRefresh();
     }
     QString logFailure;
-    if (!m_logFileName.isEmpty()) {
+    if (!logFileName().isEmpty()) {
         QString why;
         if (m_log->append(text.toLatin1(), &why))
             m_logFailed = false;
         else if (!m_logFailed)
-            logFailure = kro::whyNotWritable(m_logFileName, why);
+            logFailure = kro::whyNotWritable(logFileName(), why);
     }
     if (m_echo)
         writeStdout(text.toLatin1());
     if (!logFailure.isEmpty()) {
         // Said once, on the console, until the log takes text again.
         m_logFailed = true;
-        append(tr("\nError: The log file %1 could not be written (%2).\n").arg(m_logFileName, logFailure));
+        append(tr("\nError: The log file %1 could not be written (%2).\n").arg(logFileName(), logFailure));
     }
 }
 
@@ -223,9 +223,10 @@ void LogEdit::setMaxLinesGUI()
     setMaxLines(lines.value_or(m_maxLines));
 }
 
+const QString& LogEdit::logFileName() const { return m_log->path(); }
+
 void LogEdit::setLogFileName(const QString& name)
 {
-    m_logFileName = name;
     m_log->setPath(name);
     m_logFailed = false;
 }
@@ -243,14 +244,13 @@ bool LogEdit::startLogFile(const QString& name)
         return false;
     }
     m_log = std::move(log);
-    m_logFileName = name;
     m_logFailed = false;
     return true;
 }
 
 void LogEdit::setLogFile()
 {
-    const QString name = kro::prompter().getSaveFileName(this, QString(), m_logFileName, QString());
+    const QString name = kro::prompter().getSaveFileName(this, QString(), logFileName(), QString());
     if (name.isEmpty())
         return;
     startLogFile(name);
@@ -260,8 +260,8 @@ void LogEdit::setLogFile()
 
 void LogEdit::resetLogFile()
 {
-    if (!m_logFileName.isEmpty())
-        startLogFile(m_logFileName);
+    if (!logFileName().isEmpty())
+        startLogFile(logFileName());
 }
 
 void LogEdit::keyPressEvent(QKeyEvent* event)
@@ -302,8 +302,8 @@ void LogEdit::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("Set log file..."), this, &LogEdit::setLogFile);
     QAction* stop = menu.addAction(tr("Stop log file"), this, &LogEdit::stopLogFile);
     QAction* reset = menu.addAction(tr("Reset log file"), this, &LogEdit::resetLogFile);
-    stop->setEnabled(!m_logFileName.isEmpty());
-    reset->setEnabled(!m_logFileName.isEmpty());
+    stop->setEnabled(!logFileName().isEmpty());
+    reset->setEnabled(!logFileName().isEmpty());
     menu.addSeparator();
     menu.addAction(tr("Print..."), this, &LogEdit::filePrint);
     kro::prompter().execMenu(&menu, event->globalPos()); // the chosen action triggers its slot

@@ -54,7 +54,7 @@ public:
 
     int maxLines() const { return m_maxLines; }
     void setMaxLines(int lines);
-    const QString& logFileName() const { return m_logFileName; }
+    const QString& logFileName() const;
     // The log file from now on, not looked at until text comes.
     void setLogFileName(const QString& name);
     // The log file from now on, emptied (a regular file) or opened to write
@@ -116,7 +116,6 @@ private:
     void scheduleRefresh();
 
     QString m_shown;
-    QString m_logFileName;
     std::unique_ptr<kro::FileAppender> m_log;
     int m_last = 0;
     int m_maxLines = DEFAULT_MAX_LINES;

@@ -319,12 +319,13 @@ void WebFetchWidget::loadHistory()
 
 bool WebFetchWidget::saveHistory(QString* error) const
 {
-    if (historyPath().isEmpty())
+    const QString path = historyPath();
+    if (path.isEmpty())
         return true;
     QByteArray text;
     for (int i = 0; i < m_address->combo()->count(); ++i)
         text += m_address->combo()->itemText(i).toUtf8() + '\n';
-    return kro::writeFileReplacing(historyPath(), text, error);
+    return kro::writeFileReplacing(path, text, error);
 }
 
 void WebFetchWidget::setAddress(const QString& text)

@@ -186,16 +186,20 @@ void PlotterCtrl::runPlotCommand(const ArgumentList& args, const QString& text)
     reportUnknownOptions(plotParser);
     if (options.script) {
         // Words that came whole go on whole; a text goes on as written.
-        const QStringList call = args.wordsAreWhole() ? args.words().mid(2) : QStringList();
-        const QString script = args.wordsAreWhole() ? QString() : scriptOfCommand(text);
-        if (call.isEmpty() && script.isEmpty()) {
-            Q_EMIT transcript(tr("Command processing error: -script must be followed by the name of a script."));
-            return;
+        const QString noName = tr("Command processing error: -script must be followed by the name of a script.");
+        if (args.wordsAreWhole()) {
+            const QStringList call = args.words().mid(2);
+            if (call.isEmpty())
+                Q_EMIT transcript(noName);
+            else
+                Q_EMIT kroscriptWords(call);
+        } else {
+            const QString script = scriptOfCommand(text);
+            if (script.isEmpty())
+                Q_EMIT transcript(noName);
+            else
+                Q_EMIT kroscript(script);
         }
-        if (args.wordsAreWhole())
-            Q_EMIT kroscriptWords(call);
-        else
-            Q_EMIT kroscript(script);
         return;
     }
     if (options.build)
