@@ -492,11 +492,8 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     // before 1400 the facet does not take is read with the year 2000 years
     // later, and the year taken back.
     for (std::size_t i = 0; !read && m_fourDigitYear && i + 4 <= text.size(); ++i) {
-        if ((text[i] != '0' && text[i] != '1') || !isDigit(text[i + 1]) || !isDigit(text[i + 2]) ||
-            !isDigit(text[i + 3]))
-            continue;
-        const int year =
-            (text[i] - '0') * 1000 + (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
+        const char* digits = text.data() + i;
+        const int year = fixedDigits(digits, digits + 4, 4);
         if (year < 1 || year >= 1400)
             continue;
         std::string later(text);

@@ -445,8 +445,8 @@ ColumnExtents junctionRule(std::string_view line)
     std::size_t column = 0;
     for (const char* p = line.data(); p < end; ++column) {
         std::size_t n = 1;
-        const Drawn d = *p == ' ' ? Drawn::None : drawnAt(p, end, n);
         if (*p != ' ') {
+            const Drawn d = drawnAt(p, end, n);
             if (d == Drawn::None)
                 return {};
             lastJunction = d != Drawn::Dash;
@@ -462,7 +462,8 @@ ColumnExtents junctionRule(std::string_view line)
         p += n;
     }
     x.framedRight = lastJunction;
-    if (x.junctions.empty() || x.junctions.size() + 1 < 2 + std::size_t(x.framedLeft) + std::size_t(x.framedRight))
+    // At least two columns between the frames.
+    if (x.junctions.size() + 1 < 2 + std::size_t(x.framedLeft) + std::size_t(x.framedRight))
         return {};
     const std::size_t pieces = x.junctions.size() + 1;
     for (std::size_t k = x.framedLeft ? 1 : 0; k < pieces - (x.framedRight ? 1 : 0); ++k) {
@@ -470,8 +471,6 @@ ColumnExtents junctionRule(std::string_view line)
             return {};
         x.runs.emplace_back(k == 0 ? 0 : x.junctions[k - 1] + 1, k < x.junctions.size() ? x.junctions[k] : SIZE_MAX);
     }
-    if (x.runs.size() < 2)
-        return {};
     return x;
 }
 
@@ -570,27 +569,32 @@ bool splitAtBars(const char* p, const char* end, const ColumnExtents& x, std::st
     return true;
 }
 
-// The columns at which a line of a drawing has junctions or bars; false
-// where it holds anything but dashes, junctions and blanks, or no dash.
-bool drawnJunctions(std::string_view line, std::vector<std::size_t>& junctions)
+// Whether a line is a drawing: dashes, junctions or bars and blanks, with a
+// dash and a junction or bar. Where `at` is given, its junctions and bars
+// stand at exactly those columns. (Looked at as it goes: it serves every
+// row of a bordered table.)
+bool isDrawing(std::string_view line, const std::vector<std::size_t>* at)
 {
     const char* const end = trimmedEnd(line.data(), line.data() + line.size());
     bool dash = false;
-    std::size_t column = 0;
+    std::size_t column = 0, junctions = 0;
     for (const char* p = line.data(); p < end; ++column) {
         std::size_t n = 1;
         if (*p != ' ') {
             const Drawn d = drawnAt(p, end, n);
             if (d == Drawn::None)
                 return false;
-            if (d == Drawn::Dash)
+            if (d == Drawn::Dash) {
                 dash = dash || *p != ':';
-            else
-                junctions.push_back(column);
+            } else {
+                if (at && (junctions >= at->size() || (*at)[junctions] != column))
+                    return false;
+                ++junctions;
+            }
         }
         p += n;
     }
-    return dash;
+    return dash && (at ? junctions == at->size() : junctions > 0);
 }
 
 // The words of a line between blanks: the column each begins at, and where
@@ -713,11 +717,7 @@ ColumnExtents alignedExtents(std::string_view names, std::span<const std::string
     return x;
 }
 
-bool isDrawnLine(std::string_view line)
-{
-    std::vector<std::size_t> junctions;
-    return drawnJunctions(line, junctions) && !junctions.empty();
-}
+bool isDrawnLine(std::string_view line) { return isDrawing(line, nullptr); }
 
 bool isRowCountLine(std::string_view line)
 {
@@ -754,10 +754,8 @@ bool isTableFrame(std::string_view line, const ColumnExtents& extents)
         return false;
     if (!line.empty() && line[0] == '(')
         return isRowCountLine(line);
-    if (extents.bordered()) {
-        std::vector<std::size_t> junctions;
-        return drawnJunctions(line, junctions) && junctions == extents.junctions;
-    }
+    if (extents.bordered())
+        return isDrawing(line, &extents.junctions);
     // (Rows of data hold other characters: no runs to list for them.)
     return line.find_first_not_of(" -=\r\n") == std::string_view::npos && ruleRuns(line) == extents.runs;
 }
