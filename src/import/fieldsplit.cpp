@@ -487,49 +487,6 @@ void appendField(std::string& out, const char* b, const char* e, std::size_t k, 
         out.push_back('\t');
 }
 
-// A row of a table drawn with borders whose bars stand at the junctions.
-bool cutAtJunctions(const char* p, const char* end, const ColumnExtents& x, std::string& out)
-{
-    const std::size_t count = x.runs.size();
-    const auto& junctions = x.junctions;
-    std::size_t column = 0, next = 0;
-    // The field being read: -1 for the frame before the first one.
-    std::ptrdiff_t k = x.framedLeft ? -1 : 0;
-    const char* textBegin = nullptr;
-    const char* textEnd = nullptr;
-    const auto close = [&] {
-        if (k >= 0 && std::size_t(k) < count)
-            appendField(out, textBegin ? textBegin : textEnd, textEnd, std::size_t(k), count);
-        textBegin = textEnd = nullptr;
-        ++k;
-    };
-    for (; p < end; ++column) {
-        std::size_t n = 1;
-        if (next < junctions.size() && column == junctions[next]) {
-            // (A frame's corners and crosses cut its dashes as bars do.)
-            if (const Drawn d = drawnAt(p, end, n); d != Drawn::Bar && d != Drawn::Junction)
-                return false;
-            close();
-            ++next;
-        } else if (*p == '\t') {
-            return false;
-        } else {
-            n = charLength(p, end);
-            if (*p != ' ') {
-                if (k < 0 || std::size_t(k) >= count)
-                    return false;
-                if (!textBegin)
-                    textBegin = p;
-                textEnd = p + n;
-            }
-        }
-        p += n;
-    }
-    while (k < std::ptrdiff_t(count))
-        close();
-    return true;
-}
-
 // A row of a table drawn with borders split at its bars wherever they
 // stand (markdown written without padding): as many fields as the table
 // has columns, the frame's bars at its ends where the rule has them.
@@ -760,21 +717,16 @@ bool isTableFrame(std::string_view line, const ColumnExtents& extents)
     return line.find_first_not_of(" -=\r\n") == std::string_view::npos && ruleRuns(line) == extents.runs;
 }
 
-bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out)
+namespace {
+
+// A row cut at the columns' extents: false where text stands between
+// columns or after the last, or a tab anywhere. In a table drawn with
+// borders, a bar or a junction stands at each junction of its rule.
+bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents, std::string& out)
 {
     const auto& runs = extents.runs;
-    out.clear();
-    const char* const end = trimmedEnd(row.data(), row.data() + row.size());
-    // A blank row holds no field, where its cut would hold empty ones.
-    if (end == row.data())
-        return false;
-    if (extents.bordered()) {
-        if (cutAtJunctions(row.data(), end, extents, out))
-            return true;
-        out.clear();
-        return splitAtBars(row.data(), end, extents, out);
-    }
-    std::size_t column = 0, k = 0;
+    const auto& junctions = extents.junctions;
+    std::size_t column = 0, k = 0, next = 0;
     // The text of the column k so far: from its first character that is
     // no blank to the end of its last.
     const char* textBegin = nullptr;
@@ -787,13 +739,18 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
         textBegin = textEnd = nullptr;
         ++k;
     };
-    for (const char* p = row.data(); p < end; ++column) {
-        const std::size_t n = charLength(p, end);
+    for (const char* p = begin; p < end; ++column) {
+        std::size_t n = charLength(p, end);
         while (k < runs.size() && column >= runs[k].second)
             close();
-        if (*p == '\t')
+        if (next < junctions.size() && column == junctions[next]) {
+            // (A frame's corners and crosses cut its dashes as bars do.)
+            if (const Drawn d = drawnAt(p, end, n); d != Drawn::Bar && d != Drawn::Junction)
+                return false;
+            ++next;
+        } else if (*p == '\t') {
             return false;
-        if (*p != ' ') {
+        } else if (*p != ' ') {
             // Text between columns or after the last.
             if (k == runs.size() || column < runs[k].first)
                 return false;
@@ -806,6 +763,23 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
     while (k < runs.size())
         close();
     return true;
+}
+
+} // namespace
+
+bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out)
+{
+    out.clear();
+    const char* const end = trimmedEnd(row.data(), row.data() + row.size());
+    // A blank row holds no field, where its cut would hold empty ones.
+    if (end == row.data())
+        return false;
+    if (cutAtRuns(row.data(), end, extents, out))
+        return true;
+    if (!extents.bordered())
+        return false;
+    out.clear();
+    return splitAtBars(row.data(), end, extents, out);
 }
 
 namespace {
