@@ -920,12 +920,8 @@ NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<
         return decideFromRows(header, firstRows);
     // The rows as they are read: their texts in double quotes.
     const std::optional<std::string> h = header ? std::optional<std::string>(requoted(*header)) : std::nullopt;
-    std::vector<std::string> rows;
-    rows.reserve(firstRows.size());
-    for (const std::string_view row : firstRows)
-        rows.push_back(requoted(row));
-    NumberStyle decided = decideFromRows(h ? std::optional<std::string_view>(*h) : std::nullopt,
-                                         std::vector<std::string_view>(rows.begin(), rows.end()));
+    const RequotedRows rows(firstRows);
+    NumberStyle decided = decideFromRows(h ? std::optional<std::string_view>(*h) : std::nullopt, rows.views);
     decided.format.singleQuotes = true;
     return decided;
 }

@@ -130,6 +130,18 @@ inline std::string requoted(std::string_view row)
     requoted(row, out);
     return out;
 }
+// Rows requoted, with views of them to hand on as rows are handed on.
+struct RequotedRows {
+    explicit RequotedRows(std::span<const std::string_view> rows)
+    {
+        texts.reserve(rows.size());
+        for (const std::string_view row : rows)
+            texts.push_back(requoted(row));
+        views.assign(texts.begin(), texts.end());
+    }
+    std::vector<std::string> texts;
+    std::vector<std::string_view> views;
+};
 
 // What the number at the start of a field says of the decimal mark, a sign
 // and a currency sign before it and a unit after it passed over: Point when

@@ -390,15 +390,10 @@ void ParsingThread::readLines(FileRun& r)
         lp.setNumberStyle(kro::import::decideNumberStyle(h, rows));
         lp.m_textCodec = kro::import::TextCodec::forRows(h, rows);
         // The rows as they are split: texts in single quotes in double ones.
-        std::vector<std::string> requoted;
-        std::vector<std::string_view> requotedRows;
-        if (lp.fieldFormat().singleQuotes) {
-            for (const std::string_view row : rows)
-                requoted.push_back(kro::import::requoted(row));
-            requotedRows.assign(requoted.begin(), requoted.end());
-        }
+        const kro::import::RequotedRows requoted(lp.fieldFormat().singleQuotes ? rows
+                                                                                : std::span<const std::string_view>());
         const std::span<const std::string_view> firstRows =
-            lp.fieldFormat().singleQuotes ? std::span<const std::string_view>(requotedRows) : rows;
+            lp.fieldFormat().singleQuotes ? std::span<const std::string_view>(requoted.views) : rows;
         lp.notes().dayMonth = kro::import::dayMonthOrders(firstRows, lp.fieldStyle());
         r.styleDecided = true;
         std::size_t named = 0;
