@@ -260,8 +260,7 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
                                                 : cmd.operation == MUL ? "mul"
                                                                        : "div") +
                                   (cmd.axis == X_AXIS ? QStringLiteral("x") : QString());
-            return refuse(tr("Invalid command (%1) usage: %2.\nType \"help %3\" for proper syntax.")
-                              .arg(line, CurveArgPattern::beyondDoublesText(operand), topic));
+            return refuse(CurveArgPattern::beyondDoublesUsage(line, operand, topic));
         }
         if (!value.ok())
             return refuse(tr("Error (arithmetic): No valid value was found for the operation."));

@@ -58,14 +58,6 @@ constexpr double kUnwrapPi = 3.14159265358979;
 // A usage message of the console, translatable, with the line for %1.
 QString usage(const char* text, const QString& line) { return CommandEdit::tr(text).arg(line); }
 
-// The refusal of a number no double holds, the same for every command: it
-// names the number as written and the help topic.
-QString beyondDoubles(const QString& line, QStringView word, const QString& topic)
-{
-    return CommandEdit::tr("Invalid command (%1) usage: %2.\nType \"help %3\" for proper syntax.")
-        .arg(line, CurveArgPattern::beyondDoublesText(word), topic);
-}
-
 // The word for an automatic setting. bar floor and gran take it in lower
 // case only, as "on" and "off" are taken; spanx and spany in any case.
 bool isAuto(const QString& word, Qt::CaseSensitivity cs = Qt::CaseSensitive)
@@ -396,7 +388,7 @@ bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch& m)
     for (const QString& part : stripCommandWord(line, m).split(valueSeparators(), Qt::SkipEmptyParts)) {
         const NumberReading v = CurveArgPattern::readNumber(part);
         if (v.fault == NumberFault::BeyondDoubles) {
-            transcript(beyondDoubles(line, part, QStringLiteral("crop")));
+            transcript(CurveArgPattern::beyondDoublesUsage(line, part, QStringLiteral("crop")));
             return false;
         }
         if (!v.ok())
@@ -496,7 +488,7 @@ bool CommandEdit::onNorm(const QString& line, const QRegularExpressionMatch& m)
     // in its place.
     const NumbersReading bounds = CurveArgPattern::readNumbers(grammar.argument(line, 0));
     if (bounds.fault == NumberFault::BeyondDoubles) {
-        transcript(beyondDoubles(line, bounds.part, QStringLiteral("norm")));
+        transcript(CurveArgPattern::beyondDoublesUsage(line, bounds.part, QStringLiteral("norm")));
         return false;
     }
     if (bounds.values.size() == 2) {
@@ -654,7 +646,7 @@ bool CommandEdit::onUnwrap(const QString& line, const QRegularExpressionMatch& m
         const bool pi = !value.ok() && token.contains(QLatin1String("pi"), Qt::CaseInsensitive);
         const double factor = pi ? CurveArgPattern::piFactor(token) : 1.0;
         if (value.fault == NumberFault::BeyondDoubles || std::isnan(factor)) {
-            transcript(beyondDoubles(line, token, QStringLiteral("unwrap")));
+            transcript(CurveArgPattern::beyondDoublesUsage(line, token, QStringLiteral("unwrap")));
             return false;
         }
         if (value.ok())
@@ -714,17 +706,17 @@ bool CommandEdit::onBarfloor(const QString& line, const QRegularExpressionMatch&
     // "AUTO" is refused, never read as 0.
     const NumberReading read = CurveArgPattern::readNumber(value);
     if (read.fault == NumberFault::BeyondDoubles) {
-        transcript(beyondDoubles(line, value, QStringLiteral("barfloor")));
+        transcript(CurveArgPattern::beyondDoublesUsage(line, value, QStringLiteral("barfloor")));
         return false;
     }
-    const std::optional<double> floor = isAuto(value) ? DBL_MAX : read.ok() ? std::optional(read.value) : std::nullopt;
-    if (!floor) {
+    const bool automatic = isAuto(value);
+    if (!automatic && !read.ok()) {
         transcript(usage("Invalid command (%1) usage: A bar floor is a number from -1.79769e+308 to 1.79769e+308, "
                          "or auto.\nType \"help barfloor\" for proper syntax.",
                          line));
         return false;
     }
-    return prepare(&CommandEdit::barfloor, *floor, false);
+    return prepare(&CommandEdit::barfloor, automatic ? DBL_MAX : read.value, false);
 }
 
 bool CommandEdit::onDmark(const QString& line, const QRegularExpressionMatch&)
@@ -769,23 +761,26 @@ bool CommandEdit::onGran(const QString& line, const QRegularExpressionMatch& m)
 
     const QString a0 = grammar.argument(line, 0);
     const QString a1 = grammar.argument(line, 1);
-    // The grammar lets through numbers and the word in any case: "AUTO" is
-    // no spacing, refused below.
-    const auto value = [](const QString& a) {
-        return isAuto(a) ? -1.0 : CurveArgPattern::numberValue(a).value_or(std::numeric_limits<double>::quiet_NaN());
-    };
     // A spacing is a finite number, 0 asking for one; automatic spacing is
-    // the word "auto", never a negative number. A spacing no double holds
-    // is refused: as 0 it would ask, and a script would wait.
-    for (const QString& a : {a0, a1}) {
-        if (a.isEmpty() || isAuto(a))
+    // the word "auto" (-1), never a negative number. A spacing no double
+    // holds is refused: as 0 it would ask, and a script would wait. The
+    // grammar lets through the word in any case: "AUTO" is no spacing.
+    double spacing[2] = {0.0, 0.0};
+    for (int i = 0; i < 2; ++i) {
+        const QString& a = i == 0 ? a0 : a1;
+        if (a.isEmpty())
             continue;
-        if (CurveArgPattern::readNumber(a).fault == NumberFault::BeyondDoubles) {
-            transcript(beyondDoubles(line, a, QStringLiteral("gran")));
+        if (isAuto(a)) {
+            spacing[i] = -1.0;
+            continue;
+        }
+        const NumberReading r = CurveArgPattern::readNumber(a);
+        if (r.fault == NumberFault::BeyondDoubles) {
+            transcript(CurveArgPattern::beyondDoublesUsage(line, a, QStringLiteral("gran")));
             return false;
         }
-        const double v = value(a);
-        if (!(v >= 0.0) || !std::isfinite(v)) {
+        spacing[i] = r.value;
+        if (!r.ok() || !(r.value >= 0.0)) {
             transcript(tr("Invalid command (%1) usage: A granularity is a number from 0 (which asks for it) to %2, "
                           "or auto.\nType \"help gran\" for proper syntax.")
                            .arg(line)
@@ -803,7 +798,7 @@ bool CommandEdit::onGran(const QString& line, const QRegularExpressionMatch& m)
             state |= OPTSTATES::X_QUERY;
         } else {
             state |= OPTSTATES::X_SET;
-            x = value(a0);
+            x = spacing[0];
         }
     }
     if (word == QLatin1String("granh") || word == QLatin1String("grany")) {
@@ -812,7 +807,7 @@ bool CommandEdit::onGran(const QString& line, const QRegularExpressionMatch& m)
             state |= OPTSTATES::Y_QUERY;
         } else {
             state |= OPTSTATES::Y_SET;
-            y = value(a0);
+            y = spacing[0];
         }
     }
     if (word == QLatin1String("gran")) {
@@ -822,7 +817,7 @@ bool CommandEdit::onGran(const QString& line, const QRegularExpressionMatch& m)
         } else if (!a1.isEmpty()) {
             state &= ~OPTSTATES::Y_NONE;
             state |= OPTSTATES::Y_SET;
-            y = value(a1);
+            y = spacing[1];
         }
     }
     return prepare(&CommandEdit::gran, x, y, OPTSTATES::DIMENSION_QUERY(state));
@@ -871,7 +866,7 @@ bool CommandEdit::markerCommand(const QString& line, const QRegularExpressionMat
     validateCommand(line, grammar);
     const QString values = grammar.argument(line, 0);
     if (const NumbersReading read = CurveArgPattern::readNumbers(values); read.fault == NumberFault::BeyondDoubles) {
-        transcript(beyondDoubles(line, read.part, name));
+        transcript(CurveArgPattern::beyondDoublesUsage(line, read.part, name));
         return false;
     }
     return prepare(signal, values);

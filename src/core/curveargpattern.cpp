@@ -262,6 +262,12 @@ QString CurveArgPattern::beyondDoublesText(QStringView word)
     return tr("%1 is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size)").arg(word);
 }
 
+QString CurveArgPattern::beyondDoublesUsage(const QString& line, QStringView word, const QString& topic)
+{
+    return tr("Invalid command (%1) usage: %2.\nType \"help %3\" for proper syntax.")
+        .arg(line, beyondDoublesText(word), topic);
+}
+
 double CurveArgPattern::piFactor(QStringView text)
 {
     static const QRegularExpression piWord(QStringLiteral("[Pp][Ii]+"));

@@ -154,6 +154,9 @@ public:
     // "<word> is beyond the doubles ...": what every command says of a
     // number no double holds.
     static QString beyondDoublesText(QStringView word);
+    // The usage refusal of a command line holding such a number, naming
+    // the help topic.
+    static QString beyondDoublesUsage(const QString& line, QStringView word, const QString& topic);
     // The factor of a multiple of pi that piMultipleWord took: "pi" 1, "-pi"
     // -1, "2*pi" 2, ".5pi" 0.5, "12.5pi" 12.5; NaN (no factor) for one
     // beyond the doubles, as readNumber refuses it.
