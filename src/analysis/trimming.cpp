@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <tuple>
 
 namespace trimming {
 
@@ -21,11 +22,10 @@ struct Bounds {
 // The mean and deviation as the statistics take them: finite where the sum
 // of the values or the variance is beyond the largest double (values near
 // 1.6e308).
-Bounds boundsOf(double deviation, double mean, double n)
+Bounds boundsOf(const CurveMap& curves, int index, double n)
 {
     Bounds b;
-    b.s = deviation;
-    b.m = mean;
+    std::tie(b.m, b.s) = meanAndDeviationOfCurve(curves, index, 1);
     b.upper = b.m + n * b.s;
     b.lower = b.m - n * b.s;
     return b;
@@ -41,7 +41,7 @@ QString trimOutliers(CurveMap& curves, double n, bool concatenated)
     QString report;
     Bounds bounds;
     if (concatenated) {
-        bounds = boundsOf(standardDeviationOfCurve(curves, ALL_CURVES, 1), meanOfCurve(curves, ALL_CURVES, 1), n);
+        bounds = boundsOf(curves, ALL_CURVES, n);
         report += tr("Concatenated data: %1 = %2, %3 = %4, Upper Bound = %5, Lower Bound = %6\n")
                       .arg(sigma, num(bounds.s), mu, num(bounds.m), num(bounds.upper), num(bounds.lower));
     }
@@ -51,7 +51,7 @@ QString trimOutliers(CurveMap& curves, double n, bool concatenated)
         long long removed = 0;
         if (count >= 2) {
             if (!concatenated) {
-                bounds = boundsOf(standardDeviationOfCurve(curves, id, 1), meanOfCurve(curves, id, 1), n);
+                bounds = boundsOf(curves, id, n);
                 report += tr("C%1: %2 = %3, %4 = %5, Upper Bound = %6, Lower Bound = %7\n")
                               .arg(QString::number(id + 1), sigma, num(bounds.s), mu, num(bounds.m),
                                    num(bounds.upper), num(bounds.lower));

@@ -331,15 +331,22 @@ double medianOf(const Selection& s, int axis)
                   [&](std::size_t rank, bool both) { return ranksBySelection(values, end, rank, both); });
 }
 
+// The sum of squares about the mean already taken, with the largest
+// magnitude (see scaledVariance).
+ScaledSquares varianceAbout(const Selection& s, int axis, double mean, double largest)
+{
+    const double n = static_cast<double>(s.pointCount());
+    return scaledVariance(n, mean, largest,
+                          [&](double k, double centre) { return deviationsOf(s, axis, k, centre, false); });
+}
+
 // The sum of squares about the mean (see scaledVariance).
 ScaledSquares varianceOf(const Selection& s, int axis)
 {
     if (!s.found || s.curves.empty())
         return {};
-    const double n = static_cast<double>(s.pointCount());
     const auto [mean, largest] = meanOf(s, axis);
-    return scaledVariance(n, mean, largest,
-                          [&](double k, double centre) { return deviationsOf(s, axis, k, centre, false); });
+    return varianceAbout(s, axis, mean, largest);
 }
 
 // The values are scaled by a power of two from their largest magnitude
@@ -498,6 +505,15 @@ double varianceOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
 double standardDeviationOfCurve(const CurveMap& curves, int index, int axis)
 {
     return deviation(varianceOf(selectSingle(curves, index, axis), axis));
+}
+
+std::pair<double, double> meanAndDeviationOfCurve(const CurveMap& curves, int index, int axis)
+{
+    const Selection s = selectSingle(curves, index, axis);
+    if (!s.found)
+        return {0.0, deviation({})};
+    const auto [mean, largest] = meanOf(s, axis);
+    return {mean, deviation(s.curves.empty() ? ScaledSquares{} : varianceAbout(s, axis, mean, largest))};
 }
 
 double standardDeviationOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)

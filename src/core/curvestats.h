@@ -55,6 +55,8 @@ double varianceOfCurve(const CurveMap& curves, int index, int axis);
 double varianceOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 // Its square root, finite where the variance itself overflows.
 double standardDeviationOfCurve(const CurveMap& curves, int index, int axis);
+// Both, the mean taken once: {meanOfCurve, standardDeviationOfCurve}.
+std::pair<double, double> meanAndDeviationOfCurve(const CurveMap& curves, int index, int axis);
 double standardDeviationOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
 
 // Sample standard deviation of plain values (divisor count - 1): 0 for no
