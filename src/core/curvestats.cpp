@@ -95,20 +95,30 @@ void forEachValue(const Selection& s, int axis, F f)
     }
 }
 
+// What sum(values, count) gives of each curve of the selection along the
+// axis (the values read two apart), added up curve after curve by add.
+template <typename Total, typename Sum, typename Add>
+Total overCurves(const Selection& s, int axis, Sum sum, Add add)
+{
+    Total total;
+    for (const CurveData* c : s.curves) {
+        const std::size_t n = c->pointCount();
+        if (n != 0) // an empty curve may have no buffer to point into
+            add(total, sum(c->values.data() + axis, n));
+    }
+    return total;
+}
+
 // The values of the selection along the axis, each times scale, summed
 // curve after curve, and their largest magnitude.
 kro::ValueSum sumsOf(const Selection& s, int axis, double scale = 1.0)
 {
-    kro::ValueSum total;
-    for (const CurveData* c : s.curves) {
-        const std::size_t n = c->pointCount();
-        if (n == 0)
-            continue; // an empty curve may have no buffer to point into
-        const kro::ValueSum v = kro::sumValues(c->values.data() + axis, n, 2, scale);
-        total.sum.add(v.sum);
-        total.largest = std::max(total.largest, v.largest);
-    }
-    return total;
+    return overCurves<kro::ValueSum>(
+        s, axis, [&](const double* v, std::size_t n) { return kro::sumValues(v, n, 2, scale); },
+        [](kro::ValueSum& total, const kro::ValueSum& v) {
+            total.sum.add(v.sum);
+            total.largest = std::max(total.largest, v.largest);
+        });
 }
 
 // A sum of finite values that overflows on the way (partial sums running
@@ -128,28 +138,22 @@ std::pair<double, double> meanOf(const Selection& s, int axis)
                             [&](double k) { return sumsOf(s, axis, k); });
 }
 
+// Adds a part to a total that adds its own kind.
+constexpr auto addPart = [](auto& total, const auto& part) { total.add(part); };
+
 // The sum of (value * scale - centre)^2 over the selection.
 kro::CompensatedSum squaresOf(const Selection& s, int axis, double scale, double centre)
 {
-    kro::CompensatedSum total;
-    for (const CurveData* c : s.curves) {
-        const std::size_t n = c->pointCount();
-        if (n != 0)
-            total.add(kro::sumSquares(c->values.data() + axis, n, 2, scale, centre));
-    }
-    return total;
+    return overCurves<kro::CompensatedSum>(
+        s, axis, [&](const double* v, std::size_t n) { return kro::sumSquares(v, n, 2, scale, centre); }, addPart);
 }
 
 // The sums of the powers of value * scale - centre over the selection.
 kro::DeviationSums deviationsOf(const Selection& s, int axis, double scale, double centre, bool fourth)
 {
-    kro::DeviationSums total;
-    for (const CurveData* c : s.curves) {
-        const std::size_t n = c->pointCount();
-        if (n != 0)
-            total.add(kro::sumDeviations(c->values.data() + axis, n, 2, scale, centre, fourth));
-    }
-    return total;
+    return overCurves<kro::DeviationSums>(
+        s, axis, [&](const double* v, std::size_t n) { return kro::sumDeviations(v, n, 2, scale, centre, fourth); },
+        addPart);
 }
 
 // The sum of squares about the mean of values scaled by k (a power of two
