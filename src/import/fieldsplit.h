@@ -20,6 +20,7 @@
 // blanks kept, the quotes removed, "" and \" inside read as one quote), and
 // a separator at the very end of a row adds no field.
 #include "import/numparse.h"
+#include "import/tableextents.h"
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,10 @@ inline char delimiterOf(FieldStyle s)
 // with no tab besides) gives that style; none, a mix, runs of tabs, or numbers set apart by blanks
 // inside a delimited field ("1 2,5 3") give Blank.
 FieldStyle rowStyle(std::string_view row);
+
+// Whether a piece of the row between blanks, tabs, commas and semicolons
+// begins with a number (a digit of any script).
+bool rowHoldsNumber(std::string_view row);
 
 // The data rows a file's style is decided from: at most its first
 // kStyleRows rows that are neither comments nor blank, and the rows that
@@ -182,63 +187,6 @@ struct MarkEvidence {
     std::string point;      // the first number that only a decimal point reads
     std::string comma;      // the first number that only a decimal comma reads
 };
-
-// The columns of a table aligned with blanks whose names stand above a
-// rule of dashes, one run of dashes per column (astropy's
-// fixed_width_two_line, SQL clients' reports), or above a rule whose runs
-// meet at junctions ("----+-----", "├────┼─────┤", "|----|-----|": psql's
-// aligned output, sqlite3's table, box and markdown modes, Miller's barred
-// output, csvlook), whose rows draw a bar at each junction; or of a table
-// whose names and rows line up in columns without a rule (`column -t` of a
-// file with empty fields): each column's extent, in characters. A blank
-// field of such a table is a missing value of its own column, where
-// splitting at blanks would move the values after it.
-struct ColumnExtents {
-    std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) of each column
-    // Drawn with borders: the rows hold a bar at each of the rule's
-    // junctions (and at its ends where they are junctions: framed).
-    std::vector<std::size_t> junctions;
-    bool framedLeft = false;
-    bool framedRight = false;
-    bool empty() const { return runs.empty(); }
-    bool bordered() const { return !junctions.empty(); }
-    friend bool operator==(const ColumnExtents&, const ColumnExtents&) = default;
-};
-
-// The extents that the rule line gives where the line of names above it
-// holds one name within the extent of each run (a rule needs two runs of
-// '-' or '=' and nothing but blanks between), or, for a rule of junctions,
-// where the names line draws its bars at them; empty for anything else.
-ColumnExtents ruleExtents(std::string_view names, std::string_view rule);
-// The extents of a table whose names line and rows line up in columns
-// without a rule, as pandas.read_fwf finds them: each column the span of
-// characters that are no blank in the names line or in some row, spans set
-// apart by blanks in all of them. Given only where every column holds one
-// name, and a row holds fewer fields between blanks than there are columns
-// (a blank cell, which splitting at blanks would read wrong); the first
-// column reaches to the row's start, the last to its end.
-ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows);
-// A line of the table's drawing that holds no data: its rule (the rule
-// itself, or a line of the same junctions above or below the table), or
-// the count of rows psql writes under a table ("(3 rows)").
-bool isTableFrame(std::string_view line, const ColumnExtents& extents);
-// A line drawn of rule characters alone: dashes ('-', '=', box drawing)
-// with junctions or bars between them, and blanks ("+----+----+",
-// "┌────┬────┐"); a top frame holds no names.
-bool isDrawnLine(std::string_view line);
-// psql's count of the rows above it: "(1 row)", "(25 rows)".
-bool isRowCountLine(std::string_view line);
-// In a file split at bars, a line of the table's drawing that holds no
-// data: a rule ("----+----", "|---|---|") or psql's count of rows.
-bool isBarTableFrame(std::string_view line);
-// The row cut at the extents, its fields between tabs and their blanks
-// trimmed, in out. False where the row's text crosses the blanks between
-// two columns or holds a tab, or is blank: such a row is split at blanks as
-// any other.
-// A row of a table drawn with borders holds bars at the junctions, or,
-// where it does not line up with them (markdown tables written unpadded),
-// as many fields between its bars as the table has columns.
-bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out);
 
 // A file's number style as its first rows decide it: the format its rows
 // are read in, what the rows showed, and in a file split at blanks the

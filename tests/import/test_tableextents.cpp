@@ -1,0 +1,212 @@
+// The columns of tables printed for people to read: rules of dashes under
+// the names, rules of junctions with bars in the rows, and names and rows
+// that line up with blank cells between them.
+#include "import/tableextents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A rule of dashes under the names of an aligned table gives each column's
+// extent where each name stands within one run of it; rows are cut at the
+// extents (a blank field is an empty one in its own column), and a row whose
+// text crosses the blanks between columns is left to the splitting at blanks.
+TEST(ColumnExtents, ARuleUnderTheNamesCutsTheRowsAtItsRuns)
+{
+    using kro::import::ColumnExtents;
+    using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+    const struct {
+        const char* what;
+        const char* names;
+        const char* rule;
+        Runs runs; // empty: no extents
+    } rules[] = {
+        {"astropy's fixed_width_two_line", "id   t    rate  temp flag\n", "-- --- ------- ----- ----\n",
+         {{0, 2}, {3, 6}, {7, 14}, {15, 20}, {21, 25}}},
+        {"names left-aligned, CR LF", "name    value\r\n", "====== =======\r\n", {{0, 6}, {7, 14}}},
+        {"a name of two words", "flux err  snr\n", "-------- ----\n", {{0, 8}, {9, 13}}},
+        {"a name of another script", "\xCE\xBB  \xCE\xBC\xCE\xBC\n", "-- ---\n", {{0, 2}, {3, 6}}},
+        {"a name beyond its run", "id  rate\n", "-- --\n", {}},
+        {"a run without a name", "id\n", "-- --\n", {}},
+        {"a name between runs", "id t\n", "--   ---\n", {}},
+        {"one run", "value\n", "-----\n", {}},
+        {"mixed rule characters", "a b\n", "- =\n", {}},
+        {"a rule of numbers", "a b\n", "-1 -2\n", {}},
+        {"a tab in the rule", "a\tb\n", "-\t-\n", {}},
+    };
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.what);
+        const ColumnExtents x = kro::import::ruleExtents(r.names, r.rule);
+        EXPECT_EQ(x.runs, r.runs);
+        EXPECT_EQ(kro::import::isTableFrame(r.rule, x), !r.runs.empty());
+    }
+
+    const ColumnExtents x = kro::import::ruleExtents("id   t    rate  temp flag", "-- --- ------- ----- ----");
+    const struct {
+        const char* row;
+        const char* cut; // nullptr: not cut
+    } rows[] = {
+        {" 1 0.5 0.00325  21.5    a\n", "1\t0.5\t0.00325\t21.5\ta"},
+        {" 3 1.5          22.0    c\n", "3\t1.5\t\t22.0\tc"},
+        {" 4 2.0    4.75\r\n", "4\t2.0\t4.75\t\t"},
+        {"       -1e-3\n", "\t\t-1e-3\t\t"},
+        {"\n", nullptr}, // blank: no field at all
+        {"12 \xCE\xBC\xCE\xBC  1 2 3   4.5   \xC3\xA9t\xC3\xA9\n", "12\t\xCE\xBC\xCE\xBC\t1 2 3\t4.5\t\xC3\xA9t\xC3\xA9"},
+        {" 5 2.5 123.4567 21.5    e\n", nullptr}, // runs over into the blanks after its column
+        {" 6 3.0 1.5 21.5 f\n", nullptr},
+        {" 7 3.5 0.1    21.5    g extra\n", nullptr},
+        {" 8\t4.0\n", nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        std::string out = "left over";
+        EXPECT_EQ(kro::import::cutAtExtents(r.row, x, out), r.cut != nullptr);
+        if (r.cut) {
+            EXPECT_EQ(out, r.cut);
+        }
+    }
+    EXPECT_FALSE(kro::import::isTableFrame("-- --- ------- ----- ---\n", x));
+    EXPECT_FALSE(kro::import::isTableFrame("-- --- ------- ----- ----\n", ColumnExtents{}));
+}
+
+// The rule of a table drawn with borders marks its columns between its
+// junctions: the rows are cut there, a NULL an empty field of its own
+// column, and a bar inside a text stays text where the bars line up. Rows
+// that do not line up with the rule (markdown written unpadded) are split at
+// their bars when they hold a field for each column. Frames above and below
+// the table and psql's count of rows hold no data.
+TEST(ColumnExtents, ARuleOfJunctionsCutsTheRowsAtTheirBars)
+{
+    using kro::import::ColumnExtents;
+    const struct {
+        const char* what;
+        const char* names;
+        const char* rule;
+        const char* namesCut; // nullptr: no table
+        const char* row;
+        const char* rowCut;   // nullptr: not cut
+        std::vector<const char*> frames;
+    } tables[] = {
+        {"psql", " id |   v   |  w   \n", "----+-------+------\n", "id\tv\tw", "  2 |       | 20.0\n", "2\t\t20.0",
+         {"(3 rows)\n", "(1 row)"}},
+        {"sqlite3 .mode table", "| id |   v   |  w   |", "+----+-------+------+", "id\tv\tw", "| 2  |       | 20.0 |",
+         "2\t\t20.0", {"+----+-------+------+"}},
+        {"sqlite3 .mode box", "\xE2\x94\x82 id \xE2\x94\x82 v \xE2\x94\x82",
+         "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+         "\xE2\x94\xA4",
+         "id\tv", "\xE2\x94\x82 2  \xE2\x94\x82   \xE2\x94\x82", "2\t",
+         {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+          "\xE2\x94\x90",
+          "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+          "\xE2\x94\x98"}},
+        {"markdown", "| id |   v   |\r\n", "|----|-------|\r\n", "id\tv", "| 1  | -0.5  |\r\n", "1\t-0.5", {}},
+        {"csvlook", "|  id |     v |", "| --- | ----- |", "id\tv", "|   1 |   2.5 |", "1\t2.5", {}},
+        {"markdown, unpadded", "| id | v | w |", "| --- | --- | --- |", "id\tv\tw", "| 2 |  | 20.0 |", "2\t\t20.0", {}},
+        {"markdown's alignment", "| a | b |", "|:--|--:|", "a\tb", "| x | 2 |", "x\t2", {}},
+        {"a bar in a text", " k | note | v", "---+------+---", "k\tnote\tv", " 1 | a|b  | 2", "1\ta|b\t2", {}},
+        {"bars that do not line up, one short", " k | note | v", "---+------+---", "k\tnote\tv", " 1  | 2", nullptr, {}},
+        {"text where a bar stands, one bar short", " k | v", "---+---", "k\tv", " 1 x 2", nullptr, {}},
+        {"names without bars", " id   v", "----+----", nullptr, "", nullptr, {}},
+        {"one column", "| id |", "|----|", nullptr, "", nullptr, {}},
+        {"a top frame as names", "+----+----+", "+----+----+", nullptr, "", nullptr, {}},
+        {"text in the rule", "a | b", "--+-x", nullptr, "", nullptr, {}},
+        {"a piece of no dash", "a | | b", "--++--", nullptr, "", nullptr, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const ColumnExtents x = kro::import::ruleExtents(t.names, t.rule);
+        ASSERT_EQ(x.empty(), t.namesCut == nullptr);
+        if (x.empty())
+            continue;
+        EXPECT_TRUE(x.bordered());
+        std::string out;
+        ASSERT_TRUE(kro::import::cutAtExtents(t.names, x, out));
+        EXPECT_EQ(out, t.namesCut);
+        EXPECT_EQ(kro::import::cutAtExtents(t.row, x, out), t.rowCut != nullptr);
+        if (t.rowCut) {
+            EXPECT_EQ(out, t.rowCut);
+        }
+        EXPECT_TRUE(kro::import::isTableFrame(t.rule, x));
+        for (const char* frame : t.frames)
+            EXPECT_TRUE(kro::import::isTableFrame(frame, x)) << frame;
+        EXPECT_FALSE(kro::import::isTableFrame(t.names, x));
+        EXPECT_FALSE(kro::import::isTableFrame(t.row, x));
+    }
+    const ColumnExtents psql = kro::import::ruleExtents(" a | b", "---+---");
+    for (const char* notFrame : {"(3 rows) left", "(rows)", "(-3 rows)", "----+---", "---+---+---", "   -7 |  2"})
+        EXPECT_FALSE(kro::import::isTableFrame(notFrame, psql)) << notFrame;
+}
+
+// A table without a rule whose names and rows line up (`column -t` of a
+// file with empty fields) is cut where its columns stand, as pandas'
+// read_fwf cuts it; where they do not line up, or no cell is blank, no
+// extents are given and the rows are split at blanks.
+TEST(ColumnExtents, NamesAndRowsInLineGiveTheColumnsOfBlankCells)
+{
+    using kro::import::ColumnExtents;
+    const struct {
+        const char* what;
+        const char* names;
+        std::vector<std::string_view> rows;
+        std::vector<const char*> cuts; // of each row; empty: no extents
+    } tables[] = {
+        {"column -t, most rows short", "id  a     b     c",
+         {"1   2.5         7", "2         3.25  8", "3   4.75  5     ", "4   1e-3  -2    9"},
+         {"1\t2.5\t\t7", "2\t\t3.25\t8", "3\t4.75\t5\t", "4\t1e-3\t-2\t9"}},
+        {"numbers right-aligned", "id   t    rate  temp flag\n",
+         {" 1 0.5 0.00325  21.5    a\n", " 3 1.5          22.0    c\n"},
+         {"1\t0.5\t0.00325\t21.5\ta", "3\t1.5\t\t22.0\tc"}},
+        {"a name of another script", "\xCE\xBB  \xCE\xBC\xCE\xBC  n", {"1       3", "2   5   6"}, {"1\t\t3", "2\t5\t6"}},
+        {"no blank cell", "a b", {"1 2", "3 4"}, {}},
+        {"values between the names", "x y z", {"10 20", "1 2 3"}, {}},
+        {"a value joining two columns", "a    b", {"1    2", "12345678"}, {}},
+        {"two values in one column", "abcdef  g", {"1 2     3", "4"}, {}},
+        {"a column without a name", "a       b", {"1   2   3", "4"}, {}},
+        {"a tab", "a  b", {"1\t2", "3"}, {}},
+        {"one name", "value", {"1", ""}, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const ColumnExtents x = kro::import::alignedExtents(t.names, t.rows);
+        ASSERT_EQ(x.empty(), t.cuts.empty());
+        for (std::size_t i = 0; i < t.cuts.size(); ++i) {
+            std::string out;
+            EXPECT_TRUE(kro::import::cutAtExtents(t.rows[i], x, out));
+            EXPECT_EQ(out, t.cuts[i]);
+        }
+    }
+    // Later rows: a longer value in the last column, or before the first,
+    // is its own; one that reaches into the blanks between is split at
+    // blanks.
+    const std::string_view rows[] = {"1   2.5         7", "2         3.25  8"};
+    const ColumnExtents x = kro::import::alignedExtents("id  a     b     c", rows);
+    std::string out;
+    EXPECT_TRUE(kro::import::cutAtExtents("10  2.5         7.125e-05", x, out));
+    EXPECT_EQ(out, "10\t2.5\t\t7.125e-05");
+    EXPECT_FALSE(kro::import::cutAtExtents("5   12345678    1", x, out));
+}
+
+// A character of four UTF-8 bytes (beyond U+FFFF) is one column of an
+// aligned table, as one of two or three bytes is: the fields after it stay
+// in their columns.
+TEST(ColumnExtents, ACharacterOfFourBytesIsOneColumn)
+{
+    const std::string thermometer = "\xF0\x9F\x8C\xA1"; // U+1F321
+    const std::string mathDigit = "\xF0\x9D\x9F\x90";   // U+1D7D0
+    const kro::import::ColumnExtents ruled = kro::import::ruleExtents("k  mark v    w", "-- ---- ---- ---");
+    std::string out;
+    ASSERT_TRUE(kro::import::cutAtExtents("1  " + thermometer + "         7", ruled, out));
+    EXPECT_EQ(out, "1\t" + thermometer + "\t\t7");
+    const kro::import::ColumnExtents named = kro::import::ruleExtents("k  " + thermometer + "x  v", "-- --- ---");
+    ASSERT_FALSE(named.empty());
+    ASSERT_TRUE(kro::import::cutAtExtents(" 2  " + mathDigit + "   3", named, out));
+    EXPECT_EQ(out, "2\t" + mathDigit + "\t3");
+    const std::string rows[] = {"1  " + thermometer + "   7", "2"};
+    const std::string_view views[] = {rows[0], rows[1]};
+    const kro::import::ColumnExtents lined = kro::import::alignedExtents("k  m   v", views);
+    ASSERT_FALSE(lined.empty());
+    ASSERT_TRUE(kro::import::cutAtExtents(rows[0], lined, out));
+    EXPECT_EQ(out, "1\t" + thermometer + "\t7");
+}
