@@ -84,6 +84,7 @@ struct AskedColumn {
 struct ReadNotes {
     std::map<int, ColumnNote> columns; // by zero-based column
     long long comments = 0;            // comment lines passed over
+    long long frames = 0;              // lines of a table's drawing passed over (nothing to say)
     // The columns the reading asks for, and the most fields a data line
     // held (-1: no data line yet) in the file's separator style: a column
     // beyond every line reads nothing, as an old command on a file now split
@@ -110,6 +111,9 @@ struct ReadNotes {
     // The bar ("|", "│") the rows draw between their fields where no rule
     // marks the columns of the table: each bar is read as a field.
     std::string borders;
+    // The header row given is a line of a table's drawing, and no line
+    // beside it holds the names: the columns have none.
+    bool drawnHeader = false;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;
