@@ -1633,3 +1633,71 @@ TEST(DataFiles, AnAlignedTableOfALargeFileIsReadByItsRuleInEveryPart)
         << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("missing value"))) << note.toStdString();
 }
+
+// A large table framed by bars without a rule, and a large grid table read
+// with an odd -skip, are read by their cells in every part as in order: a
+// blank rate is missing in its own column, and the frames between the rows
+// are no rows.
+TEST(DataFiles, FramedAndGridTablesOfALargeFileKeepTheirColumnsInEveryPart)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const int rows = 60000;
+    const std::string frame = "+---------+-------+---------+\n";
+    std::string framed = "|      id |     t |    rate |\n";
+    std::string grid = frame + "|      id |     t |    rate |\n+=========+=======+=========+\n";
+    for (int i = 0; i < rows; ++i) {
+        char row[64];
+        if (i % 1000 == 7)
+            std::snprintf(row, sizeof row, "| %7d | %5.1f |         |\n", i, i % 50 * 0.5);
+        else
+            std::snprintf(row, sizeof row, "| %7d | %5.1f | %7.2f |\n", i, i % 50 * 0.5, (i % 9) * 0.25 - 1);
+        framed += row;
+        grid += row + frame;
+    }
+    // The points of the rows from `first` on, and the blank rates among them.
+    const auto expected = [&](int first, long long& blanks) {
+        Points t, rate;
+        blanks = 0;
+        for (int i = first; i < rows; ++i) {
+            t.emplace_back(i, i % 50 * 0.5);
+            if (i % 1000 == 7)
+                ++blanks;
+            else
+                rate.emplace_back(i, (i % 9) * 0.25 - 1);
+        }
+        return Curves{{0, rate}, {1, t}};
+    };
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        const std::string* text;
+        const char* options;
+        int first; // the first row read
+    } cases[] = {
+        {"framed without a rule", &framed, "-header 1 -x 1 -y 3 2", 0},
+        {"a grid, -skip 1", &grid, "-header 2 -skip 1 -x 1 -y 3 2", 0},
+        {"a grid, -skip 3", &grid, "-header 2 -skip 3 -x 1 -y 3 2", 1},
+        {"a grid without -header, -skip 5", &grid, "-skip 5 -x 1 -y 3 2", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        long long blanks = 0;
+        const Curves curves = expected(c.first, blanks);
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, *c.text, QLatin1String(c.options));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, curves);
+        EXPECT_EQ(inOrder.curves, curves);
+        ASSERT_EQ(parts.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const QString note = parts.events->notes()[0];
+        EXPECT_TRUE(note.contains(QStringLiteral("Column 3: %1 missing values").arg(blanks))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("more than"))) << note.toStdString();
+        EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+        // Frames are no data lines.
+        EXPECT_EQ(parts.events->messages.filter(QStringLiteral("Lines read: %1").arg(rows - c.first)).size(), 1)
+            << parts.events->messages.join('\n').toStdString();
+        EXPECT_EQ(inOrder.events->messages.filter(QStringLiteral("Lines read: %1").arg(rows - c.first)).size(), 1);
+    }
+}
