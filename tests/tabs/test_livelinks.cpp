@@ -78,6 +78,17 @@ protected:
     {
         return ctrl->findLivePlotter(PlotterCtrl::liveKey(label));
     }
+    // The one note said holds `part`; no note is said where part is empty.
+    void expectNote(const char* part) const
+    {
+        const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
+        if (*part) {
+            ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].contains(QLatin1String(part))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        }
+    }
 };
 
 } // namespace
@@ -360,13 +371,7 @@ TEST_F(LiveLinks, FramedRowsAndDrawnTablesKeepTheirColumns)
             }
         }
         EXPECT_EQ(plot(label)->xLabelWidget()->plainText(), "t");
-        const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
-        if (*c.note) {
-            ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
-            EXPECT_TRUE(notes[0].contains(QLatin1String(c.note))) << notes[0].toStdString();
-        } else {
-            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
-        }
+        expectNote(c.note);
         EXPECT_TRUE(transcripts.filter(QRegularExpression("Error")).isEmpty()) << transcripts.join('\n').toStdString();
     }
 }
@@ -411,13 +416,7 @@ TEST_F(LiveLinks, NumbersGroupedInTheWaysOfManyLocalesAreRead)
         send(QString::fromLatin1(file.readAll()), label);
         for (std::size_t k = 0; k < c.curves.size(); ++k)
             EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
-        const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
-        if (*c.note) {
-            ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
-            EXPECT_TRUE(notes[0].contains(QLatin1String(c.note))) << notes[0].toStdString();
-        } else {
-            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
-        }
+        expectNote(c.note);
     }
 }
 
