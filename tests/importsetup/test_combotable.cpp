@@ -516,6 +516,12 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          {"Column 2: 2 fields hold text after a number (first \"2026-03-28 21:15:00\", read as 2026)",
           "give it the role datetime with the format %Y-%m-%d %H:%M:%S."},
          {"Column 1", "Column 3"}},
+        // tabulate's tsv: split at the tabs, the blanks that pad each cell
+        // no part of it (pandas' sep="\t").
+        {"73_tsv_padded_cells.txt", 1, {"a", "station", "n", "v", "ratio", "when", "last"},
+         {"nan", "\xC3\x85lesund fjord", "-38092", "-0.00292518", "0.834336", "2026-02-27 00:00", "2.5774"}, "2",
+         {"Column 1: 1 missing value", "Column 5: 1 missing value", "Column 7: 1 missing value"},
+         {"fewer", "Column 3", "Column 4", "separate the fields"}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},
