@@ -572,6 +572,11 @@ TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
          write("ru2.csv", "\xC3\xEE\xF0\xEE\xE4;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\n\xCC\xEE\xF1\xEA\xE2"
                           "\xE0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;-7,25\n"),
          {"Город", "Температура"}, {"Москва", "-5,5"}, "Windows-1251", false},
+        // Russian names in KOI8-R, which the detector takes for Greek.
+        {"KOI8-R",
+         write("koi8r.csv", "t,\xEF\xC2\xDF\xA3\xCD,\xF3\xC9\xCC\xC1 \xD4\xCF\xCB\xC1,\xF5\xC7\xCF\xCC,\xFE\xC1\xD3\xD4"
+                            "\xCF\xD4\xC1\n0,1.5,-0.25,12,50\n0.5,1.75,-0.5,\xCE\xC5\xD4,49.5\n1,2,-0.75,16,50.25\n"),
+         {"t", "Объём", "Сила тока", "Угол", "Частота"}, {"0", "1.5", "-0.25", "12", "50"}, "KOI8-R", false},
         {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, "", false},
     };
     for (const Case& c : cases) {
