@@ -404,7 +404,7 @@ void Plotter::setLinesOrPoints(int id, bool points, OPTSTATES::QUADSTATE state)
 
 void Plotter::applyLinesOrPoints(const std::vector<int>& ids, bool points, OPTSTATES::QUADSTATE state)
 {
-    for (int id : listedCurvesThatExist(ids))
+    for (int id : resolveCurveIdVector(ids))
         setLinesOrPoints(id, points, state);
     refreshPixmap();
 }
