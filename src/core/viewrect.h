@@ -82,7 +82,12 @@ inline double stepFor(double d)
 inline double automaticStep(double span, int n)
 {
     const double d = span / (n > 0 ? n : 5);
-    return stepFor(d);
+    const double s = stepFor(d);
+    // A span of a few of the smallest doubles has a 1-2-5 step below the
+    // smallest double (or an interval that rounds to 0): it is stepped by
+    // the smallest double, which every double of it is a multiple of.
+    constexpr double smallest = std::numeric_limits<double>::denorm_min();
+    return span > 0.0 && !(s >= smallest) ? smallest : s;
 }
 
 // The same from the two ends of a range; a span too wide for a double

@@ -670,6 +670,44 @@ TEST(CurveDrawing, SubnormalValuesAreDrawnAtTheirPlaces)
     EXPECT_TRUE(texts.count("1.0e-320") || texts.count("1.00e-320")) << "no label reads 1.0e-320";
 }
 
+// A y span of four of the smallest doubles ("spany 0 2e-323"): a tick at
+// each of them, each with its label and a grid line across the plot area,
+// as wider subnormal spans have.
+TEST(CurveDrawing, ASubnormalSpanOfAFewStepsHasLabelsAndGridLines)
+{
+    const QRgb grid = qRgb(1, 200, 3);
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    auto p = makePlot(400, 300);
+    PlotProbe::gridColor(p) = QColor(grid);
+    PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
+    PlotProbe::gridHorizontal(p) = true;
+    PlotProbe::gridVertical(p) = false;
+    p->setCurveData(0, curveOf({{1, 1}, {2, 4}, {3, 7}}), true);
+    p->setRange({0, 2e-323});
+    p->rescale();
+    p->refreshPixmap();
+    const QImage img = image(*p);
+    const QRect area = p->plotArea();
+    std::set<QString> texts;
+    for (const auto& label : p->drawnTickLabels(1))
+        EXPECT_TRUE(texts.insert(label.text).second) << "two y labels read " << label.text.toStdString();
+    EXPECT_EQ(texts.size(), 5u);
+    for (int k = 0; k <= 4; ++k) {
+        const int row = p->dataToPixel(0, k * tiny, true).y();
+        ASSERT_TRUE(area.contains(area.center().x(), row)) << k;
+        // Label ink left of the axis beside the tick's row.
+        const int fh = p->tickFontHeight();
+        EXPECT_FALSE(boundsWhere(img, QRect(0, row - fh, area.left() - 6, 2 * fh), [](QColor c) {
+                         return c.red() > c.green() + 80 && c.blue() > c.green() + 80;
+                     }).isNull())
+            << "no label at tick " << k;
+        // The tick at the frame may be covered by it: the others show their grid line.
+        if (k > 0 && k < 4) {
+            EXPECT_GT(countColour(img, QRect(area.left(), row, area.width(), 1), grid), area.width() / 2) << k;
+        }
+    }
+}
+
 TEST(CurveDrawing, SingleBarIsNoWiderThanThePlotArea)
 {
     auto p = makePlot(400, 300);
