@@ -5,6 +5,7 @@
 //
 // Ranges are in axis coordinates: the value itself on a linear axis, and
 // sign x log10|value| on a logarithmic one.
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,20 @@ struct AxisRange {
     constexpr bool contains(double v) const { return v >= min && v <= max; }
     bool operator==(const AxisRange&) const = default;
 };
+
+// The axis coordinates of the doubles on a logarithmic axis of the sign
+// (+1, or -1 for negative data): from the smallest magnitude a double holds
+// to the largest whose power of ten is still a double (10^308.25...).
+inline AxisRange logCoordinatesOfDoubles(int sign)
+{
+    static const AxisRange positive = [] {
+        double hi = std::log10(DBL_MAX);
+        while (!std::isfinite(std::pow(10.0, hi)))
+            hi = std::nextafter(hi, 0.0);
+        return AxisRange(std::log10(std::numeric_limits<double>::denorm_min()), hi);
+    }();
+    return sign < 0 ? AxisRange(-positive.max, -positive.min) : positive;
+}
 
 // Tick i has the value first + i * step for i = 0 .. count; only those inside
 // the range in force are drawn. step is NaN (and count 0) when no step exists.
