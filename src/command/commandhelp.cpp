@@ -94,12 +94,19 @@ Example : "bar" toggles the bar style.
 Notes   : The words on and off must be written in lower case.)~")},
         {"Barfloor", "", QStringLiteral(R"~(Format  : Barfloor [{value|auto}]
 Purpose : Sets the level from which the bars of a bar plot rise, or shows the level in use.
-Options : value - the y value at which every bar starts
+Options : value - where every bar starts, as a coordinate of the y axis: the y value on a
+                  linear axis, the power of ten on a logarithmic one (10^value)
           auto  - the bar floor is chosen automatically
           Without an option the bar floor in use is shown.
-Example : "barfloor 0" lets the bars rise from y = 0.
+Example : "barfloor 0" lets the bars rise from y = 0 on a linear axis,
+          and from y = 10^0 = 1 on a logarithmic one.
+          "barfloor 2" on a logarithmic y axis lets the bars rise from y = 10^2 = 100
+          (on an axis of negative values from y = -10^-2 = -0.01).
           "barfloor auto" makes the bar floor automatic again.
-Notes   : The word auto must be written in lower case.)~")},
+Notes   : The word auto must be written in lower case.
+          On a logarithmic y axis a floor whose power of ten is beyond the doubles
+          ("barfloor 400": 10^400) is refused. A floor beyond the data widens the view
+          to it, as far as the doubles reach.)~")},
         {"Cache", "", QStringLiteral(R"~(Format  : Cache
 Purpose : Stores a copy of the curves of the current plot in the plot's user data cache,
           from which "cacher" restores them later.

@@ -433,6 +433,11 @@ public:
     Q_INVOKABLE int lineWidth(int width, SETGET mode);
     Q_INVOKABLE bool barMode(bool on, SETGET mode);
     Q_INVOKABLE double barFloor(double floor, SETGET mode);
+    // The power of ten a bar floor (an axis coordinate) stands for on the
+    // logarithmic y axis ("10^400", "-10^-2" on an axis of negative data)
+    // when no double holds it; empty on a linear axis, for the automatic
+    // floor and for a floor that is a double.
+    QString barFloorBeyondDoubles(double floor) const;
     // The x width of every bar in data units, for plots whose points stand
     // for bins (a histogram): each bar then spans its bin and neighbouring
     // bins touch. 0 (the default) sizes bars by the spacing of the points.
