@@ -154,8 +154,9 @@ SplitMean exactMeanOf(const Selection& s, int axis)
     if (!std::isfinite(mean))
         return {mean, 0.0};
     const double k = kro::sumScaleFor(largest, n);
+    const double centre = mean * k;
     const kro::CompensatedSum offsets = overCurves<kro::CompensatedSum>(
-        s, axis, [&](const double* v, std::size_t count) { return kro::sumOffsets(v, count, 2, k, mean * k); },
+        s, axis, [&](const double* v, std::size_t count) { return kro::sumOffsets(v, count, 2, k, centre); },
         addPart);
     return {mean, offsets.over(n) / k};
 }
