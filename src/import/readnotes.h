@@ -110,6 +110,10 @@ struct ReadNotes {
     // The bar ("|", "│") the rows draw between their fields where no rule
     // marks the columns of the table: each bar is read as a field.
     std::string borders;
+    // Where the names and rows line up in columns whose cells hold blanks
+    // but the gaps do not tell the columns: the first text of the piece
+    // they leave unplaced (the rows are split at blanks).
+    std::string unsettled;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;

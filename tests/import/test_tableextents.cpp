@@ -210,3 +210,152 @@ TEST(ColumnExtents, ACharacterOfFourBytesIsOneColumn)
     ASSERT_TRUE(kro::import::cutAtExtents(rows[0], lined, out));
     EXPECT_EQ(out, "1\t" + thermometer + "\t7");
 }
+
+// The cells a character takes on a terminal, as the C library's wcwidth()
+// gives them in C.UTF-8: East Asian wide and fullwidth characters two,
+// marks and format characters none (a prepended number sign is seen: one).
+TEST(DisplayWidth, WideAndFullwidthCharactersTakeTwoCellsMarksNone)
+{
+    const struct {
+        char32_t c;
+        int cells;
+    } cases[] = {
+        {U'a', 1},          {U'\u00E9', 1},     {U'\u0416', 1},     {U'\u2502', 1}, {U'\u00A0', 1},
+        {U'\uFF76', 1},     {U'\U0001F321', 1}, {U'\u303F', 1},     {U'\u0600', 1}, {U'\u0301', 0},
+        {U'\u200B', 0},     {U'\u1160', 0},     {U'\uFE0F', 0},     {U'\uD7B0', 0}, {U'\u6771', 2},
+        {U'\u30BF', 2},     {U'\u3000', 2},     {U'\uFF21', 2},     {U'\uAC00', 2}, {U'\u1100', 2},
+        {U'\U0001F600', 2}, {U'\U00020000', 2}, {U'\U0003134A', 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kro::import::displayWidth(c.c), c.cells) << std::hex << std::uint32_t(c.c);
+}
+
+// Tables printed for reading whose text cells hold blanks, with no rule
+// (R's print(), pandas' to_string(), tabulate's plain format): the gaps
+// every row leaves blank are the columns, so a text or a date and time is
+// one cell, and a blank cell is empty in its own column. A span no name
+// stands above joins the column whose name is set at the end it adjoins;
+// the first is the rows' names (R) or the index (pandas). Wide characters
+// take two cells where the writer padded so (R, `column -t`), one where it
+// counted characters (pandas). Where the gaps do not place a span, nothing
+// is cut and its first text is given.
+TEST(ColumnExtents, TablesWhoseCellsHoldBlanksAreCutAtTheGapsEveryRowLeaves)
+{
+    using kro::import::Widths;
+    const struct {
+        const char* what;
+        const char* names;
+        std::vector<std::string_view> rows;
+        const char* namesCut;
+        std::vector<const char*> cuts; // of each row; empty: no extents
+        Widths widths = Widths::Unknown;
+        const char* unsettled = "";
+    } tables[] = {
+        {"texts, date-times, a name beside its values",
+         "       a  station          n         v  when\n",
+         {"  1.5     S\xC3\xA3o Paulo       -3    2.5e-08  2026-02-27 00:00\n",
+          " -2.25    Krak\xC3\xB3w          44   -0.125    2026-02-27 17:00\n",
+          "  3       Z\xC3\xBCrich HB      -50    7         2026-02-28 10:00\n"},
+         "a\tstation\tn\tv\twhen",
+         {"1.5\tS\xC3\xA3o Paulo\t-3\t2.5e-08\t2026-02-27 00:00", "-2.25\tKrak\xC3\xB3w\t44\t-0.125\t2026-02-27 17:00",
+          "3\tZ\xC3\xBCrich HB\t-50\t7\t2026-02-28 10:00"}},
+        {"the same with a blank cell", "       a  station          n         v  when\n",
+         {"  1.5     S\xC3\xA3o Paulo       -3    2.5e-08  2026-02-27 00:00\n",
+          " -2.25    Krak\xC3\xB3w          44             2026-02-27 17:00\n",
+          "  3       Z\xC3\xBCrich HB      -50    7         2026-02-28 10:00\n"},
+         "a\tstation\tn\tv\twhen",
+         {"1.5\tS\xC3\xA3o Paulo\t-3\t2.5e-08\t2026-02-27 00:00", "-2.25\tKrak\xC3\xB3w\t44\t\t2026-02-27 17:00",
+          "3\tZ\xC3\xBCrich HB\t-50\t7\t2026-02-28 10:00"}},
+        {"R's print(): row names, wide characters in two cells",
+         "          a          site      n             when\n",
+         {"1        NA \xC3\x85lesund fjord -18345 2026-02-27 00:00\n",
+          "2 -1516.553   \xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC  41629 2026-02-28 10:00\n",
+          "3  1178.489          <NA> -36735 2026-03-01 20:00\n"},
+         "\ta\tsite\tn\twhen",
+         {"1\tNA\t\xC3\x85lesund fjord\t-18345\t2026-02-27 00:00",
+          "2\t-1516.553\t\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\t41629\t2026-02-28 10:00",
+          "3\t1178.489\t<NA>\t-36735\t2026-03-01 20:00"},
+         Widths::Cells},
+        {"pandas' to_string(): the index, wide characters one each",
+         "         a       station      n             when\n",
+         {"0      NaN \xC3\x85lesund fjord -38092 2026-02-27 00:00\n",
+          "1 -274.138        \xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC  31646 2026-02-28 10:00\n",
+          "2 -454.671     Z\xC3\xBCrich HB -15840 2026-03-01 20:00\n"},
+         "\ta\tstation\tn\twhen",
+         {"0\tNaN\t\xC3\x85lesund fjord\t-38092\t2026-02-27 00:00",
+          "1\t-274.138\t\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\t31646\t2026-02-28 10:00",
+          "2\t-454.671\tZ\xC3\xBCrich HB\t-15840\t2026-03-01 20:00"},
+         Widths::Characters},
+        {"texts set left, their second words in line", "  st        n\n", {"1 New York  1\n", "2 San Jose  2\n"},
+         "\tst\tn", {"1\tNew York\t1", "2\tSan Jose\t2"}},
+        {"names of wide characters padded by cells (column -t)",
+         "id  \xE6\xB8\xA9\xE5\xBA\xA6  \xE5\x8E\x8B\xE5\x8A\x9B\n", {"1   20.5  101.3\n", "2         102.0\n"},
+         "id\t\xE6\xB8\xA9\xE5\xBA\xA6\t\xE5\x8E\x8B\xE5\x8A\x9B", {"1\t20.5\t101.3", "2\t\t102.0"}, Widths::Cells},
+        {"words between two names, no name set at their end", " k      v\n", {" 1  a b 2\n", " 2  c d 3\n", " 3      4\n"},
+         "", {}, Widths::Unknown, "a"},
+        {"a name above no value between two spans of values", "     b      c\n", {"1  2    3   4\n", "5  6        8\n"},
+         "", {}, Widths::Unknown, "2"},
+        {"numbers set apart by blanks are no cell", "ab     c\n", {"1 234  5\n", "6\n"}, "", {}},
+        {"every row split at blanks alike", "x  label  y\n", {"1  one    2\n", "3  two    4\n"}, "", {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        std::string unsettled = "left over";
+        const kro::import::ColumnExtents x = kro::import::alignedExtents(t.names, t.rows, &unsettled);
+        EXPECT_EQ(unsettled, t.unsettled);
+        ASSERT_EQ(x.empty(), t.cuts.empty());
+        if (x.empty())
+            continue;
+        EXPECT_EQ(x.widths, t.widths);
+        std::string out;
+        ASSERT_TRUE(kro::import::cutAtExtents(t.names, x, out));
+        EXPECT_EQ(out, t.namesCut);
+        for (std::size_t i = 0; i < t.cuts.size(); ++i) {
+            ASSERT_TRUE(kro::import::cutAtExtents(t.rows[i], x, out)) << t.rows[i];
+            EXPECT_EQ(out, t.cuts[i]);
+        }
+    }
+    // Later rows: a word that reaches past its column into the blanks
+    // beside (R's row name 10 under 1) is its column's; one between two
+    // columns alone, or reaching into the next, is not cut.
+    const std::string_view rows[] = {"1 New York  1\n", "2 San Jose  2\n"};
+    const kro::import::ColumnExtents x = kro::import::alignedExtents("  st        n\n", rows);
+    const struct {
+        const char* row;
+        const char* cut; // nullptr: not cut
+    } later[] = {
+        {"10 Oslo     3", "10\tOslo\t3"},
+        {"11 Rio Janeiro   4", nullptr},
+        {"12 Lima    x  5", nullptr},
+    };
+    for (const auto& r : later) {
+        SCOPED_TRACE(r.row);
+        std::string out;
+        EXPECT_EQ(kro::import::cutAtExtents(r.row, x, out), r.cut != nullptr);
+        if (r.cut) {
+            EXPECT_EQ(out, r.cut);
+        }
+    }
+}
+
+// Wide characters take the cells they show in under a rule of dashes or of
+// junctions too (psql pads by them): the names and texts of Chinese and
+// Japanese stay within their columns, and one that reaches past its column
+// does not fit.
+TEST(ColumnExtents, WideCharactersTakeTheirCellsUnderARule)
+{
+    const std::string temp = "\xE6\xB8\xA9\xE5\xBA\xA6"; // 温度
+    const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC"; // 東京
+    const kro::import::ColumnExtents psql = kro::import::ruleExtents(" id | " + temp + " | v", "----+------+-----");
+    ASSERT_FALSE(psql.empty());
+    std::string out;
+    ASSERT_TRUE(kro::import::cutAtExtents(" id | " + temp + " | v", psql, out));
+    EXPECT_EQ(out, "id\t" + temp + "\tv");
+    ASSERT_TRUE(kro::import::cutAtExtents("  2 | " + tokyo + " | 3.5", psql, out));
+    EXPECT_EQ(out, "2\t" + tokyo + "\t3.5");
+    const kro::import::ColumnExtents dashes = kro::import::ruleExtents("id " + temp + " v", "-- ---- --");
+    ASSERT_FALSE(dashes.empty());
+    ASSERT_TRUE(kro::import::cutAtExtents(" 1 " + tokyo + " -2", dashes, out));
+    EXPECT_EQ(out, "1\t" + tokyo + "\t-2");
+    EXPECT_FALSE(kro::import::cutAtExtents(" 1 a" + tokyo + "-2", dashes, out));
+}
