@@ -355,36 +355,47 @@ bool isDrawing(std::string_view line, const std::vector<std::size_t>* at)
     return dash && (at ? junctions == at->size() : junctions > 0);
 }
 
+// Past the blanks from p and the word after them, its cells counted as
+// widths says: the word's text, and its cells [from, column). False at the
+// line's end, or at a tab (tab set).
+bool nextWord(const char*& p, const char* end, Widths widths, std::size_t& column, std::size_t& from,
+              std::string_view& word, bool& tab)
+{
+    for (; p < end && *p == ' '; ++p)
+        ++column;
+    tab = p < end && *p == '\t';
+    if (p == end || tab)
+        return false;
+    from = column;
+    const char* const begin = p;
+    while (p < end && *p != ' ' && *p != '\t') {
+        std::size_t n = 1;
+        const std::size_t cells = cellsAt(p, end, widths, n);
+        // (A mark of no width that opens a word shows in a cell.)
+        column += cells == 0 && p == begin ? 1 : cells;
+        p += n;
+    }
+    word = std::string_view(begin, std::size_t(p - begin));
+    return true;
+}
+
 // The words of a line between blanks: the cell each begins at, and where
 // each ends, its characters counted as widths says; their texts in texts
 // where given. False where the line holds a tab.
 bool wordSpans(std::string_view line, std::vector<std::pair<std::size_t, std::size_t>>& words,
                Widths widths = Widths::Cells, std::vector<std::string_view>* texts = nullptr)
 {
-    const char* const end = trimmedEnd(line.data(), line.data() + line.size());
-    std::size_t column = 0;
-    for (const char* p = line.data(); p < end;) {
-        if (*p == '\t')
-            return false;
-        if (*p == ' ') {
-            ++p;
-            ++column;
-            continue;
-        }
-        const std::size_t from = column;
-        const char* const begin = p;
-        while (p < end && *p != ' ' && *p != '\t') {
-            std::size_t n = 1;
-            const std::size_t cells = cellsAt(p, end, widths, n);
-            // (A mark of no width that opens a word shows in a cell.)
-            column += cells == 0 && p == begin ? 1 : cells;
-            p += n;
-        }
+    const char* p = line.data();
+    const char* const end = trimmedEnd(p, p + line.size());
+    std::size_t column = 0, from = 0;
+    std::string_view word;
+    bool tab = false;
+    while (nextWord(p, end, widths, column, from, word, tab)) {
         words.emplace_back(from, column);
         if (texts)
-            texts->emplace_back(begin, std::size_t(p - begin));
+            texts->push_back(word);
     }
-    return true;
+    return !tab;
 }
 
 } // namespace
@@ -739,46 +750,29 @@ namespace {
 bool cutAtWords(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out)
 {
     const auto& runs = extents.runs;
-    std::size_t column = 0, k = 0; // k: the column of the text so far
-    const char* textBegin = nullptr;
-    const char* textEnd = nullptr;
-    for (const char* p = begin; p < end;) {
-        if (*p == '\t')
-            return false;
-        if (*p == ' ') {
-            ++p;
-            ++column;
-            continue;
-        }
-        const std::size_t from = column;
-        const char* const word = p;
-        while (p < end && *p != ' ' && *p != '\t') {
-            std::size_t n = 1;
-            const std::size_t cells = cellsAt(p, end, widths, n);
-            column += cells == 0 && p == word ? 1 : cells;
-            p += n;
-        }
+    std::size_t column = 0, from = 0, k = 0; // k: the column of the text so far
+    std::string_view word, text;
+    bool tab = false;
+    const char* p = begin;
+    while (nextWord(p, end, widths, column, from, word, tab)) {
         std::size_t r = k;
         while (r < runs.size() && runs[r].second <= from)
             ++r;
         if (r == runs.size() || runs[r].first >= column || (r + 1 < runs.size() && runs[r + 1].first < column))
             return false;
         for (; k < r; ++k) {
-            if (textBegin)
-                out.append(textBegin, textEnd);
-            out.push_back('\t');
-            textBegin = nullptr;
+            out.append(text).push_back('\t');
+            text = {};
         }
-        if (!textBegin)
-            textBegin = word;
-        textEnd = p;
+        text = text.empty() ? word : std::string_view(text.data(), std::size_t(p - text.data()));
     }
+    if (tab)
+        return false;
     for (; k < runs.size(); ++k) {
-        if (textBegin)
-            out.append(textBegin, textEnd);
+        out.append(text);
         if (k + 1 < runs.size())
             out.push_back('\t');
-        textBegin = nullptr;
+        text = {};
     }
     return true;
 }
