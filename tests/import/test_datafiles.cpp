@@ -1557,6 +1557,14 @@ TEST(DataFiles, AnAlignedTableWhoseCellsHoldBlanksIsReadAtItsGaps)
          "fewer than"},
     };
     expectLoaded(cases, "aligned.txt");
+    // The names stand above their columns, where the first row split at
+    // blanks holds one field more than they (no name goes first then).
+    QTemporaryDir dir;
+    const Loaded l = loadText(dir, "names.txt", " id  site       v\n  1  New York   2.5\n  2  Oslo      -1\n",
+                              QStringLiteral("-header 1 -x 1 -y 3"));
+    EXPECT_EQ(l.curves, (Curves{{0, {{1, 2.5}, {2, -1}}}}));
+    EXPECT_EQ(l.thread->xTitle(), "id");
+    EXPECT_EQ(l.thread->yTitle(), "v");
 }
 
 // A large table of texts with blanks and wide characters, as R pads it (by

@@ -270,21 +270,42 @@ TEST(ColumnExtents, NamesAndRowsInLineGiveTheColumnsOfBlankCells)
     }
 }
 
-// A character of four UTF-8 bytes (beyond U+FFFF) is one column of an
-// aligned table, as one of two or three bytes is: the fields after it stay
-// in their columns.
-TEST(ColumnExtents, ACharacterOfFourBytesIsOneColumn)
+// A character takes the cells it shows in, under a rule of dashes or of
+// junctions as in a table without a rule: one of four UTF-8 bytes (beyond
+// U+FFFF) one, as one of two or three bytes does; the Chinese and Japanese
+// names and texts psql pads by their cells two. The fields after them stay
+// in their columns, and a text that reaches past its column does not fit.
+TEST(ColumnExtents, ACharacterTakesTheCellsItShowsIn)
 {
     const std::string thermometer = "\xF0\x9F\x8C\xA1"; // U+1F321
     const std::string mathDigit = "\xF0\x9D\x9F\x90";   // U+1D7D0
-    const kro::import::ColumnExtents ruled = kro::import::ruleExtents("k  mark v    w", "-- ---- ---- ---");
+    const std::string temp = "\xE6\xB8\xA9\xE5\xBA\xA6"; // 温度
+    const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC"; // 東京
+    const struct {
+        const char* what;
+        std::string names, rule, row;
+        const char* cut; // nullptr: not cut
+    } tables[] = {
+        {"four bytes under dashes", "k  mark v    w", "-- ---- ---- ---", "1  " + thermometer + "         7",
+         "1\t\xF0\x9F\x8C\xA1\t\t7"},
+        {"a name of four bytes", "k  " + thermometer + "x  v", "-- --- ---", " 2  " + mathDigit + "   3",
+         "2\t\xF0\x9D\x9F\x90\t3"},
+        {"psql, padded by cells", " id | " + temp + " | v", "----+------+-----", "  2 | " + tokyo + " | 3.5",
+         "2\t\xE6\x9D\xB1\xE4\xBA\xAC\t3.5"},
+        {"wide names over dashes", "id " + temp + " v", "-- ---- --", " 1 " + tokyo + " -2",
+         "1\t\xE6\x9D\xB1\xE4\xBA\xAC\t-2"},
+        {"a wide text past its column", "id " + temp + " v", "-- ---- --", " 1 a" + tokyo + "-2", nullptr},
+    };
     std::string out;
-    ASSERT_TRUE(kro::import::cutAtExtents("1  " + thermometer + "         7", ruled, out));
-    EXPECT_EQ(out, "1\t" + thermometer + "\t\t7");
-    const kro::import::ColumnExtents named = kro::import::ruleExtents("k  " + thermometer + "x  v", "-- --- ---");
-    ASSERT_FALSE(named.empty());
-    ASSERT_TRUE(kro::import::cutAtExtents(" 2  " + mathDigit + "   3", named, out));
-    EXPECT_EQ(out, "2\t" + mathDigit + "\t3");
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const kro::import::ColumnExtents x = kro::import::ruleExtents(t.names, t.rule);
+        ASSERT_FALSE(x.empty());
+        EXPECT_EQ(kro::import::cutAtExtents(t.row, x, out), t.cut != nullptr);
+        if (t.cut) {
+            EXPECT_EQ(out, t.cut);
+        }
+    }
     const std::string rows[] = {"1  " + thermometer + "   7", "2"};
     const std::string_view views[] = {rows[0], rows[1]};
     const kro::import::ColumnExtents lined = kro::import::alignedExtents("k  m   v", views);
@@ -312,24 +333,3 @@ TEST(DisplayWidth, WideAndFullwidthCharactersTakeTwoCellsMarksNone)
         EXPECT_EQ(kro::import::displayWidth(c.c), c.cells) << std::hex << std::uint32_t(c.c);
 }
 
-// Wide characters take the cells they show in under a rule of dashes or of
-// junctions too (psql pads by them): the names and texts of Chinese and
-// Japanese stay within their columns, and one that reaches past its column
-// does not fit.
-TEST(ColumnExtents, WideCharactersTakeTheirCellsUnderARule)
-{
-    const std::string temp = "\xE6\xB8\xA9\xE5\xBA\xA6"; // 温度
-    const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC"; // 東京
-    const kro::import::ColumnExtents psql = kro::import::ruleExtents(" id | " + temp + " | v", "----+------+-----");
-    ASSERT_FALSE(psql.empty());
-    std::string out;
-    ASSERT_TRUE(kro::import::cutAtExtents(" id | " + temp + " | v", psql, out));
-    EXPECT_EQ(out, "id\t" + temp + "\tv");
-    ASSERT_TRUE(kro::import::cutAtExtents("  2 | " + tokyo + " | 3.5", psql, out));
-    EXPECT_EQ(out, "2\t" + tokyo + "\t3.5");
-    const kro::import::ColumnExtents dashes = kro::import::ruleExtents("id " + temp + " v", "-- ---- --");
-    ASSERT_FALSE(dashes.empty());
-    ASSERT_TRUE(kro::import::cutAtExtents(" 1 " + tokyo + " -2", dashes, out));
-    EXPECT_EQ(out, "1\t" + tokyo + "\t-2");
-    EXPECT_FALSE(kro::import::cutAtExtents(" 1 a" + tokyo + "-2", dashes, out));
-}

@@ -539,6 +539,8 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          "  1.5     S\xC3\xA3o Paulo       -3    2.5e-08  2026-02-27 00:00\n"
          " -2.25    Krak\xC3\xB3w          44   -0.125    2026-02-27 17:00\n"
          "  3       Z\xC3\xBCrich HB      -50    7         2026-02-28 10:00\n"},
+        {"names.txt", 1, {"id", "site", "v"}, {"1", "New York", "2.5"}, "2", {}, {},
+         " id  site       v\n  1  New York   2.5\n  2  Oslo      -1\n"},
         {"cjk.txt", 1, {"id", "\xE6\xB8\xA9\xE5\xBA\xA6", "\xE5\x8E\x8B\xE5\x8A\x9B"}, {"1", "20.5", "101.3"}, "2",
          {"Column 2: 1 missing value"}, {"fewer"},
          "id  \xE6\xB8\xA9\xE5\xBA\xA6  \xE5\x8E\x8B\xE5\x8A\x9B\n1   20.5  101.3\n2         102.0\n"},
