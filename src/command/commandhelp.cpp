@@ -210,7 +210,10 @@ Options : -f files      - the data files; wildcards (*) are allowed
           -dformat f, -tformat f, -dtformat f - their formats (eg %Y-%m-%d)
           -k n          - a key column: every distinct key becomes its own curve
           -header [n]   - the n-th line holds the column titles (default 1)
-          -skip n, -get n - lines to skip after the header, data lines to read
+          -skip n       - the lines to pass over after the header row (or the file's start),
+                          every line counted: a drawn table's rules and frames too (its
+                          columns stay those of its rule)
+          -get n        - the data rows to read (rules, frames and comments not counted)
           -regex r      - read only the lines that match r as a whole
           -add, -sub, -mult, -div v [v ...] - scale the y columns; -addx ... -divx v for x
           -limitxmin v ... -limitymax v  - keep only the points inside these limits

@@ -382,7 +382,8 @@ std::size_t closingApostrophe(std::string_view row, std::size_t i)
     return std::string_view::npos;
 }
 
-NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                           std::span<const std::string_view> passedOver);
 
 } // namespace
 
@@ -431,28 +432,31 @@ void requoted(std::string_view row, std::string& out)
     }
 }
 
-NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                              std::span<const std::string_view> passedOver)
 {
     if (!quotesWithApostrophes(header, firstRows))
-        return decideFromRows(header, firstRows);
+        return decideFromRows(header, firstRows, passedOver);
     // The rows as they are read: their texts in double quotes.
     const std::optional<std::string> h = header ? std::optional<std::string>(requoted(*header)) : std::nullopt;
     const RequotedRows rows(firstRows);
-    NumberStyle decided = decideFromRows(h ? std::optional<std::string_view>(*h) : std::nullopt, rows.views);
+    NumberStyle decided =
+        decideFromRows(h ? std::optional<std::string_view>(*h) : std::nullopt, rows.views, passedOver);
     decided.format.singleQuotes = true;
     return decided;
 }
 
 namespace {
 
-NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                           std::span<const std::string_view> passedOver)
 {
     NumberStyle decided;
     FieldFormat& format = decided.format;
     MarkEvidence& marks = decided.marks;
-    // A table drawn with borders is read by its rule, whatever its bars
-    // would make of the rows as separators.
-    ColumnExtents rule = ruleUnderNames(header, firstRows);
+    // A table drawn with borders is read by its rule or its frame, whatever
+    // its bars would make of the rows as separators.
+    ColumnExtents rule = drawnColumns(header, firstRows, passedOver);
     if (rule.bordered()) {
         decided.columns = std::move(rule);
         return decided;

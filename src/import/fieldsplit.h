@@ -209,7 +209,9 @@ struct NumberStyle {
 // The style of a file from the same rows as decideFieldStyle, and its
 // decimal mark from its first rows (never from the header). One rule for
 // the loader, the parts of a large file, the import preview and live texts.
-NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+// passedOver: the first of the lines -skip passed over (see drawnColumns).
+NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                              std::span<const std::string_view> passedOver = {});
 inline FieldFormat decideFieldFormat(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
 {
     return decideNumberStyle(header, firstRows).format;

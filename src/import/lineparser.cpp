@@ -285,6 +285,8 @@ int LineParser::parseCut(const char* p, const char* end)
         // nothing to say.
         parseFields(end, end);
         m_lineComplete = false;
+        m_frame = true;
+        ++m_notes.frames;
         return 0;
     }
     if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow))
@@ -316,6 +318,7 @@ int LineParser::parseFields(const char* p, const char* const end)
     std::fill(m_yRead.begin(), m_yRead.end(), 0);
     m_zRead = false;
     m_comment = false;
+    m_frame = false;
     m_events.clear();
     if (kro::import::isCommentLine(std::string_view(p, std::size_t(end - p)))) {
         m_comment = true;
@@ -327,6 +330,8 @@ int LineParser::parseFields(const char* p, const char* const end)
     const FieldStyle style = m_format.style;
     if (style == FieldStyle::Bar && kro::import::isBarTableFrame(std::string_view(p, std::size_t(end - p)))) {
         m_lineComplete = false;
+        m_frame = true;
+        ++m_notes.frames;
         return 0;
     }
     const bool needsX = src.m_xColumn >= 0 || src.m_xColumn == FileObject::X_FROM_DATETIME;

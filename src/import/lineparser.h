@@ -157,6 +157,9 @@ public:
     bool zRead() const { return m_zRead; }
     // The last line was a comment line.
     bool isComment() const { return m_comment; }
+    // The last line was a line of a table's drawing (a rule, a frame, psql's
+    // count of rows): no data row, and nothing to say.
+    bool isFrame() const { return m_frame; }
 
     // Missing values, text fields and comment lines of the lines parsed
     // since the notes were last cleared.
@@ -282,6 +285,7 @@ private:
     const char* m_errorMessage = "";
     kro::import::FieldFormat m_format;
     bool m_comment = false;
+    bool m_frame = false;
     std::vector<LineEvent> m_events;
     kro::import::ReadNotes m_notes;
 };

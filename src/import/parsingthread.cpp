@@ -363,12 +363,17 @@ void ParsingThread::readLines(FileRun& r)
     const char* e = nullptr;
     lp.m_textCodec = {};
 
+    // The line above the header row: the names of a table, where the header
+    // row is the rule under them.
+    std::optional<std::string> above;
     for (int i = 0; i < fo.m_header; ++i) {
         if (!r.reader.next(b, e)) {
             postMessage(QStringLiteral("Error. Header parameter too large. Not enough data rows to continue."));
             return;
         }
         r.bytesRead += e - b;
+        if (i + 1 == fo.m_header)
+            above.emplace(b, e);
     }
     lp.setupDateTime(fo);
     lp.setFieldStyle(kro::import::FieldStyle::Blank);
@@ -378,16 +383,50 @@ void ParsingThread::readLines(FileRun& r)
     // The header row is read once the separator style is known, which its
     // first data row helps to decide.
     std::optional<std::string> header;
+    int skip = fo.m_skip;
+    // The first lines -skip passes over: the names and the rule of a table
+    // drawn for people may be among them.
+    std::vector<std::string> passedOver;
     if (fo.m_header != -1) {
         if (!r.reader.next(b, e))
             return;
         ++r.linesRead;
         r.bytesRead += e - b;
         header.emplace(b, e);
+        // A header row that is a line of a table's drawing: the names stand
+        // above it (its rule) or below it (its frame), or nowhere.
+        std::optional<int> names = kro::import::namesBesideHeader(above, *header, std::nullopt);
+        if (!names) {
+            r.reader.mark();
+            std::optional<std::string> below;
+            if (r.reader.next(b, e))
+                below.emplace(b, e);
+            r.reader.rewind();
+            names = kro::import::namesBesideHeader(above, *header, below);
+        }
+        if (!names) {
+            header.reset();
+            r.notes.drawnHeader = true;
+        } else if (*names == -1) {
+            // The rule gives the columns, as it would below the names.
+            passedOver.push_back(std::move(*header));
+            header = std::move(above);
+        } else if (*names == 1) {
+            // The names line is the first line after the header row: one
+            // of those -skip passes over.
+            r.reader.next(b, e);
+            r.bytesRead += e - b;
+            header.emplace(b, e);
+            if (skip > 0)
+                --skip;
+            else
+                ++r.linesRead;
+        }
     }
     auto decideStyle = [&](std::span<const std::string_view> rows) {
         const std::optional<std::string_view> h = header ? std::optional<std::string_view>(*header) : std::nullopt;
-        lp.setNumberStyle(kro::import::decideNumberStyle(h, rows));
+        const std::vector<std::string_view> skipped(passedOver.begin(), passedOver.end());
+        lp.setNumberStyle(kro::import::decideNumberStyle(h, rows, skipped));
         lp.m_textCodec = kro::import::TextCodec::forRows(h, rows);
         // The rows as they are split: texts in single quotes in double ones.
         const kro::import::RequotedRows requoted(lp.fieldFormat().singleQuotes ? rows
@@ -410,13 +449,17 @@ void ParsingThread::readLines(FileRun& r)
             width = {columns, named > 0, columns};
         lp.setRowFields(width.fields, width.named, width.usual);
     };
-    for (int i = 0; i < fo.m_skip; ++i) {
+    for (int i = 0; i < skip; ++i) {
         if (!r.reader.next(b, e)) {
             postMessage(QStringLiteral("Error. Skip parameter too large. Not enough data rows to continue."));
             decideStyle({});
             return;
         }
         r.bytesRead += e - b;
+        const std::string_view line(b, std::size_t(e - b));
+        if (passedOver.size() < kro::import::kStyleRows && !kro::import::isCommentLine(line)
+            && !kro::import::isBlankLine(line))
+            passedOver.emplace_back(line);
     }
     if (fo.m_skip > 0)
         postMessage(QStringLiteral("Starting read at line %1.")
@@ -486,7 +529,8 @@ void ParsingThread::readLines(FileRun& r)
             reportProgress();
             continue;
         }
-        if (lp.isComment()) {
+        // (Neither is a data line that -get counts.)
+        if (lp.isComment() || lp.isFrame()) {
             reportProgress();
             continue;
         }

@@ -811,7 +811,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     for (int kind = 0; kind <= LineParserException::NO_NUMBER; ++kind)
         r.errorCount[kind] += joined.failures.count[kind] - listed[kind];
     r.linesRead += joined.lines;
-    r.dataLines += joined.lines - joined.notes.comments - joined.failures.total();
+    r.dataLines += joined.lines - joined.notes.comments - joined.notes.frames - joined.failures.total();
     r.notes.merge(joined.notes);
     r.cut = r.cut || joined.cut;
     r.tailLeftOut = r.tailLeftOut || joined.tailLeftOut;

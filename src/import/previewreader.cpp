@@ -71,6 +71,7 @@ PreviewReader::PreviewReader() : m_buffer(kBlock) {}
 bool PreviewReader::open(const QString& path)
 {
     m_file.close();
+    m_unread.reset();
     m_pos = m_len = 0;
     m_eof = false;
     m_empty = false;
@@ -136,6 +137,11 @@ bool PreviewReader::fill()
 
 bool PreviewReader::next(std::string& line)
 {
+    if (m_unread) {
+        line = std::move(*m_unread);
+        m_unread.reset();
+        return true;
+    }
     if (!nextRecord(line))
         return false;
     // A line that ends in a continuation mark goes on with the next, as the

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     // end of the file, on a read error, and at a NUL byte: binary data
     // after the text ends it.
     bool next(std::string& line);
+    // Hands the line out once more with the next call to next().
+    void unread(std::string line) { m_unread = std::move(line); }
 
 private:
     bool fill();
@@ -57,6 +60,7 @@ private:
     bool m_empty = false;
     char m_terminator = '\n';
     bool m_records = true; // false after a quote that did not close
+    std::optional<std::string> m_unread;
     TextProblem m_problem = TextProblem::None;
     QString m_reason;
 };

@@ -171,7 +171,8 @@ bool ReadNotes::mixedMarks() const
 
 bool ReadNotes::empty() const
 {
-    if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || !unsettled.empty() || mixedMarks())
+    if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || !unsettled.empty() || drawnHeader
+        || mixedMarks())
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -189,6 +190,7 @@ void ReadNotes::merge(const ReadNotes& later)
         style = later.style;
     }
     comments += later.comments;
+    frames += later.frames;
     if (commaMarks == 0)
         firstCommaMarks = later.firstCommaMarks;
     commaMarks += later.commaMarks;
@@ -206,6 +208,7 @@ void ReadNotes::merge(const ReadNotes& later)
         borders = later.borders;
     if (unsettled.empty())
         unsettled = later.unsettled;
+    drawnHeader = drawnHeader || later.drawnHeader;
     shorterRows += later.shorterRows;
     if (!marks.decided)
         marks = later.marks;
@@ -515,6 +518,11 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         return {};
     const QString indent = QStringLiteral("\n               ");
     QString text = QStringLiteral("Note: %1: some fields were left out or read doubtfully.").arg(source);
+    if (notes.drawnHeader)
+        text += indent +
+                QStringLiteral("The header row is a line of the table's drawing (a rule or a frame), and no line "
+                               "beside it holds the names: the columns were given none. Give the line that holds "
+                               "the names with -header.");
     if (!notes.borders.empty())
         text += indent +
                 QStringLiteral("The rows are drawn with '%1' borders, and no rule line under the names marks their "

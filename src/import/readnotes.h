@@ -84,6 +84,7 @@ struct AskedColumn {
 struct ReadNotes {
     std::map<int, ColumnNote> columns; // by zero-based column
     long long comments = 0;            // comment lines passed over
+    long long frames = 0;              // lines of a table's drawing passed over (nothing to say)
     // The columns the reading asks for, and the most fields a data line
     // held (-1: no data line yet) in the file's separator style: a column
     // beyond every line reads nothing, as an old command on a file now split
@@ -114,6 +115,9 @@ struct ReadNotes {
     // but the gaps do not tell the columns: the first text of the piece
     // they leave unplaced (the rows are split at blanks).
     std::string unsettled;
+    // The header row given is a line of a table's drawing, and no line
+    // beside it holds the names: the columns have none.
+    bool drawnHeader = false;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;

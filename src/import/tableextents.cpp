@@ -288,28 +288,51 @@ void appendField(std::string& out, const char* b, const char* e, std::size_t k, 
         out.push_back('\t');
 }
 
-// A row of a table drawn with borders split at its bars wherever they
-// stand (markdown written without padding): as many fields as the table
-// has columns, the frame's bars at its ends where the rule has them.
-bool splitAtBars(const char* p, const char* end, const ColumnExtents& x, std::string& out)
+// The pieces of a row between its bars, from its first character that is
+// no blank: a quoted text that opens a piece is whole, bars inside it
+// included. doubled: two bars side by side are one, and every bar is one of
+// two ("||a||b||": the names of Jira's and YouTrack's table markup). False
+// where the row holds a tab, or a single bar with doubled.
+using Pieces = std::vector<std::pair<const char*, const char*>>;
+bool barPieces(const char* p, const char* end, bool doubled, Pieces& pieces)
 {
-    while (p < end && *p == ' ')
-        ++p;
-    std::vector<std::pair<const char*, const char*>> pieces;
+    pieces.clear();
     const char* from = p;
+    bool opening = true; // blanks alone since the piece began: a quote opens a text
     std::size_t n = 1;
     for (const char* q = p; q < end; q += n) {
         if (*q == '\t')
             return false;
-        if (drawnAt(q, end, n) == Drawn::Bar) {
+        bool escaped = false;
+        if (const char* close = opening && *q == '"' ? closingQuote(q, end, escaped) : nullptr) {
+            n = std::size_t(close + 1 - q);
+            opening = false;
+        } else if (drawnAt(q, end, n) == Drawn::Bar) {
+            if (doubled) {
+                std::size_t m = 1;
+                if (q + n == end || drawnAt(q + n, end, m) != Drawn::Bar)
+                    return false;
+                n += m;
+            }
             pieces.emplace_back(from, q);
             from = q + n;
+            opening = true;
         } else {
             n = charLength(q, end);
+            opening = opening && *q == ' ';
         }
     }
     pieces.emplace_back(from, end);
-    // A frame's bar leaves an empty piece before or after it.
+    return true;
+}
+
+// The fields of a row of a table drawn with borders between its bars: the
+// frame's bars at its ends where the table has them (each leaves an empty
+// piece before or after it) set apart.
+bool framedPieces(const char* p, const char* end, const ColumnExtents& x, bool doubled, Pieces& pieces)
+{
+    if (!barPieces(p, end, doubled, pieces))
+        return false;
     if (x.framedLeft) {
         if (pieces.size() < 2 || pieces.front().first != pieces.front().second)
             return false;
@@ -320,7 +343,22 @@ bool splitAtBars(const char* p, const char* end, const ColumnExtents& x, std::st
             return false;
         pieces.pop_back();
     }
-    if (pieces.size() != x.runs.size())
+    return true;
+}
+
+// A row of a table drawn with borders split at its bars wherever they
+// stand (markdown written without padding, rows framed without a rule): as
+// many fields as the table has columns; a names line of doubled bars has
+// them between its pairs.
+bool splitAtBars(const char* p, const char* end, const ColumnExtents& x, std::string& out)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    Pieces pieces;
+    const auto fits = [&](bool doubled) {
+        return framedPieces(p, end, x, doubled, pieces) && pieces.size() == x.runs.size();
+    };
+    if (!fits(false) && !fits(true))
         return false;
     for (std::size_t k = 0; k < pieces.size(); ++k)
         appendField(out, pieces[k].first, pieces[k].second, k, pieces.size());
@@ -675,7 +713,7 @@ bool isTableFrame(std::string_view line, const ColumnExtents& extents)
     if (!line.empty() && line[0] == '(')
         return isRowCountLine(line);
     if (extents.bordered())
-        return isDrawing(line, &extents.junctions);
+        return isDrawing(line, extents.atBars ? nullptr : &extents.junctions);
     // (Rows of data hold other characters: no runs to list for them.)
     return line.find_first_not_of(" -=\r\n") == std::string_view::npos && ruleRuns(line) == extents.runs;
 }
@@ -792,12 +830,13 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
     // A blank row holds no field, where its cut would hold empty ones.
     if (end == row.data())
         return false;
-    if (cutCounted(row.data(), end, extents,
-                   extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out))
+    if (!extents.atBars
+        && cutCounted(row.data(), end, extents,
+                      extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out))
         return true;
     // Where the table did not tell how its writer counted, a row of wide
     // characters may count them one each (pandas pads so).
-    if (extents.widths == Widths::Unknown && holdsOtherWidths(row)
+    if (!extents.atBars && extents.widths == Widths::Unknown && holdsOtherWidths(row)
         && cutCounted(row.data(), end, extents, Widths::Characters, out))
         return true;
     if (!extents.bordered())
@@ -814,6 +853,106 @@ ColumnExtents ruleUnderNames(std::optional<std::string_view> header, std::span<c
         if (ColumnExtents x = ruleExtents(firstRows[i - 1], firstRows[i]); !x.empty())
             return x;
     return {};
+}
+
+namespace {
+
+// The fields between a framed row's bars: the frame's bars at its ends (a
+// bar opens and ends the row), doubled where the bars all are. 0 where it
+// is no such row.
+std::size_t framedFields(std::string_view row, bool doubled)
+{
+    const char* p = row.data();
+    const char* const end = trimmedEnd(p, p + row.size());
+    while (p < end && *p == ' ')
+        ++p;
+    ColumnExtents framed;
+    framed.framedLeft = framed.framedRight = true;
+    Pieces pieces;
+    std::size_t n = 0;
+    if (p == end || drawnAt(p, end, n) != Drawn::Bar || !framedPieces(p, end, framed, doubled, pieces))
+        return 0;
+    return pieces.size();
+}
+
+// Whether each row after the lines -skip passed over is a line of the
+// table's drawing or cut at its columns, and one at least is cut.
+bool rowsFit(const ColumnExtents& x, std::span<const std::string_view> rows)
+{
+    std::string cut;
+    bool any = false;
+    for (const std::string_view row : rows) {
+        if (isTableFrame(row, x))
+            continue;
+        if (!cutAtExtents(row, x, cut))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+ColumnExtents framedRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+{
+    // The number of fields of each row framed with single bars.
+    std::vector<std::size_t> fields;
+    for (const std::string_view row : firstRows) {
+        if (isDrawnLine(row) || isRowCountLine(row))
+            continue;
+        const std::size_t n = framedFields(row, false);
+        if (n == 0 && framedFields(row, true) == 0)
+            return {};
+        fields.push_back(n);
+    }
+    if (header && framedFields(*header, false) == 0 && framedFields(*header, true) == 0)
+        return {};
+    // What most rows hold (a names line among the rows may double its bars).
+    std::size_t columns = 0, most = 0;
+    for (const std::size_t n : fields) {
+        const auto held = std::size_t(std::count(fields.begin(), fields.end(), n));
+        if (n >= 2 && held > most) {
+            columns = n;
+            most = held;
+        }
+    }
+    if (2 * most <= fields.size())
+        return {};
+    ColumnExtents x;
+    x.runs.assign(columns, {0, SIZE_MAX});
+    x.framedLeft = x.framedRight = x.atBars = true;
+    return x;
+}
+
+ColumnExtents drawnColumns(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                           std::span<const std::string_view> passedOver)
+{
+    if (ColumnExtents rule = ruleUnderNames(header, firstRows); !rule.empty())
+        return rule;
+    if (!passedOver.empty()) {
+        // The rule among the lines passed over, with the names above it.
+        std::vector<std::string_view> head(passedOver.begin(), passedOver.end());
+        head.insert(head.end(), firstRows.begin(), firstRows.end());
+        if (ColumnExtents rule = ruleUnderNames(header, head); !rule.empty() && rowsFit(rule, firstRows))
+            return rule;
+    }
+    return framedRows(header, firstRows);
+}
+
+std::optional<int> namesBesideHeader(std::optional<std::string_view> above, std::string_view header,
+                                     std::optional<std::string_view> below)
+{
+    // A frame or rule drawn with junctions, or a rule of dashes alone.
+    const auto drawn = [](std::string_view line) { return isDrawnLine(line) || !ruleRuns(line).empty(); };
+    if (!drawn(header))
+        return 0;
+    // The names line draws its bars at the rule's junctions, or holds a name
+    // in each run of its dashes.
+    if (above && !drawn(*above) && !ruleExtents(*above, header).empty())
+        return -1;
+    if (below && !drawn(*below) && !ruleExtents(*below, header).empty())
+        return 1;
+    return std::nullopt;
 }
 
 ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,

@@ -46,8 +46,11 @@ struct ColumnExtents {
     // Found from names and rows in line, without a rule: a later row's
     // word may reach past its column into the blanks beside it.
     bool lined = false;
+    // Rows framed by bars without a rule line: each row is cut at its bars
+    // wherever they stand (runs then only count the columns).
+    bool atBars = false;
     bool empty() const { return runs.empty(); }
-    bool bordered() const { return !junctions.empty(); }
+    bool bordered() const { return !junctions.empty() || atBars; }
     friend bool operator==(const ColumnExtents&, const ColumnExtents&) = default;
 };
 
@@ -99,6 +102,28 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
 // one, under one of the first rows (a table drawn with a frame above its
 // names, as sqlite3's box mode draws it, holds its rule third).
 ColumnExtents ruleUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+// The columns of rows framed by bars without a rule line ("| a | b |" on
+// every line: tables made by hand, astropy's fixed_width writer, Jira's and
+// YouTrack's markup, whose names stand between doubled bars "||a||b||"):
+// the frame's bars are no columns, and a blank cell is an empty field of its
+// own column. Given where each of the first rows (lines of the drawing and
+// psql's count of rows aside) opens and ends with a bar, and most hold the
+// same number of fields between them, two or more; empty otherwise.
+ColumnExtents framedRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+// The columns of a table drawn for people: the rule under its names, also
+// where -skip passed over the names or the rule (passedOver: the first lines
+// it passed over, whose rule is taken where the rows after them fit it), or
+// else its rows framed by bars. Empty for anything else.
+ColumnExtents drawnColumns(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                           std::span<const std::string_view> passedOver = {});
+// Where the names of a table stand when the header row given is a line of
+// its drawing (a rule or a frame): -1 on the line above it (the rule under
+// the names), 1 on the line below (a frame above the names), 0 on the
+// header row itself where it is no drawing; nullopt where no line beside it
+// holds them.
+std::optional<int> namesBesideHeader(std::optional<std::string_view> above, std::string_view header,
+                                     std::optional<std::string_view> below);
+
 // The columns of a table whose names and rows line up, where its rows
 // hold blank cells or cells of several words: the names are the header, or
 // without one the first row when it holds no number (see alignedExtents).

@@ -156,19 +156,52 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         std::fputs(kTooFewLines, stderr);
         m_problem = tr("The file has fewer lines than the header and skip settings pass over.");
     };
+    std::optional<std::string> above; // the line above the header row
     for (int i = 1; i < header; ++i) {
         if (!reader.next(line)) {
             tooFewLines();
             return;
         }
+        if (i + 1 == header)
+            above = line;
     }
     std::optional<std::string> headerRow;
+    int headerLine = header; // the line the names are read from
+    bool drawnHeader = false;
+    bool namesBelow = false;
+    std::optional<std::string> ruleRow; // the header row given, where it is the rule under the names
     if (header != 0) {
         if (!reader.next(line)) {
             tooFewLines();
             return;
         }
         headerRow = line;
+        // A header row that is a line of a table's drawing: the names stand
+        // above or below it, as the loader finds them.
+        std::optional<int> names = kro::import::namesBesideHeader(above, *headerRow, std::nullopt);
+        if (!names) {
+            std::optional<std::string> below;
+            if (reader.next(line))
+                below = line;
+            names = kro::import::namesBesideHeader(above, *headerRow, below);
+            if (names == 1) {
+                // The names line is the first of the lines skipped.
+                headerRow = std::move(below);
+                namesBelow = true;
+            } else if (below) {
+                reader.unread(std::move(*below));
+            }
+        }
+        if (!names) {
+            headerRow.reset();
+            drawnHeader = true;
+        } else if (*names == -1) {
+            // The rule gives the columns, as it would below the names.
+            ruleRow = std::move(headerRow);
+            headerRow = std::move(above);
+        }
+        if (names)
+            headerLine = header + *names;
     }
     // The separator style is decided from the header row and the first
     // data row, as the loader decides it; until the skipped lines are read
@@ -206,7 +239,12 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         }
         return cut;
     };
-    for (int i = 0; i < skip; ++i) {
+    // The first lines skipped: the names and the rule of a table drawn for
+    // people may be among them.
+    std::vector<std::string> passedOver;
+    if (ruleRow)
+        passedOver.push_back(std::move(*ruleRow));
+    for (int i = namesBelow ? 1 : 0; i < skip; ++i) {
         if (!reader.next(line)) {
             m_format = kro::import::decideFieldFormat(
                 headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, {});
@@ -216,10 +254,14 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             tooFewLines();
             return;
         }
+        if (passedOver.size() < kro::import::kStyleRows && !kro::import::isCommentLine(line)
+            && !kro::import::isBlankLine(line))
+            passedOver.push_back(line);
     }
     const int firstDataRow = header != 0 ? 1 : 0;
     kro::import::ReadNotes notes;
-    long long lineNumber = qint64(header) + skip;
+    notes.drawnHeader = drawnHeader;
+    long long lineNumber = qint64(header) + std::max(skip, namesBelow ? 1 : 0);
     std::vector<std::pair<long long, std::string>> rows =
         readRows(reader, std::size_t(m_preview->rowCount() - firstDataRow), lineNumber, notes.comments);
     std::vector<std::string_view> firstRows;
@@ -230,8 +272,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
                 firstRows.push_back(text);
     };
     takeFirstRows();
+    const std::vector<std::string_view> skipped(passedOver.begin(), passedOver.end());
     const kro::import::NumberStyle decided = kro::import::decideNumberStyle(
-        headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows));
+        headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows),
+        skipped);
     m_format = decided.format;
     m_extents = decided.columns;
     codec = kro::import::TextCodec::forRows(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
@@ -288,7 +332,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     QStringList labels;
     for (int r = 0; r < m_preview->rowCount(); ++r) {
         if (header != 0 && r == 0)
-            labels << QString::number(header);
+            labels << QString::number(headerLine);
         else if (r - firstDataRow < int(rows.size()))
             labels << QString::number(rows[std::size_t(r - firstDataRow)].first);
         else

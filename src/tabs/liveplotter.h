@@ -86,6 +86,8 @@ public:
     // written: decided once per announcement, from the title row and the
     // first data rows.
     kro::import::FieldFormat m_fieldFormat;
+    // The columns of a table drawn or aligned for people, cut at them.
+    kro::import::ColumnExtents m_columns;
     bool m_styleDecided = false;
     // The title row while the first data row that decides the style is to come.
     std::optional<std::string> m_titleRow;

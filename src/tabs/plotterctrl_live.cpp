@@ -119,6 +119,10 @@ struct PlotterCtrl::LiveRows {
     const int skipped; // header and skipped rows together
     bool titlePending;
     int counter = 0; // data rows seen, the header's and skipped ones among them
+    std::optional<std::string_view> previous; // the row before this one
+    // The first rows skipped after the title row: the names and the rule of
+    // a table drawn for people may be among them.
+    std::vector<std::string_view> passedOver;
     LineParser parser;
     const std::size_t yCount;
     const bool keyed;
@@ -197,6 +201,7 @@ void PlotterCtrl::on_linkStatusChanged(const QString& label, const FileObject& c
         link->m_dateErrorShown = false;
         link->m_notesShown = false;
         link->m_styleDecided = false;
+        link->m_columns = {};
         link->m_titleRow.reset();
         link->m_unreadableFormat = unreadableFormat(columns);
         if (!link->m_unreadableFormat.isEmpty())
@@ -271,6 +276,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
         restarted = false;
         LiveRows layout(link->m_source);
         layout.parser.setFieldFormat(link->m_fieldFormat);
+        layout.parser.setColumnExtents(link->m_columns);
         for (; row < rows.size(); ++row) {
             const std::string_view r = rows[row];
             if (r == "\r" && (layout.header == 0 || layout.counter >= layout.header))
@@ -293,14 +299,35 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
                 continue;
             ++layout.counter;
             if (layout.titlePending && layout.counter == layout.header) {
+                // A title row that is a line of a table's drawing: the names
+                // stand above or below it (the first row skipped), or nowhere.
+                const std::optional<std::string_view> below =
+                    row + 1 < rows.size() ? std::optional<std::string_view>(rows[row + 1]) : std::nullopt;
+                const std::optional<int> names = kro::import::namesBesideHeader(layout.previous, r, below);
+                const std::string_view title = !names || *names == 0 ? r : *names < 0 ? *layout.previous : *below;
+                if (names == 1) {
+                    ++row;
+                    ++layout.counter;
+                } else if (names == -1) {
+                    // The rule gives the columns, as it would below the names.
+                    layout.passedOver.push_back(r);
+                }
                 // Read with the first data row.
-                text.titleRow.emplace(r);
-                link->m_titleRow.emplace(r);
+                if (names) {
+                    text.titleRow.emplace(title);
+                    link->m_titleRow.emplace(title);
+                } else {
+                    text.notes.drawnHeader = true;
+                }
                 layout.titlePending = false;
                 link->m_source.m_header = -1;
             } else if (layout.counter > layout.skipped) {
                 readLiveRow(link, plot, layout, r, std::span<const std::string_view>(rows).subspan(row + 1), text);
+            } else if (layout.counter > layout.header && layout.passedOver.size() < kro::import::kStyleRows
+                       && !kro::import::isCommentLine(r) && !kro::import::isBlankLine(r)) {
+                layout.passedOver.push_back(r);
             }
+            layout.previous = rows[row];
         }
         if (text.titleRow) {
             // No data row came with it: the title row alone decides how it
@@ -483,11 +510,15 @@ void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout
             if (!kro::import::isCommentLine(row) && !kro::import::isBlankLine(row) && row.substr(0, 4) != "cmd:")
                 firstRows.push_back(row);
         }
-        link->m_fieldFormat = kro::import::decideFieldFormat(title, std::span<const std::string_view>(firstRows));
+        const kro::import::NumberStyle decided =
+            kro::import::decideNumberStyle(title, std::span<const std::string_view>(firstRows), layout.passedOver);
+        link->m_fieldFormat = decided.format;
+        link->m_columns = decided.columns;
         link->m_dayMonth = kro::import::dayMonthOrders(firstRows, link->m_fieldFormat.style);
         link->m_styleDecided = true;
         link->m_titleRow.reset();
         layout.parser.setFieldFormat(link->m_fieldFormat);
+        layout.parser.setColumnExtents(link->m_columns);
     }
     if (text.titleRow && link->m_styleDecided) {
         readLiveTitleRow(plot, layout, *text.titleRow, kro::import::countFields(r, link->m_fieldFormat.style), text);
@@ -516,7 +547,7 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
 {
     LineParser& parser = layout.parser;
     const int rc = parser.parseData(r.data(), r.data() + r.size());
-    if (rc == 0 && parser.isComment())
+    if (rc == 0 && (parser.isComment() || parser.isFrame()))
         return;
     // A y field the row does not reach is out of data; one that is empty or
     // holds a missing value only leaves its point out.

@@ -490,6 +490,32 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // them is no row at all.
         {"65_sqlite_box_null.txt", "-x 1 -y 2 3", {{0, {{1, 0.5}, {3, -1.25}}}, {1, {{1, 10}, {2, 20}, {3, 30}}}}, "",
          {}, {"Column 2: 1 missing value"}, {"Parsing Error: No number read in x or y columns."}},
+        // An issue tracker's table markup: the names between doubled bars,
+        // each cell between bars, no rule; the bars frame the cells
+        // (pandas' read_csv(sep="|") of the cells, the frame's empty columns
+        // dropped).
+        {"72_bars_without_rule.txt", "-header 1 -x 3 -y 4 5",
+         {{0, {{-38092, -0.00292518}, {-3207, 6.95303e-08}, {31646, -1.34421e-08}, {-19697, -0.0457616},
+               {-15840, -1.90122e-08}, {-22158, -1.28954e-06}, {21947, -1.84174}, {-24514, -2.35091e+06},
+               {49045, -0.126745}}},
+          {1, {{-38092, 0.834336}, {-3207, 0.258453}, {31646, 0.0282353}, {-19697, -0.00625313}, {-22158, -0.976412},
+               {21947, -0.615196}, {-24514, 0.384064}, {49045, -0.598787}}}},
+         "n", {"v", "ratio"}, {"Column 5: 1 missing value"}, {}},
+        // astropy's fixed_width writer: bars between and around the cells,
+        // blank cells missing in their own columns (astropy's and pandas'
+        // reading of the cells).
+        {"74_fixed_width_bars_blank_cells.txt", "-header 1 -x 0 -y 1 3 5",
+         {{0, {{1, 298.746}, {2, -274.138}, {3, -890.592}, {4, -454.671}, {5, -991.647}, {6, 60.144}, {7, 1340.215},
+               {8, -492.207}}},
+          {1, {{0, -38092}, {1, -3207}, {2, 31646}, {3, -19697}, {4, -15840}, {5, -22158}, {6, 21947}, {7, -24514},
+               {8, 49045}}},
+          {2, {{0, 0.8343355463857045}, {1, 0.2584525089820209}, {2, 0.028235293199027733}, {3, -0.006253129212991482},
+               {5, -0.9764119489149883}, {6, -0.6151957120293787}, {7, 0.38406424176367837}, {8, -0.5987865520260096}}}},
+         "", {"a", "n", "ratio"}, {"Column 1: 1 missing value", "Column 5: 1 missing value"}, {}},
+        {"74_fixed_width_bars_blank_cells.txt", "-x 3 -y 6",
+         {{0, {{-38092, 2.5774}, {-3207, 4.9024}, {31646, 7.6532}, {-19697, 3.2492}, {-15840, 4.6649}, {-22158, 5.3314},
+               {21947, 5.1913}, {-24514, 1.3248}}}},
+         "", {}, {"Column 6: 1 missing value"}, {"Parsing Error: No number read in x or y columns."}},
         // sqlite3's list mode: fields between bars (pandas' read_csv(sep="|")),
         // a date-time holding a blank read whole.
         {"66_sqlite_list_pipes.txt", "-header 1 -x 1 -y 3", {{0, {{1, 2.5}, {2, -7}}}}, "id", {"v"}, {}, {}},
@@ -1445,14 +1471,132 @@ TEST(DataFiles, ATableDrawnWithBordersIsReadByItsRuleOrSaid)
         {"psql's rows after their rule", " id |   v   |  w   \n----+-------+------\n  1 |   0.5 | 10.0\n  2 |       | 20.0\n"
          "(2 rows)\n",
          "-header 1 -skip 1 -x 1 -y 2 3", idVW, "Column 2: 1 missing value", "Column 1"},
+        // The frame named as the header row: the names are on the line below.
         {"a frame given as the names",
          "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"
          "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82\n"
          "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
          "\xE2\x94\x82 1 \xE2\x94\x82 2 \xE2\x94\x82\n",
+         "-header 1 -x 1 -y 2", {{0, {{1, 2}}}}, ""},
+        // psql's rows in its unicode line style, unframed, their rule passed
+        // over by -header: no reading fits, and the note says why.
+        {"box bars without a rule or a frame", " a \xE2\x94\x82 b\n 1 \xE2\x94\x82 2\n 3 \xE2\x94\x82 4\n",
          "-header 1 -x 1 -y 2", {}, "borders, and no rule line under the names marks their columns", "fewer than"},
     };
     expectLoaded(cases, "drawn.txt");
+}
+
+// A grid table (tabulate's grid, psql's \pset border 2 with a rule of
+// '='), its rows between frames.
+const char* const kGrid = "+----------+---------------+--------+---------------+\n"
+                          "|        a | station       |      n |             v |\n"
+                          "+==========+===============+========+===============+\n"
+                          "|      nan | \xC3\x85lesund fjord | -38092 | -0.00292518   |\n"
+                          "+----------+---------------+--------+---------------+\n"
+                          "|  298.746 | S\xC3\xA3o Paulo     |  -3207 |  6.95303e-08  |\n"
+                          "+----------+---------------+--------+---------------+\n"
+                          "| -274.138 | Krak\xC3\xB3w        |  31646 | -1.34421e-08  |\n"
+                          "+----------+---------------+--------+---------------+\n";
+
+// Rows framed by bars without a rule line are read by their cells, the
+// frame's bars no columns (-y 2 is the second named column); a drawn
+// table's columns stay those of its rule whatever -skip passes over, and
+// -get counts its data rows, not its frames. The values are the cells as
+// written (pandas' read_csv(sep="|") of the cells).
+TEST(DataFiles, FramedRowsAndDrawnTablesKeepTheirColumns)
+{
+    const QByteArray framed = "|     a |     b |     c |\n|   1.5 |  -3.0 |   100 |\n| -2.25 |  44.5 |   200 |\n";
+    const QByteArray jira = "||a||b||c||\n|1.5|-3.0|100|\n|-2.25|44.5|200|\n";
+    const Curves nv = {{0, {{-38092, -0.00292518}, {-3207, 6.95303e-08}, {31646, -1.34421e-08}}}};
+    const Curves nvLast = {{0, {{-3207, 6.95303e-08}, {31646, -1.34421e-08}}}};
+    const Curves nvFirst = {{0, {{-38092, -0.00292518}, {-3207, 6.95303e-08}}}};
+    const TextCase cases[] = {
+        {"framed rows", framed, "-x 0 -y 2 -header", {{0, {{0, -3}, {1, 44.5}}}}, ""},
+        {"framed rows, the names a row", framed, "-x 1 -y 3", {{0, {{1.5, 100}, {-2.25, 200}}}}, ""},
+        {"Jira's markup", jira, "-x 1 -y 3 -header", {{0, {{1.5, 100}, {-2.25, 200}}}}, ""},
+        {"a blank cell", "|   t |     v |  w |\n|   1 |       |  7 |\n|   2 |  -0.5 |  8 |\n", "-header 1 -x 1 -y 2 3",
+         {{0, {{2, -0.5}}}, {1, {{1, 7}, {2, 8}}}}, "Column 2: 1 missing value", "Column 1"},
+        {"grid, -skip 0", kGrid, "-header 2 -skip 0 -x 3 -y 4", nv, ""},
+        {"grid, -skip 1", kGrid, "-header 2 -skip 1 -x 3 -y 4", nv, ""},
+        {"grid, -skip 2", kGrid, "-header 2 -skip 2 -x 3 -y 4", nvLast, ""},
+        {"grid, -skip 3", kGrid, "-header 2 -skip 3 -x 3 -y 4", nvLast, ""},
+        {"grid without -header, -skip 0", kGrid, "-skip 0 -x 3 -y 4", nv, ""},
+        {"grid without -header, -skip 1", kGrid, "-skip 1 -x 3 -y 4", nv, ""},
+        {"grid without -header, -skip 2", kGrid, "-skip 2 -x 3 -y 4", nv, ""},
+        {"grid without -header, -skip 3", kGrid, "-skip 3 -x 3 -y 4", nv, ""},
+        {"grid, -get 2", kGrid, "-header 2 -get 2 -x 3 -y 4", nvFirst, ""},
+        {"grid, -skip 1 -get 2", kGrid, "-header 2 -skip 1 -get 2 -x 3 -y 4", nvFirst, ""},
+        {"grid, -skip 2 -get 1", kGrid, "-header 2 -skip 2 -get 1 -x 3 -y 4", {{0, {{-3207, 6.95303e-08}}}}, ""},
+        // -header on the frame above the names, or on the rule under them.
+        {"grid, -header on its top frame", kGrid, "-header 1 -x 3 -y 4", nv, ""},
+        {"grid, -header on its rule", kGrid, "-header 3 -x 3 -y 4", nv, ""},
+        {"grid, -header on its top frame, -skip 1", kGrid, "-header 1 -skip 1 -x 3 -y 4", nv, ""},
+        {"grid, -header on its top frame, -skip 3", kGrid, "-header 1 -skip 3 -x 3 -y 4", nvLast, ""},
+        {"a frame without names beside it", "+---+---+\n+---+---+\n| 1 | 2 |\n| 3 | 4 |\n", "-header 1 -x 1 -y 2",
+         {{0, {{1, 2}, {3, 4}}}}, "The header row is a line of the table's drawing"},
+    };
+    expectLoaded(cases, "drawn.txt");
+    // The names are read from the line of names, the frame or rule named by
+    // -header beside it.
+    QTemporaryDir dir;
+    for (const char* header : {"-header 1", "-header 2", "-header 3"}) {
+        SCOPED_TRACE(header);
+        const Loaded l = loadText(dir, "grid.txt", kGrid, QStringLiteral("%1 -x 3 -y 4 1").arg(QLatin1String(header)));
+        EXPECT_EQ(l.thread->xTitle(), "n");
+        EXPECT_EQ(l.thread->yTitles(), (QStringList{"v", "a"}));
+        EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
+    }
+}
+
+// Double lines and rounded corners are a drawn table's junctions: its
+// double-lined rule under the names and its frames hold no data.
+TEST(DataFiles, TablesDrawnWithDoubleLinesAndRoundCornersAreReadByTheirRule)
+{
+    const QByteArray fancy = "\xE2\x95\x92\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xA4\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x95\n"
+                             "\xE2\x94\x82 t \xE2\x94\x82  v \xE2\x94\x82\n"
+                             "\xE2\x95\x9E\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xAA\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xA1\n"
+                             "\xE2\x94\x82 1 \xE2\x94\x82 -5 \xE2\x94\x82\n"
+                             "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+                             "\xE2\x94\x82 2 \xE2\x94\x82    \xE2\x94\x82\n"
+                             "\xE2\x95\x98\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xA7\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x9B\n";
+    const QByteArray rounded = "\xE2\x95\xAD\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\xAE\n"
+                               "\xE2\x94\x82 t \xE2\x94\x82  v \xE2\x94\x82\n"
+                               "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+                               "\xE2\x94\x82 1 \xE2\x94\x82 -5 \xE2\x94\x82\n"
+                               "\xE2\x94\x82 2 \xE2\x94\x82    \xE2\x94\x82\n"
+                               "\xE2\x95\xB0\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\xAF\n";
+    const TextCase cases[] = {
+        {"fancy_grid", fancy, "-header 2 -x 1 -y 2", {{0, {{1, -5}}}}, "Column 2: 1 missing value", "Column 1"},
+        {"fancy_grid, -header on its top frame", fancy, "-header 1 -x 1 -y 2", {{0, {{1, -5}}}},
+         "Column 2: 1 missing value", "Column 1"},
+        {"rounded_grid", rounded, "-header 2 -x 1 -y 2", {{0, {{1, -5}}}}, "Column 2: 1 missing value", "Column 1"},
+        {"rounded_grid without -header", rounded, "-skip 3 -x 1 -y 2", {{0, {{1, -5}}}}, "Column 2: 1 missing value",
+         "Column 1"},
+    };
+    expectLoaded(cases, "drawn.txt");
+}
+
+// In a file split at bars (sqlite3's list mode, psql -A), psql's count of
+// rows and a rule of bars and dashes are no rows; a quoted bar between
+// blanks is text, no border. Nothing to say of any of them.
+TEST(DataFiles, LinesOfADrawingAmongBarSeparatedRowsAreNoRows)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* options;
+    } cases[] = {
+        {"psql -A's count of rows", "id|v\n1|2.5\n2|-7\n(2 rows)\n", "-header 1 -x 1 -y 2"},
+        {"a rule of bars", "id|v\n1|2.5\n|---|---|\n2|-7\n", "-header 1 -x 1 -y 2"},
+        {"a quoted bar between blanks", "t \"|\" v\n1 \"|\" 2.5\n2 \"|\" -7\n", "-header 1 -x 1 -y 3"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded l = loadText(dir, "bars.txt", c.text, QLatin1String(c.options));
+        EXPECT_EQ(l.curves, (Curves{{0, {{1, 2.5}, {2, -7}}}}));
+        EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+    }
 }
 
 // A large aligned table read in parts reads each part's rows by the extents
@@ -1640,4 +1784,72 @@ TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
     EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
     EXPECT_TRUE(parts.events->notes()[0].contains(QStringLiteral("do not show which column \"a\" belongs to")))
         << parts.events->notes()[0].toStdString();
+}
+
+// A large table framed by bars without a rule, and a large grid table read
+// with an odd -skip, are read by their cells in every part as in order: a
+// blank rate is missing in its own column, and the frames between the rows
+// are no rows.
+TEST(DataFiles, FramedAndGridTablesOfALargeFileKeepTheirColumnsInEveryPart)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const int rows = 60000;
+    const std::string frame = "+---------+-------+---------+\n";
+    std::string framed = "|      id |     t |    rate |\n";
+    std::string grid = frame + "|      id |     t |    rate |\n+=========+=======+=========+\n";
+    for (int i = 0; i < rows; ++i) {
+        char row[64];
+        if (i % 1000 == 7)
+            std::snprintf(row, sizeof row, "| %7d | %5.1f |         |\n", i, i % 50 * 0.5);
+        else
+            std::snprintf(row, sizeof row, "| %7d | %5.1f | %7.2f |\n", i, i % 50 * 0.5, (i % 9) * 0.25 - 1);
+        framed += row;
+        grid += row + frame;
+    }
+    // The points of the rows from `first` on, and the blank rates among them.
+    const auto expected = [&](int first, long long& blanks) {
+        Points t, rate;
+        blanks = 0;
+        for (int i = first; i < rows; ++i) {
+            t.emplace_back(i, i % 50 * 0.5);
+            if (i % 1000 == 7)
+                ++blanks;
+            else
+                rate.emplace_back(i, (i % 9) * 0.25 - 1);
+        }
+        return Curves{{0, rate}, {1, t}};
+    };
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        const std::string* text;
+        const char* options;
+        int first; // the first row read
+    } cases[] = {
+        {"framed without a rule", &framed, "-header 1 -x 1 -y 3 2", 0},
+        {"a grid, -skip 1", &grid, "-header 2 -skip 1 -x 1 -y 3 2", 0},
+        {"a grid, -skip 3", &grid, "-header 2 -skip 3 -x 1 -y 3 2", 1},
+        {"a grid without -header, -skip 5", &grid, "-skip 5 -x 1 -y 3 2", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        long long blanks = 0;
+        const Curves curves = expected(c.first, blanks);
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, *c.text, QLatin1String(c.options));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, curves);
+        EXPECT_EQ(inOrder.curves, curves);
+        ASSERT_EQ(parts.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const QString note = parts.events->notes()[0];
+        EXPECT_TRUE(note.contains(QStringLiteral("Column 3: %1 missing values").arg(blanks))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("more than"))) << note.toStdString();
+        EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+        // Frames are no data lines.
+        EXPECT_EQ(parts.events->messages.filter(QStringLiteral("Lines read: %1").arg(rows - c.first)).size(), 1)
+            << parts.events->messages.join('\n').toStdString();
+        EXPECT_EQ(inOrder.events->messages.filter(QStringLiteral("Lines read: %1").arg(rows - c.first)).size(), 1);
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -333,3 +335,177 @@ TEST(DisplayWidth, WideAndFullwidthCharactersTakeTwoCellsMarksNone)
         EXPECT_EQ(kro::import::displayWidth(c.c), c.cells) << std::hex << std::uint32_t(c.c);
 }
 
+// Rows framed by bars without a rule line (tables made by hand, astropy's
+// fixed_width writer, Jira's and YouTrack's markup with its names between
+// doubled bars) are cut at their bars: the frame's bars are no columns, a
+// blank cell is an empty field of its own column, and a bar inside a quoted
+// text is text. Rows that are not all framed, or do not agree on their
+// fields, give no columns.
+TEST(ColumnExtents, RowsFramedByBarsWithoutARuleAreCutAtTheirBars)
+{
+    const struct {
+        const char* what;
+        std::optional<std::string_view> header;
+        std::vector<std::string_view> rows;
+        const char* namesCut;          // the header's, or the first row's
+        std::vector<const char*> cuts; // of each row; empty: no columns
+    } tables[] = {
+        {"numbers", "|     a |     b |     c |\n", {"|   1.5 |  -3.0 |   100 |\n", "| -2.25 |  44.5 |   200 |\r\n"},
+         "a\tb\tc", {"1.5\t-3.0\t100", "-2.25\t44.5\t200"}},
+        {"the names as a row", std::nullopt, {"| a | b |", "| 1 | 2 |", "|3|4|"}, "a\tb", {"a\tb", "1\t2", "3\t4"}},
+        {"Jira's names", "||a||b||c||", {"|1.5|-3.0|100|", "|-2.25| 44.5 |200|"}, "a\tb\tc",
+         {"1.5\t-3.0\t100", "-2.25\t44.5\t200"}},
+        {"Jira's names as a row", std::nullopt, {"||  a  ||  b  ||", "|  1  |  2  |", "|  3  |  4  |"}, "a\tb",
+         {"a\tb", "1\t2", "3\t4"}},
+        {"blank cells", "|     a | note |   n |", {"|       | x    |   2 |", "|   1.5 |      |     |"}, "a\tnote\tn",
+         {"\tx\t2", "1.5\t\t"}},
+        {"box drawing bars", "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82", {"\xE2\x94\x82 1 \xE2\x94\x82 2 \xE2\x94\x82"},
+         "a\tb", {"1\t2"}},
+        {"a quoted bar", "| k | note | v |", {"| 1 | \"a|b\" | 2 |", "| 2 | \"say \"\"|\"\"\" | 3 |"}, "k\tnote\tv",
+         {"1\t\"a|b\"\t2", "2\t\"say \"\"|\"\"\"\t3"}},
+        {"frames and psql's count aside", "| a | b |", {"+---+---+", "| 1 | 2 |", "+---+---+", "(1 row)"}, "a\tb",
+         {"", "1\t2", "", ""}},
+        {"most rows agree", "| a | b |", {"| 1 | 2 |", "| 3 | 4 |", "| 5 | x|y |"}, "a\tb", {"1\t2", "3\t4", nullptr}},
+        {"a list of bars", "a|b|c", {"1|2|3"}, nullptr, {}},
+        {"no frame on the right", "| a | b", {"| 1 | 2"}, nullptr, {}},
+        {"a row not framed", "| a | b |", {"| 1 | 2 |", "3 | 4"}, nullptr, {}},
+        {"one column", "| a |", {"| 1 |"}, nullptr, {}},
+        {"rows that do not agree", std::nullopt, {"| a | b |", "| 1 | 2 | 3 |"}, nullptr, {}},
+        {"a tab", "| a | b |", {"| 1\t| 2 |"}, nullptr, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const kro::import::ColumnExtents x = kro::import::framedRows(t.header, t.rows);
+        ASSERT_EQ(x.empty(), t.cuts.empty());
+        if (x.empty())
+            continue;
+        EXPECT_TRUE(x.bordered());
+        std::string out;
+        EXPECT_TRUE(kro::import::cutAtExtents(t.header ? *t.header : t.rows[0], x, out));
+        EXPECT_EQ(out, t.namesCut);
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
+            SCOPED_TRACE(t.rows[i]);
+            if (t.cuts[i] && !*t.cuts[i]) {
+                EXPECT_TRUE(kro::import::isTableFrame(t.rows[i], x));
+                continue;
+            }
+            EXPECT_FALSE(kro::import::isTableFrame(t.rows[i], x));
+            EXPECT_EQ(kro::import::cutAtExtents(t.rows[i], x, out), t.cuts[i] != nullptr);
+            if (t.cuts[i]) {
+                EXPECT_EQ(out, t.cuts[i]);
+            }
+        }
+    }
+}
+
+// The columns of a table drawn with a rule and frames stay those of its rule
+// whatever -skip passes over: the names and the rule among the lines passed
+// over still give them where the rows after them fit, a drawing passed over
+// above rows of another shape does not.
+TEST(ColumnExtents, TheRuleOfADrawnTableHoldsWhateverSkipPassesOver)
+{
+    using kro::import::ColumnExtents;
+    const std::vector<std::string_view> grid = {
+        "+----------+--------+", "|        a |      n |", "+==========+========+", "|      nan | -38092 |",
+        "+----------+--------+", "|  298.746 |  -3207 |", "+----------+--------+", "| -274.138 |  31646 |",
+        "+----------+--------+"};
+    const ColumnExtents rule = kro::import::ruleExtents(grid[1], grid[2]);
+    ASSERT_TRUE(rule.bordered());
+    const auto span = [&](std::size_t from, std::size_t to) {
+        return std::span<const std::string_view>(grid).subspan(from, to - from);
+    };
+    for (std::size_t skip = 0; skip <= 4; ++skip) {
+        SCOPED_TRACE(skip);
+        // The names are the header (line 2), or one of the lines.
+        const ColumnExtents named = kro::import::drawnColumns(grid[1], span(2 + skip, grid.size()), span(2, 2 + skip));
+        EXPECT_EQ(named.junctions, rule.junctions);
+        EXPECT_EQ(named.runs.size(), 2u);
+        const ColumnExtents unnamed = kro::import::drawnColumns(std::nullopt, span(skip, grid.size()), span(0, skip));
+        EXPECT_EQ(unnamed.junctions, rule.junctions);
+    }
+    std::string out;
+    ASSERT_TRUE(kro::import::cutAtExtents(grid[5], rule, out));
+    EXPECT_EQ(out, "298.746\t-3207");
+    // A table passed over above rows of another shape.
+    const std::string_view csv[] = {"t,v", "1,2", "3,4"};
+    EXPECT_TRUE(kro::import::drawnColumns(std::nullopt, csv, span(0, 4)).empty());
+    EXPECT_TRUE(kro::import::drawnColumns(grid[1], csv, span(2, 4)).empty());
+}
+
+// A header row given on a line of the table's drawing: the names stand on
+// the line above a rule under them (psql, a grid's "+===+", a rule of
+// dashes), or on the line below a frame or a rule above them (sqlite3's box,
+// a grid's top frame, a simple table of reStructuredText); none where
+// neither line holds them.
+TEST(ColumnExtents, TheNamesOfADrawnTableStandBesideItsRule)
+{
+    const struct {
+        const char* what;
+        std::optional<std::string_view> above;
+        std::string_view header;
+        std::optional<std::string_view> below;
+        std::optional<int> names;
+    } cases[] = {
+        {"psql's rule", " id |   v   ", "----+-------", "  1 |   0.5", -1},
+        {"a grid's rule under the names", "| a | b |", "+===+===+", "| 1 | 2 |", -1},
+        {"a rule of dashes", "   t   rate", "----- ------", "  0.5  0.25", -1},
+        {"a grid's top frame", std::nullopt, "+---+---+", "| a | b |", 1},
+        {"sqlite3's box", "Result:",
+         "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90",
+         "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82", 1},
+        {"reStructuredText's simple table", std::nullopt, "=====  =====", "  a      b", 1},
+        {"a line of names", std::nullopt, " id |   v", "----+----", 0},
+        {"a frame between frames", "+---+---+", "+---+---+", "+---+---+", std::nullopt},
+        {"a frame beside rows of other columns", "| 1 | 2 | 3 |", "+---+---+", "| 4 | 5 | 6 |", std::nullopt},
+        {"a frame at the end", "x", "+---+---+", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kro::import::namesBesideHeader(c.above, c.header, c.below), c.names);
+    }
+}
+
+// Double lines and rounded corners are junctions as single ones are: the
+// double-lined rule under the names ("╞═══╪═══╡"), the frames above and
+// below ("╒═══╤═══╕", "╘═══╧═══╛", tabulate's fancy_grid) and rounded
+// corners ("╭───┬───╮", "╰───┴───╯", its rounded_grid).
+TEST(ColumnExtents, DoubleLinesAndRoundedCornersAreJunctions)
+{
+    const std::string names = "\xE2\x94\x82 a   \xE2\x94\x82   n \xE2\x94\x82";
+    const std::string row = "\xE2\x94\x82 1.5 \xE2\x94\x82  -3 \xE2\x94\x82";
+    const auto drawn = [](const char* left, const char* dash, const char* middle, const char* right) {
+        std::string line = left;
+        for (int i = 0; i < 5; ++i)
+            line += dash;
+        line += middle;
+        for (int i = 0; i < 5; ++i)
+            line += dash;
+        return line + right;
+    };
+    const char* const single = "\xE2\x94\x80";  // ─
+    const char* const doubled = "\xE2\x95\x90"; // ═
+    const std::string rules[] = {
+        drawn("\xE2\x95\x9E", doubled, "\xE2\x95\xAA", "\xE2\x95\xA1"), // ╞═╪═╡
+        drawn("\xE2\x94\x9C", single, "\xE2\x94\xBC", "\xE2\x94\xA4"),  // ├─┼─┤
+    };
+    const std::string frames[] = {
+        drawn("\xE2\x95\x92", doubled, "\xE2\x95\xA4", "\xE2\x95\x95"), // ╒═╤═╕
+        drawn("\xE2\x95\x98", doubled, "\xE2\x95\xA7", "\xE2\x95\x9B"), // ╘═╧═╛
+        drawn("\xE2\x95\xAD", single, "\xE2\x94\xAC", "\xE2\x95\xAE"),  // ╭─┬─╮
+        drawn("\xE2\x95\xB0", single, "\xE2\x94\xB4", "\xE2\x95\xAF"),  // ╰─┴─╯
+    };
+    for (const std::string& rule : rules) {
+        SCOPED_TRACE(rule);
+        const kro::import::ColumnExtents x = kro::import::ruleExtents(names, rule);
+        ASSERT_TRUE(x.bordered());
+        std::string out;
+        ASSERT_TRUE(kro::import::cutAtExtents(row, x, out));
+        EXPECT_EQ(out, "1.5\t-3");
+        for (const std::string& frame : frames)
+            EXPECT_TRUE(kro::import::isTableFrame(frame, x)) << frame;
+    }
+    for (const std::string& frame : frames) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(kro::import::namesBesideHeader(std::nullopt, frame, names), 1);
+    }
+}

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -510,6 +511,15 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
           "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80",
           "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"},
          "3", {"Column 2: 1 missing value"}, {"Column 1", "Column 3", "fewer", "more"}},
+        // Rows framed by bars without a rule: cut at their bars, the frame's
+        // bars no columns, a blank cell empty in its own column; the names of
+        // an issue tracker's markup between doubled bars.
+        {"72_bars_without_rule.txt", 1, {"a", "station", "n", "v", "ratio", "when", "last"},
+         {"nan", "\xC3\x85lesund fjord", "-38092", "-0.00292518", "0.834336", "2026-02-27 00:00", "2.5774"}, "2",
+         {"Column 1: 1 missing value"}, {"Column 2", "Column 3", "Column 4", "fewer", "more"}},
+        {"74_fixed_width_bars_blank_cells.txt", 1, {"a", "station", "n", "v", "ratio", "last"},
+         {"", "\xC3\x85lesund fjord", "-38092", "-0.002925182246327349", "0.8343355463857045", "2.5774"}, "2",
+         {"Column 1: 1 missing value"}, {"Column 2", "Column 3", "Column 4", "fewer", "more"}},
         // sqlite3's list mode: split at its bars, a date-time with a blank
         // one field.
         {"66_sqlite_list_pipes.txt", 1, {"id", "ts", "v"}, {"1", "2026-03-28 21:15:00", "2.5"}, "2",
@@ -566,6 +576,48 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
             EXPECT_TRUE(note.contains(line)) << note.toStdString() << "\nlacks: " << line.toStdString();
         for (const QString& line : c.noteLacks)
             EXPECT_FALSE(note.contains(line)) << note.toStdString() << "\nholds: " << line.toStdString();
+    }
+}
+
+// A grid table shows the columns of its rule whatever the lines skipped,
+// its rows labelled with their lines; a header row given on its top frame or
+// on its rule shows the names of the line beside it, labelled with that line.
+TEST_F(Table, AGridTableKeepsTheColumnsOfItsRule)
+{
+    const QString path = write(QStringLiteral("grid.txt"), "+-------+-------+\n"
+                                                           "|     t |     v |\n"
+                                                           "+=======+=======+\n"
+                                                           "|     1 |  -0.5 |\n"
+                                                           "+-------+-------+\n"
+                                                           "|     2 |       |\n"
+                                                           "+-------+-------+\n");
+    const struct {
+        int header, skip;
+        QString headerLabel;
+        QString firstRow, firstLabel; // the first row whose cells hold data
+    } cases[] = {
+        {2, 0, "2", "1", "4"}, {2, 1, "2", "1", "4"}, {2, 2, "2", "2", "6"}, {2, 3, "2", "2", "6"},
+        {1, 0, "2", "1", "4"}, {1, 1, "2", "1", "4"}, {1, 3, "2", "2", "6"}, {3, 0, "2", "1", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "-header " << c.header << " -skip " << c.skip);
+        ComboTable t;
+        t.readFile(path, c.header, c.skip);
+        EXPECT_TRUE(t.readProblem().isEmpty()) << t.readProblem().toStdString();
+        ASSERT_EQ(t.columnCount(), 2);
+        EXPECT_EQ(row(t, 0), (QStringList{"t", "v"}));
+        const QStringList labels = rowLabels(t);
+        EXPECT_EQ(labels[0], c.headerLabel);
+        int r = 1;
+        while (r < t.preview()->rowCount() && !row(t, r)[0].contains(QRegularExpression("^[0-9]+$")))
+            ++r;
+        ASSERT_LT(r, t.preview()->rowCount());
+        EXPECT_EQ(row(t, r)[0], c.firstRow);
+        EXPECT_EQ(labels[r], c.firstLabel);
+        const QString note = kro::import::describeNotes(t.readNotes(), QStringLiteral("The lines shown"),
+                                                        kro::import::NoteFor::ImportSetup);
+        EXPECT_TRUE(note.contains(QStringLiteral("Column 2: 1 missing value"))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("Column 1"))) << note.toStdString();
     }
 }
 

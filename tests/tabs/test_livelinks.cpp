@@ -78,6 +78,17 @@ protected:
     {
         return ctrl->findLivePlotter(PlotterCtrl::liveKey(label));
     }
+    // The one note said holds `part`; no note is said where part is empty.
+    void expectNote(const char* part) const
+    {
+        const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
+        if (*part) {
+            ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].contains(QLatin1String(part))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        }
+    }
 };
 
 } // namespace
@@ -315,6 +326,60 @@ TEST_F(LiveLinks, EveryValueOfARowStaysInItsColumn)
     }
 }
 
+// The rows of a link framed by bars without a rule are read by their
+// cells, the frame's bars no columns; a drawn table keeps the columns of its
+// rule whatever rows are skipped, a title row given on its rule or its top
+// frame takes the names beside it, and its frames are no rows; an aligned
+// table whose texts hold blanks is read at its gaps.
+TEST_F(LiveLinks, FramedRowsAndDrawnTablesKeepTheirColumns)
+{
+    const char* const grid = "+---+---+---+\n| t | a | v |\n+===+===+===+\n| 1 | 5 | 7 |\n+---+---+---+\n| 2 |   | 8 |\n"
+                             "+---+---+---+\n";
+    const struct {
+        const char* name;
+        int header, skip;
+        const char* text;
+        std::vector<Points> curves;
+        QStringList titles;
+        const char* note; // a part of the note; empty: none
+    } cases[] = {
+        {"framed rows", 1, 0, "|     t |     a |     v |\n|   1.5 |  -3.0 |   100 |\n| -2.25 |  44.5 |   200 |\n",
+         {{1.5, -3, -2.25, 44.5}, {1.5, 100, -2.25, 200}}, {"a", "v"}, ""},
+        {"Jira's markup", 1, 0, "||t||a||v||\n|1.5|-3.0|100|\n|-2.25|44.5|200|\n",
+         {{1.5, -3, -2.25, 44.5}, {1.5, 100, -2.25, 200}}, {"a", "v"}, ""},
+        {"a grid", 2, 0, grid, {{1, 5}, {1, 7, 2, 8}}, {"a", "v"}, "Column 2: 1 missing value"},
+        {"a grid, its rule skipped", 2, 1, grid, {{1, 5}, {1, 7, 2, 8}}, {"a", "v"}, "Column 2: 1 missing value"},
+        {"a grid, its first row skipped", 2, 3, grid, {{}, {2, 8}}, {"a", "v"}, "Column 2: 1 missing value"},
+        {"a grid, the title row on its top frame", 1, 0, grid, {{1, 5}, {1, 7, 2, 8}}, {"a", "v"},
+         "Column 2: 1 missing value"},
+        {"a grid, the title row on its rule", 3, 0, grid, {{1, 5}, {1, 7, 2, 8}}, {"a", "v"},
+         "Column 2: 1 missing value"},
+        {"aligned, texts holding blanks", 1, 0,
+         "      t      a      v  site\n    1.5   -3.0    100  S\xC3\xA3o Paulo\n  -2.25   44.5         Krak\xC3\xB3w\n",
+         {{1.5, -3, -2.25, 44.5}, {1.5, 100}}, {"a", "v"}, "Column 3: 1 missing value"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString label = QStringLiteral("Table %1").arg(++n);
+        FileObject f = columns(0, {1, 2});
+        f.m_header = c.header;
+        f.m_skip = c.skip;
+        transcripts.clear();
+        announce(f, -1, true, label);
+        send(QString::fromUtf8(c.text), label);
+        for (std::size_t k = 0; k < c.curves.size(); ++k) {
+            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
+            if (!c.curves[k].empty()) {
+                EXPECT_EQ(plot(label)->legend()->itemText(int(k)), c.titles[int(k)]) << "curve " << k;
+            }
+        }
+        EXPECT_EQ(plot(label)->xLabelWidget()->plainText(), "t");
+        expectNote(c.note);
+        EXPECT_TRUE(transcripts.filter(QRegularExpression("Error")).isEmpty()) << transcripts.join('\n').toStdString();
+    }
+}
+
 // Thousands grouped as French, Swiss, R and Indian writers group them,
 // fractions padded in quotes and more spreadsheet error words, sent as the
 // texts of links: read as the loader reads the same files (the values are
@@ -355,13 +420,7 @@ TEST_F(LiveLinks, NumbersGroupedInTheWaysOfManyLocalesAreRead)
         send(QString::fromLatin1(file.readAll()), label);
         for (std::size_t k = 0; k < c.curves.size(); ++k)
             EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
-        const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
-        if (*c.note) {
-            ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
-            EXPECT_TRUE(notes[0].contains(QLatin1String(c.note))) << notes[0].toStdString();
-        } else {
-            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
-        }
+        expectNote(c.note);
     }
 }
 
