@@ -17,7 +17,8 @@
 // 10^7 points, from the line to the stored, rescaled result, beside numpy
 // making y * 2.5 and y + 2.5 as new arrays in the same run ("numpy_ms", the
 // median of 11 calls timed with time.perf_counter; "vs_numpy" = our time over
-// numpy's), with normalisation ("norm 0 1") as a control. Goal: "vs_numpy"
+// numpy's), with normalisation ("norm 0 1") and mean removal ("mean C1",
+// beside numpy's y - y.mean()) as controls. Goal: "vs_numpy"
 // at most 0.8 for mul and add.
 #include <QProcess>
 #include <QStringList>
@@ -192,7 +193,7 @@ y = np.sin(np.arange(n) * 1e-3) + (np.arange(n) % 7) * 0.01
 def norm():
     lo, hi = y.min(), y.max()
     return (y - lo) * (1.0 / (hi - lo))
-for name, f in (('mul', lambda: y * 2.5), ('add', lambda: y + 2.5), ('norm', norm)):
+for name, f in (('mul', lambda: y * 2.5), ('add', lambda: y + 2.5), ('norm', norm), ('mean', lambda: y - y.mean())):
     times = []
     for _ in range(11):
         t0 = time.perf_counter()
@@ -254,6 +255,12 @@ void BM_NormCommand10M(benchmark::State& state)
 }
 BENCHMARK(BM_NormCommand10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_MeanCommand10M(benchmark::State& state)
+{
+    runOnPlot(state, "mean", [](Plotter& p) { p.removeMean(IdArray{1, 0}); });
+}
+BENCHMARK(BM_MeanCommand10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Crop10M(benchmark::State& state)
 {
     runOnCopy(state, [](CurveValues& c) { c = CurveValues(cropping::keepInside(c, {1e6, 9e6, -0.5, 0.5})); });
@@ -292,8 +299,7 @@ BENCHMARK(BM_Normalize10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstDifference10M(benchmark::State& state)
 {
-    const std::vector<double> b = transforms::differenceCoefficients(1);
-    runOnCopy(state, [&b](CurveValues& c) { c = CurveValues(transforms::nthDifference(c.vec(), b)); });
+    runOnCopy(state, [](CurveValues& c) { c = CurveValues(transforms::nthDifference(c.vec(), 1)); });
 }
 BENCHMARK(BM_FirstDifference10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -301,10 +307,16 @@ BENCHMARK(BM_FirstDifference10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 // summary, on several threads.
 void BM_SecondDifferenceValues10M(benchmark::State& state)
 {
-    const std::vector<double> b = transforms::differenceCoefficients(2);
-    runOnCopy(state, [&b](CurveValues& c) { c = transforms::nthDifferenceValues(c, b); });
+    runOnCopy(state, [](CurveValues& c) { c = transforms::nthDifferenceValues(c, 2); });
 }
 BENCHMARK(BM_SecondDifferenceValues10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plot's diff5, as diff2 above.
+void BM_FifthDifferenceValues10M(benchmark::State& state)
+{
+    runOnCopy(state, [](CurveValues& c) { c = transforms::nthDifferenceValues(c, 5); });
+}
+BENCHMARK(BM_FifthDifferenceValues10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole path of a crop on the plot, redraw included, for reference.
 void BM_CropThroughPlot10M(benchmark::State& state)

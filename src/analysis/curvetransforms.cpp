@@ -130,16 +130,35 @@ bool normalizeY(std::vector<double>& points, double a, double b)
     return true;
 }
 
-std::vector<double> minusY(const std::vector<double>& points, double m)
+namespace {
+// y - m - rest rounded once: y - m with its rounding error (two-sum), the
+// error less rest added last.
+inline double minusSplit(double y, double m, double rest)
 {
-    requireEven(points);
-    return onepass::mappedY<std::vector<double>>(points.data(), points.size() / 2, [m](std::size_t, double y) { return y - m; });
+    const double s = y - m;
+    const double b = s - y;
+    const double e = (y - (s - b)) + (-m - b);
+    // (s alone where nothing is left to add: -0 - 0 stays -0.)
+    return !onepass::finite(s) || e == rest ? s : s + (e - rest);
 }
 
-CurveValues minusYValues(const CurveValues& points, double m)
+template <typename Result>
+Result minusOf(const std::vector<double>& points, double m, double rest)
 {
     requireEven(points);
-    return onepass::mappedY<CurveValues>(points.data(), points.size() / 2, [m](std::size_t, double y) { return y - m; });
+    return onepass::mappedY<Result>(points.data(), points.size() / 2,
+                                    [m, rest](std::size_t, double y) { return minusSplit(y, m, rest); });
+}
+} // namespace
+
+std::vector<double> minusY(const std::vector<double>& points, double m, double rest)
+{
+    return minusOf<std::vector<double>>(points, m, rest);
+}
+
+CurveValues minusYValues(const CurveValues& points, double m, double rest)
+{
+    return minusOf<CurveValues>(points, m, rest);
 }
 
 std::vector<double> cumulativeSum(const std::vector<double>& points, std::size_t* madeNonFinite)
@@ -374,44 +393,51 @@ bool integrateY(std::vector<double>& points)
     return true;
 }
 
-std::vector<double> differenceCoefficients(int n)
-{
-    // Row r of Pascal's triangle, built in place from row 1; then the signs.
-    std::vector<double> row(static_cast<std::size_t>(n) + 1, 0.0);
-    row[0] = 1;
-    for (int r = 1; r <= n; ++r)
-        for (int k = r; k >= 1; --k)
-            row[std::size_t(k)] += row[std::size_t(k - 1)];
-    for (std::size_t k = 1; k < row.size(); k += 2)
-        row[k] = -row[k];
-    return row;
-}
-
 namespace {
-// sum_k b_k y_{i+n-k} at point i, from the oldest value on, each value
-// times scale.
-inline double differenceAt(const double* p, const double* c, std::size_t n, std::size_t i, double scale)
+// The y of points first .. last + n - 1, each times scale, differenced n
+// times (n >= 1), each difference rounded as numpy's diff rounds it: w[j]
+// becomes the n-th difference at point first + j.
+void repeatedDifferences(const double* p, std::size_t n, std::size_t first, std::size_t last, double scale,
+                         std::vector<double>& w)
 {
-    double sum = 0;
-    for (std::size_t j = 0; j <= n; ++j)
-        sum += c[n - j] * (p[2 * (i + j) + 1] * scale);
-    return sum;
+    const std::size_t values = last - first + n;
+    w.resize(values - 1);
+    const double* y = p + 2 * first + 1;
+    if (scale == 1.0) {
+        for (std::size_t j = 0; j + 1 < values; ++j)
+            w[j] = y[2 * j + 2] - y[2 * j];
+    } else {
+        for (std::size_t j = 0; j + 1 < values; ++j)
+            w[j] = y[2 * j + 2] * scale - y[2 * j] * scale;
+    }
+    // Each pass in place, from the front: w[j + 1] is read before it is
+    // written.
+    for (std::size_t pass = 2; pass <= n; ++pass) {
+        double* d = w.data();
+        const std::size_t left = values - pass;
+        for (std::size_t j = 0; j < left; ++j)
+            d[j] = d[j + 1] - d[j];
+    }
 }
 
 // Points [first, last) of the difference that are not finite, taken again
-// where every value they are made of is finite: with the values scaled by
-// 2^-n no partial sum can overflow (the coefficients' magnitudes add up to
-// 2^n), and the sum is scaled back, so a difference overflows only where
-// it is itself too large (1e308, 1e308, 1e308, 1 gives 0 and -1e308, as
-// numpy's diff does; its differences of differences may overflow where the
-// result does not). A scale by a power of two changes no digit of a value
-// that stays normal, so such a point has the digits the plain sum would
-// have had. Gives how many points stay non-finite although made of finite
-// values.
-std::size_t mendOverflows(const double* p, const double* c, std::size_t n, std::size_t first, std::size_t last,
-                          double* out)
+// where every value they are made of is finite: of the values scaled by
+// 2^-n no difference on the way can overflow (a pass at most doubles the
+// largest magnitude), and the result is scaled back, so a difference
+// overflows only where it is itself too large (-1e308, 0.8e308, 1.7e308
+// gives -9e307 where numpy's differences of differences overflow). A scale
+// by a power of two changes no digit of a value that stays normal, so such
+// a point has the digits the plain differences would have had. Beyond
+// order 1000 the scale would take ordinary values below the normal doubles
+// (and differences of that order pass the largest double anyway): such
+// points are counted, not taken again. Gives how many points stay
+// non-finite although made of finite values.
+std::size_t mendOverflows(const double* p, std::size_t n, std::size_t first, std::size_t last, double* out,
+                          std::vector<double>& w)
 {
-    const double down = std::ldexp(1.0, -int(n)), up = std::ldexp(1.0, int(n));
+    const bool mend = n <= 1000;
+    bool scaled = false;
+    const double up = std::ldexp(1.0, int(n));
     std::size_t made = 0;
     // Values that are not finite in the window y_i .. y_{i+n}, kept as it slides.
     std::size_t odd = 0;
@@ -419,8 +445,14 @@ std::size_t mendOverflows(const double* p, const double* c, std::size_t n, std::
         odd += !onepass::finite(p[2 * j + 1]);
     for (std::size_t i = first; i < last; ++i) {
         odd += !onepass::finite(p[2 * (i + n) + 1]);
-        if (!onepass::finite(out[2 * i + 1]) && odd == 0) {
-            out[2 * i + 1] = differenceAt(p, c, n, i, down) * up;
+        if (!onepass::finite(out[2 * i + 1]) && odd == 0 && !mend) {
+            ++made;
+        } else if (!onepass::finite(out[2 * i + 1]) && odd == 0) {
+            if (!scaled) {
+                repeatedDifferences(p, n, first, last, std::ldexp(1.0, -int(n)), w);
+                scaled = true;
+            }
+            out[2 * i + 1] = w[i - first] * up;
             made += !onepass::finite(out[2 * i + 1]);
         }
         odd -= !onepass::finite(p[2 * i + 1]);
@@ -429,30 +461,32 @@ std::size_t mendOverflows(const double* p, const double* c, std::size_t n, std::
 }
 
 template <typename Result>
-Result nthDifferenceOf(const std::vector<double>& points, const std::vector<double>& b, std::size_t* madeNonFinite)
+Result nthDifferenceOf(const std::vector<double>& points, int order, std::size_t* madeNonFinite)
 {
     requireEven(points);
-    const std::size_t n = b.empty() ? 0 : b.size() - 1;
+    const std::size_t n = order < 1 ? 0 : std::size_t(order);
     const std::size_t count = points.size() / 2;
     if (madeNonFinite)
         *madeNonFinite = 0;
-    if (count <= n)
+    if (n == 0 || count <= n)
         return {};
-    const std::size_t m = count - n;
     const double* p = points.data();
-    const double* c = b.data();
     std::atomic<std::size_t> made{0};
-    Result r = onepass::written<Result>(m, [p, c, n, &made](std::size_t first, std::size_t last, double* out) {
+    Result r = onepass::written<Result>(count - n, [p, n, &made](std::size_t first, std::size_t last, double* out) {
+        // The differences of a range with the n values after it, in memory
+        // each thread keeps.
+        thread_local std::vector<double> w;
+        repeatedDifferences(p, n, first, last, 1.0, w);
         std::size_t odd = 0;
         for (std::size_t i = first; i < last; ++i) {
             out[2 * i] = p[2 * i];
-            const double d = differenceAt(p, c, n, i, 1.0);
+            const double d = w[i - first];
             out[2 * i + 1] = d;
             odd += !onepass::finite(d);
         }
         // Mended before the range is summed up for drawing.
         if (odd != 0)
-            made.fetch_add(mendOverflows(p, c, n, first, last, out), std::memory_order_relaxed);
+            made.fetch_add(mendOverflows(p, n, first, last, out, w), std::memory_order_relaxed);
     });
     if (madeNonFinite)
         *madeNonFinite = made.load();
@@ -460,14 +494,14 @@ Result nthDifferenceOf(const std::vector<double>& points, const std::vector<doub
 }
 } // namespace
 
-std::vector<double> nthDifference(const std::vector<double>& points, const std::vector<double>& b)
+std::vector<double> nthDifference(const std::vector<double>& points, int n)
 {
-    return nthDifferenceOf<std::vector<double>>(points, b, nullptr);
+    return nthDifferenceOf<std::vector<double>>(points, n, nullptr);
 }
 
-CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b, std::size_t* madeNonFinite)
+CurveValues nthDifferenceValues(const CurveValues& points, int n, std::size_t* madeNonFinite)
 {
-    return nthDifferenceOf<CurveValues>(points, b, madeNonFinite);
+    return nthDifferenceOf<CurveValues>(points, n, madeNonFinite);
 }
 
 } // namespace transforms

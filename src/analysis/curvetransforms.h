@@ -30,9 +30,12 @@ bool normalizeY(std::vector<double>& points, double a, double b);
 std::vector<double> normalizedY(const std::vector<double>& points, double a, double b);
 CurveValues normalizedValues(const CurveValues& points, double a, double b);
 
-// Subtracts m from every y.
-std::vector<double> minusY(const std::vector<double>& points, double m);
-CurveValues minusYValues(const CurveValues& points, double m);
+// Subtracts m + rest from every y, rounded once (rest below the last digit
+// of m: the rest of an exact mean, kro's SplitMean), so that 1e15 + k/8 less
+// its exact mean 1e15 + 0.5625 gives k/8 - 0.5625 exactly. A y - m that is
+// not finite stays as it is.
+std::vector<double> minusY(const std::vector<double>& points, double m, double rest = 0.0);
+CurveValues minusYValues(const CurveValues& points, double m, double rest = 0.0);
 
 // y_k becomes y_0 + ... + y_k, summed in order (the sums numpy's cumsum
 // gives). madeNonFinite, when given, receives how many sums are not finite
@@ -69,21 +72,20 @@ CurveValues derivativeValues(const CurveValues& points, DerivativeNotes* notes =
 // give 1e308). Curves of fewer than 2 points are left alone (false).
 bool integrateY(std::vector<double>& points);
 
-// The largest difference order offered: beyond it the binomial
-// coefficients no longer fit a double.
+// The largest difference order offered: each order is one more pass over
+// the points.
 inline constexpr int kMaxDifferenceOrder = 1000;
 
-// (-1)^k C(n, k) for k = 0..n, by Pascal's rule (n >= 1).
-std::vector<double> differenceCoefficients(int n);
-
-// The n-th difference: the points (x_i, sum_k b_k y_{i+n-k}) for i = 0..N-n-1
-// with b = differenceCoefficients(n); empty for N <= n. A difference of
-// finite values overflows only where it is itself beyond the largest double
-// (where the sum overflows on its way, it is taken again of values scaled
+// The n-th difference (n >= 1): the points (x_i, d_i) for i = 0..N-n-1,
+// where d is y differenced n times, each difference of differences rounded
+// (numpy's diff applied n times gives the same doubles: at 1e15 + k/8 every
+// one is exact, where one weighted sum of n + 1 values loses its last
+// digits); empty for N <= n or n < 1. A difference of finite values
+// overflows only where it is itself beyond the largest double (where a
+// difference overflows on the way, it is taken again of values scaled
 // down). madeNonFinite, when given, receives how many differences are not
 // finite although every value they are made of is.
-std::vector<double> nthDifference(const std::vector<double>& points, const std::vector<double>& b);
-CurveValues nthDifferenceValues(const CurveValues& points, const std::vector<double>& b,
-                                std::size_t* madeNonFinite = nullptr);
+std::vector<double> nthDifference(const std::vector<double>& points, int n);
+CurveValues nthDifferenceValues(const CurveValues& points, int n, std::size_t* madeNonFinite = nullptr);
 
 } // namespace transforms

@@ -1,5 +1,6 @@
 #include "analysis/expressionprep.h"
 
+#include "core/curvesummary.h"
 #include "core/curvewalks.h"
 #include "core/expressioninput.h"
 #include "core/recycledvalues.h"
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace expressions {
@@ -65,11 +67,36 @@ QString expressionTitle(const QString& prepared)
     return title;
 }
 
-std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, const CurveData*>& inputs)
+std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, const CurveData*>& given)
 {
     std::map<std::string, ExpressionCurve> out;
-    if (inputs.empty())
+    if (given.empty())
         return out;
+    // Curves are aligned on their points in x order: a curve stored in
+    // another order is taken sorted (stably), and its points whose x is not
+    // a number, which have no place in that order, are left out and
+    // counted, once for the curve.
+    std::map<const CurveData*, CurveData> sorted;
+    std::map<std::string, std::size_t> leftOut;
+    std::map<std::string, const CurveData*> inputs;
+    for (const auto& [key, c] : given) {
+        inputs[key] = c;
+        if (c->values.summary().xAscending)
+            continue;
+        const auto [it, made] = sorted.try_emplace(c);
+        if (made) {
+            std::vector<double> v = c->values.vec();
+            sortPointsByX(v);
+            std::size_t keep = v.size();
+            while (keep >= 2 && std::isnan(v[keep - 2]))
+                keep -= 2;
+            if (keep != v.size())
+                leftOut[key] = (v.size() - keep) / 2;
+            v.resize(keep);
+            it->second = CurveData(std::move(v));
+        }
+        inputs[key] = &it->second;
+    }
     double lo = -std::numeric_limits<double>::infinity();
     double hi = std::numeric_limits<double>::infinity();
     double top = -std::numeric_limits<double>::infinity();
@@ -129,6 +156,8 @@ std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, c
             out[key] = ExpressionCurve(CurveData(std::move(aligned)));
         }
     }
+    for (const auto& [key, n] : leftOut)
+        out[key].leftOut = n;
     return out;
 }
 

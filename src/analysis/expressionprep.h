@@ -33,7 +33,9 @@ QString expressionTitle(const QString& prepared);
 
 // Brings the referenced curves (by reference text) onto the x values of the
 // one with the most points in the common x range, by linear interpolation
-// without extrapolation. The reference curve itself (walked over that range
+// without extrapolation, each curve taken in x order (sorted when it is
+// stored otherwise; its points whose x is not a number are left out and
+// counted in leftOut). The reference curve itself (walked over that range
 // of its points) and any input naming the same curve keep their own values.
 std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, const CurveData*>& inputs);
 

@@ -594,6 +594,18 @@ QString shortestText(double v)
     return QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
 }
 
+// Every digit of a double, as a decimal that is exactly that value: the
+// centre of an equation printed about it must be the very value the terms
+// were taken about (61000.123245 is 2.5e-12 from the double it reads back
+// as, and far from zero the terms of (x - x0)^k take that difference times
+// their slopes).
+QString exactText(double v)
+{
+    char buf[800];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::general, 767);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
+}
+
 // "2x^2 - 0.5x + 1" of the coefficients c(k) of variable^k, highest first.
 QString termsOf(const std::vector<double>& c, const QString& variable)
 {
@@ -625,9 +637,12 @@ QString polynomialEquation(int id, const PolynomialModel& model, bool removed)
                     .arg(QString::fromStdString(model.plainRefusal), scale);
     if (model.plainRefusal.empty() && !model.plainLosesDigits)
         return text;
+    // (Where no equation is taken about x0, the shortest text of it does.)
+    const bool centred = model.centredRefusal.empty();
     text += QLatin1Char('\n') + head
-            + QCoreApplication::translate("Plotter", " about x0 = %1").arg(shortestText(model.t));
-    if (!model.centredRefusal.empty())
+            + QCoreApplication::translate("Plotter", " about x0 = %1")
+                  .arg(centred ? exactText(model.t) : shortestText(model.t));
+    if (!centred)
         return text + QStringLiteral(": none: ") + QString::fromStdString(model.centredRefusal) + scale
                + QLatin1Char('.');
     text += QStringLiteral(": f(x) = ") + termsOf(model.centred, QStringLiteral("(x - x0)"));

@@ -78,7 +78,8 @@ double leadingCoefficient(const std::vector<double>& points, int n, double facto
 // that reads back as the same double, highest power first. Where the power
 // form loses digits at the data or cannot be given, a second line gives the
 // fit about x0 = t, "... about x0 = 1000000.5: f(x) = 3(x - x0)^2 - 2(x - x0)
-// + 1", saying why; a form that cannot be given is said instead.
+// + 1", saying why, t written with all its digits (the decimal that is
+// exactly t); a form that cannot be given is said instead.
 QString polynomialEquation(int id, const PolynomialModel& model, bool removed);
 
 // What a fit does to a curve's points.

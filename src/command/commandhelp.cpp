@@ -94,12 +94,19 @@ Example : "bar" toggles the bar style.
 Notes   : The words on and off must be written in lower case.)~")},
         {"Barfloor", "", QStringLiteral(R"~(Format  : Barfloor [{value|auto}]
 Purpose : Sets the level from which the bars of a bar plot rise, or shows the level in use.
-Options : value - the y value at which every bar starts
+Options : value - where every bar starts, as a coordinate of the y axis: the y value on a
+                  linear axis, the power of ten on a logarithmic one (10^value)
           auto  - the bar floor is chosen automatically
           Without an option the bar floor in use is shown.
-Example : "barfloor 0" lets the bars rise from y = 0.
+Example : "barfloor 0" lets the bars rise from y = 0 on a linear axis,
+          and from y = 10^0 = 1 on a logarithmic one.
+          "barfloor 2" on a logarithmic y axis lets the bars rise from y = 10^2 = 100
+          (on an axis of negative values from y = -10^-2 = -0.01).
           "barfloor auto" makes the bar floor automatic again.
-Notes   : The word auto must be written in lower case.)~")},
+Notes   : The word auto must be written in lower case.
+          On a logarithmic y axis a floor whose power of ten is beyond the doubles
+          ("barfloor 400": 10^400) is refused. A floor beyond the data widens the view
+          to it, as far as the doubles reach.)~")},
         {"Cache", "", QStringLiteral(R"~(Format  : Cache
 Purpose : Stores a copy of the curves of the current plot in the plot's user data cache,
           from which "cacher" restores them later.
@@ -172,7 +179,8 @@ Example : "csum" sums every curve of the current plot.
 Purpose : Without an order, replaces each curve by its numerical derivative (central
           differences, dy/dx); points at an x met before, or without a number, give no
           slope and are left out (the command says how many). With an order n, replaces
-          it by its n-th order difference; the curve then loses its last n points.
+          it by its n-th order difference, the differences of differences taken n times
+          as numpy.diff(y, n) takes them; the curve then loses its last n points.
 Options : n   - the order of the difference, written directly after the word (diff2)
           Cj  - the curves to difference (eg C1 C2); all curves when none are given
           all - every curve
@@ -296,7 +304,10 @@ Notes   : The following formatting is used in command help:
                        in the list (i.e. off, top, bottom, left, or right)
           Numbers have a digit before their point (0.5, -2, 3e-4, 5.); two are separated
           by blanks or by one comma ("1,,2" leaves a value out and is refused). A number
-          no double holds (1e400, 1e-400) is refused, never read as infinite or as 0.)~")},
+          no double holds (1e400, 1e-400) is refused, never read as infinite or as 0.
+          A curve list (C1 C2 ...) that names a curve the plot does not hold acts on the
+          curves it holds and names the others in a warning ("C5 does not exist and was
+          left out"); one that names none of its curves changes nothing.)~")},
         {"History", "hist", QStringLiteral(R"~(Format  : History [clear]
           Hist [clear]
 Purpose : Lists the commands entered in this window, numbered from the oldest, or clears
@@ -380,14 +391,20 @@ Options : Cj  - the curves (eg C1 C2); all curves when none are given
           all - every curve
 Example : "mean" removes the mean of every curve.
           "mean C3" removes the mean of curve 3.
-Notes   : "mean(C1)" with parentheses is the curve function that shows the mean (see
-          "help function"). "meanaggr" removes one common mean.)~")},
+Notes   : The mean removed is the exact mean of the values, each result rounded once
+          (1e15 + 0.125, 1e15 + 0.25 become -0.0625 and 0.0625). A curve holding a value
+          that is no number (nan) or infinite has no finite mean: it is left as it is,
+          and named. "mean(C1)" with parentheses is the curve function that shows the
+          mean (see "help function"). "meanaggr" removes one common mean.)~")},
         {"Meanaggr", "", QStringLiteral(R"~(Format  : Meanaggr [Cj]
-Purpose : Removes the aggregate mean of the curves: the mean of all their y values taken
-          together is subtracted from every curve.
+Purpose : Removes one common mean: the mean of the y values of every curve of the plot
+          taken together (listed or not) is subtracted from each listed curve.
 Options : Cj  - the curves (eg C1 C2); all curves when none are given
           all - every curve
-Example : "meanaggr C1 C2" subtracts the common mean of curves 1 and 2 from both.)~")},
+Example : "meanaggr C1 C2" subtracts the common mean of all curves from curves 1 and 2.
+Notes   : The mean removed is exact, as with "mean". When a curve of the plot holds a
+          value that is no number (nan) or infinite, there is no finite common mean and
+          no curve changes.)~")},
         {"Move", "", QStringLiteral(R"~(Format  : Move <source> [source ...] <destination>
 Purpose : Moves curves to another plot tab or quadrant: they are removed where they were.
 Options : source      - a curve, written [tab:][Qn:]Cn
@@ -404,7 +421,9 @@ Purpose : Scales the y values of the curves linearly into the range from a to b.
 Options : a b     - the new range (default -1 1)
           Cj      - the curves (eg C1 C2); all curves when none are given
 Example : "norm" scales every curve into the range -1 to 1.
-          "norm 0 10 C1" scales curve 1 into the range 0 to 10.)~")},
+          "norm 0 10 C1" scales curve 1 into the range 0 to 10.
+Notes   : Equal bounds (a range of no width, "norm 2 2") scale into -1 to 1, with a
+          warning.)~")},
         {"Pntrad", "", QStringLiteral(R"~(Format  : Pntrad [radius]
 Purpose : Sets the radius of the points of the current plot, or shows the radius in use.
 Options : radius - the point radius in pixels, from 1 to 100
@@ -433,7 +452,8 @@ Options : n       - the order, written directly after the word (poly2), larger t
 Example : "poly1 detrend" removes a linear trend from every curve.
           "poly3 model C2" reports the cubic that fits curve 2.
 Notes   : Far from x = 0, where the powers of x lose digits of the fit, the equation is
-          also given about x0, the mean of the x values. A form whose coefficients lie
+          also given about x0, the mean of the x values, written with every digit of the
+          value the fit was taken about. A form whose coefficients lie
           beyond the doubles is not printed; the fit is drawn, replaced or removed all
           the same.)~")},
         {"Pwd", "", QStringLiteral(R"~(Format  : Pwd

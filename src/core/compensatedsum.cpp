@@ -215,4 +215,13 @@ CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t s
     });
 }
 
+CompensatedSum sumOffsets(const double* values, std::size_t count, std::size_t stride, double scale, double centre,
+                          std::size_t threads)
+{
+    return inRanges(count, threads, [&](std::size_t first, std::size_t last) {
+        return rangeSum<false>(values, first, last, stride,
+                               [scale, centre](double v) { return v * scale - centre; });
+    });
+}
+
 } // namespace kro

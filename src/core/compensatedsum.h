@@ -60,6 +60,12 @@ double meanOfValues(const double* values, std::size_t count, std::size_t stride)
 CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t stride, double scale,
                           double centre, std::size_t threads = 0);
 
+// The sum of value * scale - centre over the same values: far from zero the
+// offsets from a centre near the values are exact, so their sum over the
+// count is what the exact mean lies beyond that centre.
+CompensatedSum sumOffsets(const double* values, std::size_t count, std::size_t stride, double scale,
+                          double centre, std::size_t threads = 0);
+
 // The sums of the powers of d = value * scale - centre over the same values:
 // d^2 and (where asked) d^4 with their rounding errors carried along, d and
 // d^3 plain (they only correct the others by a little). A centre that is

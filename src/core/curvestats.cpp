@@ -141,6 +141,25 @@ std::pair<double, double> meanOf(const Selection& s, int axis)
 // Adds a part to a total that adds its own kind.
 constexpr auto addPart = [](auto& total, const auto& part) { total.add(part); };
 
+// The mean and the distance of the exact mean from it: the values' offsets
+// from the mean, summed with their rounding errors, over the count. Values
+// near the largest double are scaled down first so that no sum of offsets
+// (each at most twice the largest magnitude) overflows.
+SplitMean exactMeanOf(const Selection& s, int axis)
+{
+    if (!s.found || s.curves.empty())
+        return {};
+    const double n = static_cast<double>(s.pointCount());
+    const auto [mean, largest] = meanOf(s, axis);
+    if (!std::isfinite(mean))
+        return {mean, 0.0};
+    const double k = kro::sumScaleFor(largest, n);
+    const kro::CompensatedSum offsets = overCurves<kro::CompensatedSum>(
+        s, axis, [&](const double* v, std::size_t count) { return kro::sumOffsets(v, count, 2, k, mean * k); },
+        addPart);
+    return {mean, offsets.over(n) / k};
+}
+
 // The sum of (value * scale - centre)^2 over the selection.
 kro::CompensatedSum squaresOf(const Selection& s, int axis, double scale, double centre)
 {
@@ -380,14 +399,15 @@ double rootMeanSquare(double n, auto squares, auto largest)
 {
     if (n == 0)
         return 0;
+    // The root of both parts of the sum, rounded once (kro::rootOfMean).
     const kro::CompensatedSum plain = squares(1.0);
     if (std::isfinite(plain.hi) && plain.hi > 0x1p-900)
-        return std::sqrt(plain.over(n));
+        return kro::rootOfMean(plain, n);
     const double most = largest();
     if (!std::isfinite(most) || most == 0)
-        return std::sqrt(plain.over(n));
+        return kro::rootOfMean(plain, n);
     const double k = kro::scaleFor(most);
-    return std::sqrt(squares(k).over(n)) / k;
+    return kro::rootOfMean(squares(k), n) / k;
 }
 
 double rmsOf(const Selection& s, int axis)
@@ -477,6 +497,11 @@ double meanOfCurve(const CurveMap& curves, int index, int axis)
 double meanOfCurveList(const CurveMap& curves, const IdArray& ids, int axis)
 {
     return meanOf(selectList(curves, ids, axis), axis).first;
+}
+
+SplitMean exactMeanOfCurve(const CurveMap& curves, int index, int axis)
+{
+    return exactMeanOf(selectSingle(curves, index, axis), axis);
 }
 
 double medianOfCurve(const CurveMap& curves, int index, int axis)

@@ -42,6 +42,17 @@ double meanY(const std::vector<double>& points);
 // The sum over the point count: 0 for a missing index, NaN for no points.
 double meanOfCurve(const CurveMap& curves, int index, int axis);
 double meanOfCurveList(const CurveMap& curves, const IdArray& ids, int axis);
+// The exact mean of one curve's or every curve's (ALL_CURVES) values as
+// mean + rest: mean is meanOfCurve's, rest what the exact mean lies beyond
+// it (its digits below mean's last one), so that (value - mean) - rest is
+// the value less the exact mean, rounded once, also far from zero where the
+// mean rounded to a double is off by half a step of the values. rest is 0
+// where the mean is not finite, and both are 0 for a missing index.
+struct SplitMean {
+    double mean = 0.0;
+    double rest = 0.0;
+};
+SplitMean exactMeanOfCurve(const CurveMap& curves, int index, int axis);
 
 // The median of the values that are numbers (NaN left out, as numpy's
 // nanmedian does; NaN when no value is a number); when the selected curves

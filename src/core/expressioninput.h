@@ -20,6 +20,9 @@ struct ExpressionCurve {
     CurveData curve;
     std::size_t first;
     std::size_t last;
+    // Points of the curve as given that no alignment by x could place
+    // (their x is not a number): left out of curve.
+    std::size_t leftOut = 0;
 };
 
 struct ExpressionInput {

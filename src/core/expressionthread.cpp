@@ -96,35 +96,30 @@ std::size_t storePoints(const double* x, const double* values, const unsigned ch
 }
 
 // True when every cursor has the same x as the first at points [first,
-// last) and no x after the first point lies above top.
+// last).
 KRO_KERNEL_CLONES
-bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t first, std::size_t last, double top)
+bool sameXOver(const ExpressionInput* cursors, std::size_t inputs, std::size_t first, std::size_t last)
 {
     const double* x0 = cursors[0].x;
-    // Counts rather than flags: loops the compiler can vectorise. One
-    // comparison finds an x above top and one that is not a number (which
-    // equals no other cursor's x either); the first point need only be a
-    // number.
+    // Counts rather than flags: loops the compiler can vectorise. An x that
+    // is not a number matches one that is not a number either; the order
+    // of the x does not matter, the points are taken one by one.
     std::size_t differ = 0;
-    if (first == 0 && first < last)
-        differ += !(x0[0] == x0[0]);
-    for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i)
-        differ += !(x0[2 * i] <= top);
     for (std::size_t k = 1; k < inputs; ++k) {
         const double* x = cursors[k].x;
-        for (std::size_t i = first; i < last; ++i)
-            differ += !(x[2 * i] == x0[2 * i]);
+        for (std::size_t i = first; i < last; ++i) {
+            const double a = x[2 * i], b = x0[2 * i];
+            differ += (a != b) & ((a == a) | (b == b));
+        }
     }
     return differ == 0;
 }
 
 // How a range of points is evaluated besides the values themselves.
 struct PassOptions {
-    // When set: every cursor must have the first one's x at each point and
-    // no x above top after the first point; the pass stops at the first
-    // block where this fails and sets xDiffers.
+    // When set: every cursor must have the first one's x at each point; the
+    // pass stops at the first block where this fails and sets xDiffers.
     bool checkX = false;
-    double top = kInf;
     // When set: the points are read for it as they are written, while no
     // point of the range was left out.
     CurveSummary::Builder::Run* summary = nullptr;
@@ -165,7 +160,7 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
         if (options.cancel && options.cancel->load(std::memory_order_relaxed))
             break;
         // Read here, the x values are still in the cache for the program.
-        if (options.checkX && !sameXOver(cursors, inputs, at, at + n, options.top)) {
+        if (options.checkX && !sameXOver(cursors, inputs, at, at + n)) {
             xDiffers = true;
             break;
         }
@@ -222,18 +217,14 @@ std::size_t evaluateExpressionPart(const CompiledExpression& expression, std::ve
 namespace {
 
 // With sharedX, what no range of points can tell: the inputs have the same
-// number of points and the same first and last x. Gives the last x (which
-// the ranges compare against), or nothing when they differ.
-std::optional<double> sharedLastX(const std::vector<ExpressionInput>& cursors, std::size_t n, std::size_t m)
+// number of points. A curve with a point more than the others is aligned:
+// its point may lie among theirs.
+bool sameCounts(const std::vector<ExpressionInput>& cursors, std::size_t n)
 {
-    if (n == 0 || m != n)
-        return std::nullopt;
-    const double* x0 = cursors.front().x;
-    for (const ExpressionInput& c : cursors) {
-        if (!(c.x[2 * (n - 1)] == x0[2 * (n - 1)] && c.x[0] == x0[0]))
-            return std::nullopt;
-    }
-    return x0[2 * (n - 1)];
+    for (const ExpressionInput& c : cursors)
+        if (pointsLeft(c) != n)
+            return false;
+    return n != 0;
 }
 
 // A range of consecutive points evaluated as one task of parallelFor, and
@@ -270,8 +261,8 @@ std::vector<PointTask> cutIntoTasks(std::size_t n, std::size_t m, int parts)
 // are in the cache. Stops early when cancel is set or, with checkX, at the
 // first block off the shared x (xDiffers). Throws what a task threw.
 void runTasks(const CompiledExpression& expression, const std::vector<ExpressionInput>& cursors,
-              std::vector<PointTask>& tasks, double* out, CurveSummary::Builder* summary, bool checkX, double top,
-              int threads, const std::atomic<bool>* cancel, bool& nonZero, bool& xDiffers)
+              std::vector<PointTask>& tasks, double* out, CurveSummary::Builder* summary, bool checkX, int threads,
+              const std::atomic<bool>* cancel, bool& nonZero, bool& xDiffers)
 {
     std::atomic<bool> stop{false}, anyNonZero{false}, differs{false};
     kro::parallelFor(
@@ -285,7 +276,6 @@ void runTasks(const CompiledExpression& expression, const std::vector<Expression
             std::optional<CurveSummary::Builder::Run> run;
             PassOptions options;
             options.checkX = checkX;
-            options.top = top;
             options.cancel = cancel;
             if (summary)
                 options.summary = &run.emplace(*summary);
@@ -358,14 +348,9 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     for (const ExpressionInput& c : cursors)
         m = std::min(m, pointsLeft(c));
     o.partPoints.assign(static_cast<std::size_t>(ExpressionThread::partCount(static_cast<long long>(n))), 0);
-    double top = kInf;
-    if (sharedX) {
-        const std::optional<double> last = sharedLastX(cursors, n, m);
-        if (!last) {
-            o.xDiffers = true;
-            return o;
-        }
-        top = *last;
+    if (sharedX && !sameCounts(cursors, n)) {
+        o.xDiffers = true;
+        return o;
     }
     if (m == 0)
         return o;
@@ -377,7 +362,7 @@ ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
     if (summarize)
         summary.emplace(out.data(), m);
     bool nonZero = false, xDiffers = false;
-    runTasks(expression, cursors, tasks, out.data(), summary ? &*summary : nullptr, sharedX, top,
+    runTasks(expression, cursors, tasks, out.data(), summary ? &*summary : nullptr, sharedX,
              m < kThreadedFrom ? 1 : threads, cancel, nonZero, xDiffers);
     if ((cancel && cancel->load()) || xDiffers) {
         // The run over the aligned curves may have this memory again.
@@ -486,8 +471,12 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
                 for (const auto& [key, c] : m_curves)
                     given[key] = &c;
                 std::map<std::string, ExpressionCurve> aligned = m_aligner(given);
-                for (auto& [key, c] : aligned)
+                m_leftOut.clear();
+                for (auto& [key, c] : aligned) {
+                    if (c.leftOut != 0)
+                        m_leftOut[key] = c.leftOut;
                     addInput(key, std::move(c));
+                }
             }
         }
         if (!done)

@@ -65,13 +65,13 @@ struct ExpressionOutcome {
 // ranges run by kro::parallelFor on up to `threads` threads (0: one a
 // usable core), each task writing its range of the result and summing it
 // up while it is in the cache. With sharedX, the inputs are taken as
-// they stand only when they lie on the very same x values and alignment by
-// x would keep every point of them (from the first point on, no x above the
-// last point's); otherwise xDiffers is set. Without summarize the result
-// gets no summary (it is made on first use). When cancel (if given) is set,
-// the threads stop before their next block of points and the outcome says
-// cancelled; a block under way stops before its next operation. Throws
-// what a task threw.
+// they stand, point by point in their order, only when they have the same
+// number of points on the very same x values (in any order; an x that is
+// not a number where the first input has one too); otherwise xDiffers is
+// set. Without summarize the result gets no summary (it is made on first
+// use). When cancel (if given) is set, the threads stop before their next
+// block of points and the outcome says cancelled; a block under way stops
+// before its next operation. Throws what a task threw.
 ExpressionOutcome evaluateExpressionOver(const CompiledExpression& expression,
                                          const std::vector<ExpressionInput>& cursors, bool sharedX, int threads,
                                          bool summarize = true, const std::atomic<bool>* cancel = nullptr);
@@ -163,6 +163,13 @@ public:
         kro::takeOver();
         return m_elapsedMs;
     }
+    // The points of each input (by reference text) that its alignment
+    // left out, where it left any.
+    const std::map<std::string, std::size_t>& leftOut() const
+    {
+        kro::takeOver();
+        return m_leftOut;
+    }
     // Why the run produced nothing, when it failed (empty otherwise).
     const QString& failure() const
     {
@@ -205,6 +212,7 @@ private:
     QElapsedTimer m_timer;
     CurveData m_result;
     int m_errorCount = 0;
+    std::map<std::string, std::size_t> m_leftOut;
     std::atomic<bool> m_allZero{true};
     std::atomic<bool> m_cancel{false};
     bool m_removeExisting;

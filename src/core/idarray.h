@@ -45,6 +45,8 @@ public:
     bool isEmpty() const { return count() <= 0; }
     // True when the first index stands for every curve.
     bool isAll() const { return count() >= 1 && m_raw.size() > 1 && m_raw[1] == ALL_CURVES; }
+    // True when it names indices one by one (not every curve, not none).
+    bool namesIds() const { return !isEmpty() && !isAll(); }
     // The i-th index (0-based, i < count()).
     int id(int i) const { return m_raw.at(static_cast<std::size_t>(i) + 1); }
     // The indices 1..count as a list.

@@ -5,6 +5,7 @@
 //
 // Ranges are in axis coordinates: the value itself on a linear axis, and
 // sign x log10|value| on a logarithmic one.
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,20 @@ struct AxisRange {
     constexpr bool contains(double v) const { return v >= min && v <= max; }
     bool operator==(const AxisRange&) const = default;
 };
+
+// The axis coordinates of the doubles on a logarithmic axis of the sign
+// (+1, or -1 for negative data): from the smallest magnitude a double holds
+// to the largest whose power of ten is still a double (10^308.25...).
+inline AxisRange logCoordinatesOfDoubles(int sign)
+{
+    static const AxisRange positive = [] {
+        double hi = std::log10(DBL_MAX);
+        while (!std::isfinite(std::pow(10.0, hi)))
+            hi = std::nextafter(hi, 0.0);
+        return AxisRange(std::log10(std::numeric_limits<double>::denorm_min()), hi);
+    }();
+    return sign < 0 ? AxisRange(-positive.max, -positive.min) : positive;
+}
 
 // Tick i has the value first + i * step for i = 0 .. count; only those inside
 // the range in force are drawn. step is NaN (and count 0) when no step exists.
@@ -82,7 +97,12 @@ inline double stepFor(double d)
 inline double automaticStep(double span, int n)
 {
     const double d = span / (n > 0 ? n : 5);
-    return stepFor(d);
+    const double s = stepFor(d);
+    // A span of a few of the smallest doubles has a 1-2-5 step below the
+    // smallest double (or an interval that rounds to 0): it is stepped by
+    // the smallest double, which every double of it is a multiple of.
+    constexpr double smallest = std::numeric_limits<double>::denorm_min();
+    return span > 0.0 && !(s >= smallest) ? smallest : s;
 }
 
 // The same from the two ends of a range; a span too wide for a double

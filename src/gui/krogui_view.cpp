@@ -3,6 +3,7 @@
 #include "gui/krogui.h"
 
 #include "command/commandedit.h"
+#include "core/curveargpattern.h"
 #include "core/filenames.h"
 #include "core/savefile.h"
 #include "core/settings.h"
@@ -85,6 +86,17 @@ void KROGui::on_barfloor(double value, bool query)
         const double floor = active->barFloor(0.0, GET);
         say(floor == kAutoFloor ? tr("barfloor = auto") : tr("barfloor = %1").arg(generalNumber(floor, 6)));
         return;
+    }
+    // On a log axis the floor is a power of ten: one beyond the doubles is
+    // refused, on every plot it would go to.
+    for (Plotter* p : targetPlotters()) {
+        const QString power = p->barFloorBeyondDoubles(value);
+        if (!power.isEmpty()) {
+            say(tr("Invalid command (barfloor %1) usage: on a logarithmic y axis the bar floor is a power of ten: "
+                   "%2.\nType \"help barfloor\" for proper syntax.")
+                    .arg(QString::number(value, 'g', 15), CurveArgPattern::beyondDoublesText(power)));
+            return;
+        }
     }
     applyThenPlot([&](Plotter* p) { p->barFloor(value, SET); });
     refitBars();

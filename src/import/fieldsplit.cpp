@@ -43,7 +43,7 @@ struct RowShape {
     int semicolons = 0;
     int tabs = 0;
     int bars = 0;
-    bool tabRuns = false;     // a tab next to another tab or a blank
+    bool tabRuns = false;     // a tab next to another tab (blanks beside a tab pad its fields)
     bool separated = false;   // more than one field in any style
 };
 
@@ -87,7 +87,7 @@ RowShape shapeOf(std::string_view row)
         case ' ': {
             if (c == '\t') {
                 ++s.tabs;
-                if ((i > 0 && (row[i - 1] == '\t' || row[i - 1] == ' ')) || (i + 1 < n && (row[i + 1] == '\t' || row[i + 1] == ' ')))
+                if ((i > 0 && row[i - 1] == '\t') || (i + 1 < n && row[i + 1] == '\t'))
                     s.tabRuns = true;
             }
             // Blanks between two pieces of text set fields apart in the

@@ -10,7 +10,8 @@
 //              them: an empty field keeps its place;
 //   Semicolon  the same between semicolons (R's write.csv2), where a comma
 //              between digits is a decimal mark;
-//   Tab        the same between single tabs;
+//   Tab        the same between single tabs, the blanks that pad a field
+//              no part of it (tabulate's tsv);
 //   Bar        the same between '|' (sqlite3's list mode, psql -A, and the
 //              rows of psql's aligned output, whose blanks around each
 //              field are no part of it);
@@ -54,7 +55,7 @@ inline char delimiterOf(FieldStyle s)
 // The style a row shows on its own: one kind of delimiter (commas, or
 // semicolons with at most decimal commas besides, or single tabs, or bars
 // with no tab besides) gives that style; none, a mix, runs of tabs, or numbers set apart by blanks
-// inside a delimited field ("1 2,5 3") give Blank.
+// inside a delimited field ("1 2,5 3", "1.5 \t-3  100") give Blank.
 FieldStyle rowStyle(std::string_view row);
 
 // Whether a piece of the row between blanks, tabs, commas and semicolons

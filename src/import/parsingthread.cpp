@@ -312,8 +312,9 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     r.notes.merge(m_lineParser.notes());
     m_lineParser.notes().clear();
     const QString source = QStringLiteral("File %1").arg(fo.m_file);
-    const QString note = kro::import::withTextSet(kro::import::describeNotes(r.notes, source),
-                                                  m_lineParser.m_textCodec, source);
+    const kro::import::TextCodec& codec = m_lineParser.m_textCodec;
+    const QString note = kro::import::withTextSet(
+        kro::import::describeNotes(r.notes, source, kro::import::NoteFor::Command, codec), codec, source);
     if (!note.isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0, note));
 

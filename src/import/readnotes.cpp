@@ -431,17 +431,25 @@ std::optional<DateHint> dateHintFor(std::string_view text, DayMonthOrder rows)
 }
 
 namespace {
+// A text of the file as a note quotes it: in the file's character set, the
+// character that a cut split left out.
+QString quoted(const TextCodec& codec, std::string_view text)
+{
+    if (text.ends_with("..."))
+        return codec.decodeCut(text.substr(0, text.size() - 3)) + QStringLiteral("...");
+    return codec.decode(text);
+}
 // One line of the note: "2 fields hold <what> (first "<text>"); they were <done>".
 QString fieldsLine(long long n, const char* one, const char* many, const QString& what, const std::string& first,
-                   const char* done)
+                   const char* done, const TextCodec& codec)
 {
     return QStringLiteral("%1 %2 (first \"%3\"); %4 %5")
-        .arg(kro::counted(n, one, many), what, textFromBytes(first), QLatin1String(n == 1 ? "it was" : "they were"),
+        .arg(kro::counted(n, one, many), what, quoted(codec, first), QLatin1String(n == 1 ? "it was" : "they were"),
              QLatin1String(done));
 }
 // A column whose points before three digits were read as decimal marks in
 // a file that other rows show to write decimal commas.
-QString pointLine(const ColumnNote& n, const std::string& firstComma)
+QString pointLine(const ColumnNote& n, const std::string& firstComma, const TextCodec& codec)
 {
     const std::string& first = n.firstPointOrThousands;
     double decimal = 0;
@@ -451,10 +459,10 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma)
     readGroupedNumber(b, b + first.size(), ".", ",", grouped);
     return fieldsLine(n.pointOrThousands, "field holds", "fields hold",
                       QStringLiteral("a number with a point before three digits"), first,
-                      "read with the point as the decimal mark, as the first rows show no decimal comma.")
+                      "read with the point as the decimal mark, as the first rows show no decimal comma.", codec)
         + QStringLiteral(" Other rows write numbers with a decimal comma or with points between thousands (first "
                          "\"%1\"), by which \"%2\" is %3, not %4.")
-              .arg(textFromBytes(firstComma), textFromBytes(first), QLocale::c().toString(grouped, 'g', 15),
+              .arg(quoted(codec, firstComma), quoted(codec, first), QLocale::c().toString(grouped, 'g', 15),
                    QLocale::c().toString(decimal, 'g', 15));
 }
 // A number after a currency sign ("$3.50") is text: say how to read it.
@@ -479,7 +487,7 @@ QString stepText(double seconds)
 // Why a number's marks were unclear, by what the file's first rows showed
 // of its decimal mark; empty where the number has no mark a decimal mark
 // could read (a date of points) or the marks were not decided.
-QString marksText(const MarkEvidence& marks, const std::string& unclear)
+QString marksText(const MarkEvidence& marks, const std::string& unclear, const TextCodec& codec)
 {
     const MarkReading reading = markReading(unclear);
     if (!marks.decided || reading == MarkReading::None)
@@ -487,15 +495,15 @@ QString marksText(const MarkEvidence& marks, const std::string& unclear)
     if (marks.decimal == ',')
         return QStringLiteral(" The file writes decimal commas (first \"%1\"), so a point may only group thousands "
                               "(1.234,5).")
-            .arg(textFromBytes(marks.comma));
+            .arg(quoted(codec, marks.comma));
     if (marks.decimal == '.')
         return QStringLiteral(" The file writes decimal points (first \"%1\"), so a comma may only group thousands "
                               "(1,234.5).")
-            .arg(textFromBytes(marks.point));
+            .arg(quoted(codec, marks.point));
     if (!marks.point.empty() && !marks.comma.empty())
         return QStringLiteral(" The file's first rows write numbers both with a decimal point (first \"%1\") and with "
                               "a decimal comma (first \"%2\"), so its decimal mark is unclear.")
-            .arg(textFromBytes(marks.point), textFromBytes(marks.comma));
+            .arg(quoted(codec, marks.point), quoted(codec, marks.comma));
     QString text = QStringLiteral(" No number of the file's first rows shows whether its decimal mark is a point or a "
                                   "comma");
     double grouped = 0, decimal = 0;
@@ -505,14 +513,14 @@ QString marksText(const MarkEvidence& marks, const std::string& unclear)
         std::replace(pointed.begin(), pointed.end(), ',', '.');
         readLeadingDouble(pointed.data(), pointed.data() + pointed.size(), decimal);
         text += QStringLiteral(": \"%1\" may be %2 or %3")
-                    .arg(textFromBytes(unclear), QLocale::c().toString(grouped, 'g', 15),
+                    .arg(quoted(codec, unclear), QLocale::c().toString(grouped, 'g', 15),
                          QLocale::c().toString(decimal, 'g', 15));
     }
     return text + QLatin1Char('.');
 }
 } // namespace
 
-QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target)
+QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target, const TextCodec& codec)
 {
     if (notes.empty())
         return {};
@@ -537,14 +545,14 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                "show which column \"%1\" belongs to: the rows were split at blanks, so a value may "
                                "stand at another column number than you count. Write the table with a separator "
                                "between its fields (R's write.csv(), pandas' to_csv()) and load that.")
-                    .arg(textFromBytes(notes.unsettled));
+                    .arg(quoted(codec, notes.unsettled));
     else if (notes.widerRows > 0)
         text += indent +
                 fieldsLine(notes.widerRows, "row holds", "rows hold",
                            (notes.rowFieldsNamed ? QStringLiteral("more than the %1 fields the header names")
                                                  : QStringLiteral("more than the %1 fields most rows hold"))
                                .arg(notes.rowFields),
-                           notes.firstWiderRow, "read by position: a value may stand in the wrong column.");
+                           notes.firstWiderRow, "read by position: a value may stand in the wrong column.", codec);
     if (notes.shorterRows > 0 && notes.borders.empty() && notes.unsettled.empty())
         text += indent +
                 QStringLiteral("%1 fewer than the %2 fields %3 (first \"%4\"); %5 values may stand in other columns, "
@@ -555,7 +563,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     .arg(QLatin1String(notes.rowFieldsNamed && notes.usualFields == notes.rowFields
                                            ? "the header names"
                                            : "most rows hold"))
-                    .arg(textFromBytes(notes.firstShorterRow), QLatin1String(notes.shorterRows == 1 ? "its" : "their"));
+                    .arg(quoted(codec, notes.firstShorterRow), QLatin1String(notes.shorterRows == 1 ? "its" : "their"));
     const std::vector<AskedColumn> beyond = notes.beyondEveryLine();
     for (const auto& [column, n] : notes.columns) {
         const QString col = QStringLiteral("Column %1: ").arg(column + 1);
@@ -572,40 +580,42 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
         if (n.infinite > 0)
             text += indent + col +
                     QStringLiteral("%1 (first \"%2\") %3 left out with %4.")
-                        .arg(kro::counted(n.infinite, "infinite value", "infinite values"), textFromBytes(n.firstInfinite),
+                        .arg(kro::counted(n.infinite, "infinite value", "infinite values"),
+                             quoted(codec, n.firstInfinite),
                              QLatin1String(n.infinite == 1 ? "was" : "were"),
                              QLatin1String(n.infinite == 1 ? "its row" : "their rows"));
         if (n.text > 0)
             text += indent + col +
                     fieldsLine(n.text, "field holds", "fields hold", "text and no number", n.firstText,
-                               "left out as missing.") +
+                               "left out as missing.", codec) +
                     currencyText(n.firstText) + hintText(n.firstText, column, target, notes.dayMonth);
         if (n.leading > 0)
             text += indent + col +
                     QStringLiteral("%1 text after a number (first \"%2\", read as %3); only the number was read.")
-                        .arg(kro::counted(n.leading, "field holds", "fields hold"), textFromBytes(n.firstLeading),
+                        .arg(kro::counted(n.leading, "field holds", "fields hold"), quoted(codec, n.firstLeading),
                              QLocale::c().toString(n.firstLeadingValue, 'g', 15)) +
                     hintText(n.firstLeading, column, target, notes.dayMonth);
         if (n.unreadOffset > 0)
             text += indent + col +
                     fieldsLine(n.unreadOffset, "time ends", "times end",
                                "in a time-zone offset that the format does not read", n.firstUnreadOffset,
-                               "read as UTC, the offset left out.") +
+                               "read as UTC, the offset left out.", codec) +
                     offsetHintText(n.offsetHint, column, target);
         if (n.rounded > 0)
             text += indent + col +
                     QStringLiteral("%1 digits below what x holds (first \"%2\", where x steps by %3); %4 rounded to "
                                    "the nearest x, so times closer than that may share one.")
-                        .arg(kro::counted(n.rounded, "time holds", "times hold"), textFromBytes(n.firstRounded),
+                        .arg(kro::counted(n.rounded, "time holds", "times hold"), quoted(codec, n.firstRounded),
                              stepText(n.roundedStep), QLatin1String(n.rounded == 1 ? "it was" : "they were"));
         if (n.unclear > 0)
             text += indent + col +
                     fieldsLine(n.unclear, "field holds", "fields hold",
                                "a number whose thousands separators or decimal mark are unclear", n.firstUnclear,
-                               "left out as missing.") +
-                    marksText(notes.marks, n.firstUnclear) + hintText(n.firstUnclear, column, target, notes.dayMonth);
+                               "left out as missing.", codec) +
+                    marksText(notes.marks, n.firstUnclear, codec) +
+                    hintText(n.firstUnclear, column, target, notes.dayMonth);
         if (n.pointOrThousands > 0 && notes.commaMarks > 0)
-            text += indent + col + pointLine(n, notes.firstCommaMarks);
+            text += indent + col + pointLine(n, notes.firstCommaMarks, codec);
     }
     for (const AskedColumn& a : beyond)
         text += indent +

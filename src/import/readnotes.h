@@ -158,8 +158,10 @@ struct ReadNotes {
 enum class NoteFor { Command, ImportSetup };
 
 // The note of one source ("File data.csv", "The link \"Scope\"", "The
-// lines shown"); empty when there is nothing to say.
-QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target = NoteFor::Command);
+// lines shown"); empty when there is nothing to say. The texts of the
+// source that it quotes are read in the source's character set.
+QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target = NoteFor::Command,
+                      const TextCodec& codec = TextCodec());
 
 // The note of a source with the character set its names and texts were read
 // in (UTF-8: nothing to say), and what to do where the set is a guess.

@@ -310,9 +310,31 @@ bool looksLikeWords(QStringView text, bool judgeSigns)
     return flipped * 2 <= words;
 }
 
-// The sample read in a set: its converter, its name and the text.
+// The words of a text that hold a capital right after a small letter
+// ("νΑΣΣΑ"): what capitalised words become when read in a set that orders
+// capitals and small letters the other way round.
+std::size_t turnedWords(QStringView text)
+{
+    std::size_t n = 0;
+    bool turned = false;
+    char32_t before = U' ';
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isLetter(c)) {
+            turned = turned || (QChar::isUpper(c) && QChar::isLower(before) && before != U'µ');
+        } else {
+            n += turned;
+            turned = false;
+        }
+        before = c;
+    }
+    return n + turned;
+}
+
+// The sample read in a set: its converter, the set as the detector names
+// it and as users know it, and the text.
 struct Reading {
     std::shared_ptr<void> converter;
+    std::string set;
     QString name;
     QString text;
 };
@@ -357,9 +379,37 @@ std::optional<Reading> readIn(const std::string& detected, std::string_view samp
         if (!strict || convert(strict.get(), sample, true) != text)
             shown = QStringLiteral("CP949");
     }
+    r.set = detected;
     r.name = shown;
     r.text = *std::move(text);
     return r;
+}
+
+// KOI8-R puts its small letters before its capitals, the Greek sets and the
+// other Cyrillic ones the other way round: KOI8-R's capitalised words read
+// in one of those turn into small letters before capitals ("Объём" reads
+// "οΒί£Ν" in ISO-8859-7), which the detector may not weigh. The reading
+// with fewer such words is taken, or where both have as many, KOI8-R when
+// the other reading puts signs between letters (ё is £ in ISO-8859-7).
+// Where neither tells (words all in small letters or all in capitals) and
+// the detector named a Greek set, the Russian reading is as likely: the set
+// is a guess.
+void weighKoi8(std::optional<Reading>& reading, std::string_view sample, bool& guess)
+{
+    if (!reading)
+        return;
+    const std::string& set = reading->set;
+    const bool greek = set == "ISO-8859-7" || set == "WINDOWS-1253";
+    if (!greek && set != "ISO-8859-5" && set != "WINDOWS-1251")
+        return;
+    std::optional<Reading> koi8 = readIn("KOI8-R", sample, true);
+    if (!koi8)
+        return;
+    const std::size_t named = turnedWords(reading->text), russian = turnedWords(koi8->text);
+    if (russian < named || (russian == named && !readIn(set, sample, true)))
+        reading = std::move(koi8);
+    else if (russian == named && greek)
+        guess = true;
 }
 
 } // namespace
@@ -397,6 +447,7 @@ TextCodec TextCodec::forSample(std::string_view sample)
             break;
         reading = readIn(set, sample, true);
     }
+    weighKoi8(reading, sample, codec.m_guess);
     // A set that reads the sample as Latin-1 does (Windows-1252 without its
     // added characters) is Latin-1.
     if (!reading || reading->text == QString::fromLatin1(sample.data(), qsizetype(sample.size())))
@@ -429,6 +480,14 @@ QString TextCodec::decode(std::string_view bytes) const
     if (std::optional<QString> text = convert(m_converter.get(), bytes))
         return *std::move(text);
     return textFromBytes(bytes);
+}
+
+QString TextCodec::decodeCut(std::string_view bytes) const
+{
+    if (m_converter)
+        if (std::optional<QString> text = convert(m_converter.get(), bytes, true))
+            return *std::move(text);
+    return decode(bytes);
 }
 
 } // namespace kro::import

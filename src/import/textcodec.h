@@ -38,7 +38,10 @@ bool holdsUtf16(std::string_view firstBytes);
 // or else to the first common set in which it does; that set is a guess.
 // KOI8-R gives way to KOI8-U where the sample holds the Ukrainian letters
 // of KOI8-U (box-drawing signs in KOI8-R), and is a guess where KOI8-U
-// makes no words of them either.
+// makes no words of them either. A Greek or Cyrillic set the detector names
+// gives way to KOI8-R, whose small letters come before its capitals, where
+// that reads the words' capitals and signs more plausibly; a Greek set is a
+// guess where the words show no capital to tell by.
 class TextCodec {
 public:
     // UTF-8, and Latin-1 for a text that is not valid UTF-8 (textFromBytes).
@@ -53,6 +56,9 @@ public:
     // copies share one converter.)
     QString decode(std::string_view bytes) const;
     QString decode(const std::string& bytes) const { return decode(std::string_view(bytes)); }
+    // The same for a text cut at a number of bytes: a character that the
+    // cut split is left out.
+    QString decodeCut(std::string_view bytes) const;
 
     // The set's name as users know it ("Shift_JIS", "Windows-1251", "Big5",
     // "Latin-1"); empty for UTF-8.

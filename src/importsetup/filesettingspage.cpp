@@ -345,7 +345,8 @@ void FileSettingsPage::showReadProblem()
         }
         const QString source = tr("The lines shown");
         problem = kro::import::withTextSet(
-            kro::import::describeNotes(notes, source, kro::import::NoteFor::ImportSetup), m_table->textCodec(), source);
+            kro::import::describeNotes(notes, source, kro::import::NoteFor::ImportSetup, m_table->textCodec()),
+            m_table->textCodec(), source);
     }
     m_problemLabel->setStyleSheet(note ? QString() : QStringLiteral("color: red"));
     m_problemLabel->setText(problem);

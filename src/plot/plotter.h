@@ -407,17 +407,19 @@ public:
     // False, after telling the transcript, when fewer than needed items
     // (named by noun, "curve" or "marker") are there to choose from.
     bool enoughToChoose(const QString& title, const QString& noun, int available, int needed);
-    // A selection starting with ALL_CURVES becomes every curve in ascending
-    // order; an empty selection stays empty; other ids pass unchecked.
-    IdArray resolveCurveIds(const IdArray& ids) const;
-    std::vector<int> resolveCurveIdVector(const std::vector<int>& ids) const;
-    // The resolved selection without the ids that name no curve; each of
-    // those is said as curveExists says it.
-    std::vector<int> listedCurvesThatExist(const std::vector<int>& ids);
-    // The next curve of a selection in list order, or nullptr at the end.
-    // The first listed id is checked on every call and every later one when
-    // it is reached (curveExists reports a missing or empty curve, and the
-    // walk ends there). A curve listed twice is visited twice.
+    // The curves a selection names, in list order (a curve named twice,
+    // twice): one starting with ALL_CURVES is every curve in ascending
+    // order, an empty one stays empty. Ids that name no curve of the plot
+    // are left out, and one warning in the transcript names them ("Warning:
+    // C5 does not exist and was left out."): every command taking a list of
+    // curves acts on those that exist, whatever their order in the list.
+    IdArray resolveCurveIds(const IdArray& ids);
+    std::vector<int> resolveCurveIdVector(const std::vector<int>& ids);
+    // "C2", "C2 and C5", "C1, C2 and C5".
+    static QString curveNames(const std::vector<int>& ids);
+    // The next curve of a selection in list order, or nullptr at the end;
+    // ids that name no curve are passed over. A curve listed twice is
+    // visited twice.
     CurveData* nextListedCurve(const IdArray& ids, ListedCurve& at);
     // The selection given, resolved; or, without one, the user's answer.
     IdArray selectionOrPrompt(const IdArray* ids, bool offerAll = true);
@@ -431,6 +433,11 @@ public:
     Q_INVOKABLE int lineWidth(int width, SETGET mode);
     Q_INVOKABLE bool barMode(bool on, SETGET mode);
     Q_INVOKABLE double barFloor(double floor, SETGET mode);
+    // The power of ten a bar floor (an axis coordinate) stands for on the
+    // logarithmic y axis ("10^400", "-10^-2" on an axis of negative data)
+    // when no double holds it; empty on a linear axis, for the automatic
+    // floor and for a floor that is a double.
+    QString barFloorBeyondDoubles(double floor) const;
     // The x width of every bar in data units, for plots whose points stand
     // for bins (a histogram): each bar then spans its bin and neighbouring
     // bins touch. 0 (the default) sizes bars by the spacing of the points.
@@ -752,8 +759,7 @@ public Q_SLOTS:
     void showStatistics();
     void smoothData(int points = 0);
     virtual void smoothData(int points, const IdArray& ids, bool overlay = true);
-    // Sorts the listed curves by x, stopping at the first id without a
-    // usable curve, and rescales.
+    // Sorts the listed curves by x (those the plot holds) and rescales.
     void sort(const IdArray& ids);
     void timeintToFracfreq();
     void timeintToFracfreq(const IdArray& ids);
@@ -1170,9 +1176,10 @@ private:
 
     // In-place transforms (plotter_transforms.cpp): the listed curves (or,
     // without a list, every curve or the user's choice) each go through
-    // change(id, curve) after the automatic undo copy; false when nothing
-    // ran (cancelled or failed). The title names the tool in the curve
-    // prompt.
+    // change(id, curve), which gives the curve's new values or none to
+    // leave it as it is; the automatic undo copy is taken before the first
+    // change. False when no curve changed (cancelled, nothing to change, or
+    // failed). The title names the tool in the curve prompt.
     template <typename Change>
     bool transformCurves(const IdArray* ids, bool everyCurve, Change change, const QString& title = QString());
     void cumulativeSumOf(const IdArray* ids);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 
 #include "core/plotoptions.h"
@@ -15,6 +16,7 @@
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
+#include "plot/ticklabels.h"
 
 namespace {
 
@@ -82,6 +84,18 @@ double Plotter::barFloor(double floor, SETGET mode)
     if (mode == SET)
         m_barFloor = floor;
     return m_barFloor;
+}
+
+QString Plotter::barFloorBeyondDoubles(double floor) const
+{
+    if (!m_logY || floor == DBL_MAX)
+        return QString();
+    // On a log axis the floor is the exponent: sign x 10^(sign x floor).
+    const int sign = m_logYSign < 0 ? -1 : 1;
+    const double value = sign * std::pow(10.0, sign * floor);
+    if (std::isfinite(value) && value != 0.0)
+        return QString();
+    return ticklabels::decadeBase(sign) + QLatin1Char('^') + QString::number(sign * floor, 'g', 15);
 }
 
 int Plotter::tickFontSize(int size, SETGET mode)
@@ -404,7 +418,7 @@ void Plotter::setLinesOrPoints(int id, bool points, OPTSTATES::QUADSTATE state)
 
 void Plotter::applyLinesOrPoints(const std::vector<int>& ids, bool points, OPTSTATES::QUADSTATE state)
 {
-    for (int id : listedCurvesThatExist(ids))
+    for (int id : resolveCurveIdVector(ids))
         setLinesOrPoints(id, points, state);
     refreshPixmap();
 }

@@ -33,11 +33,14 @@ void Plotter::arithmeticCommand(const QString& line)
         if (!cmd.conversion.isEmpty())
             Q_EMIT verbose(ZEVOVE::INFO, cmd.conversion);
 
+        const std::vector<int> targets = resolveCurveIds(cmd.targets).ids();
+        if (targets.empty() && cmd.targets.namesIds())
+            return; // the list named no curve of the plot (said): the undo copy stays
         cache(0);
         const QString mark = cmd.axis == arith::Y_AXIS ? QStringLiteral("(y)") : QStringLiteral("(x)");
-        for (int id : resolveCurveIds(cmd.targets).ids()) {
+        for (int id : targets) {
             if (!curveExists(id)) {
-                // curveExists has said why.
+                // A curve without points; curveExists has said so.
                 Q_EMIT transcript(tr("Warning (arithmetic): C%1 was left as it is.").arg(id + 1));
                 continue;
             }

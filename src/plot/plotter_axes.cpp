@@ -19,6 +19,11 @@ int roundHalfAway(double v)
 
 QRect corners(int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)); }
 
+// Pixels a decade of a logarithmic axis needs for the grid lines of its
+// nine positions to stay apart; narrower decades get a line at each
+// labelled decade alone.
+constexpr double kPixelsForNineLines = 18.0;
+
 } // namespace
 
 double Plotter::depthX() const { return std::isfinite(m_depthX) && m_depthX >= 1.0 ? m_depthX : 1.0; }
@@ -215,7 +220,11 @@ void Plotter::drawLogXAxis(const AxesPass& a)
     m_xTickDecimals = 3;
     const double span = xr.max - xr.min;
     p.setPen(a.gridPen);
-    if (m_gridVertical) {
+    if (m_gridVertical && (W - 1) / span < kPixelsForNineLines) {
+        for (const PlacedDecade& d : placeDecades(0, decadeStride(0)))
+            if (m_logXSign >= 0 || double(d.decade) != xr.min)
+                fastlines::line(p, a.gridFill, d.pixel, T, d.pixel, B, &a.direct);
+    } else if (m_gridVertical) {
         for (const ticklabels::LogPosition& pos : ticklabels::logPositions(xr, m_logXSign)) {
             const int px = roundHalfAway(L + (W - 1) * (pos.coordinate - xr.min) / span);
             if (m_logXSign >= 0 || double(pos.decade) != xr.min)
@@ -286,7 +295,11 @@ void Plotter::drawLogYAxis(const AxesPass& a)
     const double span = yr.max - yr.min;
     const int sign = m_logYSign;
     p.setPen(a.gridPen);
-    if (m_gridHorizontal) {
+    if (m_gridHorizontal && (H - 1) / span < kPixelsForNineLines) {
+        for (const PlacedDecade& d : placeDecades(1, decadeStride(1)))
+            if (sign >= 0 || double(d.decade) != yr.min)
+                fastlines::line(p, a.gridFill, L, d.pixel, R, d.pixel, &a.direct);
+    } else if (m_gridHorizontal) {
         for (const ticklabels::LogPosition& pos : ticklabels::logPositions(yr, sign)) {
             const int py = roundHalfAway(B - (H - 1) * (pos.coordinate - yr.min) / span);
             if (sign >= 0 || double(pos.decade) != yr.min)

@@ -28,16 +28,6 @@ QString limitsText(const cropping::Rect& r)
     return parts.isEmpty() ? Plotter::tr("the limits") : parts.join(Plotter::tr(" and "));
 }
 
-// "C2", "C2 and C3", "C1, C2 and C3".
-QString curveNames(const std::vector<int>& ids)
-{
-    QStringList names;
-    for (int id : ids)
-        names << QStringLiteral("C%1").arg(id + 1);
-    const QString last = names.takeLast();
-    return names.isEmpty() ? last : Plotter::tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
-}
-
 } // namespace
 
 void Plotter::crop(const std::vector<double>& limits, const std::vector<int>& ids)

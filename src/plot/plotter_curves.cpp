@@ -251,7 +251,7 @@ void Plotter::removeCurves(const IdArray& ids)
 {
     // Curves named that do not exist are said; the undo copy is only taken
     // when a curve goes.
-    const std::vector<int> found = listedCurvesThatExist(ids.ids());
+    const std::vector<int> found = resolveCurveIdVector(ids.ids());
     if (found.empty())
         return;
     cache(0);

@@ -429,7 +429,10 @@ void Plotter::drawAnnotations(QPainter& p)
         int tx = px.x(), ty = px.y();
         if (m_barMode) {
             tx = px.x() - textWidth / 2;
-            const bool floorAbove = m_barFloor != DBL_MAX && m_barFloor > first.y;
+            // Compared on the screen: the floor is an axis coordinate, the
+            // point a data value.
+            const std::optional<int> floorRow = barFloorRow();
+            const bool floorAbove = floorRow && *floorRow < px.y();
             ty = floorAbove ? px.y() + fm.height() / 2 + 5 : px.y() - fm.height() / 2;
         }
         p.setPen(colourOf(first.curveId));

@@ -124,6 +124,20 @@ void Plotter::expressionFinished(ExpressionThread* worker)
     worker->wait();
     try {
         const CurveData& result = worker->result();
+        if (worker->failure().isEmpty()) {
+            // Points the alignment could not place are said, whatever
+            // became of the rest.
+            for (const auto& [key, n] : worker->leftOut()) {
+                const QString curve = QString::fromStdString(key);
+                Q_EMIT transcript(n == 1 ? tr("Warning: %1 has 1 point whose x is not a number: it cannot be "
+                                              "aligned by x and was left out.")
+                                               .arg(curve)
+                                         : tr("Warning: %1 has %2 points whose x is not a number: they cannot be "
+                                              "aligned by x and were left out.")
+                                               .arg(curve)
+                                               .arg(n));
+            }
+        }
         if (!worker->failure().isEmpty()) {
             Q_EMIT transcript(tr("Error: %1").arg(worker->failure()));
         } else if (result.empty()) {

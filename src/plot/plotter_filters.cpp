@@ -164,6 +164,8 @@ void Plotter::smoothCurves(int n, const IdArray* given, bool overlay)
             overlay = *o;
         }
         const IdArray ids = given ? resolveCurveIds(*given) : promptCurves(true, nullptr, tr("Smooth data"));
+        if (ids.isEmpty())
+            return; // cancelled, or the list named no curve of the plot (said)
         cache(0);
         showMessage(tr("Computing. Please Wait..."), -1);
         ListedCurve at;

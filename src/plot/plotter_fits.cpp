@@ -235,6 +235,8 @@ void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
         }
         const IdArray ids = given ? resolveCurveIds(*given)
                                   : promptCurves(true, nullptr, mode == FIT_DETREND ? tr("Detrend") : tr("Model"));
+        if (ids.isEmpty())
+            return; // cancelled, or the list named no curve of the plot (said)
         std::vector<FitOutcome> curves;
         std::size_t work = 0;
         ListedCurve at;

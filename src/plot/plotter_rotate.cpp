@@ -17,7 +17,7 @@ void Plotter::rotateCurves(int points, const IdArray& ids, bool left)
         promptRotation();
         return;
     }
-    const std::vector<int> list = listedCurvesThatExist(ids.ids());
+    const std::vector<int> list = resolveCurveIdVector(ids.ids());
     if (list.empty())
         return;
     cache(0);

@@ -60,29 +60,39 @@ IdArray Plotter::promptExactCurves(int count, int maxCount, bool* accepted, cons
     return runCurveSelector(count, maxCount, false, accepted, title);
 }
 
-IdArray Plotter::resolveCurveIds(const IdArray& ids) const
+QString Plotter::curveNames(const std::vector<int>& ids)
+{
+    QStringList names;
+    for (int id : ids)
+        names << QStringLiteral("C%1").arg(qint64(id) + 1);
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
+}
+
+IdArray Plotter::resolveCurveIds(const IdArray& ids)
 {
     if (ids.isEmpty())
         return IdArray{0};
-    if (!ids.isAll())
-        return ids;
-    return IdArray::fromIds(expandCurveList(m_curves, {ALL_CURVES}));
+    return IdArray::fromIds(resolveCurveIdVector(ids.ids()));
 }
 
-std::vector<int> Plotter::resolveCurveIdVector(const std::vector<int>& ids) const
+std::vector<int> Plotter::resolveCurveIdVector(const std::vector<int>& ids)
 {
-    return expandCurveList(m_curves, ids);
-}
-
-std::vector<int> Plotter::listedCurvesThatExist(const std::vector<int>& ids)
-{
-    std::vector<int> found;
-    for (int id : resolveCurveIdVector(ids)) {
+    // One rule for every command that takes a list: the curves that exist
+    // are acted on (in sync mode a tab's plots need not hold the same
+    // curves), and what the list names beyond them is said, never as an
+    // error of the whole command.
+    std::vector<int> found, missing;
+    for (int id : expandCurveList(m_curves, ids)) {
         if (m_curves.count(id))
             found.push_back(id);
-        else
-            curveExists(id); // says so
+        else if (std::find(missing.begin(), missing.end(), id) == missing.end())
+            missing.push_back(id);
     }
+    if (!missing.empty())
+        Q_EMIT transcript(missing.size() == 1
+                              ? tr("Warning: %1 does not exist and was left out.").arg(curveNames(missing))
+                              : tr("Warning: %1 do not exist and were left out.").arg(curveNames(missing)));
     return found;
 }
 
@@ -90,8 +100,6 @@ CurveData* Plotter::nextListedCurve(const IdArray& ids, ListedCurve& at)
 {
     const std::vector<int> list = ids.ids();
     if (list.empty())
-        return nullptr;
-    if (!curveExists(list.front()))
         return nullptr;
     if (list.front() == ALL_CURVES) {
         const auto it = at.position < 0 ? m_curves.begin() : m_curves.upper_bound(at.id);
@@ -101,20 +109,18 @@ CurveData* Plotter::nextListedCurve(const IdArray& ids, ListedCurve& at)
         at.id = it->first;
         return &it->second;
     }
-    // Walking by list position: a curve listed twice is visited twice and
-    // the walk still ends.
-    const int next = at.position + 1;
-    if (next >= int(list.size()))
-        return nullptr;
-    const int id = list[std::size_t(next)];
-    if (next > 0 && !curveExists(id))
-        return nullptr;
-    const auto it = m_curves.find(id);
-    if (it == m_curves.end())
-        return nullptr;
-    at.position = next;
-    at.id = id;
-    return &it->second;
+    // Walking by list position: a curve listed twice is visited twice, and
+    // an id that names no curve (said when the list was resolved) is passed
+    // over.
+    for (int next = at.position + 1; next < int(list.size()); ++next) {
+        const auto it = m_curves.find(list[std::size_t(next)]);
+        if (it == m_curves.end())
+            continue;
+        at.position = next;
+        at.id = it->first;
+        return &it->second;
+    }
+    return nullptr;
 }
 
 IdArray Plotter::selectionOrPrompt(const IdArray* ids, bool offerAll)

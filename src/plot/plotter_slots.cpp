@@ -102,8 +102,10 @@ void Plotter::sort(int index, bool redraw)
 
 void Plotter::sort(const IdArray& ids)
 {
-    cache(0);
     const IdArray list = resolveCurveIds(ids);
+    if (list.isEmpty())
+        return;
+    cache(0);
     ListedCurve at;
     while (CurveData* c = nextListedCurve(list, at))
         sortPointsByX(c->values.mut());

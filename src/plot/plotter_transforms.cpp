@@ -1,16 +1,20 @@
 // Plotter: in-place transforms of the y values of chosen curves (scaling,
 // mean removal, running sums, derivative, integral, n-th difference) and
-// n-sigma trimming. Each asks for what it needs first, then takes the
-// automatic undo copy, changes the curves, reports and rescales. A changed
-// curve gets new values written once; its old ones stay with the undo copy.
+// n-sigma trimming. Each asks for what it needs first, then changes the
+// curves, taking the automatic undo copy before the first change, reports
+// and rescales. A changed curve gets new values written once; its old ones
+// stay with the undo copy.
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "analysis/curvetransforms.h"
 #include "analysis/trimming.h"
 #include "analysis/timeunits.h"
 #include "core/curvestats.h"
 #include "core/curvesummary.h"
+#include "core/statfunctions.h"
 #include "platform/inputdialog.h"
 #include "platform/prompter.h"
 #include "plot/plotter.h"
@@ -19,14 +23,17 @@
 
 namespace {
 
-// The curves a transform works on: the list given when it names curves;
-// otherwise every curve, or the user's choice. Nothing when the user
-// cancelled.
+// The curves a transform works on: the list given when it names curves
+// (none when it names only curves the plot lacks: never every curve in
+// their place); otherwise every curve, or the user's choice. Nothing when
+// the user cancelled.
 std::optional<IdArray> transformTargets(Plotter& plot, const IdArray* ids, bool everyCurve, const QString& title)
 {
     IdArray resolved = ids ? plot.resolveCurveIds(*ids) : IdArray{0};
     if (!resolved.isEmpty())
         return resolved;
+    if (ids && ids->namesIds())
+        return std::nullopt; // said by the resolution
     if (everyCurve)
         return plot.resolveCurveIds(IdArray::all());
     bool accepted = true;
@@ -46,6 +53,14 @@ QString tooFewPointsText(int id, std::size_t points, const QString& result, qint
         .arg(needed);
 }
 
+// A mean that is no finite number, said for the command that would have
+// subtracted it: "Error (mean): mean(C2) is not a number (nan): nothing was
+// subtracted." (the words of "sub mean(C2) C2").
+QString meanRefusedText(const QString& command, const QString& call, double mean)
+{
+    return Plotter::tr("Error (%1): %2: nothing was subtracted.").arg(command, nonFiniteStatisticText(call, mean));
+}
+
 } // namespace
 
 template <typename Change>
@@ -55,17 +70,34 @@ bool Plotter::transformCurves(const IdArray* ids, bool everyCurve, Change change
         const std::optional<IdArray> list = transformTargets(*this, ids, everyCurve, title);
         if (!list)
             return false;
-        cache(0);
-        for (ListedCurve at; CurveData* c = nextListedCurve(*list, at);)
-            change(at.id, *c);
-        return true;
+        // The undo copy is taken before the first change, so that a command
+        // that changes nothing keeps the one before it.
+        bool changed = false;
+        for (ListedCurve at; CurveData* c = nextListedCurve(*list, at);) {
+            std::optional<CurveValues> values = change(at.id, std::as_const(*c));
+            if (!values)
+                continue;
+            if (!changed)
+                cache(0);
+            changed = true;
+            c->values = std::move(*values);
+        }
+        return changed;
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
 }
 
-void Plotter::normalize(double lower, double upper) { normalize(lower, upper, IdArray{0}); }
+void Plotter::normalize(double lower, double upper)
+{
+    // Without bounds (the toolbox): into [-1, 1], as the command does alone.
+    if (lower == upper) {
+        lower = -1;
+        upper = 1;
+    }
+    normalize(lower, upper, IdArray{0});
+}
 
 void Plotter::normalize(double lower, double upper, const IdArray& ids)
 {
@@ -77,24 +109,33 @@ void Plotter::normalize(double lower, double upper, const IdArray& ids)
                               .arg(upper));
         return;
     }
-    QStringList left;
-    const bool done = transformCurves(&ids, true, [&](int id, CurveData& c) {
+    // A range of no width (typed "norm 2 2") scales into -1 to 1.
+    const bool noWidth = lower == upper;
+    const double bound = lower;
+    if (noWidth) {
+        lower = -1;
+        upper = 1;
+    }
+    QStringList said;
+    const bool done = transformCurves(&ids, true, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
         // A curve without spread (or without a number) cannot be scaled: it stays.
         if (c.values.size() < 2)
-            return;
-        if (CurveValues scaled = transforms::normalizedValues(c.values, lower, upper); !scaled.empty()) {
-            c.values = std::move(scaled);
-        } else {
-            const CurveSummary::Extent y = c.values.summary().y;
-            left << (y.any ? tr("Warning (norm): Every finite y of C%1 is %2: without a spread C%1 cannot be "
-                                "scaled into a range and was left as it is.")
-                                 .arg(id + 1)
-                                 .arg(QString::number(y.min, 'g', QLocale::FloatingPointShortest))
-                           : tr("Warning (norm): C%1 holds no finite y to scale and was left as it is.").arg(id + 1));
-        }
+            return std::nullopt;
+        if (CurveValues scaled = transforms::normalizedValues(c.values, lower, upper); !scaled.empty())
+            return scaled;
+        const CurveSummary::Extent y = c.values.summary().y;
+        said << (y.any ? tr("Warning (norm): Every finite y of C%1 is %2: without a spread C%1 cannot be "
+                            "scaled into a range and was left as it is.")
+                             .arg(id + 1)
+                             .arg(QString::number(y.min, 'g', QLocale::FloatingPointShortest))
+                       : tr("Warning (norm): C%1 holds no finite y to scale and was left as it is.").arg(id + 1));
+        return std::nullopt;
     });
-    if (!left.isEmpty())
-        Q_EMIT transcript(left.join(QLatin1Char('\n')));
+    if (done && noWidth)
+        said.prepend(tr("Warning (norm): The range %1 to %1 has no width; the curves were scaled into -1 to 1.")
+                         .arg(QString::number(bound, 'g', QLocale::FloatingPointShortest)));
+    if (!said.isEmpty())
+        Q_EMIT transcript(said.join(QLatin1Char('\n')));
     if (done)
         rescale();
 }
@@ -103,14 +144,23 @@ void Plotter::removeMean() { removeMean(IdArray{0}); }
 
 void Plotter::removeMean(const IdArray& ids)
 {
+    // Each curve less its own exact mean; a curve whose mean is no finite
+    // number (it holds a NaN or an infinity) is refused and stays as it is.
     QString report;
-    transformCurves(&ids, true, [&](int id, CurveData& c) {
+    QStringList refused;
+    transformCurves(&ids, true, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
         if (c.pointCount() < 2)
-            return;
-        const double m = meanY(c.values);
-        c.values = transforms::minusYValues(c.values, m);
-        report += tr("Removed %1 from C%2.\n").arg(QString::number(m, 'g', 6), QString::number(id + 1));
+            return std::nullopt;
+        const SplitMean m = exactMeanOfCurve(m_curves, id, 1);
+        if (!std::isfinite(m.mean)) {
+            refused << meanRefusedText(QStringLiteral("mean"), QStringLiteral("mean(C%1)").arg(id + 1), m.mean);
+            return std::nullopt;
+        }
+        report += tr("Removed %1 from C%2.\n").arg(QString::number(m.mean, 'g', 6), QString::number(id + 1));
+        return transforms::minusYValues(c.values, m.mean, m.rest);
     });
+    if (!refused.isEmpty())
+        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
     if (!report.isEmpty()) {
         Q_EMIT verbose(ZEVOVE::INFO, report);
         rescale();
@@ -121,13 +171,20 @@ void Plotter::removeMeanAggr() { removeMeanAggr(IdArray{0}); }
 
 void Plotter::removeMeanAggr(const IdArray& ids)
 {
+    // One exact mean of every curve of the plot; where it is no finite
+    // number, no curve changes (a NaN in one curve would turn every listed
+    // curve into NaN).
+    const SplitMean m = exactMeanOfCurve(m_curves, ALL_CURVES, 1);
+    if (pointCountOfAllCurves(m_curves) > 0 && !std::isfinite(m.mean)) {
+        Q_EMIT transcript(meanRefusedText(QStringLiteral("meanaggr"), QStringLiteral("mean()"), m.mean));
+        return;
+    }
     QString report;
-    const double m = meanOfCurve(m_curves, ALL_CURVES, 1);
-    transformCurves(&ids, true, [&](int id, CurveData& c) {
+    transformCurves(&ids, true, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
         if (c.pointCount() < 2)
-            return;
-        c.values = transforms::minusYValues(c.values, m);
-        report += tr("Removed %1 from C%2.\n").arg(QString::number(m, 'g', 6), QString::number(id + 1));
+            return std::nullopt;
+        report += tr("Removed %1 from C%2.\n").arg(QString::number(m.mean, 'g', 6), QString::number(id + 1));
+        return transforms::minusYValues(c.values, m.mean, m.rest);
     });
     if (!report.isEmpty()) {
         Q_EMIT verbose(ZEVOVE::INFO, report);
@@ -144,10 +201,13 @@ void Plotter::cumulativeSumOf(const IdArray* ids)
     // back) but never in silence, as the arithmetic command's.
     if (transformCurves(
             ids, false,
-            [this](int id, CurveData& c) {
+            [this](int id, const CurveData& c) -> std::optional<CurveValues> {
+                if (c.pointCount() == 0)
+                    return std::nullopt;
                 std::size_t made = 0;
-                c.values = CurveValues(transforms::cumulativeSum(c.values, &made));
+                CurveValues sums(transforms::cumulativeSum(c.values, &made));
                 warnTooLarge(QStringLiteral("csum"), made, id);
+                return sums;
             },
             tr("Cumulative Sum")))
         rescale();
@@ -159,13 +219,14 @@ void Plotter::differentiate(const IdArray& ids) { differentiateOf(&ids); }
 void Plotter::differentiateOf(const IdArray* ids)
 {
     QStringList said;
-    const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
+    const bool done = transformCurves(ids, false, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
         if (c.pointCount() < 3) {
             said << tooFewPointsText(id, c.pointCount(), Plotter::tr("its derivative"), 3);
-            return;
+            return std::nullopt;
         }
         transforms::DerivativeNotes notes;
         CurveValues slopes = transforms::derivativeValues(c.values, &notes);
+        std::optional<CurveValues> result;
         if (slopes.empty() && notes.used >= 3) {
             said << tr("Error: Every slope of C%1 is beyond the largest number. C%1 was left as it is.").arg(id + 1);
         } else if (slopes.empty()) {
@@ -175,7 +236,7 @@ void Plotter::differentiateOf(const IdArray* ids)
                         .arg(c.pointCount())
                         .arg(notes.used);
         } else {
-            c.values = std::move(slopes);
+            result = std::move(slopes);
             if (notes.repeatedX > 0)
                 said << tr("C%1: %2 point(s) at an x met before give no slope and were left out.")
                             .arg(id + 1)
@@ -190,6 +251,7 @@ void Plotter::differentiateOf(const IdArray* ids)
             said << tr("C%1: its x runs backwards, so some differences join points that are not neighbours in x; "
                        "\"sort\" puts the points in the order of x.")
                         .arg(id + 1);
+        return result;
     }, tr("Differentiate"));
     if (!said.isEmpty())
         Q_EMIT transcript(said.join(QLatin1Char('\n')));
@@ -203,11 +265,14 @@ void Plotter::integrate(const IdArray& ids) { integrateOf(&ids); }
 void Plotter::integrateOf(const IdArray* ids)
 {
     QStringList refused;
-    const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
-        if (c.pointCount() >= 2)
-            transforms::integrateY(c.values.mut());
-        else
+    const bool done = transformCurves(ids, false, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
+        if (c.pointCount() < 2) {
             refused << tooFewPointsText(id, c.pointCount(), Plotter::tr("its integral"), 2);
+            return std::nullopt;
+        }
+        std::vector<double> integral = c.values.vec();
+        transforms::integrateY(integral);
+        return CurveValues(std::move(integral));
     }, tr("Integrate"));
     if (!refused.isEmpty())
         Q_EMIT transcript(refused.join(QLatin1Char('\n')));
@@ -230,11 +295,10 @@ void Plotter::ndiffOf(int order, const IdArray* ids)
                               "The order of the difference relates to how many times the\n"
                               "difference iterates. Order 1 is a 1st-difference. Order 2\n"
                               "is a 2nd-difference, and so on.\n\n"
-                              "Kro performs this operation by creating difference filter\n"
-                              "coefficients to filter the data in a single pass, instead\n"
-                              "of performing differences of differences. This yields a\n"
-                              "large performance increase for orders larger than 1.\n"
-                              "The performance is roughly equivalent for order 1.\n"),
+                              "Kro takes differences of differences, each one rounded\n"
+                              "on its own, as numpy.diff applied n times does: data far\n"
+                              "from zero keep every digit a single pass with the\n"
+                              "binomial coefficients would lose.\n"),
                            this, 7);
         dialog.setWindowTitle(tr("n-Difference Order"));
         dialog.spinBox()->setRange(1, 2147483647);
@@ -245,27 +309,27 @@ void Plotter::ndiffOf(int order, const IdArray* ids)
         }
         order = dialog.spinBox()->value();
     }
-    // Beyond this order the binomial coefficients overflow a double.
+    // Each order is one more pass over the points.
     if (order < 1 || order > transforms::kMaxDifferenceOrder) {
         Q_EMIT transcript(tr("Error: The difference order must be between 1 and %1.")
                               .arg(transforms::kMaxDifferenceOrder));
         return;
     }
-    const std::vector<double> b = transforms::differenceCoefficients(order);
     QString report;
     QStringList refused;
-    const bool done = transformCurves(ids, false, [&](int id, CurveData& c) {
+    const bool done = transformCurves(ids, false, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
         // The difference of a curve of order or fewer points has no point.
         const std::size_t n = c.pointCount();
         if (n <= static_cast<std::size_t>(order)) {
             refused << tooFewPointsText(id, n, Plotter::tr("its %1-order difference").arg(ordinalText(order)),
                                         static_cast<qint64>(order) + 1);
-            return;
+            return std::nullopt;
         }
         std::size_t made = 0;
-        c.values = transforms::nthDifferenceValues(c.values, b, &made);
+        CurveValues differences = transforms::nthDifferenceValues(c.values, order, &made);
         warnTooLarge(QStringLiteral("diff%1").arg(order), made, id);
         report += tr("Curve C%1 replaced by its %2-order difference.\n").arg(QString::number(id + 1), ordinalText(order));
+        return differences;
     }, tr("nth-Difference"));
     if (!refused.isEmpty())
         Q_EMIT transcript(refused.join(QLatin1Char('\n')));

@@ -17,6 +17,8 @@ void Plotter::unwrapOf(double phase, const IdArray* ids)
 {
     try {
         IdArray list = ids ? resolveCurveIds(*ids) : IdArray{0};
+        if (list.isEmpty() && ids && ids->namesIds())
+            return; // the list named no curve of the plot (said)
         if (list.isEmpty()) {
             bool accepted = true;
             list = promptCurves(true, &accepted, tr("Unwrap"));

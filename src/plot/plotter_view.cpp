@@ -47,16 +47,19 @@ int signOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // Bars hang from their floor (an axis coordinate): a floor beyond the data
 // widens the automatic y range to it, so each bar shows its whole length. A
-// log axis keeps whole decades, as it does for the data.
-void takeInBarFloor(ViewRect& base, double floor, bool logY)
+// log axis keeps whole decades, as it does for the data, as far as the
+// doubles reach: a floor beyond them (set on a linear axis) takes the view
+// to their end.
+void takeInBarFloor(ViewRect& base, double floor, bool logY, int sign)
 {
     const AxisRange r = base.yRange();
     if (!std::isfinite(floor) || r.contains(floor))
         return;
+    const AxisRange doubles = logY ? logCoordinatesOfDoubles(sign) : AxisRange(-DBL_MAX, DBL_MAX);
     if (floor < r.min)
-        base.autoY.min = logY ? std::floor(floor) : floor;
+        base.autoY.min = std::max(logY ? std::floor(floor) : floor, doubles.min);
     else
-        base.autoY.max = logY ? std::ceil(floor) : floor;
+        base.autoY.max = std::min(logY ? std::ceil(floor) : floor, doubles.max);
 }
 
 } // namespace
@@ -219,10 +222,13 @@ void Plotter::updateLogScale(int xMode, int yMode)
                 // zeros): the decades around 1, read as positive numbers.
                 sign = 1;
                 target = AxisRange(-1.0, 1.0);
-            } else if (sign >= 0) {
-                target = AxisRange(std::floor(lo), std::ceil(hi));
             } else {
-                target = AxisRange(-std::ceil(hi), -std::floor(lo));
+                // Whole decades, as far as the doubles reach: the decade
+                // above 1e308 holds no number.
+                const AxisRange doubles = logCoordinatesOfDoubles(sign);
+                target = sign >= 0 ? AxisRange(std::floor(lo), std::ceil(hi))
+                                   : AxisRange(-std::ceil(hi), -std::floor(lo));
+                target = AxisRange(std::max(target.min, doubles.min), std::min(target.max, doubles.max));
             }
         } else if (mode == 0) {
             target = axis == 0 ? extremeX : extremeY;
@@ -353,7 +359,7 @@ void Plotter::rescale()
     openEmptyRange(base.autoY, m_logY);
 
     if (m_barMode && m_barFloor != DBL_MAX) {
-        takeInBarFloor(base, m_barFloor, m_logY);
+        takeInBarFloor(base, m_barFloor, m_logY, m_logYSign);
         computeAxisTicks(base, 0);
         computeAxisTicks(base, 1);
     }

@@ -19,6 +19,7 @@
 
 #include "analysis/polymodel.h"
 #include "analysis/statstable.h"
+#include "core/polyfit.h"
 #include "support/ulps.h"
 
 namespace {
@@ -113,6 +114,30 @@ TEST(PolynomialModel, HighOrdersFarFromTheOriginKeepTheirPrecision)
     const PolynomialModel m = fitPolynomial(p, 10);
     for (std::size_t i = 0; i < p.size(); i += 2)
         EXPECT_NEAR(m(p[i]), p[i + 1], 1e-9) << "x " << p[i];
+}
+
+// Orders of 16 and more take the QR factors of the powers of (x - mean)
+// scaled to [-1, 1]; x near 1e6 in powers of x itself would make the
+// matrix singular in doubles. The fitted values of an exact polynomial in
+// (x - 1e6 - 1) / 1 come back to 1e-9.
+TEST(PolynomialModel, HighOrdersFarFromZeroAreFittedAboutTheMean)
+{
+    for (int order : {16, 20}) {
+        const V xs = range(1e6, 0.01, 201);
+        V p;
+        for (double x : xs) {
+            const double u = x - 1e6 - 1;
+            double y = 0;
+            for (int i = 0; i <= order; ++i)
+                y += std::pow(u, i) * (i % 2 ? -1.0 : 1.0) / (i + 1);
+            p.push_back(x);
+            p.push_back(y);
+        }
+        ASSERT_FALSE(PolynomialFitter(p, order).normalEquations()) << order;
+        const PolynomialModel m = fitPolynomial(p, order);
+        for (std::size_t i = 0; i < p.size(); i += 2)
+            EXPECT_NEAR(m(p[i]), p[i + 1], 1e-9) << "order " << order << " at x " << p[i];
+    }
 }
 
 TEST(PolynomialModel, ResidualsAreOrthogonalToTheFittedPowers)
@@ -359,6 +384,39 @@ TEST(PolynomialModel, PrintedEquationAboutTheCentreWherePowersLoseDigits)
             EXPECT_NEAR(double(evaluatePrinted(terms, u, printed)), m(x), 1e-14 * size) << c.name << " at " << x;
         }
     }
+}
+
+// The centre of the equation printed about it is written as the very value
+// the fit was taken about: x = c + i / 2^20 (i = -10 .. 10) about c, the
+// double nearest 61000.123245, whose exact value is 61000.12324500000249827
+// 28064060211181640625 (Python's Decimal); "61000.123245" is 2.5e-12 from
+// it, a quarter of a millionth of the spread of x, and read by a reader
+// with more digits than a double (a long double here) the equation about
+// it would miss the fit by that much of its slope.
+TEST(PolynomialModel, ThePrintedCentreIsTheValueTheFitWasTakenAbout)
+{
+    const double c = 61000.123245;
+    V points;
+    for (int i = -10; i <= 10; ++i) {
+        const double u = i / 1048576.0;
+        points.push_back(c + u);
+        points.push_back(3 + 2e5 * u - 4e9 * u * u);
+    }
+    const PolynomialModel m = fitPolynomial(points, 2);
+    ASSERT_EQ(m.t, c);
+    const QStringList lines = polynomialEquation(0, m, false).split('\n');
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    const QString about = "C1: Polynomial equation about x0 = ";
+    ASSERT_TRUE(lines[1].startsWith(about)) << lines[1].toStdString();
+    const QString x0 = lines[1].mid(about.size()).section(':', 0, 0);
+    EXPECT_EQ(x0.toStdString(), "61000.1232450000024982728064060211181640625");
+    const long double centre = std::strtold(x0.toLatin1().constData(), nullptr);
+    QString terms = lines[1].section(" (the power", 0, 0);
+    terms.replace("(x - x0)", "x");
+    std::vector<double> printed;
+    for (std::size_t i = 0; i < points.size(); i += 2)
+        EXPECT_NEAR(double(evaluatePrinted(terms, (long double)points[i] - centre, printed)), m(points[i]), 1e-9)
+            << "at " << points[i];
 }
 
 // A fit applied to a curve: overlay, replace and detrend at every point

@@ -37,7 +37,7 @@ TEST(TimeConversion, DifferenceThenSumReturnsTheData)
         ti.push_back(2.0 * i);
         ti.push_back(dist(gen) * 1e-12);
     }
-    std::vector<double> ff = transforms::nthDifference(ti, transforms::differenceCoefficients(1));
+    std::vector<double> ff = transforms::nthDifference(ti, 1);
     for (std::size_t i = 1; i < ff.size(); i += 2)
         ff[i] /= 2.0; // the spacing
     fractionalFrequencyToTimeInterval(ff, 1);

@@ -38,15 +38,6 @@ std::vector<double> ysOf(const std::vector<double>& v)
     return y;
 }
 
-// C(n, k) by the product formula.
-double binomial(int n, int k)
-{
-    double c = 1;
-    for (int i = 1; i <= k; ++i)
-        c = c * (n - k + i) / i;
-    return c;
-}
-
 } // namespace
 
 TEST(Transforms, NormalizeIntoARange)
@@ -283,41 +274,39 @@ TEST(Transforms, IntegralOverflowsOnlyWhereItIsBeyondTheLargestDouble)
 
 TEST(Transforms, NthDifference)
 {
-    EXPECT_EQ(differenceCoefficients(1), (std::vector<double>{1, -1}));
-    EXPECT_EQ(differenceCoefficients(2), (std::vector<double>{1, -2, 1}));
-    for (int n : {5, 30, 60}) {
-        const std::vector<double> b = differenceCoefficients(n);
-        ASSERT_EQ(b.size(), std::size_t(n + 1));
-        for (int k = 0; k <= n; ++k)
-            EXPECT_DOUBLE_EQ(b[std::size_t(k)], (k % 2 ? -1 : 1) * binomial(n, k)) << n << " " << k;
-    }
-
     // ndiff(2) of squares: (0, 2), (1, 2), (2, 2).
-    EXPECT_EQ(nthDifference(points({0, 1, 2, 3, 4}, {1, 4, 9, 16, 25}), differenceCoefficients(2)),
+    EXPECT_EQ(nthDifference(points({0, 1, 2, 3, 4}, {1, 4, 9, 16, 25}), 2),
               points({0, 1, 2}, {2, 2, 2}));
     // A curve of n points or fewer becomes empty.
-    EXPECT_TRUE(nthDifference(points({0, 1}, {1, 4}), differenceCoefficients(2)).empty());
-    EXPECT_TRUE(nthDifference(points({0}, {1}), differenceCoefficients(2)).empty());
+    EXPECT_TRUE(nthDifference(points({0, 1}, {1, 4}), 2).empty());
+    EXPECT_TRUE(nthDifference(points({0}, {1}), 2).empty());
 
-    // Order 3 equals three first differences taken one after the other.
+    // Order n gives the doubles of n first differences taken one after the
+    // other (numpy.diff applied n times), each at the first N - n x; also
+    // over a curve long enough to be written in ranges on several threads.
     std::mt19937 gen(3);
     std::uniform_real_distribution<double> dist(-10, 10);
-    std::vector<double> x, y;
-    for (int i = 0; i < 50; ++i) {
-        x.push_back(i * 0.5);
-        y.push_back(dist(gen));
-    }
-    std::vector<double> iterated = y;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (std::size_t i = 0; i + 1 < iterated.size(); ++i)
-            iterated[i] = iterated[i + 1] - iterated[i];
-        iterated.pop_back();
-    }
-    const std::vector<double> third = nthDifference(points(x, y), differenceCoefficients(3));
-    ASSERT_EQ(third.size(), 2 * iterated.size());
-    for (std::size_t i = 0; i < iterated.size(); ++i) {
-        EXPECT_EQ(third[2 * i], x[i]);
-        EXPECT_NEAR(third[2 * i + 1], iterated[i], 1e-12);
+    for (const auto& [count, orders] : {std::pair<std::size_t, std::vector<int>>{50, {1, 2, 3, 4, 5, 7}},
+                                        std::pair<std::size_t, std::vector<int>>{20000, {3, 600}}}) {
+        std::vector<double> x, y;
+        for (std::size_t i = 0; i < count; ++i) {
+            x.push_back(double(i) * 0.5);
+            y.push_back(1e6 + dist(gen));
+        }
+        for (int order : orders) {
+            std::vector<double> iterated = y;
+            for (int pass = 0; pass < order; ++pass) {
+                for (std::size_t i = 0; i + 1 < iterated.size(); ++i)
+                    iterated[i] = iterated[i + 1] - iterated[i];
+                iterated.pop_back();
+            }
+            const CurveValues d = nthDifferenceValues(CurveValues(points(x, y)), order);
+            ASSERT_EQ(d.size(), 2 * iterated.size()) << order;
+            std::size_t off = 0;
+            for (std::size_t i = 0; i < iterated.size(); ++i)
+                off += d[2 * i] != x[i] || d[2 * i + 1] != iterated[i];
+            EXPECT_EQ(off, 0u) << count << " points, order " << order;
+        }
     }
 }
 
@@ -349,7 +338,7 @@ TEST(Transforms, DifferencesOverflowOnlyWhereTheirResultDoes)
         for (std::size_t i = 0; i < x.size(); ++i)
             x[i] = double(i);
         std::size_t made = 12345;
-        const CurveValues d = nthDifferenceValues(CurveValues(points(x, c.y)), differenceCoefficients(c.order), &made);
+        const CurveValues d = nthDifferenceValues(CurveValues(points(x, c.y)), c.order, &made);
         const std::vector<double> got = ysOf(d.vec());
         ASSERT_EQ(got.size(), c.want.size()) << c.name;
         for (std::size_t i = 0; i < got.size(); ++i) {
@@ -381,7 +370,7 @@ TEST(Transforms, DifferencesOverflowOnlyWhereTheirResultDoes)
     EXPECT_EQ(made, 996u) << "csum";
     for (const auto& [order, count] : {std::pair{1, 24300u}, std::pair{2, 48599u}}) {
         made = 0;
-        const CurveValues d = nthDifferenceValues(curve, differenceCoefficients(order), &made);
+        const CurveValues d = nthDifferenceValues(curve, order, &made);
         EXPECT_EQ(made, count) << "diff" << order;
         std::size_t notFinite = 0;
         for (std::size_t i = 1; i < d.size(); i += 2)
@@ -427,7 +416,7 @@ TEST(Transforms, FirstDifferenceThenRunningSumGivesTheDataBack)
         x.push_back(i);
         y.push_back(dist(gen));
     }
-    std::vector<double> v = nthDifference(points(x, y), differenceCoefficients(1));
+    std::vector<double> v = nthDifference(points(x, y), 1);
     cumulativeSumY(v);
     // Point k holds y_{k+1} - y_0.
     for (std::size_t k = 0; k + 1 < y.size(); ++k)
@@ -492,7 +481,7 @@ TEST(Transforms, NewValuesEqualPlainLoopsAndLeaveTheInputAlone)
              v[2 * m - 1] = d[2 * m - 1];
              return v;
          }()},
-        {"first difference", nthDifference(input, differenceCoefficients(1)), [&] {
+        {"first difference", nthDifference(input, 1), [&] {
              std::vector<double> v;
              for (std::size_t k = 0; k + 1 < n; ++k) {
                  double sum = 0;
@@ -564,8 +553,8 @@ TEST(Transforms, CurveValueFormsEqualTheVectorFormsAndCarryTheirSummary)
     cases.push_back({"minus", minusYValues(values, a), minusY(input, a)});
     cases.push_back({"derivative", derivativeValues(values), derivative(input)});
     for (int order : {1, 3})
-        cases.push_back({"difference", nthDifferenceValues(values, differenceCoefficients(order)),
-                         nthDifference(input, differenceCoefficients(order))});
+        cases.push_back({"difference", nthDifferenceValues(values, order),
+                         nthDifference(input, order)});
     // The extremes come from the summary here, from a loop there; -0 as
     // the lower end shows in the sign of zero results.
     cases.push_back({"scaled", normalizedValues(values, -0.0, 1), normalizedY(input, -0.0, 1)});

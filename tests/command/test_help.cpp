@@ -105,6 +105,9 @@ TEST(CommandHelpTable, FixedTextsStandAsWritten)
         "For example: \"help legendpos\" will show \"Legendpos <{off|top|bottom|left|right}>\""));
     EXPECT_TRUE(textOf("legendpos").startsWith("Format  : Legendpos <{off|top|bottom|left|right}>\n"));
     EXPECT_TRUE(textOf("cd").contains(QStringLiteral("Toolsets→System→Default Settings")));
+    // The bar floor is a coordinate of the y axis: a power of ten on a log axis.
+    EXPECT_TRUE(textOf("barfloor").contains("the power of ten on a logarithmic one (10^value)"));
+    EXPECT_TRUE(textOf("barfloor").contains("(\"barfloor 400\": 10^400) is refused"));
 }
 
 // "-o" works on every plot command: its help entry names it.

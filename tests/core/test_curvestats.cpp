@@ -563,3 +563,73 @@ TEST(CurveStats, MeansOfValuesWhoseSumOverflows)
         EXPECT_EQ(meanY(m.at(0).values), c.mean) << c.sum;
     }
 }
+
+// The root of a mean square that is 0 is 0, not NaN: the deviation of a
+// constant curve (near 1, far from zero, and long enough for the parallel
+// sums) and the root mean square of a curve of zeros.
+TEST(CurveStats, TheRootOfAZeroMeanSquareIsZero)
+{
+    CurveData constant;
+    for (int i = 0; i < 200000; ++i)
+        constant.append(i, 1e15 + 0.125);
+    const CurveMap m{{0, ys({5, 5, 5})}, {1, ys({1e15, 1e15, 1e15, 1e15})}, {2, constant},
+                     {3, ys({0, 0, 0})}, {4, ys({-0.0, 0.0, -0.0})}};
+    for (int id : {0, 1, 2}) {
+        EXPECT_EQ(standardDeviationOfCurve(m, id, 1), 0) << id;
+        EXPECT_EQ(meanAndDeviationOfCurve(m, id, 1).second, 0) << id;
+        EXPECT_EQ(varianceOfCurve(m, id, 1), 0) << id;
+    }
+    EXPECT_EQ(standardDeviationOfCurveList(m, IdArray{2, 1, 1}, 1), 0);
+    EXPECT_EQ(standardDeviation({7, 7, 7}), 0);
+    for (int id : {3, 4})
+        EXPECT_EQ(rmsOfCurve(m, id, 1), 0) << id;
+    EXPECT_EQ(rmsOfCurveList(m, IdArray{2, 3, 4}, 1), 0);
+}
+
+// Where the sum of the values of several curves overflows, the values are
+// summed again scaled by the largest of them all, wherever it stands: the
+// mean of {1.5e308, 1.5e308} and {1, 3} is 7.5e307 + 1 (Python's
+// fractions), 7.5e307 as a double, not infinite.
+TEST(CurveStats, AnOverflowingSumOfSeveralCurvesIsScaledByTheLargestOfAll)
+{
+    const CurveMap m{{0, ys({1.5e308, 1.5e308})}, {1, ys({1, 3})}};
+    EXPECT_EQ(meanOfCurve(m, ALL_CURVES, 1), 7.5e307);
+    EXPECT_EQ(meanOfCurveList(m, IdArray{2, 0, 1}, 1), 7.5e307);
+    EXPECT_EQ(exactMeanOfCurve(m, ALL_CURVES, 1).mean, 7.5e307);
+}
+
+// The exact mean as the double nearest it and what it lies beyond that
+// (Python's fractions): 1e15 + k/8 (k = 0 .. 9) has the mean 1e15 + 9/16,
+// half a step of the values from 1e15 + 0.5 (its double, ties to even);
+// with 1e15 + k/4 (k = 0 .. 5) beside it, 1e15 + 75/128; 200,000 values
+// 1e15 + (i mod 8)/8 on the parallel path, 1e15 + 7/16.
+TEST(CurveStats, TheExactMeanIsTheMeanAndWhatItLacks)
+{
+    CurveData far, quarters, many;
+    for (int k = 0; k < 10; ++k)
+        far.append(k, 1e15 + k / 8.0);
+    for (int k = 0; k < 6; ++k)
+        quarters.append(k, 1e15 + k / 4.0);
+    for (int i = 0; i < 200000; ++i)
+        many.append(i, 1e15 + (i % 8) / 8.0);
+    const CurveMap m{{0, far}, {1, quarters}, {2, many}, {3, ys({1, NaN, 2})}, {4, ys({1, inf})}};
+    const struct {
+        int index;
+        double mean, rest;
+    } cases[] = {
+        {0, 1e15 + 0.5, 0.0625},
+        {2, 1e15 + 0.5, -0.0625},
+        {3, NaN, 0},
+        {4, inf, 0},
+        {9, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SplitMean s = exactMeanOfCurve(m, c.index, 1);
+        EXPECT_TRUE(s.mean == c.mean || (std::isnan(s.mean) && std::isnan(c.mean))) << c.index << ": " << s.mean;
+        EXPECT_EQ(s.rest, c.rest) << c.index;
+    }
+    const CurveMap two{{0, far}, {1, quarters}};
+    const SplitMean both = exactMeanOfCurve(two, ALL_CURVES, 1);
+    EXPECT_EQ(both.mean, 1e15 + 0.625);
+    EXPECT_EQ(both.rest, 75.0 / 128 - 0.625);
+}

@@ -368,9 +368,11 @@ TEST(ExpressionThread, AnXOffTheFirstCurveLateInAStretchStopsTheSharedXRun)
 {
     // Curves that differ at one point only, deep inside a stretch of the
     // work (the last point of a stretch, the last of a block inside one, a
-    // point in the middle of a block), or hold an x above the last one
-    // there, or a non-number, are not taken as sharing their x, on one
-    // thread or several; the same curves without the change are.
+    // point in the middle of a block), or where one holds a non-number, are
+    // not taken as sharing their x, on one thread or several; the same
+    // curves without the change are, and so are curves that share an x
+    // above the last one or a non-number (their points are taken one by
+    // one, in their order).
     constexpr std::size_t n = 40000;
     std::vector<double> a(2 * n), b(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -384,12 +386,15 @@ TEST(ExpressionThread, AnXOffTheFirstCurveLateInAStretchStopsTheSharedXRun)
         std::size_t at;
         bool first; // changed in the first curve, else in the second
         double x;
+        bool differs = true;
     } cases[] = {
         {"second curve, last point of a stretch", 8191, false, 8191.5},
         {"second curve, end of a block in a stretch", 16384 + 1023, false, 17407.25},
         {"first curve, middle of a block", 30000 + 77, true, 30077.5},
-        {"both, x above the last", 25000, true, 1e9},
         {"first curve, not a number", 39998, true, std::numeric_limits<double>::quiet_NaN()},
+        {"second curve, not a number", 9000, false, std::numeric_limits<double>::quiet_NaN()},
+        {"both, x above the last", 25000, true, 1e9, false},
+        {"both, not a number", 17000, true, std::numeric_limits<double>::quiet_NaN(), false},
     };
     for (const int threads : {1, 8}) {
         const ExpressionOutcome same =
@@ -403,9 +408,16 @@ TEST(ExpressionThread, AnXOffTheFirstCurveLateInAStretchStopsTheSharedXRun)
                 b2[2 * c.at] = c.x;
             const ExpressionOutcome o =
                 evaluateExpressionOver(e, {ExpressionInput::over(a2), ExpressionInput::over(b2)}, true, threads);
-            EXPECT_TRUE(o.xDiffers) << c.name << " on " << threads << " threads";
-            EXPECT_TRUE(o.result.empty()) << c.name;
+            EXPECT_EQ(o.xDiffers, c.differs) << c.name << " on " << threads << " threads";
+            EXPECT_EQ(o.result.pointCount(), c.differs ? 0 : n) << c.name;
         }
+        // A second curve of one point more, on the same x as far as the
+        // first goes: that point could lie among the first's.
+        std::vector<double> longer = b;
+        longer.insert(longer.end(), {0.5, 1.5});
+        EXPECT_TRUE(
+            evaluateExpressionOver(e, {ExpressionInput::over(a), ExpressionInput::over(longer)}, true, threads).xDiffers)
+            << threads;
     }
 }
 
@@ -500,10 +512,6 @@ TEST(ExpressionThread, SummaryMadeWhileWritingIsTheOneReadAfterwards)
         for (const int threads : {1, 8}) {
             const ExpressionOutcome o =
                 evaluateExpressionOver(e, {ExpressionInput::over(a), ExpressionInput::over(b)}, sharedX, threads);
-            if (sharedX && c.x == cases[3].x) {
-                EXPECT_TRUE(o.xDiffers) << c.name; // a non-number equals no x
-                continue;
-            }
             const std::vector<double>& got = o.result.values.vec();
             ASSERT_EQ(got.size(), want.size()) << c.name;
             EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(double)), 0) << c.name;

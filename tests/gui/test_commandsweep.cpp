@@ -3,7 +3,8 @@
 // number, three numbers, a decimal before a curve id or "all", or text that
 // is no number, either does its work or is refused with its usage, and
 // leaves the plot as it was; commands on curves or markers that do not
-// exist say so, and so does a command that removes data.
+// exist say so, and so does a command that removes data; and the table of
+// transforms over data far from zero against exact values.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,7 +13,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +27,7 @@
 #include "gui/krogui.h"
 #include "plot/plotter.h"
 #include "support/test_env.h"
+#include "support/ulps.h"
 
 namespace {
 
@@ -52,6 +56,12 @@ protected:
         window = std::make_unique<KROGui>(QStringList{QStringLiteral("kro")});
         plot = window->activePlotter();
         ASSERT_NE(plot, nullptr);
+        loadFixture();
+    }
+    // The two curves as the test begins, in place of whatever the plot holds.
+    void loadFixture()
+    {
+        plot->removeAllCurves();
         for (int id : {0, 1}) {
             CurveData c;
             for (std::size_t i = 0; i < kY1.size(); ++i)
@@ -205,21 +215,52 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
     }
 }
 
+// One rule for every command that takes a list of curves: a curve the list
+// names that the plot lacks is left out with one warning, and the curves
+// that exist are acted on as if the list named them alone, whatever the
+// order; a list naming no curve of the plot changes nothing, keeps the undo
+// copy of the command before and says so.
 TEST_F(CommandSweep, CommandsOnCurvesThatDoNotExistSaySo)
 {
+    const QString missing = QStringLiteral("Warning: C9 does not exist and was left out.");
+    const char* const commands[] = {"add 1",     "subx 0.5",   "muly 2",   "div 4",  "crop 1 3", "csum",
+                                    "diff",      "diff2",      "diff3",    "mean",   "meanaggr", "norm 0 1",
+                                    "norm 2 2",  "poly1 model", "poly1 detrend", "remove", "rotl 1", "rotr 2",
+                                    "smooth 3",  "sort",       "unwrap 0.2", "line off", "pnts off"};
+    const auto reset = [this] { loadFixture(); };
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        reset();
+        const PlotState fixture = state();
+        const QString word = QString::fromUtf8(command);
+        const QString alone = run(word + QStringLiteral(" C2"));
+        const PlotState changed = state();
+        const QString expected = alone.isEmpty() ? missing : missing + QLatin1Char('\n') + alone;
+        for (const char* list : {" C2 C9", " C9 C2", " C9, C2 C9"}) {
+            SCOPED_TRACE(list);
+            reset();
+            EXPECT_EQ(run(word + QLatin1String(list)).toStdString(), expected.toStdString());
+            EXPECT_TRUE(state() == changed);
+        }
+        // Nothing the plot holds: nothing changes, and undo still takes back
+        // the command before.
+        reset();
+        run(QStringLiteral("add 100 C1"));
+        const PlotState added = state();
+        EXPECT_EQ(run(word + QStringLiteral(" C9")).toStdString(), missing.toStdString());
+        EXPECT_TRUE(state() == added);
+        run(QStringLiteral("undo"));
+        EXPECT_TRUE(state() == fixture);
+    }
+    reset();
     const PlotState before = state();
     const struct {
         const char* line;
         const char* reply;
     } cases[] = {
-        {"csum C999", "Error: Invalid parameter. C999 does not exist."},
-        {"remove C999", "Error: Invalid parameter. C999 does not exist."},
-        {"line off C999", "Error: Invalid parameter. C999 does not exist."},
-        {"pnts off C999", "Error: Invalid parameter. C999 does not exist."},
-        {"rotl 5 C999", "Error: Invalid parameter. C999 does not exist."},
-        {"rotr 5 C9", "Error: Invalid parameter. C9 does not exist."},
-        {"remove C3 C99999999999", "Error: Invalid parameter. C3 does not exist.\n"
-                                   "Error: Invalid parameter. C2147483647 does not exist."},
+        {"csum C999", "Warning: C999 does not exist and was left out."},
+        {"remove C3 C99999999999", "Warning: C3 and C2147483647 do not exist and were left out."},
+        {"mean C0 C3 C0", "Warning: C0 and C3 do not exist and were left out."},
         // The plot holds no markers.
         {"remove M1", "Warning: Could not remove marker M1. It does not exist."},
         {"remove M2 M5", "Warning: Could not remove marker M5. It does not exist.\n"
@@ -235,16 +276,11 @@ TEST_F(CommandSweep, CommandsOnCurvesThatDoNotExistSaySo)
     // Verbose mode shows the notes a command makes: none says that an undo
     // copy was taken when nothing changed.
     run(QStringLiteral("verbose on"));
-    for (const char* line : {"remove C999", "rotl 5 C999", "line off C999"}) {
+    for (const char* line : {"remove C999", "rotl 5 C999", "line off C999", "mean C999", "diff3 C999"}) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(run(QString::fromUtf8(line)).toStdString(), "Error: Invalid parameter. C999 does not exist.");
+        EXPECT_EQ(run(QString::fromUtf8(line)).toStdString(), "Warning: C999 does not exist and was left out.");
     }
     run(QStringLiteral("verbose off"));
-
-    // A curve that exists beside one that does not is still acted on.
-    EXPECT_EQ(run(QStringLiteral("line off C2 C9")).toStdString(), "Error: Invalid parameter. C9 does not exist.");
-    EXPECT_FALSE(plot->curve(1)->attributes.showLine);
-    EXPECT_TRUE(plot->curve(0)->attributes.showLine);
 }
 
 // Lines that would remove data a user had: a crop that keeps nothing is
@@ -345,7 +381,7 @@ TEST_F(CommandSweep, ZeroSpanCropAndTypedSlipsAreSaid)
         {"crop 2 2 C1", "Error (crop): The limits 2 and 2 hold no span between them. No curve was changed."},
         {"copy C9 Elsewhere", "Error in copy command. C9 does not exist in the source plot."},
         {"move C9 Elsewhere", "Error in move command. C9 does not exist in the source plot."},
-        {"add 5 C9", "Error: Invalid parameter. C9 does not exist.\nWarning (arithmetic): C9 was left as it is."},
+        {"add 5 C9", "Warning: C9 does not exist and was left out."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -377,4 +413,206 @@ TEST_F(CommandSweep, ACommandThatThrowsInAScriptIsSaidAndTheScriptGoesOn)
     EXPECT_TRUE(window->console()->toPlainText().contains(QStringLiteral("Error: the title broke")));
     EXPECT_EQ(plot->curve(1)->y(0), kY2[0]);
     EXPECT_EQ(run(QStringLiteral("3+4")), QStringLiteral("3+4 = 7"));
+}
+
+// The transforms a user types, over data far from zero, with values that
+// are no number or infinite and with lists that name a curve the plot
+// lacks: each curve afterwards against exact fractions (Python's fractions
+// module, rounded once) or numpy (whose diff applied n times gives the same
+// doubles here), each reply as said.
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// 1e15 + k/8, k = 0 .. 9: every value a double; the exact mean 1e15 + 9/16
+// is none (half a step of the values from the nearest).
+std::vector<double> far()
+{
+    std::vector<double> y;
+    for (int k = 0; k < 10; ++k)
+        y.push_back(1e15 + k / 8.0);
+    return y;
+}
+
+// The same with a NaN at k = 3, and with +inf at k = 5.
+std::vector<double> farWith(int at, double v)
+{
+    std::vector<double> y = far();
+    y[std::size_t(at)] = v;
+    return y;
+}
+
+// 1e15 + k/4, k = 0 .. 5.
+const std::vector<double> kQuarters = {1e15, 1e15 + 0.25, 1e15 + 0.5, 1e15 + 0.75, 1e15 + 1, 1e15 + 1.25};
+
+// 1e15 + (k^3 mod 13)/8, k = 0 .. 11.
+const std::vector<double> kCubesMod13 = {1e15,         1e15 + 0.125, 1e15 + 1,     1e15 + 0.125,
+                                         1e15 + 1.5,   1e15 + 1,     1e15 + 1,     1e15 + 0.625,
+                                         1e15 + 0.625, 1e15 + 0.125, 1e15 + 1.5,   1e15 + 0.625};
+
+// The doubles nearest 1e6 + k^3/7, k = 0 .. 11 (float(Fraction(10**6) +
+// Fraction(k**3, 7))).
+const std::vector<double> kMillion = {1000000.0,          1000000.1428571428, 1000001.1428571428, 1000003.8571428572,
+                                      1000009.1428571428, 1000017.8571428572, 1000030.8571428572, 1000049.0,
+                                      1000073.1428571428, 1000104.1428571428, 1000142.8571428572, 1000190.1428571428};
+
+// The y of one curve; its x are 0, 1, 2 ... (after a difference of order n
+// the first N - n of them, as written).
+using Ys = std::vector<double>;
+
+class TransformTable : public CommandSweep {
+protected:
+    void load(const std::vector<Ys>& curves)
+    {
+        plot->removeAllCurves();
+        for (std::size_t id = 0; id < curves.size(); ++id) {
+            CurveData c;
+            for (std::size_t i = 0; i < curves[id].size(); ++i)
+                c.append(double(i), curves[id][i]);
+            plot->setCurveData(int(id), c, true);
+        }
+    }
+    // Each curve as expected: x 0, 1, 2 ..., y within `ulps` (NaN where NaN).
+    void expectCurves(const std::vector<Ys>& expected, std::int64_t ulps)
+    {
+        ASSERT_EQ(plot->curves().size(), expected.size());
+        for (std::size_t id = 0; id < expected.size(); ++id) {
+            const CurveData* c = plot->curve(int(id));
+            ASSERT_NE(c, nullptr) << "C" << id + 1;
+            ASSERT_EQ(c->pointCount(), expected[id].size()) << "C" << id + 1;
+            for (std::size_t i = 0; i < expected[id].size(); ++i) {
+                EXPECT_EQ(c->x(i), double(i)) << "C" << id + 1 << " at " << i;
+                EXPECT_LE(kro::test::ulps(c->y(i), expected[id][i]), ulps)
+                    << "C" << id + 1 << " at " << i << ": " << c->y(i) << ", expected " << expected[id][i];
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(TransformTable, FarFromZeroWithNonFiniteValuesAndMissingCurves)
+{
+    const Ys A = far();
+    const Ys N = farWith(3, kNaN);
+    const Ys I = farWith(5, kInf);
+    // A less its exact mean 1e15 + 9/16.
+    const Ys centred = {-0.5625, -0.4375, -0.3125, -0.1875, -0.0625, 0.0625, 0.1875, 0.3125, 0.4375, 0.5625};
+    // A and kQuarters less the exact mean of both, 1e15 + 75/128.
+    const Ys aggregateA = {-0.5859375, -0.4609375, -0.3359375, -0.2109375, -0.0859375,
+                           0.0390625,  0.1640625,  0.2890625,  0.4140625,  0.5390625};
+    const Ys aggregateQ = {-0.5859375, -0.3359375, -0.0859375, 0.1640625, 0.4140625, 0.6640625};
+    // np.diff(y, n) of kCubesMod13 and kMillion: every difference exact.
+    const Ys cubes3 = {-2.5, 4.0, -4.125, 2.375, -0.875, 0.75, -0.875, 2.375, -4.125};
+    const Ys cubes4 = {6.5, -8.125, 6.5, -3.25, 1.625, -1.625, 3.25, -6.5};
+    const Ys cubes5 = {-14.625, 14.625, -9.75, 4.875, -3.25, 4.875, -9.75};
+    const Ys million3 = {0.8571428571594879, 0.8571428570430726, 0.8571428572759032,
+                         0.8571428570430726, 0.8571428571594879, 0.8571428571594879,
+                         0.8571428571594879, 0.8571428571594879, 0.8571428570430726};
+    const Ys million4 = {-1.1641532182693481e-10, 2.3283064365386963e-10, -2.3283064365386963e-10,
+                         1.1641532182693481e-10,  0.0,                    0.0,
+                         0.0,                     -1.1641532182693481e-10};
+    const Ys million5 = {3.4924596548080444e-10, -4.656612873077393e-10, 3.4924596548080444e-10,
+                         -1.1641532182693481e-10, 0.0, 0.0, -1.1641532182693481e-10};
+    // (y - min) / (max - min) * (b - a) + a, exactly, rounded once.
+    const Ys ninths = {0.0,
+                       0.1111111111111111,
+                       0.2222222222222222,
+                       0.3333333333333333,
+                       0.4444444444444444,
+                       0.5555555555555556,
+                       0.6666666666666666,
+                       0.7777777777777778,
+                       0.8888888888888888,
+                       1.0};
+    const Ys ninthsOfN = {0.0, 0.1111111111111111, 0.2222222222222222, kNaN, 0.4444444444444444,
+                          0.5555555555555556, 0.6666666666666666, 0.7777777777777778, 0.8888888888888888, 1.0};
+    const Ys minusOneToOne = {-1.0, -0.7777777777777778, -0.5555555555555556, -0.3333333333333333,
+                              -0.1111111111111111, 0.1111111111111111, 0.3333333333333333, 0.5555555555555556,
+                              0.7777777777777778, 1.0};
+    const Ys fifths = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
+    // A + 0.1, A / 3, A + 1, each rounded once.
+    const Ys plusTenth = {1000000000000000.1, 1000000000000000.2, 1000000000000000.4, 1000000000000000.5,
+                          1000000000000000.6, 1000000000000000.8, 1000000000000000.9, 1000000000000001.0,
+                          1000000000000001.1, 1000000000000001.2};
+    const Ys third = {333333333333333.3,  333333333333333.4,  333333333333333.44, 333333333333333.44,
+                      333333333333333.5,  333333333333333.56, 333333333333333.56, 333333333333333.6,
+                      333333333333333.7,  333333333333333.7};
+    Ys plusOne, nPlusOne;
+    for (double v : A)
+        plusOne.push_back(v + 1);
+    for (double v : N)
+        nPlusOne.push_back(v + 1);
+    // "sub mean(C1)" subtracts the mean as a double, 1e15 + 0.5 (the exact
+    // 1e15 + 0.5625 rounded to even).
+    const Ys lessRoundedMean = {-0.5, -0.375, -0.25, -0.125, 0.0, 0.125, 0.25, 0.375, 0.5, 0.625};
+
+    const QString missing5 = QStringLiteral("Warning: C5 does not exist and was left out.");
+    const struct {
+        const char* line;
+        std::vector<Ys> given, expected;
+        QString reply;
+        std::int64_t ulps = 0;
+    } rows[] = {
+        {"mean", {A}, {centred}, ""},
+        {"mean C1 C5", {A}, {centred}, missing5},
+        {"mean C5", {A}, {A}, missing5},
+        {"meanaggr C1", {A, kQuarters}, {aggregateA, kQuarters}, ""},
+        {"meanaggr", {A, kQuarters}, {aggregateA, aggregateQ}, ""},
+        {"meanaggr C5 C1", {A, kQuarters}, {aggregateA, kQuarters}, missing5},
+        // A mean that is no number or infinite is refused, and only that.
+        {"mean C1 C2", {A, N}, {centred, N}, "Error (mean): mean(C2) is not a number (nan): nothing was subtracted."},
+        {"mean", {I}, {I}, "Error (mean): mean(C1) is infinite (inf): nothing was subtracted."},
+        {"meanaggr C1", {A, N}, {A, N}, "Error (meanaggr): mean() is not a number (nan): nothing was subtracted."},
+        {"meanaggr", {A, I}, {A, I}, "Error (meanaggr): mean() is infinite (inf): nothing was subtracted."},
+        // The mean of curves whose sum passes the largest double.
+        {"meanaggr", {{1.5e308, 1.5e308}, {1, 3}}, {{7.5e307, 7.5e307}, {-7.5e307, -7.5e307}}, ""},
+        {"diff3", {kCubesMod13}, {cubes3}, ""},
+        {"diff4 C1", {kCubesMod13}, {cubes4}, ""},
+        {"diff5", {kCubesMod13}, {cubes5}, ""},
+        {"diff3", {kMillion}, {million3}, ""},
+        {"diff4", {kMillion}, {million4}, ""},
+        {"diff5", {kMillion}, {million5}, ""},
+        {"diff4 C2 C5", {kCubesMod13, kMillion}, {kCubesMod13, million4}, missing5},
+        // (Scaled values within 8 units in the last place of the closed form,
+        // the ends exact: the scaling's own rule.)
+        {"norm 0 1", {A}, {ninths}, "", 8},
+        {"norm 0 1", {N}, {ninthsOfN}, "", 8},
+        {"norm 5 5 C1", {A}, {minusOneToOne},
+         "Warning (norm): The range 5 to 5 has no width; the curves were scaled into -1 to 1.", 8},
+        {"norm 0 1 C2 C5", {A, kQuarters}, {A, fifths}, missing5, 8},
+        {"norm 5 5 C5", {A}, {A}, missing5},
+        {"add 0.1 C1", {A}, {plusTenth}, ""},
+        {"div 3", {A}, {third}, ""},
+        {"add 1 C2", {A, N}, {A, nPlusOne}, ""},
+        {"add 1 C1 C5", {A}, {plusOne}, missing5},
+        {"mul 3 C5", {A}, {A}, missing5},
+        {"sub mean(C1) C1", {A}, {lessRoundedMean}, ""},
+        {"sub mean(C2) C1", {A, N}, {A, N},
+         "Error (arithmetic): mean(C2) is not a number (nan): nothing was subtracted."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        load(row.given);
+        EXPECT_EQ(run(QString::fromUtf8(row.line)).toStdString(), row.reply.toStdString());
+        expectCurves(row.expected, row.ulps);
+    }
+}
+
+// A transform that changes nothing (a mean refused, a list naming no curve
+// of the plot) keeps the undo copy of the command before it.
+TEST_F(TransformTable, WhatChangesNothingKeepsTheUndoCopy)
+{
+    const Ys A = far();
+    const Ys N = farWith(3, kNaN);
+    load({A, N});
+    run(QStringLiteral("add 1 C1"));
+    for (const char* line : {"mean C2", "meanaggr", "norm 0 1 C9", "diff3 C9", "csum C9", "mean C9"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(run(QString::fromUtf8(line)).isEmpty());
+        EXPECT_EQ(plot->curve(0)->y(0), 1e15 + 1);
+    }
+    run(QStringLiteral("undo"));
+    expectCurves({A, N}, 0);
 }

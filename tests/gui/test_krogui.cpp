@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "support/qtprinters.h"
 
 #include <QApplication>
@@ -1041,6 +1043,58 @@ TEST_F(MainWindow, ABarFloorBeyondTheDataIsTakenInByTheViewAtOnce)
     run(*w, "barfloor 20");
     EXPECT_EQ(p->view().yRange().min, zoomed.min);
     EXPECT_EQ(p->view().yRange().max, zoomed.max);
+}
+
+// On a log axis the bar floor is a power of ten: one beyond the doubles
+// is refused in the words every command uses for such a number, and
+// nothing changes; the axis keeps its labels and grid lines through the
+// refusal, a floor far above the data, "rescale" and "spany".
+TEST_F(MainWindow, ABarFloorBeyondTheDoublesOnALogAxisIsRefused)
+{
+    const QString data = writeFile(QStringLiteral("bars.dat"), "1 1\n2 4\n3 7\n4 7.3\n");
+    auto w = make({"-f", data, "-x", "1", "-y", "2", "-logy"});
+    ASSERT_TRUE(waitLoaded(*w));
+    Plotter* p = w->activePlotter();
+    const QRgb grid = qRgb(1, 200, 3);
+    PlotProbe::gridColor(p) = QColor(grid);
+    run(*w, "bar on");
+    auto labelledAndGridded = [&](const char* after) {
+        p->refreshPixmap();
+        EXPECT_FALSE(p->drawnTickLabels(1).empty()) << "no y label after " << after;
+        const QImage img = p->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect area = p->plotArea();
+        // Between the bars of x = 1 and x = 2.
+        const int column = p->dataToPixel(1.5, 1).x();
+        int gridPixels = 0;
+        for (int y = area.top() + 1; y < area.bottom(); ++y)
+            gridPixels += (img.pixel(column, y) & 0xFFFFFF) == (grid & 0xFFFFFF);
+        EXPECT_GT(gridPixels, 0) << "no grid line after " << after;
+        EXPECT_LT(gridPixels, area.height() / 2) << "the grid lines merge after " << after;
+    };
+    const AxisRange before = p->view().yRange();
+    for (const char* floor : {"400", "1000", "-400"}) {
+        const QString line = QStringLiteral("barfloor %1").arg(floor);
+        const QString power = QStringLiteral("10^%1").arg(floor);
+        EXPECT_EQ(run(*w, line).mid(1),
+                  QStringList({QStringLiteral("Invalid command (%1) usage: on a logarithmic y axis the bar floor is a "
+                                              "power of ten: %2 is beyond the doubles (a number is 0 or from "
+                                              "4.94066e-324 to 1.79769e+308 in size).")
+                                   .arg(line, power),
+                               QStringLiteral("  Type \"help barfloor\" for proper syntax.")}));
+        EXPECT_EQ(p->barFloor(0, GET), DBL_MAX) << floor;
+        EXPECT_EQ(p->view().yRange(), before) << floor;
+        labelledAndGridded(floor);
+    }
+    run(*w, "barfloor 300");
+    EXPECT_EQ(p->barFloor(0, GET), 300.0);
+    EXPECT_EQ(p->view().yRange().max, 300.0);
+    labelledAndGridded("barfloor 300");
+    run(*w, "rescale");
+    labelledAndGridded("rescale");
+    run(*w, "spany 0 2");
+    labelledAndGridded("spany 0 2");
+    run(*w, "spany auto");
+    labelledAndGridded("spany auto");
 }
 
 TEST_F(MainWindow, QueriesAndStatisticReports)

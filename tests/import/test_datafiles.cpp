@@ -1853,3 +1853,117 @@ TEST(DataFiles, FramedAndGridTablesOfALargeFileKeepTheirColumnsInEveryPart)
         EXPECT_EQ(inOrder.events->messages.filter(QStringLiteral("Lines read: %1").arg(rows - c.first)).size(), 1);
     }
 }
+
+// Tables pasted from other tools, each shape read as pandas reads it (the
+// option of read_csv named with each), through the loader and, its rows
+// many times over, as a large file read in parts and in order. Texts in
+// KOI8-R and KOI8-U are Python's codecs' encodings.
+TEST(DataFiles, PastedTableShapesReadAsPandasReadsThem)
+{
+    QFile padded(realFile("73_tsv_padded_cells.txt"));
+    ASSERT_TRUE(padded.open(QIODevice::ReadOnly));
+    const QByteArray tsv = padded.readAll();
+    struct Shape {
+        const char* name;
+        QByteArray text; // the names line (if any) and the rows
+        int headerLines;
+        const char* options;
+        Curves curves;
+        QString xTitle;
+        QStringList yTitles;
+        QStringList noteLines; // parts of the note; none: no note
+        QStringList noteLacks;
+    };
+    const Shape shapes[] = {
+        // tabulate's tsv: every cell padded with blanks, texts and a
+        // date-time holding blanks, "nan" (sep="\t", the cells stripped).
+        {"padded tab cells", tsv, 1, "-header 1 -x 3 -y 4 5",
+         {{0, {{-38092, -0.00292518}, {-3207, 6.95303e-08}, {31646, -1.34421e-08}, {-19697, -0.0457616},
+               {-15840, -1.90122e-08}, {-22158, -1.28954e-06}, {21947, -1.84174}, {-24514, -2350910.0},
+               {49045, -0.126745}}},
+          {1, {{-38092, 0.834336}, {-3207, 0.258453}, {31646, 0.0282353}, {-19697, -0.00625313}, {-22158, -0.976412},
+               {21947, -0.615196}, {-24514, 0.384064}, {49045, -0.598787}}}},
+         "n", {"v", "ratio"}, {"Column 5: 1 missing value"}, {"fewer", "Column 3", "Column 4"}},
+        {"padded tab cells, the date-times as x", tsv, 1, "-header 1 -dt 6 -dtformat \"%Y-%m-%d %H:%M\" -y 1 7",
+         {{0, {{61098.708333333336, 298.746}, {61099.416666666664, -274.138}, {61100.125, -890.592},
+               {61100.833333333336, -454.671}, {61101.541666666664, -991.647}, {61102.25, 60.144},
+               {61102.958333333336, 1340.21}, {61103.666666666664, -492.207}}},
+          {1, {{61098.0, 2.5774}, {61098.708333333336, 4.9024}, {61099.416666666664, 7.6532}, {61100.125, 3.2492},
+               {61100.833333333336, 4.6649}, {61101.541666666664, 5.3314}, {61102.25, 5.1913},
+               {61102.958333333336, 1.3248}}}},
+         "Time", {"a", "last"}, {"Column 1: 1 missing value", "Column 7: 1 missing value"}, {"fewer", "Column 6"}},
+        // Russian names in KOI8-R, which the detector takes for Greek
+        // (encoding="koi8_r"); the note quotes the text in the set.
+        {"KOI8-R names",
+         "t,\xEF\xC2\xDF\xA3\xCD,\xF3\xC9\xCC\xC1 \xD4\xCF\xCB\xC1,\xF5\xC7\xCF\xCC,\xFE\xC1\xD3\xD4\xCF\xD4\xC1\n"
+         "0,1.5,-0.25,12,50\n0.5,1.75,-0.5,\xCE\xC5\xD4,49.5\n1,2,-0.75,16,50.25\n",
+         1, "-header 1 -x 1 -y 2 3 4",
+         {{0, {{0, 1.5}, {0.5, 1.75}, {1, 2}}}, {1, {{0, -0.25}, {0.5, -0.5}, {1, -0.75}}}, {2, {{0, 12}, {1, 16}}}},
+         "t", {"Объём", "Сила тока", "Угол"},
+         {"Column 4: 1 field holds text and no number (first \"нет\")", "they were read as KOI8-R."}, {"guess"}},
+        {"a KOI8-U text quoted",
+         "\xFE\xC1\xD3;\xF3\xC9\xCC\xC1 \xD3\xD4\xD2\xD5\xCD\xD5;\xB4\xC4\xCE\xA6\xD3\xD4\xD8 \xAD\xD2\xD5\xCE\xD4\xD5\n"
+         "1;20.5;-.125\n2;21.0;-.250\n3;\xEB\xC9\xA7\xD7;-.375\n4;22.0;-.500\n",
+         1, "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 20.5}, {2, 21}, {4, 22}}}, {1, {{1, -0.125}, {2, -0.25}, {3, -0.375}, {4, -0.5}}}}, "Час",
+         {"Сила струму", "Єдність ґрунту"},
+         {"Column 2: 1 field holds text and no number (first \"Київ\")", "they were read as KOI8-U."}, {}},
+        // Bars inside the texts of a comma file (header=None); a quoted text
+        // holding commas between bars (sep="|", header=None).
+        {"bars in the texts of a comma file", "7,x|y|z,3,b\n8,p|q|r,4,c\n", 0, "-x 1 -y 3", {{0, {{7, 3}, {8, 4}}}},
+         "", {}, {}, {}},
+        {"a quoted text after a bar", "1|\"a, b, c, d\"|2\n2|\"e, f, g, h\"|3\n", 0, "-x 1 -y 3",
+         {{0, {{1, 2}, {2, 3}}}}, "", {}, {}, {}},
+    };
+    QTemporaryDir dir;
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const Loaded l = loadText(dir, "pasted.txt", s.text, QLatin1String(s.options));
+        EXPECT_EQ(l.curves, s.curves);
+        EXPECT_EQ(l.thread->xTitle(), s.xTitle);
+        if (s.yTitles.size() == 1) {
+            EXPECT_EQ(l.thread->yTitle(), s.yTitles[0]);
+        } else if (!s.yTitles.isEmpty()) {
+            EXPECT_EQ(l.thread->yTitles(), s.yTitles);
+        }
+        EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
+        const QStringList notes = l.events->notes();
+        if (s.noteLines.isEmpty()) {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+            for (const QString& line : s.noteLines)
+                EXPECT_TRUE(notes[0].contains(line)) << notes[0].toStdString() << "\nlacks: " << line.toStdString();
+            for (const QString& line : s.noteLacks)
+                EXPECT_FALSE(notes[0].contains(line)) << notes[0].toStdString() << "\nholds: " << line.toStdString();
+        }
+
+        // The rows many times over, read in parts as in order.
+        if (kro::usableCores() < 2)
+            continue;
+        const QList<QByteArray> lines = s.text.split('\n');
+        std::string large;
+        for (int i = 0; i < s.headerLines; ++i)
+            large += lines[i].toStdString() + '\n';
+        const QByteArray rows = lines.mid(s.headerLines).join('\n');
+        const int times = int((std::size_t(1) << 19) / std::size_t(rows.size())) + 1;
+        for (int i = 0; i < times; ++i)
+            large.append(rows.constData(), std::size_t(rows.size()));
+        Curves expected;
+        for (const auto& [id, points] : s.curves)
+            for (int i = 0; i < times; ++i)
+                expected[id].insert(expected[id].end(), points.begin(), points.end());
+        const auto [parts, inOrder] =
+            loadInPartsAndInOrder(dir, large, QLatin1String(s.options), std::int64_t(1) << 17);
+        // (Dates are read in order.)
+        EXPECT_EQ(parts.events->messages.filter("parts at once").isEmpty(), s.xTitle == QLatin1String("Time"));
+        EXPECT_EQ(parts.curves, expected);
+        EXPECT_EQ(inOrder.curves, expected);
+        EXPECT_EQ(parts.thread->xTitle(), s.xTitle);
+        EXPECT_EQ(parts.thread->yTitles(), inOrder.thread->yTitles());
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        ASSERT_EQ(parts.events->notes().size(), s.noteLines.isEmpty() ? 0 : 1);
+        for (const QString& line : s.noteLines.filter(QStringLiteral("read as")))
+            EXPECT_TRUE(parts.events->notes()[0].contains(line)) << parts.events->notes()[0].toStdString();
+    }
+}

@@ -54,9 +54,13 @@ TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
         // Blank-separated numbers with decimal commas stay blank-separated.
         {std::nullopt, "1 2,5 3", FieldStyle::Blank},
         {std::nullopt, "1,5 2,5 3,5", FieldStyle::Blank},
-        // Tabs next to blanks or other tabs line columns up.
+        // Runs of tabs line columns up; blanks beside a tab pad its fields
+        // (tabulate's tsv, read as pandas' sep="\t"), unless a field then
+        // holds numbers set apart by blanks.
         {std::nullopt, "1\t\t2", FieldStyle::Blank},
-        {std::nullopt, "1 \t2", FieldStyle::Blank},
+        {std::nullopt, "1 \t2", FieldStyle::Tab},
+        {"       a\tstation       \t     n", " nan    \t\xC3\x85lesund fjord \t-38092", FieldStyle::Tab},
+        {std::nullopt, "1.5  \t-3  100", FieldStyle::Blank},
         // One kind of delimiter.
         {std::nullopt, "1,2,3", FieldStyle::Comma},
         {std::nullopt, "1, 2, 3", FieldStyle::Comma},
@@ -74,6 +78,10 @@ TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
         {std::nullopt, "|2.5|x, y", FieldStyle::Bar},
         {" id |   v   |  w   ", "  2 |       | 20.0", FieldStyle::Bar},
         {"t,note,v", "1,a|b,2", FieldStyle::Comma},
+        // Bars between texts of a comma row where commas outnumber them; a
+        // quote after a bar opens a field whose commas separate nothing.
+        {std::nullopt, "7,x|y|z,3,b", FieldStyle::Comma},
+        {std::nullopt, "1|\"a, b, c, d\"|2", FieldStyle::Bar},
         {std::nullopt, "1\t2|3", FieldStyle::Tab},
         // Commas inside quotes are no delimiters.
         {std::nullopt, "\"a,b\" 1 2", FieldStyle::Blank},
@@ -360,6 +368,10 @@ TEST(SplitFields, EachStyleKeepsEveryValueInItsOwnColumn)
         {"|2026-03-28 21:15:00||-7.0\r\n", FieldStyle::Bar, {"", "2026-03-28 21:15:00", "", "-7.0"}},
         {"  2 |       | 20.0", FieldStyle::Bar, {"2", "", "20.0"}},
         {"1|\"a|b\"|2|\n", FieldStyle::Bar, {"1", "a|b", "2"}},
+        {"1|\"a, b, c, d\"|2", FieldStyle::Bar, {"1", "a, b, c, d", "2"}},
+        // Between tabs the blanks that pad a field are no part of it.
+        {" nan    \t\xC3\x85lesund fjord \t-38092\t  0.834336  \t2026-02-27 00:00\t      \t  2.5\n",
+         FieldStyle::Tab, {"nan", "\xC3\x85lesund fjord", "-38092", "0.834336", "2026-02-27 00:00", "", "2.5"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kro::import::splitFields(c.row, c.style), c.fields) << c.row << " in " << name(c.style);

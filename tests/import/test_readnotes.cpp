@@ -194,3 +194,39 @@ TEST(DescribeNotes, InfiniteValuesAreCountedPerColumnAndAddUpOverParts)
               "               Column 2: 8 infinite values (first \"inf\") were left out with their rows.\n"
               "               Column 3: 1 infinite value (first \"1e999\") was left out with its row.");
 }
+
+// A note quotes the file's texts in the character set its names were read
+// in: Київ of a KOI8-U file, not the Latin-1 reading of its bytes, and a
+// row cut inside a Shift_JIS character without the half character.
+TEST(DescribeNotes, TextsOfTheFileAreQuotedInItsCharacterSet)
+{
+    const kro::import::TextCodec koi8u = kro::import::TextCodec::forSample(
+        "\xFE\xC1\xD3;\xF3\xC9\xCC\xC1 \xD3\xD4\xD2\xD5\xCD\xD5;\xB4\xC4\xCE\xA6\xD3\xD4\xD8 \xAD\xD2\xD5\xCE\xD4\xD5\n"
+        "1;20.5;-.125\n3;\xEB\xC9\xA7\xD7;-.375\n");
+    ASSERT_EQ(koi8u.name(), QStringLiteral("KOI8-U"));
+    kro::import::ReadNotes notes;
+    notes.noteText(1, "\xEB\xC9\xA7\xD7");
+    const QString note =
+        kro::import::describeNotes(notes, QStringLiteral("File k.csv"), kro::import::NoteFor::Command, koi8u);
+    EXPECT_TRUE(note.contains(QStringLiteral("Column 2: 1 field holds text and no number (first \"Київ\")")))
+        << note.toStdString();
+
+    // 電 is 0x93 0x64 in Shift_JIS: the cut after 59 bytes keeps its lead
+    // byte alone.
+    const kro::import::TextCodec sjis =
+        kro::import::TextCodec::forSample("\"\x8E\x9E\x8D\x8F s\",\"\x93\x64\x88\xB3 V\"\n0,1.25\n");
+    ASSERT_EQ(sjis.name(), QStringLiteral("Shift_JIS"));
+    std::string row = "1 ";
+    QString shown = QStringLiteral("1 ");
+    for (int i = 0; i < 40; ++i) {
+        row += "\x93\x64";
+        if (i < 28)
+            shown += QStringLiteral("電");
+    }
+    kro::import::ReadNotes shorter;
+    shorter.usualFields = 3;
+    shorter.noteShorterRow(row);
+    const QString cut =
+        kro::import::describeNotes(shorter, QStringLiteral("File s.csv"), kro::import::NoteFor::Command, sjis);
+    EXPECT_TRUE(cut.contains(QStringLiteral("(first \"") + shown + QStringLiteral("...\")"))) << cut.toStdString();
+}

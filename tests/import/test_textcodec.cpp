@@ -84,6 +84,28 @@ TEST(TextCodec, TheSampleDecidesTheSetAndASetThatCannotReadItLeavesLatin1)
          "\xE4\xC1\xD7\xCC\xC5\xCE\xC9\xC5;\xF4\xC5\xCD\xD0\xC5\xD2\xC1\xD4\xD5\xD2\xC1;\xF7\xCC\xC1\xD6\xCE"
          "\xCF\xD3\xD4\xD8 \xD7\xCF\xDA\xC4\xD5\xC8\xC1\n1;20.5;-.125\n",
          "KOI8-R", false, "Давление;Температура;Влажность воздуха"},
+        // KOI8-R orders its small letters before its capitals, the Greek
+        // sets the other way round: the detector's Greek for KOI8-R names
+        // gives way where it turns capitalised words into small letters
+        // before capitals, or puts signs between letters (ё is £ in
+        // ISO-8859-7). Greek words in capitals alone read as Russian words
+        // in small letters in KOI8-R: Greek is then a guess.
+        {"capitalised Russian words",
+         "t;\xEF\xC2\xDF\xA3\xCD;\xF3\xC9\xCC\xC1 \xD4\xCF\xCB\xC1;\xF5\xC7\xCF\xCC;\xFE\xC1\xD3\xD4\xCF\xD4\xC1\n"
+         "0;1.5;1.5;1.5;1.5\n",
+         "KOI8-R", false, "t;Объём;Сила тока;Угол;Частота"},
+        {"Russian words in small letters, with ё",
+         "t\t\xD3\xC9\xCC\xC1 \xD4\xCF\xCB\xC1\t\xC3\xC9\xCB\xCC\t\xCF\xC2\xDF\xA3\xCD\t\xC4\xC1\xD7\xCC\xC5\xCE\xC9"
+         "\xC5\t\xD7\xD9\xD3\xCF\xD4\xC1\t\xD3\xDE\xA3\xD4\n0\t1.5\t1.5\t1.5\t1.5\t1.5\t1.5\n",
+         "KOI8-R", false, "t\tсила тока\tцикл\tобъём\tдавление\tвысота\tсчёт"},
+        {"capitalised Greek words",
+         "t;\xC8\xE5\xF1\xEC\xEF\xEA\xF1\xE1\xF3\xDF\xE1;\xD0\xDF\xE5\xF3\xE7;\xD5\xE3\xF1\xE1\xF3\xDF\xE1;\xD4\xE1"
+         "\xF7\xFD\xF4\xE7\xF4\xE1\n0;1.5;2;3;4\n",
+         "ISO-8859-7", false, "t;Θερμοκρασία;Πίεση;Υγρασία;Ταχύτητα"},
+        {"Greek words in capitals",
+         "t;\xC8\xC5\xD1\xCC\xCF\xCA\xD1\xC1\xD3\xC9\xC1;\xD0\xC9\xC5\xD3\xC7;\xD5\xC3\xD1\xC1\xD3\xC9\xC1;\xD4\xC1"
+         "\xD7\xD5\xD4\xC7\xD4\xC1\n0;1.5;2;3;4\n",
+         "ISO-8859-7", true, "t;ΘΕΡΜΟΚΡΑΣΙΑ;ΠΙΕΣΗ;ΥΓΡΑΣΙΑ;ΤΑΧΥΤΗΤΑ"},
         // 0x98 is no character of Windows-1251, 0x81 none of the other
         // Windows sets; 0x98 before the line end no multi-byte character.
         {"no set reads it", "a\x81\xE9\x98\n", "Latin-1", true, "a\xC2\x81\xC3\xA9\xC2\x98"},

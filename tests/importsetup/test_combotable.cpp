@@ -554,6 +554,12 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"cjk.txt", 1, {"id", "\xE6\xB8\xA9\xE5\xBA\xA6", "\xE5\x8E\x8B\xE5\x8A\x9B"}, {"1", "20.5", "101.3"}, "2",
          {"Column 2: 1 missing value"}, {"fewer"},
          "id  \xE6\xB8\xA9\xE5\xBA\xA6  \xE5\x8E\x8B\xE5\x8A\x9B\n1   20.5  101.3\n2         102.0\n"},
+        // tabulate's tsv: split at the tabs, the blanks that pad each cell
+        // no part of it (pandas' sep="\t").
+        {"73_tsv_padded_cells.txt", 1, {"a", "station", "n", "v", "ratio", "when", "last"},
+         {"nan", "\xC3\x85lesund fjord", "-38092", "-0.00292518", "0.834336", "2026-02-27 00:00", "2.5774"}, "2",
+         {"Column 1: 1 missing value", "Column 5: 1 missing value", "Column 7: 1 missing value"},
+         {"fewer", "Column 3", "Column 4", "separate the fields"}},
         // R's write.table(dec = ","): blanks alone separate.
         {"rdec.txt", 1, {"", "a", "b"}, {"1", "1,25", "3,5e-07"}, "2", {}, {},
          "\"a\" \"b\"\n\"1\" 1,25 3,5e-07\n\"2\" 2,5 -1,125e-07\n"},
@@ -646,6 +652,11 @@ TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
          write("ru2.csv", "\xC3\xEE\xF0\xEE\xE4;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\n\xCC\xEE\xF1\xEA\xE2"
                           "\xE0;-5,5\n\xCA\xE0\xE7\xE0\xED\xFC;-7,25\n"),
          {"Город", "Температура"}, {"Москва", "-5,5"}, "Windows-1251", false},
+        // Russian names in KOI8-R, which the detector takes for Greek.
+        {"KOI8-R",
+         write("koi8r.csv", "t,\xEF\xC2\xDF\xA3\xCD,\xF3\xC9\xCC\xC1 \xD4\xCF\xCB\xC1,\xF5\xC7\xCF\xCC,\xFE\xC1\xD3\xD4"
+                            "\xCF\xD4\xC1\n0,1.5,-0.25,12,50\n0.5,1.75,-0.5,\xCE\xC5\xD4,49.5\n1,2,-0.75,16,50.25\n"),
+         {"t", "Объём", "Сила тока", "Угол", "Частота"}, {"0", "1.5", "-0.25", "12", "50"}, "KOI8-R", false},
         {"UTF-8", write("utf8.csv", "Gr\xC3\xB6\xC3\x9F" "e;t\n\xC3\xA4;1\n"), {"Größe", "t"}, {"ä", "1"}, "", false},
     };
     for (const Case& c : cases) {

@@ -358,4 +358,16 @@ TEST_F(Page, TheNoteNamesTheCharacterSetTheNamesWereReadIn)
     p->headerBox()->spinBox()->setValue(1);
     EXPECT_EQ(p->problemLabel()->text(),
               QStringLiteral("Note: The lines shown: its names and texts are not UTF-8; they were read as Windows-1251."));
+
+    // Russian names and a unit in KOI8-R (t, Объём, Сила тока, Угол,
+    // Частота; 14 гр): the note quotes the field as the names are read.
+    p = page(write("koi8r.csv", "t,\xEF\xC2\xDF\xA3\xCD,\xF3\xC9\xCC\xC1 \xD4\xCF\xCB\xC1,\xF5\xC7\xCF\xCC,\xFE\xC1\xD3"
+                                "\xD4\xCF\xD4\xC1\n0,1.5,-0.25,12,50\n0.5,1.75,-0.5,14 \xC7\xD2,49.5\n1,2,-0.75,16,50.25\n"));
+    p->headerBox()->spinBox()->setValue(1);
+    pick(*p, 3, QStringLiteral("y2"));
+    EXPECT_EQ(p->problemLabel()->text(),
+              QStringLiteral("Note: The lines shown: some fields were left out or read doubtfully.\n"
+                             "               Column 4: 1 field holds text after a number (first \"14 гр\", read as 14); "
+                             "only the number was read.\n"
+                             "               Names and texts are not UTF-8: they were read as KOI8-R."));
 }

@@ -264,8 +264,7 @@ TEST(ArithmeticCommand, SkippedCurvesAreReportedAndTheOthersChange)
     auto p = fixturePlot();
     Reports reports(*p);
     p->arithmeticCommand(QStringLiteral("add 5 C9 C2"));
-    EXPECT_TRUE(reports.has(ZEVOVE::ERROR, QStringLiteral("Invalid parameter. C9 does not exist.")));
-    EXPECT_TRUE(reports.lines.contains(QStringLiteral("Warning (arithmetic): C9 was left as it is.")));
+    EXPECT_EQ(reports.lines, QStringList{QStringLiteral("Warning: C9 does not exist and was left out.")});
     expectValues(p->curves().at(1), kX2, map(kY2, [](double a) { return a + 5; }), QStringLiteral("C2"));
 
     // Division by zero leaves the curve alone but takes the undo copy.

@@ -151,14 +151,12 @@ TEST(Crop, ListedCurvesOnlyAndMissingOnesReported)
 {
     auto p = twoCurves();
     const CurveData c2 = p->curves().at(1);
-    QSignalSpy notes(p.get(), &Plotter::verbose);
+    QSignalSpy notes(p.get(), &Plotter::transcript);
     p->crop({10, 12}, {7, 0});
     EXPECT_EQ(p->curves().at(0).values, std::vector<double>({10, 5, 11, -5, 12, -4}));
     EXPECT_EQ(p->curves().at(1), c2);
-    bool reported = false;
-    for (const auto& args : notes)
-        reported |= args.at(1).toString() == "Invalid parameter. C8 does not exist.";
-    EXPECT_TRUE(reported);
+    ASSERT_EQ(notes.count(), 1);
+    EXPECT_EQ(notes.at(0).at(0).toString(), "Warning: C8 does not exist and was left out.");
 }
 
 TEST(CropRect, EdgesAndNonNumbers)

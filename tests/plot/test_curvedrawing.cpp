@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <limits>
@@ -604,6 +605,21 @@ TEST(CurveDrawing, BarsRunFromTheirBaseToTheirValue)
     }
 }
 
+// The bar of each point (blue) runs from the point's value to the floor's
+// row, within 2 pixels.
+void expectBarsFromFloor(const Plotter& p, const QImage& img, int floorRow,
+                         std::initializer_list<std::pair<double, double>> points)
+{
+    const QRect area = p.plotArea();
+    for (const auto& [x, y] : points) {
+        const QPoint top = p.dataToPixel(x, y);
+        const QRect bar = boundsOf(img, QRect(top.x(), area.top(), 1, area.height()), 0x0000FF);
+        ASSERT_FALSE(bar.isNull()) << "no bar at " << x;
+        EXPECT_NEAR(bar.top(), std::min(top.y(), floorRow), 2) << "bar at " << x;
+        EXPECT_NEAR(bar.bottom(), std::max(top.y(), floorRow), 2) << "bar at " << x;
+    }
+}
+
 // Bars hang from their floor (an axis coordinate: the exponent on a log
 // axis): where the floor lies beyond the data the view takes it in, so every
 // bar shows its whole length.
@@ -630,13 +646,63 @@ TEST(CurveDrawing, TheViewTakesInABarFloorBeyondTheData)
         const int floorRow = p->dataToPixel(0, c.floor, true).y();
         EXPECT_GE(floorRow, area.top());
         EXPECT_LE(floorRow, area.bottom());
-        for (const auto& [x, y] : {std::pair(0.0, 1.0), std::pair(2.0, 7.0)}) {
-            const QPoint top = p->dataToPixel(x, y);
-            const QRect bar = boundsOf(img, QRect(top.x(), area.top(), 1, area.height()), 0x0000FF);
-            ASSERT_FALSE(bar.isNull()) << "no bar at " << x;
-            EXPECT_NEAR(bar.top(), std::min(top.y(), floorRow), 2) << "bar at " << x;
-            EXPECT_NEAR(bar.bottom(), std::max(top.y(), floorRow), 2) << "bar at " << x;
-        }
+        expectBarsFromFloor(*p, img, floorRow, {{0.0, 1.0}, {2.0, 7.0}});
+    }
+}
+
+// On a log axis the bar floor is the exponent: bars hang from 10^floor.
+// A floor whose power of ten no double holds (one set on a linear axis)
+// takes the view to the end of the doubles, no further; whatever the floor,
+// the axis keeps its decade labels and grid lines, apart where they would
+// merge into one grey area.
+TEST(CurveDrawing, ABarFloorOnALogAxisIsAPowerOfTen)
+{
+    const QRgb grid = qRgb(1, 200, 3);
+    const AxisRange doubles = logCoordinatesOfDoubles(1);
+    const struct {
+        const char* name;
+        double floor;
+        double from; // the y value the bars hang from; 0: an edge of the view
+    } cases[] = {
+        {"10^2", 2, 100},
+        {"10^-1", -1, 0.1},
+        {"three hundred decades up", 300, 1e300},
+        {"beyond the largest double", 1000, 0},
+        {"beyond the smallest double", -1000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot(400, 300);
+        PlotProbe::gridColor(p) = QColor(grid);
+        PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
+        PlotProbe::gridHorizontal(p) = true;
+        PlotProbe::gridVertical(p) = false;
+        p->barMode(true, SET);
+        p->barFloor(c.floor, SET);
+        p->setCurveData(0, curveOf({{0, 1}, {1, 40}, {2, 700}, {3, 3000}}), false);
+        PlotProbe::logY(p) = true;
+        p->rescale();
+        p->refreshPixmap();
+        const QImage img = image(*p);
+        const QRect area = p->plotArea();
+        const AxisRange view = p->view().yRange();
+        EXPECT_GE(view.min, doubles.min);
+        EXPECT_LE(view.max, doubles.max);
+        EXPECT_TRUE(std::isfinite(std::pow(10.0, view.max)) && std::pow(10.0, view.min) > 0);
+
+        EXPECT_FALSE(p->drawnTickLabels(1).empty()) << "no decade label";
+        EXPECT_FALSE(boundsWhere(img, QRect(0, area.top(), area.left() - 6, area.height()), [](QColor col) {
+                         return col.red() > col.green() + 80 && col.blue() > col.green() + 80;
+                     }).isNull())
+            << "no label ink";
+        const int gridPixels = countColour(img, area, grid);
+        EXPECT_GT(gridPixels, 0) << "no grid line";
+        EXPECT_LT(gridPixels, area.width() * area.height() / 4) << "the grid lines merge into one area";
+
+        const int floorRow = c.from != 0 ? p->dataToPixel(0, c.from).y()
+                                         : (c.floor > 0 ? area.top() : area.bottom());
+        EXPECT_EQ(floorRow, p->dataToPixel(0, std::clamp(c.floor, view.min, view.max), true).y());
+        expectBarsFromFloor(*p, img, floorRow, {{0.0, 1.0}, {3.0, 3000.0}});
     }
 }
 
@@ -668,6 +734,44 @@ TEST(CurveDrawing, SubnormalValuesAreDrawnAtTheirPlaces)
         EXPECT_TRUE(texts.insert(label.text).second) << "two y labels read " << label.text.toStdString();
     EXPECT_GE(texts.size(), 3u);
     EXPECT_TRUE(texts.count("1.0e-320") || texts.count("1.00e-320")) << "no label reads 1.0e-320";
+}
+
+// A y span of four of the smallest doubles ("spany 0 2e-323"): a tick at
+// each of them, each with its label and a grid line across the plot area,
+// as wider subnormal spans have.
+TEST(CurveDrawing, ASubnormalSpanOfAFewStepsHasLabelsAndGridLines)
+{
+    const QRgb grid = qRgb(1, 200, 3);
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    auto p = makePlot(400, 300);
+    PlotProbe::gridColor(p) = QColor(grid);
+    PlotProbe::axesMarkersColor(p) = QColor(200, 0, 200);
+    PlotProbe::gridHorizontal(p) = true;
+    PlotProbe::gridVertical(p) = false;
+    p->setCurveData(0, curveOf({{1, 1}, {2, 4}, {3, 7}}), true);
+    p->setRange({0, 2e-323});
+    p->rescale();
+    p->refreshPixmap();
+    const QImage img = image(*p);
+    const QRect area = p->plotArea();
+    std::set<QString> texts;
+    for (const auto& label : p->drawnTickLabels(1))
+        EXPECT_TRUE(texts.insert(label.text).second) << "two y labels read " << label.text.toStdString();
+    EXPECT_EQ(texts.size(), 5u);
+    for (int k = 0; k <= 4; ++k) {
+        const int row = p->dataToPixel(0, k * tiny, true).y();
+        ASSERT_TRUE(area.contains(area.center().x(), row)) << k;
+        // Label ink left of the axis beside the tick's row.
+        const int fh = p->tickFontHeight();
+        EXPECT_FALSE(boundsWhere(img, QRect(0, row - fh, area.left() - 6, 2 * fh), [](QColor c) {
+                         return c.red() > c.green() + 80 && c.blue() > c.green() + 80;
+                     }).isNull())
+            << "no label at tick " << k;
+        // The tick at the frame may be covered by it: the others show their grid line.
+        if (k > 0 && k < 4) {
+            EXPECT_GT(countColour(img, QRect(area.left(), row, area.width(), 1), grid), area.width() / 2) << k;
+        }
+    }
 }
 
 TEST(CurveDrawing, SingleBarIsNoWiderThanThePlotArea)

@@ -108,19 +108,20 @@ TEST(CurveIds, IdOfAValueVectorIsFoundByIdentity)
     EXPECT_EQ(p->curveIdOf(copy.values), -1);
 }
 
-TEST(Sorting, AListSortsUpToTheFirstMissingCurve)
+TEST(Sorting, AListSortsTheCurvesItNamesThatExist)
 {
     auto p = makePlot();
     p->setCurveData(0, curveOf({{3, 1}, {1, 2}, {2, 3}}), false);
-    p->setCurveData(1, curveOf({{9, 1}, {8, 2}}), false);
+    p->setCurveData(1, curveOf({{9, 1}, {8, 2}, {7, 3}}), false);
     Reports reports(*p);
     p->sort(IdArray{3, 0, 8, 1});
     EXPECT_EQ(p->curve(0)->values.vec(), (std::vector<double>{1, 2, 2, 3, 3, 1}));
-    EXPECT_EQ(p->curve(1)->values.vec(), (std::vector<double>{9, 1, 8, 2}));
-    EXPECT_TRUE(reports.has(ZEVOVE::ERROR, "Invalid parameter. C9 does not exist."));
+    EXPECT_EQ(p->curve(1)->values.vec(), (std::vector<double>{7, 3, 8, 2, 9, 1}));
+    EXPECT_EQ(reports.lines, QStringList{"Warning: C9 does not exist and was left out."});
     // The undo point was taken before sorting.
     p->undo();
     EXPECT_EQ(p->curve(0)->values.vec(), (std::vector<double>{3, 1, 1, 2, 2, 3}));
+    p->setCurveData(1, curveOf({{9, 1}, {8, 2}}), false);
 
     p->sort(IdArray::all());
     EXPECT_EQ(p->curve(1)->values.vec(), (std::vector<double>{8, 2, 9, 1}));

@@ -296,8 +296,10 @@ TEST(CurveSet, RemovingCurves)
         p->setCurveData(id, curveOf({{0, 0}, {1, 1}}), false);
     p->setCurveTitle(1, "one");
     QSignalSpy available(p.get(), &Plotter::autoCacheAvailable);
+    QSignalSpy said(p.get(), &Plotter::transcript);
     p->removeCurves(IdArray{2, 1, 5}); // 5 does not exist: said, the others go
-    EXPECT_TRUE(m.has(ZEVOVE::ERROR, "Invalid parameter. C6 does not exist."));
+    ASSERT_EQ(said.count(), 1);
+    EXPECT_EQ(said.at(0).at(0).toString(), "Warning: C6 does not exist and was left out.");
     EXPECT_EQ(available.count(), 1);
     EXPECT_EQ(p->curves().size(), 2u);
     EXPECT_EQ(p->legend()->findItem(1), nullptr);

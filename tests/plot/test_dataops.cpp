@@ -257,6 +257,24 @@ TEST(PlotStatisticsTable, DeviationOfDataFarFromZero)
     EXPECT_TRUE(holds(cells[8], 36.10242951196867)) << cells[8].toStdString();
 }
 
+// The Mean cell far from zero shows the digits of its double and no more:
+// -3000000000001, -2999999999999 and -2999999999999.9824 (Python's
+// fractions) have the exact mean -2999999999999.994123..., whose double is
+// -2999999999999.994140625; the cell reads -2999999999999.99414 (the
+// double's own digits), as "%.18g" writes it in Python, and the same data
+// of the other sign 2999999999999.9941.
+TEST(PlotStatisticsTable, TheMeanShowsTheDigitsItsDoubleHolds)
+{
+    for (const double sign : {-1.0, 1.0}) {
+        const QStringList cells = cellsOf(
+            tableOf({points({{0, sign * 3000000000001.0}, {1, sign * 2999999999999.0}, {2, sign * 2999999999999.9824}})}),
+            QStringLiteral("1"));
+        ASSERT_EQ(cells.size(), 12);
+        EXPECT_EQ(cells[5].toStdString(), sign < 0 ? "-2999999999999.99414" : "2999999999999.9941");
+        EXPECT_EQ(cells[5].toDouble(), sign * 2999999999999.994140625);
+    }
+}
+
 // NIST's Norris (a line) and Pontius (a parabola): the certified slope and
 // twice the certified x^2 coefficient in the Rate and Drift cells.
 TEST(PlotStatisticsTable, RateAndDriftOfTheNistFits)

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iomanip>
 #include <limits>
@@ -136,6 +137,77 @@ TEST(CurveExpression, CurvesAreAlignedByX)
     p->expression(QStringLiteral("C1-C2"), true);
     EXPECT_EQ(p->curves().at(2).values.vec(),
               (std::vector<double>{1.5, 1.5, 2, 3, 2.5, 5.5, 3, 8, 3.5, 11.5, 4, 15}));
+}
+
+// Curves whose x are not in order: a curve alone, or curves on the very
+// same x, keep every point in their own order; curves on different x are
+// aligned on their points in x order (numpy.interp of the sorted points),
+// and a point no order can place (its x not a number) is left out with a
+// word.
+TEST(CurveExpression, CurvesWithXOutOfOrderKeepTheirPoints)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // Forty x in shuffled order (random.shuffle, seed 103), y = x / 2.
+    const int shuffled[40] = {25, 30, 23, 15, 6,  33, 8,  17, 35, 14, 11, 27, 10, 12, 22, 20, 38, 5, 9, 16,
+                              19, 34, 3,  28, 1,  0,  26, 18, 32, 37, 2,  31, 36, 21, 39, 24, 7,  4, 13, 29};
+    CurveData forty, fortyTwice, fortySorted, ones;
+    for (int x : shuffled) {
+        forty.append(x, x / 2.0);
+        fortyTwice.append(x, double(x));
+    }
+    for (int x = 0; x < 40; ++x) {
+        fortySorted.append(x, x / 2.0 + 1);
+        ones.append(x, 1);
+    }
+    const CurveData fiveOutOfOrder = curveOf({{3, 30}, {1, 10}, {2, 20}, {5, 50}, {4, 40}});
+    const struct {
+        const char* name;
+        std::vector<CurveData> curves;
+        const char* text;
+        std::vector<double> want;
+        QStringList warnings;
+    } cases[] = {
+        {"five points", {fiveOutOfOrder}, "C1*2", {3, 60, 1, 20, 2, 40, 5, 100, 4, 80}, {}},
+        {"forty shuffled points", {forty}, "C1*2", fortyTwice.values.vec(), {}},
+        {"two curves on the same x out of order",
+         {fiveOutOfOrder, curveOf({{3, 3.5}, {1, 1.5}, {2, 2.5}, {5, 5.5}, {4, 4.5}})},
+         "C1-C2",
+         {3, 26.5, 1, 8.5, 2, 17.5, 5, 44.5, 4, 35.5},
+         {}},
+        // numpy.interp([1, 2, 3, 4, 5], [0.5, ..., 5.5], x**2) + 10 x
+        {"aligned onto the curve out of order",
+         {fiveOutOfOrder, curveOf({{0.5, 0.25}, {1.5, 2.25}, {2.5, 6.25}, {3.5, 12.25}, {4.5, 20.25}, {5.5, 30.25}})},
+         "C1+C2",
+         {1, 11.25, 2, 24.25, 3, 39.25, 4, 56.25, 5, 75.25},
+         {}},
+        // numpy.interp(arange(1, 5.5, 0.5), [1, 2, 3, 4, 5], [10, ..., 50]) + 2 x
+        {"the curve out of order aligned onto another",
+         {fiveOutOfOrder,
+          curveOf({{1, 2}, {1.5, 3}, {2, 4}, {2.5, 5}, {3, 6}, {3.5, 7}, {4, 8}, {4.5, 9}, {5, 10}})},
+         "C1+C2",
+         {1, 12, 1.5, 18, 2, 24, 2.5, 30, 3, 36, 3.5, 42, 4, 48, 4.5, 54, 5, 60},
+         {}},
+        {"forty shuffled aligned with forty in order", {forty, ones}, "C1+C2", fortySorted.values.vec(), {}},
+        {"an x that is not a number",
+         {curveOf({{3, 30}, {nan, 99}, {1, 10}, {2, 20}, {5, 50}, {nan, 98}, {4, 40}}),
+          curveOf({{1, 2}, {1.5, 3}, {2, 4}, {2.5, 5}, {3, 6}, {3.5, 7}, {4, 8}, {4.5, 9}, {5, 10}})},
+         "C1+C2",
+         {1, 12, 1.5, 18, 2, 24, 2.5, 30, 3, 36, 3.5, 42, 4, 48, 4.5, 54, 5, 60},
+         {"Warning: C1 has 2 points whose x is not a number: they cannot be aligned by x and were left "
+          "out."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot();
+        for (std::size_t i = 0; i < c.curves.size(); ++i)
+            p->setCurveData(int(i), c.curves[i], false);
+        Reports reports(*p);
+        p->expression(QString::fromLatin1(c.text), true);
+        ASSERT_EQ(p->curves().size(), c.curves.size() + 1) << reports.lines.join(" / ").toStdString();
+        EXPECT_EQ(newest(*p).values.vec(), c.want);
+        EXPECT_EQ(reports.lines, c.warnings);
+        EXPECT_EQ(reports.count(ZEVOVE::WARNING), 0);
+    }
 }
 
 // A curve aligned to the x values of another keeps its own values at its
@@ -461,25 +533,28 @@ TEST(CurveExpression, ShortRunsAtOnceLongOnesOnAWorkerResultsInOrder)
     EXPECT_EQ(fourth, (std::multiset<double>{32.0, 8.0}));
 }
 
-TEST(CurveExpression, CurvesOnTheSameXAsAlignedBefore)
+TEST(CurveExpression, CurvesOnTheSameXPointByPointOthersAligned)
 {
-    // Long curves (several workers) that share their x, or nearly: the new
-    // curve is the one evaluating over the aligned curves gives, whether
-    // the worker could skip the alignment or not.
+    // Long curves (several workers) that share their x, in any order, give
+    // the values at every point in their order, as evaluating the curves as
+    // they stand does; curves whose x differ anywhere give what evaluating
+    // over the aligned curves gives.
     const int n = 40000;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         const char* text;
         std::function<void(std::vector<double>&, std::vector<double>&)> change; // x of C1, x of C2
+        bool shared;
     } cases[] = {
-        {"same x", "C1*sin(C2)+C1^2", [](auto&, auto&) {}},
-        {"same curve twice", "C1*c1-C1x", [](auto&, auto&) {}},
-        {"one x differs deep inside", "C1-C2", [](auto&, auto& b) { b[30001] += 0.1; }},
-        {"last x differs", "C1-C2", [](auto&, auto& b) { b[n - 1] += 0.1; }},
-        {"x goes back", "C1-C2", [](auto& a, auto& b) { a[25000] = b[25000] = -1; }},
-        {"an x above the last", "C1+C2", [](auto& a, auto& b) { a[100] = b[100] = 1e6; }},
-        {"a NaN x", "C1+C2", [](auto& a, auto& b) { a[20000] = b[20000] = nan; }},
+        {"same x", "C1*sin(C2)+C1^2", [](auto&, auto&) {}, true},
+        {"same curve twice", "C1*c1-C1x", [](auto&, auto&) {}, true},
+        {"x goes back", "C1-C2", [](auto& a, auto& b) { a[25000] = b[25000] = -1; }, true},
+        {"an x above the last", "C1+C2", [](auto& a, auto& b) { a[100] = b[100] = 1e6; }, true},
+        {"a NaN x", "C1+C2", [](auto& a, auto& b) { a[20000] = b[20000] = nan; }, true},
+        {"one x differs deep inside", "C1-C2", [](auto&, auto& b) { b[30001] += 0.1; }, false},
+        {"last x differs", "C1-C2", [](auto&, auto& b) { b[n - 1] += 0.1; }, false},
+        {"a NaN x in one curve", "C1-C2", [](auto&, auto& b) { b[20000] = nan; }, false},
     };
     for (const Case& c : cases) {
         std::vector<double> xa(n), xb(n);
@@ -500,12 +575,24 @@ TEST(CurveExpression, CurvesOnTheSameXAsAlignedBefore)
         std::map<std::string, const CurveData*> inputs = {{"C1", &c1}, {"C2", &c2}};
         if (std::string(c.text).find("c1") != std::string::npos)
             inputs = {{"C1", &c1}, {"c1", &c1}};
-        ExpressionThread before(nullptr, QString::fromLatin1(c.text), c.text, false);
-        for (auto& [key, aligned] : expressions::alignInputs(inputs))
-            before.addInput(key, std::move(aligned));
-        before.setNotify(false);
-        before.start();
-        before.wait();
-        EXPECT_EQ(p->curves().at(2).values.vec(), before.result().values.vec()) << c.name;
+        // Without an aligner the thread takes the curves as they stand.
+        ExpressionThread want(nullptr, QString::fromLatin1(c.text), c.text, false);
+        if (c.shared) {
+            for (const auto& [key, curve] : inputs)
+                want.addInput(key, *curve);
+        } else {
+            for (auto& [key, aligned] : expressions::alignInputs(inputs))
+                want.addInput(key, std::move(aligned));
+        }
+        want.setNotify(false);
+        want.start();
+        want.wait();
+        const std::vector<double>& got = p->curves().at(2).values.vec();
+        ASSERT_EQ(got.size(), want.result().values.size()) << c.name;
+        if (c.shared) {
+            EXPECT_EQ(got.size(), std::size_t(2 * n)) << c.name;
+        }
+        // Bit for bit: a point whose x is not a number is kept as it is.
+        EXPECT_EQ(std::memcmp(got.data(), want.result().values.data(), got.size() * sizeof(double)), 0) << c.name;
     }
 }

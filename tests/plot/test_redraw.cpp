@@ -374,6 +374,35 @@ TEST(Redraw, AnnotationOnALogAxisSitsAtItsPoint)
     EXPECT_NEAR(text.bottom(), at.y(), 4);
 }
 
+// In bar mode a point's text stands below the end of a bar that hangs
+// down from its floor, above the end of one that rises: on a log axis the
+// floor 2 is 10^2, above a point at 30 and below one at 500.
+TEST(Redraw, AnnotationsOfBarsOnALogAxisStandBeyondTheBarEnd)
+{
+    auto p = framedPlot();
+    PlotProbe::curves(p).clear();
+    p->setCurveData(0, curveOf({{1, 30}, {2, 500}}), false);
+    PlotProbe::logY(p) = true;
+    p->barMode(true, SET);
+    p->barFloor(2, SET);
+    p->rescale();
+    p->addAnnotation({1, 30, "WW", 0});
+    p->addAnnotation({2, 500, "WW", 0});
+    p->refreshPixmap();
+    const QImage img = image(*p);
+    const int floorRow = p->dataToPixel(0, 100).y();
+    for (const auto& [x, y] : {std::pair(1.0, 30.0), std::pair(2.0, 500.0)}) {
+        const QPoint at = p->dataToPixel(x, y);
+        // Beyond the bar's end only the text is in the curve's colour.
+        const bool hangs = floorRow < at.y();
+        const QRect beyond = hangs ? QRect(at.x() - 30, at.y() + 3, 60, 30) : QRect(at.x() - 30, at.y() - 33, 60, 30);
+        EXPECT_FALSE(boundsWhere(img, beyond, [](QColor c) {
+                         return c.blue() > c.red() + 80 && c.blue() > c.green() + 80;
+                     }).isNull())
+            << "no text " << (hangs ? "below" : "above") << " the end of the bar to " << y;
+    }
+}
+
 TEST(Redraw, SizeHintsFollowTheMargins)
 {
     Plotter p(nullptr, "hints");

@@ -72,14 +72,35 @@ TEST(CurveSelection, CancelGivesAnEmptySelection)
     EXPECT_FALSE(ok);
 }
 
-TEST(CurveSelection, ResolvingAll)
+TEST(CurveSelection, ResolvingLeavesOutWhatNamesNoCurveAndSaysSo)
 {
+    const struct {
+        const char* name;
+        std::vector<int> ids;
+        std::vector<int> resolved;
+        QString said;
+    } cases[] = {
+        {"every curve", {ALL_CURVES}, {0, 3}, ""},
+        {"all first, the rest not read", {ALL_CURVES, 9}, {0, 3}, ""},
+        {"order kept, a curve named twice kept twice", {3, 0, 3}, {3, 0, 3}, ""},
+        {"one missing", {5, 3}, {3}, "Warning: C6 does not exist and was left out."},
+        {"several missing, each named once", {7, 0, 5, 7, -1}, {0},
+         "Warning: C8, C6 and C0 do not exist and were left out."},
+        {"only missing", {5}, {}, "Warning: C6 does not exist and was left out."},
+        {"all not first names no curve", {7, ALL_CURVES}, {}, "Warning: C8 and C2147483648 do not exist and were left out."},
+    };
     auto p = plotWith({0, 3});
+    Reports reports(*p);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        EXPECT_EQ(p->resolveCurveIdVector(c.ids), c.resolved);
+        EXPECT_EQ(p->resolveCurveIds(IdArray::fromIds(c.ids)), IdArray::fromIds(c.resolved));
+        const QStringList once = c.said.isEmpty() ? QStringList{} : QStringList{c.said, c.said};
+        EXPECT_EQ(reports.lines, once);
+        EXPECT_TRUE(reports.typed.empty());
+    }
     EXPECT_EQ(p->resolveCurveIds(IdArray{0}), IdArray{0});
-    EXPECT_EQ(p->resolveCurveIds(IdArray{2, 5, 3}), (IdArray{2, 5, 3})) << "order kept, ids unchecked";
-    EXPECT_EQ(p->resolveCurveIds(IdArray{2, ALL_CURVES, 9}), (IdArray{2, 0, 3}));
-    EXPECT_EQ(p->resolveCurveIdVector({ALL_CURVES, 7}), (std::vector<int>{0, 3}));
-    EXPECT_EQ(p->resolveCurveIdVector({7, ALL_CURVES}), (std::vector<int>{7, ALL_CURVES}));
     auto empty = makePlot();
     EXPECT_EQ(empty->resolveCurveIds(IdArray::all()), IdArray{0});
 }
@@ -90,23 +111,20 @@ TEST(CurveSelection, WalkingASelection)
         const char* name;
         IdArray ids;
         std::vector<int> visits;
-        QString error;
     };
+    // (Curve 5 is empty: commands decide what their sizes need.)
     const std::vector<Case> cases = {
-        {"stops at a missing curve", IdArray{3, 0, 7, 1}, {0}, "Invalid parameter. C8 does not exist."},
-        {"an empty first curve visits none", IdArray{2, 4, 1}, {}, "Invalid parameter. C5 does not have enough data points."},
-        {"all curves", IdArray{1, ALL_CURVES}, {0, 1, 2, 5}, ""},
-        {"a curve listed twice is visited twice and the walk ends", IdArray{3, 0, 1, 0}, {0, 1, 0}, ""},
-        {"empty selection", IdArray{0}, {}, ""},
+        {"an id that names no curve is passed over", IdArray{3, 0, 7, 1}, {0, 1}},
+        {"an empty curve is visited", IdArray{2, 4, 1}, {4, 1}},
+        {"all curves", IdArray{1, ALL_CURVES}, {0, 1, 2, 4, 5}},
+        {"a curve listed twice is visited twice and the walk ends", IdArray{3, 0, 1, 0}, {0, 1, 0}},
+        {"empty selection", IdArray{0}, {}},
     };
     for (const Case& c : cases) {
-        auto p = plotWith({0, 1, 2, 5}, c.error.contains("C5") ? 4 : -1);
+        auto p = plotWith({0, 1, 2, 5}, 4);
         Reports reports(*p);
         EXPECT_EQ(visited(*p, c.ids), c.visits) << c.name;
-        if (c.error.isEmpty())
-            EXPECT_TRUE(reports.typed.empty()) << c.name;
-        else
-            EXPECT_TRUE(reports.has(ZEVOVE::ERROR, c.error)) << c.name;
+        EXPECT_TRUE(reports.typed.empty() && reports.lines.empty()) << c.name;
     }
 }
 

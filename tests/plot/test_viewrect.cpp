@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/viewrect.h"
 
@@ -76,3 +77,29 @@ TEST(ViewRecord, CopyKeepsWhichRangeIsInForce)
 }
 
 } // namespace
+
+// A span of a few of the smallest doubles ("spany 0 2e-323") has a 1-2-5
+// step below the smallest double: it is stepped by the smallest double, so
+// the axis has ticks (and labels) as wider subnormal spans have.
+TEST(AxisTicks, ASpanOfAFewSmallestDoublesIsSteppedByTheSmallest)
+{
+    constexpr double tiny = std::numeric_limits<double>::denorm_min(); // 4.9406564584124654e-324
+    const struct {
+        double min, max;
+        double first;
+        int count;
+    } cases[] = {
+        {0, 2e-323, 0, 4}, // 2e-323 is 4 x tiny
+        {0, 5e-324, 0, 1},
+        {-1e-323, 1e-323, -1e-323, 4},
+        {3 * tiny, 6 * tiny, 3 * tiny, 3},
+    };
+    for (const auto& c : cases) {
+        ViewRect v;
+        v.range(1) = AxisRange(c.min, c.max);
+        EXPECT_EQ(computeAxisTicks(v, 1), c.count) << c.min << " " << c.max;
+        EXPECT_EQ(v.yTicks.step, tiny) << c.max;
+        EXPECT_EQ(v.yTicks.first, c.first) << c.max;
+        EXPECT_EQ(v.yTicks.last, c.max) << c.max;
+    }
+}
