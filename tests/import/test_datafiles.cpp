@@ -1711,10 +1711,11 @@ TEST(DataFiles, AnAlignedTableWhoseCellsHoldBlanksIsReadAtItsGaps)
     EXPECT_EQ(l.thread->yTitle(), "v");
 }
 
-// A large table of texts with blanks and wide characters, as R pads it (by
-// cells) and as pandas pads it (one a character), read in parts: each part
-// cuts its rows at the columns the first rows give, as the reading in order
-// does, and a blank cell is missing in its own column.
+// A large table of texts with blanks and wide characters, and a name of wide
+// characters, as R pads it (by cells) and as pandas pads it (one a
+// character), read in parts: each part cuts its rows at the columns the
+// first rows give, as the reading in order does, and a blank cell is
+// missing in its own column.
 TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
 {
     if (kro::usableCores() < 2)
@@ -1731,7 +1732,9 @@ TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
     QTemporaryDir dir;
     for (const bool byCells : {true, false}) {
         SCOPED_TRACE(byCells ? "padded by cells (R)" : "padded by characters (pandas)");
-        std::string text = "              a          site             when       v\n";
+        // The last name is wide characters, padded as the rows are.
+        std::string text = std::string("              a          site             when") +
+                           (byCells ? "    " : "      ") + "\xE6\xB8\xA9\xE5\xBA\xA6\n";
         Points a, v;
         long long blanks = 0;
         for (int i = 0; i < rows; ++i) {
@@ -1761,6 +1764,8 @@ TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
         EXPECT_TRUE(note.contains(QStringLiteral("Column 5: %1 missing values").arg(blanks))) << note.toStdString();
         EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
         EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+        EXPECT_EQ(parts.thread->yTitles(), QStringList({"a", QStringLiteral("\u6E29\u5EA6")}));
+        EXPECT_EQ(parts.thread->yTitles(), inOrder.thread->yTitles());
     }
     // Words between two columns that no name claims: split at blanks, and
     // said alike in the parts and in order.
