@@ -7,6 +7,10 @@
 //   regex:    10^6 rows selected by a regular expression; rows/s reported;
 //   wide:     10^6 rows of 40 columns (comma- or blank-separated) read for
 //             two of them: the rest of each row is only counted;
+//   aligned:  10^6 rows of a table printed for reading under a line of
+//             names: numbers right-aligned (split at blanks), or as R's
+//             print() writes a data frame with texts holding blanks and a
+//             date and time column (cut at the gaps every row leaves);
 //   grouped:  1.6 x 10^6 tab-separated rows (about 83 MB) whose numbers are
 //             grouped with the narrow no-break space U+202F and written with
 //             decimal commas and the minus sign U+2212, as the C library's
@@ -157,6 +161,35 @@ void BM_LoadWideFewColumns(benchmark::State& state)
     runCase(state, QStringLiteral("kro -f %1 -x 1 -y 2").arg(path), path, rows);
 }
 BENCHMARK(BM_LoadWideFewColumns)->ArgName("blank")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_LoadAlignedTable(benchmark::State& state)
+{
+    const long long rows = 1000000;
+    const bool texts = state.range(0) != 0;
+    static constexpr const char* kSites[] = {" S\xC3\xA3o Paulo", "  New York", "      Oslo", "   a b c d"};
+    const QString path = generate(texts ? "aligned_texts.txt" : "aligned_numbers.txt", rows,
+                                  [texts](long long i, std::string& s) {
+                                      if (i == 0)
+                                          s.append(texts ? "                       a       site             when           v\n"
+                                                         : "                       a            v\n");
+                                      const std::size_t at = s.size();
+                                      appendInt(s, i + 1);
+                                      s.append(std::size_t(8) - (s.size() - at), ' ');
+                                      const std::string a = std::to_string(double(i % 100000) * 0.0625 - 3000);
+                                      s.append(std::size_t(16) - a.size(), ' ').append(a);
+                                      if (texts) {
+                                          s.append(" ").append(kSites[i % 4]);
+                                          s.append(" 2026-03-01 ");
+                                          appendInt(s, i % 24, 2);
+                                          s.append(":00");
+                                      }
+                                      const std::string v = std::to_string(1234.5 - double(i % 777) * 0.25);
+                                      s.append(std::size_t(12) - v.size(), ' ').append(v);
+                                      s.push_back('\n');
+                                  });
+    runCase(state, QStringLiteral("kro -f %1 -header 1 -x 1 -y 2 %2").arg(path, texts ? "5" : "3"), path, rows);
+}
+BENCHMARK(BM_LoadAlignedTable)->ArgName("texts")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The digits of v with a group mark between thousands.
 void appendGrouped(std::string& s, long long v, std::string_view mark)

@@ -464,7 +464,7 @@ NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<con
     format.style = decideFieldStyle(header, firstRows);
     if (format.style == FieldStyle::Blank) {
         // A rule under the names, or else names and rows in line.
-        decided.columns = rule.empty() ? columnsUnderNames(header, firstRows) : std::move(rule);
+        decided.columns = rule.empty() ? columnsUnderNames(header, firstRows, &decided.unsettled) : std::move(rule);
         if (decided.columns.empty())
             decided.borders = barBetweenBlanks(header, firstRows);
         // Blank-separated numbers with decimal commas (R's write.table(dec =

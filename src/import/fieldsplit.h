@@ -195,12 +195,16 @@ struct MarkEvidence {
 // names and rows line up (its rows that fit them are read as fields
 // between tabs). borders: the bar ("|", "│") the first rows draw between
 // their fields where no rule line marks the columns (the bars are then
-// fields of their own, said in the notes).
+// fields of their own, said in the notes). unsettled: where the names and
+// rows line up in columns whose cells hold blanks, but the gaps do not tell
+// which column a piece belongs to, its first text (the rows are then split
+// at blanks, said in the notes).
 struct NumberStyle {
     FieldFormat format;
     MarkEvidence marks;
     ColumnExtents columns;
     std::string borders;
+    std::string unsettled;
 };
 
 // The style of a file from the same rows as decideFieldStyle, and its

@@ -636,10 +636,13 @@ std::size_t LineParser::readTitles(const char* begin, const char* end, std::size
         kro::import::requoted(row, m_requotedRow);
         row = m_requotedRow;
     }
-    std::vector<std::string> words = !m_extents.empty() && kro::import::cutAtExtents(row, m_extents, m_alignedRow)
-                                         ? kro::import::splitFields(m_alignedRow, kro::import::FieldStyle::Tab)
+    // Names cut at the columns' extents stand above their columns
+    // already (R's row names have none: an empty one).
+    const bool cut = !m_extents.empty() && kro::import::cutAtExtents(row, m_extents, m_alignedRow);
+    std::vector<std::string> words = cut ? kro::import::splitFields(m_alignedRow, kro::import::FieldStyle::Tab)
                                          : kro::import::headerNames(row, m_format.style);
-    kro::import::alignHeaderNames(words, dataFields);
+    if (!cut)
+        kro::import::alignHeaderNames(words, dataFields);
     const int n = static_cast<int>(words.size());
     if (src.m_xColumn >= 0 && src.m_xColumn < n)
         m_xTitle = m_textCodec.decode(words[std::size_t(src.m_xColumn)]);

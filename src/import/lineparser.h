@@ -87,6 +87,7 @@ public:
         setFieldFormat(style.format);
         m_notes.marks = style.marks;
         m_notes.borders = style.borders;
+        m_notes.unsettled = style.unsettled;
         setColumnExtents(style.columns);
     }
     // The extents of the columns of a table aligned with blanks under a

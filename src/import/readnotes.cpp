@@ -171,7 +171,8 @@ bool ReadNotes::mixedMarks() const
 
 bool ReadNotes::empty() const
 {
-    if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || drawnHeader || mixedMarks())
+    if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || !unsettled.empty() || drawnHeader
+        || mixedMarks())
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -205,6 +206,8 @@ void ReadNotes::merge(const ReadNotes& later)
         firstShorterRow = later.firstShorterRow;
     if (borders.empty())
         borders = later.borders;
+    if (unsettled.empty())
+        unsettled = later.unsettled;
     drawnHeader = drawnHeader || later.drawnHeader;
     shorterRows += later.shorterRows;
     if (!marks.decided)
@@ -535,6 +538,14 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                "column number than you count. Give the line that holds the names (above the rule "
                                "line) with -header, or write the table without borders (psql --csv, sqlite3 -csv).")
                     .arg(textFromBytes(notes.borders));
+    else if (!notes.unsettled.empty())
+        text += indent +
+                QStringLiteral("The names and rows line up in columns whose cells hold blanks (a table printed for "
+                               "reading, as R's print() and pandas' to_string() write it), but the blank gaps do not "
+                               "show which column \"%1\" belongs to: the rows were split at blanks, so a value may "
+                               "stand at another column number than you count. Write the table with a separator "
+                               "between its fields (R's write.csv(), pandas' to_csv()) and load that.")
+                    .arg(quoted(codec, notes.unsettled));
     else if (notes.widerRows > 0)
         text += indent +
                 fieldsLine(notes.widerRows, "row holds", "rows hold",
@@ -542,7 +553,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                                  : QStringLiteral("more than the %1 fields most rows hold"))
                                .arg(notes.rowFields),
                            notes.firstWiderRow, "read by position: a value may stand in the wrong column.", codec);
-    if (notes.shorterRows > 0 && notes.borders.empty())
+    if (notes.shorterRows > 0 && notes.borders.empty() && notes.unsettled.empty())
         text += indent +
                 QStringLiteral("%1 fewer than the %2 fields %3 (first \"%4\"); %5 values may stand in other columns, "
                                "as a blank field is no field between blanks. Write NA where a value is missing, or "

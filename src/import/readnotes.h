@@ -111,6 +111,10 @@ struct ReadNotes {
     // The bar ("|", "│") the rows draw between their fields where no rule
     // marks the columns of the table: each bar is read as a field.
     std::string borders;
+    // Where the names and rows line up in columns whose cells hold blanks
+    // but the gaps do not tell the columns: the first text of the piece
+    // they leave unplaced (the rows are split at blanks).
+    std::string unsettled;
     // The header row given is a line of a table's drawing, and no line
     // beside it holds the names: the columns have none.
     bool drawnHeader = false;

@@ -1,6 +1,7 @@
 #include "import/tableextents.h"
 
 #include "import/fieldsplit.h"
+#include "import/numparse.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,6 +28,146 @@ std::size_t charLength(const char* p, const char* end)
             return 1;
     return n;
 }
+
+// The code point of the UTF-8 sequence of n bytes at p (see charLength).
+char32_t codePoint(const char* p, std::size_t n)
+{
+    const auto b = [&](std::size_t k) { return char32_t(static_cast<unsigned char>(p[k])); };
+    switch (n) {
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    case 4: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    default: return b(0);
+    }
+}
+
+// The cells of the character at p as `widths` counts them (Unknown: by
+// cells), and its length in bytes in n.
+std::size_t cellsAt(const char* p, const char* end, Widths widths, std::size_t& n)
+{
+    n = charLength(p, end);
+    if (n == 1 || widths == Widths::Characters)
+        return 1;
+    return std::size_t(displayWidth(codePoint(p, n)));
+}
+
+// Whether a line holds a character of other than one cell: counted by
+// cells and one each it lines up differently.
+bool holdsOtherWidths(std::string_view line)
+{
+    const char* const end = line.data() + line.size();
+    for (const char* p = line.data(); p < end;) {
+        std::size_t n = 1;
+        if (static_cast<unsigned char>(*p) >= 0x80 && cellsAt(p, end, Widths::Cells, n) != 1)
+            return true;
+        p += n;
+    }
+    return false;
+}
+
+} // namespace
+
+// The characters of two cells and of none, as the C library's wcwidth()
+// counts them in a UTF-8 locale (East Asian wide and fullwidth characters;
+// nonspacing and enclosing marks, format characters, the Hangul vowels and
+// finals that join a syllable), which `column -t` pads by; code points not
+// yet assigned are taken into the ranges beside them.
+namespace {
+struct Range {
+    char32_t first, last;
+};
+constexpr Range kZeroWidth[] = {
+    {0x300, 0x36F}, {0x483, 0x489}, {0x591, 0x5BD}, {0x5BF, 0x5BF}, {0x5C1, 0x5C2}, {0x5C4, 0x5C5}, {0x5C7, 0x5C7},
+    {0x610, 0x61A}, {0x61C, 0x61C}, {0x64B, 0x65F}, {0x670, 0x670}, {0x6D6, 0x6DC}, {0x6DF, 0x6E4}, {0x6E7, 0x6E8},
+    {0x6EA, 0x6ED}, {0x711, 0x711}, {0x730, 0x74A}, {0x7A6, 0x7B0}, {0x7EB, 0x7F3}, {0x7FD, 0x7FD}, {0x816, 0x819},
+    {0x81B, 0x823}, {0x825, 0x827}, {0x829, 0x82D}, {0x859, 0x85B}, {0x898, 0x89F}, {0x8CA, 0x8E1}, {0x8E3, 0x902},
+    {0x93A, 0x93A}, {0x93C, 0x93C}, {0x941, 0x948}, {0x94D, 0x94D}, {0x951, 0x957}, {0x962, 0x963}, {0x981, 0x981},
+    {0x9BC, 0x9BC}, {0x9C1, 0x9C4}, {0x9CD, 0x9CD}, {0x9E2, 0x9E3}, {0x9FE, 0xA02}, {0xA3C, 0xA3C}, {0xA41, 0xA51},
+    {0xA70, 0xA71}, {0xA75, 0xA75}, {0xA81, 0xA82}, {0xABC, 0xABC}, {0xAC1, 0xAC8}, {0xACD, 0xACD}, {0xAE2, 0xAE3},
+    {0xAFA, 0xB01}, {0xB3C, 0xB3C}, {0xB3F, 0xB3F}, {0xB41, 0xB44}, {0xB4D, 0xB56}, {0xB62, 0xB63}, {0xB82, 0xB82},
+    {0xBC0, 0xBC0}, {0xBCD, 0xBCD}, {0xC00, 0xC00}, {0xC04, 0xC04}, {0xC3C, 0xC3C}, {0xC3E, 0xC40}, {0xC46, 0xC56},
+    {0xC62, 0xC63}, {0xC81, 0xC81}, {0xCBC, 0xCBC}, {0xCBF, 0xCBF}, {0xCC6, 0xCC6}, {0xCCC, 0xCCD}, {0xCE2, 0xCE3},
+    {0xD00, 0xD01}, {0xD3B, 0xD3C}, {0xD41, 0xD44}, {0xD4D, 0xD4D}, {0xD62, 0xD63}, {0xD81, 0xD81}, {0xDCA, 0xDCA},
+    {0xDD2, 0xDD6}, {0xE31, 0xE31}, {0xE34, 0xE3A}, {0xE47, 0xE4E}, {0xEB1, 0xEB1}, {0xEB4, 0xEBC}, {0xEC8, 0xECD},
+    {0xF18, 0xF19}, {0xF35, 0xF35}, {0xF37, 0xF37}, {0xF39, 0xF39}, {0xF71, 0xF7E}, {0xF80, 0xF84}, {0xF86, 0xF87},
+    {0xF8D, 0xFBC}, {0xFC6, 0xFC6}, {0x102D, 0x1030}, {0x1032, 0x1037}, {0x1039, 0x103A}, {0x103D, 0x103E},
+    {0x1058, 0x1059}, {0x105E, 0x1060}, {0x1071, 0x1074}, {0x1082, 0x1082}, {0x1085, 0x1086}, {0x108D, 0x108D},
+    {0x109D, 0x109D}, {0x1160, 0x11FF}, {0x135D, 0x135F}, {0x1712, 0x1714}, {0x1732, 0x1733}, {0x1752, 0x1753},
+    {0x1772, 0x1773}, {0x17B4, 0x17B5}, {0x17B7, 0x17BD}, {0x17C6, 0x17C6}, {0x17C9, 0x17D3}, {0x17DD, 0x17DD},
+    {0x180B, 0x180F}, {0x1885, 0x1886}, {0x18A9, 0x18A9}, {0x1920, 0x1922}, {0x1927, 0x1928}, {0x1932, 0x1932},
+    {0x1939, 0x193B}, {0x1A17, 0x1A18}, {0x1A1B, 0x1A1B}, {0x1A56, 0x1A56}, {0x1A58, 0x1A60}, {0x1A62, 0x1A62},
+    {0x1A65, 0x1A6C}, {0x1A73, 0x1A7F}, {0x1AB0, 0x1B03}, {0x1B34, 0x1B34}, {0x1B36, 0x1B3A}, {0x1B3C, 0x1B3C},
+    {0x1B42, 0x1B42}, {0x1B6B, 0x1B73}, {0x1B80, 0x1B81}, {0x1BA2, 0x1BA5}, {0x1BA8, 0x1BA9}, {0x1BAB, 0x1BAD},
+    {0x1BE6, 0x1BE6}, {0x1BE8, 0x1BE9}, {0x1BED, 0x1BED}, {0x1BEF, 0x1BF1}, {0x1C2C, 0x1C33}, {0x1C36, 0x1C37},
+    {0x1CD0, 0x1CD2}, {0x1CD4, 0x1CE0}, {0x1CE2, 0x1CE8}, {0x1CED, 0x1CED}, {0x1CF4, 0x1CF4}, {0x1CF8, 0x1CF9},
+    {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20F0}, {0x2CEF, 0x2CF1},
+    {0x2D7F, 0x2D7F}, {0x2DE0, 0x2DFF}, {0x302A, 0x302D}, {0x3099, 0x309A}, {0xA66F, 0xA672}, {0xA674, 0xA67D},
+    {0xA69E, 0xA69F}, {0xA6F0, 0xA6F1}, {0xA802, 0xA802}, {0xA806, 0xA806}, {0xA80B, 0xA80B}, {0xA825, 0xA826},
+    {0xA82C, 0xA82C}, {0xA8C4, 0xA8C5}, {0xA8E0, 0xA8F1}, {0xA8FF, 0xA8FF}, {0xA926, 0xA92D}, {0xA947, 0xA951},
+    {0xA980, 0xA982}, {0xA9B3, 0xA9B3}, {0xA9B6, 0xA9B9}, {0xA9BC, 0xA9BD}, {0xA9E5, 0xA9E5}, {0xAA29, 0xAA2E},
+    {0xAA31, 0xAA32}, {0xAA35, 0xAA36}, {0xAA43, 0xAA43}, {0xAA4C, 0xAA4C}, {0xAA7C, 0xAA7C}, {0xAAB0, 0xAAB0},
+    {0xAAB2, 0xAAB4}, {0xAAB7, 0xAAB8}, {0xAABE, 0xAABF}, {0xAAC1, 0xAAC1}, {0xAAEC, 0xAAED}, {0xAAF6, 0xAAF6},
+    {0xABE5, 0xABE5}, {0xABE8, 0xABE8}, {0xABED, 0xABED}, {0xD7B0, 0xD7FB}, {0xFB1E, 0xFB1E}, {0xFE00, 0xFE0F},
+    {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x101FD, 0x101FD}, {0x102E0, 0x102E0}, {0x10376, 0x1037A},
+    {0x10A01, 0x10A0F}, {0x10A38, 0x10A3F}, {0x10AE5, 0x10AE6}, {0x10D24, 0x10D27}, {0x10EAB, 0x10EAC},
+    {0x10F46, 0x10F50}, {0x10F82, 0x10F85}, {0x11001, 0x11001}, {0x11038, 0x11046}, {0x11070, 0x11070},
+    {0x11073, 0x11074}, {0x1107F, 0x11081}, {0x110B3, 0x110B6}, {0x110B9, 0x110BA}, {0x110C2, 0x110C2},
+    {0x11100, 0x11102}, {0x11127, 0x1112B}, {0x1112D, 0x11134}, {0x11173, 0x11173}, {0x11180, 0x11181},
+    {0x111B6, 0x111BE}, {0x111C9, 0x111CC}, {0x111CF, 0x111CF}, {0x1122F, 0x11231}, {0x11234, 0x11234},
+    {0x11236, 0x11237}, {0x1123E, 0x1123E}, {0x112DF, 0x112DF}, {0x112E3, 0x112EA}, {0x11300, 0x11301},
+    {0x1133B, 0x1133C}, {0x11340, 0x11340}, {0x11366, 0x11374}, {0x11438, 0x1143F}, {0x11442, 0x11444},
+    {0x11446, 0x11446}, {0x1145E, 0x1145E}, {0x114B3, 0x114B8}, {0x114BA, 0x114BA}, {0x114BF, 0x114C0},
+    {0x114C2, 0x114C3}, {0x115B2, 0x115B5}, {0x115BC, 0x115BD}, {0x115BF, 0x115C0}, {0x115DC, 0x115DD},
+    {0x11633, 0x1163A}, {0x1163D, 0x1163D}, {0x1163F, 0x11640}, {0x116AB, 0x116AB}, {0x116AD, 0x116AD},
+    {0x116B0, 0x116B5}, {0x116B7, 0x116B7}, {0x1171D, 0x1171F}, {0x11722, 0x11725}, {0x11727, 0x1172B},
+    {0x1182F, 0x11837}, {0x11839, 0x1183A}, {0x1193B, 0x1193C}, {0x1193E, 0x1193E}, {0x11943, 0x11943},
+    {0x119D4, 0x119DB}, {0x119E0, 0x119E0}, {0x11A01, 0x11A0A}, {0x11A33, 0x11A38}, {0x11A3B, 0x11A3E},
+    {0x11A47, 0x11A47}, {0x11A51, 0x11A56}, {0x11A59, 0x11A5B}, {0x11A8A, 0x11A96}, {0x11A98, 0x11A99},
+    {0x11C30, 0x11C3D}, {0x11C3F, 0x11C3F}, {0x11C92, 0x11CA7}, {0x11CAA, 0x11CB0}, {0x11CB2, 0x11CB3},
+    {0x11CB5, 0x11CB6}, {0x11D31, 0x11D45}, {0x11D47, 0x11D47}, {0x11D90, 0x11D91}, {0x11D95, 0x11D95},
+    {0x11D97, 0x11D97}, {0x11EF3, 0x11EF4}, {0x13430, 0x13438}, {0x16AF0, 0x16AF4}, {0x16B30, 0x16B36},
+    {0x16F4F, 0x16F4F}, {0x16F8F, 0x16F92}, {0x16FE4, 0x16FE4}, {0x1BC9D, 0x1BC9E}, {0x1BCA0, 0x1CF46},
+    {0x1D167, 0x1D169}, {0x1D173, 0x1D182}, {0x1D185, 0x1D18B}, {0x1D1AA, 0x1D1AD}, {0x1D242, 0x1D244},
+    {0x1DA00, 0x1DA36}, {0x1DA3B, 0x1DA6C}, {0x1DA75, 0x1DA75}, {0x1DA84, 0x1DA84}, {0x1DA9B, 0x1DAAF},
+    {0x1E000, 0x1E02A}, {0x1E130, 0x1E136}, {0x1E2AE, 0x1E2AE}, {0x1E2EC, 0x1E2EF}, {0x1E8D0, 0x1E8D6},
+    {0x1E944, 0x1E94A},
+};
+constexpr Range kWide[] = {
+    {0x1100, 0x115F}, {0x231A, 0x231B}, {0x2329, 0x232A}, {0x23E9, 0x23EC}, {0x23F0, 0x23F0}, {0x23F3, 0x23F3},
+    {0x25FD, 0x25FE}, {0x2614, 0x2615}, {0x2648, 0x2653}, {0x267F, 0x267F}, {0x2693, 0x2693}, {0x26A1, 0x26A1},
+    {0x26AA, 0x26AB}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5}, {0x26CE, 0x26CE}, {0x26D4, 0x26D4}, {0x26EA, 0x26EA},
+    {0x26F2, 0x26F3}, {0x26F5, 0x26F5}, {0x26FA, 0x26FA}, {0x26FD, 0x26FD}, {0x2705, 0x2705}, {0x270A, 0x270B},
+    {0x2728, 0x2728}, {0x274C, 0x274C}, {0x274E, 0x274E}, {0x2753, 0x2755}, {0x2757, 0x2757}, {0x2795, 0x2797},
+    {0x27B0, 0x27B0}, {0x27BF, 0x27BF}, {0x2B1B, 0x2B1C}, {0x2B50, 0x2B50}, {0x2B55, 0x2B55}, {0x2E80, 0x3029},
+    {0x302E, 0x303E}, {0x3041, 0x3096}, {0x309B, 0xA4C6}, {0xA960, 0xA97C}, {0xAC00, 0xD7A3}, {0xF900, 0xFAD9},
+    {0xFE10, 0xFE19}, {0xFE30, 0xFE6B}, {0xFF01, 0xFF60}, {0xFFE0, 0xFFE6}, {0x16FE0, 0x16FE3}, {0x16FF0, 0x1B2FB},
+    {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F200, 0x1F320},
+    {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA}, {0x1F3CF, 0x1F3D3},
+    {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440}, {0x1F442, 0x1F4FC},
+    {0x1F4FF, 0x1F53D}, {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596},
+    {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC}, {0x1F6D0, 0x1F6D2},
+    {0x1F6D5, 0x1F6DF}, {0x1F6EB, 0x1F6EC}, {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7F0}, {0x1F90C, 0x1F93A},
+    {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAF6}, {0x20000, 0x3FFFD},
+};
+
+bool inRanges(std::span<const Range> ranges, char32_t c)
+{
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                     [](char32_t v, const Range& r) { return v < r.first; });
+    return it != ranges.begin() && c <= std::prev(it)->last;
+}
+} // namespace
+
+int displayWidth(char32_t c)
+{
+    if (c < 0x300)
+        return 1;
+    if (inRanges(kZeroWidth, c))
+        return 0;
+    return inRanges(kWide, c) ? 2 : 1;
+}
+
+namespace {
 
 // The runs of one rule character ('-' or '=') set apart by blanks that make
 // up a line, its line end passed over; empty where it holds anything else
@@ -252,28 +393,47 @@ bool isDrawing(std::string_view line, const std::vector<std::size_t>* at)
     return dash && (at ? junctions == at->size() : junctions > 0);
 }
 
-// The words of a line between blanks: the column each begins at, and where
-// each ends. False where the line holds a tab.
-bool wordSpans(std::string_view line, std::vector<std::pair<std::size_t, std::size_t>>& words)
+// Past the blanks from p and the word after them, its cells counted as
+// widths says: the word's text, and its cells [from, column). False at the
+// line's end, or at a tab (tab set).
+bool nextWord(const char*& p, const char* end, Widths widths, std::size_t& column, std::size_t& from,
+              std::string_view& word, bool& tab)
 {
-    const char* const end = trimmedEnd(line.data(), line.data() + line.size());
-    std::size_t column = 0;
-    for (const char* p = line.data(); p < end;) {
-        if (*p == '\t')
-            return false;
-        if (*p == ' ') {
-            ++p;
-            ++column;
-            continue;
-        }
-        const std::size_t from = column;
-        while (p < end && *p != ' ' && *p != '\t') {
-            p += charLength(p, end);
-            ++column;
-        }
-        words.emplace_back(from, column);
+    for (; p < end && *p == ' '; ++p)
+        ++column;
+    tab = p < end && *p == '\t';
+    if (p == end || tab)
+        return false;
+    from = column;
+    const char* const begin = p;
+    while (p < end && *p != ' ' && *p != '\t') {
+        std::size_t n = 1;
+        const std::size_t cells = cellsAt(p, end, widths, n);
+        // (A mark of no width that opens a word shows in a cell.)
+        column += cells == 0 && p == begin ? 1 : cells;
+        p += n;
     }
+    word = std::string_view(begin, std::size_t(p - begin));
     return true;
+}
+
+// The words of a line between blanks: the cell each begins at, and where
+// each ends, its characters counted as widths says; their texts in texts
+// where given. False where the line holds a tab.
+bool wordSpans(std::string_view line, std::vector<std::pair<std::size_t, std::size_t>>& words,
+               Widths widths = Widths::Cells, std::vector<std::string_view>* texts = nullptr)
+{
+    const char* p = line.data();
+    const char* const end = trimmedEnd(p, p + line.size());
+    std::size_t column = 0, from = 0;
+    std::string_view word;
+    bool tab = false;
+    while (nextWord(p, end, widths, column, from, word, tab)) {
+        words.emplace_back(from, column);
+        if (texts)
+            texts->push_back(word);
+    }
+    return !tab;
 }
 
 } // namespace
@@ -312,14 +472,39 @@ ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
     return x;
 }
 
-ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows)
+namespace {
+
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// A text that is one number (its decimal mark a point or a comma), or a
+// missing-value word: a cell of numbers holds no blank, so no other piece
+// belongs to it.
+bool numberWord(std::string_view text)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> nameWords;
-    if (rows.empty() || !wordSpans(names, nameWords) || nameWords.size() < 2)
+    char number[64];
+    if (text.empty() || text.size() > sizeof number)
+        return isMissingWord(text);
+    std::replace_copy(text.begin(), text.end(), number, ',', '.');
+    double v = 0;
+    return readLeadingDouble(number, number + text.size(), v) == number + text.size() || isMissingWord(text);
+}
+
+// The columns of an aligned table, its characters counted in one way, or
+// the first text of a span the gaps do not place in a column.
+struct Aligned {
+    ColumnExtents extents;
+    std::string unsettled;
+};
+
+Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows, Widths widths)
+{
+    Spans nameWords;
+    if (rows.empty() || !wordSpans(names, nameWords, widths) || nameWords.size() < 2)
         return {};
-    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> rowWords(rows.size());
-    std::vector<bool> used; // by column: a character of the names or of a row
-    const auto occupy = [&](const std::vector<std::pair<std::size_t, std::size_t>>& words) {
+    std::vector<Spans> rowWords(rows.size());
+    std::vector<std::vector<std::string_view>> rowTexts(rows.size());
+    std::vector<bool> used; // by cell: a character of the names or of a row
+    const auto occupy = [&](const Spans& words) {
         for (const auto& [from, to] : words) {
             if (used.size() < to)
                 used.resize(to, false);
@@ -328,11 +513,11 @@ ColumnExtents alignedExtents(std::string_view names, std::span<const std::string
     };
     occupy(nameWords);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!wordSpans(rows[i], rowWords[i]))
+        if (!wordSpans(rows[i], rowWords[i], widths, &rowTexts[i]))
             return {};
         occupy(rowWords[i]);
     }
-    ColumnExtents x;
+    Spans spans;
     for (std::size_t c = 0; c < used.size();) {
         if (!used[c]) {
             ++c;
@@ -341,35 +526,153 @@ ColumnExtents alignedExtents(std::string_view names, std::span<const std::string
         const std::size_t from = c;
         while (c < used.size() && used[c])
             ++c;
-        x.runs.emplace_back(from, c);
+        spans.emplace_back(from, c);
     }
-    // Each column holds one name and at most one word of each row (a word
-    // of another row between two words would join them), and a row holds a
-    // blank cell.
-    const auto oneEach = [&](const std::vector<std::pair<std::size_t, std::size_t>>& words, bool all) {
-        std::vector<int> held(x.runs.size(), 0);
-        std::size_t k = 0;
-        for (const auto& word : words) {
-            while (word.first >= x.runs[k].second)
-                ++k;
-            if (++held[k] > 1)
-                return false;
-        }
-        return !all || words.size() == x.runs.size();
+    const auto spanOf = [&](std::size_t cell) {
+        return std::size_t(std::upper_bound(spans.begin(), spans.end(), cell,
+                                            [](std::size_t v, const auto& s) { return v < s.first; })
+                           - spans.begin() - 1);
     };
-    if (!oneEach(nameWords, true))
-        return {};
-    bool blankCell = false;
-    for (const auto& words : rowWords) {
-        if (!oneEach(words, false))
-            return {};
-        blankCell = blankCell || words.size() < x.runs.size();
+    // A column: the spans first..last, and the name above it (npos: none).
+    struct Column {
+        std::size_t first, last, name;
+    };
+    std::vector<Column> columns;
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        columns.push_back({k, k, std::string_view::npos});
+    for (std::size_t i = 0; i < nameWords.size(); ++i) {
+        Column& c = columns[spanOf(nameWords[i].first)];
+        if (c.name != std::string_view::npos)
+            return {}; // two names over one span
+        c.name = i;
     }
-    if (!blankCell)
+    // The words of each row with their spans, in order.
+    std::vector<std::vector<std::pair<std::size_t, std::string_view>>> pieces(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t w = 0; w < rowWords[i].size(); ++w)
+            pieces[i].emplace_back(spanOf(rowWords[i][w].first), rowTexts[i][w]);
+    // What the rows hold in a column.
+    struct Cells {
+        bool valued = false;  // a word
+        bool numbers = true;  // only numbers and missing-value words, one a cell
+        bool several = false; // a cell of several words
+        bool blank = false;   // a blank cell
+        bool numberPieces = false; // a cell of several numbers
+        std::string_view first;
+    };
+    const auto cellsOf = [&](const Column& c) {
+        Cells s;
+        for (const auto& row : pieces) {
+            std::size_t words = 0;
+            bool allNumbers = true;
+            auto it = std::lower_bound(row.begin(), row.end(), c.first,
+                                       [](const auto& piece, std::size_t span) { return piece.first < span; });
+            for (; it != row.end() && it->first <= c.last; ++it) {
+                const std::string_view text = it->second;
+                if (!s.valued)
+                    s.first = text;
+                s.valued = true;
+                ++words;
+                allNumbers = allNumbers && numberWord(text);
+            }
+            s.blank = s.blank || words == 0;
+            s.several = s.several || words > 1;
+            s.numberPieces = s.numberPieces || (words > 1 && allNumbers);
+            s.numbers = s.numbers && allNumbers && words <= 1;
+        }
+        s.numbers = s.numbers && s.valued;
+        return s;
+    };
+    const auto named = [&](std::size_t i) { return i < columns.size() && columns[i].name != std::string_view::npos; };
+    // Where the name stands in its column's cells: at their left end alone
+    // (the column grows to the right) or at their right end alone.
+    const auto flush = [&](std::size_t i, bool left) {
+        const auto& n = nameWords[columns[i].name];
+        const std::size_t from = spans[columns[i].first].first, to = spans[columns[i].last].second;
+        return left ? n.first == from && n.second < to : n.second == to && n.first > from;
+    };
+    const auto merge = [&](std::size_t into, std::size_t from) {
+        columns[into].first = std::min(columns[into].first, columns[from].first);
+        columns[into].last = std::max(columns[into].last, columns[from].last);
+        columns.erase(columns.begin() + std::ptrdiff_t(from));
+    };
+    // Whether a row reads otherwise than split at blanks: the table is
+    // worth its columns, or worth a word where they are unclear.
+    const auto differs = [&] {
+        return std::any_of(columns.begin(), columns.end(), [&](const Column& c) {
+            const Cells s = cellsOf(c);
+            return s.blank || s.several;
+        });
+    };
+    const auto unsettled = [&](std::size_t i) {
+        return differs() ? Aligned{{}, std::string(cellsOf(columns[i]).first)} : Aligned{};
+    };
+    // A name above no value stands beside the values it names, off by a
+    // gap: they have no name of their own.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!named(i) || cellsOf(columns[i]).valued)
+            continue;
+        const bool left = i > 0 && !named(i - 1);
+        const bool right = i + 1 < columns.size() && !named(i + 1);
+        if (left && right)
+            return unsettled(i - 1);
+        if (left) {
+            merge(i, i - 1);
+            --i;
+        } else if (right) {
+            merge(i, i + 1);
+        }
+    }
+    // Any other span without a name joins the column whose name is set at
+    // the end it adjoins (the first span is the rows' names); a column of
+    // numbers takes none.
+    for (std::size_t i = 1; i < columns.size();) {
+        const bool left = !named(i) && named(i - 1) && flush(i - 1, true) && !cellsOf(columns[i - 1]).numbers;
+        const bool right = !named(i) && named(i + 1) && flush(i + 1, false) && !cellsOf(columns[i + 1]).numbers;
+        if (left == right) {
+            ++i;
+            continue;
+        }
+        merge(left ? i - 1 : i + 1, i);
+        // (The span before may now adjoin the grown column.)
+        i = std::max<std::size_t>(i - 1, 1);
+    }
+    for (std::size_t i = 1; i < columns.size(); ++i)
+        if (!named(i))
+            return unsettled(i);
+    if (columns.size() < 2 || !differs())
         return {};
-    x.runs.front().first = 0;
-    x.runs.back().second = SIZE_MAX;
-    return x;
+    for (const Column& c : columns)
+        if (cellsOf(c).numberPieces)
+            return {}; // numbers set apart by blanks are no cell
+    Aligned a;
+    for (const Column& c : columns)
+        a.extents.runs.emplace_back(spans[c.first].first, spans[c.last].second);
+    a.extents.runs.front().first = 0;
+    a.extents.runs.back().second = SIZE_MAX;
+    a.extents.lined = true;
+    return a;
+}
+
+} // namespace
+
+ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows, std::string* unsettled)
+{
+    // Counted by cells, or else one each where that differs.
+    const bool other = holdsOtherWidths(names) || std::any_of(rows.begin(), rows.end(), holdsOtherWidths);
+    Aligned a = alignedIn(names, rows, Widths::Cells);
+    a.extents.widths = other ? Widths::Cells : Widths::Unknown;
+    if (a.extents.empty() && other) {
+        Aligned byCharacters = alignedIn(names, rows, Widths::Characters);
+        byCharacters.extents.widths = Widths::Characters;
+        if (!byCharacters.extents.empty() || a.unsettled.empty())
+            a = std::move(byCharacters);
+    }
+    if (unsettled)
+        *unsettled = a.extents.empty() ? a.unsettled : std::string();
+    if (a.extents.empty())
+        return {};
+    return a.extents;
 }
 
 bool isDrawnLine(std::string_view line) { return isDrawing(line, nullptr); }
@@ -420,11 +723,12 @@ namespace {
 // A row cut at the columns' extents: false where text stands between
 // columns or after the last, or a tab anywhere. In a table drawn with
 // borders, a bar or a junction stands at each junction of its rule.
-bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents, std::string& out)
+// Characters take the cells widths gives them.
+bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out)
 {
     const auto& runs = extents.runs;
     const auto& junctions = extents.junctions;
-    std::size_t column = 0, k = 0, next = 0;
+    std::size_t column = 0, cells = 0, k = 0, next = 0;
     // The text of the column k so far: from its first character that is
     // no blank to the end of its last.
     const char* textBegin = nullptr;
@@ -437,8 +741,16 @@ bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents,
         textBegin = textEnd = nullptr;
         ++k;
     };
-    for (const char* p = begin; p < end; ++column) {
-        std::size_t n = charLength(p, end);
+    for (const char* p = begin; p < end; column += cells) {
+        std::size_t n = 1;
+        cells = cellsAt(p, end, widths, n);
+        if (cells == 0 && textBegin && p[-1] != ' ') {
+            // A mark of no width belongs to the character before it.
+            textEnd = p + n;
+            p += n;
+            continue;
+        }
+        cells = std::max<std::size_t>(cells, 1);
         while (k < runs.size() && column >= runs[k].second)
             close();
         if (next < junctions.size() && column == junctions[next]) {
@@ -449,8 +761,9 @@ bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents,
         } else if (*p == '\t') {
             return false;
         } else if (*p != ' ') {
-            // Text between columns or after the last.
-            if (k == runs.size() || column < runs[k].first)
+            // Text between columns or after the last, or a wide character
+            // reaching past its column.
+            if (k == runs.size() || column < runs[k].first || column + cells > runs[k].second)
                 return false;
             if (!textBegin)
                 textBegin = p;
@@ -465,6 +778,51 @@ bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents,
 
 } // namespace
 
+namespace {
+
+// A row of a table whose columns its names and first rows gave, cut where
+// its words stand: each word over one column's cells, or reaching past
+// them into the blanks beside (a later row's longer value, R's row name
+// "10" under "1"); false where a word stands between columns alone, or
+// reaches from one column into the next, or the row holds a tab.
+bool cutAtWords(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out)
+{
+    const auto& runs = extents.runs;
+    std::size_t column = 0, from = 0, k = 0; // k: the column of the text so far
+    std::string_view word, text;
+    bool tab = false;
+    const char* p = begin;
+    while (nextWord(p, end, widths, column, from, word, tab)) {
+        std::size_t r = k;
+        while (r < runs.size() && runs[r].second <= from)
+            ++r;
+        if (r == runs.size() || runs[r].first >= column || (r + 1 < runs.size() && runs[r + 1].first < column))
+            return false;
+        for (; k < r; ++k) {
+            out.append(text).push_back('\t');
+            text = {};
+        }
+        text = text.empty() ? word : std::string_view(text.data(), std::size_t(p - text.data()));
+    }
+    if (tab)
+        return false;
+    for (; k < runs.size(); ++k) {
+        out.append(text);
+        if (k + 1 < runs.size())
+            out.push_back('\t');
+        text = {};
+    }
+    return true;
+}
+
+bool cutCounted(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out)
+{
+    out.clear();
+    return extents.lined ? cutAtWords(begin, end, extents, widths, out) : cutAtRuns(begin, end, extents, widths, out);
+}
+
+} // namespace
+
 bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out)
 {
     out.clear();
@@ -472,7 +830,14 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
     // A blank row holds no field, where its cut would hold empty ones.
     if (end == row.data())
         return false;
-    if (!extents.atBars && cutAtRuns(row.data(), end, extents, out))
+    if (!extents.atBars
+        && cutCounted(row.data(), end, extents,
+                      extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out))
+        return true;
+    // Where the table did not tell how its writer counted, a row of wide
+    // characters may count them one each (pandas pads so).
+    if (!extents.atBars && extents.widths == Widths::Unknown && holdsOtherWidths(row)
+        && cutCounted(row.data(), end, extents, Widths::Characters, out))
         return true;
     if (!extents.bordered())
         return false;
@@ -590,13 +955,14 @@ std::optional<int> namesBesideHeader(std::optional<std::string_view> above, std:
     return std::nullopt;
 }
 
-ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                                std::string* unsettled)
 {
     if (header)
-        return withoutCommentMarker(*header).size() == header->size() ? alignedExtents(*header, firstRows)
+        return withoutCommentMarker(*header).size() == header->size() ? alignedExtents(*header, firstRows, unsettled)
                                                                        : ColumnExtents{};
     if (firstRows.size() >= 2 && !rowHoldsNumber(firstRows[0]))
-        return alignedExtents(firstRows[0], firstRows.subspan(1));
+        return alignedExtents(firstRows[0], firstRows.subspan(1), unsettled);
     return {};
 }
 

@@ -4,6 +4,7 @@
 // extent on the line, so that a row is cut where the table draws it and a
 // blank cell stays a missing value of its own column.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,17 @@
 #include <vector>
 
 namespace kro::import {
+
+// The cells a character takes on a terminal, as the tools that pad tables
+// for it count them: East Asian wide and fullwidth characters two,
+// combining marks and other characters of no width none, any other one.
+int displayWidth(char32_t c);
+
+// How a table's writer counted the characters it padded: by the cells they
+// take (`column -t`, psql, R's print(), tabulate) or one each (pandas'
+// to_string()). Unknown where no line it was told from holds a character
+// of other than one cell: a row is then cut by cells, or else by characters.
+enum class Widths : std::uint8_t { Unknown, Cells, Characters };
 
 // The columns of a table aligned with blanks whose names stand above a
 // rule of dashes, one run of dashes per column (astropy's
@@ -24,12 +36,16 @@ namespace kro::import {
 // field of such a table is a missing value of its own column, where
 // splitting at blanks would move the values after it.
 struct ColumnExtents {
-    std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) of each column
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) of each column, in cells
     // Drawn with borders: the rows hold a bar at each of the rule's
     // junctions (and at its ends where they are junctions: framed).
     std::vector<std::size_t> junctions;
     bool framedLeft = false;
     bool framedRight = false;
+    Widths widths = Widths::Unknown;
+    // Found from names and rows in line, without a rule: a later row's
+    // word may reach past its column into the blanks beside it.
+    bool lined = false;
     // Rows framed by bars without a rule line: each row is cut at its bars
     // wherever they stand (runs then only count the columns).
     bool atBars = false;
@@ -44,13 +60,20 @@ struct ColumnExtents {
 // where the names line draws its bars at them; empty for anything else.
 ColumnExtents ruleExtents(std::string_view names, std::string_view rule);
 // The extents of a table whose names line and rows line up in columns
-// without a rule, as pandas.read_fwf finds them: each column the span of
-// characters that are no blank in the names line or in some row, spans set
-// apart by blanks in all of them. Given only where every column holds one
-// name, and a row holds fewer fields between blanks than there are columns
-// (a blank cell, which splitting at blanks would read wrong); the first
-// column reaches to the row's start, the last to its end.
-ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows);
+// without a rule, as pandas.read_fwf finds them: the spans of cells that are
+// no blank in the names line or in some row, spans set apart by blanks in
+// all of them. Each column holds one name; a span without a name is the
+// rest of the cells of the column its name is aligned to (a name set at
+// its cells' right end takes the span on its left: "2026-02-27" before
+// "00:00" under "when"), and the first span, with no name above it, is a
+// column of its own (R's row names, pandas' index). A cell holds blanks
+// only where it holds text besides numbers. Given only where a row reads
+// otherwise than split at blanks (a blank cell, or a cell of several words);
+// the first column reaches to the row's start, the last to its end. Where
+// the names and rows line up but the gaps do not tell which column a span
+// belongs to, empty, with that span's first text in unsettled.
+ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows,
+                             std::string* unsettled = nullptr);
 // A line of the table's drawing that holds no data: its rule (the rule
 // itself, or a line of the same junctions above or below the table), or
 // the count of rows psql writes under a table ("(3 rows)").
@@ -70,7 +93,9 @@ bool isBarTableFrame(std::string_view line);
 // any other.
 // A row of a table drawn with borders holds bars at the junctions, or,
 // where it does not line up with them (markdown tables written unpadded),
-// as many fields between its bars as the table has columns.
+// as many fields between its bars as the table has columns. Characters
+// count as the extents' widths say (Unknown: by cells, and where that does
+// not fit, one each).
 bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out);
 
 // The columns a rule under the names gives: under the header, or, without
@@ -100,9 +125,10 @@ std::optional<int> namesBesideHeader(std::optional<std::string_view> above, std:
                                      std::optional<std::string_view> below);
 
 // The columns of a table whose names and rows line up, where its rows
-// hold blank cells: the names are the header, or without one the first
-// row when it holds no number.
-ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
+// hold blank cells or cells of several words: the names are the header, or
+// without one the first row when it holds no number (see alignedExtents).
+ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
+                                std::string* unsettled = nullptr);
 // The bar ("|", "│") that stands alone between blanks in the header or the
 // first rows, as tables drawn with borders set their fields apart; empty
 // for none.

@@ -217,10 +217,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         clearRow(0);
         // A table under a rule names its columns within their extents.
         std::string cutNames;
-        std::vector<std::string> names = !m_extents.empty() && kro::import::cutAtExtents(*headerRow, m_extents, cutNames)
-                                             ? kro::import::splitFields(cutNames, kro::import::FieldStyle::Tab)
-                                             : kro::import::headerNames(*headerRow, m_format.style);
-        if (firstData)
+        const bool cutAtColumns = !m_extents.empty() && kro::import::cutAtExtents(*headerRow, m_extents, cutNames);
+        std::vector<std::string> names = cutAtColumns ? kro::import::splitFields(cutNames, kro::import::FieldStyle::Tab)
+                                                      : kro::import::headerNames(*headerRow, m_format.style);
+        if (firstData && !cutAtColumns)
             kro::import::alignHeaderNames(names, kro::import::countFields(*firstData, m_format.style));
         named = names.size();
         bool cut = false;
@@ -294,6 +294,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         firstRows.empty() ? std::nullopt : std::optional<std::string_view>(firstRows[0]);
     notes.marks = decided.marks;
     notes.borders = decided.borders;
+    notes.unsettled = decided.unsettled;
     notes.dayMonth = kro::import::dayMonthOrders(firstRows, m_format.style);
     bool cut = showHeader(firstData);
     // What a row should hold, as the loader judges it.

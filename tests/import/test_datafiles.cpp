@@ -550,6 +550,39 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         // ones (Python's float() with the mark left out).
         {"66_rtl_mark_and_four_byte_digits.csv", "-header 1 -x 1 -y 2",
          {{0, {{1, -12.5}, {2, 12.5}, {3, 120}, {4, -3.5}, {5, -0.12}}}}, "n", {"value"}, {}, {}},
+        // R's print() of a data frame: its row names are column 1 (no name
+        // above them), texts hold blanks and wide characters padded by their
+        // cells, a date and time is one cell; NA is missing (pandas' read_fwf
+        // at the columns R drew).
+        {"70_r_print_data_frame.txt", "-header 1 -x 1 -y 2 4 5 7",
+         {{0, {{2, 26.594}, {3, -1516.553}, {4, -1362.653}, {5, 1178.489}, {6, -934.151}, {7, 1323.606}, {8, 624.918},
+               {9, -45.723}, {10, -1004.121}, {11, -828.433}, {12, -348.352}}},
+          {1, {{1, -18345}, {2, -48938}, {3, 41629}, {4, -28526}, {5, -36735}, {6, 22322}, {7, 19327}, {8, 29626},
+               {9, -49097}, {10, 35996}, {11, -20940}, {12, -10877}}},
+          {2, {{1, -110428400.0}, {2, -93.81502}, {3, 6786242.0}, {4, -1577498.0}, {6, 4.84677e-06}, {7, -18.60527},
+               {8, 0.01545555}, {9, -6.113801e-07}, {10, -34.77565}, {11, -1636.516}, {12, 2038144.0}}},
+          {3, {{1, 1.8002}, {2, 0.9769}, {3, 7.7699}, {4, 3.4506}, {5, 4.6124}, {6, 2.9311}, {7, 3.3338}, {8, 2.1438},
+               {9, 0.6164}, {10, 8.1931}, {11, 6.0026}}}},
+         "", {"a", "n", "v", "last"},
+         {"Column 2: 1 missing value", "Column 5: 1 missing value", "Column 7: 1 missing value"}, {}},
+        {"70_r_print_data_frame.txt", "-header 1 -dt 6 -dtformat \"%Y-%m-%d %H:%M\" -y 4",
+         {{0, {{61098.0, -18345}, {61098.708333333336, -48938}, {61099.416666666664, 41629}, {61100.125, -28526},
+               {61100.833333333336, -36735}, {61101.541666666664, 22322}, {61102.25, 19327}, {61102.958333333336, 29626},
+               {61103.666666666664, -49097}, {61104.375, 35996}, {61105.083333333336, -20940},
+               {61105.791666666664, -10877}}}},
+         "Time", {"n"}, {}, {}},
+        // pandas' to_string(): the index is column 1; pandas counts a wide
+        // character as one (read_fwf at the gaps, the date and time joined).
+        {"71_pandas_to_string.txt", "-header 1 -x 1 -y 2 4 6 8",
+         {{0, {{1, 298.746}, {2, -274.138}, {3, -890.592}, {4, -454.671}, {5, -991.647}, {6, 60.144}, {7, 1340.215},
+               {8, -492.207}}},
+          {1, {{0, -38092}, {1, -3207}, {2, 31646}, {3, -19697}, {4, -15840}, {5, -22158}, {6, 21947}, {7, -24514},
+               {8, 49045}}},
+          {2, {{0, 0.834336}, {1, 0.258453}, {2, 0.028235}, {3, -0.006253}, {5, -0.976412}, {6, -0.615196},
+               {7, 0.384064}, {8, -0.598787}}},
+          {3, {{0, 2.5774}, {1, 4.9024}, {2, 7.6532}, {3, 3.2492}, {4, 4.6649}, {5, 5.3314}, {6, 5.1913}, {7, 1.3248}}}},
+         "", {"a", "n", "ratio", "last"},
+         {"Column 2: 1 missing value", "Column 6: 1 missing value", "Column 8: 1 missing value"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -1632,6 +1665,130 @@ TEST(DataFiles, AnAlignedTableOfALargeFileIsReadByItsRuleInEveryPart)
         note.contains(QStringLiteral("%1 rows hold fewer than the 3 fields the header names (first \"7 3.5\")").arg(blanks)))
         << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("missing value"))) << note.toStdString();
+}
+
+// Tables printed for reading whose text cells hold blanks, without a rule
+// (R's print(), pandas' to_string(), tabulate's plain format): read at the
+// gaps every row leaves blank, as pandas.read_fwf reads them at those
+// columns; a name set beside its values names them, a blank cell is missing
+// in its own column, a date and time is one cell, and names of wide
+// characters padded by their cells (`column -t`) stand above their columns.
+// Where the gaps do not place a piece, the note says so and names what
+// helps, in place of a note on rows of fewer fields.
+TEST(DataFiles, AnAlignedTableWhoseCellsHoldBlanksIsReadAtItsGaps)
+{
+    const QByteArray table = "       a  station          n         v  when\n"
+                             "  1.5     S\xC3\xA3o Paulo       -3    2.5e-08  2026-02-27 00:00\n"
+                             " -2.25    Krak\xC3\xB3w          44   -0.125    2026-02-27 17:00\n"
+                             "  3       Z\xC3\xBCrich HB      -50    7         2026-02-28 10:00\n";
+    QByteArray blankCell = table;
+    blankCell.replace("   -0.125 ", "          ");
+    const TextCase cases[] = {
+        {"texts and date-times", table, "-x 0 -y 4 -header", {{0, {{0, 2.5e-08}, {1, -0.125}, {2, 7}}}}, ""},
+        {"a name set beside its values", table, "-header 1 -x 0 -y 1 3",
+         {{0, {{0, 1.5}, {1, -2.25}, {2, 3}}}, {1, {{0, -3}, {1, 44}, {2, -50}}}}, ""},
+        {"a blank cell", blankCell, "-header 1 -dt 5 -dtformat \"%Y-%m-%d %H:%M\" -y 4",
+         {{0, {{61098.0, 2.5e-08}, {61099.416666666664, 7}}}}, "Column 4: 1 missing value", "fewer than"},
+        {"names of wide characters padded by cells",
+         "id  \xE6\xB8\xA9\xE5\xBA\xA6  \xE5\x8E\x8B\xE5\x8A\x9B\n1   20.5  101.3\n2         102.0\n3   21.0  103.5\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{1, 20.5}, {3, 21}}}, {1, {{1, 101.3}, {2, 102}, {3, 103.5}}}},
+         "Column 2: 1 missing value", "fewer than"},
+        {"gaps that do not place a piece", " k      v\n 1  a b 2\n 2  c d 3\n 3      4\n", "-header 1 -x 1 -y 4",
+         {{0, {{1, 2}, {2, 3}}}},
+         "the blank gaps do not show which column \"a\" belongs to: the rows were split at blanks, so a value may "
+         "stand at another column number than you count. Write the table with a separator between its fields (R's "
+         "write.csv(), pandas' to_csv()) and load that.",
+         "fewer than"},
+    };
+    expectLoaded(cases, "aligned.txt");
+    // The names stand above their columns, where the first row split at
+    // blanks holds one field more than they (no name goes first then).
+    QTemporaryDir dir;
+    const Loaded l = loadText(dir, "names.txt", " id  site       v\n  1  New York   2.5\n  2  Oslo      -1\n",
+                              QStringLiteral("-header 1 -x 1 -y 3"));
+    EXPECT_EQ(l.curves, (Curves{{0, {{1, 2.5}, {2, -1}}}}));
+    EXPECT_EQ(l.thread->xTitle(), "id");
+    EXPECT_EQ(l.thread->yTitle(), "v");
+}
+
+// A large table of texts with blanks and wide characters, and a name of wide
+// characters, as R pads it (by cells) and as pandas pads it (one a
+// character), read in parts: each part cuts its rows at the columns the
+// first rows give, as the reading in order does, and a blank cell is
+// missing in its own column.
+TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    struct Site {
+        const char* text;
+        int cells, characters;
+    };
+    const Site sites[] = {{"S\xC3\xA3o Paulo", 9, 9},
+                          {"New York", 8, 8},
+                          {"\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC", 11, 6},
+                          {"a b c", 5, 5}};
+    const int rows = 60000;
+    QTemporaryDir dir;
+    for (const bool byCells : {true, false}) {
+        SCOPED_TRACE(byCells ? "padded by cells (R)" : "padded by characters (pandas)");
+        // The last name is wide characters, padded as the rows are.
+        std::string text = std::string("              a          site             when") +
+                           (byCells ? "    " : "      ") + "\xE6\xB8\xA9\xE5\xBA\xA6\n";
+        Points a, v;
+        long long blanks = 0;
+        for (int i = 0; i < rows; ++i) {
+            const Site& s = sites[i % 4];
+            const std::string pad(std::size_t(13 - (byCells ? s.cells : s.characters)), ' ');
+            char row[96];
+            const double av = (i % 1000) * 0.5 - 3;
+            std::snprintf(row, sizeof row, "%-6d %8.3f %s%s 2026-03-01 %02d:00 ", i + 1, av, pad.c_str(), s.text, i % 24);
+            text += row;
+            a.emplace_back(i + 1, av);
+            if (i % 1000 == 7) {
+                text += "       \n";
+                ++blanks;
+            } else {
+                std::snprintf(row, sizeof row, "%7.2f\n", (i % 9) * 0.25 - 1);
+                text += row;
+                v.emplace_back(i + 1, (i % 9) * 0.25 - 1);
+            }
+        }
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 5"));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, (Curves{{0, a}, {1, v}}));
+        EXPECT_EQ(parts.curves, inOrder.curves);
+        ASSERT_EQ(parts.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const QString note = parts.events->notes()[0];
+        EXPECT_TRUE(note.contains(QStringLiteral("Column 5: %1 missing values").arg(blanks))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
+        EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+        EXPECT_EQ(parts.thread->yTitles(), QStringList({"a", QStringLiteral("\u6E29\u5EA6")}));
+        EXPECT_EQ(parts.thread->yTitles(), inOrder.thread->yTitles());
+    }
+    // Words between two columns that no name claims: split at blanks, and
+    // said alike in the parts and in order.
+    std::string unplaced = "     k         v\n";
+    Points v;
+    for (int i = 0; i < rows; ++i) {
+        char row[64];
+        if (i % 1000 == 7) {
+            std::snprintf(row, sizeof row, "%6d  a b\n", i);
+        } else {
+            std::snprintf(row, sizeof row, "%6d  a b %7.2f\n", i, (i % 9) * 0.25 - 1);
+            v.emplace_back(i, (i % 9) * 0.25 - 1);
+        }
+        unplaced += row;
+    }
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, unplaced, QStringLiteral("-header 1 -x 1 -y 4"));
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(parts.curves, (Curves{{0, v}}));
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    EXPECT_TRUE(parts.events->notes()[0].contains(QStringLiteral("do not show which column \"a\" belongs to")))
+        << parts.events->notes()[0].toStdString();
 }
 
 // A large table framed by bars without a rule, and a large grid table read

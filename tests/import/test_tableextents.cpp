@@ -142,40 +142,102 @@ TEST(ColumnExtents, ARuleOfJunctionsCutsTheRowsAtTheirBars)
 }
 
 // A table without a rule whose names and rows line up (`column -t` of a
-// file with empty fields) is cut where its columns stand, as pandas'
-// read_fwf cuts it; where they do not line up, or no cell is blank, no
-// extents are given and the rows are split at blanks.
+// file with empty fields, R's print(), pandas' to_string(), tabulate's plain
+// format) is cut at the gaps every row leaves blank, as pandas' read_fwf
+// cuts it: a blank cell is empty in its own column, and a text or a date
+// and time holding blanks is one cell. A span no name stands above joins
+// the column whose name is set at the end it adjoins; the first is the
+// rows' names (R) or the index (pandas). Wide characters take two cells
+// where the writer padded so (R, `column -t`), one where it counted
+// characters (pandas). Where the rows split at blanks read alike, or the
+// names and rows do not line up, no extents are given and the rows are
+// split at blanks; where the gaps do not place a span, its first text is
+// given too.
 TEST(ColumnExtents, NamesAndRowsInLineGiveTheColumnsOfBlankCells)
 {
     using kro::import::ColumnExtents;
+    using kro::import::Widths;
     const struct {
         const char* what;
         const char* names;
         std::vector<std::string_view> rows;
         std::vector<const char*> cuts; // of each row; empty: no extents
+        const char* namesCut = nullptr;
+        Widths widths = Widths::Unknown;
+        const char* unsettled = "";
     } tables[] = {
         {"column -t, most rows short", "id  a     b     c",
          {"1   2.5         7", "2         3.25  8", "3   4.75  5     ", "4   1e-3  -2    9"},
-         {"1\t2.5\t\t7", "2\t\t3.25\t8", "3\t4.75\t5\t", "4\t1e-3\t-2\t9"}},
+         {"1\t2.5\t\t7", "2\t\t3.25\t8", "3\t4.75\t5\t", "4\t1e-3\t-2\t9"}, "id\ta\tb\tc"},
         {"numbers right-aligned", "id   t    rate  temp flag\n",
          {" 1 0.5 0.00325  21.5    a\n", " 3 1.5          22.0    c\n"},
          {"1\t0.5\t0.00325\t21.5\ta", "3\t1.5\t\t22.0\tc"}},
         {"a name of another script", "\xCE\xBB  \xCE\xBC\xCE\xBC  n", {"1       3", "2   5   6"}, {"1\t\t3", "2\t5\t6"}},
+        {"texts, date-times, a name beside its values", "       a  station          n         v  when\n",
+         {"  1.5     S\xC3\xA3o Paulo       -3    2.5e-08  2026-02-27 00:00\n",
+          " -2.25    Krak\xC3\xB3w          44   -0.125    2026-02-27 17:00\n",
+          "  3       Z\xC3\xBCrich HB      -50    7         2026-02-28 10:00\n"},
+         {"1.5\tS\xC3\xA3o Paulo\t-3\t2.5e-08\t2026-02-27 00:00", "-2.25\tKrak\xC3\xB3w\t44\t-0.125\t2026-02-27 17:00",
+          "3\tZ\xC3\xBCrich HB\t-50\t7\t2026-02-28 10:00"},
+         "a\tstation\tn\tv\twhen"},
+        {"the same with a blank cell", "       a  station          n         v  when\n",
+         {"  1.5     S\xC3\xA3o Paulo       -3    2.5e-08  2026-02-27 00:00\n",
+          " -2.25    Krak\xC3\xB3w          44             2026-02-27 17:00\n",
+          "  3       Z\xC3\xBCrich HB      -50    7         2026-02-28 10:00\n"},
+         {"1.5\tS\xC3\xA3o Paulo\t-3\t2.5e-08\t2026-02-27 00:00", "-2.25\tKrak\xC3\xB3w\t44\t\t2026-02-27 17:00",
+          "3\tZ\xC3\xBCrich HB\t-50\t7\t2026-02-28 10:00"},
+         "a\tstation\tn\tv\twhen"},
+        {"R's print(): row names, wide characters in two cells", "          a          site      n             when\n",
+         {"1        NA \xC3\x85lesund fjord -18345 2026-02-27 00:00\n",
+          "2 -1516.553   \xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC  41629 2026-02-28 10:00\n",
+          "3  1178.489          <NA> -36735 2026-03-01 20:00\n"},
+         {"1\tNA\t\xC3\x85lesund fjord\t-18345\t2026-02-27 00:00",
+          "2\t-1516.553\t\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\t41629\t2026-02-28 10:00",
+          "3\t1178.489\t<NA>\t-36735\t2026-03-01 20:00"},
+         "\ta\tsite\tn\twhen", Widths::Cells},
+        {"pandas' to_string(): the index, wide characters one each", "         a       station      n             when\n",
+         {"0      NaN \xC3\x85lesund fjord -38092 2026-02-27 00:00\n",
+          "1 -274.138        \xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC  31646 2026-02-28 10:00\n",
+          "2 -454.671     Z\xC3\xBCrich HB -15840 2026-03-01 20:00\n"},
+         {"0\tNaN\t\xC3\x85lesund fjord\t-38092\t2026-02-27 00:00",
+          "1\t-274.138\t\xE6\x9D\xB1\xE4\xBA\xAC \xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\t31646\t2026-02-28 10:00",
+          "2\t-454.671\tZ\xC3\xBCrich HB\t-15840\t2026-03-01 20:00"},
+         "\ta\tstation\tn\twhen", Widths::Characters},
+        {"texts set left, their second words in line", "  st        n\n", {"1 New York  1\n", "2 San Jose  2\n"},
+         {"1\tNew York\t1", "2\tSan Jose\t2"}, "\tst\tn"},
+        {"names of wide characters padded by cells (column -t)",
+         "id  \xE6\xB8\xA9\xE5\xBA\xA6  \xE5\x8E\x8B\xE5\x8A\x9B\n", {"1   20.5  101.3\n", "2         102.0\n"},
+         {"1\t20.5\t101.3", "2\t\t102.0"}, "id\t\xE6\xB8\xA9\xE5\xBA\xA6\t\xE5\x8E\x8B\xE5\x8A\x9B", Widths::Cells},
         {"no blank cell", "a b", {"1 2", "3 4"}, {}},
+        {"every row split at blanks alike", "x  label  y\n", {"1  one    2\n", "3  two    4\n"}, {}},
         {"values between the names", "x y z", {"10 20", "1 2 3"}, {}},
         {"a value joining two columns", "a    b", {"1    2", "12345678"}, {}},
         {"two values in one column", "abcdef  g", {"1 2     3", "4"}, {}},
-        {"a column without a name", "a       b", {"1   2   3", "4"}, {}},
+        {"numbers set apart by blanks are no cell", "ab     c\n", {"1 234  5\n", "6\n"}, {}},
+        {"a column without a name", "a       b", {"1   2   3", "4"}, {}, nullptr, Widths::Unknown, "2"},
+        {"words between two names, no name set at their end", " k      v\n", {" 1  a b 2\n", " 2  c d 3\n", " 3      4\n"},
+         {}, nullptr, Widths::Unknown, "a"},
+        {"a name above no value between two spans of values", "     b      c\n", {"1  2    3   4\n", "5  6        8\n"},
+         {}, nullptr, Widths::Unknown, "2"},
         {"a tab", "a  b", {"1\t2", "3"}, {}},
         {"one name", "value", {"1", ""}, {}},
     };
     for (const auto& t : tables) {
         SCOPED_TRACE(t.what);
-        const ColumnExtents x = kro::import::alignedExtents(t.names, t.rows);
+        std::string unsettled = "left over";
+        const ColumnExtents x = kro::import::alignedExtents(t.names, t.rows, &unsettled);
+        EXPECT_EQ(unsettled, t.unsettled);
         ASSERT_EQ(x.empty(), t.cuts.empty());
+        if (x.empty())
+            continue;
+        EXPECT_EQ(x.widths, t.widths);
+        std::string out;
+        if (t.namesCut) {
+            ASSERT_TRUE(kro::import::cutAtExtents(t.names, x, out));
+            EXPECT_EQ(out, t.namesCut);
+        }
         for (std::size_t i = 0; i < t.cuts.size(); ++i) {
-            std::string out;
-            EXPECT_TRUE(kro::import::cutAtExtents(t.rows[i], x, out));
+            EXPECT_TRUE(kro::import::cutAtExtents(t.rows[i], x, out)) << t.rows[i];
             EXPECT_EQ(out, t.cuts[i]);
         }
     }
@@ -188,29 +250,89 @@ TEST(ColumnExtents, NamesAndRowsInLineGiveTheColumnsOfBlankCells)
     EXPECT_TRUE(kro::import::cutAtExtents("10  2.5         7.125e-05", x, out));
     EXPECT_EQ(out, "10\t2.5\t\t7.125e-05");
     EXPECT_FALSE(kro::import::cutAtExtents("5   12345678    1", x, out));
+    // Later rows: a word that reaches past its column into the blanks
+    // beside (R's row name 10 under 1) is its column's; one between two
+    // columns alone, or reaching into the next, is not cut.
+    const std::string_view texts[] = {"1 New York  1\n", "2 San Jose  2\n"};
+    const ColumnExtents lined = kro::import::alignedExtents("  st        n\n", texts);
+    const struct {
+        const char* row;
+        const char* cut; // nullptr: not cut
+    } later[] = {
+        {"10 Oslo     3", "10\tOslo\t3"},
+        {"11 Rio Janeiro   4", nullptr},
+        {"12 Lima    x  5", nullptr},
+    };
+    for (const auto& r : later) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(kro::import::cutAtExtents(r.row, lined, out), r.cut != nullptr);
+        if (r.cut) {
+            EXPECT_EQ(out, r.cut);
+        }
+    }
 }
 
-// A character of four UTF-8 bytes (beyond U+FFFF) is one column of an
-// aligned table, as one of two or three bytes is: the fields after it stay
-// in their columns.
-TEST(ColumnExtents, ACharacterOfFourBytesIsOneColumn)
+// A character takes the cells it shows in, under a rule of dashes or of
+// junctions as in a table without a rule: one of four UTF-8 bytes (beyond
+// U+FFFF) one, as one of two or three bytes does; the Chinese and Japanese
+// names and texts psql pads by their cells two. The fields after them stay
+// in their columns, and a text that reaches past its column does not fit.
+TEST(ColumnExtents, ACharacterTakesTheCellsItShowsIn)
 {
     const std::string thermometer = "\xF0\x9F\x8C\xA1"; // U+1F321
     const std::string mathDigit = "\xF0\x9D\x9F\x90";   // U+1D7D0
-    const kro::import::ColumnExtents ruled = kro::import::ruleExtents("k  mark v    w", "-- ---- ---- ---");
+    const std::string temp = "\xE6\xB8\xA9\xE5\xBA\xA6"; // 温度
+    const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC"; // 東京
+    const struct {
+        const char* what;
+        std::string names, rule, row;
+        const char* cut; // nullptr: not cut
+    } tables[] = {
+        {"four bytes under dashes", "k  mark v    w", "-- ---- ---- ---", "1  " + thermometer + "         7",
+         "1\t\xF0\x9F\x8C\xA1\t\t7"},
+        {"a name of four bytes", "k  " + thermometer + "x  v", "-- --- ---", " 2  " + mathDigit + "   3",
+         "2\t\xF0\x9D\x9F\x90\t3"},
+        {"psql, padded by cells", " id | " + temp + " | v", "----+------+-----", "  2 | " + tokyo + " | 3.5",
+         "2\t\xE6\x9D\xB1\xE4\xBA\xAC\t3.5"},
+        {"wide names over dashes", "id " + temp + " v", "-- ---- --", " 1 " + tokyo + " -2",
+         "1\t\xE6\x9D\xB1\xE4\xBA\xAC\t-2"},
+        {"a wide text past its column", "id " + temp + " v", "-- ---- --", " 1 a" + tokyo + "-2", nullptr},
+    };
     std::string out;
-    ASSERT_TRUE(kro::import::cutAtExtents("1  " + thermometer + "         7", ruled, out));
-    EXPECT_EQ(out, "1\t" + thermometer + "\t\t7");
-    const kro::import::ColumnExtents named = kro::import::ruleExtents("k  " + thermometer + "x  v", "-- --- ---");
-    ASSERT_FALSE(named.empty());
-    ASSERT_TRUE(kro::import::cutAtExtents(" 2  " + mathDigit + "   3", named, out));
-    EXPECT_EQ(out, "2\t" + mathDigit + "\t3");
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const kro::import::ColumnExtents x = kro::import::ruleExtents(t.names, t.rule);
+        ASSERT_FALSE(x.empty());
+        EXPECT_EQ(kro::import::cutAtExtents(t.row, x, out), t.cut != nullptr);
+        if (t.cut) {
+            EXPECT_EQ(out, t.cut);
+        }
+    }
     const std::string rows[] = {"1  " + thermometer + "   7", "2"};
     const std::string_view views[] = {rows[0], rows[1]};
     const kro::import::ColumnExtents lined = kro::import::alignedExtents("k  m   v", views);
     ASSERT_FALSE(lined.empty());
     ASSERT_TRUE(kro::import::cutAtExtents(rows[0], lined, out));
     EXPECT_EQ(out, "1\t" + thermometer + "\t7");
+}
+
+// The cells a character takes on a terminal, as the C library's wcwidth()
+// gives them in C.UTF-8: East Asian wide and fullwidth characters two,
+// marks and format characters none (a prepended number sign is seen: one).
+TEST(DisplayWidth, WideAndFullwidthCharactersTakeTwoCellsMarksNone)
+{
+    const struct {
+        char32_t c;
+        int cells;
+    } cases[] = {
+        {U'a', 1},          {U'\u00E9', 1},     {U'\u0416', 1},     {U'\u2502', 1}, {U'\u00A0', 1},
+        {U'\uFF76', 1},     {U'\U0001F321', 1}, {U'\u303F', 1},     {U'\u0600', 1}, {U'\u0301', 0},
+        {U'\u200B', 0},     {U'\u1160', 0},     {U'\uFE0F', 0},     {U'\uD7B0', 0}, {U'\u6771', 2},
+        {U'\u30BF', 2},     {U'\u3000', 2},     {U'\uFF21', 2},     {U'\uAC00', 2}, {U'\u1100', 2},
+        {U'\U0001F600', 2}, {U'\U00020000', 2}, {U'\U0003134A', 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kro::import::displayWidth(c.c), c.cells) << std::hex << std::uint32_t(c.c);
 }
 
 // Rows framed by bars without a rule line (tables made by hand, astropy's

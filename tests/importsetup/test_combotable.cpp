@@ -526,6 +526,34 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
          {"Column 2: 2 fields hold text after a number (first \"2026-03-28 21:15:00\", read as 2026)",
           "give it the role datetime with the format %Y-%m-%d %H:%M:%S."},
          {"Column 1", "Column 3"}},
+        // Tables printed for reading whose cells hold blanks: cut at the
+        // gaps every row leaves (R's row names and pandas' index a column
+        // of no name), wide characters in the cells they show in (R, column
+        // -t) or one each (pandas).
+        {"70_r_print_data_frame.txt", 1, {"", "a", "site", "n", "v", "when", "last"},
+         {"1", "NA", "\xC3\x85lesund fjord", "-18345", "-1.104284e+08", "2026-02-27 00:00", "1.8002"}, "2",
+         {"Column 2: 1 missing value", "Column 3: 1 missing value", "Column 5: 1 missing value",
+          "Column 6: 12 fields hold text after a number (first \"2026-02-27 00:00\", read as 2026)",
+          "give it the role datetime with the format %Y-%m-%d %H:%M.", "Column 7: 1 missing value"},
+         {"fewer", "more", "Column 4"}},
+        {"71_pandas_to_string.txt", 1, {"", "a", "station", "n", "v", "ratio", "when", "last"},
+         {"0", "NaN", "\xC3\x85lesund fjord", "-38092", "-2.925182e-03", "0.834336", "2026-02-27 00:00", "2.5774"}, "2",
+         {"Column 2: 1 missing value", "Column 6: 1 missing value",
+          "Column 7: 9 fields hold text after a number (first \"2026-02-27 00:00\", read as 2026)",
+          "Column 8: 1 missing value"},
+         {"fewer", "more", "Column 3", "Column 4", "Column 5"}},
+        {"texts.txt", 1, {"a", "station", "n", "v", "when"}, {"1.5", "S\xC3\xA3o Paulo", "-3", "2.5e-08", "2026-02-27 00:00"},
+         "2", {"Column 5: 3 fields hold text after a number (first \"2026-02-27 00:00\", read as 2026)"},
+         {"fewer", "more", "Column 4"},
+         "       a  station          n         v  when\n"
+         "  1.5     S\xC3\xA3o Paulo       -3    2.5e-08  2026-02-27 00:00\n"
+         " -2.25    Krak\xC3\xB3w          44   -0.125    2026-02-27 17:00\n"
+         "  3       Z\xC3\xBCrich HB      -50    7         2026-02-28 10:00\n"},
+        {"names.txt", 1, {"id", "site", "v"}, {"1", "New York", "2.5"}, "2", {}, {},
+         " id  site       v\n  1  New York   2.5\n  2  Oslo      -1\n"},
+        {"cjk.txt", 1, {"id", "\xE6\xB8\xA9\xE5\xBA\xA6", "\xE5\x8E\x8B\xE5\x8A\x9B"}, {"1", "20.5", "101.3"}, "2",
+         {"Column 2: 1 missing value"}, {"fewer"},
+         "id  \xE6\xB8\xA9\xE5\xBA\xA6  \xE5\x8E\x8B\xE5\x8A\x9B\n1   20.5  101.3\n2         102.0\n"},
         // tabulate's tsv: split at the tabs, the blanks that pad each cell
         // no part of it (pandas' sep="\t").
         {"73_tsv_padded_cells.txt", 1, {"a", "station", "n", "v", "ratio", "when", "last"},

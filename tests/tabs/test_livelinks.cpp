@@ -329,7 +329,8 @@ TEST_F(LiveLinks, EveryValueOfARowStaysInItsColumn)
 // The rows of a link framed by bars without a rule are read by their
 // cells, the frame's bars no columns; a drawn table keeps the columns of its
 // rule whatever rows are skipped, a title row given on its rule or its top
-// frame takes the names beside it, and its frames are no rows.
+// frame takes the names beside it, and its frames are no rows; an aligned
+// table whose texts hold blanks is read at its gaps.
 TEST_F(LiveLinks, FramedRowsAndDrawnTablesKeepTheirColumns)
 {
     const char* const grid = "+---+---+---+\n| t | a | v |\n+===+===+===+\n| 1 | 5 | 7 |\n+---+---+---+\n| 2 |   | 8 |\n"
@@ -353,6 +354,9 @@ TEST_F(LiveLinks, FramedRowsAndDrawnTablesKeepTheirColumns)
          "Column 2: 1 missing value"},
         {"a grid, the title row on its rule", 3, 0, grid, {{1, 5}, {1, 7, 2, 8}}, {"a", "v"},
          "Column 2: 1 missing value"},
+        {"aligned, texts holding blanks", 1, 0,
+         "      t      a      v  site\n    1.5   -3.0    100  S\xC3\xA3o Paulo\n  -2.25   44.5         Krak\xC3\xB3w\n",
+         {{1.5, -3, -2.25, 44.5}, {1.5, 100}}, {"a", "v"}, "Column 3: 1 missing value"},
     };
     int n = 0;
     for (const auto& c : cases) {
