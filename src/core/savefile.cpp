@@ -43,11 +43,20 @@ bool namesSameFile(const QString& a, const QString& b)
 
 QString fileBehindLink(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    // A link may name another link, whose file need not exist yet: the
+    // chain is followed link by link to its end. (As many links as the
+    // system follows in one path; past them the path is still a link.)
+    QString at = path;
+    for (int links = 0; links < kMostLinksFollowed; ++links) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            return at;
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+        at = info.symLinkTarget();
+    }
+    return at;
 }
 
 namespace {
@@ -299,6 +308,12 @@ FileReplacement::FileReplacement(const QString& path)
     const QString target = fileBehindLink(path);
     const QByteArray name = QFile::encodeName(target);
     struct stat st {};
+    // A chain of links that goes round, or is longer than the system
+    // follows, ends at no file: the link there is never replaced.
+    if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        m_error = systemReason(ELOOP);
+        return;
+    }
     const bool exists = ::stat(name.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         m_fd = openSpecialForWriting(name, st, &m_error);
@@ -614,6 +629,8 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
     // The file is read before it is written: only a regular file is (a
     // device may never end, a FIFO wait for a writer), and nothing is made
     // beside a device or FIFO.
+    if (struct stat st {}; ::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return fail(systemReason(ELOOP));
     if (struct stat st {}; ::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? systemReason(EISDIR)
                                         : QStringLiteral("it is %1, not a settings file").arg(kro::fileKindText(st)));

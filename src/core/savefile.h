@@ -139,9 +139,11 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
 // The system's words for an errno value ("No space left on device").
 QString systemReason(int error);
 
-// The file a path names: a link is followed to the file it points to (also
-// one that does not exist yet), which is the file a save replaces.
+// The file a path names: a link, or a chain of links, is followed to the
+// file at its end (also one that does not exist yet), which is the file a
+// save replaces. A chain that goes round gives a link.
 QString fileBehindLink(const QString& path);
+inline constexpr int kMostLinksFollowed = 40;
 
 // Whether two paths name one file, however each is written (a relative
 // path, a symbolic link, a second hard link): the same device and inode.

@@ -316,9 +316,12 @@ QString toolkitFault(const QByteArray& text)
     return reader.status() == QSettings::FormatError ? tr("it is not in the form of a settings file") : QString();
 }
 
-bool moveAside(const QString& target, SettingsFileCheck& check)
+bool moveAside(const QString& path, SettingsFileCheck& check)
 {
-    check.keptAs = keepFileAside(target, &check.error);
+    const QString linked = QFileInfo(path).isSymLink() ? fileBehindLink(path) : QString();
+    check.keptAs = keepFileAside(path, &check.error);
+    if (!check.keptAs.isEmpty())
+        check.linkedFile = linked;
     return !check.keptAs.isEmpty();
 }
 
@@ -351,6 +354,10 @@ QString SettingsFileCheck::notice(const QString& path) const
                  standsThere.endsWith(QLatin1String("a folder")) ? tr("cannot save them")
                                                                   : tr("keeps what is changed only until it ends"));
     if (!fault.isEmpty()) {
+        if (error.isEmpty() && !linkedFile.isEmpty())
+            return tr("Warning: The settings file\n%1\nis a link to\n%2\nwhich could not be read: %3.\nThat file was "
+                      "kept as\n%4\nand the program goes on with fresh settings, saved through the link.")
+                .arg(path, linkedFile, fault, keptAs);
         if (error.isEmpty())
             return tr("Warning: The settings file\n%1\ncould not be read: %2.\nIt was kept as\n%3\nand the program "
                       "goes on with fresh settings.")
@@ -437,8 +444,8 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
             check.fault = toolkitFault(scanner.kept);
     }
     file.close();
-    // What is kept aside is the name the program owns: a link keeps naming
-    // the file it names, which stays as it is.
+    // Of a link the file it names is kept aside: the link stays, and the
+    // settings are saved through it.
     if (!check.fault.isEmpty()) {
         moveAside(path, check);
         return check;
@@ -451,8 +458,9 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
         if (!moveAside(path, check))
             return check;
         if (!writeFileReplacing(path, scanner.kept, &why)) {
-            ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(path).constData());
+            ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(target).constData());
             check.keptAs.clear();
+            check.linkedFile.clear();
             check.error = why;
             return check;
         }
