@@ -331,6 +331,13 @@ QStringList& pendingNotices()
     return notices;
 }
 
+// The settings files a start said cannot be saved (folders stand there).
+QStringList& saidUnsavable()
+{
+    static QStringList paths;
+    return paths;
+}
+
 } // namespace
 
 QString settingsTextFault(QByteArrayView text)
@@ -483,7 +490,16 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
 
 void checkSettingsFileAtStart(const QString& path, qint64 longestLine, qint64 largestFile)
 {
-    sayAtStart(checkSettingsFile(path, longestLine, largestFile).notice(path));
+    const SettingsFileCheck check = checkSettingsFile(path, longestLine, largestFile);
+    if (check.standsThere.endsWith(QLatin1String("a folder")))
+        saidUnsavable() << path;
+    sayAtStart(check.notice(path));
+}
+
+bool saidAtStartItCannotBeSaved(const QString& path)
+{
+    const QStringList& said = saidUnsavable();
+    return std::any_of(said.cbegin(), said.cend(), [&](const QString& p) { return p == path || namesSameFile(p, path); });
 }
 
 void sayAtStart(const QString& notice)

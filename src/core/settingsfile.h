@@ -58,6 +58,9 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine = kL
 // at start (takeSettingsFileNotices); the notice also goes to the log.
 void checkSettingsFileAtStart(const QString& path, qint64 longestLine = kLongestSettingsLine,
                               qint64 largestFile = kLargestSettingsFile);
+// Whether the start said that the settings file at path cannot be saved
+// (a folder stands there): a failed save need not say it again.
+bool saidAtStartItCannotBeSaved(const QString& path);
 // Keeps a notice of another of the program's own files read before the
 // window stands (the line colours) to be said with those of the settings.
 void sayAtStart(const QString& notice);

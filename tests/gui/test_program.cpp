@@ -993,7 +993,8 @@ TEST_F(Program, WhateverStandsAtItsOwnFilesAStartEndsSaysSoAndLeavesIt)
     const QString app = m_home.filePath("data/KRO");
     const QString settings = config + "/kro.conf", regex = config + "/RegExBuilder.conf";
     const QString colours = app + "/linecolors.cfg", layout = app + "/docksettings.ini";
-    // (The history, read silently: one linked to a device is kept nowhere, as asked.)
+    // (A history that is a device, or a link to one, is written into
+    // silently: kept nowhere, as asked.)
     const QString history = app + "/command.hist";
     QTemporaryDir targets;
     for (const kro::test::Standing standing : kro::test::kAllStandings) {
@@ -1040,6 +1041,16 @@ TEST_F(Program, WhateverStandsAtItsOwnFilesAStartEndsSaysSoAndLeavesIt)
                              "has its default layout and leaves the file as it is.")
                   .arg(layout, named)})
             EXPECT_EQ(said.count(notice), 1) << notice.toStdString() << "\n--\n" << said.join('\n').toStdString();
+        const QString historySaid = QStringLiteral("Warning: The history file\n%1\nis %2, not a file of commands. It is "
+                                                   "left as it is; the commands of this session are kept only until "
+                                                   "it ends.")
+                                        .arg(history, kind);
+        const bool device =
+            standing == kro::test::Standing::Device || standing == kro::test::Standing::LinkToDevice;
+        EXPECT_EQ(said.count(historySaid), device ? 0 : 1) << said.join('\n').toStdString();
+        // Each said once: a folder that takes no settings is not said again when a save fails.
+        EXPECT_EQ(said.filter("could not be saved").size(), 0) << said.join('\n').toStdString();
+        EXPECT_FALSE(err.contains("could not be saved")) << err.toStdString();
         QStringList after;
         for (const QString& path : {settings, regex, colours, layout, history})
             after << kro::test::standingAt(path);
