@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <functional>
@@ -121,6 +122,31 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
 // while it is in use: removes from folder the files whose names ours
 // accepts that nobody holds locked, and returns their names.
 QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours);
+
+// A folder of this run's own in the temporary folder,
+// "kro-settings-XXXXXX" (settings drafts, a store that lasts the run),
+// removed with what it holds when it goes. A lock file in it, held while
+// the folder lives, tells a later start whether the run that made it
+// ended without removing it (killed).
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool isValid() const { return m_folder.isValid(); }
+    QString path() const { return m_folder.path(); }
+    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+    int m_lock = -1;
+};
+// Removes the scratch folders of this user's runs that have ended from the
+// temporary folder (those whose lock nobody holds); a folder of a run
+// still going stays. Returns their names.
+QStringList removeAbandonedScratchFolders();
 
 // A warning that names the temporary files that saves killed midway left
 // in the folder of target (a save of data or a picture into a folder of

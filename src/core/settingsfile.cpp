@@ -11,7 +11,6 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -307,10 +306,11 @@ QString faultOfStart(QByteArrayView start)
 // file name). No verdict when no scratch file can be made.
 QString toolkitFault(const QByteArray& text)
 {
-    QTemporaryFile scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-check-XXXXXX.conf")));
-    if (!scratch.open() || scratch.write(text) != text.size() || !scratch.flush())
+    const ScratchFolder scratch;
+    QFile file(scratch.filePath(QStringLiteral("check.conf")));
+    if (!scratch.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush())
         return QString();
-    const QSettings reader(scratch.fileName(), QSettings::IniFormat);
+    const QSettings reader(file.fileName(), QSettings::IniFormat);
     // (The file is read at the first look into it.)
     reader.allKeys();
     return reader.status() == QSettings::FormatError ? tr("it is not in the form of a settings file") : QString();

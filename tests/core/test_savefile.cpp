@@ -349,6 +349,61 @@ TEST(SaveFile, TheTemporaryFilesOfKilledSavesAreRemovedAndNoOther)
     EXPECT_EQ(readFile(target), "written now\n");
 }
 
+// The run's scratch folders in the temporary folder (settings drafts, a
+// store for the run alone) go with the run; those a killed run left (their
+// lock free) go at a later start, never one of a run still going (held),
+// one whose lock is not yet in place, nor anything not a folder of ours.
+TEST(SaveFile, TheScratchFoldersOfEndedRunsAreRemovedAndNoOther)
+{
+    QTemporaryDir temporary;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QString made = [] {
+        const kro::ScratchFolder gone;
+        return gone.path();
+    }();
+    EXPECT_TRUE(made.startsWith(temporary.path() + "/kro-settings-")) << made.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(made)) << "gone with its run";
+
+    const kro::ScratchFolder living;
+    ASSERT_TRUE(living.isValid());
+    writeFile(living.filePath("draft.conf"), "[General]\n");
+    // What a killed run leaves: the folder, its lock that nobody holds, a draft.
+    const QString killed = QDir(temporary.path()).filePath("kro-settings-K1ll3d");
+    writeFile(killed + "/lock");
+    writeFile(killed + "/draft.conf", "[General]\na=1\n");
+    writeFile(killed + "/sub/x.conf");
+    // Links in it are removed, never followed.
+    const QString outside = QDir(temporary.path()).filePath("outside");
+    writeFile(outside + "/keep.txt", "the user's");
+    ASSERT_TRUE(QFile::link(outside, killed + "/linked"));
+    const QStringList kept = {
+        QDir(temporary.path()).filePath("kro-settings-making"),  // no lock yet
+        QDir(temporary.path()).filePath("kro-settings-file00"),  // a file
+        QDir(temporary.path()).filePath("kro-settings-linked"),  // a link to a killed run's folder
+        QDir(temporary.path()).filePath("kro-settings-toolong"), // not of the form
+    };
+    ASSERT_TRUE(QDir().mkpath(kept[0]));
+    writeFile(kept[1]);
+    const QString killedToo = QDir(temporary.path()).filePath("kro-settings-Ki11ed");
+    writeFile(killedToo + "/lock");
+    ASSERT_TRUE(QFile::link(killedToo, kept[2]));
+    writeFile(kept[3] + "/lock");
+
+    const QStringList removed = kro::removeAbandonedScratchFolders();
+    qputenv("TMPDIR", before);
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()),
+              QSet<QString>({QStringLiteral("kro-settings-K1ll3d"), QStringLiteral("kro-settings-Ki11ed")}));
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(killedToo));
+    EXPECT_EQ(readFile(outside + "/keep.txt"), "the user's");
+    EXPECT_EQ(readFile(living.filePath("draft.conf")), "[General]\n") << "a living run's stays";
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo(path).isSymLink() || QFileInfo::exists(path)) << path.toStdString();
+}
+
 // A settings store whose folder does not exist yet (a first start) makes
 // the folder, as the toolkit makes it for its own files.
 TEST(SaveFile, ASettingsFileMakesItsFolder)
