@@ -3,6 +3,7 @@
 // commanddispatch.cpp.
 #include "command/commandedit.h"
 #include "core/exceptions.h"
+#include "core/filenames.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
 #include "core/ownfiles.h"
@@ -222,7 +223,7 @@ CommandEdit::~CommandEdit()
         return;
     QString why;
     const QString path = historyFilePath();
-    if (!path.isEmpty() && !m_history.save(path, &why))
+    if (!path.isEmpty() && m_historyStandsThere.isEmpty() && !m_history.save(path, &why))
         std::fprintf(stderr, "kro: the command history could not be saved to %s (%s)\n", qPrintable(path),
                      qPrintable(why));
 }
@@ -243,12 +244,23 @@ void CommandEdit::setConsoleKind(int kind)
     }
     if (kind == PlainConsole)
         return;
-    if (const QString path = historyFilePath(); !path.isEmpty())
+    const QString path = historyFilePath();
+    // A history linked to a device (/dev/null) is written into as asked,
+    // silently; a FIFO, a folder, a socket or a disk is no file of commands.
+    struct stat st {};
+    m_historyStandsThere.clear();
+    if (kro::statPath(path, st) && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+        m_historyStandsThere = kro::notRegularFileKind(path);
+    if (!path.isEmpty() && m_historyStandsThere.isEmpty())
         m_history.load(path, &m_historyLeftOut);
 }
 
 QString CommandEdit::historyNotice() const
 {
+    if (!m_historyStandsThere.isEmpty())
+        return tr("Warning: The history file\n%1\nis %2, not a file of commands. It is left as it is; the commands "
+                  "of this session are kept only until it ends.")
+            .arg(historyFilePath(), m_historyStandsThere);
     if (m_historyLeftOut <= 0)
         return QString();
     // The console does not wrap its lines: the path goes on a line of its own.

@@ -43,7 +43,8 @@ public:
     const CommandHistory& history() const { return m_history; }
     // "<apppath><command|debug>.hist"; empty for a plain console.
     QString historyFilePath() const;
-    // What the load of the history file left out, for the window to say at
+    // What the load of the history file left out, or what stands in its
+    // place when that is no file of commands, for the window to say at
     // start; empty when it read the whole file.
     QString historyNotice() const;
 
@@ -329,6 +330,9 @@ private:
     CommandHistory m_history;
     // Bytes at the start of the history file its load did not read.
     qint64 m_historyLeftOut = 0;
+    // What stands at the history file's place when it is neither a regular
+    // file nor a device ("a FIFO"): neither read nor written.
+    QString m_historyStandsThere;
     CommandLog m_log;
     int m_kind = PlainConsole;
 

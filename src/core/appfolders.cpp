@@ -1,11 +1,11 @@
 #include "core/appfolders.h"
 
 #include "core/filenames.h"
+#include "core/savefile.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace kro::platform {
 
@@ -30,10 +30,10 @@ QString storePath(const char* store)
 }
 
 // A store's file for this run alone, in a folder of the temporary folder
-// that goes when the program ends.
+// that goes when the program ends (or at a start after it was killed).
 QString scratchStorePath(const char* store)
 {
-    static const QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-XXXXXX")));
+    static const ScratchFolder folder;
     return folder.isValid() ? folder.filePath(QString::fromLatin1(store) + QStringLiteral(".conf")) : QString();
 }
 

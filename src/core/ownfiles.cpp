@@ -322,17 +322,17 @@ QString appFilePath(const QString& name)
 
 QString keepFileAside(const QString& path, QString* error, const QString& namedAs)
 {
-    // Only a regular file is renamed, or a link to one: the link, the name
-    // the program owns, never the file it names. A device, a FIFO, a folder
-    // and what a link to one of them names stay as they are.
-    const QByteArray from = QFile::encodeName(path);
+    // Only a regular file is renamed. A link stays, and still names the
+    // place of the file it named: a new one is saved there through it. A
+    // device, a FIFO, a folder and what a link to one of them names stay
+    // as they are.
     struct stat named {}, behind {};
     QString refusal;
-    if (::lstat(from.constData(), &named) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0)
         refusal = systemReason(errno);
     else if (!S_ISLNK(named.st_mode) && !S_ISREG(named.st_mode))
         refusal = QStringLiteral("it is %1").arg(fileKindText(named));
-    else if (S_ISLNK(named.st_mode) && ::stat(from.constData(), &behind) != 0)
+    else if (S_ISLNK(named.st_mode) && ::stat(QFile::encodeName(path).constData(), &behind) != 0)
         refusal = QStringLiteral("it is a link to nothing");
     else if (S_ISLNK(named.st_mode) && !S_ISREG(behind.st_mode))
         refusal = QStringLiteral("it is a link to %1").arg(fileKindText(behind));
@@ -341,7 +341,10 @@ QString keepFileAside(const QString& path, QString* error, const QString& namedA
             *error = refusal;
         return QString();
     }
-    const QString stem = (namedAs.isEmpty() ? path : namedAs) + QStringLiteral(".unused-") +
+    const bool link = S_ISLNK(named.st_mode);
+    const QString file = link ? fileBehindLink(path) : path;
+    const QByteArray from = QFile::encodeName(file);
+    const QString stem = (namedAs.isEmpty() || link ? file : namedAs) + QStringLiteral(".unused-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     int why = EEXIST;
     for (int n = 1; n <= 1000; ++n) {

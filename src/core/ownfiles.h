@@ -90,11 +90,13 @@ QString appFilePath(const QString& name);
 // Keeps a file of the program's own that could not be used: renames it to
 // "<name>.unused-<yyyyMMdd-hhmmss>" beside it ("-2", "-3" ... added when
 // that name is taken; no file is replaced), where name is namedAs when
-// given (a file first taken under a name of the process's own). A link to
-// a regular file is renamed itself, the file it names stays; anything
-// that is not a regular file (a device, a FIFO, a folder, or a link to
-// one) is left as it is. Returns the new path, or an empty one with
-// *error, the system's reason or what stands at path.
+// given (a file first taken under a name of the process's own). Of a link
+// to a regular file (or a chain of links) the file at its end is renamed
+// so beside itself and the link stays: what is saved next through it
+// takes that file's place. Anything that is not a regular file (a device,
+// a FIFO, a folder, or a link to one) is left as it is. Returns the new
+// path, or an empty one with *error, the system's reason or what stands
+// at path.
 QString keepFileAside(const QString& path, QString* error = nullptr, const QString& namedAs = QString());
 
 } // namespace kro

@@ -43,11 +43,20 @@ bool namesSameFile(const QString& a, const QString& b)
 
 QString fileBehindLink(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    // A link may name another link, whose file need not exist yet: the
+    // chain is followed link by link to its end. (As many links as the
+    // system follows in one path; past them the path is still a link.)
+    QString at = path;
+    for (int links = 0; links < kMostLinksFollowed; ++links) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            return at;
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+        at = info.symLinkTarget();
+    }
+    return at;
 }
 
 namespace {
@@ -299,6 +308,12 @@ FileReplacement::FileReplacement(const QString& path)
     const QString target = fileBehindLink(path);
     const QByteArray name = QFile::encodeName(target);
     struct stat st {};
+    // A chain of links that goes round, or is longer than the system
+    // follows, ends at no file: the link there is never replaced.
+    if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        m_error = systemReason(ELOOP);
+        return;
+    }
     const bool exists = ::stat(name.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         m_fd = openSpecialForWriting(name, st, &m_error);
@@ -551,6 +566,60 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
     });
 }
 
+namespace {
+// The lock file of a scratch folder.
+constexpr const char* kScratchLock = "lock";
+} // namespace
+
+ScratchFolder::ScratchFolder() : m_folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-XXXXXX")))
+{
+    if (!m_folder.isValid())
+        return;
+    // The lock comes into place held (made under a name of its own, then
+    // linked): a start never finds it free while this run lives. A folder
+    // without one yet is left alone.
+    const QByteArray lock = QFile::encodeName(m_folder.filePath(QString::fromLatin1(kScratchLock)));
+    QByteArray made = lock + ".XXXXXX";
+    const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::link(made.constData(), lock.constData()) == 0)
+        m_lock = fd;
+    else
+        ::close(fd);
+    ::unlink(made.constData());
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    m_folder.remove();
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+QStringList removeAbandonedScratchFolders()
+{
+    const QDir temporary(QDir::tempPath());
+    QStringList removed;
+    for (const QString& name : temporary.entryList({QStringLiteral("kro-settings-??????")},
+                                                   QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+        const QByteArray folder = QFile::encodeName(temporary.filePath(name));
+        struct stat st {};
+        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const int fd = ::open(folder + '/' + kScratchLock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Free: the run that held it has ended. (Held while it is removed.)
+        struct stat locked {};
+        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(QFile::decodeName(folder)).removeRecursively())
+            removed << name;
+        ::close(fd);
+    }
+    return removed;
+}
+
 QString abandonedTemporariesNotice(const QString& target)
 {
     static std::mutex lock;
@@ -614,6 +683,8 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
     // The file is read before it is written: only a regular file is (a
     // device may never end, a FIFO wait for a writer), and nothing is made
     // beside a device or FIFO.
+    if (struct stat st {}; ::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return fail(systemReason(ELOOP));
     if (struct stat st {}; ::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? systemReason(EISDIR)
                                         : QStringLiteral("it is %1, not a settings file").arg(kro::fileKindText(st)));
@@ -628,7 +699,7 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
     // the changes, in a folder of its own: the toolkit flushes what it
     // writes and does not look whether the flush worked, and a failed flush
     // is told only once. The file itself is written by this program.
-    const QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-XXXXXX")));
+    const ScratchFolder scratch;
     const QString draft = QDir(scratch.path()).filePath(QStringLiteral("draft.conf"));
     QByteArray old;
     if (info.exists()) {

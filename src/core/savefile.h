@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <functional>
@@ -122,6 +123,31 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
 // accepts that nobody holds locked, and returns their names.
 QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours);
 
+// A folder of this run's own in the temporary folder,
+// "kro-settings-XXXXXX" (settings drafts, a store that lasts the run),
+// removed with what it holds when it goes. A lock file in it, held while
+// the folder lives, tells a later start whether the run that made it
+// ended without removing it (killed).
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool isValid() const { return m_folder.isValid(); }
+    QString path() const { return m_folder.path(); }
+    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+    int m_lock = -1;
+};
+// Removes the scratch folders of this user's runs that have ended from the
+// temporary folder (those whose lock nobody holds); a folder of a run
+// still going stays. Returns their names.
+QStringList removeAbandonedScratchFolders();
+
 // A warning that names the temporary files that saves killed midway left
 // in the folder of target (a save of data or a picture into a folder of
 // the user's), each named once a run; empty when there is none to name.
@@ -139,9 +165,11 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
 // The system's words for an errno value ("No space left on device").
 QString systemReason(int error);
 
-// The file a path names: a link is followed to the file it points to (also
-// one that does not exist yet), which is the file a save replaces.
+// The file a path names: a link, or a chain of links, is followed to the
+// file at its end (also one that does not exist yet), which is the file a
+// save replaces. A chain that goes round gives a link.
 QString fileBehindLink(const QString& path);
+inline constexpr int kMostLinksFollowed = 40;
 
 // Whether two paths name one file, however each is written (a relative
 // path, a symbolic link, a second hard link): the same device and inode.

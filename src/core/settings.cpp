@@ -3,6 +3,7 @@
 #include "core/appfolders.h"
 #include "core/savefile.h"
 #include "core/settingranges.h"
+#include "core/settingsfile.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -61,6 +62,9 @@ bool storeWithOwed(const QString& key, const QVariant& value, QString* error = n
     }
     if (error)
         *error = why;
+    // (A folder in the file's place was said at start.)
+    if (!f.reported && kro::saidAtStartItCannotBeSaved(file))
+        f.reported = true;
     if (!f.reported) {
         f.reported = true;
         const QString message =

@@ -11,7 +11,6 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -307,18 +306,22 @@ QString faultOfStart(QByteArrayView start)
 // file name). No verdict when no scratch file can be made.
 QString toolkitFault(const QByteArray& text)
 {
-    QTemporaryFile scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-check-XXXXXX.conf")));
-    if (!scratch.open() || scratch.write(text) != text.size() || !scratch.flush())
+    const ScratchFolder scratch;
+    QFile file(scratch.filePath(QStringLiteral("check.conf")));
+    if (!scratch.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush())
         return QString();
-    const QSettings reader(scratch.fileName(), QSettings::IniFormat);
+    const QSettings reader(file.fileName(), QSettings::IniFormat);
     // (The file is read at the first look into it.)
     reader.allKeys();
     return reader.status() == QSettings::FormatError ? tr("it is not in the form of a settings file") : QString();
 }
 
-bool moveAside(const QString& target, SettingsFileCheck& check)
+bool moveAside(const QString& path, SettingsFileCheck& check)
 {
-    check.keptAs = keepFileAside(target, &check.error);
+    const QString linked = QFileInfo(path).isSymLink() ? fileBehindLink(path) : QString();
+    check.keptAs = keepFileAside(path, &check.error);
+    if (!check.keptAs.isEmpty())
+        check.linkedFile = linked;
     return !check.keptAs.isEmpty();
 }
 
@@ -326,6 +329,13 @@ QStringList& pendingNotices()
 {
     static QStringList notices;
     return notices;
+}
+
+// The settings files a start said cannot be saved (folders stand there).
+QStringList& saidUnsavable()
+{
+    static QStringList paths;
+    return paths;
 }
 
 } // namespace
@@ -351,6 +361,10 @@ QString SettingsFileCheck::notice(const QString& path) const
                  standsThere.endsWith(QLatin1String("a folder")) ? tr("cannot save them")
                                                                   : tr("keeps what is changed only until it ends"));
     if (!fault.isEmpty()) {
+        if (error.isEmpty() && !linkedFile.isEmpty())
+            return tr("Warning: The settings file\n%1\nis a link to\n%2\nwhich could not be read: %3.\nThat file was "
+                      "kept as\n%4\nand the program goes on with fresh settings, saved through the link.")
+                .arg(path, linkedFile, fault, keptAs);
         if (error.isEmpty())
             return tr("Warning: The settings file\n%1\ncould not be read: %2.\nIt was kept as\n%3\nand the program "
                       "goes on with fresh settings.")
@@ -437,8 +451,8 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
             check.fault = toolkitFault(scanner.kept);
     }
     file.close();
-    // What is kept aside is the name the program owns: a link keeps naming
-    // the file it names, which stays as it is.
+    // Of a link the file it names is kept aside: the link stays, and the
+    // settings are saved through it.
     if (!check.fault.isEmpty()) {
         moveAside(path, check);
         return check;
@@ -451,8 +465,9 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
         if (!moveAside(path, check))
             return check;
         if (!writeFileReplacing(path, scanner.kept, &why)) {
-            ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(path).constData());
+            ::rename(QFile::encodeName(check.keptAs).constData(), QFile::encodeName(target).constData());
             check.keptAs.clear();
+            check.linkedFile.clear();
             check.error = why;
             return check;
         }
@@ -475,7 +490,16 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
 
 void checkSettingsFileAtStart(const QString& path, qint64 longestLine, qint64 largestFile)
 {
-    sayAtStart(checkSettingsFile(path, longestLine, largestFile).notice(path));
+    const SettingsFileCheck check = checkSettingsFile(path, longestLine, largestFile);
+    if (check.standsThere.endsWith(QLatin1String("a folder")))
+        saidUnsavable() << path;
+    sayAtStart(check.notice(path));
+}
+
+bool saidAtStartItCannotBeSaved(const QString& path)
+{
+    const QStringList& said = saidUnsavable();
+    return std::any_of(said.cbegin(), said.cend(), [&](const QString& p) { return p == path || namesSameFile(p, path); });
 }
 
 void sayAtStart(const QString& notice)

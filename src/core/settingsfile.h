@@ -36,6 +36,7 @@ struct SettingsFileCheck {
     int tailFromLine = 0;  // the lines from this one on were left out (0: none)
     bool byteOrderMark = false;  // a UTF-8 byte order mark was dropped
     QString keptAs;        // where the file as it was is kept
+    QString linkedFile;    // the file kept aside was the one the link at the path names
     QString error;         // the file could not be mended: why (it stays as it was)
     // The word for the user; empty when there is nothing to say.
     QString notice(const QString& path) const;
@@ -43,9 +44,10 @@ struct SettingsFileCheck {
 
 // Looks at the settings file at path (a link: the file it names) and mends
 // it as described above, lines longer than longestLine and what follows
-// the first largestFile bytes or mostEntries entries being left out; what
-// is kept aside is the name path (a link, not the file it names). Anything
-// but a regular file at path is only named (standsThere). Another start
+// the first largestFile bytes or mostEntries entries being left out; of a
+// link the file it names is kept aside beside itself, and the link stays
+// (the settings are saved through it). Anything but a regular file at path
+// is only named (standsThere). Another start
 // doing the same at the same time waits for this one (the lock of the
 // settings writer).
 SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine = kLongestSettingsLine,
@@ -56,6 +58,9 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine = kL
 // at start (takeSettingsFileNotices); the notice also goes to the log.
 void checkSettingsFileAtStart(const QString& path, qint64 longestLine = kLongestSettingsLine,
                               qint64 largestFile = kLargestSettingsFile);
+// Whether the start said that the settings file at path cannot be saved
+// (a folder stands there): a failed save need not say it again.
+bool saidAtStartItCannotBeSaved(const QString& path);
 // Keeps a notice of another of the program's own files read before the
 // window stands (the line colours) to be said with those of the settings.
 void sayAtStart(const QString& notice);

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
@@ -31,18 +32,40 @@ namespace kro {
 
 namespace {
 
+// Of the program's files in folder that are links to a file in another
+// folder, what saves killed midway left beside that file is named, as in
+// the user's folders: there the name alone does not prove it the
+// program's.
+void nameTemporariesBesideLinkedFiles(const QString& folder, const QStringList& names)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(names, QDir::AllEntries | QDir::System | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).isSymLink() && !namesSameFile(QFileInfo(fileBehindLink(path)).absolutePath(), folder))
+            sayAtStart(abandonedTemporariesNotice(path));
+    }
+}
+
 // What saves killed midway (a second SIGTERM during the first's end) left
 // beside the program's own files: the settings stores and the files of the
 // application folder, and the spool files of web fetches a killed run was
-// feeding. Temporary files of another window still running stay.
+// feeding; and the scratch folders of killed runs (settings drafts, a
+// store for the run alone). Temporary files of another window still
+// running stay.
 void removeTemporariesOfKilledRuns()
 {
-    removeAbandonedTemporaries(QFileInfo(kro::platform::programSettingsPath()).absolutePath(),
-                               {QStringLiteral("*.conf")});
-    if (const QString app = appFilePath(QString()); !app.isEmpty())
-        removeAbandonedTemporaries(app, {QStringLiteral("*.ini"), QStringLiteral("*.hist"), QStringLiteral("*.cfg"),
-                                         QStringLiteral("*.json")});
+    const QString config = QFileInfo(kro::platform::programSettingsPath()).absolutePath();
+    const QStringList settings{QStringLiteral("*.conf")};
+    removeAbandonedTemporaries(config, settings);
+    nameTemporariesBesideLinkedFiles(config, settings);
+    if (const QString app = appFilePath(QString()); !app.isEmpty()) {
+        const QStringList own{QStringLiteral("*.ini"), QStringLiteral("*.hist"), QStringLiteral("*.cfg"),
+                              QStringLiteral("*.json")};
+        removeAbandonedTemporaries(app, own);
+        nameTemporariesBesideLinkedFiles(app, own);
+    }
     WebFetchWidget::removeAbandonedSpools();
+    removeAbandonedScratchFolders();
 }
 
 } // namespace

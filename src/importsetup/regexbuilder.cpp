@@ -3,6 +3,7 @@
 #include "core/appfolders.h"
 #include "core/handover.h"
 #include "core/savefile.h"
+#include "core/settingsfile.h"
 #include "import/lineregex.h"
 #include "import/previewreader.h"
 #include "import/textcodec.h"
@@ -416,7 +417,8 @@ RegexBuilder::~RegexBuilder()
                                 {{QStringLiteral("lastpath"), m_lastPath},
                                  {QStringLiteral("recentfiles"), m_recentFiles},
                                  {QStringLiteral("searchhist"), m_searchHistory}},
-                                &why))
+                                &why) &&
+        !kro::saidAtStartItCannotBeSaved(file))
         std::fprintf(stderr, "kro: the regular-expression tool's settings could not be saved to %s (%s)\n",
                      qPrintable(file), qPrintable(why));
 }

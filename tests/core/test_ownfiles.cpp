@@ -4,6 +4,7 @@
 #include "core/ownfiles.h"
 
 #include "core/filenames.h"
+#include "core/savefile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,29 +303,41 @@ TEST(OwnFiles, AFileKeptAsideKeepsItsBytesUnderANameOfItsOwn)
     EXPECT_EQ(error, QStringLiteral("No such file or directory"));
 }
 
-// Only a regular file is kept aside, and of a link to one the link itself:
-// the file it names stays where it is, bytes and name. A device, a FIFO, a
-// folder, or a link to any of them, is never renamed: the reason names it.
+// Only a regular file is kept aside, and of a link to one the file it
+// names, beside itself: the link stays, and what is saved next through it
+// takes the file's place. A device, a FIFO, a folder, or a link to any of
+// them (or to nothing yet), is never renamed: the reason names it.
 TEST(OwnFiles, OnlyARegularFileOrALinkToOneIsKeptAside)
 {
-    for (const kro::test::TargetKind& target : kro::test::kTargetKinds) {
+    std::vector<kro::test::TargetKind> targets(std::begin(kro::test::kTargetKinds), std::end(kro::test::kTargetKinds));
+    targets.insert(targets.end(), std::begin(kro::test::kLinkTargetKinds), std::end(kro::test::kLinkTargetKinds));
+    for (const kro::test::TargetKind& target : targets) {
         SCOPED_TRACE(target.name);
         QTemporaryDir dir;
         const QString path = dir.filePath("kro.conf");
         kro::test::TargetAt at(target.target, path, "damaged");
         if (!at.ready())
             GTEST_SKIP() << at.skipReason().toStdString();
+        const bool link = target.target == kro::test::Target::LinkToRegular ||
+                          target.target == kro::test::Target::LinkToUnreadableSettings;
+        const bool kept = target.target == kro::test::Target::Regular || link;
+        const QByteArray bytes = kept ? kro::test::readFile(path) : QByteArray();
         QString error;
         const QString aside = kro::keepFileAside(path, &error);
-        const bool kept = target.target == kro::test::Target::Regular ||
-                          target.target == kro::test::Target::LinkToRegular;
         EXPECT_EQ(aside.isEmpty(), !kept) << error.toStdString();
         if (kept) {
-            EXPECT_EQ(at.standing(), "nothing");
-            EXPECT_EQ(kro::test::whatStandsAt(aside), at.before()) << "the name moved, a link as a link";
-            EXPECT_EQ(readFile(aside), "damaged");
-            if (target.target == kro::test::Target::LinkToRegular) {
-                EXPECT_EQ(readFile(at.linkedFile()), "damaged") << "the file a link names stays";
+            EXPECT_EQ(kro::test::whatStandsAt(aside), "regular file");
+            EXPECT_EQ(readFile(aside), bytes);
+            if (link) {
+                EXPECT_EQ(at.standing(), "link to nothing") << "the link stays";
+                EXPECT_TRUE(kro::namesSameFile(QFileInfo(aside).path(), QFileInfo(at.linkedFile()).path()))
+                    << "beside the file it names";
+                EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QFileInfo(at.linkedFile()).fileName() + ".unused-"))
+                    << aside.toStdString();
+                ASSERT_TRUE(kro::writeFileReplacing(path, "fresh"));
+                EXPECT_EQ(readFile(at.linkedFile()), "fresh") << "saved through the link";
+            } else {
+                EXPECT_EQ(at.standing(), "nothing");
             }
             continue;
         }
@@ -332,6 +348,7 @@ TEST(OwnFiles, OnlyARegularFileOrALinkToOneIsKeptAside)
         case kro::test::Target::Device: reason = "it is a device"; break;
         case kro::test::Target::ReadFifo:
         case kro::test::Target::UnreadFifo: reason = "it is a FIFO"; break;
+        case kro::test::Target::ChainToMissing: reason = "it is a link to nothing"; break;
         default: reason = "No such file or directory"; break;
         }
         EXPECT_EQ(error, QString::fromLatin1(reason));

@@ -149,14 +149,24 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFileAndSaysWhy)
                 break;
             }
             const QByteArray before = readFile(target);
-            QString error;
-            EXPECT_FALSE(w.write(target, bigText(), &error));
-            limit.reset();
-            if (!c.orReason || error != QString::fromLatin1(c.orReason)) {
-                EXPECT_EQ(error, QString::fromLatin1(c.reason));
+            // The same file reached through a chain of links.
+            const QString middle = dir.filePath(QStringLiteral("middle.dat"));
+            const QString chain = dir.filePath(QStringLiteral("chain.dat"));
+            QFile::remove(middle);
+            QFile::remove(chain);
+            ASSERT_TRUE(QFile::link(target, middle) && QFile::link(middle, chain));
+            for (const QString& via : {target, chain}) {
+                SCOPED_TRACE(via == target ? "directly" : "through a chain of links");
+                QString error;
+                EXPECT_FALSE(w.write(via, bigText(), &error));
+                if (!c.orReason || error != QString::fromLatin1(c.orReason)) {
+                    EXPECT_EQ(error, QString::fromLatin1(c.reason));
+                }
+                EXPECT_EQ(readFile(target), before);
+                EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("keep.dat")}) << "nothing is left beside it";
+                EXPECT_TRUE(QFileInfo(middle).isSymLink());
             }
-            EXPECT_EQ(readFile(target), before);
-            EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("keep.dat")}) << "nothing is left beside it";
+            limit.reset();
         }
     }
     if (!skipped.empty())
@@ -194,6 +204,75 @@ TEST(SaveFile, AReplacedFileKeepsItsPermissionsAndLinks)
         // A folder is never replaced.
         EXPECT_FALSE(w.write(folder, "x", &error));
         EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+}
+
+// A chain of links is followed to its end, which a save replaces or makes
+// (also where the end is not made yet); no link in it is ever replaced. A
+// chain that goes round, one longer than the system follows, or one that
+// ends in a folder that does not exist is refused with the reason.
+TEST(SaveFile, AChainOfLinksIsFollowedToItsEndAndNoLinkIsReplaced)
+{
+    const auto link = [](const QString& to, const QString& at) {
+        return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+    };
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("tg"));
+        QDir().mkpath(folder);
+        const struct {
+            const char* what;
+            QStringList chain;  // each a link to the next, relative to the folder
+            bool endMade;        // the last is a regular file (else it is not made by the test)
+            const char* reason;  // empty: saved at the end
+        } cases[] = {
+            {"an end not made yet", {"out.dat", "tg/mid.dat", "tg/end.dat"}, false, ""},
+            {"an end made", {"made.dat", "tg/mid-made.dat", "tg/end-made.dat"}, true, ""},
+            {"a chain that goes round", {"round.dat", "tg/a.dat", "tg/b.dat", "tg/a.dat"}, false,
+             "Too many levels of symbolic links"},
+            {"an end in no folder", {"lost.dat", "tg/mid-lost.dat", "none/end.dat"}, false,
+             "No such file or directory"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString end = dir.filePath(c.chain.back());
+            if (c.endMade)
+                writeFile(end, "old\n");
+            for (qsizetype i = 0; i + 1 < c.chain.size(); ++i) {
+                // (A link in tg names its neighbour by its own name.)
+                const QString to = c.chain[i].startsWith("tg/") && c.chain[i + 1].startsWith("tg/")
+                                       ? c.chain[i + 1].mid(3)
+                                       : c.chain[i + 1];
+                if (!QFileInfo(dir.filePath(c.chain[i])).isSymLink()) {
+                    ASSERT_TRUE(link(to, dir.filePath(c.chain[i])));
+                }
+            }
+            const QStringList before = filesIn(folder) + filesIn(dir.path());
+            QString error;
+            const bool saved = w.write(dir.filePath(c.chain.front()), "new\n", &error);
+            EXPECT_EQ(saved, !*c.reason) << error.toStdString();
+            EXPECT_EQ(error, QString::fromLatin1(c.reason));
+            for (qsizetype i = 0; i + 1 < c.chain.size(); ++i)
+                EXPECT_TRUE(QFileInfo(dir.filePath(c.chain[i])).isSymLink()) << c.chain[i].toStdString();
+            if (saved) {
+                EXPECT_EQ(readFile(end), "new\n");
+                EXPECT_FALSE(QFileInfo(end).isSymLink());
+            }
+            QStringList after = filesIn(folder) + filesIn(dir.path());
+            after.removeAll(QFileInfo(end).fileName());
+            QStringList was = before;
+            was.removeAll(QFileInfo(end).fileName());
+            EXPECT_EQ(after, was) << "nothing is left beside them";
+        }
+        // Longer than the system follows.
+        const auto longLink = [&](int i) { return QStringLiteral("long-%1.dat").arg(i); };
+        for (int i = 0; i < kro::kMostLinksFollowed + 5; ++i)
+            ASSERT_TRUE(link(longLink(i + 1), dir.filePath(longLink(i))));
+        QString error;
+        EXPECT_FALSE(w.write(dir.filePath(longLink(0)), "new\n", &error));
+        EXPECT_EQ(error, QStringLiteral("Too many levels of symbolic links"));
+        EXPECT_EQ(filesIn(dir.path()).filter("long-").size(), kro::kMostLinksFollowed + 5);
     }
 }
 
@@ -268,6 +347,61 @@ TEST(SaveFile, TheTemporaryFilesOfKilledSavesAreRemovedAndNoOther)
     // The running save ends as it would have.
     EXPECT_TRUE(running.commit(true)) << running.error().toStdString();
     EXPECT_EQ(readFile(target), "written now\n");
+}
+
+// The run's scratch folders in the temporary folder (settings drafts, a
+// store for the run alone) go with the run; those a killed run left (their
+// lock free) go at a later start, never one of a run still going (held),
+// one whose lock is not yet in place, nor anything not a folder of ours.
+TEST(SaveFile, TheScratchFoldersOfEndedRunsAreRemovedAndNoOther)
+{
+    QTemporaryDir temporary;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QString made = [] {
+        const kro::ScratchFolder gone;
+        return gone.path();
+    }();
+    EXPECT_TRUE(made.startsWith(temporary.path() + "/kro-settings-")) << made.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(made)) << "gone with its run";
+
+    const kro::ScratchFolder living;
+    ASSERT_TRUE(living.isValid());
+    writeFile(living.filePath("draft.conf"), "[General]\n");
+    // What a killed run leaves: the folder, its lock that nobody holds, a draft.
+    const QString killed = QDir(temporary.path()).filePath("kro-settings-K1ll3d");
+    writeFile(killed + "/lock");
+    writeFile(killed + "/draft.conf", "[General]\na=1\n");
+    writeFile(killed + "/sub/x.conf");
+    // Links in it are removed, never followed.
+    const QString outside = QDir(temporary.path()).filePath("outside");
+    writeFile(outside + "/keep.txt", "the user's");
+    ASSERT_TRUE(QFile::link(outside, killed + "/linked"));
+    const QStringList kept = {
+        QDir(temporary.path()).filePath("kro-settings-making"),  // no lock yet
+        QDir(temporary.path()).filePath("kro-settings-file00"),  // a file
+        QDir(temporary.path()).filePath("kro-settings-linked"),  // a link to a killed run's folder
+        QDir(temporary.path()).filePath("kro-settings-toolong"), // not of the form
+    };
+    ASSERT_TRUE(QDir().mkpath(kept[0]));
+    writeFile(kept[1]);
+    const QString killedToo = QDir(temporary.path()).filePath("kro-settings-Ki11ed");
+    writeFile(killedToo + "/lock");
+    ASSERT_TRUE(QFile::link(killedToo, kept[2]));
+    writeFile(kept[3] + "/lock");
+
+    const QStringList removed = kro::removeAbandonedScratchFolders();
+    qputenv("TMPDIR", before);
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()),
+              QSet<QString>({QStringLiteral("kro-settings-K1ll3d"), QStringLiteral("kro-settings-Ki11ed")}));
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(killedToo));
+    EXPECT_EQ(readFile(outside + "/keep.txt"), "the user's");
+    EXPECT_EQ(readFile(living.filePath("draft.conf")), "[General]\n") << "a living run's stays";
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo(path).isSymLink() || QFileInfo::exists(path)) << path.toStdString();
 }
 
 // A settings store whose folder does not exist yet (a first start) makes

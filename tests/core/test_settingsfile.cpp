@@ -156,54 +156,71 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsKeptAsideAndSavingGoesOn)
 }
 
 // The settings file is a link (to a file kept with the user's other
-// files): keeping it aside renames the link, and the file it names keeps
-// its name and bytes; where entries were left out the program's file is
-// a new one in the link's place.
-TEST_F(SettingsFile, OfALinkTheLinkIsKeptAsideNotTheFileItNames)
+// files, also through a second link) whose file cannot be read whole: that
+// file is kept aside beside itself, the link stays, and the settings are
+// saved through it, so the file behind the link is the program's settings
+// again. Where entries were left out, the file behind the link keeps the
+// others. The notice says that a link was followed, and where the file
+// went; the file as it was is never changed.
+TEST_F(SettingsFile, OfALinkTheFileItNamesIsKeptAsideAndTheLinkStays)
 {
     const QString linked = m_dir.filePath("dotfiles/kro.conf");
+    const QString middle = m_dir.filePath("dotfiles/current.conf");
     const struct {
         const char* what;
+        bool chain;
         QByteArray bytes;
-        QByteArray left;  // what stands in the link's place afterwards; empty: nothing
+        QByteArray left;  // what the file behind the link holds afterwards; empty: nothing yet
+        const char* fault;
     } cases[] = {
-        {"damaged", damagedFiles().front().bytes, QByteArray()},
-        {"a value too long", "[General]\neula=Version 1\ntitle=" + QByteArray(200, 'a') + "\n",
-         "[General]\neula=Version 1\n"},
+        {"damaged", false, "[General]\neula=x\njunk line\n", QByteArray(), "line 3 has no \"=\" (junk line)"},
+        {"damaged, through a chain", true, "[General]\neula=x\njunk line\n", QByteArray(),
+         "line 3 has no \"=\" (junk line)"},
+        {"a value too long", false, "[General]\neula=Version 1\ntitle=" + QByteArray(200, 'a') + "\n",
+         "[General]\neula=Version 1\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(linked, c.bytes);
-        ASSERT_TRUE(QFile::link(linked, path()));
+        ASSERT_TRUE(QFile::setPermissions(linked, QFile::ReadOwner | QFile::WriteOwner));
+        if (c.chain) {
+            ASSERT_EQ(::symlink("kro.conf", QFile::encodeName(middle).constData()), 0);
+            ASSERT_EQ(::symlink("dotfiles/current.conf", QFile::encodeName(path()).constData()), 0);
+        } else {
+            ASSERT_EQ(::symlink("dotfiles/kro.conf", QFile::encodeName(path()).constData()), 0);
+        }
         const kro::SettingsFileCheck check = kro::checkSettingsFile(path(), 100);
         EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
-        EXPECT_TRUE(QFileInfo(check.keptAs).isSymLink());
-        EXPECT_EQ(QFileInfo(check.keptAs).symLinkTarget(), linked);
-        EXPECT_EQ(readFile(linked), c.bytes);
-        if (c.left.isEmpty()) {
-            EXPECT_FALSE(QFileInfo::exists(path()));
-        } else {
-            EXPECT_FALSE(QFileInfo(path()).isSymLink());
-            EXPECT_EQ(readFile(path()), c.left);
+        EXPECT_EQ(QFileInfo(check.keptAs).dir(), QFileInfo(linked).dir()) << "beside the file it names";
+        EXPECT_TRUE(QFileInfo(check.keptAs).fileName().startsWith("kro.conf.unused-")) << check.keptAs.toStdString();
+        EXPECT_FALSE(QFileInfo(check.keptAs).isSymLink());
+        EXPECT_EQ(readFile(check.keptAs), c.bytes);
+        EXPECT_EQ(modeOf(check.keptAs), 0600);
+        EXPECT_TRUE(QFileInfo(path()).isSymLink()) << "the link stays";
+        if (c.chain) {
+            EXPECT_TRUE(QFileInfo(middle).isSymLink());
         }
-        QFile::remove(check.keptAs);
+        if (c.left.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(linked));
+            EXPECT_EQ(check.notice(path()).toStdString(),
+                      QStringLiteral("Warning: The settings file\n%1\nis a link to\n%2\nwhich could not be read: "
+                                     "%3.\nThat file was kept as\n%4\nand the program goes on with fresh settings, "
+                                     "saved through the link.")
+                          .arg(path(), QDir(m_dir.filePath("dotfiles")).canonicalPath() + "/kro.conf", c.fault, check.keptAs)
+                          .toStdString());
+        } else {
+            EXPECT_EQ(readFile(linked), c.left);
+            EXPECT_EQ(modeOf(linked), 0600);
+        }
+        QString why;
+        ASSERT_TRUE(kro::writeSettingsFile(path(), {{"title", "saved"}}, &why)) << why.toStdString();
+        EXPECT_TRUE(QFileInfo(path()).isSymLink());
+        EXPECT_EQ(QSettings(linked, QSettings::IniFormat).value("title").toString(), "saved");
+        EXPECT_TRUE(kro::checkSettingsFile(path()).notice(path()).isEmpty()) << "said once";
+        EXPECT_EQ(names(), QStringList() << "dotfiles" << "kro.conf") << "nothing beside the link";
+        QDir(m_dir.filePath("dotfiles")).removeRecursively();
         QFile::remove(path());
     }
-}
-
-// A link to a file that cannot be read: the link, the name the program
-// owns, goes aside and still names the file, which stays as it was.
-TEST_F(SettingsFile, ALinkToAFileThatCannotBeReadIsKeptAsideAsALink)
-{
-    const QByteArray damaged = "[General]\neula=x\njunk line\n";
-    const QString target = writeFile(m_dir.filePath("dotfiles/kro.conf"), damaged);
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path()).constData()), 0);
-    const kro::SettingsFileCheck check = kro::checkSettingsFile(path());
-    EXPECT_EQ(check.fault, "line 3 has no \"=\" (junk line)");
-    EXPECT_EQ(QFileInfo(check.keptAs).symLinkTarget(), target);
-    EXPECT_EQ(readFile(target), damaged);
-    EXPECT_FALSE(QFileInfo::exists(path()));
-    EXPECT_EQ(QDir(m_dir.filePath("dotfiles")).entryList(QDir::Files), QStringList{"kro.conf"});
 }
 
 // Anything but a regular file in the file's place (a FIFO, whose opening

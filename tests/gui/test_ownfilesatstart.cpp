@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iterator>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -526,6 +529,48 @@ TEST_F(OwnFilesAtStart, HistoriesAndRecordsLargerThanTheProgramWritesAreSaidAtSt
                              .arg(leftOut));
     EXPECT_EQ(w->console()->history().size(), 31);
     EXPECT_EQ(w->console()->history().entries().last(), QStringLiteral("title line 100000"));
+}
+
+// A history file that is no file of commands (a FIFO, a folder, a socket,
+// a disk, or a link to one) is named once at start, as the program's other
+// files are, and left as it is: neither read nor written as the window
+// ends. A history linked to a device (/dev/null) keeps no history, as
+// asked, and is said nothing of.
+TEST_F(OwnFilesAtStart, AHistoryThatIsNoFileOfCommandsIsNamedOnceAndLeftAsItIs)
+{
+    const QString path = inApp("command.hist");
+    QTemporaryDir aside;
+    std::vector<kro::test::Standing> standings(std::begin(kro::test::kAllStandings),
+                                               std::end(kro::test::kAllStandings));
+    standings.insert(standings.end(), std::begin(kro::test::kMoreStandings), std::end(kro::test::kMoreStandings));
+    for (const kro::test::Standing standing : standings) {
+        SCOPED_TRACE(kro::test::standingName(standing));
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        if (!kro::test::makeStanding(standing, path, aside.path()))
+            continue;  // a device, made by root alone
+        const QString before = kro::test::standingAt(path);
+        const bool device = standing == kro::test::Standing::Device || standing == kro::test::Standing::LinkToDevice;
+        {
+            auto w = make();
+            w->console()->addHistory(QStringLiteral("title typed"));
+            const QStringList said = warnings(*w).filter(path);
+            if (device) {
+                EXPECT_EQ(said, QStringList());
+            } else {
+                EXPECT_EQ(said, QStringList{QStringLiteral("Warning: The history file\n%1\nis %2, not a file of "
+                                                           "commands. It is left as it is; the commands of this "
+                                                           "session are kept only until it ends.")
+                                                .arg(path, kro::test::standingName(standing))});
+            }
+        }
+        EXPECT_EQ(kro::test::standingAt(path), before);
+        EXPECT_EQ(QDir(m_app).entryList({"command.hist?*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                  QStringList())
+            << "nothing beside it";
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
 }
 
 // The program itself, started on damaged and oversized files of its own:

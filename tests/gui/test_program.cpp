@@ -563,17 +563,94 @@ TEST_F(Program, AStartRemovesWhatSavesKilledMidwayLeft)
     kro::FileReplacement running(app + "/webhistory.ini");
     ASSERT_TRUE(running.isOpen()) << running.error().toStdString();
 
+    // Beside the file a link of the program's names, in a folder of the
+    // user's, it is named as in the user's other folders, and stays.
+    const QString dotfiles = m_home.filePath("dotfiles");
+    kro::test::writeFile(dotfiles + "/commands.hist", "title x\n");
+    kro::test::writeFile(dotfiles + "/commands.hist.part-Zz9Yy8", "half a file");
+    ASSERT_TRUE(QFile::link(dotfiles + "/commands.hist", app + "/debug.hist"));
+
     kro::test::writeFile(m_home.filePath("s.krs"), "title a\nexit\n");
     QProcess p;
     start(p, {"s.krs"});
     ASSERT_TRUE(p.waitForFinished(30000)) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(err.count("kro: Warning: Unfinished files of saves that were stopped midway are in          " +
+                        QFile::encodeName(dotfiles) +
+                        "          Remove them when they are not needed:          commands.hist.part-Zz9Yy8\n"),
+              1)
+        << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dotfiles + "/commands.hist.part-Zz9Yy8"));
     for (const QString& path : abandoned)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     for (const QString& path : others)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(running.temporaryName()));
     EXPECT_TRUE(running.commit(true)) << running.error().toStdString();
+}
+
+// A run whose settings file is no file of settings keeps its settings in a
+// folder of its own in the temporary folder. Killed, it leaves the folder;
+// the next start removes it, and a start while another run lives leaves
+// that run's folder alone.
+TEST_F(Program, AStartRemovesTheScratchFolderOfAKilledRunAndNotOfALivingOne)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QString settings = m_home.filePath("config/KROSoftware/kro.conf");
+    QFile::remove(settings);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    const QString temporary = m_home.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QStringList environment{"TMPDIR=" + temporary};
+    const auto scratch = [&] { return QDir(temporary).entryList({"kro-settings-*"}, QDir::AllEntries | QDir::System); };
+    // A run asked for the agreement (no settings file keeps it) waits for
+    // the user: it lives until it is ended.
+    const auto startWaiting = [&](QProcess& p, const QStringList& known) {
+        kro::test::startProgram(p, m_home.path(), {}, {}, environment);
+        // (Its store is the folder that holds the settings it writes as it
+        // starts; drafts of other files come and go beside it.)
+        QStringList made;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                made = scratch();
+                for (const QString& name : known)
+                    made.removeAll(name);
+                made.removeIf([&](const QString& name) { return !QFileInfo::exists(temporary + "/" + name + "/kro.conf"); });
+                return !made.isEmpty() || p.state() != QProcess::Running;
+            },
+            60000));
+        return made.size() == 1 ? made[0] : QString();
+    };
+
+    QProcess killed;
+    const QString killedFolder = startWaiting(killed, {});
+    ASSERT_FALSE(killedFolder.isEmpty()) << killed.readAllStandardError().toStdString();
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    // (With drafts of its settings files, when it was killed writing them.)
+    const QStringList killedLeft = scratch();
+    ASSERT_TRUE(killedLeft.contains(killedFolder)) << "a killed run leaves its folder";
+
+    QProcess living;
+    const QString livingFolder = startWaiting(living, killedLeft);
+    ASSERT_FALSE(livingFolder.isEmpty()) << living.readAllStandardError().toStdString();
+    // (The start removes what killed runs left before it reads its settings.)
+    for (const QString& name : killedLeft)
+        EXPECT_FALSE(scratch().contains(name)) << name.toStdString();
+
+    // A start that ends while the other run lives: its folder stays.
+    QProcess ending;
+    kro::test::startProgram(ending, m_home.path(), {}, {},
+                            environment + QStringList{"QT_PLUGIN_PATH=" + typistPlugins(),
+                                                      "QT_QPA_GENERIC_PLUGINS=krotypist", "KRO_TYPIST_CONSOLE=1"});
+    ASSERT_TRUE(ending.waitForFinished(90000)) << ending.readAllStandardError().toStdString();
+    EXPECT_EQ(ending.exitCode(), 0);
+    EXPECT_TRUE(scratch().contains(livingFolder));
+    stop(living);
+    EXPECT_EQ(scratch(), QStringList()) << "an ended run takes its folder along";
+    QFile::remove(settings);
 }
 
 // "-o" never replaces a file the same plot command reads, however the
@@ -993,7 +1070,8 @@ TEST_F(Program, WhateverStandsAtItsOwnFilesAStartEndsSaysSoAndLeavesIt)
     const QString app = m_home.filePath("data/KRO");
     const QString settings = config + "/kro.conf", regex = config + "/RegExBuilder.conf";
     const QString colours = app + "/linecolors.cfg", layout = app + "/docksettings.ini";
-    // (The history, read silently: one linked to a device is kept nowhere, as asked.)
+    // (A history that is a device, or a link to one, is written into
+    // silently: kept nowhere, as asked.)
     const QString history = app + "/command.hist";
     QTemporaryDir targets;
     for (const kro::test::Standing standing : kro::test::kAllStandings) {
@@ -1040,6 +1118,16 @@ TEST_F(Program, WhateverStandsAtItsOwnFilesAStartEndsSaysSoAndLeavesIt)
                              "has its default layout and leaves the file as it is.")
                   .arg(layout, named)})
             EXPECT_EQ(said.count(notice), 1) << notice.toStdString() << "\n--\n" << said.join('\n').toStdString();
+        const QString historySaid = QStringLiteral("Warning: The history file\n%1\nis %2, not a file of commands. It is "
+                                                   "left as it is; the commands of this session are kept only until "
+                                                   "it ends.")
+                                        .arg(history, kind);
+        const bool device =
+            standing == kro::test::Standing::Device || standing == kro::test::Standing::LinkToDevice;
+        EXPECT_EQ(said.count(historySaid), device ? 0 : 1) << said.join('\n').toStdString();
+        // Each said once: a folder that takes no settings is not said again when a save fails.
+        EXPECT_EQ(said.filter("could not be saved").size(), 0) << said.join('\n').toStdString();
+        EXPECT_FALSE(err.contains("could not be saved")) << err.toStdString();
         QStringList after;
         for (const QString& path : {settings, regex, colours, layout, history})
             after << kro::test::standingAt(path);

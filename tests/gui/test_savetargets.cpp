@@ -1,9 +1,11 @@
 // Every kind of save against whatever stands at its target: a regular file
-// (or nothing) is replaced whole, a link to one stays a link, a device or a
-// FIFO is written into and never replaced (a FIFO that no program reads is
-// refused at once), and a file the program reads before it writes it (its
-// settings, its layout) is only ever a regular file. Each case checks what
-// stands at the target afterwards, what reached it, and what was said.
+// (or nothing) is replaced whole, a link to one (or a chain of links, also
+// one whose end is not made yet) stays a link and the file at its end is
+// written, a device or a FIFO is written into and never replaced (a FIFO
+// that no program reads is refused at once), and a file the program reads
+// before it writes it (its settings, its layout) is only ever a regular
+// file. Each case checks what stands at the target afterwards, what
+// reached it, and what was said.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include "core/keptscripts.h"
 #include "core/ownfiles.h"
 #include "core/savefile.h"
+#include "core/settingsfile.h"
 #include "platform/pngwriter.h"
 #include "platform/printfile.h"
 #include "plot/plotter.h"
@@ -49,13 +53,17 @@ struct SaveKind {
     const char* name;
     const char* fileName;
     Way way;
+    // A start looks at the file first and keeps one it cannot read aside.
+    bool startLooks;
     const char* old;      // what a regular file there holds before
     const char* written;  // what the target holds (or its reader gets) after a save: among it
     std::function<Outcome(const QString& path, bool expectFailure)> save;
 };
 
+// What a run does: the start looks at the file, then a setting is saved.
 Outcome saveSettings(const QString& path, bool)
 {
+    kro::checkSettingsFile(path);
     Outcome o;
     o.saved = kro::writeSettingsFile(path, {{"title", "saved"}}, &o.said);
     return o;
@@ -114,14 +122,16 @@ Outcome saveData(const QString& path, bool)
     return o;
 }
 
-Outcome saveImage(const QString& path, bool)
+Outcome saveImageAs(const QString& path, const char* format)
 {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::red);
     Outcome o;
-    o.saved = kro::platform::writeImageFile(image, path, "PNG", 100, &o.said);
+    o.saved = kro::platform::writeImageFile(image, path, format, 100, &o.said);
     return o;
 }
+Outcome savePng(const QString& path, bool) { return saveImageAs(path, "PNG"); }
+Outcome saveJpg(const QString& path, bool) { return saveImageAs(path, "JPG"); }
 
 Outcome savePdf(const QString& path, bool)
 {
@@ -162,25 +172,52 @@ Outcome saveScript(const QString& path, bool expectFailure)
 }
 
 const SaveKind kSaves[] = {
-    {"own settings", "kro.conf", Way::RegularOnly, "[General]\nold=1\n", "title=saved\n", saveSettings},
-    {"layout", "docksettings.ini", Way::RegularOnly, "[General]\nold=1\n", "length=", saveLayout},
-    {"history", "command.hist", Way::IntoDevices, "old\n", "title saved\n", saveHistory},
-    {"kept scripts", nullptr, Way::OwnNameOnly, "old\n", "SIGTERM\tnew 1\t", keepScripts},
-    {"-o data", "out.dat", Way::IntoDevices, "old\n", "1.000000000000000,10\n", saveData},
-    {"image", "plot.png", Way::IntoDevices, "old\n", "\x89PNG", saveImage},
-    {"PDF", "plot.pdf", Way::IntoDevices, "old\n", "%PDF", savePdf},
-    {"script", "s.krs", Way::IntoDevices, "old\n", "title saved\n", saveScript},
+    {"own settings", "kro.conf", Way::RegularOnly, true, "[General]\nold=1\n", "title=saved\n", saveSettings},
+    {"layout", "docksettings.ini", Way::RegularOnly, false, "[General]\nold=1\n", "length=", saveLayout},
+    {"history", "command.hist", Way::IntoDevices, false, "old\n", "title saved\n", saveHistory},
+    {"kept scripts", nullptr, Way::OwnNameOnly, false, "old\n", "SIGTERM\tnew 1\t", keepScripts},
+    {"-o data", "out.dat", Way::IntoDevices, false, "old\n", "1.000000000000000,10\n", saveData},
+    {"PNG image", "plot.png", Way::IntoDevices, false, "old\n", "\x89PNG", savePng},
+    {"JPG image", "plot.jpg", Way::IntoDevices, false, "old\n", "\xFF\xD8\xFF", saveJpg},
+    {"PDF", "plot.pdf", Way::IntoDevices, false, "old\n", "%PDF", savePdf},
+    {"script", "s.krs", Way::IntoDevices, false, "old\n", "title saved\n", saveScript},
 };
 
-bool isSpecial(Target t) { return t != Target::Regular && t != Target::Missing && t != Target::LinkToRegular; }
+bool isSpecial(Target t)
+{
+    switch (t) {
+    case Target::Regular:
+    case Target::Missing:
+    case Target::LinkToRegular:
+    case Target::ChainToMissing:
+    case Target::LinkToUnreadableSettings:
+        return false;
+    default:
+        return true;
+    }
+}
 
 // What a refusal names: the kind of file and why.
 QString refusalOf(Way way, Target t)
 {
     const bool fifo = t == Target::ReadFifo || t == Target::UnreadFifo;
+    if (t == Target::LinkToUnreadableSettings)
+        return QStringLiteral("it could not be read: line 2 has no \"=\" (no equals sign)");
     if (way == Way::RegularOnly)
         return QStringLiteral("it is %1, not a settings file").arg(fifo ? "a FIFO" : "a device");
     return QStringLiteral("it is a FIFO that no program reads");
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+std::vector<kro::test::TargetKind> allTargets()
+{
+    std::vector<kro::test::TargetKind> all(std::begin(kro::test::kTargetKinds), std::end(kro::test::kTargetKinds));
+    all.insert(all.end(), std::begin(kro::test::kLinkTargetKinds), std::end(kro::test::kLinkTargetKinds));
+    return all;
 }
 
 } // namespace
@@ -189,7 +226,7 @@ TEST(SaveTargets, WhatStandsAtATargetIsReplacedOnlyWhenItIsARegularFile)
 {
     QString skipped;
     for (const SaveKind& kind : kSaves) {
-        for (const kro::test::TargetKind& target : kro::test::kTargetKinds) {
+        for (const kro::test::TargetKind& target : allTargets()) {
             SCOPED_TRACE(std::string(kind.name) + " onto " + target.name);
             QTemporaryDir dir;
             const QString name = kind.fileName ? QString::fromLatin1(kind.fileName) : kro::keptScriptsRecordName();
@@ -199,17 +236,17 @@ TEST(SaveTargets, WhatStandsAtATargetIsReplacedOnlyWhenItIsARegularFile)
                 skipped = at.skipReason();
                 continue;
             }
-            const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                                  QDir::NoDotAndDotDot);
+            const QStringList before = entriesOf(dir.path());
 
             const bool special = isSpecial(target.target);
+            const bool unreadable = target.target == Target::LinkToUnreadableSettings;
             bool expectSaved = true;
             switch (kind.way) {
             case Way::IntoDevices:
                 expectSaved = target.target != Target::UnreadFifo;
                 break;
             case Way::RegularOnly:
-                expectSaved = !special;
+                expectSaved = !special && (!unreadable || kind.startLooks);
                 break;
             case Way::OwnNameOnly:
                 expectSaved = target.target == Target::Regular || target.target == Target::Missing;
@@ -218,19 +255,33 @@ TEST(SaveTargets, WhatStandsAtATargetIsReplacedOnlyWhenItIsARegularFile)
             const Outcome o = kind.save(path, !expectSaved);
             EXPECT_EQ(o.saved, expectSaved) << o.said.toStdString();
 
-            // Nothing was replaced but a regular file, or made but one where nothing was.
+            // Nothing was replaced but a regular file, or made but one
+            // where nothing was; a link stays a link, in a chain each one.
             const QString after = at.standing();
             if (target.target == Target::Missing) {
                 EXPECT_EQ(after, expectSaved ? "regular file" : "nothing");
+            } else if (target.target == Target::ChainToMissing) {
+                const char* end = expectSaved ? "link to regular file" : "link to nothing";
+                EXPECT_EQ(after, end);
+                EXPECT_EQ(kro::test::whatStandsAt(at.middleLink()), end);
+                EXPECT_EQ(entriesOf(QFileInfo(at.middleLink()).path()),
+                          expectSaved ? QStringList({"end-" + name, "mid-" + name}) : QStringList("mid-" + name))
+                    << "nothing is left beside the chain's end";
             } else {
                 EXPECT_EQ(after, at.before());
             }
-            // Nothing is left beside it (a temporary file, a lock).
-            QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                         QDir::NoDotAndDotDot);
+            // Nothing is left beside it (a temporary file, a lock); a start
+            // keeps a file it cannot read aside, beside that file.
+            QStringList now = entriesOf(dir.path());
             now.removeAll(name);
             QStringList was = before;
             was.removeAll(name);
+            if (unreadable && kind.startLooks) {
+                const QStringList kept = now.filter(QRegularExpression("\\A\\.behind-kro\\.conf\\.unused-"));
+                ASSERT_EQ(kept.size(), 1) << now.join(' ').toStdString();
+                EXPECT_EQ(kro::test::readFile(dir.filePath(kept[0])), kro::test::kUnreadableSettings);
+                now.removeAll(kept[0]);
+            }
             EXPECT_EQ(now, was);
 
             const QByteArray received = at.received();
@@ -240,10 +291,14 @@ TEST(SaveTargets, WhatStandsAtATargetIsReplacedOnlyWhenItIsARegularFile)
             case Target::Missing:
             case Target::LinkToRegular:
             case Target::ReadFifo:
+            case Target::ChainToMissing:
+            case Target::LinkToUnreadableSettings:
                 if (expectSaved) {
                     EXPECT_TRUE(received.contains(written)) << received.left(200).toStdString();
-                } else if (target.target == Target::ReadFifo) {
+                } else if (target.target == Target::ReadFifo || target.target == Target::ChainToMissing) {
                     EXPECT_EQ(received, QByteArray());
+                } else if (unreadable) {
+                    EXPECT_EQ(received, kro::test::kUnreadableSettings);
                 } else if (target.target != Target::Missing) {
                     EXPECT_EQ(received, kind.old);
                 }

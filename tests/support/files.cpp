@@ -7,9 +7,12 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kro::test {
@@ -62,6 +65,11 @@ const char* standingName(Standing standing)
     case Standing::LinkToFifo: return "a symbolic link to a FIFO";
     case Standing::LinkToDevice: return "a symbolic link to a device";
     case Standing::Folder: return "a folder";
+    case Standing::Socket: return "a socket";
+    case Standing::DiskDevice: return "a disk device";
+    case Standing::LinkToSocket: return "a symbolic link to a socket";
+    case Standing::LinkToDiskDevice: return "a symbolic link to a disk device";
+    case Standing::LinkToFolder: return "a symbolic link to a folder";
     }
     return "";
 }
@@ -76,6 +84,23 @@ bool makeStanding(Standing standing, const QString& path, const QString& aside)
     const auto device = [](const QByteArray& name) {
         return ::geteuid() == 0 && ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
     };
+    // A number no driver serves: nothing could be read or written there.
+    const auto disk = [](const QByteArray& name) {
+        return ::geteuid() == 0 && ::mknod(name.constData(), S_IFBLK | 0600, makedev(240, 240)) == 0;
+    };
+    const auto socket = [](const QByteArray& name) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (std::size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    };
+    const bool root = ::geteuid() == 0;
     const QByteArray target = QFile::encodeName(
         QDir(aside).filePath(QStringLiteral("%1.%2.target").arg(QFileInfo(path).fileName()).arg(int(standing))));
     bool made = false;
@@ -89,8 +114,19 @@ bool makeStanding(Standing standing, const QString& path, const QString& aside)
         made = device(target) && ::symlink(target.constData(), at.constData()) == 0;
         break;
     case Standing::Folder: made = QDir().mkpath(path); break;
+    case Standing::Socket: made = socket(at); break;
+    case Standing::DiskDevice: made = disk(at); break;
+    case Standing::LinkToSocket: made = socket(target) && ::symlink(target.constData(), at.constData()) == 0; break;
+    case Standing::LinkToDiskDevice:
+        if (!root)
+            return false;
+        made = disk(target) && ::symlink(target.constData(), at.constData()) == 0;
+        break;
+    case Standing::LinkToFolder:
+        made = QDir().mkpath(QFile::decodeName(target)) && ::symlink(target.constData(), at.constData()) == 0;
+        break;
     }
-    if (!made && !(::geteuid() != 0 && standing == Standing::Device))
+    if (!made && !(!root && (standing == Standing::Device || standing == Standing::DiskDevice)))
         ADD_FAILURE() << "cannot make " << standingName(standing) << " at " << path.toStdString();
     return made;
 }
@@ -106,6 +142,10 @@ QString standingAt(const QString& path)
             return QStringLiteral("fifo");
         if (S_ISCHR(st.st_mode))
             return QStringLiteral("character device %1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+        if (S_ISBLK(st.st_mode))
+            return QStringLiteral("block device %1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+        if (S_ISSOCK(st.st_mode))
+            return QStringLiteral("socket");
         return QStringLiteral("other");
     };
     const QByteArray at = QFile::encodeName(path);

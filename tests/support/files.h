@@ -21,14 +21,29 @@ QString pdfText(const QString& pdfPath);
 // What a test puts in the place of a file: a FIFO without a writer (whose
 // opening for reading waits for one), a character device with the numbers
 // of the system's zero device (whose reading never ends), a symbolic link
-// to either, or a folder.
-enum class Standing { Fifo, Device, LinkToFifo, LinkToDevice, Folder };
+// to either, or a folder; and more: a socket, a disk device (a number no
+// driver serves), a link to either or to a folder.
+enum class Standing {
+    Fifo,
+    Device,
+    LinkToFifo,
+    LinkToDevice,
+    Folder,
+    Socket,
+    DiskDevice,
+    LinkToSocket,
+    LinkToDiskDevice,
+    LinkToFolder
+};
 inline constexpr Standing kAllStandings[] = {Standing::Fifo, Standing::Device, Standing::LinkToFifo,
                                              Standing::LinkToDevice, Standing::Folder};
+inline constexpr Standing kMoreStandings[] = {Standing::Socket, Standing::DiskDevice, Standing::LinkToSocket,
+                                              Standing::LinkToDiskDevice, Standing::LinkToFolder};
 const char* standingName(Standing standing);
 // Makes it at path (its folder too); the FIFO and device a link names are
 // made in the folder aside, of the test's own, never under /dev. A device
 // only root can make (mknod): false, and nothing made, for anyone else.
+// (The socket is left without a listener.)
 bool makeStanding(Standing standing, const QString& path, const QString& aside);
 // What stands at path, to compare before and after: its kind, a device's
 // numbers, a link's target and what that is ("link to /t/x: fifo").

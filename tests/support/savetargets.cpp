@@ -154,7 +154,8 @@ TargetAt::TargetAt(Target kind, const QString& path, const QByteArray& old) : m_
         writeFile(path, old);
         break;
     case Target::LinkToRegular:
-        m_linked = writeFile(beside, old);
+    case Target::LinkToUnreadableSettings:
+        m_linked = writeFile(beside, kind == Target::LinkToRegular ? old : QByteArray(kUnreadableSettings));
         if (!QFile::link(m_linked, path))
             ADD_FAILURE() << "cannot make the link " << path.toStdString();
         break;
@@ -174,6 +175,19 @@ TargetAt::TargetAt(Target kind, const QString& path, const QByteArray& old) : m_
         break;
     case Target::Missing:
         break;
+    case Target::ChainToMissing: {
+        // Relative links, as a user makes them.
+        const QString folder = info.dir().filePath(QStringLiteral("links-") + info.fileName());
+        QDir().mkpath(folder);
+        m_middle = QDir(folder).filePath(QStringLiteral("mid-") + info.fileName());
+        m_linked = QDir(folder).filePath(QStringLiteral("end-") + info.fileName());
+        if (::symlink(QFile::encodeName(QStringLiteral("links-%1/mid-%1").arg(info.fileName())).constData(),
+                      QFile::encodeName(path).constData()) != 0 ||
+            ::symlink(QFile::encodeName(QStringLiteral("end-") + info.fileName()).constData(),
+                      QFile::encodeName(m_middle).constData()) != 0)
+            ADD_FAILURE() << "cannot make the chain of links " << path.toStdString();
+        break;
+    }
     }
     m_before = whatStandsAt(path);
 }
@@ -190,6 +204,8 @@ QByteArray TargetAt::received()
     case Target::Missing:
         return readFile(m_path);
     case Target::LinkToRegular:
+    case Target::ChainToMissing:
+    case Target::LinkToUnreadableSettings:
         return readFile(m_linked);
     case Target::ReadFifo:
         if (!m_finished && m_reader) {

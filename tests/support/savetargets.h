@@ -16,7 +16,17 @@
 
 namespace kro::test {
 
-enum class Target { Regular, LinkToRegular, LinkToDevice, Device, ReadFifo, UnreadFifo, Missing };
+enum class Target {
+    Regular,
+    LinkToRegular,
+    LinkToDevice,
+    Device,
+    ReadFifo,
+    UnreadFifo,
+    Missing,
+    ChainToMissing,
+    LinkToUnreadableSettings
+};
 
 struct TargetKind {
     const char* name;
@@ -31,6 +41,14 @@ inline constexpr TargetKind kTargetKinds[] = {
     {"a FIFO without a reader", Target::UnreadFifo},
     {"nothing", Target::Missing},
 };
+// Links that a save must follow to their end: a chain of two whose end is
+// not made yet (path -> <folder>/mid-<name> -> <folder>/end-<name>), and a
+// link to a settings file the toolkit cannot read (kUnreadableSettings).
+inline constexpr TargetKind kLinkTargetKinds[] = {
+    {"a chain of links to a file not made yet", Target::ChainToMissing},
+    {"a link to a settings file that cannot be read", Target::LinkToUnreadableSettings},
+};
+inline constexpr const char* kUnreadableSettings = "[General]\nno equals sign\n";
 
 // Makes a character device node with the null device's numbers (what is
 // written goes nowhere, a read ends at once); false, with *why, where the
@@ -104,13 +122,17 @@ public:
     // The bytes that reached the target: a regular file's (or the file a
     // link names), what the FIFO's reader read; empty for a device.
     QByteArray received();
-    // The regular file a link names (empty for other kinds).
+    // The regular file a link names, or is to name at the end of a chain
+    // (empty for other kinds).
     QString linkedFile() const { return m_linked; }
+    // The link in the middle of a chain (empty for other kinds).
+    QString middleLink() const { return m_middle; }
 
 private:
     Target m_kind;
     QString m_path;
     QString m_linked;
+    QString m_middle;
     QString m_before;
     QString m_skip;
     std::unique_ptr<FifoReader> m_reader;
