@@ -73,7 +73,11 @@ KROGui::KROGui(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setObjectName(QStringLiteral("KROGui"));
     setWindowTitle(tr("KRO - %1").arg(m_version));
     setWindowIcon(embeddedIconWhenShown(QStringLiteral("kro.png")));
+    // The window was made in the font of before; its parts are made in this
+    // one at once, not a pass of the event loop later (a layout kept before
+    // that would hold sizes measured in the old font).
     QApplication::setFont(QFont(QStringLiteral("Times"), 12));
+    QCoreApplication::sendPostedEvents(this, QEvent::ApplicationFontChange);
 
     // Every window of the program opens inside the screen, however small.
     qApp->installEventFilter(new kro::ScreenFit(this));
@@ -138,6 +142,8 @@ KROGui::~KROGui()
         m_plotterCtrl->stopLoaders();
     // Written as the window goes: the log is left to say why it failed.
     QString why;
+    if (m_layoutAtClose.isEmpty())
+        settleSideDocks();
     if (!m_startOptions.compact && !m_keepLayoutFile && !writeLayout(&why))
         std::fprintf(stderr, "kro: the window layout could not be saved to %s (%s)\n", qPrintable(dockFilePath()),
                      qPrintable(why));

@@ -168,6 +168,9 @@ public:
     // At first start the widths are set; otherwise narrower docks (squeezed
     // by a smaller window) grow back.
     void fitSideDocks(bool firstStart);
+    // Gives the side docks their widths once, when the window is first laid
+    // out (or, at the latest, before its layout is kept).
+    void settleSideDocks();
     // The width the toolbox's category titles need, frame included.
     int toolboxTitlesWidth() const;
     // F1: panels hidden and full screen, or both undone.
@@ -447,6 +450,7 @@ private:
     std::map<QDockWidget*, int> m_sideDockWidths;
     bool m_dockFitPending = false;
     bool m_trackDockWidths = false;  // from the first fit on
+    bool m_layoutRestored = false;   // the docks came as a saved layout had them
     bool m_fittingDocks = false;     // the program sets the widths
     int m_settledWidth = 0;          // the window's width once resized
     DirBrowser* m_dirBrowser = nullptr;

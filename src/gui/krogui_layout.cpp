@@ -96,17 +96,25 @@ void KROGui::restoreLayout(int width, int height)
     if (!m_dirBrowserDock->widget())
         m_dirBrowserDock->hide();
     rememberDockVisibility();
+    m_layoutRestored = restored;
+    QTimer::singleShot(0, this, &KROGui::settleSideDocks);
+}
+
+void KROGui::settleSideDocks()
+{
+    if (m_trackDockWidths)
+        return;
     // Once the window is laid out, the side docks get their widths: at
     // first start the toolbox the room its titles need and the browser what
     // is left of half the window; a saved arrangement keeps its own. These
     // are the widths they come back to after the window was smaller.
-    QTimer::singleShot(0, this, [this, restored] {
-        if (!restored)
-            fitSideDocks(true);
-        rememberSideDockWidths();
-        m_settledWidth = this->width();
-        m_trackDockWidths = true;
-    });
+    // (A window that ends before its first pass, such as a start whose
+    // script quits at once, gets them here.)
+    if (!m_layoutRestored)
+        fitSideDocks(true);
+    rememberSideDockWidths();
+    m_settledWidth = width();
+    m_trackDockWidths = true;
 }
 
 int KROGui::toolboxTitlesWidth() const
@@ -205,6 +213,7 @@ void KROGui::rememberSideDockWidths()
 
 void KROGui::recordLayout()
 {
+    settleSideDocks();
     m_layoutAtClose = saveState(kLayoutVersion);
     m_sizeAtClose = normalSize();
 }

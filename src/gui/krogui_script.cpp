@@ -44,6 +44,7 @@ void KROGui::on_kroscript()
     // A script called by this line nests one deeper.
     {
         const QScopedValueRollback<int> nesting(m_runningLineDepth, depth);
+        const QScopedValueRollback<bool> scriptLine(m_plotterCtrl->m_scriptLineRuns, true);
         m_console->command(*line, false);
     }
     QTimer::singleShot(kPumpMs, this, qOverload<>(&KROGui::on_kroscript));

@@ -81,7 +81,8 @@ bool LineReader::open(const QString& path, QString* error)
     m_quoteAt = -1;
     m_eof = false;
     m_utf16 = false;
-    m_lineTooLong = m_stopped = m_truncated = m_tailLeftOut = false;
+    m_lineTooLong = m_stopped = m_truncated = m_tailLeftOut = m_firstByteWaitEnded = false;
+    m_openedAt = std::chrono::steady_clock::now();
     m_bytesRead = 0;
     m_begin = 0;
     m_rangeLeft = -1;
@@ -145,12 +146,25 @@ bool LineReader::waitForData(bool untilData)
             m_stopped = true;
             return false;
         }
+        int slice = kWaitSliceMs;
+        const bool bounded = m_fifo && m_bytesRead == 0 && m_firstByteWait.count() > 0;
+        if (bounded) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                m_firstByteWait - (std::chrono::steady_clock::now() - m_openedAt));
+            slice = int(std::clamp<long long>(left.count(), 0, slice));
+        }
         pollfd p{m_fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, kWaitSliceMs);
+        const int n = ::poll(&p, 1, slice);
         if (n > 0)
             return !untilData || (p.revents & POLLIN); // data, or the writer went away
         if (n < 0 && errno != EINTR) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        // Ends only on a look that found nothing: a reader held up past the
+        // bound by a busy machine still takes what was written meanwhile.
+        if (n == 0 && bounded && std::chrono::steady_clock::now() - m_openedAt >= m_firstByteWait) {
+            m_firstByteWaitEnded = true;
             return false;
         }
         if (n == 0 && !noticed && m_waitNotice) {

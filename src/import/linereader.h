@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,11 @@ public:
     // moment (one wait slice) and none came; once per wait. A FIFO whose
     // bytesRead() is still 0 waits for its first writer.
     void setWaitNotice(std::function<void()> notice) { m_waitNotice = std::move(notice); }
+    // A FIFO that has given no byte yet is waited for at most this long
+    // from its opening (0: until a stop); the reading then ends as at an
+    // end of file, and firstByteWaitEnded() says so.
+    void setFirstByteWait(std::chrono::milliseconds bound) { m_firstByteWait = bound; }
+    bool firstByteWaitEnded() const { return m_firstByteWaitEnded; }
 
     // Opens a file for reading; false with the system's reason on failure.
     bool open(const QString& path, QString* error = nullptr);
@@ -216,6 +222,9 @@ private:
     QString m_error;
     const std::atomic<bool>* m_stopFlag = nullptr;
     std::function<void()> m_waitNotice;
+    std::chrono::milliseconds m_firstByteWait{0};
+    std::chrono::steady_clock::time_point m_openedAt;
+    bool m_firstByteWaitEnded = false;
 };
 
 } // namespace kro::import

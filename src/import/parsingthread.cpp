@@ -192,17 +192,24 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     }
     QString reason;
     r.reader.setStopFlag(&m_stop);
+    r.reader.setFirstByteWait(m_writerWait);
+    const QString writerWait = QString::number(double(m_writerWait.count()) / 1000.0);
     // A FIFO nobody writes yet holds the load (and a script) at this line:
     // say once what it waits for and how to stop it.
     bool waitSaid = false;
-    r.reader.setWaitNotice([this, &r, &waitSaid, &fo] {
+    r.reader.setWaitNotice([this, &r, &waitSaid, &fo, &writerWait] {
         if (waitSaid || !r.reader.isFifo() || r.reader.bytesRead() > 0)
             return;
         waitSaid = true;
-        postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
-                                         QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab "
-                                                        "or a new plot command stops it.")
-                                             .arg(fo.m_file)));
+        postMain(new ParsingThreadUpdate(
+            ParsingThreadUpdate::LINE_ERROR, this, 0,
+            m_writerWait.count() > 0
+                ? QStringLiteral("The load waits for a writer of the FIFO %1 for at most %2 seconds; then the script "
+                                 "goes on. Closing the tab stops it sooner.")
+                      .arg(fo.m_file, writerWait)
+                : QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab or a new plot command "
+                                 "stops it.")
+                      .arg(fo.m_file)));
     });
     if (!r.reader.open(fo.m_file, &reason)) {
         std::fprintf(stderr, "Error opening file %s: %s\n", qPrintable(fo.m_file), qPrintable(reason));
@@ -268,6 +275,12 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
     if (!r.reader.error().isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0,
                                          QStringLiteral("Error reading file %1: %2").arg(fo.m_file, r.reader.error())));
+    if (r.reader.firstByteWaitEnded())
+        postMain(new ParsingThreadUpdate(
+            ParsingThreadUpdate::LINE_ERROR, this, 0,
+            QStringLiteral("Warning: No program wrote into the FIFO %1 within %2 seconds; its load was stopped and "
+                           "the script goes on.")
+                .arg(fo.m_file, writerWait)));
     if (r.reader.lineTooLong())
         postMain(new ParsingThreadUpdate(
             ParsingThreadUpdate::LINE_ERROR, this, 0,

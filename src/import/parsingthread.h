@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,10 @@ public:
     // Files with at least this many bytes of data lines are read in parts on
     // several cores (32 MB unless set), each part at least a 32nd of it.
     void setPartsFrom(std::int64_t bytes) { m_partsFrom = bytes; }
+    // A FIFO that no program writes into is waited for at most this long
+    // (0: until a stop). For the loads of a script, whose next line waits
+    // for the load and so could never stop it.
+    void setWriterWait(std::chrono::milliseconds bound) { m_writerWait = bound; }
     // Asks a running load to stop soon; it still posts its finished event.
     void requestStop() { m_stop.store(true); }
 
@@ -142,4 +147,5 @@ private:
     SCUtilities::StopwatchSet m_stopwatches;
     std::atomic<bool> m_stop{false};
     std::int64_t m_partsFrom = std::int64_t(32) << 20;
+    std::chrono::milliseconds m_writerWait{0};
 };

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <span>
@@ -110,6 +111,11 @@ public:
     // A loader started by the plot command is running; the script queue
     // waits while it is set.
     bool m_busy = false;
+    // Set while a line of the script queue runs. A load it starts waits for
+    // a FIFO's first writer at most m_scriptWriterWait: the script's next
+    // line waits for the load and could never close its tab.
+    bool m_scriptLineRuns = false;
+    std::chrono::milliseconds m_scriptWriterWait{10000};
     int m_tabCount = 0;
     ProgressBar* m_progressBar = nullptr;
     QWidget* m_undoButton = nullptr;

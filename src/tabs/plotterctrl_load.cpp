@@ -296,6 +296,8 @@ void PlotterCtrl::runPlotCommand(const ArgumentList& args, const QString& text)
     loader->setMerge(options.merge);
     loader->setXOffsetFlag(options.xoffset);
     loader->setYOffsetFlag(options.yoffset);
+    if (m_scriptLineRuns)
+        loader->setWriterWait(m_scriptWriterWait);
     m_loaders[loader].plot = plot;
     m_loaders[loader].replaces = !options.append;
     m_busy = true;

@@ -252,15 +252,20 @@ TEST_F(InstrumentCommands, DataWithoutALineEndPastTheRowBoundAreDroppedAndSaid)
         for (int i = 0; i <= 64; ++i)
             peer.writeSeparately(piece);
     };
+    // (The link takes over 64 MB byte by byte: the waits go on while it
+    // takes them, however slow the machine.)
+    const auto taken = [&](std::size_t count) {
+        return kro::test::waitWhileProgressing([&] { return points() == count; }, [&] { return peer.unsent(); });
+    };
     sendEndless();
     peer.write("\n1 2\n3 4\n");
-    ASSERT_TRUE(waitUntil([&] { return points() == 2; })) << points();
+    ASSERT_TRUE(taken(2)) << points();
     const QString said = QStringLiteral("Error: Line %1 of the link \"Counter\" is longer than 64 MB. The line was "
                                         "dropped; the lines after it are read.");
     EXPECT_EQ(console().count(said.arg(1)), 1) << console().right(2000).toStdString();
     sendEndless();
     peer.write("\n5 6\n");
-    ASSERT_TRUE(waitUntil([&] { return points() == 3; })) << points();
+    ASSERT_TRUE(taken(3)) << points();
     EXPECT_EQ(console().count(said.arg(4)), 1) << console().right(2000).toStdString();
 }
 

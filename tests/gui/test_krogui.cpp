@@ -522,9 +522,9 @@ TEST_F(MainWindow, ExitClosesTheWindow)
     EXPECT_FALSE(w->isVisible());
 }
 
-// A script plotting a FIFO waits for the FIFO's writer without holding the
-// window; once the writer has sent its rows and gone, the script goes on
-// to its "exit".
+// A script plotting a FIFO waits for the FIFO's writer (within the bound of
+// a script's wait) without holding the window; once the writer has sent its
+// rows and gone, the script goes on to its "exit".
 TEST_F(MainWindow, AScriptPlottingAFifoWaitsForItsWriterWithoutHoldingTheWindow)
 {
     const QByteArray fifo = QFile::encodeName(m_dir.filePath("late.fifo"));
@@ -532,12 +532,14 @@ TEST_F(MainWindow, AScriptPlottingAFifoWaitsForItsWriterWithoutHoldingTheWindow)
     const QString script =
         writeFile("fifo.krs", ("kro -f " + m_dir.filePath("late.fifo") + " -x 1 -y 2\nexit\n").toUtf8());
     auto w = make();
+    // (However slow the machine, the writer comes within it.)
+    w->plotterCtrl()->m_scriptWriterWait = std::chrono::minutes(5);
     w->show();
     QSignalSpy closed(w.get(), &KROGui::closed);
     run(*w, script);
     // The console says what the load waits for, once, while the script waits.
-    const QString notice = QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab or a new plot "
-                                          "command stops it.")
+    const QString notice = QStringLiteral("The load waits for a writer of the FIFO %1 for at most 300 seconds; then "
+                                          "the script goes on. Closing the tab stops it sooner.")
                                .arg(m_dir.filePath("late.fifo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return consoleLines(*w).contains(notice); }, 5000))
         << consoleText(*w).toStdString();
@@ -819,6 +821,77 @@ TEST_F(MainWindow, AScriptPlottingADeviceGoesOn)
     EXPECT_EQ(w->activePlotter()->title(), "after");
     EXPECT_TRUE(consoleLines(*w).contains("Error opening file /dev/urandom: it is a device, not a file of data"))
         << consoleText(*w).toStdString();
+}
+
+// A script's load of a FIFO that no program writes into waits for a writer
+// at most the bound, then the script goes on: its next line closes the tab
+// the load went to, and nobody reads the FIFO any more. A FIFO whose writer
+// has sent rows is read until the writer leaves, however long that takes,
+// and the script's next line waits for it. A plot command typed in the
+// window waits for a writer until the tab is closed.
+TEST_F(MainWindow, AScriptsLoadOfAFifoNoProgramWritesEndsAndTheScriptGoesOn)
+{
+    auto w = make();
+    PlotterCtrl* tabs = w->plotterCtrl();
+    const std::chrono::milliseconds bound(2000);
+    tabs->m_scriptWriterWait = bound;
+    const QString first = tabs->tabText(0);
+    const auto idle = [&] {
+        return QTest::qWaitFor([&] { return w->scriptQueue().isEmpty() && !tabs->m_busy; }, 60000);
+    };
+    const auto stillRead = [](const QString& fifo) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        return writer >= 0;
+    };
+    const QString silent = m_dir.filePath("silent.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(silent).constData(), 0600), 0);
+    const QString waits = writeFile("waits.krs", "newtab Waiting\nkro -f %1\nclosetab Waiting\ntitle after\n");
+    run(*w, waits + " " + silent);
+    ASSERT_TRUE(idle()) << consoleText(*w).toStdString();
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), first);
+    EXPECT_EQ(w->activePlotter()->title(), "after");
+    const QStringList lines = consoleLines(*w);
+    EXPECT_TRUE(lines.contains(QStringLiteral("The load waits for a writer of the FIFO %1 for at most 2 seconds; then "
+                                              "the script goes on. Closing the tab stops it sooner.")
+                                   .arg(silent)))
+        << consoleText(*w).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Warning: No program wrote into the FIFO %1 within 2 seconds; its load "
+                                              "was stopped and the script goes on.")
+                                   .arg(silent)));
+    EXPECT_FALSE(stillRead(silent));
+
+    // Rows came: the bound is spent, and the script waits for the writer.
+    const QString fed = m_dir.filePath("fed.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fed).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(fed).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "1 2\n3 4\n", 8), 8);
+    run(*w, writeFile("fed.krs", "kro -f %1\ntitle fed\n") + " " + fed);
+    QTest::qWait(int(2 * bound.count()));
+    EXPECT_TRUE(tabs->m_busy);
+    EXPECT_EQ(w->scriptQueue().pending(), QStringList{"title fed"});
+    ::close(writer);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(w->activePlotter()->title(), "fed");
+    ASSERT_EQ(w->activePlotter()->curves().size(), 1u);
+    EXPECT_EQ(w->activePlotter()->curves().begin()->second.y(1), 4.0);
+    EXPECT_EQ(consoleText(*w).count("No program wrote"), 1);
+
+    // Typed in the window, the load waits on.
+    run(*w, "kro -f " + silent);
+    QTest::qWait(int(2 * bound.count()));
+    EXPECT_TRUE(tabs->m_busy);
+    EXPECT_TRUE(consoleLines(*w).contains(
+        QStringLiteral("The load waits for a writer of the FIFO %1. Closing the tab or a new plot command stops it.")
+            .arg(silent)));
+    EXPECT_EQ(run(*w, "closetab").filter("was stopped"),
+              QStringList{QStringLiteral("The load into tab \"%1\" was stopped.").arg(first)});
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(stillRead(silent));
+    EXPECT_EQ(consoleText(*w).count("No program wrote"), 1);
 }
 
 TEST_F(MainWindow, ScriptFromTheCommandWindowReportsBadCallsAndGoesOnAfterABadLine)

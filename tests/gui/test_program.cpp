@@ -19,6 +19,7 @@
 #include "command/commandedit.h"
 #include "support/qtprinters.h"
 #include "support/files.h"
+#include "support/layouts.h"
 #include "support/peers.h"
 #include "support/program.h"
 #include "support/savetargets.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -543,6 +545,33 @@ TEST_F(Program, AScriptThatOnlyExitsEndsTheProgram)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
+}
+
+// A start whose script only exits ends before its window's first pass; the
+// layout it keeps still gives the toolbox the room a first start that ran
+// gives it (its titles measured in the window's own font).
+TEST_F(Program, AStartThatOnlyExitsKeepsALayoutInWhichTheToolboxTitlesFit)
+{
+    kro::test::writeFile(m_home.filePath("s.krs"), "exit\n");
+    QProcess p;
+    start(p, {"s.krs"});
+    const bool ended = p.waitForFinished(30000);
+    stop(p);
+    ASSERT_TRUE(ended) << "still running";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray kept = kro::test::readFile(m_home.filePath("data/KRO/docksettings.ini"));
+    ASSERT_FALSE(kept.isEmpty());
+
+    const auto toolboxWidth = [] {
+        KROGui w(QStringList{QStringLiteral("kro")});
+        w.show();
+        EXPECT_TRUE(kro::test::waitLaidOut(w));
+        return w.toolsetsDock()->width();
+    };
+    QFile::remove(KROGui::dockFilePath());
+    const int atAFirstStart = toolboxWidth();
+    kro::test::writeFile(KROGui::dockFilePath(), kept);
+    EXPECT_GE(toolboxWidth(), atAFirstStart);
 }
 
 // A save killed midway (a second SIGTERM as the first is handled) leaves a

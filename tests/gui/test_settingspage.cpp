@@ -11,6 +11,7 @@
 #include "plot/plotter.h"
 #include "support/filesizelimit.h"
 #include "support/files.h"
+#include "support/layouts.h"
 #include "support/program.h"
 #include "support/prompts.h"
 #include "support/qtprinters.h"
@@ -716,7 +717,7 @@ TEST_F(SettingsInMainWindow, RowsKeepTheirHeightAndShowTheirCaptionsWhole)
     w.resize(1330, 975);
     w.centralStack()->setCurrentIndex(1);
     KROSettingsGUI* page = w.settingsPage();
-    QApplication::processEvents();
+    ASSERT_TRUE(kro::test::waitLaidOut(w));
     if (const QString out = qEnvironmentVariable("KRO_PICTURES"); !out.isEmpty())
         page->grab().save(out + "/settings-page.png");
     int rows = 0;

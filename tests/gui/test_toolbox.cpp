@@ -13,12 +13,14 @@
 #include "plot/plotter.h"
 #include "tabs/plotterctrl.h"
 #include "tabs/plotterquad.h"
+#include "support/layouts.h"
 #include "support/test_env.h"
 #include "platform/tabwidgetex.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDockWidget>
+#include <QFile>
 #include <QImage>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -234,6 +236,7 @@ protected:
         return nullptr;
     }
     int shownPage() const { return m_window->centralStack()->currentIndex(); }
+    void expectTitlesWhole();
     // Whether the toolbar shows its snap-to button.
     bool snapToShown() const
     {
@@ -456,14 +459,12 @@ QImage darkMask(const QImage& img, int width)
 
 } // namespace
 
-// In the window of the default size the docked toolbox shows every category
-// title whole: each title button, painted as it is, shows the same text
-// pixels as painted far wider, where nothing can be cut.
-TEST_F(Toolbox, TheDockedToolboxShowsEveryCategoryTitleWhole)
+// The toolbox of the window at the default size shows every category
+// title whole.
+void Toolbox::expectTitlesWhole()
 {
     m_window->resize(1280, 800);
-    for (int round = 0; round < 3; ++round)
-        QApplication::processEvents();
+    ASSERT_TRUE(kro::test::waitLaidOut(*m_window));
     ASSERT_FALSE(m_window->toolsetsDock()->isFloating());
     const QList<QAbstractButton*> titles =
         m_window->toolbox()->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
@@ -493,4 +494,23 @@ TEST_F(Toolbox, TheDockedToolboxShowsEveryCategoryTitleWhole)
         }
     }
     EXPECT_LE(m_window->toolsetsDock()->width(), 1280 / 2);
+}
+
+// In the window of the default size the docked toolbox shows every category
+// title whole: each title button, painted as it is, shows the same text
+// pixels as painted far wider, where nothing can be cut. So at a first start
+// and at a start after a window that ended before its first pass (a script
+// that quits at once), whose layout the start takes up.
+TEST_F(Toolbox, TheDockedToolboxShowsEveryCategoryTitleWhole)
+{
+    for (const bool afterAQuickEnd : {false, true}) {
+        SCOPED_TRACE(afterAQuickEnd ? "after a window that ended before its first pass" : "at a first start");
+        m_window.reset();
+        QFile::remove(KROGui::dockFilePath());
+        if (afterAQuickEnd) {
+            const KROGui quick(QStringList{QStringLiteral("kro")});
+        }
+        m_window = std::make_unique<KROGui>(QStringList{QStringLiteral("kro")});
+        expectTitlesWhole();
+    }
 }

@@ -317,6 +317,67 @@ TEST(LineReader, AFifoNeverBlocksWithoutAStopFlagAndWaitsUntilAStopWithOne)
     EXPECT_TRUE(reader.stopped());
 }
 
+// A FIFO that gives no byte is waited for at most the bound, from its
+// opening: with no writer and with one that holds it open and writes
+// nothing, the reading ends as at an end of file, and says why. Once a byte
+// has come the bound is spent: the reader waits on for the rest, until the
+// stop.
+TEST(LineReader, AFifoThatGivesNoByteIsWaitedForAtMostTheBound)
+{
+    using namespace std::chrono_literals;
+    constexpr auto bound = 300ms;
+    for (const bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "a writer that writes nothing" : "no writer");
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath("silent.fifo"));
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+        const int writer = heldOpen ? ::open(path.constData(), O_RDWR | O_NONBLOCK) : -1;
+        std::atomic<bool> stop{false};
+        LineReader reader;
+        reader.setStopFlag(&stop);
+        reader.setFirstByteWait(bound);
+        const auto opened = std::chrono::steady_clock::now();
+        ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
+        EXPECT_TRUE(readAll(reader).isEmpty());
+        EXPECT_GE(std::chrono::steady_clock::now() - opened, bound);
+        EXPECT_TRUE(reader.firstByteWaitEnded());
+        EXPECT_FALSE(reader.stopped());
+        EXPECT_TRUE(reader.error().isEmpty());
+        if (writer >= 0)
+            ::close(writer);
+    }
+
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("slow.fifo"));
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    const int writer = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "1 2\n", 4), 4);
+    std::atomic<bool> stop{false};
+    LineReader reader;
+    reader.setStopFlag(&stop);
+    reader.setFirstByteWait(bound);
+    WaitCount count(reader);
+    ASSERT_TRUE(reader.open(QString::fromLocal8Bit(path)));
+    const char* b = nullptr;
+    const char* e = nullptr;
+    ASSERT_TRUE(reader.next(b, e));
+    // The next row is waited for past the bound.
+    std::this_thread::sleep_for(bound);
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        readAll(reader);
+        done = true;
+    });
+    EXPECT_TRUE(count.waiting());
+    EXPECT_FALSE(done.load()) << "the reader waits for the next row";
+    stop = true;
+    consumer.join();
+    ::close(writer);
+    EXPECT_TRUE(reader.stopped());
+    EXPECT_FALSE(reader.firstByteWaitEnded());
+}
+
 // A device is never read as data (the zero device would give lines for
 // ever): the reader refuses it when it opens it, with the reason, whoever
 // asked for it. The node is the test's own, made in its folder.

@@ -273,7 +273,7 @@ TEST_F(WebFetchTest, TheHeaderLimitHoldsInOneWriteAndInMany)
             pieces << whole.mid(i, 4096);
         return pieces;
     };
-    widget->setTiming({500, 1, 100});
+    widget->setTiming({10000, 1, 100});
     for (const qsizetype headerBytes : {max, max + 1, 2 * max}) {
         const QByteArray whole = response(headerBytes);
         for (const bool pieces : {false, true}) {

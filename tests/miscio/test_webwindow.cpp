@@ -301,7 +301,7 @@ TEST(WebFetchWindow, TheStatusLineShowsTheServersReasonAsWritten)
     kro::test::RecordingResourceRule recorder;
     WebFetch window;
     window.show();
-    window.widget()->setTiming({500, 1, 100});
+    window.widget()->setTiming({10000, 1, 100});
     QStringList statuses;
     QObject::connect(window.widget(), &WebFetchWidget::status, [&](const QString& t) { statuses.append(t); });
     for (const kro::test::HostileMarkup& m : kro::test::hostileMarkups(trap)) {

@@ -20,7 +20,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -47,6 +49,26 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     while (!condition()) {
         if (clock.elapsed() > timeoutMs)
             return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop until the condition holds, as long as the work goes
+// on: false when what progress() gives has stood still for timeoutMs.
+inline bool waitWhileProgressing(const std::function<bool()>& condition, const std::function<qint64()>& progress,
+                                 int timeoutMs = 20000)
+{
+    QElapsedTimer still;
+    still.start();
+    qint64 last = progress();
+    while (!condition()) {
+        if (const qint64 now = progress(); now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > timeoutMs) {
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -152,11 +174,22 @@ public:
         m_socket->flush();
     }
     // Writes and waits until the bytes have left, so the next write is a
-    // separate segment.
+    // separate segment (however slowly the link takes them).
     void writeSeparately(const QByteArray& bytes)
     {
         write(bytes);
-        waitUntil([this] { return m_socket->bytesToWrite() == 0; });
+        waitWhileProgressing([this] { return m_socket->bytesToWrite() == 0; }, [this] { return unsent(); });
+    }
+    // The bytes written that the link has not taken yet: those still here
+    // and those in the system's queue of the connection.
+    qint64 unsent() const
+    {
+        if (!m_socket)
+            return 0;
+        int queued = 0;
+        if (::ioctl(int(m_socket->socketDescriptor()), SIOCOUTQ, &queued) != 0)
+            queued = 0;
+        return m_socket->bytesToWrite() + queued;
     }
     QByteArray& received() { return m_received; }
     QTcpSocket* socket() const { return m_socket; }
