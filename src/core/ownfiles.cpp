@@ -326,13 +326,14 @@ QString keepFileAside(const QString& path, QString* error, const QString& namedA
     // place of the file it named: a new one is saved there through it. A
     // device, a FIFO, a folder and what a link to one of them names stay
     // as they are.
+    const QByteArray given = QFile::encodeName(path);
     struct stat named {}, behind {};
     QString refusal;
-    if (::lstat(QFile::encodeName(path).constData(), &named) != 0)
+    if (::lstat(given.constData(), &named) != 0)
         refusal = systemReason(errno);
     else if (!S_ISLNK(named.st_mode) && !S_ISREG(named.st_mode))
         refusal = QStringLiteral("it is %1").arg(fileKindText(named));
-    else if (S_ISLNK(named.st_mode) && ::stat(QFile::encodeName(path).constData(), &behind) != 0)
+    else if (S_ISLNK(named.st_mode) && ::stat(given.constData(), &behind) != 0)
         refusal = QStringLiteral("it is a link to nothing");
     else if (S_ISLNK(named.st_mode) && !S_ISREG(behind.st_mode))
         refusal = QStringLiteral("it is a link to %1").arg(fileKindText(behind));
@@ -342,7 +343,7 @@ QString keepFileAside(const QString& path, QString* error, const QString& namedA
         return QString();
     }
     const bool link = S_ISLNK(named.st_mode);
-    const QString file = link ? fileBehindLink(path) : path;
+    const QString file = fileBehindLink(path);
     const QByteArray from = QFile::encodeName(file);
     const QString stem = (namedAs.isEmpty() || link ? file : namedAs) + QStringLiteral(".unused-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -61,6 +61,19 @@ QString fileBehindLink(const QString& path)
 
 namespace {
 
+// Of a path fileBehindLink gave: a chain of links that goes round, or is
+// longer than the system follows, ends at a link, never a file; the link
+// there is not replaced, and this is the reason.
+QString chainEndRefusal(const QByteArray& target)
+{
+    struct stat st {};
+    return ::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode) ? systemReason(ELOOP) : QString();
+}
+
+} // namespace
+
+namespace {
+
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE
 // in this thread, and the SIGPIPE it raises is taken back, not delivered.
@@ -307,13 +320,10 @@ FileReplacement::FileReplacement(const QString& path)
     }
     const QString target = fileBehindLink(path);
     const QByteArray name = QFile::encodeName(target);
-    struct stat st {};
-    // A chain of links that goes round, or is longer than the system
-    // follows, ends at no file: the link there is never replaced.
-    if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        m_error = systemReason(ELOOP);
+    m_error = chainEndRefusal(name);
+    if (!m_error.isEmpty())
         return;
-    }
+    struct stat st {};
     const bool exists = ::stat(name.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         m_fd = openSpecialForWriting(name, st, &m_error);
@@ -683,9 +693,10 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
     // The file is read before it is written: only a regular file is (a
     // device may never end, a FIFO wait for a writer), and nothing is made
     // beside a device or FIFO.
-    if (struct stat st {}; ::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        return fail(systemReason(ELOOP));
-    if (struct stat st {}; ::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    const QByteArray name = QFile::encodeName(target);
+    if (const QString refusal = chainEndRefusal(name); !refusal.isEmpty())
+        return fail(refusal);
+    if (struct stat st {}; ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? systemReason(EISDIR)
                                         : QStringLiteral("it is %1, not a settings file").arg(kro::fileKindText(st)));
     // The folder is made as the toolkit makes it for its files.

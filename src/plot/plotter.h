@@ -734,7 +734,8 @@ public Q_SLOTS:
     void modelPoly(int order = 0);
     void ndiff(int order = -1);
     virtual void ndiff(int order, const IdArray& ids);
-    void normalize(double lower = 0.0, double upper = 0.0);
+    // Without bounds (the toolbox): into [-1, 1], as the command does alone.
+    void normalize(double lower = -1.0, double upper = 1.0);
     void normalize(double lower, double upper, const IdArray& ids);
     void plotacf();
     void plotxcf();

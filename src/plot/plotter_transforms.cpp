@@ -89,15 +89,7 @@ bool Plotter::transformCurves(const IdArray* ids, bool everyCurve, Change change
     }
 }
 
-void Plotter::normalize(double lower, double upper)
-{
-    // Without bounds (the toolbox): into [-1, 1], as the command does alone.
-    if (lower == upper) {
-        lower = -1;
-        upper = 1;
-    }
-    normalize(lower, upper, IdArray{0});
-}
+void Plotter::normalize(double lower, double upper) { normalize(lower, upper, IdArray{0}); }
 
 void Plotter::normalize(double lower, double upper, const IdArray& ids)
 {
