@@ -361,7 +361,8 @@ int LineParser::parseFields(const char* p, const char* const end)
     if (const char* c = p; (c < end && (*c == ' ' || *c == ':' || *c == '.'))) {
         while (c < end && (*c == ' ' || *c == '\t'))
             ++c;
-        if (c < end && (*c == ':' || *c == '.') && kro::import::isMarkupLine(std::string_view(c, std::size_t(end - c)))) {
+        if (c < end && (*c == ':' || *c == '.')
+            && kro::import::isMarkupLine(std::string_view(c, std::size_t(end - c)))) {
             m_lineComplete = false;
             m_frame = true;
             ++m_notes.frames;

@@ -555,6 +555,13 @@ QString marksText(const MarkEvidence& marks, const std::string& unclear, const T
     }
     return text + QLatin1Char('.');
 }
+// A number cut by the wrap mark of a wrapped cell ("113.6.", ".   25"), as
+// a note quotes it (a long text ends in "...").
+bool wrapMarked(const std::string& quotedText)
+{
+    return quotedText.starts_with('.') || (quotedText.ends_with('.') && !quotedText.ends_with("..."));
+}
+
 // A date or time text that goes on past its format: "read 2026 of
 // 2026-02-27: -02-27 was left unread", and the format that reads the whole
 // text where its shape is a common one.
@@ -571,7 +578,8 @@ QString unreadLine(const ColumnNote& n, int column, NoteFor target, const TextCo
         QStringLiteral("%1 more than the format reads (first: read %2 of %3: %4 was left unread; the format reads less "
                        "than the text holds); %5 kept as read.")
             .arg(kro::counted(n.unreadText, "text holds", "texts hold"), quoted(codec, readTrimmed),
-                 quoted(codec, text), quoted(codec, rest), QLatin1String(n.unreadText == 1 ? "its value was" : "their values were"));
+                 quoted(codec, text), quoted(codec, rest),
+                 QLatin1String(n.unreadText == 1 ? "its value was" : "their values were"));
     if (n.unreadRole.empty() || text.ends_with("..."))
         return line;
     const std::optional<DateHint> hint = dateHintFor(text);
@@ -695,8 +703,10 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                    "not read in part.")
                         .arg(kro::counted(n.continued, "field holds", "fields hold"), quoted(codec, n.firstContinued),
                              QLatin1String(n.continued == 1 ? "it was" : "they were")) +
-                    QStringLiteral(" A table printed with its cells wrapped (psql's \\pset format wrapped) reads "
-                                   "whole when printed unwrapped or as csv.");
+                    (wrapMarked(n.firstContinued)
+                         ? QStringLiteral(" A table printed with its cells wrapped (psql's \\pset format wrapped) "
+                                          "reads whole when printed unwrapped or as csv.")
+                         : QString());
         if (n.pointOrThousands > 0 && notes.commaMarks > 0)
             text += indent + col + pointLine(n, notes.firstCommaMarks, codec);
     }
@@ -724,8 +734,8 @@ QString withTextSet(const QString& note, const TextCodec& codec, const QString& 
     for (const QString& word : codec.example())
         made += (made.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1Char('"') + word + QLatin1Char('"');
     const QString read = codec.isGuess()
-                             ? QStringLiteral("they were read as %1, which is a guess%2: if they look wrong, save the file "
-                                              "as UTF-8.")
+                             ? QStringLiteral("they were read as %1, which is a guess%2: if they look wrong, save the "
+                                              "file as UTF-8.")
                                    .arg(codec.name(), made.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(made))
                              : QStringLiteral("they were read as %1.").arg(codec.name());
     if (note.isEmpty())

@@ -833,8 +833,8 @@ TEST(DataFiles, DateFormatsThatDoNotFitTheTextAreSaid)
          "-header 1 -dt 1 -y 2", {{0, {{57753.99998842592, 1}, {57754, 2}, {57754, 3}}}},
          "Column 1: 1 time holds a second of 60 or more, as a leap second is written (first \"2016-12-31 "
          "23:59:60\"); it was read into the next minute"},
-        {"an offset of UTC itself", "when,v\n2026-02-27T06:00:00Z,1\n", "-header 1 -dt 1 -dtformat %Y-%m-%dT%H:%M:%S -y 2",
-         {{0, {{61098.25, 1}}}}, ""},
+        {"an offset of UTC itself", "when,v\n2026-02-27T06:00:00Z,1\n",
+         "-header 1 -dt 1 -dtformat %Y-%m-%dT%H:%M:%S -y 2", {{0, {{61098.25, 1}}}}, ""},
     };
     expectLoaded(cases, "dates.csv");
 
