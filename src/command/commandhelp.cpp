@@ -215,7 +215,11 @@ Options : -f files      - the data files; wildcards (*) are allowed
           -x n          - the x column (columns count from 1; 0 numbers the points)
           -y n [n ...]  - the y columns, one curve each; repeat -y for each further file
           -d n, -t n, -dt n  - date, time or date-time column(s) that give x as an MJD
-          -dformat f, -tformat f, -dtformat f - their formats (eg %Y-%m-%d)
+          -dformat f, -tformat f, -dtformat f - their formats (eg %Y-%m-%d), of the fields
+                          %Y year, %y year of two digits, %m month, %d day, %b month name
+                          (Aug), %B month name (August), %j day of the year, %H hour,
+                          %M minute, %S second, %F fraction of a second, %z UTC offset;
+                          any other character of a format passes over one of the text
           -k n          - a key column: every distinct key becomes its own curve
           -header [n]   - the n-th line holds the column titles (default 1)
           -skip n       - the lines to pass over after the header row (or the file's start),

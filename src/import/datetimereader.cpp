@@ -114,6 +114,18 @@ double nearestQuotient(__int128 a, std::int64_t d)
     return negative ? -v : v;
 }
 
+// Seconds of 60 or 61 after hours and minutes ("23:59:60"), as a leap
+// second is written.
+bool holdsLeapSecond(std::string_view text)
+{
+    for (std::size_t i = 6; i + 1 < text.size(); ++i)
+        if (text[i] == '6' && (text[i + 1] == '0' || text[i + 1] == '1') && text[i - 1] == ':'
+            && (i + 2 == text.size() || !isDigit(text[i + 2])) && isDigit(text[i - 2]) && isDigit(text[i - 3])
+            && text[i - 4] == ':' && isDigit(text[i - 5]) && isDigit(text[i - 6]))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool isValidDateTimeFormat(const std::string& format)
@@ -127,6 +139,13 @@ bool isValidDateTimeFormat(const std::string& format)
         ++i;
     }
     return true;
+}
+
+QString formatWithoutFieldText(const QString& format)
+{
+    return QStringLiteral("The format \"%1\" holds no field, so it reads nothing of the text: write it with the "
+                          "fields that help kro lists, %2 (eg \"%d.%m.%Y %H:%M:%S\").")
+        .arg(format, QLatin1String(kDateTimeFields));
 }
 
 QString formatDateTime(const QString& format, const std::string& timeText)
@@ -273,6 +292,8 @@ void DateTimeReader::setFormat(const std::string& format)
     // A format without date fields reads a time of day (the library gives
     // it the date 1400-01-01); one with a month or a day needs a year too.
     bool year = false, date = false;
+    m_holdsField = false;
+    m_readsSeconds = false;
     char lastFlag = 0; // of the last item of the format; 0: a literal
     for (std::size_t i = 0; i < read.size(); ++i) {
         lastFlag = 0;
@@ -285,6 +306,8 @@ void DateTimeReader::setFormat(const std::string& format)
         lastFlag = read[i];
         year |= lastFlag == 'Y' || lastFlag == 'y';
         date |= lastFlag != 0 && std::strchr("YymdbBje", lastFlag) != nullptr;
+        m_holdsField |= lastFlag != 0 && std::strchr("YymdbBjeHMSsfF", lastFlag) != nullptr;
+        m_readsSeconds |= lastFlag == 'S' || lastFlag == 's';
         switch (read[i]) {
         case '%': m_ops.push_back(Op::Percent); break;
         case 'Y': m_ops.push_back(Op::Year4); break;
@@ -382,8 +405,11 @@ int DateTimeReader::readFast(std::string_view text, CalendarTime& out, std::size
         case Op::Second:
         case Op::SecondFrac:
             t.second = fixedDigits(p, e, 2);
-            if (t.second < 0 || t.second > 59)
+            // 60 and 61 run on into the next minute, as the facet reads
+            // them (a leap second: 23:59:60 is 00:00:00 of the next day).
+            if (t.second < 0 || t.second > 61)
                 return 0;
+            t.leapSecond = t.second > 59;
             if (op == Op::Second || p == e)
                 break;
             [[fallthrough]];
@@ -410,7 +436,7 @@ int DateTimeReader::readFast(std::string_view text, CalendarTime& out, std::size
     return 1;
 }
 
-bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t) const
+bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t, std::size_t& stop) const
 {
     const char* p = rest.data();
     const char* const e = p + rest.size();
@@ -419,19 +445,26 @@ bool DateTimeReader::readEnd(std::string_view rest, CalendarTime& t) const
         setFraction(t, fractionDigits(p, e));
     }
     const char* const beforeBlanks = p;
+    stop = std::size_t(p - rest.data());
     skipSpace(p, e);
     const ZoneOffset zone = readZoneOffset(std::string_view(p, std::size_t(e - p)));
     if (m_zone) {
         t.utcOffsetMinutes = zone.minutes;
+        stop = std::size_t(p + zone.length - rest.data());
         return zone.length > 0;
     }
     // Hours alone ("+01") are taken for an offset only right after a time:
     // after a date they may be its day ("2021-08-15" read by "%Y-%m").
     const bool hoursAlone = zone.length == 3;
-    if (zone.length > 0 && zone.minutes != 0 && (!hoursAlone || (m_endsInTime && p == beforeBlanks))) {
+    if (zone.length > 0 && (!hoursAlone || (m_endsInTime && p == beforeBlanks))) {
         p += zone.length;
         skipSpace(p, e);
-        t.unreadOffset = p == e;
+        // An offset that ends the text: the clock's time is read (UTC
+        // itself, "Z" or +00:00, reads the same).
+        if (p == e) {
+            t.unreadOffset = zone.minutes != 0;
+            stop = rest.size();
+        }
     }
     return true;
 }
@@ -464,6 +497,10 @@ bool DateTimeReader::facetReads(std::string_view text, CalendarTime& t, std::siz
     t.month = d.month();
     t.day = d.day();
     t.hour = static_cast<int>(td.hours());
+    // A time of day alone that ran on past midnight (23:59:60) keeps the
+    // day it ran into, as the scanner keeps it.
+    if (!m_dateFields)
+        t.hour += 24 * int((d - boost::gregorian::date(1400, 1, 1)).days());
     t.minute = static_cast<int>(td.minutes());
     t.second = static_cast<int>(td.seconds());
     t.nanoseconds = td.fractional_seconds() * 1000000000 / boost::posix_time::time_duration::ticks_per_second();
@@ -482,7 +519,7 @@ bool DateTimeReader::facetReads(std::string_view text, CalendarTime& t, std::siz
 
 bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
 {
-    if (m_zoneInside || m_yearMissing)
+    if (m_zoneInside || m_yearMissing || !m_holdsField)
         return false;
     CalendarTime t;
     std::size_t used = 0;
@@ -505,23 +542,29 @@ bool DateTimeReader::readWithFacet(std::string_view text, CalendarTime& out)
     if (!read)
         return false;
     t.timeOfDay = !m_dateFields;
-    if (!readEnd(text.substr(used), t))
+    std::size_t stop = 0;
+    if (!readEnd(text.substr(used), t, stop))
         return false;
+    t.used = used + stop;
+    // The facet ran 60 seconds on into the next minute: only the text tells.
+    t.leapSecond = m_readsSeconds && holdsLeapSecond(text.substr(0, t.used));
     out = t;
     return true;
 }
 
 bool DateTimeReader::read(std::string_view text, CalendarTime& out)
 {
-    if (m_zoneInside || m_yearMissing)
+    if (m_zoneInside || m_yearMissing || !m_holdsField)
         return false;
     CalendarTime t;
     std::size_t used = 0;
     if (m_fast && readFast(text, t, used)) {
         t.timeOfDay = !m_dateFields;
         // The facet would stop where the scanner stopped.
-        if (!readEnd(text.substr(used), t))
+        std::size_t stop = 0;
+        if (!readEnd(text.substr(used), t, stop))
             return false;
+        t.used = used + stop;
         out = t;
         return true;
     }

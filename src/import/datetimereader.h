@@ -51,6 +51,12 @@ struct CalendarTime {
     bool timeOfDay = false;
     // The fraction of the second went on beyond nanoseconds (not all 0).
     bool beyondNanoseconds = false;
+    // The characters of the text the format read (an offset read or left
+    // out as unreadOffset says counted): text after them was left unread.
+    std::size_t used = 0;
+    // The seconds were 60 or more, as a leap second is written (23:59:60):
+    // read as seconds after the minute's end.
+    bool leapSecond = false;
 };
 
 // The date part of a Modified Julian Date from a Gregorian date: the integer
@@ -85,6 +91,13 @@ ZoneOffset readZoneOffset(std::string_view text);
 // a second after "H:M:S." is not padded: ".5" stays half a second.
 void normalizeDateText(std::string& text);
 
+// The fields a date or time format is written with, as "help kro" lists
+// them.
+inline constexpr const char* kDateTimeFields = "%Y %y %m %d %b %B %j %H %M %S %F %z";
+// What the warning of a format that holds none of them adds (see
+// DateTimeReader::holdsField).
+QString formatWithoutFieldText(const QString& format);
+
 // Whether every '%' of the format is followed by one of the 21 flags the
 // program offers: a A b B d j m U W w y Y H M S s p P F z Z. A '%' at the
 // end, "%%" and a '%' before any other character make it invalid; a format
@@ -109,13 +122,19 @@ public:
 
     void setFormat(const std::string& format);
     const std::string& format() const { return m_format; }
+    // Whether the format holds a field that reads a date or a time (%Y %y
+    // %m %d %b %B %j %e %H %M %S %s %f %F): one without ("yyyy-MM-dd",
+    // "abc") reads no text.
+    bool holdsField() const { return m_holdsField; }
     // True when the direct scanner handles this format.
     bool hasFastPath() const { return m_fast; }
 
     // Reads the text; false when the facet reports a failure (or yields a
     // special value such as not-a-date-time; the year 0 and years after
-    // 9999 are beyond it), when a format ending in %z finds no offset, or
-    // when the format reads a month or a day but no year to place it in.
+    // 9999 are beyond it), when a format ending in %z finds no offset, when
+    // the format reads a month or a day but no year to place it in, or when
+    // it holds no field. Text after what the format reads is left unread
+    // (out.used says where it begins), as the facet leaves it.
     bool read(std::string_view text, CalendarTime& out);
     // The facet and the reading after it, without the direct scanner, for
     // comparison in tests.
@@ -127,7 +146,7 @@ private:
     int readFast(std::string_view text, CalendarTime& out, std::size_t& used) const;
     // What follows the part of the format either path reads: a fraction
     // after a last %S and a last %z; false when the text fails it.
-    bool readEnd(std::string_view rest, CalendarTime& t) const;
+    bool readEnd(std::string_view rest, CalendarTime& t, std::size_t& stop) const;
     // The facet's reading of the text: its calendar fields and the
     // characters it took.
     bool facetReads(std::string_view text, CalendarTime& t, std::size_t& used);
@@ -145,6 +164,8 @@ private:
     bool m_zoneInside = false;  // a %z before the end: nothing can be read
     bool m_dateFields = false;  // the format reads a year, month or day
     bool m_yearMissing = false; // ... but no year: no date can be placed
+    bool m_holdsField = false;  // see holdsField()
+    bool m_readsSeconds = false; // the format reads seconds (%S %s)
     std::istringstream m_stream;
 };
 

@@ -3,6 +3,7 @@
 #include "import/numparse.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -448,6 +449,25 @@ NumberStyle decideNumberStyle(std::optional<std::string_view> header, std::span<
 
 namespace {
 
+// A row where a comma or a semicolon stands between a number and a blank
+// ("1, 2; 3"), quoted text left out: the separators part its fields, as a
+// comma before a blank is no decimal mark.
+bool separatedAfterNumbers(std::span<const std::string_view> rows)
+{
+    for (const std::string_view row : rows) {
+        bool inQuote = false;
+        for (std::size_t i = 0; i + 2 < row.size(); ++i) {
+            const char c = row[i];
+            if (c == '"')
+                inQuote = !inQuote;
+            if (!inQuote && isDigit(c) && (row[i + 1] == ',' || row[i + 1] == ';')
+                && (row[i + 2] == ' ' || row[i + 2] == '\t'))
+                return true;
+        }
+    }
+    return false;
+}
+
 NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
                            std::span<const std::string_view> passedOver)
 {
@@ -463,8 +483,13 @@ NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<con
     }
     format.style = decideFieldStyle(header, firstRows);
     if (format.style == FieldStyle::Blank) {
-        // A rule under the names, or else names and rows in line.
-        decided.columns = rule.empty() ? columnsUnderNames(header, firstRows, &decided.unsettled) : std::move(rule);
+        // A rule under the names, or else names and rows in line; rows
+        // whose numbers a comma or semicolon and a blank set apart ("1, 2;
+        // 3") are delimited, whatever their blanks line up with.
+        if (!rule.empty())
+            decided.columns = std::move(rule);
+        else if (!separatedAfterNumbers(firstRows))
+            decided.columns = columnsUnderNames(header, firstRows, &decided.unsettled);
         if (decided.columns.empty())
             decided.borders = barBetweenBlanks(header, firstRows);
         // Blank-separated numbers with decimal commas (R's write.table(dec =
@@ -670,6 +695,29 @@ bool isCommentLine(std::string_view line)
         if (isMissingWord(first.substr(0, first.find_first_of(ends))))
             return false;
     return true;
+}
+
+bool isMarkupLine(std::string_view line)
+{
+    const std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos)
+        return false;
+    std::string_view rest = line.substr(i);
+    const auto isNameChar = [](char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == ' ';
+    };
+    // A name of letters (digits, dashes and blanks between) and what ends
+    // it: "::" for a directive, ":" for an option; then a blank or the end.
+    const auto named = [&](std::string_view t, std::string_view close) {
+        const std::size_t n = std::size_t(std::find_if_not(t.begin(), t.end(), isNameChar) - t.begin());
+        if (n == 0 || !std::isalpha(static_cast<unsigned char>(t[0])) || !t.substr(n).starts_with(close))
+            return false;
+        const std::string_view after = t.substr(n + close.size());
+        return after.empty() || after[0] == ' ' || after[0] == '\t' || isLineEnd(after[0]);
+    };
+    if (rest.starts_with(".. "))
+        return named(rest.substr(3), "::");
+    return rest[0] == ':' && named(rest.substr(1), ":");
 }
 
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -1045,6 +1093,60 @@ bool readFraction(const char* p, const char* end, double& value, bool& zero)
     return true;
 }
 
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The cell under a wrapped one, as psql's wrapped format prints it: its wrap
+// mark, blanks and the digits of the number cut above (".   25" under
+// "113.6.").
+bool wrapGoesOn(const char* begin, const char* end)
+{
+    if (end - begin < 3 || *begin != '.' || !isBlank(begin[1]))
+        return false;
+    const char* q = begin + 1;
+    while (q < end && isBlank(*q))
+        ++q;
+    return q < end && isDigit(*q);
+}
+
+// A number [begin, numberEnd) and text after it that goes on with it: the
+// wrap mark of a cut cell ("113.6."), digits after blanks ("1 234" where
+// blanks group no thousands), or an exponent after blanks, which is read
+// with the number where it ends the field ("-1.5 e-9", as a tibble prints
+// it) and is no clear number where text follows it. Leading for a unit or
+// anything else.
+FieldKind continuedKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format, bool quoted,
+                        double& value)
+{
+    if (end - numberEnd == 1 && *numberEnd == '.')
+        return FieldKind::Continued;
+    const char* q = numberEnd;
+    while (q < end && isBlank(*q))
+        ++q;
+    if (q == numberEnd || q == end)
+        return FieldKind::Leading;
+    if (isDigit(*q))
+        return FieldKind::Continued;
+    if (*q != 'e' && *q != 'E')
+        return FieldKind::Leading;
+    const char* r = q + 1;
+    if (r < end && (*r == '+' || *r == '-'))
+        ++r;
+    if (r == end || !isDigit(*r))
+        return FieldKind::Leading; // a unit ("12.5 eV")
+    while (r < end && isDigit(*r))
+        ++r;
+    if (r != end)
+        return FieldKind::Continued;
+    std::string whole(begin, numberEnd);
+    whole.append(q, end);
+    double v = 0;
+    const FieldKind k = rereadKind(whole.data(), whole.data() + whole.size(), format, quoted, v);
+    if (!readWhole(k))
+        return FieldKind::Continued;
+    value = v;
+    return k;
+}
+
 } // namespace
 
 FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat format, bool quoted, double& value)
@@ -1126,6 +1228,8 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
             value = v;
         return plainKind == FieldKind::Text ? kind : plainKind;
     }
+    if (kind == FieldKind::Text && wrapGoesOn(begin, end))
+        return FieldKind::Continued;
     if (kind != FieldKind::Leading)
         return kind;
     // A hexadecimal number is Leading with nothing after it: C's hexadecimal
@@ -1171,7 +1275,7 @@ FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* 
         value = negative ? -HUGE_VAL : HUGE_VAL;
         return FieldKind::Number;
     }
-    return kind;
+    return continuedKind(begin, end, numberEnd, format, quoted, value);
 }
 
 FieldKind decimalMarkKind(const char* begin, const char* end)

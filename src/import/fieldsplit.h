@@ -221,6 +221,10 @@ inline FieldFormat decideFieldFormat(std::optional<std::string_view> header, std
 // A line whose first character that is not a blank or a tab is '#', and
 // whose first field is no missing-value word (#N/A, #DIV/0! ...).
 bool isCommentLine(std::string_view line);
+// A line of reStructuredText markup around a table: a directive
+// (".. csv-table:: Title") or one of its options (":widths: 20, 10, 10",
+// ":header: "t", "v"").
+bool isMarkupLine(std::string_view line);
 // A line of blanks, tabs and line ends only.
 bool isBlankLine(std::string_view line);
 
@@ -288,6 +292,11 @@ enum class FieldKind : std::uint8_t {
     Missing, // empty, or a missing-value word
     Unclear, // digits and marks that are no clear number ("1,5" in a comma
              // file, "192.168.1.1"): missing, never its leading part
+    Continued, // a number whose text goes on past it: an exponent after a
+               // blank and more ("2.5 e-9 s"), the mark of a wrapped line
+               // ("113.6.", and ".   25" that goes on under it), digits after
+               // a blank ("1 234" between commas): missing, never its
+               // leading part
     // In a semicolon file whose first rows show no decimal comma, numbers
     // that tell of the decimal mark: both are read as numbers, and a file
     // that holds both is said.
@@ -385,7 +394,10 @@ FieldKind decimalMarkKind(const char* begin, const char* end);
 // number ("4,210.75-" is -4210.75, "0,50+" 0.5); Fortran's exponents
 // ("-0.8641975D+06", "0.100000-149" is 1e-150); fractions ("1/4", "1  3/4",
 // read as 0.25 and 1.75; one over zero is text); an old C runtime's infinity
-// ("1.#INF00", "-1.#INF00"). Anything else keeps the kind given.
+// ("1.#INF00", "-1.#INF00"); an exponent that a printer set apart by a
+// blank ("-1.5 e-9", as R's tibbles print it, is -1.5e-9). Text that goes
+// on with the number otherwise is Continued (see FieldKind). Anything else
+// keeps the kind given.
 FieldKind spreadsheetNumberKind(const char* begin, const char* end, const char* numberEnd, FieldFormat format,
                                 bool quoted, FieldKind kind, double& value);
 

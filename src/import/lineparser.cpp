@@ -73,6 +73,12 @@ void LineParser::setupDateTime(const FileObject& source)
     m_datetimeSeparators = countFormatSeparators(datetimeFormat);
     m_timeSeparators = countFormatSeparators(timeFormat);
     m_reader.setFormat(m_combinedFormat);
+    // A format that holds no field reads nothing of its column's texts.
+    m_formatWithoutField.clear();
+    for (const auto& [column, format] : {std::pair{d, &dateFormat}, std::pair{t, &timeFormat},
+                                         std::pair{source.m_datetimeColumn, &datetimeFormat}})
+        if (column >= 0 && m_formatWithoutField.empty() && !kro::import::DateTimeReader(*format).holdsField())
+            m_formatWithoutField = *format;
 
     const std::size_t ny = source.m_yColumns.size();
     const XScale& xs = source.m_xScale;
@@ -174,7 +180,7 @@ void LineParser::resetDateErrors()
 void LineParser::noteDateError(const std::string& text)
 {
     if (m_dateErrors == 0) {
-        m_firstErrorFormat = m_combinedFormat;
+        m_firstErrorFormat = m_formatWithoutField.empty() ? m_combinedFormat : m_formatWithoutField;
         m_firstErrorText = text;
     }
     m_lineDateError = true;
@@ -184,13 +190,17 @@ void LineParser::noteDateError(const std::string& text)
 double LineParser::dateTimeToMjd(const std::string& text)
 {
     kro::import::CalendarTime t;
-    if (!m_reader.read(text, t)) {
+    if (!m_formatWithoutField.empty() || !m_reader.read(text, t)) {
         m_unreadOffset = false;
         m_roundingStep = 0.0;
+        m_unreadAt = std::string::npos;
+        m_leapSecond = false;
         noteDateError(text);
         return 0.0;
     }
     m_unreadOffset = t.unreadOffset;
+    m_unreadAt = unreadFrom(text, t.used);
+    m_leapSecond = t.leapSecond;
     // The half day of PM (or of 12 AM) goes into the fields, so that the
     // instant is rounded once.
     if (m_pm)
@@ -200,6 +210,21 @@ double LineParser::dateTimeToMjd(const std::string& text)
     const double mjd = kro::import::mjdFromCalendar(t);
     m_roundingStep = kro::import::roundingStep(t, mjd);
     return mjd;
+}
+
+std::size_t LineParser::unreadFrom(const std::string& text, std::size_t used) const
+{
+    const std::size_t from = text.find_first_not_of(" \t\r\n", used);
+    if (from == std::string::npos)
+        return std::string::npos;
+    // The half of the day after a time, which the hour takes (noteAmPm).
+    if (m_source->m_timeColumn >= 0) {
+        const std::size_t to = text.find_last_not_of(" \t\r\n");
+        const std::string_view rest(text.data() + from, to + 1 - from);
+        if (rest == "AM" || rest == "PM" || rest == "am" || rest == "pm")
+            return std::string::npos;
+    }
+    return used;
 }
 
 double LineParser::xFromDateTime(const std::string& text)
@@ -310,6 +335,10 @@ int LineParser::parseFields(const char* p, const char* const end)
     m_lineDateError = false;
     m_offsetRole = 0;
     m_unreadOffset = false;
+    m_unreadRole = 0;
+    m_unreadAt = std::string::npos;
+    m_leapSecond = false;
+    m_leapColumn = -1;
     m_roundingStep = m_roundedStep = 0.0;
     m_pm = m_am12 = false;
     m_annotation.x = m_annotation.y = NOT_SET;
@@ -327,6 +356,19 @@ int LineParser::parseFields(const char* p, const char* const end)
         return 0;
     }
     const char* const lineBegin = p;
+    // The markup of a table in a document (reStructuredText's directive and
+    // its options) is no row, and nothing to say.
+    if (const char* c = p; (c < end && (*c == ' ' || *c == ':' || *c == '.'))) {
+        while (c < end && (*c == ' ' || *c == '\t'))
+            ++c;
+        if (c < end && (*c == ':' || *c == '.')
+            && kro::import::isMarkupLine(std::string_view(c, std::size_t(end - c)))) {
+            m_lineComplete = false;
+            m_frame = true;
+            ++m_notes.frames;
+            return 0;
+        }
+    }
     const FieldStyle style = m_format.style;
     if (style == FieldStyle::Bar && kro::import::isBarTableFrame(std::string_view(p, std::size_t(end - p)))) {
         m_lineComplete = false;
@@ -342,6 +384,8 @@ int LineParser::parseFields(const char* p, const char* const end)
     // without a number.
     bool numberSeen = false;
     bool textSeen = false;
+    // A field that goes on with the number of a wrapped cell above.
+    bool wrapSeen = false;
     // A date or time piece of the line is missing: no x from them.
     bool pieceMissing = false;
     const int dateErrorsBefore = m_dateErrors;
@@ -402,6 +446,7 @@ int LineParser::parseFields(const char* p, const char* const end)
             if (roles & (X | Y)) {
                 numberSeen |= isNumber;
                 textSeen |= kind == FieldKind::Text;
+                wrapSeen |= kind == FieldKind::Continued && *cb == '.';
             }
             if ((roles & X) && isNumber) {
                 m_x = scaled(value, src.m_xScale, m_xNeutral);
@@ -447,8 +492,12 @@ int LineParser::parseFields(const char* p, const char* const end)
     // A line whose date or time gave x is data, whatever its y fields hold.
     const bool dateRead = xRead && !m_lineDateError;
     // Without an x column (points numbered by line) a word in a y column is
-    // text of that column, counted as with an x column that was read.
-    if (needsX && textSeen && !numberSeen && !dateRead) {
+    // text of that column, counted as with an x column that was read. A
+    // line that only goes on with the cells of a wrapped row above (psql's
+    // wrapped format) is part of that row's drawing: the number it
+    // continues was said there.
+    const bool wrapped = wrapSeen && !numberSeen && !textSeen;
+    if ((needsX && textSeen && !numberSeen && !dateRead) || (wrapped && !dateRead)) {
         // Not a data line: its date or time text failing to read is no
         // date error either.
         m_dateErrors = dateErrorsBefore;
@@ -458,11 +507,20 @@ int LineParser::parseFields(const char* p, const char* const end)
         }
         m_lineDateError = false;
         m_lineComplete = false;
+        if (wrapped) {
+            m_frame = true;
+            ++m_notes.frames;
+            return 0;
+        }
         return fail(LineParserException::NO_NUMBER, kNoNumber);
     }
     noteLineEvents();
     if (m_offsetRole)
         noteUnreadOffset();
+    if (m_unreadRole)
+        noteUnreadText();
+    if (m_leapColumn >= 0)
+        m_notes.noteLeapSecond(m_leapColumn, m_datetimeText);
     if (m_roundedStep > 0)
         m_notes.noteRoundedTime(m_roundedColumn, m_datetimeText, m_roundedStep);
     if (m_rowFields > 0 && field > 0 && (field != m_rowFields || nextRoles != m_columns.cend()))
@@ -538,6 +596,16 @@ void LineParser::notePieceOffset(Role role, int field)
         m_offsetColumn = field;
         m_unreadOffset = false;
     }
+    if (m_unreadAt != std::string::npos) {
+        m_unreadRole = role;
+        m_unreadColumn = field;
+        m_unreadTextAt = m_unreadAt;
+        m_unreadAt = std::string::npos;
+    }
+    if (m_leapSecond) {
+        m_leapColumn = field;
+        m_leapSecond = false;
+    }
     if (m_roundingStep > 0) {
         m_roundedStep = m_roundingStep;
         m_roundedColumn = field;
@@ -553,6 +621,16 @@ void LineParser::noteUnreadOffset()
                                                    : src.m_datetimeFormat;
     const char* role = m_offsetRole == DATE ? "d" : m_offsetRole == TIME ? "t" : "dt";
     m_notes.noteUnreadOffset(m_offsetColumn, m_datetimeText, role, format.toStdString());
+}
+
+void LineParser::noteUnreadText()
+{
+    const FileObject& src = *m_source;
+    // A text of a date and a time column together has no one format to
+    // give for it.
+    const bool both = src.m_dateColumn >= 0 && src.m_timeColumn >= 0;
+    const char* role = both ? "" : m_unreadRole == DATE ? "d" : m_unreadRole == TIME ? "t" : "dt";
+    m_notes.noteUnreadText(m_unreadColumn, m_datetimeText, m_unreadTextAt, role);
 }
 
 void LineParser::noteRowShape(const char* begin, const char* end, int fields, std::size_t unreached)

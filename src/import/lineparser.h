@@ -148,6 +148,10 @@ public:
     // The Modified Julian Date of a date-and-time text read with the
     // combined format; 0 (and one noted failure) when it cannot be read.
     double dateTimeToMjd(const std::string& text);
+    // The format of a date, time or date-time column that holds no field
+    // ("dd/MM/yyyy", "abc"): it reads no text, and every date fails with
+    // it. Empty where each format holds one.
+    const std::string& formatWithoutField() const { return m_formatWithoutField; }
 
     // True when the line gave every value its points need: the x field (or
     // the date and time fields), the key, and no empty y field is used.
@@ -227,6 +231,10 @@ private:
     // x holds, and the note of it.
     void notePieceOffset(Role role, int field);
     void noteUnreadOffset();
+    void noteUnreadText();
+    // Where the text read last goes on past what its format read (npos:
+    // it does not, or only with the AM or PM of a time).
+    std::size_t unreadFrom(const std::string& text, std::size_t used) const;
     // A failure for a value of field [begin, end) that is (or its scaling
     // makes) infinite or NaN; the notes count the infinite values of the
     // row's x and y fields (the fields after this one from rest on, the
@@ -275,6 +283,13 @@ private:
     bool m_unreadOffset = false; // the last text read ended in an unread offset
     std::uint16_t m_offsetRole = 0; // the piece of this line whose text did
     int m_offsetColumn = -1;
+    std::size_t m_unreadAt = std::string::npos; // the last text read went on past its format from here
+    bool m_leapSecond = false;  // the last text read held a leap second
+    std::uint16_t m_unreadRole = 0; // the piece of this line whose text went on past its format
+    int m_unreadColumn = -1;
+    std::size_t m_unreadTextAt = 0;
+    int m_leapColumn = -1; // the column of this line's leap second
+    std::string m_formatWithoutField; // see formatWithoutField()
     double m_roundingStep = 0; // the last text read was rounded to this step of x (seconds)
     double m_roundedStep = 0;  // ... the text of this line, in this column
     int m_roundedColumn = -1;

@@ -37,7 +37,8 @@ public:
         FINISHED = 1002,      // the loader has finished; thread(): the loader
         OUT_OF_MEMORY = 1003, // text 1: which file and what of it was kept (empty: not known)
         MESSAGE = 1005,       // text 1 (verbose mode only)
-        DATE_WARNING = 1008,  // texts: file, first failing format, first failing text
+        DATE_WARNING = 1008,  // texts: file, first failing format, first failing text; value 1: the format
+                              // holds no field
         DATE_TOTAL = 1009,    // value: total date/time failures
         LINE_ERROR = 1010,    // text 1: the formatted error, or what the load waits for
     };

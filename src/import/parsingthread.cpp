@@ -148,7 +148,9 @@ void ParsingThread::run()
             }
             loadFile(fo, base);
             if (m_lineParser.m_dateErrors > 0) {
-                postMain(new ParsingThreadUpdate(ParsingThreadUpdate::DATE_WARNING, this, 0, fo.m_file,
+                // (1: the format holds no field, which the warning says.)
+                postMain(new ParsingThreadUpdate(ParsingThreadUpdate::DATE_WARNING, this,
+                                                 m_lineParser.formatWithoutField().empty() ? 0 : 1, fo.m_file,
                                                  kro::import::textFromBytes(m_lineParser.m_firstErrorFormat),
                                                  kro::import::textFromBytes(m_lineParser.m_firstErrorText)));
                 totalDateErrors += m_lineParser.m_dateErrors;

@@ -176,7 +176,7 @@ bool ReadNotes::empty() const
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
-            || n.infinite > 0 || n.rounded > 0)
+            || n.infinite > 0 || n.rounded > 0 || n.continued > 0 || n.unreadText > 0 || n.leapSeconds > 0)
             return false;
     return beyondEveryLine().empty();
 }
@@ -235,6 +235,18 @@ void ReadNotes::merge(const ReadNotes& later)
         c.rounded += n.rounded;
         if (c.unclear == 0)
             c.firstUnclear = n.firstUnclear;
+        if (c.continued == 0)
+            c.firstContinued = n.firstContinued;
+        c.continued += n.continued;
+        if (c.unreadText == 0) {
+            c.firstUnreadText = n.firstUnreadText;
+            c.firstUnreadAt = n.firstUnreadAt;
+            c.unreadRole = n.unreadRole;
+        }
+        c.unreadText += n.unreadText;
+        if (c.leapSeconds == 0)
+            c.firstLeapSecond = n.firstLeapSecond;
+        c.leapSeconds += n.leapSeconds;
         if (c.pointOrThousands == 0)
             c.firstPointOrThousands = n.firstPointOrThousands;
         if (c.infinite == 0)
@@ -302,6 +314,30 @@ void ReadNotes::noteUnclear(int column, std::string_view text)
         c.firstUnclear = cut(text);
 }
 
+void ReadNotes::noteContinued(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.continued++ == 0)
+        c.firstContinued = cut(text);
+}
+
+void ReadNotes::noteUnreadText(int column, std::string_view text, std::size_t at, const char* role)
+{
+    ColumnNote& c = columns[column];
+    if (c.unreadText++ == 0) {
+        c.firstUnreadText = cut(text);
+        c.firstUnreadAt = at;
+        c.unreadRole = role;
+    }
+}
+
+void ReadNotes::noteLeapSecond(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.leapSeconds++ == 0)
+        c.firstLeapSecond = cut(text);
+}
+
 void ReadNotes::noteInfinite(int column, std::string_view text)
 {
     ColumnNote& c = columns[column];
@@ -329,6 +365,7 @@ void ReadNotes::noteField(int column, FieldKind kind, std::string_view text, dou
     case FieldKind::Text: noteText(column, text); break;
     case FieldKind::Leading: noteLeading(column, text, value); break;
     case FieldKind::Unclear: noteUnclear(column, text); break;
+    case FieldKind::Continued: noteContinued(column, text); break;
     case FieldKind::PointOrThousands: notePointOrThousands(column, text); break;
     case FieldKind::CommaMarks: noteCommaMarks(text); break;
     case FieldKind::Number: break;
@@ -518,6 +555,42 @@ QString marksText(const MarkEvidence& marks, const std::string& unclear, const T
     }
     return text + QLatin1Char('.');
 }
+// A number cut by the wrap mark of a wrapped cell ("113.6.", ".   25"), as
+// a note quotes it (a long text ends in "...").
+bool wrapMarked(const std::string& quotedText)
+{
+    return quotedText.starts_with('.') || (quotedText.ends_with('.') && !quotedText.ends_with("..."));
+}
+
+// A date or time text that goes on past its format: "read 2026 of
+// 2026-02-27: -02-27 was left unread", and the format that reads the whole
+// text where its shape is a common one.
+QString unreadLine(const ColumnNote& n, int column, NoteFor target, const TextCodec& codec)
+{
+    const std::string& text = n.firstUnreadText;
+    const std::size_t at = std::min(n.firstUnreadAt, text.size());
+    const std::string_view read = std::string_view(text).substr(0, at);
+    const std::string_view rest = std::string_view(text).substr(text.find_first_not_of(" \t", at) == std::string::npos
+                                                                    ? at
+                                                                    : text.find_first_not_of(" \t", at));
+    const std::string_view readTrimmed = read.substr(0, read.find_last_not_of(" \t") + 1);
+    const QString line =
+        QStringLiteral("%1 more than the format reads (first: read %2 of %3: %4 was left unread; the format reads less "
+                       "than the text holds); %5 kept as read.")
+            .arg(kro::counted(n.unreadText, "text holds", "texts hold"), quoted(codec, readTrimmed),
+                 quoted(codec, text), quoted(codec, rest),
+                 QLatin1String(n.unreadText == 1 ? "its value was" : "their values were"));
+    if (n.unreadRole.empty() || text.ends_with("..."))
+        return line;
+    const std::optional<DateHint> hint = dateHintFor(text);
+    if (!hint)
+        return line;
+    if (target == NoteFor::Command)
+        return line + QStringLiteral(" To read the whole text: %1").arg(hintFormats(*hint, column, target));
+    return line + QStringLiteral(" To read the whole text, give the column the role %1 with the format %2.")
+                      .arg(roleName(hint->role), hintFormats(*hint, column, target));
+}
+
 } // namespace
 
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target, const TextCodec& codec)
@@ -601,6 +674,15 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                "in a time-zone offset that the format does not read", n.firstUnreadOffset,
                                "read as UTC, the offset left out.", codec) +
                     offsetHintText(n.offsetHint, column, target);
+        if (n.unreadText > 0)
+            text += indent + col + unreadLine(n, column, target, codec);
+        if (n.leapSeconds > 0)
+            text += indent + col +
+                    fieldsLine(n.leapSeconds, "time holds", "times hold",
+                               QStringLiteral("a second of 60 or more, as a leap second is written"), n.firstLeapSecond,
+                               "read into the next minute (23:59:60 as 00:00:00 of the next day), as x counts no "
+                               "leap seconds.",
+                               codec);
         if (n.rounded > 0)
             text += indent + col +
                     QStringLiteral("%1 digits below what x holds (first \"%2\", where x steps by %3); %4 rounded to "
@@ -614,6 +696,17 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                "left out as missing.", codec) +
                     marksText(notes.marks, n.firstUnclear, codec) +
                     hintText(n.firstUnclear, column, target, notes.dayMonth);
+        if (n.continued > 0)
+            text += indent + col +
+                    QStringLiteral("%1 a number whose text goes on past it (first \"%2\"): an exponent after a "
+                                   "blank, the mark of a wrapped cell or digits after a blank; %3 left out as missing, "
+                                   "not read in part.")
+                        .arg(kro::counted(n.continued, "field holds", "fields hold"), quoted(codec, n.firstContinued),
+                             QLatin1String(n.continued == 1 ? "it was" : "they were")) +
+                    (wrapMarked(n.firstContinued)
+                         ? QStringLiteral(" A table printed with its cells wrapped (psql's \\pset format wrapped) "
+                                          "reads whole when printed unwrapped or as csv.")
+                         : QString());
         if (n.pointOrThousands > 0 && notes.commaMarks > 0)
             text += indent + col + pointLine(n, notes.firstCommaMarks, codec);
     }
@@ -636,10 +729,15 @@ QString withTextSet(const QString& note, const TextCodec& codec, const QString& 
 {
     if (codec.name().isEmpty())
         return note;
-    const QString read = (codec.isGuess() ? QStringLiteral("they were read as %1, which is a guess: if they look wrong, "
-                                                           "save the file as UTF-8.")
-                                          : QStringLiteral("they were read as %1."))
-                             .arg(codec.name());
+    // A guess shows what it made of the first words, to be judged.
+    QString made;
+    for (const QString& word : codec.example())
+        made += (made.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1Char('"') + word + QLatin1Char('"');
+    const QString read = codec.isGuess()
+                             ? QStringLiteral("they were read as %1, which is a guess%2: if they look wrong, save the "
+                                              "file as UTF-8.")
+                                   .arg(codec.name(), made.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(made))
+                             : QStringLiteral("they were read as %1.").arg(codec.name());
     if (note.isEmpty())
         return QStringLiteral("Note: %1: its names and texts are not UTF-8; ").arg(source) + read;
     return note + QStringLiteral("\n               Names and texts are not UTF-8: ") + read;

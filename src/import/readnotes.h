@@ -63,7 +63,20 @@ struct ColumnNote {
     long long rounded = 0;
     std::string firstRounded;
     double roundedStep = 0;
+    // Date or time texts that go on past what their format reads: read as
+    // far as it reads. The first text, where its format stopped, and the
+    // role its hint names ("": none).
+    long long unreadText = 0;
+    std::string firstUnreadText;
+    std::size_t firstUnreadAt = 0;
+    std::string unreadRole;
+    // Times of a second of 60 or more (a leap second), read into the next
+    // minute.
+    long long leapSeconds = 0;
+    std::string firstLeapSecond;
     std::string firstUnclear;    // the first unclear number
+    long long continued = 0;     // numbers whose text goes on past them, left out
+    std::string firstContinued;
     std::string firstInfinite;   // the first infinite value
     // Numbers with a point before three digits read with the point as the
     // decimal mark (a semicolon file whose first rows show no decimal
@@ -146,6 +159,11 @@ struct ReadNotes {
     // step: what x steps by at that time, in seconds.
     void noteRoundedTime(int column, std::string_view text, double step);
     void noteUnclear(int column, std::string_view text);
+    // at: where the format stopped reading the text; role: "d", "t", "dt",
+    // or "" where no one format reads it.
+    void noteUnreadText(int column, std::string_view text, std::size_t at, const char* role);
+    void noteLeapSecond(int column, std::string_view text);
+    void noteContinued(int column, std::string_view text);
     void noteInfinite(int column, std::string_view text);
     void notePointOrThousands(int column, std::string_view text);
     void noteCommaMarks(std::string_view text);

@@ -1,12 +1,14 @@
 #include "import/textcodec.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
@@ -385,6 +387,33 @@ std::optional<Reading> readIn(const std::string& detected, std::string_view samp
     return r;
 }
 
+// How likely a text is Russian by its letters alone: the mean natural log
+// of each Cyrillic letter's share of Russian text (a letter of another
+// Cyrillic alphabet as rare as the rarest), and the number of letters.
+struct LetterOdds {
+    double mean = 0;
+    std::size_t letters = 0;
+};
+LetterOdds russianOdds(QStringView text)
+{
+    // Per thousand letters of Russian text, а to я.
+    static constexpr double kShare[32] = {80.1, 15.9, 45.4, 17.0, 29.8, 84.5, 9.4,  16.5, 73.5, 12.1, 34.9,
+                                          44.0, 32.1, 67.0, 109.7, 28.1, 47.3, 54.7, 62.6, 26.2, 2.6,  9.7,
+                                          4.8,  14.4, 7.3,  3.6,  0.4,  19.0, 17.4, 3.2,  6.4,  20.1};
+    LetterOdds odds;
+    double sum = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x400 || c > 0x4FF || !QChar::isLetter(c))
+            continue;
+        const char32_t small = QChar::toLower(c);
+        const double share = small >= 0x430 && small <= 0x44F ? kShare[small - 0x430] : small == 0x451 ? 0.4 : 0.2;
+        sum += std::log(share / 1000);
+        ++odds.letters;
+    }
+    odds.mean = odds.letters ? sum / double(odds.letters) : 0;
+    return odds;
+}
+
 // KOI8-R puts its small letters before its capitals, the Greek sets and the
 // other Cyrillic ones the other way round: KOI8-R's capitalised words read
 // in one of those turn into small letters before capitals ("Объём" reads
@@ -394,22 +423,62 @@ std::optional<Reading> readIn(const std::string& detected, std::string_view samp
 // Where neither tells (words all in small letters or all in capitals) and
 // the detector named a Greek set, the Russian reading is as likely: the set
 // is a guess.
+// Words all in small letters or all in capitals read as words of one case
+// in KOI8-R and in a Cyrillic Windows or ISO set alike ("хорошо" in KOI8-R
+// is "ИПТПЫП" in Windows-1251): the letters the readings make tell, where
+// one makes the letters of Russian far more likely; either way, a few words
+// are a guess.
 void weighKoi8(std::optional<Reading>& reading, std::string_view sample, bool& guess)
 {
     if (!reading)
         return;
     const std::string& set = reading->set;
     const bool greek = set == "ISO-8859-7" || set == "WINDOWS-1253";
-    if (!greek && set != "ISO-8859-5" && set != "WINDOWS-1251")
+    const bool koi8Named = set == "KOI8-R";
+    if (!greek && !koi8Named && set != "ISO-8859-5" && set != "WINDOWS-1251")
         return;
-    std::optional<Reading> koi8 = readIn("KOI8-R", sample, true);
-    if (!koi8)
+    std::optional<Reading> other = readIn(koi8Named ? "WINDOWS-1251" : "KOI8-R", sample, true);
+    if (!other)
         return;
-    const std::size_t named = turnedWords(reading->text), russian = turnedWords(koi8->text);
-    if (russian < named || (russian == named && !readIn(set, sample, true)))
-        reading = std::move(koi8);
-    else if (russian == named && greek)
+    const std::size_t turnedNamed = turnedWords(reading->text), turnedOther = turnedWords(other->text);
+    if (koi8Named) {
+        if (turnedOther < turnedNamed)
+            reading = std::move(other);
+    } else if (turnedOther < turnedNamed || (turnedOther == turnedNamed && !readIn(set, sample, true))) {
+        reading = std::move(other);
+        return;
+    }
+    if (turnedOther != turnedNamed)
+        return;
+    if (greek) {
         guess = true;
+        return;
+    }
+    // (A margin a few words of the wrong set stay below.)
+    constexpr double kMargin = 0.25;
+    const LetterOdds named = russianOdds(reading->text), others = russianOdds(other->text);
+    if (others.mean > named.mean + kMargin) {
+        reading = std::move(other);
+        guess = guess || others.letters < kFew;
+    } else if (named.mean < others.mean + kMargin) {
+        guess = true;
+    }
+}
+
+// The first few words of a text that hold a character beyond ASCII, as
+// the text has them ("Время", "Ток").
+QStringList wordsBeyondAscii(const QString& text)
+{
+    constexpr qsizetype kWords = 3;
+    QStringList words;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("[\\s,;|\"]+")), Qt::SkipEmptyParts)) {
+        if (words.size() == kWords)
+            break;
+        if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() >= 0x80; })
+            && !words.contains(word))
+            words << word;
+    }
+    return words;
 }
 
 } // namespace
@@ -448,6 +517,8 @@ TextCodec TextCodec::forSample(std::string_view sample)
         reading = readIn(set, sample, true);
     }
     weighKoi8(reading, sample, codec.m_guess);
+    if (reading)
+        codec.m_example = wordsBeyondAscii(reading->text);
     // A set that reads the sample as Latin-1 does (Windows-1252 without its
     // added characters) is Latin-1.
     if (!reading || reading->text == QString::fromLatin1(sample.data(), qsizetype(sample.size())))

@@ -2,6 +2,7 @@
 // Text of data files: UTF-8, or Latin-1 when the bytes are not valid UTF-8;
 // or, for a file's names and texts, the character set its first lines show.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ public:
     // beyond ASCII to tell the sets apart, or no set the detector named
     // reads it.
     bool isGuess() const { return m_guess; }
+    // The first words of the sample beyond ASCII as read in the set (at
+    // most three), for a note to show what the guess made of them.
+    const QStringList& example() const { return m_example; }
 
 private:
     // The C library's converter from the set, opened once per file (null:
@@ -75,6 +79,7 @@ private:
     std::shared_ptr<void> m_converter;
     QString m_name;
     bool m_guess = false;
+    QStringList m_example;
 };
 
 } // namespace kro::import

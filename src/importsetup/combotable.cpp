@@ -321,7 +321,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             ensureColumns(int(k) + 1);
             m_preview->setItem(row, int(k), textItem(codec.decode(fields[k])));
         }
-        if (!kro::import::isTableFrame(text, m_extents)
+        if (!kro::import::isTableFrame(text, m_extents) && !kro::import::isMarkupLine(text)
             && !(m_format.style == kro::import::FieldStyle::Bar && kro::import::isBarTableFrame(text)))
             noteFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style, notes);
         ++row;

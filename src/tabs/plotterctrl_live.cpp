@@ -571,11 +571,14 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
         // A date or time the format cannot read gives no point.
         if (!link->m_dateErrorShown) {
             link->m_dateErrorShown = true;
+            const QString format = kro::import::textFromBytes(parser.m_firstErrorFormat);
             Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. Link: %1\n         "
                                  "Format specifier : %2\n         Input value      : %3\n         Rows "
                                  "whose date or time cannot be read are not plotted.")
-                                  .arg(link->m_label, kro::import::textFromBytes(parser.m_firstErrorFormat),
-                                       kro::import::textFromBytes(parser.m_firstErrorText)));
+                                  .arg(link->m_label, format, kro::import::textFromBytes(parser.m_firstErrorText)) +
+                              (parser.formatWithoutField().empty()
+                                   ? QString()
+                                   : QStringLiteral("\n         ") + kro::import::formatWithoutFieldText(format)));
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include "import/fileoptionparser.h"
 #include "importsetup/filesetup.h"
 #include "import/linereader.h"
+#include "import/datetimereader.h"
 #include "import/parsingthread.h"
 #include "import/plotoptionparser.h"
 #include "import/stdinnotify.h"
@@ -466,7 +467,10 @@ void PlotterCtrl::customEvent(QEvent* event)
     case ParsingThreadUpdate::DATE_WARNING:
         Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. File: %1\n         Format specifier : "
                              "%2\n         Input value      : %3")
-                              .arg(update->text1(), update->text2(), update->text3()));
+                              .arg(update->text1(), update->text2(), update->text3()) +
+                          (update->value() == 1
+                               ? QStringLiteral("\n         ") + kro::import::formatWithoutFieldText(update->text2())
+                               : QString()));
         break;
     case ParsingThreadUpdate::DATE_TOTAL:
         Q_EMIT transcript(tr("Total date/time parser warnings: %1").arg(update->value()));

@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "command/commandhelp.h"
 #include "core/handover.h"
+#include "import/datetimereader.h"
 #include "core/usablecores.h"
 #include "load_helpers.h"
 #include "support/qtprinters.h"
@@ -37,6 +39,7 @@ using Curves = std::map<int, Points>;
 class Events : public QObject {
 public:
     QStringList lineErrors, titles, dateWarnings, messages;
+    QList<int> dateWarningKinds; // 1: the format holds no field
     void customEvent(QEvent* e) override
     {
         kro::takeOver();
@@ -46,7 +49,10 @@ public:
         switch (int(e->type())) {
         case ParsingThreadUpdate::LINE_ERROR: lineErrors << u->text1(); break;
         case ParsingThreadUpdate::CURVE_TITLE: titles << u->text1(); break;
-        case ParsingThreadUpdate::DATE_WARNING: dateWarnings << u->text3(); break;
+        case ParsingThreadUpdate::DATE_WARNING:
+            dateWarnings << u->text3();
+            dateWarningKinds << u->value();
+            break;
         case ParsingThreadUpdate::MESSAGE: messages << u->text1(); break;
         default: break;
         }
@@ -209,11 +215,12 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {{0, {{1, 0.0083973}, {2, 0.0087061}, {3, 0.0091}, {4, -0.0291948}}}}, "x", {"y"}, {}, {}},
         {"13b_stats_large_integers.csv", "-header 1", {{0, {{1, 27607900}, {2, 109437800}, {3, 52658300}}}}, "x",
          {"vol"}, {}, {}},
-        // 1.5D3 is Fortran's 1500.
-        {"14_number_spellings.csv", "-header 1 -x 1 -y 2", {{0, {{3, 26}, {4, 1500}, {5, 7}, {6, 0.5}, {7, 1}}}}, "x",
+        // 1.5D3 is Fortran's 1500; "1 234" goes on past its 1 (pandas: NaN).
+        {"14_number_spellings.csv", "-header 1 -x 1 -y 2", {{0, {{3, 26}, {4, 1500}, {5, 7}, {6, 0.5}}}}, "x",
          {"y"},
          {"Column 2: 1 missing value", "Column 2: 1 infinite value (first \"inf\") was left out with its row.",
-          "Column 2: 2 fields hold text after a number (first \"0x1A\", read as 26)"},
+          "Column 2: 1 field holds text after a number (first \"0x1A\", read as 26)",
+          "Column 2: 1 field holds a number whose text goes on past it (first \"1 234\")"},
          {"Parsing Error: Inf value read in y column."}},
         {"16_date_last_field_no_final_newline.csv", "-header 1 -d 2 -y 1", {{0, {{58849, 1}, {58850, 2}}}}, "Time",
          {"v"}, {}, {}},
@@ -437,8 +444,8 @@ TEST(DataFiles, ReadAsPandasReadsThem)
         {"57_shift_jis_names.csv", "-header 1 -x 1 -y 2 3",
          {{0, {{0, 1.25}, {0.5, 1.375}, {1, 1.5}, {1.5, 1.625}}}, {1, {{0, 22.5}, {0.5, 21.75}, {1, 21}, {1.5, 20.25}}}},
          "時刻 s", {"電圧 V", "温度 °C"},
-         {"its names and texts are not UTF-8; they were read as Shift_JIS, which is a guess: if they look wrong, save "
-          "the file as UTF-8."},
+         {"its names and texts are not UTF-8; they were read as Shift_JIS, which is a guess (\"時刻\", \"電圧\", "
+          "\"温度\"): if they look wrong, save the file as UTF-8."},
          {}},
         // UTF-16 without a byte order mark (a converter's charset=UTF-16LE)
         // is refused as UTF-16 with one is, never read as text without a
@@ -516,6 +523,12 @@ TEST(DataFiles, ReadAsPandasReadsThem)
          {{0, {{-38092, 2.5774}, {-3207, 4.9024}, {31646, 7.6532}, {-19697, 3.2492}, {-15840, 4.6649}, {-22158, 5.3314},
                {21947, 5.1913}, {-24514, 1.3248}}}},
          "", {}, {"Column 6: 1 missing value"}, {"Parsing Error: No number read in x or y columns."}},
+        // A tibble's print: the row numbers unnamed, a line of types under
+        // the names, exponents set apart by a blank ("2.5 e-9"), read with
+        // their numbers (R's own values).
+        {"78_tibble_print.txt", "-header 2 -skip 1 -x 2 -y 3 4",
+         {{0, {{1, 2.5e-09}, {2, -3.75e+08}, {3, 0.00125}, {4, 44}}}, {1, {{1, 0.5}, {2, -1}, {3, 2}}}}, "run",
+         {"gain", "offset"}, {"Column 4: 1 missing value"}, {}},
         // sqlite3's list mode: fields between bars (pandas' read_csv(sep="|")),
         // a date-time holding a blank read whole.
         {"66_sqlite_list_pipes.txt", "-header 1 -x 1 -y 3", {{0, {{1, 2.5}, {2, -7}}}}, "id", {"v"}, {}, {}},
@@ -759,6 +772,89 @@ TEST(DataFiles, TimesFinerThanXHoldsAreTheNearestXAndSaidOnce)
          {{0, {{-0.45833333333332177, 1}}}}, ""},
     };
     expectLoaded(cases, "fine.csv");
+}
+
+// A number whose text goes on past it is left out and said, never read in
+// part: psql's wrapped format cuts 113.625 into "113.6." and ".   25" on the
+// line below (which is part of the row above, and no row), digits after a
+// blank between commas (pandas: NaN). An exponent a printer set apart by a
+// blank ends the number it goes with (R's values). Lines of a document's
+// markup around a table are no rows, and a comma or semicolon before a
+// blank separates fields (pandas: sep=r"[,;]\s*").
+TEST(DataFiles, NumbersThatGoOnAndMarkupAroundATableReadAsTheUserCountsThem)
+{
+    const QByteArray psqlWrapped = " k |   n   |   w\n---+-------+-------\n 1 | 113.6.| -5331\n   |.   25 |\n"
+                                   " 2 |   0.5 |     7\n 3 | -9.25 |    12\n(3 rows)\n";
+    const char* const wrappedNote = "Column 2: 1 field holds a number whose text goes on past it (first \"113.6.\")";
+    const TextCase cases[] = {
+        {"psql's wrapped format", psqlWrapped, "-header 1 -x 1 -y 2 3",
+         {{0, {{2, 0.5}, {3, -9.25}}}, {1, {{1, -5331}, {2, 7}, {3, 12}}}}, wrappedNote, "No number"},
+        {"psql's wrapped format, the rows numbered", psqlWrapped, "-header 1 -x 0 -y 2 3",
+         {{0, {{1, 0.5}, {2, -9.25}}}, {1, {{0, -5331}, {1, 7}, {2, 12}}}}, wrappedNote, "Column 3"},
+        {"digits after a blank between commas", "a,b\n1,1 234\n2,5\n", "-header 1 -x 1 -y 2", {{0, {{2, 5}}}},
+         "Column 2: 1 field holds a number whose text goes on past it (first \"1 234\")"},
+        {"exponents set apart by a blank", "t\tv\n1\t-1.5 e-9\n2\t4.4 e+1\n3\t2.5 E-3 V\n", "-header 1 -x 1 -y 2",
+         {{0, {{1, -1.5e-9}, {2, 44}}}}, "Column 2: 1 field holds a number whose text goes on past it (first \"2.5 "
+         "E-3 V\")"},
+        {"a unit after a blank", "t\tv\n1\t12.5 ms\n", "-header 1 -x 1 -y 2", {{0, {{1, 12.5}}}},
+         "Column 2: 1 field holds text after a number (first \"12.5 ms\", read as 12.5)"},
+        {"a reStructuredText csv-table",
+         ".. csv-table:: Calibration\n   :header: \"t\", \"v\", \"w\"\n   :widths: 20, 10, 10\n\n   1, 2.5, 3\n"
+         "   2, 3.5, 4\n   3, 4.5, 5\n",
+         "-x 1 -y 2 3", {{0, {{1, 2.5}, {2, 3.5}, {3, 4.5}}}, {1, {{1, 3}, {2, 4}, {3, 5}}}}, ""},
+        {"names over fields set apart by a comma and a blank",
+         "\"Time (s)\",Voltage;Current\n1, 2; 3\n2, 4; 5\n3, 6; 7\n", "-header 1 -x 1 -y 2 3",
+         {{0, {{1, 2}, {2, 4}, {3, 6}}}, {1, {{1, 3}, {2, 5}, {3, 7}}}}, ""},
+    };
+    expectLoaded(cases, "shapes.txt");
+}
+
+// A date or time format that reads less than the text holds keeps what it
+// read and says so once, with the first text and the format that reads it
+// whole (Python's strptime refuses: "unconverted data remains"); a leap
+// second read into the next minute is said (Python's datetime refuses it);
+// a format that holds no field reads nothing and the warning names the
+// fields that help kro lists.
+TEST(DataFiles, DateFormatsThatDoNotFitTheTextAreSaid)
+{
+    const TextCase cases[] = {
+        {"%Y on dates", "when,v\n2026-02-27,1\n2026-02-28,2\n", "-header 1 -d 1 -dformat %Y -y 2",
+         {{0, {{61041, 1}, {61041, 2}}}},
+         "Column 1: 2 texts hold more than the format reads (first: read 2026 of 2026-02-27: -02-27 was left unread; "
+         "the format reads less than the text holds); their values were kept as read. To read the whole text: -d 1 "
+         "-dformat %Y-%m-%d"},
+        {"minutes of times with seconds", "when,v\n2026-02-27 06:00:30,1\n",
+         "-header 1 -dt 1 -dtformat \"%Y-%m-%d %H:%M\" -y 2", {{0, {{61098.25, 1}}}},
+         "read 2026-02-27 06:00 of 2026-02-27 06:00:30: :30 was left unread"},
+        {"a date and a time column", "d t v\n2026-02-27 06:00:30 1\n", "-header 1 -d 1 -t 2 -tformat %H:%M -y 3",
+         {{0, {{61098.25, 1}}}}, ":30 was left unread; the format reads less than the text holds); its value was kept "
+         "as read.", "To read"},
+        {"a leap second", "when,v\n2016-12-31 23:59:59,1\n2016-12-31 23:59:60,2\n2017-01-01 00:00:00,3\n",
+         "-header 1 -dt 1 -y 2", {{0, {{57753.99998842592, 1}, {57754, 2}, {57754, 3}}}},
+         "Column 1: 1 time holds a second of 60 or more, as a leap second is written (first \"2016-12-31 "
+         "23:59:60\"); it was read into the next minute"},
+        {"an offset of UTC itself", "when,v\n2026-02-27T06:00:00Z,1\n",
+         "-header 1 -dt 1 -dtformat %Y-%m-%dT%H:%M:%S -y 2", {{0, {{61098.25, 1}}}}, ""},
+    };
+    expectLoaded(cases, "dates.csv");
+
+    // Formats of no field the reader knows: every date fails with the
+    // warning, which names the fields help kro lists.
+    const QString help = findCommandHelp(programCommandHelp(), "kro")->text;
+    for (const QString& field : QString::fromLatin1(kro::import::kDateTimeFields).split(QLatin1Char(' ')))
+        EXPECT_TRUE(help.contains(field + QLatin1Char(' '))) << field.toStdString();
+    QTemporaryDir dir;
+    for (const char* format : {"\"dd/MM/yyyy hh:mm:ss\"", "yyyy", "abc"}) {
+        SCOPED_TRACE(format);
+        const Loaded l = loadText(dir, "nofield.csv", "when,v\n27/02/2026 06:00:30,1\n",
+                                  QStringLiteral("-header 1 -dt 1 -dtformat %1 -y 2").arg(QLatin1String(format)));
+        EXPECT_TRUE(l.curves.empty() || l.curves.begin()->second.empty());
+        ASSERT_EQ(l.events->dateWarnings.size(), 1);
+        EXPECT_EQ(l.events->dateWarnings[0], QStringLiteral("27/02/2026 06:00:30"));
+        EXPECT_EQ(l.events->dateWarningKinds[0], 1);
+    }
+    EXPECT_TRUE(kro::import::formatWithoutFieldText(QStringLiteral("yyyy"))
+                    .contains(QLatin1String(kro::import::kDateTimeFields)));
 }
 
 // A row whose date or whose time is missing (empty or a missing-value
@@ -1327,6 +1423,11 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
          "-header 1 -x 1 -y 2", {15234.125, 1048576, -872.5, -0.375, 3.14}, ""},
         // Fortran's exponents, C's hexadecimal floating point read whole, a
         // Dutch spreadsheet's division error written without "!".
+        // An exponent a tibble sets apart by a blank; a wrapped cell's
+        // number, left out.
+        {"numbers that go on", "t\tv", '\t', {"-1.5 e-9", "113.6.", "2.5", "4.4 e+1"},
+         "-header 1 -x 1 -y 2", {-1.5e-9, na, 2.5, 44},
+         "Column 2: %1 fields hold a number whose text goes on past it (first \"113.6.\")"},
         {"Fortran's exponents and C's %a", "t,v", ',',
          {"-0.8641975D+06", "0.100000-149", "-0x1.0e0eff2e48e8ap+13", "#DEEL/0"}, "-header 1 -x 1 -y 2",
          {-864197.5, 1e-150, -8641.8746, na}, "Column 2: %1 missing values"},
@@ -1381,6 +1482,7 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
         QStringList legend; // titles of keyed curves (none: not keyed)
         const char* set;    // named in the note (empty: no note)
         bool guess;         // the note says the set is a guess
+        QString made = {};  // what a guess quotes
     };
     const Case cases[] = {
         {"a Russian semicolon export (Windows-1251)",
@@ -1422,7 +1524,20 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
         // KOI8-R names, which the detector takes for Greek (ISO-8859-7), in
         // which they make no words.
         {"KOI8-R", "t;\xE4\xC1\xD7\xCC\xC5\xCE\xC9\xC5;\xEF\xC2\xDF\xA3\xCD\n0;1.5;2\n", "-header 1 -x 1 -y 2 3",
-         {{0, {{0, 1.5}}}, {1, {{0, 2}}}}, "t", {"Давление", "Объём"}, {}, "KOI8-R", true},
+         {{0, {{0, 1.5}}}, {1, {{0, 2}}}}, "t", {"Давление", "Объём"}, {}, "KOI8-R", true,
+         "(\"Давление\", \"Объём\")"},
+        // Words all in capitals or all in small letters read as words of one
+        // case in KOI8-R and in Windows-1251 alike (хорошо in KOI8-R is
+        // ИПТПЫП in Windows-1251): the letters of each reading tell.
+        {"KOI8-R in capitals", "t;\xF7\xF2\xE5\xED\xF1;\xE8\xEF\xF2\xEF\xFB\xEF;\xF4\xEF\xEB\n0;1.5;2;3\n",
+         "-header 1 -x 1 -y 2 3 4", {{0, {{0, 1.5}}}, {1, {{0, 2}}}, {2, {{0, 3}}}}, "t", {"ВРЕМЯ", "ХОРОШО", "ТОК"}, {},
+         "KOI8-R", true, "(\"ВРЕМЯ\", \"ХОРОШО\", \"ТОК\")"},
+        {"KOI8-R in small letters", "t;\xD7\xD2\xC5\xCD\xD1;\xC8\xCF\xD2\xCF\xDB\xCF;\xD4\xCF\xCB\n0;1.5;2;3\n",
+         "-header 1 -x 1 -y 2 3 4", {{0, {{0, 1.5}}}, {1, {{0, 2}}}, {2, {{0, 3}}}}, "t", {"время", "хорошо", "ток"}, {},
+         "KOI8-R", true, "(\"время\", \"хорошо\", \"ток\")"},
+        {"Windows-1251 in capitals", "t;\xC2\xD0\xC5\xCC\xDF;\xD5\xCE\xD0\xCE\xD8\xCE;\xD2\xCE\xCA\n0;1.5;2;3\n",
+         "-header 1 -x 1 -y 2 3 4", {{0, {{0, 1.5}}}, {1, {{0, 2}}}, {2, {{0, 3}}}}, "t", {"ВРЕМЯ", "ХОРОШО", "ТОК"}, {},
+         "Windows-1251", true, "(\"ВРЕМЯ\", \"ХОРОШО\", \"ТОК\")"},
         {"UTF-8", "Zeit s;Gr\xC3\xB6\xC3\x9F" "e \xC2\xB5m\n0;1,25\n", "-header 1 -x 1 -y 2", {{0, {{0, 1.25}}}},
          "Zeit s", {"Größe µm"}, {}, "", false},
     };
@@ -1444,10 +1559,14 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
         if (*c.set) {
             ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
             const QString read = QStringLiteral("they were read as %1").arg(QLatin1String(c.set));
-            EXPECT_TRUE(notes[0].endsWith(c.guess ? read + QStringLiteral(", which is a guess: if they look wrong, save "
-                                                                          "the file as UTF-8.")
-                                                  : read + QLatin1Char('.')))
-                << notes[0].toStdString();
+            // A guess quotes the first words as it read them.
+            if (c.guess) {
+                EXPECT_TRUE(notes[0].contains(read + QStringLiteral(", which is a guess (\"")));
+                EXPECT_TRUE(notes[0].endsWith(QStringLiteral("\"): if they look wrong, save the file as UTF-8.")));
+                EXPECT_TRUE(notes[0].contains(c.made)) << notes[0].toStdString();
+            } else {
+                EXPECT_TRUE(notes[0].endsWith(read + QLatin1Char('.'))) << notes[0].toStdString();
+            }
         } else {
             EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
         }

@@ -480,7 +480,7 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"25-34", tab, FieldKind::Leading, 25},
         {"0-39g/day", tab, FieldKind::Leading, 0},
         {"1.5D3", comma, FieldKind::Number, 1500},
-        {"1 234", comma, FieldKind::Leading, 1},
+        {"1 234", comma, FieldKind::Continued, 0},
         {"0x1A", comma, FieldKind::Leading, 26},
         {"5V", blank, FieldKind::Leading, 5},
         // Decimal commas in semicolon-separated files only.
@@ -557,7 +557,28 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"12.05.2020", semicolon, FieldKind::Unclear, 0},
         // Text after a number that is no mark and digit is read as before.
         {"5,V", tab, FieldKind::Leading, 5},
-        {"3.5.", comma, FieldKind::Leading, 3.5},
+        // A number whose text goes on past it is no number: the wrap mark of
+        // psql's wrapped format ("113.625" printed as "113.6." over ".   25"),
+        // and the cell under it, digits after a blank, an exponent after a
+        // blank with text after it. Where the exponent ends the field (a
+        // tibble's "-1.5 e-9") the number is read with it; a unit after a
+        // blank stays a unit.
+        {"3.5.", comma, FieldKind::Continued, 0},
+        {"113.6.", blank, FieldKind::Continued, 0},
+        {"-5.", tab, FieldKind::Number, -5},
+        {".   25", tab, FieldKind::Continued, 0},
+        {". 2.5", comma, FieldKind::Continued, 0},
+        {".25", tab, FieldKind::Number, 0.25},
+        {"12.5 7", comma, FieldKind::Continued, 0},
+        {"-1.5 e-9", tab, FieldKind::Number, -1.5e-9},
+        {"4.4 e+1", tab, FieldKind::Number, 44},
+        {"2.5  E3", comma, FieldKind::Number, 2500},
+        {"2,5 e-3", decimalComma, FieldKind::Number, 0.0025},
+        {"1.5 e-9 s", tab, FieldKind::Continued, 0},
+        {"1.5 e-9x", tab, FieldKind::Continued, 0},
+        {"12.5 ms", tab, FieldKind::Leading, 12.5},
+        {"12.5 eV", comma, FieldKind::Leading, 12.5},
+        {"12.5 e", comma, FieldKind::Leading, 12.5},
         // A number with its marks before a unit is read as any number
         // before a unit: never left out where the number alone is read.
         {"2.243,83 \xE2\x82\xAC", decimalComma, FieldKind::Leading, 2243.83},
@@ -595,7 +616,7 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"1/0", comma, FieldKind::Text, 0},
         {"1/2/2026", comma, FieldKind::Leading, 1},
         {"1.5/2", comma, FieldKind::Leading, 1.5},
-        {"1 3/", comma, FieldKind::Leading, 1},
+        {"1 3/", comma, FieldKind::Continued, 0},
         // Lakh groups where the decimal mark is the point: two digits each
         // before the last three, after a first group of one or two.
         {"2,07,372.49", comma, FieldKind::Number, 207372.49, true},
@@ -640,7 +661,7 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"-1 234.5", tabPoint, FieldKind::Number, -1234.5},
         {"1 234,5", semicolon, FieldKind::CommaMarks, 1234.5},
         {"1 234", comma, FieldKind::Number, 1234, true},
-        {"1 234", comma, FieldKind::Leading, 1},
+        {"1 234", comma, FieldKind::Continued, 0},
         {"12 30", tab, FieldKind::Unclear, 0},
         {"12 5/8", tab, FieldKind::Number, 12.625},
         {"5 V", tab, FieldKind::Leading, 5},
@@ -800,6 +821,34 @@ TEST(FieldFormat, TextsInSingleQuotesAreReadWholeWhereTheFileQuotesWithThem)
 // Every spelling of a missing value the loader knows, each on its own (a
 // date or time field asks the word list alone, without reading a number
 // first), and words that only look like one.
+// reStructuredText's directive and its options around a table are markup;
+// data rows, times, markdown's alignment rows and comments are not.
+TEST(MarkupLine, ADirectiveAndItsOptionsAreMarkup)
+{
+    const struct {
+        const char* line;
+        bool markup;
+    } cases[] = {
+        {".. csv-table:: Calibration\n", true},
+        {".. table::", true},
+        {"   :header: \"t\", \"v\", \"w\"\n", true},
+        {"   :widths: 20, 10, 10\r\n", true},
+        {":header-rows: 1", true},
+        {":delim:\t;", true},
+        {"   1, 2.5, 3\n", false},
+        {".5 1.5\n", false},
+        {"..5 1\n", false},
+        {"12:30:00 1\n", false},
+        {":---:|---:\n", false},
+        {": 1 2 :\n", false},
+        {":12: 5\n", false},
+        {":note text\n", false},
+        {"# :widths: 1\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kro::import::isMarkupLine(c.line), c.markup) << c.line;
+}
+
 TEST(MissingWord, EverySpellingIsMissingAndNoOtherWord)
 {
     const char* const missing[] = {

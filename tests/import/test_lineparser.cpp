@@ -974,6 +974,64 @@ TEST(DateTimeReader, SaysTheStepOfXATimeWasRoundedTo)
     }
 }
 
+// A format reads as far as its fields go and leaves the rest of the text
+// unread, where Python's strptime refuses it ("unconverted data remains");
+// a fraction after the seconds and an offset at the end count as read. A
+// leap second runs into the next minute, as the library reads it (Python's
+// datetime refuses second 60). A format that holds no field reads nothing.
+// The MJDs: Python's date.toordinal() less that of 1858-11-17, the time as a
+// fraction of a day.
+TEST(DateTimeReader, SaysWhereTheFormatStoppedAndRunsALeapSecondOn)
+{
+    const double refused = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* text;
+        const char* format;
+        double mjd;
+        const char* read; // the text the format read
+        bool leap = false;
+    } cases[] = {
+        {"2026-02-27", "%Y", 61041, "2026"},
+        {"2026-02-27 06:00:30", "%Y-%m-%d %H:%M", 61098.25, "2026-02-27 06:00"},
+        {"2026-02-27 06:00", "%Y-%m-%d", 61098, "2026-02-27"},
+        {"27 Feb 2026 06:00", "%d %b %Y", 61098, "27 Feb 2026"},
+        {"2021-08-15", "%Y-%m", 59427, "2021-08"},
+        {"2026-02-27 06:00:30", "%Y-%m-%d %H:%M:%S", 61098.25034722222, "2026-02-27 06:00:30"},
+        {"2026-02-27 06:00:30.25", "%Y-%m-%d %H:%M:%S", 61098.25035011574, "2026-02-27 06:00:30.25"},
+        {"2010-11-07 00:30:00-07:00", "%Y-%m-%d %H:%M:%S", 55507.020833333336, "2010-11-07 00:30:00-07:00"},
+        {"2010-11-07 12:00:00Z", "%Y-%m-%d %H:%M:%S", 55507.5, "2010-11-07 12:00:00Z"},
+        {"2010-11-07 12:00:00-07:00 x", "%Y-%m-%d %H:%M:%S", 55507.5, "2010-11-07 12:00:00"},
+        {"2016-12-31 23:59:60", "%Y-%m-%d %H:%M:%S", 57754, "2016-12-31 23:59:60", true},
+        {"2016-12-31 23:59:60.5", "%Y-%m-%d %H:%M:%S%F", 57754.000005787035, "2016-12-31 23:59:60.5", true},
+        {"31 Dec 2016 23:59:60", "%d %b %Y %H:%M:%S", 57754, "31 Dec 2016 23:59:60", true},
+        {"23:59:60", "%H:%M:%S", 1, "23:59:60", true},
+        {"27/02/2026 06:00:30", "dd/MM/yyyy hh:mm:ss", refused, ""},
+        {"2026", "yyyy", refused, ""},
+        {"abc", "abc", refused, ""},
+        {"Fri", "%a", refused, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.format);
+        DateTimeReader reader(c.format);
+        EXPECT_EQ(reader.holdsField(), std::string_view(c.format).find('%') != std::string_view::npos
+                                           && std::string_view(c.format) != "%a");
+        CalendarTime t;
+        ASSERT_EQ(reader.read(c.text, t), !std::isnan(c.mjd));
+        if (std::isnan(c.mjd)) {
+            EXPECT_FALSE(reader.readWithFacet(c.text, t));
+            continue;
+        }
+        EXPECT_EQ(kro::import::mjdFromCalendar(t), c.mjd);
+        EXPECT_EQ(std::string(c.text).substr(0, t.used), c.read);
+        EXPECT_EQ(t.leapSecond, c.leap);
+        CalendarTime f;
+        ASSERT_TRUE(reader.readWithFacet(c.text, f));
+        EXPECT_EQ(kro::import::mjdFromCalendar(f), c.mjd);
+        EXPECT_EQ(f.used, t.used);
+        EXPECT_EQ(f.leapSecond, c.leap);
+    }
+}
+
 TEST(DateTimeReader, AgreesWithTheLibraryFacet)
 {
     // The direct scanner must never give a result the facet would not.
@@ -1005,6 +1063,7 @@ TEST(DateTimeReader, AgreesWithTheLibraryFacet)
                 EXPECT_EQ(kro::import::mjdFromCalendar(a), kro::import::mjdFromCalendar(b))
                     << "'" << text << "' / " << format;
                 EXPECT_EQ(a.unreadOffset, b.unreadOffset) << "'" << text << "' / " << format;
+                EXPECT_EQ(a.used, b.used) << "'" << text << "' / " << format;
             }
         }
     }

@@ -350,7 +350,7 @@ TEST_F(Page, TheNoteNamesTheCharacterSetTheNamesWereReadIn)
     EXPECT_FALSE(p->problemLabel()->isHidden());
     EXPECT_EQ(p->problemLabel()->text(),
               QStringLiteral("Note: The lines shown: its names and texts are not UTF-8; they were read as Shift_JIS, which "
-                             "is a guess: if they look wrong, save the file as UTF-8."));
+                             "is a guess (\"時刻\", \"電圧\", \"温度\"): if they look wrong, save the file as UTF-8."));
 
     // Город;Температура, Москва, Казань in Windows-1251.
     p = page(write("ru.csv", "\xC3\xEE\xF0\xEE\xE4;\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\n\xCC\xEE\xF1\xEA\xE2"
