@@ -1329,9 +1329,19 @@ TEST_F(Program, EveryOwnFileThatCannotBeUsedIsNamedAtStartWhoeverRunsIt)
                     break;
                 }
             }
+            // The layout, which the window reads and writes as a whole, of
+            // the links (a file there is the window's own to keep aside).
+            const QString layout = app + "/docksettings.ini";
+            const QByteArray layoutAt = QFile::encodeName(layout);
+            if (s.state == Loop || s.state == LongChain) {
+                ASSERT_EQ(::symlink("docksettings.ini", layoutAt.constData()), 0);
+            } else if (s.state == IntoMissingFolder) {
+                ASSERT_EQ(::symlink("../dotfiles/docksettings.ini", layoutAt.constData()), 0);
+            }
             QStringList before;
             for (const auto& f : files)
                 before << kro::test::standingAt(f.path);
+            const QString layoutBefore = kro::test::standingAt(layout);
             QProcess p;
             if (ordinary) {
                 ASSERT_TRUE(kro::test::giveToOrdinaryUser(home.path()));
@@ -1384,12 +1394,25 @@ TEST_F(Program, EveryOwnFileThatCannotBeUsedIsNamedAtStartWhoeverRunsIt)
                                                "curves take the default colours.")
                                     .arg(colours, problem);
             }
+            if (s.state == Loop || s.state == LongChain)
+                expected << QStringLiteral("Warning: The saved layout in %1 could not be used (it cannot be read: %2)."
+                                           "\nThe window has its default layout; the file could not be kept aside (it "
+                                           "is a link to nothing), and is left as it is.")
+                                .arg(layout, problem.mid(QStringLiteral("cannot be used: ").size()));
+            else if (s.state == IntoMissingFolder)
+                expected << QStringLiteral("Warning: The saved layout in %1 %2.\nThe window leaves the file as it is; "
+                                           "its layout at its end is not kept.")
+                                .arg(layout, problem);
             for (const QString& notice : expected)
                 EXPECT_EQ(said.count(notice), 1) << notice.toStdString() << "\n--\n" << said.join('\n').toStdString();
+            if (layoutBefore != "nothing") {
+                EXPECT_EQ(kro::test::standingAt(layout), layoutBefore) << "the links of the layout stay";
+            }
             for (const QString& line : said)
                 EXPECT_TRUE((!line.startsWith("Warning: The settings file") &&
                              !line.startsWith("Warning: The history file") &&
-                             !line.startsWith("Warning: The line colours file")) ||
+                             !line.startsWith("Warning: The line colours file") &&
+                             !line.startsWith("Warning: The saved layout")) ||
                             expected.contains(line))
                     << "said: " << line.toStdString();
             EXPECT_FALSE(err.contains("could not be saved")) << err.toStdString();
