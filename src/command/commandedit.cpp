@@ -223,7 +223,7 @@ CommandEdit::~CommandEdit()
         return;
     QString why;
     const QString path = historyFilePath();
-    if (!path.isEmpty() && m_historyStandsThere.isEmpty() && !m_history.save(path, &why))
+    if (!path.isEmpty() && m_historyStandsThere.isEmpty() && m_historyProblem.isEmpty() && !m_history.save(path, &why))
         std::fprintf(stderr, "kro: the command history could not be saved to %s (%s)\n", qPrintable(path),
                      qPrintable(why));
 }
@@ -251,7 +251,16 @@ void CommandEdit::setConsoleKind(int kind)
     m_historyStandsThere.clear();
     if (kro::statPath(path, st) && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
         m_historyStandsThere = kro::notRegularFileKind(path);
-    if (!path.isEmpty() && m_historyStandsThere.isEmpty())
+    // One that cannot be read is not written either (its commands would be
+    // lost), nor one that reaches no file or may not be written.
+    m_historyProblem.clear();
+    bool readable = true;
+    if (!path.isEmpty() && m_historyStandsThere.isEmpty()) {
+        const kro::OwnFileUse use = kro::ownFileUse(path);
+        m_historyProblem = use.problem();
+        readable = use.readable;
+    }
+    if (!path.isEmpty() && m_historyStandsThere.isEmpty() && readable)
         m_history.load(path, &m_historyLeftOut);
 }
 
@@ -261,6 +270,10 @@ QString CommandEdit::historyNotice() const
         return tr("Warning: The history file\n%1\nis %2, not a file of commands. It is left as it is; the commands "
                   "of this session are kept only until it ends.")
             .arg(historyFilePath(), m_historyStandsThere);
+    if (!m_historyProblem.isEmpty())
+        return tr("Warning: The history file\n%1\n%2. It is left as it is; the commands of this session are kept "
+                  "only until it ends.")
+            .arg(historyFilePath(), m_historyProblem);
     if (m_historyLeftOut <= 0)
         return QString();
     // The console does not wrap its lines: the path goes on a line of its own.

@@ -333,6 +333,9 @@ private:
     // What stands at the history file's place when it is neither a regular
     // file nor a device ("a FIFO"): neither read nor written.
     QString m_historyStandsThere;
+    // Why the history file cannot be read or written ("cannot be read:
+    // Permission denied"): the commands are kept only while the run lasts.
+    QString m_historyProblem;
     CommandLog m_log;
     int m_kind = PlainConsole;
 

@@ -506,7 +506,9 @@ Purpose : Copies everything typed in and printed by this window into a log file,
           entry stamped with the date and time.
 Example : "sink session.log" starts a log in session.log.
           "sink off" stops logging; "sink on" resumes it.
-Notes   : The log lasts until KRO ends; set it again after the next start.)~")},
+Notes   : The log lasts until KRO ends; set it again after the next start. A file named
+          without its folder is taken in the working folder of that moment, and the log
+          stays there when the working folder changes.)~")},
         {"Smooth", "", QStringLiteral(R"~(Format  : Smooth <n> [{Cj|all*}] [{overlay|replace*}]
 Purpose : Smooths curves with a moving average over n points.
 Options : n       - the number of points averaged, larger than 2

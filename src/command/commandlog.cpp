@@ -3,6 +3,7 @@
 #include "core/savefile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 
 namespace {
@@ -21,8 +22,11 @@ void CommandLog::disable()
         m_file->close();
 }
 
-QString CommandLog::setFile(const QString& name)
+QString CommandLog::setFile(const QString& given)
 {
+    // A relative name is made whole now: the log stays where it was set
+    // when the working folder changes (cd, the Directory Browser).
+    const QString name = given.isEmpty() || QDir::isAbsolutePath(given) ? given : QDir::current().absoluteFilePath(given);
     // Looked at before it is taken: a FIFO that no program reads, or a
     // folder, is refused now and the running log goes on.
     auto file = std::make_unique<kro::FileAppender>(name);

@@ -27,7 +27,8 @@ public:
 
     // Each returns the message the console prints. setFile() enables the
     // new file when it can be opened for appending; otherwise the previous
-    // file and state stay as they were. enable(false) only words the
+    // file and state stay as they were. A relative name is taken in the
+    // working folder of that moment, and the log stays there. enable(false) only words the
     // message: the console prints it (so it is still logged) and then calls
     // disable().
     QString setFile(const QString& name);

@@ -1,6 +1,8 @@
 #include "core/keptscripts.h"
 
+#include "core/filenames.h"
 #include "core/ownfiles.h"
+#include "core/savefile.h"
 #include "core/settings.h"
 #include "core/utf8.h"
 
@@ -388,7 +390,13 @@ QString keptScriptsRecordName() { return QString::fromStdString(recordName()); }
 QStringList keptScriptFolders()
 {
     QStringList folders;
-    for (const QString& folder : {appFilePath(QString()), QDir::tempPath(), QDir::homePath()})
+    // The temporary folder as TMPDIR names it, where that is a folder (a
+    // text is tried there, and goes on where it does not fit); else the
+    // first that can take files: never a relative one, the working folder.
+    const TemporaryFolderCheck named = checkTemporaryFolder();
+    const QString temporary =
+        QDir::isAbsolutePath(named.folder) && isDirectory(named.folder) ? named.folder : temporaryFolder();
+    for (const QString& folder : {appFilePath(QString()), temporary, QDir::homePath()})
         if (!folder.isEmpty() && std::none_of(folders.begin(), folders.end(), [&](const QString& f) {
                 return QDir::cleanPath(f) == QDir::cleanPath(folder);
             }))

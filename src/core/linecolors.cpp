@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/filenames.h"
+#include "core/ownfiles.h"
 #include "core/savefile.h"
 #include "core/settings.h"
 #include "core/settingsfile.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,12 +79,19 @@ QString loadLineColorsFrom(const std::string& path)
     // Only a regular file is read: a FIFO would make the start wait for a
     // writer, a device may never end.
     const QString kind = kro::notRegularFileKind(name);
+    // (The file is only read: one this user may not write is no problem.)
+    const kro::OwnFileUse use = kro::ownFileUse(name);
+    struct stat st {};
     if (!kind.isEmpty()) {
         notice = QCoreApplication::translate("LineColors", "Warning: The line colours file\n%1\nis %2, not a file "
                                                            "of colours. It is left as it is; the curves take the "
                                                            "default colours.")
                      .arg(name, kind);
-    } else if (kro::pathExists(name)) {
+    } else if (!use.reached || !use.readable) {
+        notice = QCoreApplication::translate("LineColors", "Warning: The line colours file\n%1\n%2. It is left as "
+                                                           "it is; the curves take the default colours.")
+                     .arg(name, use.problem());
+    } else if (kro::statPath(name, st)) {
         quint32 color = 0;
         if (kro::openRegularFile(file, name) == kro::RegularFileOpen::Opened)
             while (!file.atEnd()) {

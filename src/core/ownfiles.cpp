@@ -306,6 +306,12 @@ QString folderProblem(const QString& folder, bool* readable)
 
 } // namespace
 
+QString writableFolderProblem(const QString& folder)
+{
+    bool readable = false;
+    return folderProblem(folder, &readable);
+}
+
 QString appFolderProblem(const QString& folder)
 {
     bool readable = false;
@@ -318,6 +324,52 @@ QString appFilePath(const QString& name)
     bool readable = false;
     folderProblem(folder, &readable);
     return readable ? kro::platform::joinPath(folder, name) : QString();
+}
+
+QString OwnFileUse::problem() const
+{
+    if (!reached)
+        return QStringLiteral("cannot be used: %1").arg(reason);
+    if (!readable)
+        return QStringLiteral("cannot be read: %1").arg(reason);
+    if (!writable)
+        return QStringLiteral("cannot be written: %1").arg(reason);
+    return QString();
+}
+
+OwnFileUse ownFileUse(const QString& path)
+{
+    OwnFileUse use;
+    const QByteArray name = encodeFileName(path);
+    struct stat own {}, st {};
+    if (path.isEmpty() || ::lstat(name.constData(), &own) != 0)
+        return use;
+    const auto fails = [&use](int error) {
+        use.reason = systemReason(error);
+        return use;
+    };
+    if (::stat(name.constData(), &st) != 0) {
+        const int error = errno;
+        // A link to a file not made yet: a save makes it, in the folder
+        // the link names, when that folder exists.
+        if ((error == ENOENT || error == ENOTDIR) && isDirectory(QFileInfo(fileBehindLink(path)).absolutePath()))
+            return use;
+        use.reached = use.readable = use.writable = false;
+        return fails(error);
+    }
+    if (!S_ISREG(st.st_mode))
+        return use;
+    if (::access(name.constData(), R_OK) != 0) {
+        use.readable = use.writable = false;
+        return fails(errno);
+    }
+    // A save puts a new file in the place of the one at the end of the links.
+    const QByteArray folder = encodeFileName(QFileInfo(fileBehindLink(path)).absolutePath());
+    if (::access(name.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK | X_OK) != 0) {
+        use.writable = false;
+        return fails(errno);
+    }
+    return use;
 }
 
 QString keepFileAside(const QString& path, QString* error, const QString& namedAs)

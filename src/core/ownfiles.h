@@ -80,12 +80,33 @@ private:
 // regular file, not a folder", "it cannot be written: <reason>"; empty
 // when it can.
 QString appFolderProblem(const QString& folder);
+// The same for any folder that is to take files of the program's.
+QString writableFolderProblem(const QString& folder);
 // The path of the program's file name in the application folder, joined
 // as a path; empty when the folder is none (not a full path, missing, not
 // a folder): then none of the program's files is read or written, neither
 // in the working folder nor beside a file. A folder that cannot be written
 // still gives the path (its files are read; a write says why it failed).
 QString appFilePath(const QString& name);
+
+// Whether one of the program's own files at path can be read and written,
+// found without opening it (what stands there may be a FIFO). A chain of
+// links that goes round or is longer than the system follows, or a link
+// into a folder that does not exist, reaches no file; a file this user may
+// not read or write, or whose folder a save cannot write its new file in,
+// is said with the system's reason. Nothing at path (or a link to a file
+// not made yet, in a folder that exists) is no problem: a save makes it.
+// Anything but a regular file there is left to the checks that name it.
+struct OwnFileUse {
+    bool reached = true;
+    bool readable = true;
+    bool writable = true;
+    QString reason;  // the system's words for the first that failed
+    // "cannot be used: <reason>" (not reached), "cannot be read: <reason>",
+    // "cannot be written: <reason>"; empty when it can be used.
+    QString problem() const;
+};
+OwnFileUse ownFileUse(const QString& path);
 
 // Keeps a file of the program's own that could not be used: renames it to
 // "<name>.unused-<yyyyMMdd-hhmmss>" beside it ("-2", "-3" ... added when

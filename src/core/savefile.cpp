@@ -1,6 +1,8 @@
 #include "core/savefile.h"
 
+#include "core/appfolders.h"
 #include "core/filenames.h"
+#include "core/ownfiles.h"
 #include "core/settingsfile.h"
 
 #include <QDir>
@@ -478,11 +480,10 @@ bool writeFileThrough(const QString& path, const std::function<bool(const QStrin
         if (file.isDirect()) {
             // The writer's file is made in a folder of the program's and
             // copied into the device or FIFO once it is whole.
-            const QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-save-XXXXXX")));
-            const QString draft = QDir(scratch.path()).filePath(QFileInfo(path).fileName());
+            const ScratchFolder scratch;
+            const QString draft = scratch.filePath(QFileInfo(path).fileName());
             if (!scratch.isValid()) {
-                why = whyNotWritable(QDir::tempPath(),
-                                     QStringLiteral("No file could be made in %1").arg(QDir::tempPath()));
+                why = QStringLiteral("The file could not be prepared: %1").arg(scratch.error());
             } else if (write(draft, &why)) {
                 QFile made(draft);
                 if (!made.open(QIODevice::ReadOnly)) {
@@ -579,16 +580,93 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
 namespace {
 // The lock file of a scratch folder.
 constexpr const char* kScratchLock = "lock";
+
+// Where the system keeps temporary files when TMPDIR says nothing.
+constexpr const char* kSystemTemporary = "/tmp";
+
+// Why folder cannot take scratch files: no full path of a folder this user
+// may write, or one whose disk is full. Empty when it can.
+QString scratchFolderProblem(const QString& folder)
+{
+    if (QString problem = writableFolderProblem(folder); !problem.isEmpty())
+        return problem;
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 &&
+        (disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0)))
+        return QStringLiteral("it is full: %1").arg(systemReason(ENOSPC));
+    return QString();
+}
+
+// The folder TMPDIR names; empty when it names none.
+QString environmentTemporary() { return QFile::decodeName(qgetenv("TMPDIR")); }
+
+// The folder of the program's settings file.
+QString settingsFolder() { return QFileInfo(kro::platform::programSettingsPath()).absolutePath(); }
+
+// Adds folder to folders unless it is one of them already, however written.
+void addFolder(QStringList& folders, const QString& folder)
+{
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return;
+    const QString clean = QDir::cleanPath(folder);
+    if (std::none_of(folders.cbegin(), folders.cend(),
+                     [&](const QString& f) { return f == clean || namesSameFile(f, clean); }))
+        folders << clean;
+}
+
 } // namespace
 
-ScratchFolder::ScratchFolder() : m_folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kro-settings-XXXXXX")))
+TemporaryFolderCheck checkTemporaryFolder()
 {
-    if (!m_folder.isValid())
+    TemporaryFolderCheck check;
+    check.folder = environmentTemporary();
+    check.fromEnvironment = !check.folder.isEmpty();
+    if (!check.fromEnvironment)
+        check.folder = QString::fromLatin1(kSystemTemporary);
+    check.problem = scratchFolderProblem(check.folder);
+    return check;
+}
+
+QStringList temporaryFolders()
+{
+    QStringList folders;
+    for (const QString& folder : {environmentTemporary(), QString::fromLatin1(kSystemTemporary), settingsFolder()})
+        if (!folder.isEmpty() && scratchFolderProblem(folder).isEmpty())
+            addFolder(folders, folder);
+    return folders;
+}
+
+QString temporaryFolder()
+{
+    const QStringList folders = temporaryFolders();
+    return folders.isEmpty() ? QString() : folders.first();
+}
+
+ScratchFolder::ScratchFolder(const QString& in)
+{
+    const QStringList folders = in.isEmpty() ? temporaryFolders() : QStringList{in};
+    QStringList failures;
+    for (const QString& folder : folders) {
+        auto made = std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral("kro-settings-XXXXXX")));
+        if (made->isValid()) {
+            m_folder = std::move(made);
+            break;
+        }
+        failures << QStringLiteral("%1: %2").arg(folder, made->errorString());
+    }
+    if (!m_folder) {
+        if (folders.isEmpty()) {
+            const TemporaryFolderCheck check = checkTemporaryFolder();
+            m_error = QStringLiteral("no temporary folder can be used (%1 %2)").arg(check.folder, check.problem);
+        } else {
+            m_error = QStringLiteral("no folder could be made in %1").arg(failures.join(QStringLiteral("; nor in ")));
+        }
         return;
+    }
     // The lock comes into place held (made under a name of its own, then
     // linked): a start never finds it free while this run lives. A folder
     // without one yet is left alone.
-    const QByteArray lock = QFile::encodeName(m_folder.filePath(QString::fromLatin1(kScratchLock)));
+    const QByteArray lock = QFile::encodeName(m_folder->filePath(QString::fromLatin1(kScratchLock)));
     QByteArray made = lock + ".XXXXXX";
     const int fd = ::mkostemp(made.data(), O_CLOEXEC);
     if (fd < 0)
@@ -602,30 +680,75 @@ ScratchFolder::ScratchFolder() : m_folder(QDir(QDir::tempPath()).filePath(QStrin
 
 ScratchFolder::~ScratchFolder()
 {
-    m_folder.remove();
+    if (m_folder)
+        m_folder->remove();
     if (m_lock >= 0)
         ::close(m_lock);
 }
 
 QStringList removeAbandonedScratchFolders()
 {
-    const QDir temporary(QDir::tempPath());
+    // Wherever a run may have made them: also in a temporary folder that is
+    // full now, which their removal frees.
+    QStringList places;
+    for (const QString& folder : {environmentTemporary(), QString::fromLatin1(kSystemTemporary), settingsFolder()})
+        if (isDirectory(folder))
+            addFolder(places, folder);
     QStringList removed;
-    for (const QString& name : temporary.entryList({QStringLiteral("kro-settings-??????")},
-                                                   QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
-        const QByteArray folder = QFile::encodeName(temporary.filePath(name));
-        struct stat st {};
-        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
-        const int fd = ::open(folder + '/' + kScratchLock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Free: the run that held it has ended. (Held while it is removed.)
-        struct stat locked {};
-        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(QFile::decodeName(folder)).removeRecursively())
+    for (const QString& place : places) {
+        const QDir temporary(place);
+        for (const QString& name : temporary.entryList({QStringLiteral("kro-settings-??????")},
+                                                       QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+            const QByteArray folder = QFile::encodeName(temporary.filePath(name));
+            struct stat st {};
+            if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+                continue;
+            // The lock is looked at before it is opened: anything but a
+            // regular file of this user's (a FIFO, a device) is no lock of
+            // a run, and is not opened.
+            const QByteArray lock = folder + '/' + kScratchLock;
+            struct stat named {};
+            if (::lstat(lock.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+                continue;
+            const int fd = ::open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            // Free: the run that held it has ended. (Held while it is removed.)
+            struct stat locked {};
+            if (::fstat(fd, &locked) == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(QFile::decodeName(folder)).removeRecursively())
+                removed << temporary.filePath(name);
+            ::close(fd);
+        }
+    }
+    return removed;
+}
+
+bool removeAbandonedLock(const QString& path)
+{
+    const QString lock = path + QStringLiteral(".lock");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lock).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    // The toolkit's lock takes the place of one whose run no longer lives
+    // (and only of such: not by its age); given back, it is gone.
+    QLockFile taken(lock);
+    taken.setStaleLockTime(0);
+    if (!taken.tryLock(0))
+        return false;
+    taken.unlock();
+    return true;
+}
+
+QStringList removeAbandonedLocks(const QString& folder, const QStringList& targets)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QString stem = name.chopped(5);
+        if (QDir::match(targets, stem) && removeAbandonedLock(dir.filePath(stem)))
             removed << name;
-        ::close(fd);
     }
     return removed;
 }
@@ -680,6 +803,61 @@ QString whyNotWritable(const QString& path, const QString& fallback, qint64 need
     return fallback;
 }
 
+namespace {
+
+// What came of making a settings file's new text in a draft.
+enum class Draft { Made, Failed, NotSettings };
+
+// The new text of a settings file holding old, with the values of changes
+// set, made by the toolkit in the file draft and read back (*bytes); else
+// *why: the disk's or the limit's reason, or that old is no settings text
+// (NotSettings). needed: the least the text takes.
+Draft draftSettings(const QString& draft, const QByteArray& old, const QVariantMap& changes, qint64 needed,
+                    QByteArray* bytes, QString* why)
+{
+    const QString noDraft = QStringLiteral("The settings could not be prepared");
+    if (!writeBytes(draft, old, why)) {
+        *why = whyNotWritable(draft, *why, needed);
+        return Draft::Failed;
+    }
+    QVariantMap expected;
+    {
+        QSettings settings(draft, QSettings::IniFormat);
+        settings.setFallbacksEnabled(false);
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        if (settings.status() == QSettings::FormatError) {
+            *why = QStringLiteral("it is not in the form of a settings file");
+            return Draft::NotSettings;
+        }
+        if (settings.status() != QSettings::NoError) {
+            *why = whyNotWritable(draft, noDraft, needed);
+            return Draft::Failed;
+        }
+        for (const QString& key : settings.allKeys())
+            expected.insert(key, settings.value(key));
+    }
+    // A draft that cannot be read back is never written in the file's place.
+    QFile file(draft);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return Draft::Failed;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *why = file.errorString();
+        return Draft::Failed;
+    }
+    if (!readsBackAs(draft, expected)) {
+        *why = whyNotWritable(draft, QStringLiteral("The new settings did not read back as written"), needed);
+        return Draft::Failed;
+    }
+    return Draft::Made;
+}
+
+} // namespace
+
 bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString* error)
 {
     const QString target = fileBehindLink(path);
@@ -699,19 +877,20 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
     if (struct stat st {}; ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? systemReason(EISDIR)
                                         : QStringLiteral("it is %1, not a settings file").arg(kro::fileKindText(st)));
-    // The folder is made as the toolkit makes it for its files.
-    if (!info.exists() && !QDir().mkpath(info.absolutePath()))
-        return fail(whyNotWritable(info.absolutePath(), QStringLiteral("The folder could not be made")));
+    // The folder is made as the toolkit makes it for its files; the folder
+    // a link names is the user's, and is not made (a save through a link
+    // into a folder that does not exist is refused, as every save is).
+    if (!info.exists() && !isDirectory(info.absolutePath())) {
+        struct stat own {};
+        if (::lstat(QFile::encodeName(path).constData(), &own) == 0 && S_ISLNK(own.st_mode))
+            return fail(systemReason(ENOENT));
+        if (!QDir().mkpath(info.absolutePath()))
+            return fail(whyNotWritable(info.absolutePath(), QStringLiteral("The folder could not be made")));
+    }
     // Another program of the toolkit writing the file takes the same lock.
     QLockFile lock(target + QStringLiteral(".lock"));
     lock.tryLock(2000);
 
-    // The file's new text, made by the toolkit from what the file holds and
-    // the changes, in a folder of its own: the toolkit flushes what it
-    // writes and does not look whether the flush worked, and a failed flush
-    // is told only once. The file itself is written by this program.
-    const ScratchFolder scratch;
-    const QString draft = QDir(scratch.path()).filePath(QStringLiteral("draft.conf"));
     QByteArray old;
     if (info.exists()) {
         QFile file(target);
@@ -732,37 +911,45 @@ bool writeSettingsFile(const QString& path, const QVariantMap& changes, QString*
     qint64 needed = old.size();
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         needed += it.key().size() + it.value().toString().size();
-    const QString noDraft = QStringLiteral("The settings could not be prepared in %1").arg(QDir::tempPath());
-    if (!scratch.isValid())
-        return fail(whyNotWritable(QDir::tempPath(), noDraft, needed));
-    if (!writeBytes(draft, old, &why))
-        return fail(why);
-    QVariantMap expected;
-    {
-        QSettings settings(draft, QSettings::IniFormat);
-        settings.setFallbacksEnabled(false);
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
-        if (settings.status() == QSettings::FormatError)
-            return fail(QStringLiteral("it is not in the form of a settings file"));
-        if (settings.status() != QSettings::NoError)
-            return fail(whyNotWritable(draft, noDraft, needed));
-        for (const QString& key : settings.allKeys())
-            expected.insert(key, settings.value(key));
-    }
-    // A draft that cannot be read back is never written in the file's place.
+
+    // The file's new text, made by the toolkit from what the file holds and
+    // the changes, in a folder of its own: the toolkit flushes what it
+    // writes and does not look whether the flush worked, and a failed flush
+    // is told only once. The file itself is written by this program. The
+    // folder is made in the temporary folder, or where that cannot take it
+    // (full, or TMPDIR naming no folder) beside the file.
+    QStringList folders = temporaryFolders();
+    if (std::none_of(folders.cbegin(), folders.cend(),
+                     [&](const QString& f) { return namesSameFile(f, info.absolutePath()); }))
+        folders << info.absolutePath();
     QByteArray bytes;
-    {
-        QFile file(draft);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(file.errorString());
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return fail(file.errorString());
+    QStringList failures, reasons;
+    bool drafted = false;
+    for (const QString& folder : folders) {
+        const ScratchFolder scratch(folder);
+        if (!scratch.isValid()) {
+            failures << scratch.error();
+            reasons << scratch.error();
+            continue;
+        }
+        switch (draftSettings(scratch.filePath(QStringLiteral("draft.conf")), old, changes, needed, &bytes, &why)) {
+        case Draft::Made: drafted = true; break;
+        case Draft::NotSettings: return fail(why);
+        case Draft::Failed:
+            failures << QStringLiteral("its draft could not be written in %1: %2").arg(folder, why);
+            reasons << why;
+            break;
+        }
+        if (drafted)
+            break;
     }
-    if (!readsBackAs(draft, expected))
-        return fail(whyNotWritable(draft, QStringLiteral("The new settings did not read back as written"), needed));
+    // A reason of every folder alike (a limit of the process's, the disk
+    // of the file itself full) is the reason; else each folder is named.
+    reasons.removeDuplicates();
+    if (!drafted)
+        return fail(failures.isEmpty()    ? QStringLiteral("no folder can take its draft")
+                    : reasons.size() == 1 ? reasons[0]
+                                          : failures.join(QStringLiteral("; ")));
 
     FileReplacement replacement(target);
     if (!replacement.isOpen())

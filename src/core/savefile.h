@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 namespace kro {
 
@@ -123,30 +124,61 @@ QStringList removeAbandonedTemporaries(const QString& folder, const QStringList&
 // accepts that nobody holds locked, and returns their names.
 QStringList removeAbandonedFiles(const QString& folder, const std::function<bool(const QString&)>& ours);
 
-// A folder of this run's own in the temporary folder,
-// "kro-settings-XXXXXX" (settings drafts, a store that lasts the run),
-// removed with what it holds when it goes. A lock file in it, held while
-// the folder lives, tells a later start whether the run that made it
-// ended without removing it (killed).
+// The folders the program's scratch files may go into, best first: the
+// one TMPDIR names, the system's (/tmp), and the folder of the settings
+// file. Each is a full path of a folder this user may write, none twice;
+// never the working folder (a relative TMPDIR is no full path).
+QStringList temporaryFolders();
+// The first of them; empty when none can be used.
+QString temporaryFolder();
+// The temporary folder TMPDIR names (the system's without it) and why it
+// cannot be used ("it does not exist", "it is a regular file, not a
+// folder", "it cannot be written: Permission denied", "it is full: No
+// space left on device"); problem empty when it can.
+struct TemporaryFolderCheck {
+    QString folder;
+    bool fromEnvironment = false; // TMPDIR names it
+    QString problem;
+};
+TemporaryFolderCheck checkTemporaryFolder();
+
+// A folder of this run's own, "kro-settings-XXXXXX" (settings drafts, a
+// store that lasts the run), made in the first temporary folder that takes
+// it (or in the folder given), removed with what it holds when it goes. A
+// lock file in it, held while the folder lives, tells a later start
+// whether the run that made it ended without removing it (killed).
 class ScratchFolder {
 public:
-    ScratchFolder();
+    explicit ScratchFolder(const QString& in = QString());
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    bool isValid() const { return m_folder.isValid(); }
-    QString path() const { return m_folder.path(); }
-    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+    bool isValid() const { return m_folder && m_folder->isValid(); }
+    QString path() const { return isValid() ? m_folder->path() : QString(); }
+    QString filePath(const QString& name) const { return isValid() ? m_folder->filePath(name) : QString(); }
+    // Why none was made: each folder tried and the system's reason.
+    QString error() const { return m_error; }
 
 private:
-    QTemporaryDir m_folder;
+    std::unique_ptr<QTemporaryDir> m_folder;
     int m_lock = -1;
+    QString m_error;
 };
 // Removes the scratch folders of this user's runs that have ended from the
-// temporary folder (those whose lock nobody holds); a folder of a run
-// still going stays. Returns their names.
+// temporary folders (those whose lock nobody holds); a folder of a run
+// still going stays, and so does one whose lock is no regular file (it is
+// not opened). Returns their paths.
 QStringList removeAbandonedScratchFolders();
+
+// The lock files ("<name>.lock") that runs killed while they held them
+// left beside the program's own files in folder, of the files whose names
+// match one of targets: removed when the run that wrote the lock no longer
+// lives. Only regular files of this user's own are looked into. Returns
+// their names.
+QStringList removeAbandonedLocks(const QString& folder, const QStringList& targets);
+// The same for the lock of one file ("<path>.lock").
+bool removeAbandonedLock(const QString& path);
 
 // A warning that names the temporary files that saves killed midway left
 // in the folder of target (a save of data or a picture into a folder of

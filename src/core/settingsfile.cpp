@@ -316,12 +316,20 @@ QString toolkitFault(const QByteArray& text)
     return reader.status() == QSettings::FormatError ? tr("it is not in the form of a settings file") : QString();
 }
 
-bool moveAside(const QString& path, SettingsFileCheck& check)
+// fresh: the program goes on with fresh settings, so of a link a new,
+// empty file is put where the one kept aside was: the link is not left
+// naming nothing until the next save.
+bool moveAside(const QString& path, SettingsFileCheck& check, bool fresh = false)
 {
     const QString linked = QFileInfo(path).isSymLink() ? fileBehindLink(path) : QString();
     check.keptAs = keepFileAside(path, &check.error);
     if (!check.keptAs.isEmpty())
         check.linkedFile = linked;
+    if (!check.keptAs.isEmpty() && !linked.isEmpty() && fresh) {
+        QString why;
+        if (!writeFileReplacing(path, QByteArray(), &why))
+            check.throughLink = why;
+    }
     return !check.keptAs.isEmpty();
 }
 
@@ -361,6 +369,11 @@ QString SettingsFileCheck::notice(const QString& path) const
                  standsThere.endsWith(QLatin1String("a folder")) ? tr("cannot save them")
                                                                   : tr("keeps what is changed only until it ends"));
     if (!fault.isEmpty()) {
+        if (error.isEmpty() && !linkedFile.isEmpty() && !throughLink.isEmpty())
+            return tr("Warning: The settings file\n%1\nis a link to\n%2\nwhich could not be read: %3.\nThat file was "
+                      "kept as\n%4\nand the program goes on with fresh settings; no new file could be made through "
+                      "the link (%5).")
+                .arg(path, linkedFile, fault, keptAs, throughLink);
         if (error.isEmpty() && !linkedFile.isEmpty())
             return tr("Warning: The settings file\n%1\nis a link to\n%2\nwhich could not be read: %3.\nThat file was "
                       "kept as\n%4\nand the program goes on with fresh settings, saved through the link.")
@@ -372,6 +385,13 @@ QString SettingsFileCheck::notice(const QString& path) const
         return tr("Warning: The settings file\n%1\ncould not be read: %2.\nIt could not be kept aside (%3).")
             .arg(path, fault, error);
     }
+    if (!cannotUse.isEmpty())
+        return tr("Warning: The settings file\n%1\n%2. It is left as it is; the program goes on with %3 and cannot "
+                  "save %4.")
+            .arg(path, cannotUse,
+                 cannotUse.startsWith(QLatin1String("cannot be written")) ? tr("the settings it holds")
+                                                                           : tr("its default settings"),
+                 cannotUse.startsWith(QLatin1String("cannot be written")) ? tr("changes to them") : tr("them"));
     QStringList what;
     if (!leftOut.isEmpty()) {
         constexpr int kNamed = 10;
@@ -405,6 +425,13 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
     check.standsThere = notRegularFileKind(path);
     if (!check.standsThere.isEmpty())
         return check;
+    // A chain of links that reaches no file (it goes round, or ends in a
+    // folder that does not exist) is left as it is, and said.
+    const OwnFileUse use = ownFileUse(path);
+    if (!use.reached) {
+        check.cannotUse = use.problem();
+        return check;
+    }
     const QString target = fileBehindLink(path);
     struct stat st {};
     if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -420,7 +447,7 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
         return check;
     if (opened == RegularFileOpen::Failed) {
         check.fault = why;
-        moveAside(path, check);
+        moveAside(path, check, true);
         return check;
     }
     EntryScanner scanner(longestLine, largestFile, mostEntries);
@@ -454,7 +481,12 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
     // Of a link the file it names is kept aside: the link stays, and the
     // settings are saved through it.
     if (!check.fault.isEmpty()) {
-        moveAside(path, check);
+        moveAside(path, check, true);
+        return check;
+    }
+    // Read as it is, but not to be written by this user.
+    if (use.readable && !use.writable) {
+        check.cannotUse = use.problem();
         return check;
     }
     check.leftOut = scanner.leftOut;
@@ -488,12 +520,14 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine, qin
     return check;
 }
 
-void checkSettingsFileAtStart(const QString& path, qint64 longestLine, qint64 largestFile)
+QString checkSettingsFileAtStart(const QString& path, qint64 longestLine, qint64 largestFile)
 {
     const SettingsFileCheck check = checkSettingsFile(path, longestLine, largestFile);
-    if (check.standsThere.endsWith(QLatin1String("a folder")))
+    if (check.standsThere.endsWith(QLatin1String("a folder")) || !check.cannotUse.isEmpty())
         saidUnsavable() << path;
-    sayAtStart(check.notice(path));
+    const QString notice = check.notice(path);
+    sayAtStart(notice);
+    return notice;
 }
 
 bool saidAtStartItCannotBeSaved(const QString& path)

@@ -38,6 +38,8 @@ struct SettingsFileCheck {
     QString keptAs;        // where the file as it was is kept
     QString linkedFile;    // the file kept aside was the one the link at the path names
     QString error;         // the file could not be mended: why (it stays as it was)
+    QString cannotUse;     // "cannot be used: <reason>" or "cannot be written: <reason>": left as it is
+    QString throughLink;   // no new file could be made through the link: why
     // The word for the user; empty when there is nothing to say.
     QString notice(const QString& path) const;
 };
@@ -56,10 +58,12 @@ SettingsFileCheck checkSettingsFile(const QString& path, qint64 longestLine = kL
 
 // Checks the file and keeps its notice for the main window, which says it
 // at start (takeSettingsFileNotices); the notice also goes to the log.
-void checkSettingsFileAtStart(const QString& path, qint64 longestLine = kLongestSettingsLine,
-                              qint64 largestFile = kLargestSettingsFile);
+// Returns the notice (empty when there is none).
+QString checkSettingsFileAtStart(const QString& path, qint64 longestLine = kLongestSettingsLine,
+                                 qint64 largestFile = kLargestSettingsFile);
 // Whether the start said that the settings file at path cannot be saved
-// (a folder stands there): a failed save need not say it again.
+// (a folder stands there, no file can be reached through its links, or
+// it cannot be written): a failed save need not say it again.
 bool saidAtStartItCannotBeSaved(const QString& path);
 // Keeps a notice of another of the program's own files read before the
 // window stands (the line colours) to be said with those of the settings.

@@ -5,11 +5,12 @@
 #include "platform/prompter.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-EULA::EULA() : QDialog(nullptr), m_text(new QTextBrowser(this))
+EULA::EULA(const QString& reason) : QDialog(nullptr), m_text(new QTextBrowser(this))
 {
     setModal(true);
     setObjectName(QStringLiteral("End User License Agreement"));
@@ -32,6 +33,18 @@ EULA::EULA() : QDialog(nullptr), m_text(new QTextBrowser(this))
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(5);
+    if (!reason.isEmpty()) {
+        // Paths and the system's words are shown as they are, never as markup.
+        m_reason = new QLabel(tr("The agreement is asked because of what the start found in the settings file, "
+                                 "which keeps it:\n%1")
+                                  .arg(reason),
+                              this);
+        m_reason->setObjectName(QStringLiteral("reason"));
+        m_reason->setTextFormat(Qt::PlainText);
+        m_reason->setWordWrap(true);
+        m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(m_reason);
+    }
     layout->addWidget(m_text);
     layout->addLayout(row);
 
@@ -103,11 +116,11 @@ QString EULA::agreementText()
     return html;
 }
 
-bool EULA::acceptedOnce(const QString& version)
+bool EULA::acceptedOnce(const QString& version, const QString& reason)
 {
     if (getEula() == version)
         return true;
-    EULA eula;
+    EULA eula(reason);
     if (kro::prompter().execDialog(&eula) != QDialog::Accepted)
         return false;
     writeSetting(QStringLiteral("eula"), version);

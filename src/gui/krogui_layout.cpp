@@ -82,6 +82,14 @@ void KROGui::restoreLayout(int width, int height)
                             : tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default "
                                  "layout; the file was kept as\n%3")
                                   .arg(path, saved.problem, aside));
+    } else if (const QString problem = path.isEmpty() ? QString() : kro::ownFileUse(path).problem();
+               !problem.isEmpty()) {
+        // Read where it can be, and left as it is: a link that reaches no
+        // file, or a file this user may not write.
+        m_keepLayoutFile = true;
+        say(tr("Warning: The saved layout in %1 %2.\nThe window leaves the file as it is; its layout at its end is not "
+               "kept.")
+                .arg(path, problem));
     }
     if (!restored) {
         // First start: the Curve Identifier (closed) to the right of the

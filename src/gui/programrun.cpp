@@ -66,6 +66,34 @@ void removeTemporariesOfKilledRuns()
     }
     WebFetchWidget::removeAbandonedSpools();
     removeAbandonedScratchFolders();
+    // The locks killed runs held on the program's own files; of a settings
+    // file reached through a link, the lock is beside the file it names.
+    removeAbandonedLocks(config, settings);
+    for (const QString& path : {kro::platform::programSettingsPath(), kro::platform::regexBuilderSettingsPath()})
+        removeAbandonedLock(fileBehindLink(path));
+    if (const QString app = appFilePath(QString()); !app.isEmpty())
+        removeAbandonedLocks(app, {QStringLiteral("*.ini"), QStringLiteral("*.hist"), QStringLiteral("*.cfg"),
+                                   QStringLiteral("*.json")});
+}
+
+// A temporary folder that cannot take the program's scratch files is said,
+// and where they go instead.
+void sayTemporaryFolderProblem()
+{
+    const TemporaryFolderCheck check = checkTemporaryFolder();
+    if (check.problem.isEmpty())
+        return;
+    const QString instead = temporaryFolder();
+    sayAtStart(QCoreApplication::translate("Settings", "Warning: The temporary folder\n%1\n%2cannot be used: %3.\n%4")
+                   .arg(check.folder,
+                        check.fromEnvironment ? QCoreApplication::translate("Settings", "(named by TMPDIR) ")
+                                              : QString(),
+                        check.problem,
+                        instead.isEmpty()
+                            ? QCoreApplication::translate("Settings", "The program makes its scratch files beside "
+                                                                      "the files it saves.")
+                            : QCoreApplication::translate("Settings", "The program keeps its scratch files in\n%1")
+                                  .arg(instead)));
 }
 
 } // namespace
@@ -87,10 +115,12 @@ int runProgram(QApplication& app, const QStringList& arguments)
     });
 
     removeTemporariesOfKilledRuns();
+    sayTemporaryFolderProblem();
     // The settings files are looked at before anything reads or writes
-    // them; the window says what was found.
+    // them; the window says what was found, and the agreement, which the
+    // settings keep, why it is asked again.
     // (Found without opening them: what stands there may be a FIFO.)
-    checkSettingsFileAtStart(kro::platform::programSettingsPath());
+    const QString settingsNotice = checkSettingsFileAtStart(kro::platform::programSettingsPath());
     // The regular-expression tool's list of searches holds up to its
     // number of texts on one line.
     checkSettingsFileAtStart(kro::platform::regexBuilderSettingsPath(),
@@ -127,7 +157,7 @@ int runProgram(QApplication& app, const QStringList& arguments)
 
     if (getEula() != version && splash)
         splash->hide();
-    if (endedEarly != 0 || !EULA::acceptedOnce(version))
+    if (endedEarly != 0 || !EULA::acceptedOnce(version, settingsNotice))
         return endedEarly != 0 ? 0 : -1;
 
     window = std::make_unique<KROGui>(arguments);

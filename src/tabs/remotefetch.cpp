@@ -1,5 +1,6 @@
 #include "tabs/remotefetch.h"
 
+#include "core/savefile.h"
 #include "platform/ftpclient.h"
 
 #include <QDir>
@@ -43,9 +44,12 @@ RemoteFileFetch::~RemoteFileFetch()
 
 void RemoteFileFetch::start()
 {
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kro-remote-XXXXXX"));
-    if (!m_folder->isValid()) {
-        m_errors << tr("The files could not be fetched: no temporary folder (%1).").arg(m_folder->errorString());
+    // (Never in the working folder, nor at the root, where TMPDIR names no folder.)
+    const QString temporary = kro::temporaryFolder();
+    m_folder = std::make_unique<QTemporaryDir>(temporary + QStringLiteral("/kro-remote-XXXXXX"));
+    if (temporary.isEmpty() || !m_folder->isValid()) {
+        m_errors << tr("The files could not be fetched: no temporary folder (%1).")
+                        .arg(temporary.isEmpty() ? kro::checkTemporaryFolder().problem : m_folder->errorString());
         m_folder.reset();
         Q_EMIT finished({}, m_errors, false);
         return;

@@ -5,6 +5,7 @@
 #include "console_probe.h"
 #include "support/filesizelimit.h"
 #include "support/files.h"
+#include "support/qtprinters.h"
 #include "support/savetargets.h"
 
 #include <QDir>
@@ -90,9 +91,28 @@ TEST_F(Log, SinkWithoutBlankNamesTheFile)
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    EXPECT_EQ(probe.run("sinklog.txt").printed, "Info: Command log file set to log.txt");
+    EXPECT_EQ(probe.run("sinklog.txt").printed, "Info: Command log file set to " + path("log.txt"));
     QDir::setCurrent(previous);
     EXPECT_TRUE(QFile::exists(path("log.txt")));
+}
+
+// A log set by a relative name is written where it was set: the name is
+// made whole when sink takes it, so a new working folder (cd, a folder the
+// Directory Browser showed) takes no log of its own.
+TEST_F(Log, ARelativeLogNameStaysWhereItWasSetWhenTheWorkingFolderChanges)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    QDir::setCurrent(dir.path());
+    const QString first = probe.run("sink log.txt").printed;
+    QDir::setCurrent(path("sub"));
+    probe.run("title after cd");
+    const QString state = probe.run("sink").printed;
+    QDir::setCurrent(previous);
+    EXPECT_EQ(first, "Info: Command log file set to " + path("log.txt"));
+    EXPECT_EQ(state, "(Enabled) Command log file: " + path("log.txt"));
+    EXPECT_TRUE(readFile(path("log.txt")).contains("> title after cd"));
+    EXPECT_FALSE(QFileInfo::exists(path("sub/log.txt")));
 }
 
 TEST_F(Log, ExistingFileIsAppendedTo)

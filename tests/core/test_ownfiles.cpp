@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 
 #include "core/settings.h"
 #include "support/files.h"
+#include "support/ordinaryuser.h"
 #include "support/qtprinters.h"
 #include "support/savetargets.h"
 #include "support/test_env.h"
@@ -348,7 +350,8 @@ TEST(OwnFiles, OnlyARegularFileOrALinkToOneIsKeptAside)
         case kro::test::Target::Device: reason = "it is a device"; break;
         case kro::test::Target::ReadFifo:
         case kro::test::Target::UnreadFifo: reason = "it is a FIFO"; break;
-        case kro::test::Target::ChainToMissing: reason = "it is a link to nothing"; break;
+        case kro::test::Target::ChainToMissing:
+        case kro::test::Target::ChainIntoMissingFolder: reason = "it is a link to nothing"; break;
         default: reason = "No such file or directory"; break;
         }
         EXPECT_EQ(error, QString::fromLatin1(reason));
@@ -474,4 +477,117 @@ TEST(OwnFiles, TheMarkOfARestoreTellsAStartThatEndedWhileRestoring)
         EXPECT_FALSE(fifo.leftBehind());
     }
     EXPECT_EQ(kro::test::standingAt(kro::RestoreMark::markPath(fifoLayout)), "fifo");
+}
+
+// A file reached through a link and kept aside under a name given for it
+// (as the record of kept scripts is, taken first under a name of the
+// process's own) is kept beside itself, at the link's end: the name given
+// is of the place the link stands, where the user did not put the file.
+TEST(OwnFiles, AFileKeptAsideThroughALinkUnderAGivenNameStaysBesideTheLinksEnd)
+{
+    QTemporaryDir dir;
+    const QString end = writeFile(dir.filePath("dotfiles/record"), "the record\n");
+    const QString link = dir.filePath("app/record.taken-1");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("app")));
+    ASSERT_TRUE(QFile::link(end, link));
+    QString error;
+    const QString aside = kro::keepFileAside(link, &error, dir.filePath("app/record"));
+    ASSERT_FALSE(aside.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(aside.startsWith(end + ".unused-")) << aside.toStdString();
+    EXPECT_EQ(readFile(aside), "the record\n");
+    EXPECT_EQ(QDir(dir.filePath("app")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList("record.taken-1"))
+        << "nothing beside the name given";
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A regular file takes the name given.
+    const QString taken = writeFile(dir.filePath("app/record.taken-2"), "taken\n");
+    const QString named = kro::keepFileAside(taken, &error, dir.filePath("app/record"));
+    EXPECT_TRUE(named.startsWith(dir.filePath("app/record.unused-"))) << named.toStdString();
+}
+
+// Whether a file of the program's own can be used is found without
+// opening it, for the user who runs the program: root reads and writes
+// any file, an ordinary user only what its permission bits allow. A link
+// that reaches no file is of no use to either.
+TEST(OwnFiles, WhetherAnOwnFileCanBeReadAndWrittenIsFoundWithoutOpeningIt)
+{
+    enum State { Loop, LongChain, IntoMissingFolder, ToFileNotMadeYet, Unreadable, ReadOnly, InReadOnlyFolder, Fifo };
+    const struct {
+        const char* name;
+        State state;
+        const char* asRoot;      // the problem, "" for none
+        const char* asOrdinary;
+    } cases[] = {
+        {"a loop of links", Loop, "cannot be used: Too many levels of symbolic links",
+         "cannot be used: Too many levels of symbolic links"},
+        {"a chain longer than the system follows", LongChain, "cannot be used: Too many levels of symbolic links",
+         "cannot be used: Too many levels of symbolic links"},
+        {"a link into a folder that does not exist", IntoMissingFolder, "cannot be used: No such file or directory",
+         "cannot be used: No such file or directory"},
+        {"a link to a file not made yet", ToFileNotMadeYet, "", ""},
+        {"a file no one may read", Unreadable, "", "cannot be read: Permission denied"},
+        {"a read-only file", ReadOnly, "", "cannot be written: Permission denied"},
+        {"a file in a read-only folder", InReadOnlyFolder, "", "cannot be written: Permission denied"},
+        {"a FIFO (named by the checks of kinds)", Fifo, "", ""},
+    };
+    for (const bool ordinary : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ordinary ? " as an ordinary user" : " as root"));
+            QTemporaryDir dir;
+            const QString folder = dir.filePath("own");
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString path = folder + "/kro.conf";
+            const QByteArray at = QFile::encodeName(path);
+            switch (c.state) {
+            case Loop:
+                ASSERT_EQ(::symlink("other.conf", at.constData()), 0);
+                ASSERT_EQ(::symlink("kro.conf", QFile::encodeName(folder + "/other.conf").constData()), 0);
+                break;
+            case LongChain:
+                // Each link names the next; the last a file.
+                writeFile(folder + "/link-50");
+                for (int i = 49; i >= 1; --i)
+                    ASSERT_EQ(::symlink(QByteArray("link-" + QByteArray::number(i + 1)).constData(),
+                                        QFile::encodeName(folder + "/link-" + QString::number(i)).constData()),
+                              0);
+                ASSERT_EQ(::symlink("link-1", at.constData()), 0);
+                break;
+            case IntoMissingFolder: ASSERT_EQ(::symlink("../gone/kro.conf", at.constData()), 0); break;
+            case ToFileNotMadeYet: ASSERT_EQ(::symlink("later.conf", at.constData()), 0); break;
+            case Unreadable:
+                writeFile(path, "[General]\n");
+                ASSERT_EQ(::chmod(at.constData(), 0200), 0);
+                break;
+            case ReadOnly:
+                writeFile(path, "[General]\n");
+                ASSERT_EQ(::chmod(at.constData(), 0444), 0);
+                break;
+            case InReadOnlyFolder:
+                writeFile(path, "[General]\n");
+                break;
+            case Fifo: ASSERT_EQ(::mkfifo(at.constData(), 0600), 0); break;
+            }
+            ASSERT_TRUE(kro::test::giveToOrdinaryUser(dir.path()));
+            if (c.state == InReadOnlyFolder) {
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+            }
+            const QString before = kro::test::standingAt(path);
+            QString problem;
+            {
+                std::unique_ptr<kro::test::AsOrdinaryUser> user;
+                if (ordinary) {
+                    ASSERT_TRUE(kro::test::letOrdinaryUserReach(path));
+                    user = std::make_unique<kro::test::AsOrdinaryUser>();
+                    ASSERT_TRUE(user->ok());
+                } else if (::geteuid() != 0) {
+                    GTEST_SKIP() << "the tests do not run as root";
+                }
+                problem = kro::ownFileUse(path).problem();
+            }
+            EXPECT_EQ(problem, QString::fromLatin1(ordinary ? c.asOrdinary : c.asRoot));
+            EXPECT_EQ(kro::test::standingAt(path), before) << "left as it was";
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+        }
+    }
 }

@@ -5,25 +5,36 @@
 // although the toolkit makes their text.
 #include "core/savefile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "support/filesizelimit.h"
 #include "support/files.h"
+#include "support/lockholder.h"
+#include "support/peers.h"
 #include "support/qtprinters.h"
 #include "support/savetargets.h"
 #include "support/scratchmount.h"
@@ -394,8 +405,9 @@ TEST(SaveFile, TheScratchFoldersOfEndedRunsAreRemovedAndNoOther)
     qputenv("TMPDIR", before);
     if (before.isNull())
         qunsetenv("TMPDIR");
-    EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()),
-              QSet<QString>({QStringLiteral("kro-settings-K1ll3d"), QStringLiteral("kro-settings-Ki11ed")}));
+    // (Those of killed runs in the system's temporary folder go too.)
+    QStringList here = removed.filter(QRegularExpression("\\A" + QRegularExpression::escape(temporary.path() + "/")));
+    EXPECT_EQ(QSet<QString>(here.begin(), here.end()), QSet<QString>({killed, killedToo}));
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_FALSE(QFileInfo::exists(killedToo));
     EXPECT_EQ(readFile(outside + "/keep.txt"), "the user's");
@@ -734,4 +746,191 @@ TEST(FileAppender, ALogIsAppendedToARegularFileAndRefusedWhereItCannotBe)
     EXPECT_FALSE(onDisk.append("x", &why));
     EXPECT_EQ(why, QStringLiteral("it is a disk device, not a file"));
     EXPECT_EQ(kro::test::whatStandsAt(disk), "disk device");
+}
+
+namespace {
+
+// Sets TMPDIR (unset: null) and the working folder for as long as it lives.
+class TemporaryAndWorkingFolder {
+public:
+    TemporaryAndWorkingFolder(const QByteArray& tmpdir, const QString& working)
+        : m_tmpdir(qgetenv("TMPDIR")), m_working(QDir::currentPath())
+    {
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+        QDir::setCurrent(working);
+    }
+    ~TemporaryAndWorkingFolder()
+    {
+        QDir::setCurrent(m_working);
+        if (m_tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmpdir);
+    }
+    TemporaryAndWorkingFolder(const TemporaryAndWorkingFolder&) = delete;
+    TemporaryAndWorkingFolder& operator=(const TemporaryAndWorkingFolder&) = delete;
+
+private:
+    QByteArray m_tmpdir;
+    QString m_working;
+};
+
+} // namespace
+
+// Scratch folders go only into a temporary folder that can take them: the
+// one TMPDIR names, else the system's; never into the working folder (the
+// user's data), whatever TMPDIR names. The settings are saved all the
+// same, and a start can say what is wrong with the folder TMPDIR names.
+TEST(SaveFile, ScratchFoldersGoOnlyIntoATemporaryFolderThatTakesThem)
+{
+    enum Made { Nothing, File, Fifo, Socket, Device, LinkToMissing, Relative, Full, Small, Usable };
+    const struct {
+        const char* name;
+        Made made;
+        const char* problem;
+    } cases[] = {
+        {"a folder that does not exist", Nothing, "it does not exist"},
+        {"a regular file", File, "it is a regular file, not a folder"},
+        {"a FIFO", Fifo, "it is a FIFO, not a folder"},
+        {"a socket", Socket, "it is a socket, not a folder"},
+        {"a device", Device, "it is a device, not a folder"},
+        {"a link to a folder that does not exist", LinkToMissing, "it does not exist"},
+        {"a relative path to a folder in the working folder", Relative, "it is not a full path"},
+        {"a full folder", Full, "it is full: No space left on device"},
+        {"a folder with room for less than the settings", Small, ""},
+        {"a folder that takes them", Usable, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString working = dir.filePath("data");
+        ASSERT_TRUE(QDir().mkpath(working + "/tmp"));
+        writeFile(working + "/measured.dat", "1 2\n");
+        QString tmpdir = dir.filePath("tmp");
+        std::unique_ptr<kro::test::ScratchMount> mount;
+        const QByteArray at = QFile::encodeName(tmpdir);
+        switch (c.made) {
+        case Nothing: break;
+        case File: writeFile(tmpdir, "a file"); break;
+        case Fifo: ASSERT_EQ(::mkfifo(at.constData(), 0700), 0); break;
+        case Socket: ASSERT_TRUE(kro::test::makeStanding(kro::test::Standing::Socket, tmpdir, dir.filePath("aside"))); break;
+        case Device:
+            if (!kro::test::makeStanding(kro::test::Standing::Device, tmpdir, dir.filePath("aside")))
+                continue; // root alone makes one
+            break;
+        case LinkToMissing: ASSERT_EQ(::symlink("gone/tmp", at.constData()), 0); break;
+        case Relative: tmpdir = "tmp"; break;
+        case Full:
+        case Small:
+            mount = std::make_unique<kro::test::ScratchMount>(tmpdir, "size=64k");
+            if (!mount->ok() || !mount->fillLeaving(c.made == Full ? 0 : 4096))
+                continue; // no right to mount
+            break;
+        case Usable: ASSERT_TRUE(QDir().mkpath(tmpdir)); break;
+        }
+        const TemporaryAndWorkingFolder folders(QFile::encodeName(tmpdir), working);
+        const kro::TemporaryFolderCheck check = kro::checkTemporaryFolder();
+        EXPECT_EQ(check.folder, tmpdir);
+        EXPECT_TRUE(check.fromEnvironment);
+        EXPECT_EQ(check.problem, QString::fromLatin1(c.problem));
+        {
+            const kro::ScratchFolder scratch;
+            ASSERT_TRUE(scratch.isValid()) << scratch.error().toStdString();
+            const QString expected = *c.problem ? QStringLiteral("/tmp") : tmpdir;
+            EXPECT_EQ(QFileInfo(scratch.path()).path(), expected);
+        }
+        // A value larger than the small folder's room: its draft goes
+        // elsewhere.
+        const QString settings = dir.filePath("config/kro.conf");
+        const QString value(20000, QLatin1Char('v'));
+        QString why;
+        EXPECT_TRUE(kro::writeSettingsFile(settings, {{"title", value}}, &why)) << why.toStdString();
+        EXPECT_EQ(QSettings(settings, QSettings::IniFormat).value("title").toString(), value);
+        EXPECT_EQ(QDir(working).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({"measured.dat", "tmp"}))
+            << "nothing made in the working folder";
+        EXPECT_EQ(QDir(working + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        if (mount) {
+            EXPECT_EQ(QDir(tmpdir).entryList({"kro-*"}, QDir::AllEntries | QDir::Hidden), QStringList())
+                << "nothing left in the small folder";
+        }
+    }
+}
+
+// The lock of a scratch folder is looked at before it is opened: a FIFO, a
+// device, a socket or a link there is no lock of a run, and a start that
+// cleans up after killed runs neither opens it nor removes the folder.
+TEST(SaveFile, AScratchFolderWhoseLockIsNoRegularFileIsLeftUnopened)
+{
+    QTemporaryDir temporary;
+    QTemporaryDir aside;
+    const TemporaryAndWorkingFolder folders(QFile::encodeName(temporary.path()), QDir::currentPath());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    QStringList made;
+    for (const kro::test::Standing standing :
+         {kro::test::Standing::Fifo, kro::test::Standing::Device, kro::test::Standing::Socket,
+          kro::test::Standing::LinkToFifo, kro::test::Standing::LinkToDevice, kro::test::Standing::Folder}) {
+        const QString folder = temporary.filePath(QStringLiteral("kro-settings-st%1").arg(int(standing), 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!kro::test::makeStanding(standing, folder + "/lock", aside.path()))
+            continue; // a device, made by root alone
+        made << folder;
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    }
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(aside.path()).constData(), IN_OPEN), 0);
+
+    const QStringList removed = kro::removeAbandonedScratchFolders();
+    for (const QString& folder : made) {
+        EXPECT_FALSE(removed.contains(folder)) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder)) << folder.toStdString();
+    }
+    // What was opened in the watched folders, by name.
+    QStringList opened;
+    alignas(inotify_event) char events[8192];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0)
+                opened << QString::fromUtf8(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(opened, QStringList());
+}
+
+// The child's part of the test below.
+TEST(SaveFile, DISABLED_HoldsALockUntilKilled) { kro::test::holdLockUntilKilled(); }
+
+// A run killed while it held the lock of one of the program's files
+// (kro.conf.lock, command.hist.lock) leaves the lock beside the file; a
+// start removes it, and only such: the lock of a run that lives stays, and
+// so does any file that is no lock of the program's.
+TEST(SaveFile, TheLocksOfRunsThatWereKilledAreRemovedAndNoOther)
+{
+    QTemporaryDir dir;
+    const QString child = QStringLiteral("SaveFile.DISABLED_HoldsALockUntilKilled");
+    QProcess killed, living;
+    ASSERT_TRUE(kro::test::startLockHolder(killed, dir.filePath("kro.conf"), child));
+    ASSERT_TRUE(kro::test::startLockHolder(living, dir.filePath("command.hist"), child));
+    ASSERT_TRUE(kro::test::killLockHolder(killed));
+    const QByteArray left = readFile(dir.filePath("kro.conf.lock"));
+    ASSERT_FALSE(left.isEmpty()) << "a killed run leaves its lock";
+    // Not a lock of a file of the program's; not a lock the toolkit wrote;
+    // a FIFO, which is not opened.
+    writeFile(dir.filePath("notes.txt.lock"), left);
+    writeFile(dir.filePath("other.conf.lock"), "a file of another program\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("debug.hist.lock")).constData(), 0600), 0);
+
+    const QStringList removed = kro::removeAbandonedLocks(dir.path(), {"*.conf", "*.hist"});
+    living.kill();
+    living.waitForFinished(30000);
+    EXPECT_EQ(removed, QStringList("kro.conf.lock"));
+    QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    now.sort();
+    EXPECT_EQ(now, QStringList({"command.hist.lock", "debug.hist.lock", "notes.txt.lock", "other.conf.lock"}));
+    EXPECT_FALSE(kro::removeAbandonedLock(dir.filePath("kro.conf"))) << "nothing left to remove";
 }

@@ -10,10 +10,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/files.h"
+#include "support/ordinaryuser.h"
 
 namespace {
 
@@ -201,7 +204,10 @@ TEST_F(SettingsFile, OfALinkTheFileItNamesIsKeptAsideAndTheLinkStays)
             EXPECT_TRUE(QFileInfo(middle).isSymLink());
         }
         if (c.left.isEmpty()) {
-            EXPECT_FALSE(QFileInfo::exists(linked));
+            // The program goes on with fresh settings, saved through the
+            // link: a new file stands there at once.
+            EXPECT_TRUE(QFileInfo(linked).isFile()) << "made through the link at once";
+            EXPECT_EQ(readFile(linked), QByteArray());
             EXPECT_EQ(check.notice(path()).toStdString(),
                       QStringLiteral("Warning: The settings file\n%1\nis a link to\n%2\nwhich could not be read: "
                                      "%3.\nThat file was kept as\n%4\nand the program goes on with fresh settings, "
@@ -351,4 +357,88 @@ TEST_F(SettingsFile, EntriesLongerThanTheProgramWritesAreLeftOut)
     EXPECT_EQ(kept, many.left(many.indexOf("\nk998=") + 1));
     EXPECT_EQ(readFile(keys.keptAs), many);
     EXPECT_EQ(QSettings(path(), QSettings::IniFormat).value("eula").toString(), "Version 1");
+}
+
+// A settings file the user who runs the program cannot use for another
+// reason than what stands there: a chain of links that reaches no file,
+// or a file that user may not write. It is left as it is and said once;
+// the failed saves are not said again. Root reads and writes any file.
+TEST_F(SettingsFile, OneThatCannotBeReadOrWrittenIsNamedAndLeftAsItIs)
+{
+    enum State { Loop, IntoMissingFolder, ReadOnly, InReadOnlyFolder };
+    const struct {
+        const char* name;
+        State state;
+        const char* asRoot;  // the problem said; "" for none
+        const char* asOrdinary;
+    } cases[] = {
+        {"a loop of links", Loop, "cannot be used: Too many levels of symbolic links",
+         "cannot be used: Too many levels of symbolic links"},
+        {"a link into a folder that does not exist", IntoMissingFolder, "cannot be used: No such file or directory",
+         "cannot be used: No such file or directory"},
+        {"a read-only file", ReadOnly, "", "cannot be written: Permission denied"},
+        {"a file in a read-only folder", InReadOnlyFolder, "", "cannot be written: Permission denied"},
+    };
+    for (const bool ordinary : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ordinary ? " as an ordinary user" : " as root"));
+            QTemporaryDir dir;
+            const QString folder = dir.filePath("config");
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString file = folder + "/kro.conf";
+            const QByteArray at = QFile::encodeName(file);
+            const QByteArray settings = "[General]\neula=Version 1\n";
+            switch (c.state) {
+            case Loop:
+                ASSERT_EQ(::symlink("other.conf", at.constData()), 0);
+                ASSERT_EQ(::symlink("kro.conf", QFile::encodeName(folder + "/other.conf").constData()), 0);
+                break;
+            case IntoMissingFolder: ASSERT_EQ(::symlink("../dotfiles/kro.conf", at.constData()), 0); break;
+            case ReadOnly:
+                writeFile(file, settings);
+                ASSERT_EQ(::chmod(at.constData(), 0444), 0);
+                break;
+            case InReadOnlyFolder: writeFile(file, settings); break;
+            }
+            ASSERT_TRUE(kro::test::giveToOrdinaryUser(dir.path()));
+            if (c.state == InReadOnlyFolder) {
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+            }
+            const QString before = kro::test::standingAt(file);
+            kro::SettingsFileCheck check;
+            bool saved = false;
+            QString why;
+            {
+                std::unique_ptr<kro::test::AsOrdinaryUser> user;
+                if (ordinary) {
+                    ASSERT_TRUE(kro::test::letOrdinaryUserReach(file));
+                    user = std::make_unique<kro::test::AsOrdinaryUser>();
+                    ASSERT_TRUE(user->ok());
+                } else if (::geteuid() != 0) {
+                    GTEST_SKIP() << "the tests do not run as root";
+                }
+                check = kro::checkSettingsFile(file);
+                saved = kro::writeSettingsFile(file, {{"title", "saved"}}, &why);
+            }
+            const QString problem = QString::fromLatin1(ordinary ? c.asOrdinary : c.asRoot);
+            EXPECT_EQ(check.cannotUse, problem);
+            const bool unwritable = problem.startsWith("cannot be written");
+            EXPECT_EQ(check.notice(file),
+                      problem.isEmpty()
+                          ? QString()
+                          : QStringLiteral("Warning: The settings file\n%1\n%2. It is left as it is; the program goes "
+                                           "on with %3 and cannot save %4.")
+                                .arg(file, problem, unwritable ? "the settings it holds" : "its default settings",
+                                     unwritable ? "changes to them" : "them"));
+            EXPECT_EQ(saved, problem.isEmpty()) << why.toStdString();
+            if (!problem.isEmpty()) {
+                EXPECT_EQ(kro::test::standingAt(file), before) << "left as it was";
+                EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+                          c.state == Loop ? QStringList({"kro.conf", "other.conf"}) : QStringList("kro.conf"))
+                    << "nothing made beside it";
+                EXPECT_FALSE(QFileInfo::exists(dir.filePath("dotfiles"))) << "no folder made where a link points";
+            }
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+        }
+    }
 }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,8 @@
 #include "support/qtprinters.h"
 #include "support/files.h"
 #include "support/layouts.h"
+#include "support/lockholder.h"
+#include "support/ordinaryuser.h"
 #include "support/peers.h"
 #include "support/program.h"
 #include "support/savetargets.h"
@@ -1222,4 +1227,334 @@ TEST_F(Program, ALayoutThatCrashesTheToolkitCostsOneStartAtMost)
         << said.join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(kro::RestoreMark::markPath(layout)));
     EXPECT_EQ(kro::readStoredState(layout).problem, QString()) << "the window's own layout, written as it ended";
+}
+
+namespace {
+
+// The messages of the Command Window a typing start wrote on standard
+// error; fails the test when there are none.
+QStringList consoleOf(const QByteArray& err)
+{
+    const qsizetype from = err.indexOf("typist: console\n");
+    const qsizetype to = err.indexOf("\ntypist: console end");
+    EXPECT_TRUE(from >= 0 && to > from) << err.toStdString();
+    return from >= 0 && to > from ? messagesOf(QString::fromUtf8(err.mid(from + 16, to - from - 16))) : QStringList();
+}
+
+// What the agreement said of why it was asked; null when it was not asked
+// or said nothing.
+QString agreementReasonOf(const QByteArray& err)
+{
+    const qsizetype from = err.indexOf("typist: agreement reason\n");
+    const qsizetype to = err.indexOf("\ntypist: reason end\n");
+    return from >= 0 && to > from ? QString::fromUtf8(err.mid(from + 25, to - from - 25)) : QString();
+}
+
+} // namespace
+
+// The child's part of the test of killed runs' locks.
+TEST(ProgramLocks, DISABLED_HoldALockUntilKilled) { kro::test::holdLockUntilKilled(); }
+
+// Every file of its own that a start cannot use is named in the window,
+// once, with the system's reason, whoever runs the program: kro.conf,
+// RegExBuilder.conf, the command history and the line colours that are a
+// loop of links, a chain longer than the system follows, a link into a
+// folder that does not exist, unreadable or read-only. Root reads and
+// writes any file; an ordinary user is told what it may not. The run goes
+// on: each file is left as it was (a settings file it cannot read, kept
+// aside as always), no failed save is said again at the end, and the
+// agreement, which the settings keep, says why it is asked.
+TEST_F(Program, EveryOwnFileThatCannotBeUsedIsNamedAtStartWhoeverRunsIt)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    enum State { Loop, LongChain, IntoMissingFolder, Unreadable, ReadOnly };
+    const struct {
+        const char* name;
+        State state;
+    } states[] = {{"a loop of links", Loop},
+                  {"a chain longer than the system follows", LongChain},
+                  {"a link into a folder that does not exist", IntoMissingFolder},
+                  {"unreadable", Unreadable},
+                  {"read-only", ReadOnly}};
+    const QByteArray settingsText = "[General]\neula=Version (Linux): " KRO_VERSION_TEXT "\nquickstart=false\n";
+    kro::test::letOrdinaryUserReach(qEnvironmentVariable("FONTCONFIG_FILE"));
+    for (const bool ordinary : {false, true}) {
+        if (!ordinary && ::geteuid() != 0)
+            continue;
+        for (const auto& s : states) {
+            SCOPED_TRACE(std::string(s.name) + (ordinary ? " for an ordinary user" : " for root"));
+            QTemporaryDir home;
+            const QString config = home.filePath("config/KROSoftware");
+            const QString app = home.filePath("data/KRO");
+            const QString settings = config + "/kro.conf", regex = config + "/RegExBuilder.conf";
+            const QString history = app + "/command.hist", colours = app + "/linecolors.cfg";
+            const struct {
+                QString path;
+                QByteArray bytes;
+            } files[] = {{settings, settingsText},
+                         {regex, "[General]\nlastpath=/data\n"},
+                         {history, "title old\n"},
+                         {colours, "0x123456\n"}};
+            for (const auto& f : files) {
+                const QString folder = QFileInfo(f.path).path();
+                const QString name = QFileInfo(f.path).fileName();
+                ASSERT_TRUE(QDir().mkpath(folder));
+                const QByteArray at = QFile::encodeName(f.path);
+                switch (s.state) {
+                case Loop:
+                    ASSERT_EQ(::symlink(QFile::encodeName(name + ".loop").constData(), at.constData()), 0);
+                    ASSERT_EQ(::symlink(QFile::encodeName(name).constData(),
+                                        QFile::encodeName(f.path + ".loop").constData()), 0);
+                    break;
+                case LongChain:
+                    kro::test::writeFile(folder + "/chain/" + name + "-50", f.bytes);
+                    for (int i = 49; i >= 0; --i)
+                        ASSERT_EQ(::symlink(QFile::encodeName(QStringLiteral("%1-%2").arg(name).arg(i + 1)).constData(),
+                                            QFile::encodeName(QStringLiteral("%1/chain/%2-%3").arg(folder, name).arg(i))
+                                                .constData()),
+                                  0);
+                    ASSERT_EQ(::symlink(QFile::encodeName("chain/" + name + "-0").constData(), at.constData()), 0);
+                    break;
+                case IntoMissingFolder:
+                    ASSERT_EQ(::symlink(QFile::encodeName("../dotfiles/" + name).constData(), at.constData()), 0);
+                    break;
+                case Unreadable:
+                    kro::test::writeFile(f.path, f.bytes);
+                    ASSERT_EQ(::chmod(at.constData(), 0200), 0);
+                    break;
+                case ReadOnly:
+                    kro::test::writeFile(f.path, f.bytes);
+                    ASSERT_EQ(::chmod(at.constData(), 0444), 0);
+                    break;
+                }
+            }
+            // The layout, which the window reads and writes as a whole, of
+            // the links (a file there is the window's own to keep aside).
+            const QString layout = app + "/docksettings.ini";
+            const QByteArray layoutAt = QFile::encodeName(layout);
+            if (s.state == Loop || s.state == LongChain) {
+                ASSERT_EQ(::symlink("docksettings.ini", layoutAt.constData()), 0);
+            } else if (s.state == IntoMissingFolder) {
+                ASSERT_EQ(::symlink("../dotfiles/docksettings.ini", layoutAt.constData()), 0);
+            }
+            QStringList before;
+            for (const auto& f : files)
+                before << kro::test::standingAt(f.path);
+            const QString layoutBefore = kro::test::standingAt(layout);
+            QProcess p;
+            if (ordinary) {
+                ASSERT_TRUE(kro::test::giveToOrdinaryUser(home.path()));
+                ASSERT_TRUE(kro::test::letOrdinaryUserReach(home.path() + "/x"));
+                p.setChildProcessModifier(kro::test::runAsOrdinaryUser());
+            }
+            kro::test::startProgram(p, home.path(), {}, {},
+                                    {"QT_PLUGIN_PATH=" + typistPlugins(), "QT_QPA_GENERIC_PLUGINS=krotypist",
+                                     "KRO_TYPIST_CONSOLE=1"});
+            const bool ended = p.waitForFinished(90000);
+            stop(p);
+            const QByteArray err = p.readAllStandardError();
+            ASSERT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) << err.toStdString();
+            const QStringList said = consoleOf(err);
+
+            // What the user who runs it cannot do with the files.
+            QString problem;
+            switch (s.state) {
+            case Loop:
+            case LongChain: problem = "cannot be used: Too many levels of symbolic links"; break;
+            case IntoMissingFolder: problem = "cannot be used: No such file or directory"; break;
+            case Unreadable: problem = ordinary ? "cannot be read: Permission denied" : ""; break;
+            case ReadOnly: problem = ordinary ? "cannot be written: Permission denied" : ""; break;
+            }
+            const bool keptAside = s.state == Unreadable && ordinary;
+            QStringList expected;
+            for (const QString& path : {settings, regex}) {
+                const QStringList aside =
+                    QDir(config).entryList({QFileInfo(path).fileName() + ".unused-*"}, QDir::Files | QDir::System);
+                if (keptAside) {
+                    ASSERT_EQ(aside.size(), 1);
+                    expected << QStringLiteral("Warning: The settings file\n%1\ncould not be read: Permission "
+                                               "denied.\nIt was kept as\n%2\nand the program goes on with fresh "
+                                               "settings.")
+                                    .arg(path, config + "/" + aside[0]);
+                } else if (!problem.isEmpty()) {
+                    const bool unwritable = problem.startsWith("cannot be written");
+                    expected << QStringLiteral("Warning: The settings file\n%1\n%2. It is left as it is; the "
+                                               "program goes on with %3 and cannot save %4.")
+                                    .arg(path, problem, unwritable ? "the settings it holds" : "its default settings",
+                                         unwritable ? "changes to them" : "them");
+                }
+            }
+            if (!problem.isEmpty()) {
+                expected << QStringLiteral("Warning: The history file\n%1\n%2. It is left as it is; the commands of "
+                                           "this session are kept only until it ends.")
+                                .arg(history, problem);
+                if (!problem.startsWith("cannot be written"))
+                    expected << QStringLiteral("Warning: The line colours file\n%1\n%2. It is left as it is; the "
+                                               "curves take the default colours.")
+                                    .arg(colours, problem);
+            }
+            if (s.state == Loop || s.state == LongChain)
+                expected << QStringLiteral("Warning: The saved layout in %1 could not be used (it cannot be read: %2)."
+                                           "\nThe window has its default layout; the file could not be kept aside (it "
+                                           "is a link to nothing), and is left as it is.")
+                                .arg(layout, problem.mid(QStringLiteral("cannot be used: ").size()));
+            else if (s.state == IntoMissingFolder)
+                expected << QStringLiteral("Warning: The saved layout in %1 %2.\nThe window leaves the file as it is; "
+                                           "its layout at its end is not kept.")
+                                .arg(layout, problem);
+            for (const QString& notice : expected)
+                EXPECT_EQ(said.count(notice), 1) << notice.toStdString() << "\n--\n" << said.join('\n').toStdString();
+            if (layoutBefore != "nothing") {
+                EXPECT_EQ(kro::test::standingAt(layout), layoutBefore) << "the links of the layout stay";
+            }
+            for (const QString& line : said)
+                EXPECT_TRUE((!line.startsWith("Warning: The settings file") &&
+                             !line.startsWith("Warning: The history file") &&
+                             !line.startsWith("Warning: The line colours file") &&
+                             !line.startsWith("Warning: The saved layout")) ||
+                            expected.contains(line))
+                    << "said: " << line.toStdString();
+            EXPECT_FALSE(err.contains("could not be saved")) << err.toStdString();
+
+            // The agreement, which the settings keep, is asked where they
+            // could not be read, and says why.
+            const bool asked = err.contains("typist: agreement\n");
+            EXPECT_EQ(asked, s.state != ReadOnly && !(s.state == Unreadable && !ordinary));
+            if (asked) {
+                EXPECT_EQ(agreementReasonOf(err),
+                          "The agreement is asked because of what the start found in the settings file, which keeps "
+                          "it:\n" + expected.value(0));
+            }
+            // Each it could not use left as it was (a settings file it could
+            // not read, kept aside).
+            for (qsizetype i = 0; i < qsizetype(std::size(files)); ++i) {
+                if (problem.isEmpty() || (keptAside && i < 2))
+                    continue;
+                EXPECT_EQ(kro::test::standingAt(files[i].path), before[i]) << files[i].path.toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(home.filePath("config/dotfiles"))) << "no folder made where a link points";
+            EXPECT_FALSE(QFileInfo::exists(home.filePath("data/dotfiles"))) << "no folder made where a link points";
+            // (Root takes the home back to remove it.)
+            ::chown(QFile::encodeName(home.path()).constData(), 0, 0);
+        }
+    }
+}
+
+// A start whose TMPDIR names no folder that can take its scratch files
+// (nothing, a file, a FIFO, a socket, a device, a full disk) says so in
+// the window, naming the folder, puts them in the system's temporary
+// folder and never in the working folder (the user's data), and saves its
+// settings and its layout as always.
+TEST_F(Program, AStartWhoseTemporaryFolderCannotBeUsedSavesAllAndSaysWhy)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    enum Made { Nothing, File, Fifo, Socket, Device, Full };
+    const struct {
+        const char* name;
+        Made made;
+        const char* problem;
+    } cases[] = {
+        {"nothing", Nothing, "it does not exist"},
+        {"a file", File, "it is a regular file, not a folder"},
+        {"a FIFO", Fifo, "it is a FIFO, not a folder"},
+        {"a socket", Socket, "it is a socket, not a folder"},
+        {"a device", Device, "it is a device, not a folder"},
+        {"a full disk", Full, "it is full: No space left on device"},
+    };
+    const QString settings = m_home.filePath("config/KROSoftware/kro.conf");
+    const QString layout = m_home.filePath("data/KRO/docksettings.ini");
+    const QByteArray kept = kro::test::readFile(settings);
+    QTemporaryDir aside;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tmpdir = aside.filePath(QStringLiteral("tmp-%1").arg(int(c.made)));
+        std::unique_ptr<kro::test::ScratchMount> mount;
+        switch (c.made) {
+        case Nothing: break;
+        case File: kro::test::writeFile(tmpdir, "a file"); break;
+        case Fifo: ASSERT_TRUE(kro::test::makeStanding(kro::test::Standing::Fifo, tmpdir, aside.path())); break;
+        case Socket: ASSERT_TRUE(kro::test::makeStanding(kro::test::Standing::Socket, tmpdir, aside.path())); break;
+        case Device:
+            if (!kro::test::makeStanding(kro::test::Standing::Device, tmpdir, aside.path()))
+                continue; // root alone makes one
+            break;
+        case Full:
+            mount = std::make_unique<kro::test::ScratchMount>(tmpdir, "size=64k");
+            if (!mount->ok() || !mount->fillLeaving(0))
+                continue; // no right to mount
+            break;
+        }
+        kro::test::writeFile(settings, kept);
+        QFile::remove(layout);
+        // What the run makes in the working folder, by name.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(m_home.path()).constData(), IN_CREATE), 0);
+        QProcess p;
+        kro::test::startProgram(p, m_home.path(), {}, {},
+                                {"TMPDIR=" + tmpdir, "QT_PLUGIN_PATH=" + typistPlugins(),
+                                 "QT_QPA_GENERIC_PLUGINS=krotypist", "KRO_TYPIST_CONSOLE=1"});
+        const bool ended = p.waitForFinished(90000);
+        stop(p);
+        const QByteArray err = p.readAllStandardError();
+        ASSERT_TRUE(ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) << err.toStdString();
+        QStringList made;
+        alignas(inotify_event) char events[8192];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0)
+                    made << QString::fromUtf8(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        ::close(watch);
+        EXPECT_EQ(made.filter("kro-"), QStringList()) << "nothing made in the working folder";
+
+        const QStringList said = consoleOf(err);
+        const QString notice = QStringLiteral("Warning: The temporary folder\n%1\n(named by TMPDIR) cannot be used: "
+                                              "%2.\nThe program keeps its scratch files in\n/tmp")
+                                   .arg(tmpdir, c.problem);
+        EXPECT_EQ(said.count(notice), 1) << said.join('\n').toStdString();
+        EXPECT_FALSE(err.contains("could not be saved")) << err.toStdString();
+        // What the start writes, and the layout the window wrote as it ended.
+        const QSettings saved(settings, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("doduvurede").toString(), "true");
+        EXPECT_EQ(kro::readStoredState(layout).problem, QString());
+        EXPECT_TRUE(kro::readStoredState(layout).exists);
+    }
+}
+
+// A run killed while it held the lock of one of its files leaves the lock
+// (kro.conf.lock, command.hist.lock); the next start removes it, and
+// leaves the lock a living run holds.
+TEST_F(Program, AStartRemovesTheLocksOfKilledRunsAndNotOfALivingOne)
+{
+    if (typistPlugins().isEmpty())
+        GTEST_SKIP() << "the typing plugin is not built next to the tests";
+    const QString settings = m_home.filePath("config/KROSoftware/kro.conf");
+    const QString app = m_home.filePath("data/KRO");
+    ASSERT_TRUE(QDir().mkpath(app));
+    const QString child = QStringLiteral("ProgramLocks.DISABLED_HoldALockUntilKilled");
+    QProcess killedSettings, killedHistory, living;
+    ASSERT_TRUE(kro::test::startLockHolder(killedSettings, settings, child));
+    ASSERT_TRUE(kro::test::startLockHolder(killedHistory, app + "/command.hist", child));
+    ASSERT_TRUE(kro::test::startLockHolder(living, app + "/debug.hist", child));
+    ASSERT_TRUE(kro::test::killLockHolder(killedSettings));
+    ASSERT_TRUE(kro::test::killLockHolder(killedHistory));
+    ASSERT_TRUE(QFileInfo::exists(settings + ".lock"));
+    ASSERT_TRUE(QFileInfo::exists(app + "/command.hist.lock"));
+
+    // A start that runs no command: it writes no history.
+    QProcess p;
+    startTyping(p, {}, {"KRO_TYPIST_CONSOLE=1"});
+    const bool ended = p.waitForFinished(90000);
+    stop(p);
+    ASSERT_TRUE(ended && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(settings + ".lock"));
+    EXPECT_FALSE(QFileInfo::exists(app + "/command.hist.lock"));
+    EXPECT_TRUE(QFileInfo::exists(app + "/debug.hist.lock")) << "a living run's lock stays";
+    living.kill();
+    living.waitForFinished(30000);
 }

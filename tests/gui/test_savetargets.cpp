@@ -190,6 +190,7 @@ bool isSpecial(Target t)
     case Target::Missing:
     case Target::LinkToRegular:
     case Target::ChainToMissing:
+    case Target::ChainIntoMissingFolder:
     case Target::LinkToUnreadableSettings:
         return false;
     default:
@@ -203,6 +204,9 @@ QString refusalOf(Way way, Target t)
     const bool fifo = t == Target::ReadFifo || t == Target::UnreadFifo;
     if (t == Target::LinkToUnreadableSettings)
         return QStringLiteral("it could not be read: line 2 has no \"=\" (no equals sign)");
+    // One rule for every save: no folder is made where a link points.
+    if (t == Target::ChainIntoMissingFolder)
+        return QStringLiteral("No such file or directory");
     if (way == Way::RegularOnly)
         return QStringLiteral("it is %1, not a settings file").arg(fifo ? "a FIFO" : "a device");
     return QStringLiteral("it is a FIFO that no program reads");
@@ -240,13 +244,14 @@ TEST(SaveTargets, WhatStandsAtATargetIsReplacedOnlyWhenItIsARegularFile)
 
             const bool special = isSpecial(target.target);
             const bool unreadable = target.target == Target::LinkToUnreadableSettings;
-            bool expectSaved = true;
+            const bool intoMissing = target.target == Target::ChainIntoMissingFolder;
+            bool expectSaved = !intoMissing;
             switch (kind.way) {
             case Way::IntoDevices:
-                expectSaved = target.target != Target::UnreadFifo;
+                expectSaved = target.target != Target::UnreadFifo && !intoMissing;
                 break;
             case Way::RegularOnly:
-                expectSaved = !special && (!unreadable || kind.startLooks);
+                expectSaved = !special && (!unreadable || kind.startLooks) && !intoMissing;
                 break;
             case Way::OwnNameOnly:
                 expectSaved = target.target == Target::Regular || target.target == Target::Missing;
@@ -260,6 +265,11 @@ TEST(SaveTargets, WhatStandsAtATargetIsReplacedOnlyWhenItIsARegularFile)
             const QString after = at.standing();
             if (target.target == Target::Missing) {
                 EXPECT_EQ(after, expectSaved ? "regular file" : "nothing");
+            } else if (intoMissing) {
+                EXPECT_EQ(after, "link to nothing");
+                EXPECT_EQ(kro::test::whatStandsAt(at.middleLink()), "link to nothing");
+                EXPECT_FALSE(QFileInfo::exists(QFileInfo(at.linkedFile()).path())) << "no folder is made";
+                EXPECT_EQ(entriesOf(QFileInfo(at.middleLink()).path()), QStringList("mid-" + name));
             } else if (target.target == Target::ChainToMissing) {
                 const char* end = expectSaved ? "link to regular file" : "link to nothing";
                 EXPECT_EQ(after, end);
@@ -292,10 +302,12 @@ TEST(SaveTargets, WhatStandsAtATargetIsReplacedOnlyWhenItIsARegularFile)
             case Target::LinkToRegular:
             case Target::ReadFifo:
             case Target::ChainToMissing:
+            case Target::ChainIntoMissingFolder:
             case Target::LinkToUnreadableSettings:
                 if (expectSaved) {
                     EXPECT_TRUE(received.contains(written)) << received.left(200).toStdString();
-                } else if (target.target == Target::ReadFifo || target.target == Target::ChainToMissing) {
+                } else if (target.target == Target::ReadFifo || target.target == Target::ChainToMissing ||
+                           intoMissing) {
                     EXPECT_EQ(received, QByteArray());
                 } else if (unreadable) {
                     EXPECT_EQ(received, kro::test::kUnreadableSettings);

@@ -175,16 +175,18 @@ TargetAt::TargetAt(Target kind, const QString& path, const QByteArray& old) : m_
         break;
     case Target::Missing:
         break;
-    case Target::ChainToMissing: {
+    case Target::ChainToMissing:
+    case Target::ChainIntoMissingFolder: {
         // Relative links, as a user makes them.
         const QString folder = info.dir().filePath(QStringLiteral("links-") + info.fileName());
         QDir().mkpath(folder);
+        const QString end = kind == Target::ChainToMissing ? QStringLiteral("end-") + info.fileName()
+                                                           : QStringLiteral("../missing-%1/end-%1").arg(info.fileName());
         m_middle = QDir(folder).filePath(QStringLiteral("mid-") + info.fileName());
-        m_linked = QDir(folder).filePath(QStringLiteral("end-") + info.fileName());
+        m_linked = QDir::cleanPath(QDir(folder).filePath(end));
         if (::symlink(QFile::encodeName(QStringLiteral("links-%1/mid-%1").arg(info.fileName())).constData(),
                       QFile::encodeName(path).constData()) != 0 ||
-            ::symlink(QFile::encodeName(QStringLiteral("end-") + info.fileName()).constData(),
-                      QFile::encodeName(m_middle).constData()) != 0)
+            ::symlink(QFile::encodeName(end).constData(), QFile::encodeName(m_middle).constData()) != 0)
             ADD_FAILURE() << "cannot make the chain of links " << path.toStdString();
         break;
     }
@@ -205,6 +207,7 @@ QByteArray TargetAt::received()
         return readFile(m_path);
     case Target::LinkToRegular:
     case Target::ChainToMissing:
+    case Target::ChainIntoMissingFolder:
     case Target::LinkToUnreadableSettings:
         return readFile(m_linked);
     case Target::ReadFifo:

@@ -25,7 +25,8 @@ enum class Target {
     UnreadFifo,
     Missing,
     ChainToMissing,
-    LinkToUnreadableSettings
+    LinkToUnreadableSettings,
+    ChainIntoMissingFolder
 };
 
 struct TargetKind {
@@ -43,10 +44,14 @@ inline constexpr TargetKind kTargetKinds[] = {
 };
 // Links that a save must follow to their end: a chain of two whose end is
 // not made yet (path -> <folder>/mid-<name> -> <folder>/end-<name>), and a
-// link to a settings file the toolkit cannot read (kUnreadableSettings).
+// link to a settings file the toolkit cannot read (kUnreadableSettings),
+// and a chain of two whose end would be in a folder that does not exist
+// (path -> <folder>/mid-<name> -> <missing>/end-<name>): no save makes
+// that folder.
 inline constexpr TargetKind kLinkTargetKinds[] = {
     {"a chain of links to a file not made yet", Target::ChainToMissing},
     {"a link to a settings file that cannot be read", Target::LinkToUnreadableSettings},
+    {"a chain of links into a folder that does not exist", Target::ChainIntoMissingFolder},
 };
 inline constexpr const char* kUnreadableSettings = "[General]\nno equals sign\n";
 

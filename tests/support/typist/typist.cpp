@@ -11,7 +11,9 @@
 // after writing "typist: opening" to standard error.
 //
 // With KRO_TYPIST_CONSOLE=1 it reads instead of typing: it accepts the
-// licence agreement when that is asked (writing "typist: agreement"), and
+// licence agreement when that is asked (writing "typist: agreement", after
+// the text the dialog shows of why it is asked between "typist: agreement
+// reason" and "typist: reason end" where it shows one), and
 // once the main window shows it writes the text of the Command Window
 // between the lines "typist: console" and "typist: console end" and closes
 // the window, which ends the program as the user's close would.
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -109,6 +112,10 @@ private:
         QWidget* main = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QLatin1String("End User License Agreement") && w->isVisible()) {
+                // What the dialog says of why it is asked, when it says it.
+                if (const auto* reason = w->findChild<QLabel*>(QStringLiteral("reason")))
+                    std::fprintf(stderr, "typist: agreement reason\n%s\ntypist: reason end\n",
+                                 qPrintable(reason->text()));
                 for (QPushButton* b : w->findChildren<QPushButton*>())
                     if (b->text() == QLatin1String("Accept")) {
                         std::fprintf(stderr, "typist: agreement\n");
