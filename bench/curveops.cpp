@@ -18,8 +18,9 @@
 // making y * 2.5 and y + 2.5 as new arrays in the same run ("numpy_ms", the
 // median of 11 calls timed with time.perf_counter; "vs_numpy" = our time over
 // numpy's), with normalisation ("norm 0 1") and mean removal ("mean C1",
-// beside numpy's y - y.mean()) as controls. Goal: "vs_numpy"
-// at most 0.8 for mul and add.
+// beside numpy's y - y.mean()) as controls, and "mul 1 C1", which changes
+// no value (beside numpy's y * 1.0). Goal: "vs_numpy" at most 0.8 for mul
+// and add.
 #include <QProcess>
 #include <QStringList>
 
@@ -193,7 +194,8 @@ y = np.sin(np.arange(n) * 1e-3) + (np.arange(n) % 7) * 0.01
 def norm():
     lo, hi = y.min(), y.max()
     return (y - lo) * (1.0 / (hi - lo))
-for name, f in (('mul', lambda: y * 2.5), ('add', lambda: y + 2.5), ('norm', norm), ('mean', lambda: y - y.mean())):
+for name, f in (('mul', lambda: y * 2.5), ('add', lambda: y + 2.5), ('norm', norm), ('mean', lambda: y - y.mean()),
+                ('mul1', lambda: y * 1.0)):
     times = []
     for _ in range(11):
         t0 = time.perf_counter()
@@ -242,6 +244,14 @@ void BM_MulCommand10M(benchmark::State& state)
     runOnPlot(state, "mul", [](Plotter& p) { p.arithmeticCommand(QStringLiteral("mul 2.5 C1")); });
 }
 BENCHMARK(BM_MulCommand10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "mul 1 C1" changes no value: its result is compared with the curve, found
+// the same and dropped, and the undo copy of the command before stays.
+void BM_MulByOneCommand10M(benchmark::State& state)
+{
+    runOnPlot(state, "mul1", [](Plotter& p) { p.arithmeticCommand(QStringLiteral("mul 1 C1")); });
+}
+BENCHMARK(BM_MulByOneCommand10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AddCommand10M(benchmark::State& state)
 {

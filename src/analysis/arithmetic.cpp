@@ -47,6 +47,7 @@ CurveArgPattern commandGrammar()
     p.addPiMultiple();
     p.addFunction(true);
     p.addCurveIds();
+    p.addWord(QStringLiteral("all"), true);
     return p;
 }
 
@@ -207,14 +208,17 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
                                       .arg(f));
                 cmd.perCurve = source.perCurve(code, overY);
             } else {
-                const double v = source.aggregate(code, overY, fnIds);
-                if (!std::isfinite(v)) {
-                    // Said as typed, never as a command of "nan" or "inf".
-                    const qsizetype at = line.indexOf(f, 0, Qt::CaseInsensitive);
-                    const QString typed = at < 0 ? f : line.mid(at, f.size());
+                // Said as typed, never as a command of "nan" or "inf".
+                const qsizetype at = line.indexOf(f, 0, Qt::CaseInsensitive);
+                const QString typed = at < 0 ? f : line.mid(at, f.size());
+                const std::optional<double> taken = source.aggregate(code, overY, fnIds);
+                if (!taken)
+                    return refuse(tr("Error (arithmetic): %1 names no curve of the plot: nothing was %2.")
+                                      .arg(typed, doneWord(cmd.operation)));
+                const double v = *taken;
+                if (!std::isfinite(v))
                     return refuse(tr("Error (arithmetic): %1: nothing was %2.")
                                       .arg(nonFiniteStatisticText(typed, v), doneWord(cmd.operation)));
-                }
                 const QString value = exactText(v, 20);
                 work.replace(f, value);
                 display.replace(f, value, Qt::CaseInsensitive);

@@ -38,9 +38,10 @@ CurveValues arithmeticValues(const CurveValues& values, double value, int operat
 
 // The statistics a command may ask the plot for. aggregate: one statistic
 // (a StatisticFunction code) over the listed curves pooled, on y when overY
-// (it may throw the curve errors); perCurve: the same for every curve.
+// (it may throw the curve errors), or none when the list names no curve the
+// plot holds (the plot has said so); perCurve: the same for every curve.
 struct StatisticSource {
-    std::function<double(int code, bool overY, const IdArray& ids)> aggregate;
+    std::function<std::optional<double>(int code, bool overY, const IdArray& ids)> aggregate;
     std::function<std::map<int, double>(int code, bool overY)> perCurve;
 };
 

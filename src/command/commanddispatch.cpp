@@ -332,7 +332,7 @@ bool CommandEdit::parseIdArgs(const QString& line, IdArray& ids, int options, in
 bool CommandEdit::parseIdArgsWithPattern(const QString& line, IdArray& ids, const CurveArgPattern& pattern)
 {
     try {
-        parseIdList(line, ids, pattern, ID_EMPTY_IS_ALL);
+        parseIdList(line, ids, pattern, ID_ALL | ID_EMPTY_IS_ALL);
     } catch (const kroexception& e) {
         transcript(QString::fromUtf8(e.what()));
         return false;
@@ -476,6 +476,7 @@ bool CommandEdit::onNorm(const QString& line, const QRegularExpressionMatch& m)
         CurveArgPattern g(true);
         g.addReals(true, 2);
         g.addCurveIds();
+        g.addWord(QStringLiteral("all"), true);
         return g;
     }();
     IdArray ids;
@@ -505,10 +506,11 @@ bool CommandEdit::onPoly(const QString& line, const QRegularExpressionMatch& m)
         for (const char* word : {"model", "overlay", "replace", "detrend"})
             g.addWord(QString::fromLatin1(word), true);
         g.addCurveIds();
+        g.addWord(QStringLiteral("all"), true);
         return g;
     }();
     IdArray ids;
-    parseIdList(line, ids, grammar, ID_EMPTY_IS_ALL);
+    parseIdList(line, ids, grammar, ID_ALL | ID_EMPTY_IS_ALL);
     bool ok = false;
     int order = m.captured(2).toInt(&ok, 10);
     // The pattern takes digits only: an order that does not read is too
@@ -912,10 +914,11 @@ bool CommandEdit::linesOrPoints(const QString& line, bool points)
         g.addWord(QStringLiteral("on"), true);
         g.addWord(QStringLiteral("off"), true);
         g.addCurveIds();
+        g.addWord(QStringLiteral("all"), true);
         return g;
     }();
     IdArray ids;
-    parseIdList(line, ids, grammar, ID_EMPTY_IS_ALL);
+    parseIdList(line, ids, grammar, ID_ALL | ID_EMPTY_IS_ALL);
     OPTSTATES::QUADSTATE state = OPTSTATES::TOGGLE;
     if (line.contains(QLatin1String("on")))
         state = OPTSTATES::ON;

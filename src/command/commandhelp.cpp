@@ -15,6 +15,7 @@ const char* const kArithmeticBody =
 Options : value    - a constant numerical value OR
           function - a curve function. Type "help function" for available functions.
           Cj       - An optional curve list (eg C1 C2 C3...).
+          all      - every curve (as no list)
 Example : "Mult 1e9" multiply all curves by 1e9 (default y values).
           "Subx 53000 C3" subtracts 53000 from x on curve 3.
           "Subx mean(x)" removes the aggregate x-axis mean from all curves.
@@ -25,7 +26,7 @@ Notes   : addy, suby, muly, and divy are synonymous with add, sub, mul, and div,
 
 QString arithmetic(const char* command)
 {
-    return QStringLiteral("Format  : %1 <{value|function}> [Cj]\n").arg(QLatin1String(command))
+    return QStringLiteral("Format  : %1 <{value|function}> [{Cj|all}]\n").arg(QLatin1String(command))
            + QLatin1String(kArithmeticBody);
 }
 
@@ -259,7 +260,7 @@ Options : text - the new footnote; without text the footnote is removed
 Example : "footnote Measured on 2021-08-01" sets the footnote.
 Notes   : Special symbols such as /alpha may be used (see "help /").)~")},
         {"/", "", symbolText},
-        {"Function", "", QStringLiteral(R"~(Format  : <function>([{x|y*}], [{Cj|"Cj"}])
+        {"Function", "", QStringLiteral(R"~(Format  : <function>([{x|y*}], [{Cj|all|"Cj"}])
 Options : Ok, we know the format above looks confusing, but it is really pretty simple...
           <function> is replaced with one of these:
            * max, min, minview, maxview, mean, median, rms, stdev, sum, var, or kurtosis
@@ -268,8 +269,9 @@ Options : Ok, we know the format above looks confusing, but it is really pretty 
           The second argument [{Cj|"Cj"}], also optional, is either a list of curves for the function
           to operate on, or is literally "Cj" (without the quotation marks).
           If you provide a list of curves (eg. C1 C4 C5) the function will operate on the aggregate of
-          these curves. If you pass "Cj" instead, the function will operate on every available curve
-          independently.
+          these curves (each once, however often it is named; a curve the plot lacks is named and left
+          out, as in every list). "all" takes every curve. If you pass "Cj" instead, the function will
+          operate on every available curve independently.
 Example : "max(x)"           - returns the maximum x-axis value considering all curves in the plot
           "max(x, Cj)"       - returns a list of maximum x-axis values, one for each individual curve in the plot
           "min()"            - returns the minimum (y-axis) value considering all curves in the plot
@@ -311,7 +313,10 @@ Notes   : The following formatting is used in command help:
           no double holds (1e400, 1e-400) is refused, never read as infinite or as 0.
           A curve list (C1 C2 ...) that names a curve the plot does not hold acts on the
           curves it holds and names the others in a warning ("C5 does not exist and was
-          left out"); one that names none of its curves changes nothing.)~")},
+          left out"); one that names none of its curves changes nothing. A list is a
+          set: a curve named twice is acted on once. The word all, in any case and
+          also after curve ids, names every curve. A command that changes no value
+          ("mul 1", "sort" of a sorted curve) keeps the undo of the change before.)~")},
         {"History", "hist", QStringLiteral(R"~(Format  : History [clear]
           Hist [clear]
 Purpose : Lists the commands entered in this window, numbered from the oldest, or clears
@@ -349,8 +354,8 @@ Options : off    - hide the legend
           top, bottom, left, right - the side of the plot that shows the legend
 Example : "legendpos bottom" shows the legend below the plot.
 Notes   : "legenddock" is accepted as well.)~")},
-        {"Line", "", QStringLiteral(R"~(Format  : Line [{on|off}] [Cj]
-          Lines [{on|off}] [Cj]
+        {"Line", "", QStringLiteral(R"~(Format  : Line [{on|off}] [{Cj|all}]
+          Lines [{on|off}] [{Cj|all}]
 Purpose : Shows or hides the lines that join the points of curves.
 Options : on  - show the lines
           off - hide the lines
@@ -420,7 +425,7 @@ Notes   : See "help copy" for the notation.)~")},
 Purpose : Opens a new plot tab and makes it the current tab.
 Options : label - the label of the new tab; labels must be unique
 Example : "newtab Thermal" opens a tab labelled Thermal.)~")},
-        {"Norm", "", QStringLiteral(R"~(Format  : Norm(alize) [<a> <b>] [Cj]
+        {"Norm", "", QStringLiteral(R"~(Format  : Norm(alize) [<a> <b>] [{Cj|all}]
 Purpose : Scales the y values of the curves linearly into the range from a to b.
 Options : a b     - the new range (default -1 1)
           Cj      - the curves (eg C1 C2); all curves when none are given
@@ -434,8 +439,8 @@ Options : radius - the point radius in pixels, from 1 to 100
 Example : "pntrad 3" draws points with a radius of 3 pixels.
 Notes   : The points are only drawn where they are switched on (see "help pnts").
 Notes   : "pntrad" alone shows the radius in use.)~")},
-        {"Pnts", "", QStringLiteral(R"~(Format  : Pnts [{on|off}] [Cj]
-          Pnt, Point, Points [{on|off}] [Cj]
+        {"Pnts", "", QStringLiteral(R"~(Format  : Pnts [{on|off}] [{Cj|all}]
+          Pnt, Point, Points [{on|off}] [{Cj|all}]
 Purpose : Shows or hides the points of curves.
 Options : on  - show the points
           off - hide the points
@@ -444,7 +449,7 @@ Options : on  - show the points
 Example : "pnts on" shows the points of every curve.
           "points off C1" hides the points of curve 1.
 Notes   : The words on and off must be written in lower case. "pntrad" sets their size.)~")},
-        {"Poly", "", QStringLiteral(R"~(Format  : Poly<n> [{model|overlay*|replace|detrend}] [Cj]
+        {"Poly", "", QStringLiteral(R"~(Format  : Poly<n> [{model|overlay*|replace|detrend}] [{Cj|all}]
 Purpose : Fits a polynomial of order n to curves by least squares and reports the fitted
           equation of each curve.
 Options : n       - the order, written directly after the word (poly2), larger than 0

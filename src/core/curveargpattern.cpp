@@ -145,7 +145,7 @@ QString CurveArgPattern::markerIdsElement()
 
 QString CurveArgPattern::functionElement(bool optional)
 {
-    return QStringLiteral("(\\w+\\((?!(\\s)*,)\\s*[xXyY]?([\\s,]*[Cc][0-9j]+)*\\))%1")
+    return QStringLiteral("(\\w+\\((?!(\\s)*,)\\s*[xXyY]?([\\s,]*[Cc][0-9j]+)*([\\s,]*all)?\\))%1")
         .arg(optional ? QStringLiteral("?") : QString());
 }
 
@@ -398,52 +398,69 @@ void parseIdList(const QString& text, IdArray& ids, const CurveArgPattern& patte
     const QRegularExpression& item = idItemExpression(options);
     ids = IdArray();
 
-    // An item is a keyword (exactly as allowed, lower case) or a number.
-    std::vector<std::variant<QString, int>> items;
+    // An item is a keyword as the options allow it ("all" in any case, "on"
+    // and "off" in lower case) or a number with the word it was written as.
+    struct Number {
+        int value;
+        QString word; // set when no int holds the number
+    };
+    std::vector<std::variant<QString, Number>> items;
+    bool anyAll = false;
     qsizetype pos = 0;
     for (;;) {
         const QRegularExpressionMatch m = item.match(text, pos);
         if (!m.hasMatch() || m.capturedLength(0) == 0)
             break;
         const QString t = m.captured(0);
-        if (((options & ID_ALL) && t == QLatin1String("all")) || ((options & ID_OFF) && t == QLatin1String("off"))
-            || ((options & ID_ON) && t == QLatin1String("on"))) {
-            items.emplace_back(t);
+        const bool all = (options & ID_ALL) && t.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0;
+        if (all || ((options & ID_OFF) && t == QLatin1String("off")) || ((options & ID_ON) && t == QLatin1String("on"))) {
+            items.emplace_back(all ? QStringLiteral("all") : t);
+            anyAll = anyAll || all;
         } else {
             bool ok = false;
             const int v = m.captured(1).toInt(&ok, 10);
             if (ok)
-                items.emplace_back(v);
+                items.emplace_back(Number{v, QString()});
             else if (!m.captured(1).isEmpty())
-                // A number too large for an int names a curve or marker that cannot
-                // exist. It still counts as an item, so a typing slip never turns
-                // the line into one that acts on every curve.
-                items.emplace_back(kUnreachableId + ((options & ID_MARKERS) ? 0 : 1));
+                // A number no int holds (or digits of another script) names a
+                // curve or marker that cannot exist. It still counts as an
+                // item, so a typing slip never turns the line into one that
+                // acts on every curve, and it is named as it was written.
+                items.emplace_back(Number{kUnreachableId + ((options & ID_MARKERS) ? 0 : 1),
+                                          text.mid(m.capturedStart(1) - 1, m.capturedLength(1) + 1)});
         }
         pos = m.capturedStart(0) + m.capturedLength(0);
     }
 
     int outcome = IDS_NONE;
+    const QString* first = items.empty() ? nullptr : std::get_if<QString>(&items.front());
     if (items.empty()) {
         ids = (options & ID_EMPTY_IS_ALL) ? IdArray::all() : IdArray();
-    } else if (const QString* w = std::get_if<QString>(&items.front())) {
-        if (*w == QLatin1String("off")) {
-            ids = IdArray();
-            outcome = IDS_OFF;
-        } else {
-            ids = IdArray::all();
-            outcome = (*w == QLatin1String("all")) ? IDS_ALL : IDS_ON;
-        }
+    } else if (first && *first == QLatin1String("off")) {
+        ids = IdArray();
+        outcome = IDS_OFF;
+    } else if (first && *first == QLatin1String("on")) {
+        ids = IdArray::all();
+        outcome = IDS_ON;
+    } else if (anyAll) {
+        // "all" among curve ids names every curve, those listed with it too.
+        ids = IdArray::all();
+        outcome = IDS_ALL;
     } else {
         const int offset = (options & ID_MARKERS) ? 0 : 1;
         std::vector<int> list;
+        std::vector<QString> words;
         list.reserve(items.size());
         for (const auto& it : items) {
             // A keyword among later items counts as the number 0.
-            const int v = std::holds_alternative<int>(it) ? std::get<int>(it) : 0;
-            list.push_back(v - offset);
+            const Number* n = std::get_if<Number>(&it);
+            list.push_back((n ? n->value : 0) - offset);
+            words.push_back(n ? n->word : QString());
         }
         ids = IdArray::fromIds(list);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (!words[i].isEmpty())
+                ids.setWritten(int(i), words[i]);
         outcome = IDS_LIST;
     }
     if (kind)

@@ -5,6 +5,7 @@
 #include "core/recycledvalues.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 void throwCorruptCurve()
@@ -46,6 +47,13 @@ void CurveValues::adoptSummary(CurveSummary summary)
     const CurveSummary* expected = nullptr;
     if (!m_data->summary.compare_exchange_strong(expected, mine, std::memory_order_acq_rel))
         delete mine;
+}
+
+bool sameValues(const CurveValues& a, const CurveValues& b)
+{
+    if (a.sharesDataWith(b))
+        return true;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 std::size_t CurveData::pointCount() const

@@ -178,6 +178,10 @@ private:
     std::shared_ptr<Store> m_data;
 };
 
+// True when a and b hold the same values bit for bit (the same data, or
+// equal sizes and bytes): a result that is so changes nothing.
+bool sameValues(const CurveValues& a, const CurveValues& b);
+
 struct CurveData {
     CurveValues values;
     Zavozi::CurveAttributes attributes;

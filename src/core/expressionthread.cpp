@@ -57,10 +57,12 @@ bool allUsable(const double* values, const unsigned char* ok, std::size_t n, boo
 
 // Writes the n points (x[2j], values[j]) whose value is usable (ok, where
 // given, and finite) to out; returns the number of values written, counts
-// the other points in bad and notes a valid value other than 0 in nonZero.
+// the other points in bad (and, where given, those of them whose value is
+// valid but infinite, an overflow, in over) and notes a valid value other
+// than 0 in nonZero.
 KRO_KERNEL_CLONES
 std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
-                        int& bad, bool& nonZero)
+                        int& bad, bool& nonZero, int* over)
 {
     // Mostly every point is usable: without validity bytes written and
     // checked in one pass, and left as they are when they all are.
@@ -91,6 +93,8 @@ std::size_t storePoints(const double* x, const double* values, const unsigned ch
         out[written + 1] = values[j];
         written += good ? 2 : 0;
         bad += good ? 0 : 1;
+        if (over && (!ok || ok[j]) && std::isinf(values[j]))
+            ++*over;
     }
     return written;
 }
@@ -127,6 +131,9 @@ struct PassOptions {
     // before its next operation (the range is left unfinished; a cancelled
     // run keeps nothing).
     const std::atomic<bool>* cancel = nullptr;
+    // When set: counts the points left out whose value is infinite (an
+    // overflow), among those counted in errors.
+    int* overflows = nullptr;
 };
 
 // On a line of its own: every thread of a run adds to it.
@@ -181,7 +188,7 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
             options.summary->writeAndScan(to, columns[0], 2, values, at, at + n);
             written += 2 * n;
         } else {
-            written += storePoints(columns[0], values, ok, n, to, errors, nonZero);
+            written += storePoints(columns[0], values, ok, n, to, errors, nonZero, options.overflows);
             if (options.summary)
                 options.summary->close();
         }
@@ -234,6 +241,7 @@ struct PointTask {
     int part;
     std::size_t written = 0;
     int errors = 0;
+    int overflows = 0;
 };
 
 // Cuts the m points into tasks, none across the end of one of the parts of
@@ -277,6 +285,7 @@ void runTasks(const CompiledExpression& expression, const std::vector<Expression
             PassOptions options;
             options.checkX = checkX;
             options.cancel = cancel;
+            options.overflows = &tasks[i].overflows;
             if (summary)
                 options.summary = &run.emplace(*summary);
             bool nz = false, off = false;
@@ -306,6 +315,7 @@ std::size_t closeUpGaps(const std::vector<PointTask>& tasks, double* out, Expres
             std::memmove(out + total, out + 2 * t.first, t.written * sizeof(double));
         total += t.written;
         o.errors += t.errors;
+        o.overflows += t.overflows;
         o.partPoints[std::size_t(t.part)] += static_cast<long long>(t.written / 2);
     }
     return total;
@@ -401,6 +411,7 @@ void ExpressionThread::keep(ExpressionOutcome outcome)
 {
     m_result = std::move(outcome.result);
     m_errorCount = outcome.errors;
+    m_overflowCount = outcome.overflows;
     m_allZero.store(outcome.allZero);
     m_partPoints = std::move(outcome.partPoints);
 }
@@ -438,6 +449,7 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
         stopIfCancelled();
         m_result.values.clear();
         m_errorCount = 0;
+        m_overflowCount = 0;
         if (m_inputs.empty())
             throw std::runtime_error("No curve was given to the expression.");
         if (!m_compiled) {

@@ -48,6 +48,8 @@ struct ExpressionOutcome {
     // The points with a finite value, in point order, their summary made.
     CurveData result;
     int errors = 0;
+    // Of the errors: the points whose value is infinite (an overflow).
+    int overflows = 0;
     bool allZero = true;
     // The number of valid points of each part (ExpressionThread::partCount
     // parts of the first input's points).
@@ -157,6 +159,13 @@ public:
         kro::takeOver();
         return m_errorCount;
     }
+    // Of errorCount(): the points left out whose value was infinite (an
+    // overflow, not a division by 0 or a value outside a function's domain).
+    int overflowCount() const
+    {
+        kro::takeOver();
+        return m_overflowCount;
+    }
     bool allZero() const { return m_allZero.load(); }
     qint64 elapsedMs() const
     {
@@ -212,6 +221,7 @@ private:
     QElapsedTimer m_timer;
     CurveData m_result;
     int m_errorCount = 0;
+    int m_overflowCount = 0;
     std::map<std::string, std::size_t> m_leftOut;
     std::atomic<bool> m_allZero{true};
     std::atomic<bool> m_cancel{false};

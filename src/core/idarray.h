@@ -4,7 +4,14 @@
 // the count and whose elements 1..count are the indices (C1 is index 0,
 // marker M1 is 1). A count of 1 with element 1 equal to ALL_CURVES stands for
 // every curve. A plain value type: copy it, pass it, never free it.
+//
+// A list read from a command also keeps the word an item was written as
+// where its number names no curve any int can index ("C99999999999", or
+// digits of another script), so that what is said of it names it as the
+// user wrote it.
 #include "core/curvedata.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cstddef>
@@ -40,6 +47,22 @@ public:
     // {1, ALL_CURVES}.
     static IdArray all() { return IdArray{1, ALL_CURVES}; }
 
+    // The word the i-th index was written as, when it is to be named so;
+    // empty otherwise (the curve is named by its number).
+    QString written(int i) const
+    {
+        return i >= 0 && std::size_t(i) < m_written.size() ? m_written[std::size_t(i)] : QString();
+    }
+    // Keeps the word of the i-th index (i < count()).
+    void setWritten(int i, const QString& word)
+    {
+        if (i < 0)
+            return;
+        if (m_written.size() <= std::size_t(i))
+            m_written.resize(std::size_t(i) + 1);
+        m_written[std::size_t(i)] = word;
+    }
+
     // Element 0: the number of indices that follow.
     int count() const { return m_raw[0]; }
     bool isEmpty() const { return count() <= 0; }
@@ -66,4 +89,5 @@ public:
 
 private:
     std::vector<int> m_raw;
+    std::vector<QString> m_written;
 };

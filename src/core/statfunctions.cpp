@@ -67,7 +67,8 @@ bool functionsFreeOfCurveOperator(const QString& text)
     }
 }
 
-QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const QString& text)
+QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const QString& text,
+                             const std::function<std::vector<int>(const IdArray&)>& resolve)
 {
     QString work = text;
     for (;;) {
@@ -85,7 +86,14 @@ QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const
         QString name = call.left(call.indexOf(QLatin1Char('('))).trimmed();
         if (!name.isEmpty())
             name[0] = name[0].toUpper();
-        const double value = evaluateStatistic(curves, statisticFromName(name), axis, view, ids.ids());
+        std::vector<int> listed = ids.ids();
+        if (resolve && ids.namesIds()) {
+            listed = resolve(ids);
+            if (listed.empty())
+                throw std::runtime_error(
+                    QStringLiteral("%1 names no curve of the plot: the command was not run.").arg(call).toStdString());
+        }
+        const double value = evaluateStatistic(curves, statisticFromName(name), axis, view, listed);
         if (!std::isfinite(value))
             throw std::runtime_error(
                 (nonFiniteStatisticText(call, value) + QStringLiteral(": the command was not run.")).toStdString());

@@ -9,8 +9,11 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+class IdArray;
 
 namespace StatisticFunction {
 // One bit each; NONE for any name that is not one of the eleven.
@@ -55,8 +58,13 @@ bool functionsFreeOfCurveOperator(const QString& text);
 // std::runtime_error "<nonFiniteStatisticText>: the command was not run."
 // for a value that is no finite number (a command of the text "nan" is
 // none the user wrote), and the curve statistics' errors for missing
-// curves; the caller's text is then unchanged.
-QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const QString& text);
+// curves; the caller's text is then unchanged. With resolve, a call's list
+// of curves is first given to it: it answers with the curves to take (each
+// once; it names those left out), and a list that gives none raises
+// std::runtime_error "<call> names no curve of the plot: the command was not
+// run.".
+QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const QString& text,
+                             const std::function<std::vector<int>(const IdArray&)>& resolve = {});
 
 // What a call gave that is no finite number, said for a command that cannot
 // take it: "<call> is not a number (nan)", "<call> is infinite (inf)" or

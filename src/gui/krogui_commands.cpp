@@ -76,8 +76,8 @@ void KROGui::on_clear()
 
 void KROGui::on_crop(std::vector<double> limits, const IdArray& ids)
 {
-    const std::vector<int> list = toIdVector(ids);
-    applyToPlotters([&](Plotter* p) { p->crop(limits, list); });
+    // Each plot resolves the list itself: what it lacks is named as written.
+    applyToPlotters([&](Plotter* p) { p->crop(limits, p->resolveCurveIds(ids).ids()); });
 }
 
 void KROGui::on_csum(const IdArray& ids)
@@ -116,12 +116,18 @@ void KROGui::on_function(const QString& name, char axis, bool perCurve, const Id
             for (const auto& [id, curve] : plot->curves())
                 values[id] = evaluateStatistic(plot->curves(), function, axisIndex, plot->view(), {id});
             say(perCurveStatisticReport(name, axisChar, values));
-        } else {
-            std::vector<int> list = ids.ids();
-            const std::vector<int> curves =
-                list.empty() || list.front() == ALL_CURVES ? std::vector<int>() : list;
+        } else if (ids.namesIds()) {
+            // The list rule of every command: the curves the plot holds, each
+            // once; those it lacks are named, and a list naming none of its
+            // curves gives no value.
+            const std::vector<int> curves = plot->resolveCurveIds(ids).ids();
+            if (curves.empty())
+                return;
             const double v = evaluateStatistic(plot->curves(), function, axisIndex, plot->view(), curves);
-            say(statisticReport(name, axisChar, list.empty() ? std::vector<int>{ALL_CURVES} : list, v));
+            say(statisticReport(name, axisChar, curves, v));
+        } else {
+            const double v = evaluateStatistic(plot->curves(), function, axisIndex, plot->view(), {});
+            say(statisticReport(name, axisChar, {ALL_CURVES}, v));
         }
     } catch (const std::exception& e) {
         say(QString::fromLocal8Bit(e.what()));

@@ -114,7 +114,8 @@ void KROGui::on_exec(const QString& commandLine)
     QString text = commandLine;
     try {
         if (Plotter* p = activePlotter())
-            text = substituteStatistics(p->curves(), p->view(), commandLine);
+            text = substituteStatistics(p->curves(), p->view(), commandLine,
+                                        [p](const IdArray& ids) { return p->resolveCurveIds(ids).ids(); });
     } catch (const std::exception& e) {
         say(QString::fromStdString(e.what()));
         return;

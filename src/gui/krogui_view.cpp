@@ -138,14 +138,12 @@ void KROGui::on_pntrad(int radius)
 
 void KROGui::on_lines(const IdArray& ids, OPTSTATES::QUADSTATE state)
 {
-    const std::vector<int> list = toIdVector(ids);
-    applyToPlotters([&](Plotter* p) { p->setLines(list, state); });
+    applyToPlotters([&](Plotter* p) { p->setLines(p->resolveCurveIds(ids).ids(), state); });
 }
 
 void KROGui::on_pnts(const IdArray& ids, OPTSTATES::QUADSTATE state)
 {
-    const std::vector<int> list = toIdVector(ids);
-    applyToPlotters([&](Plotter* p) { p->setPoints(list, state); });
+    applyToPlotters([&](Plotter* p) { p->setPoints(p->resolveCurveIds(ids).ids(), state); });
 }
 
 void KROGui::on_layout(const QString& word)

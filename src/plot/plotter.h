@@ -186,6 +186,26 @@ public:
     // curves with their titles, the plot's title and axis labels and its
     // view. Undo brings all of it back.
     void cacheBeforeReplacing();
+    // One command's use of the automatic undo copy: it is taken at the
+    // command's first change, so that a command that changes no value (mul
+    // 1, sort of a sorted curve, a crop that keeps every point) keeps the
+    // undo copy of the change before it. Lives as long as the command.
+    class UndoOnChange {
+    public:
+        explicit UndoOnChange(Plotter& plot) : m_plot(plot) {}
+        // Takes the copy, once, before a change that is no store of values
+        // (a curve added or removed).
+        void take();
+        // Stores values into a curve of this plot (target), taking the copy
+        // first, unless they are bit for bit the values it holds: those are
+        // dropped. True when stored.
+        bool store(CurveValues& target, CurveValues&& values);
+        bool taken() const { return m_taken; }
+
+    private:
+        Plotter& m_plot;
+        bool m_taken = false;
+    };
     Plotter* clonePlotter(const char* name, int logX, int logY, bool copyLegend);
 
     const CurveMap& curves() const { return m_curves; }
@@ -407,12 +427,14 @@ public:
     // False, after telling the transcript, when fewer than needed items
     // (named by noun, "curve" or "marker") are there to choose from.
     bool enoughToChoose(const QString& title, const QString& noun, int available, int needed);
-    // The curves a selection names, in list order (a curve named twice,
-    // twice): one starting with ALL_CURVES is every curve in ascending
-    // order, an empty one stays empty. Ids that name no curve of the plot
-    // are left out, and one warning in the transcript names them ("Warning:
-    // C5 does not exist and was left out."): every command taking a list of
-    // curves acts on those that exist, whatever their order in the list.
+    // The curves a selection names, each once, in the order they are first
+    // named: a list is a set, so a command acts once on a curve named twice.
+    // One starting with ALL_CURVES is every curve in ascending order, an
+    // empty one stays empty. Ids that name no curve of the plot are left
+    // out, and one warning in the transcript names them as written
+    // ("Warning: C5 does not exist and was left out."): every command taking
+    // a list of curves acts on those that exist, whatever their order in
+    // the list.
     IdArray resolveCurveIds(const IdArray& ids);
     std::vector<int> resolveCurveIdVector(const std::vector<int>& ids);
     // "C2", "C2 and C5", "C1, C2 and C5".
@@ -1132,6 +1154,13 @@ private:
     bool hiddenInWindow() const { return !isVisible() && window() != this; }
     void widenFor3D();
     void restoreCache(const CurveMap& source, const std::map<int, QString>& titles);
+    // The legend sample of a curve: a line sample when its line shows (a
+    // light band when only its points show) and a point circle when its
+    // points show.
+    static int legendStyleOf(const Zavozi::CurveAttributes& a);
+    // What undo is about to do, said when it is done: "Undo restored C2;
+    // brought back C5; removed C7."
+    QString undoText() const;
     bool takeCache(CurveMap& target, std::map<int, QString>& titles);
     void emitZoomState(int state);
     // The prompts and setting of promptDomain/promptRange and the tick

@@ -35,11 +35,12 @@ void setBackgroundOf(QWidget* w, const QColor& colour)
     w->setPalette(pal);
 }
 
-// The legend sample of a curve: a line sample when its line shows (a light
-// band when only its points show) and a point circle when its points show.
-int legendStyleOf(const Zavozi::CurveAttributes& a) { return (a.showLine ? 2 : 5) | (a.showPoints ? 4 : 0); }
-
 } // namespace
+
+int Plotter::legendStyleOf(const Zavozi::CurveAttributes& a)
+{
+    return (a.showLine ? 2 : 5) | (a.showPoints ? 4 : 0);
+}
 
 // ---------------------------------------------------------------------------
 // Set-or-query values

@@ -22,7 +22,16 @@ void Plotter::arithmeticCommand(const QString& line)
 {
     try {
         const arith::StatisticSource source{
-            [this](int code, bool overY, const IdArray& ids) { return aggregateStatistic(code, overY ? 1 : 0, ids); },
+            [this](int code, bool overY, const IdArray& ids) -> std::optional<double> {
+                // A statistic's list follows the rule of every list: the
+                // curves the plot holds, each once, the others named.
+                if (!ids.namesIds())
+                    return aggregateStatistic(code, overY ? 1 : 0, ids);
+                const IdArray found = resolveCurveIds(ids);
+                if (found.isEmpty())
+                    return std::nullopt;
+                return aggregateStatistic(code, overY ? 1 : 0, found);
+            },
             [this](int code, bool overY) { return curveStatistics(code, overY ? 1 : 0); }};
         const arith::ArithmeticParse parsed = arith::parseArithmeticCommand(line, source);
         if (!parsed.command) {
@@ -36,7 +45,9 @@ void Plotter::arithmeticCommand(const QString& line)
         const std::vector<int> targets = resolveCurveIds(cmd.targets).ids();
         if (targets.empty() && cmd.targets.namesIds())
             return; // the list named no curve of the plot (said): the undo copy stays
-        cache(0);
+        // Taken at the first value that changes: "mul 1" keeps the undo copy
+        // of the command before it.
+        UndoOnChange undo(*this);
         const QString mark = cmd.axis == arith::Y_AXIS ? QStringLiteral("(y)") : QStringLiteral("(x)");
         for (int id : targets) {
             if (!curveExists(id)) {
@@ -62,7 +73,9 @@ void Plotter::arithmeticCommand(const QString& line)
             // A product or sum past the largest double is kept (undo brings the
             // old values back) but never in silence; values too large before
             // were said then.
-            const std::size_t over = applyTo(m_curves[id].values, value, cmd.operation, cmd.axis);
+            std::size_t over = 0;
+            undo.store(m_curves[id].values,
+                       arith::arithmeticValues(m_curves[id].values, value, cmd.operation, cmd.axis, &over));
             warnTooLarge(QStringLiteral("arithmetic"), over, id);
             const QString v = arith::shortNumber(value);
             const QString c = QString::number(id + 1);

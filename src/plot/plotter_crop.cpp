@@ -86,15 +86,16 @@ void Plotter::cropToRect(const QPointF& topLeft, const QPointF& bottomRight, con
         Q_EMIT transcript(tr("Error (crop): No point lies within %1; no curve was changed.").arg(limitsText(r)));
         return;
     }
-    if (!ids.empty())
-        cache(0);
+    // A crop that keeps every point keeps the undo copy of the command before.
+    UndoOnChange undo(*this);
     std::vector<int> removed;
     for (auto& [id, points] : kept) {
         if (points.empty()) {
+            undo.take();
             removeCurve(id);
             removed.push_back(id);
         } else {
-            m_curves[id].values = CurveValues(std::move(points));
+            undo.store(m_curves[id].values, CurveValues(std::move(points)));
         }
     }
     // Curves gone are said, whatever the verbose mode: undo brings them back.

@@ -98,7 +98,9 @@ void Plotter::placeCurveTitle(int index, const QString& title)
     } else {
         item = new LegendItem(m_legend, text, colour, index);
     }
-    item->m_style = m_legend->m_itemStyle;
+    // The sample shows what the curve shows (its points too, also after
+    // undo rebuilt the legend).
+    item->m_style = c ? legendStyleOf(c->attributes) : m_legend->m_itemStyle;
 }
 
 void Plotter::layOutLegend()
@@ -251,7 +253,7 @@ void Plotter::removeCurves(const IdArray& ids)
 {
     // Curves named that do not exist are said; the undo copy is only taken
     // when a curve goes.
-    const std::vector<int> found = resolveCurveIdVector(ids.ids());
+    const std::vector<int> found = resolveCurveIds(ids).ids();
     if (found.empty())
         return;
     cache(0);
@@ -340,11 +342,12 @@ void Plotter::cache(int mode)
         restoreCache(m_userCache, m_userCacheTitles);
         Q_EMIT verbose(ZEVOVE::INFO, "User data-cache retrieved.");
         break;
-    case 3:
+    case 3: {
         if (!m_autoCacheValid) {
             Q_EMIT transcript(tr("Warning: There is nothing to undo; the curves were left as they are."));
             return;
         }
+        const QString restored = undoText();
         if (m_autoCacheYLabel)
             yLabel(*m_autoCacheYLabel, SET, false, true);
         if (const std::optional<UndoLook> look = m_autoCacheLook) {
@@ -370,8 +373,10 @@ void Plotter::cache(int mode)
         }
         m_autoCacheFilled = false;
         Q_EMIT autoCacheEmptied();
+        Q_EMIT transcript(restored);
         Q_EMIT verbose(ZEVOVE::INFO, "Auto data-cache empty.");
         break;
+    }
     default:
         break;
     }
@@ -393,6 +398,50 @@ void Plotter::cacheBeforeReplacing()
                                m_logY,
                                m_dateTimeAxis,
                                m_xOffset};
+}
+
+QString Plotter::undoText() const
+{
+    // What the undo copy holds against the curves as they are: the curves it
+    // changes back, those it brings back, and those it takes away.
+    std::vector<int> restored, back, removed;
+    for (const auto& [id, kept] : m_autoCache) {
+        const auto now = m_curves.find(id);
+        if (now == m_curves.end())
+            back.push_back(id);
+        else if (!sameValues(now->second.values, kept.values) || !(now->second.attributes == kept.attributes))
+            restored.push_back(id);
+    }
+    for (const auto& [id, c] : m_curves)
+        if (!m_autoCache.count(id))
+            removed.push_back(id);
+    QStringList parts;
+    if (!restored.empty())
+        parts << tr("restored %1").arg(curveNames(restored));
+    if (!back.empty())
+        parts << tr("brought back %1").arg(curveNames(back));
+    if (!removed.empty())
+        parts << tr("removed %1").arg(curveNames(removed));
+    if (parts.isEmpty())
+        return tr("Undo: the curves are already as the undo copy holds them; no value changed.");
+    return tr("Undo %1.").arg(parts.join(QStringLiteral("; ")));
+}
+
+void Plotter::UndoOnChange::take()
+{
+    if (m_taken)
+        return;
+    m_taken = true;
+    m_plot.cache(0);
+}
+
+bool Plotter::UndoOnChange::store(CurveValues& target, CurveValues&& values)
+{
+    if (sameValues(target, values))
+        return false;
+    take();
+    target = std::move(values);
+    return true;
 }
 
 void Plotter::undo()

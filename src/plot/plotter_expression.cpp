@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "analysis/expressionprep.h"
+#include "core/curvesummary.h"
 #include "core/expressionthread.h"
 #include "core/messages.h"
 #include "platform/inputdialog.h"
@@ -23,6 +25,40 @@ constexpr int kAnnounceAfterMs = 150;
 QString checkYourExpression(const QString& warning, const QString& text)
 {
     return warning + QCoreApplication::translate("Plotter", "\nPlease check your expression: %1").arg(text);
+}
+
+// Why curves of an expression have no point in common: their x ranges (of
+// the x that are numbers) do not meet, or one has no such x. Empty when
+// they meet, or for one curve.
+QString disjointXText(const std::map<std::string, const CurveData*>& inputs)
+{
+    if (inputs.size() < 2)
+        return QString();
+    double lo = -std::numeric_limits<double>::infinity();
+    double hi = std::numeric_limits<double>::infinity();
+    bool meet = true;
+    QStringList names, ranges;
+    for (const auto& [key, c] : inputs) {
+        const QString name = QString::fromStdString(key);
+        const CurveSummary::Extent& x = c->values.summary().x;
+        names << name;
+        if (!x.any) {
+            meet = false;
+            ranges << QCoreApplication::translate("Plotter", "%1 has no x that is a number").arg(name);
+            continue;
+        }
+        lo = std::max(lo, x.min);
+        hi = std::min(hi, x.max);
+        ranges << QCoreApplication::translate("Plotter", "%1 from %2 to %3")
+                      .arg(name, QString::number(x.min, 'g', 6), QString::number(x.max, 'g', 6));
+    }
+    if (meet && lo <= hi)
+        return QString();
+    const QString last = names.takeLast();
+    return QCoreApplication::translate("Plotter",
+                                       "Warning: %1 and %2 have no range of x in common (%3): the expression has "
+                                       "no point.")
+        .arg(names.join(QStringLiteral(", ")), last, ranges.join(QStringLiteral("; ")));
 }
 } // namespace
 
@@ -61,6 +97,12 @@ void Plotter::expression(const QString& text, bool wait)
         if (inputs.empty()) {
             Q_EMIT transcript(
                 tr("Warning: You must express curves to operate on using \"Cn\"\nwhere n is the curve number."));
+            return;
+        }
+        // Curves are taken where their x ranges meet: curves whose ranges do
+        // not meet give no point, and that is said as it is.
+        if (const QString apart = disjointXText(inputs); !apart.isEmpty()) {
+            Q_EMIT transcript(checkYourExpression(apart, entered));
             return;
         }
         // A text that is not one whole expression is refused before any
@@ -147,12 +189,19 @@ void Plotter::expressionFinished(ExpressionThread* worker)
             Q_EMIT transcript(
                 checkYourExpression(tr("Warning: Uh oh... the expression returned all 0s."), worker->title()));
         } else {
-            // Points a user had are gone: said whatever the verbose mode.
-            if (worker->errorCount() != 0)
+            // Points a user had are gone: said whatever the verbose mode, an
+            // overflow as one.
+            const int overflows = worker->overflowCount();
+            const int undefined = worker->errorCount() - overflows;
+            if (overflows != 0)
+                Q_EMIT transcript(tr("Warning: A total of %1 resulted in a value beyond the largest number (an "
+                                     "overflow).\nThese points have been removed.")
+                                      .arg(kro::counted(overflows, "point", "points")));
+            if (undefined != 0)
                 Q_EMIT transcript(tr("Warning: A total of %1 resulted in an undefined value.\nThis is typically "
                                      "due to divide-by-0 situations or to values outside a function's domain.\n"
                                      "These points have been removed.")
-                                      .arg(kro::counted(worker->errorCount(), "point", "points")));
+                                      .arg(kro::counted(undefined, "point", "points")));
             // The undo copy holds the curves as they were just before the
             // new one arrives.
             cache(0);

@@ -166,7 +166,7 @@ void Plotter::smoothCurves(int n, const IdArray* given, bool overlay)
         const IdArray ids = given ? resolveCurveIds(*given) : promptCurves(true, nullptr, tr("Smooth data"));
         if (ids.isEmpty())
             return; // cancelled, or the list named no curve of the plot (said)
-        cache(0);
+        UndoOnChange undo(*this);
         showMessage(tr("Computing. Please Wait..."), -1);
         ListedCurve at;
         QStringList refused;
@@ -183,6 +183,7 @@ void Plotter::smoothCurves(int n, const IdArray* given, bool overlay)
             }
             std::vector<double> smoothed = centredMovingAverage(c->values, n);
             if (overlay) {
+                undo.take();
                 const int target = nextFreeCurveId();
                 setCurveData(target, CurveData(std::move(smoothed)), false);
                 Q_EMIT verbose(ZEVOVE::INFO, tr("Smoothed curve C%1 by %2 points. New curve: C%3.")
@@ -191,7 +192,7 @@ void Plotter::smoothCurves(int n, const IdArray* given, bool overlay)
                                                  .arg(target + 1));
                 setCurveTitle(target, tr("Smoothed across %1 points").arg(n));
             } else {
-                c->values = CurveValues(std::move(smoothed));
+                undo.store(c->values, CurveValues(std::move(smoothed)));
                 Q_EMIT verbose(ZEVOVE::INFO, tr("Smoothed curve C%1 by %2 points.").arg(at.id + 1).arg(n));
             }
         }

@@ -17,15 +17,19 @@ void Plotter::rotateCurves(int points, const IdArray& ids, bool left)
         promptRotation();
         return;
     }
-    const std::vector<int> list = resolveCurveIdVector(ids.ids());
+    const std::vector<int> list = resolveCurveIds(ids).ids();
     if (list.empty())
         return;
-    cache(0);
+    // A rotation by a whole number of turns changes nothing, and keeps the
+    // undo copy of the command before.
+    UndoOnChange undo(*this);
     for (int id : list) {
         CurveData& c = m_curves.find(id)->second;
         if (c.values.size() < 2)
             continue;
-        rotateYValues(c.values.mut(), points, left);
+        std::vector<double> rotated = c.values.vec();
+        rotateYValues(rotated, points, left);
+        undo.store(c.values, CurveValues(std::move(rotated)));
     }
     rescale();
 }

@@ -73,27 +73,42 @@ IdArray Plotter::resolveCurveIds(const IdArray& ids)
 {
     if (ids.isEmpty())
         return IdArray{0};
-    return IdArray::fromIds(resolveCurveIdVector(ids.ids()));
+    // One rule for every command that takes a list: the curves that exist
+    // are acted on, each once however often the list names it (in sync
+    // mode a tab's plots need not hold the same curves), and what the list
+    // names beyond them is said, never as an error of the whole command.
+    const std::vector<int> listed = ids.ids();
+    std::vector<int> found;
+    QStringList missing;
+    if (ids.isAll()) {
+        found = expandCurveList(m_curves, listed);
+    } else {
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            const int id = listed[i];
+            if (m_curves.count(id)) {
+                if (std::find(found.begin(), found.end(), id) == found.end())
+                    found.push_back(id);
+                continue;
+            }
+            const QString written = ids.written(int(i));
+            const QString name = written.isEmpty() ? QStringLiteral("C%1").arg(qint64(id) + 1) : written;
+            if (!missing.contains(name))
+                missing << name;
+        }
+    }
+    if (!missing.isEmpty()) {
+        const QString last = missing.takeLast();
+        const QString names =
+            missing.isEmpty() ? last : tr("%1 and %2").arg(missing.join(QStringLiteral(", ")), last);
+        Q_EMIT transcript(missing.isEmpty() ? tr("Warning: %1 does not exist and was left out.").arg(names)
+                                            : tr("Warning: %1 do not exist and were left out.").arg(names));
+    }
+    return IdArray::fromIds(found);
 }
 
 std::vector<int> Plotter::resolveCurveIdVector(const std::vector<int>& ids)
 {
-    // One rule for every command that takes a list: the curves that exist
-    // are acted on (in sync mode a tab's plots need not hold the same
-    // curves), and what the list names beyond them is said, never as an
-    // error of the whole command.
-    std::vector<int> found, missing;
-    for (int id : expandCurveList(m_curves, ids)) {
-        if (m_curves.count(id))
-            found.push_back(id);
-        else if (std::find(missing.begin(), missing.end(), id) == missing.end())
-            missing.push_back(id);
-    }
-    if (!missing.empty())
-        Q_EMIT transcript(missing.size() == 1
-                              ? tr("Warning: %1 does not exist and was left out.").arg(curveNames(missing))
-                              : tr("Warning: %1 do not exist and were left out.").arg(curveNames(missing)));
-    return found;
+    return resolveCurveIds(IdArray::fromIds(ids)).ids();
 }
 
 CurveData* Plotter::nextListedCurve(const IdArray& ids, ListedCurve& at)

@@ -105,10 +105,15 @@ void Plotter::sort(const IdArray& ids)
     const IdArray list = resolveCurveIds(ids);
     if (list.isEmpty())
         return;
-    cache(0);
+    // A curve already in the order of x keeps its values and the undo copy
+    // of the command before.
+    UndoOnChange undo(*this);
     ListedCurve at;
-    while (CurveData* c = nextListedCurve(list, at))
-        sortPointsByX(c->values.mut());
+    while (CurveData* c = nextListedCurve(list, at)) {
+        std::vector<double> sorted = c->values.vec();
+        sortPointsByX(sorted);
+        undo.store(c->values, CurveValues(std::move(sorted)));
+    }
     rescale();
 }
 

@@ -72,15 +72,12 @@ bool Plotter::transformCurves(const IdArray* ids, bool everyCurve, Change change
             return false;
         // The undo copy is taken before the first change, so that a command
         // that changes nothing keeps the one before it.
+        UndoOnChange undo(*this);
         bool changed = false;
         for (ListedCurve at; CurveData* c = nextListedCurve(*list, at);) {
             std::optional<CurveValues> values = change(at.id, std::as_const(*c));
-            if (!values)
-                continue;
-            if (!changed)
-                cache(0);
-            changed = true;
-            c->values = std::move(*values);
+            if (values && undo.store(c->values, std::move(*values)))
+                changed = true;
         }
         return changed;
     } catch (const std::exception& e) {
@@ -141,8 +138,10 @@ void Plotter::removeMean(const IdArray& ids)
     QString report;
     QStringList refused;
     transformCurves(&ids, true, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
-        if (c.pointCount() < 2)
+        if (c.pointCount() < 2) {
+            refused << tooFewPointsText(id, c.pointCount(), tr("the removal of its mean"), 2);
             return std::nullopt;
+        }
         const SplitMean m = exactMeanOfCurve(m_curves, id, 1);
         if (!std::isfinite(m.mean)) {
             refused << meanRefusedText(QStringLiteral("mean"), QStringLiteral("mean(C%1)").arg(id + 1), m.mean);
@@ -168,16 +167,36 @@ void Plotter::removeMeanAggr(const IdArray& ids)
     // curve into NaN).
     const SplitMean m = exactMeanOfCurve(m_curves, ALL_CURVES, 1);
     if (pointCountOfAllCurves(m_curves) > 0 && !std::isfinite(m.mean)) {
-        Q_EMIT transcript(meanRefusedText(QStringLiteral("meanaggr"), QStringLiteral("mean()"), m.mean));
+        // Named: the curves whose own mean is no finite number, the ones
+        // that hold a value that is none.
+        std::vector<int> holding;
+        for (const auto& [id, c] : m_curves)
+            if (!std::isfinite(exactMeanOfCurve(m_curves, id, 1).mean))
+                holding.push_back(id);
+        if (holding.empty()) {
+            Q_EMIT transcript(meanRefusedText(QStringLiteral("meanaggr"), QStringLiteral("mean()"), m.mean));
+            return;
+        }
+        const QString names = curveNames(holding);
+        Q_EMIT transcript(tr("Error (meanaggr): %1: %2; nothing was subtracted.")
+                              .arg(nonFiniteStatisticText(QStringLiteral("mean()"), m.mean),
+                                   holding.size() == 1
+                                       ? tr("%1 holds values that are not finite numbers").arg(names)
+                                       : tr("%1 hold values that are not finite numbers").arg(names)));
         return;
     }
     QString report;
+    QStringList refused;
     transformCurves(&ids, true, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
-        if (c.pointCount() < 2)
+        if (c.pointCount() < 2) {
+            refused << tooFewPointsText(id, c.pointCount(), tr("the removal of the mean"), 2);
             return std::nullopt;
+        }
         report += tr("Removed %1 from C%2.\n").arg(QString::number(m.mean, 'g', 6), QString::number(id + 1));
         return transforms::minusYValues(c.values, m.mean, m.rest);
     });
+    if (!refused.isEmpty())
+        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
     if (!report.isEmpty()) {
         Q_EMIT verbose(ZEVOVE::INFO, report);
         rescale();

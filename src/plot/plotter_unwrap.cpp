@@ -25,7 +25,9 @@ void Plotter::unwrapOf(double phase, const IdArray* ids)
             if (!accepted)
                 return;
         }
-        cache(0);
+        // Taken at the first value that moves: an unwrap with no jump keeps
+        // the undo copy of the command before.
+        UndoOnChange undo(*this);
         const double seconds = timeUnitSeconds(m_yLabel->plainText());
         for (ListedCurve at; CurveData* c = nextListedCurve(list, at);) {
             unwrapping::Plan plan = unwrapping::planUnwrap(c->values, phase);
@@ -41,7 +43,9 @@ void Plotter::unwrapOf(double phase, const IdArray* ids)
                     continue;
                 plan.rollover = 1 / (f * seconds);
             }
-            unwrapping::unwrapY(c->values.mut(), plan);
+            std::vector<double> unwrapped = c->values.vec();
+            unwrapping::unwrapY(unwrapped, plan);
+            undo.store(c->values, CurveValues(std::move(unwrapped)));
         }
         rescale();
     } catch (const std::exception& e) {

@@ -37,6 +37,7 @@ const Case kCases[] = {
     // 1 add family: the whole line goes to the plot's arithmetic.
     {"add 5", R"~(addmult("add 5"))~"},
     {"MULTY 2 C1", R"~(addmult("MULTY 2 C1"))~"},
+    {"mul 2 all", R"~(addmult("mul 2 all"))~"},
     {"sub 1", R"~(addmult("sub 1"))~"},
     {"mul 2", R"~(addmult("mul 2"))~"},
     {"subx mean(x, Cj)", R"~(addmult("subx mean(x, Cj)"))~"},
@@ -127,7 +128,7 @@ const Case kCases[] = {
     {"csum C2 C3", "csum({2,1,2})"},
     {"csum c3", "csum({1,2})"},
     {"csum C3 C1 C3", "csum({3,2,0,2})"},
-    {"csum C1 all", "csum({2,0,-1})"},
+    {"csum C1 all", "csum({1,ALL})"},
     {"csum C0", "csum({1,-1})"},
     {"csum C1C2", R"~(!Command Info: The command "csum C1C2" is not properly formatted.)~"},
     // 13 debug needs its word
@@ -176,6 +177,8 @@ const Case kCases[] = {
     // 22 statistic calls, before the mean command
     {"max(C1)", R"~(function("Max",'y',false,{1,0}))~"},
     {"mean(x Cj)", R"~(function("Mean",'x',true,{1,ALL}))~"},
+    {"max(y all)", R"~(function("Max",'y',false,{1,ALL}))~"},
+    {"max(x C1 ALL)", R"~(function("Max",'x',false,{1,ALL}))~"},
     {"median(C1)", R"~(function("Median",'y',false,{1,0}))~"},
     {"minview()", R"~(function("Minview",'y',false,{1,ALL}))~"},
     {"MAX(x, C1 C3) trailing words", R"~(function("MAX",'x',false,{2,0,2}))~"},
@@ -320,6 +323,8 @@ const Case kCases[] = {
     {"newtab Thermal", R"~(newtab("Thermal"))~"},
     // 40 norm
     {"norm", "norm(-1,1,{1,ALL})"},
+    {"norm all", "norm(-1,1,{1,ALL})"},
+    {"norm 0 1 C3 ALL", "norm(0,1,{1,ALL})"},
     {"norm 0 10 C1", "norm(0,10,{1,0})"},
     {"normalize C2", "norm(-1,1,{1,1})"},
     // The bounds may be separated by a comma, as the grammar allows.
@@ -350,11 +355,13 @@ const Case kCases[] = {
     {"pntrad ,5", R"~(!Command Info: The command "pntrad ,5" is not properly formatted.)~"},
     // 42 pnts
     {"pnts on", "pnts({1,ALL},1)"},
+    {"pnts on all", "pnts({1,ALL},1)"},
     {"points off C1", "pnts({1,0},2)"},
     {"pnt", "pnts({1,ALL},8)"},
     // 43 poly
     {"poly3 detrend C1", R"~(poly(3,"detrend",{1,0}))~"},
     {"poly3", R"~(poly(3,"overlay",{1,ALL}))~"},
+    {"poly1 replace all", R"~(poly(1,"replace",{1,ALL}))~"},
     {"poly2 MODEL", R"~(poly(2,"model",{1,ALL}))~"},
     {"poly1 replace C1 C2", R"~(poly(1,"replace",{2,0,1}))~"},
     {"poly99999999999", R"~(poly(2147483647,"overlay",{1,ALL}))~"},
@@ -368,6 +375,9 @@ const Case kCases[] = {
     {"remove m3", "removeMarkers({1,3})"},
     {"remove M1 M4", "removeMarkers({2,1,4})"},
     {"remove all", "removeCurves({1,ALL})"},
+    // "all" in any case, also after ids, in every list.
+    {"remove ALL", "removeCurves({1,ALL})"},
+    {"remove C2 All", "removeCurves({1,ALL})"},
     {"remove C1 C3", "removeCurves({2,0,2})"},
     {"remove", R"~(!Invalid command usage (remove): Remove must be followed by one or more curve or marker identifiers. Type "help remove" for proper syntax.)~"},
     // 47 rescale

@@ -73,14 +73,14 @@ TEST(CommandHelpTable, NamesAndAliasesAreUniqueAndTextsFollowTheLayout)
 TEST(CommandHelpTable, SharedBodiesAreShared)
 {
     const QString add = textOf("add");
-    EXPECT_TRUE(add.startsWith("Format  : Add(y) <{value|function}> [Cj]\nPurpose : This command is part of the "
+    EXPECT_TRUE(add.startsWith("Format  : Add(y) <{value|function}> [{Cj|all}]\nPurpose : This command is part of the "
                                "arithmetic method group:"));
     EXPECT_EQ(textOf("ADDY"), add);
     const QString body = add.mid(add.indexOf('\n'));
     for (const char* w : {"addx", "div", "divx", "mul", "mulx", "sub", "subx"})
         EXPECT_EQ(textOf(w).mid(textOf(w).indexOf('\n')), body) << w;
-    EXPECT_TRUE(textOf("addx").startsWith("Format  : Addx <{value|function}> [Cj]\n"));
-    EXPECT_TRUE(textOf("suby").startsWith("Format  : Sub(y) <{value|function}> [Cj]\n"));
+    EXPECT_TRUE(textOf("addx").startsWith("Format  : Addx <{value|function}> [{Cj|all}]\n"));
+    EXPECT_TRUE(textOf("suby").startsWith("Format  : Sub(y) <{value|function}> [{Cj|all}]\n"));
     EXPECT_EQ(textOf("granh"), textOf("gran"));
     EXPECT_EQ(textOf("granv"), textOf("gran"));
     EXPECT_EQ(textOf("gridv"), textOf("grid"));
@@ -100,7 +100,7 @@ TEST(CommandHelpTable, FixedTextsStandAsWritten)
 {
     EXPECT_EQ(textOf("\\"), "Format  : \\n\nPurpose : \\ is used as \\n in labeling to indicate a new line");
     EXPECT_TRUE(textOf("stats").startsWith("Format  : Stats\nPurpose : Displays a data statistics table.\n"));
-    EXPECT_TRUE(textOf("function").startsWith("Format  : <function>([{x|y*}], [{Cj|\"Cj\"}])\nOptions : Ok, we know"));
+    EXPECT_TRUE(textOf("function").startsWith("Format  : <function>([{x|y*}], [{Cj|all|\"Cj\"}])\nOptions : Ok, we know"));
     EXPECT_TRUE(textOf("help").contains(
         "For example: \"help legendpos\" will show \"Legendpos <{off|top|bottom|left|right}>\""));
     EXPECT_TRUE(textOf("legendpos").startsWith("Format  : Legendpos <{off|top|bottom|left|right}>\n"));

@@ -142,7 +142,10 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"sum(y Cj)", functionGrammar, true},
         {"mean()", functionGrammar, true},
         {"max( ,C1)", functionGrammar, false},
-        {"max(y all)", functionGrammar, false},
+        {"max(y all)", functionGrammar, true},
+        {"max(y C1 ALL)", functionGrammar, true},
+        {"max(y all C1)", functionGrammar, false},
+        {"max(y allx)", functionGrammar, false},
         {"max(y C1)+min(y C2)", functionGrammar, false},
     };
     for (const Case& c : cases)
@@ -359,10 +362,12 @@ TEST(IdList, ParsesIdsWordsAndOutcome)
         {"csum c3", ID_ALL, {1, 2}, IDS_LIST},
         {"csum C0", ID_ALL, {1, -1}, IDS_LIST},
         {"csum C3 C1 C3", ID_ALL, {3, 2, 0, 2}, IDS_LIST},
-        {"csum C1 all", ID_ALL, {2, 0, -1}, IDS_LIST},
+        // "all" in any case and anywhere in the list names every curve.
+        {"csum C1 all", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
         {"csum all", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
-        {"csum ALL", ID_ALL | ID_EMPTY_IS_ALL, {1, ALL_CURVES}, IDS_NONE},
-        {"csum ALL", ID_ALL, {0}, IDS_NONE},
+        {"csum ALL", ID_ALL | ID_EMPTY_IS_ALL, {1, ALL_CURVES}, IDS_ALL},
+        {"csum ALL", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
+        {"csum C2 All", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
         {"csum", ID_EMPTY_IS_ALL, {1, ALL_CURVES}, IDS_NONE},
         {"csum", 0, {0}, IDS_NONE},
         {"dmark M2 M5", ID_MARKERS, {2, 2, 5}, IDS_LIST},
@@ -379,6 +384,31 @@ TEST(IdList, ParsesIdsWordsAndOutcome)
         parseIdList(c.line, ids, standardIdPattern(c.options), c.options, &kind);
         EXPECT_EQ(ids, c.ids) << c.line;
         EXPECT_EQ(kind, c.kind) << c.line;
+    }
+}
+
+// An id no int holds, or written in digits of another script, is kept as
+// it was written, to be named so; ids that read are named by their number.
+TEST(IdList, KeepsTheWordOfAnIdThatNamesNoCurve)
+{
+    const struct {
+        QString line;
+        IdArray ids;
+        QStringList written;
+    } cases[] = {
+        {"csum C99999999999", {1, ALL_CURVES - 1}, {"C99999999999"}},
+        {"csum C2 c99999999999 C3", {3, 1, ALL_CURVES - 1, 2}, {"", "c99999999999", ""}},
+        {QString::fromUtf8("csum C١"), {1, ALL_CURVES - 1}, {QString::fromUtf8("C١")}},
+        {QString::fromUtf8("csum C１ C1"), {2, ALL_CURVES - 1, 0}, {QString::fromUtf8("C１"), ""}},
+        {"csum C007", {1, 6}, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        IdArray ids;
+        parseIdList(c.line, ids, standardIdPattern(ID_ALL), ID_ALL);
+        EXPECT_EQ(ids, c.ids);
+        for (int i = 0; i < int(c.written.size()); ++i)
+            EXPECT_EQ(ids.written(i), c.written.at(i)) << i;
     }
 }
 

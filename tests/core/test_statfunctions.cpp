@@ -1,11 +1,14 @@
 #include "core/statfunctions.h"
 #include "core/exceptions.h"
+#include "core/idarray.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 CurveMap plot()
@@ -75,6 +78,10 @@ TEST(StatisticFunctions, SubstitutesEveryCall)
     for (const Case& c : cases)
         EXPECT_EQ(substituteStatistics(m, view(), c.text).toStdString(), c.result) << c.text;
 
+    // "all", in any case, is every curve, as no list is.
+    for (const char* every : {"max(y all)", "max(y ALL)", "max(y C1 All)"})
+        EXPECT_EQ(substituteStatistics(m, view(), every), substituteStatistics(m, view(), "max(y)")) << every;
+
     CurveMap tenths;
     tenths[0] = CurveData(std::vector<double>{0, 0.1});
     EXPECT_EQ(substituteStatistics(tenths, view(), "mean(y)"), "0.10000000000000000555");
@@ -83,7 +90,8 @@ TEST(StatisticFunctions, SubstitutesEveryCall)
 TEST(StatisticFunctions, Errors)
 {
     const CurveMap m = plot();
-    EXPECT_EQ(errorOf<kroexception>(m, "max(y all)"), "Command Info: The command \"max(y all)\" is not properly formatted.");
+    EXPECT_EQ(errorOf<kroexception>(m, "max(y all C1)"),
+              "Command Info: The command \"max(y all C1)\" is not properly formatted.");
     EXPECT_EQ(errorOf<kroexception>(m, "x max(y C1)+min(y C2)"),
               "Command Info: The command \"max(y C1)+min(y C2)\" is not properly formatted.");
     EXPECT_EQ(errorOf<std::runtime_error>(m, "MAX(y C1)"), "Warning: Function has not been implemented.");
@@ -201,4 +209,32 @@ TEST(StatisticFunctions, ExtremesCountInfiniteValuesWhereverTheyStand)
             EXPECT_EQ(evaluateStatistic(m, f, axis, view(), {3, 4}), 0.0) << f << " " << axis;
         }
     EXPECT_EQ(substituteStatistics(m, view(), "min(x C4) max(C5)"), "0 0");
+}
+
+// With a resolver, a call's list is the curves it gives back (each once,
+// the others named by it); a list it gives nothing for runs no command.
+TEST(StatisticFunctions, AResolverDecidesTheCurvesOfAList)
+{
+    const CurveMap m = plot();
+    std::vector<std::vector<int>> asked;
+    const auto resolve = [&](const IdArray& ids) {
+        asked.push_back(ids.ids());
+        std::vector<int> found;
+        for (int id : ids.ids())
+            if (m.count(id) && std::find(found.begin(), found.end(), id) == found.end())
+                found.push_back(id);
+        return found;
+    };
+    EXPECT_EQ(substituteStatistics(m, view(), "sum(y C1 C1 C9)", resolve), substituteStatistics(m, view(), "sum(y C1)"));
+    EXPECT_EQ(asked, (std::vector<std::vector<int>>{{0, 0, 8}}));
+    asked.clear();
+    EXPECT_EQ(substituteStatistics(m, view(), "max(y) max(y all)", resolve),
+              substituteStatistics(m, view(), "max(y) max(y)"));
+    EXPECT_TRUE(asked.empty()) << "every curve: nothing to resolve";
+    try {
+        substituteStatistics(m, view(), "echo max(y C9)", resolve);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "max(y C9) names no curve of the plot: the command was not run.");
+    }
 }

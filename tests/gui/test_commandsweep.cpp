@@ -157,10 +157,14 @@ TEST_F(CommandSweep, EveryCommandTakingNumbersWorksOrRefusesWithItsUsage)
         const char* word;
         Change changes[kForms];
     } cases[] = {
-        {"add", {eachValue({0, 1}, false, add(0.5)), nullptr, eachValue({0}, false, add(0.5)), nullptr}},
-        {"subx", {eachValue({0, 1}, true, add(-0.5)), nullptr, eachValue({0}, true, add(-0.5)), nullptr}},
-        {"mul", {eachValue({0, 1}, false, times(0.5)), nullptr, eachValue({0}, false, times(0.5)), nullptr}},
-        {"div", {eachValue({0, 1}, false, times(2)), nullptr, eachValue({0}, false, times(2)), nullptr}},
+        {"add", {eachValue({0, 1}, false, add(0.5)), nullptr, eachValue({0}, false, add(0.5)),
+                 eachValue({0, 1}, false, add(0.5))}},
+        {"subx", {eachValue({0, 1}, true, add(-0.5)), nullptr, eachValue({0}, true, add(-0.5)),
+                  eachValue({0, 1}, true, add(-0.5))}},
+        {"mul", {eachValue({0, 1}, false, times(0.5)), nullptr, eachValue({0}, false, times(0.5)),
+                 eachValue({0, 1}, false, times(0.5))}},
+        {"div", {eachValue({0, 1}, false, times(2)), nullptr, eachValue({0}, false, times(2)),
+                 eachValue({0, 1}, false, times(2))}},
         {"barfloor", {[](PlotState& s) { s.barFloor = 0.5; }, nullptr, nullptr, nullptr}},
         {"crop", {}},
         {"diff", {}},
@@ -259,7 +263,7 @@ TEST_F(CommandSweep, CommandsOnCurvesThatDoNotExistSaySo)
         const char* reply;
     } cases[] = {
         {"csum C999", "Warning: C999 does not exist and was left out."},
-        {"remove C3 C99999999999", "Warning: C3 and C2147483647 do not exist and were left out."},
+        {"remove C3 C99999999999", "Warning: C3 and C99999999999 do not exist and were left out."},
         {"mean C0 C3 C0", "Warning: C0 and C3 do not exist and were left out."},
         // The plot holds no markers.
         {"remove M1", "Warning: Could not remove marker M1. It does not exist."},
@@ -564,8 +568,15 @@ TEST_F(TransformTable, FarFromZeroWithNonFiniteValuesAndMissingCurves)
         // A mean that is no number or infinite is refused, and only that.
         {"mean C1 C2", {A, N}, {centred, N}, "Error (mean): mean(C2) is not a number (nan): nothing was subtracted."},
         {"mean", {I}, {I}, "Error (mean): mean(C1) is infinite (inf): nothing was subtracted."},
-        {"meanaggr C1", {A, N}, {A, N}, "Error (meanaggr): mean() is not a number (nan): nothing was subtracted."},
-        {"meanaggr", {A, I}, {A, I}, "Error (meanaggr): mean() is infinite (inf): nothing was subtracted."},
+        {"meanaggr C1", {A, N}, {A, N},
+         "Error (meanaggr): mean() is not a number (nan): C2 holds values that are not finite numbers; nothing was "
+         "subtracted."},
+        {"meanaggr", {I, A, N}, {I, A, N},
+         "Error (meanaggr): mean() is not a number (nan): C1 and C3 hold values that are not finite numbers; nothing "
+         "was subtracted."},
+        {"meanaggr", {A, I}, {A, I},
+         "Error (meanaggr): mean() is infinite (inf): C2 holds values that are not finite numbers; nothing was "
+         "subtracted."},
         // The mean of curves whose sum passes the largest double.
         {"meanaggr", {{1.5e308, 1.5e308}, {1, 3}}, {{7.5e307, 7.5e307}, {-7.5e307, -7.5e307}}, ""},
         {"diff3", {kCubesMod13}, {cubes3}, ""},

@@ -1197,7 +1197,8 @@ TEST_F(MainWindow, QueriesAndStatisticReports)
     EXPECT_EQ(run(*w, "min()").last(), "Min(y): 0");
     EXPECT_EQ(run(*w, "MAX(C1)").last(),
               "Error: MAX was reported as undefined. Please report this to the KRO issue tracker.");
-    EXPECT_EQ(run(*w, "max(C9)").last(), "Curve C9 does not exist.");
+    // A list of the statistics follows the rule of every list.
+    EXPECT_EQ(run(*w, "max(C9)").last(), "Warning: C9 does not exist and was left out.");
 }
 
 TEST_F(MainWindow, CurveOperationsRunThroughThePlot)

@@ -213,7 +213,9 @@ TEST(ArithmeticCommand, RefusalsChangeNothingAndKeepTheUndoCopy)
         {"mul mean(x, C2 Cj)", QStringLiteral("Invalid function usage (mean(x, c2 cj)): You cannot mix \"Cj\" with "
                                               "curve IDs.\nType \"help function\" for more information.")},
         {"mul mean(Ci)", QStringLiteral("Command Info: The command \"mean(ci)\" is not properly formatted.")},
-        {"add mean(C9)", QStringLiteral("Error: Curve C9 does not exist.")},
+        // A statistic's list follows the rule of every list.
+        {"add mean(C9)", QStringLiteral("Warning: C9 does not exist and was left out.\nError (arithmetic): mean(C9) "
+                                        "names no curve of the plot: nothing was added.")},
     };
     for (const Case& c : cases) {
         auto p = fixturePlot();
@@ -221,7 +223,7 @@ TEST(ArithmeticCommand, RefusalsChangeNothingAndKeepTheUndoCopy)
         const CurveMap before = p->curves();
         Reports reports(*p);
         p->arithmeticCommand(QString::fromLatin1(c.line));
-        EXPECT_EQ(reports.lines, QStringList{c.message}) << c.line;
+        EXPECT_EQ(reports.lines.join(QLatin1Char('\n')), c.message) << c.line;
         EXPECT_EQ(p->curves(), before) << c.line;
         // The undo copy is still the one from before the refused command.
         p->undo();
@@ -297,14 +299,16 @@ TEST(ArithmeticCommand, SkippedCurvesAreReportedAndTheOthersChange)
     EXPECT_EQ(reports.lines, QStringList{});
 }
 
-TEST(ArithmeticCommand, EmptyPlotTakesTheUndoPointAndChangesNothing)
+// A command that changes no value takes no undo copy: on a plot without
+// curves, "add 5" says nothing and leaves nothing to undo.
+TEST(ArithmeticCommand, EmptyPlotChangesNothingAndTakesNoUndoCopy)
 {
     auto p = makePlot();
     Reports reports(*p);
     p->arithmeticCommand(QStringLiteral("add 5"));
     EXPECT_TRUE(reports.lines.isEmpty());
     EXPECT_TRUE(p->curves().empty());
-    EXPECT_TRUE(p->autoCacheFilled());
+    EXPECT_FALSE(p->autoCacheFilled());
 }
 
 TEST(ArithmeticCommand, BuilderHandsItsLineToTheConsole)

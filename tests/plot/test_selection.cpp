@@ -82,7 +82,7 @@ TEST(CurveSelection, ResolvingLeavesOutWhatNamesNoCurveAndSaysSo)
     } cases[] = {
         {"every curve", {ALL_CURVES}, {0, 3}, ""},
         {"all first, the rest not read", {ALL_CURVES, 9}, {0, 3}, ""},
-        {"order kept, a curve named twice kept twice", {3, 0, 3}, {3, 0, 3}, ""},
+        {"a list is a set: a curve named twice is kept once, where first named", {3, 0, 3, 0}, {3, 0}, ""},
         {"one missing", {5, 3}, {3}, "Warning: C6 does not exist and was left out."},
         {"several missing, each named once", {7, 0, 5, 7, -1}, {0},
          "Warning: C8, C6 and C0 do not exist and were left out."},
@@ -103,6 +103,16 @@ TEST(CurveSelection, ResolvingLeavesOutWhatNamesNoCurveAndSaysSo)
     EXPECT_EQ(p->resolveCurveIds(IdArray{0}), IdArray{0});
     auto empty = makePlot();
     EXPECT_EQ(empty->resolveCurveIds(IdArray::all()), IdArray{0});
+
+    // A word that names no curve is named as it was written, once.
+    IdArray written = IdArray::fromIds({ALL_CURVES - 1, 3, 8, ALL_CURVES - 1, ALL_CURVES - 1});
+    written.setWritten(0, "C99999999999");
+    written.setWritten(3, QString::fromUtf8("C١"));
+    written.setWritten(4, "C99999999999");
+    reports.clear();
+    EXPECT_EQ(p->resolveCurveIds(written), (IdArray{1, 3}));
+    EXPECT_EQ(reports.lines,
+              QStringList{QString::fromUtf8("Warning: C99999999999, C9 and C١ do not exist and were left out.")});
 }
 
 TEST(CurveSelection, WalkingASelection)
