@@ -1,5 +1,6 @@
 // Plotter: rotating the y values of curves against their x values.
 #include "analysis/rotation.h"
+#include "analysis/xorder.h"
 #include "platform/prompter.h"
 #include "plot/plotter.h"
 #include "plot/rotationdialog.h"
@@ -21,12 +22,18 @@ void Plotter::rotateCurves(int points, const IdArray& ids, bool left)
     if (list.empty())
         return;
     cache(0);
+    QStringList said;
     for (int id : list) {
         CurveData& c = m_curves.find(id)->second;
         if (c.values.size() < 2)
             continue;
+        if (xRunsBackwards(c.values))
+            said << xRunsBackwardsNote(id, tr("the y values move by places as the points are stored, not in the "
+                                              "order of x"));
         rotateYValues(c.values.mut(), points, left);
     }
+    if (!said.isEmpty())
+        Q_EMIT transcript(said.join(QLatin1Char('\n')));
     rescale();
 }
 

@@ -5,6 +5,7 @@
 
 #include "analysis/timeunits.h"
 #include "analysis/unwrap.h"
+#include "analysis/xorder.h"
 #include "platform/inputdialog.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -27,6 +28,7 @@ void Plotter::unwrapOf(double phase, const IdArray* ids)
         }
         cache(0);
         const double seconds = timeUnitSeconds(m_yLabel->plainText());
+        QStringList said;
         for (ListedCurve at; CurveData* c = nextListedCurve(list, at);) {
             unwrapping::Plan plan = unwrapping::planUnwrap(c->values, phase);
             if (plan.kind == unwrapping::Rollover::Skip)
@@ -41,8 +43,21 @@ void Plotter::unwrapOf(double phase, const IdArray* ids)
                     continue;
                 plan.rollover = 1 / (f * seconds);
             }
-            unwrapping::unwrapY(c->values.mut(), plan);
+            if (xRunsBackwards(c->values))
+                said << xRunsBackwardsNote(at.id, tr("some jumps are taken between points that are not "
+                                                     "neighbours in x"));
+            const std::size_t passedOver = unwrapping::unwrapY(c->values.mut(), plan);
+            if (passedOver > 0)
+                said << (passedOver == 1 ? tr("Note (unwrap): 1 value of C%1 that is no number or infinite was "
+                                              "passed over: it makes no jump and stays as it is.")
+                                               .arg(at.id + 1)
+                                         : tr("Note (unwrap): %2 values of C%1 that are no numbers or infinite "
+                                              "were passed over: they make no jump and stay as they are.")
+                                               .arg(at.id + 1)
+                                               .arg(passedOver));
         }
+        if (!said.isEmpty())
+            Q_EMIT transcript(said.join(QLatin1Char('\n')));
         rescale();
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));
