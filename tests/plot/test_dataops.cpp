@@ -358,11 +358,11 @@ TEST(PlotStatisticsTable, ValuesThatAreNoNumberAreSaid)
     EXPECT_EQ(one.mid(3, 6), (QStringList{"1", "4", "nan", "2.5", "3", "nan"})) << table.toStdString();
     const QStringList note = {
         "Note: curve 1 holds 1 value that is no number (NaN); curve 3 holds 1 value that is no number (NaN)",
-        "and 1 infinite value. Min, Max, Pk-Pk and Median leave values that are no number out; Mean and",
-        "Stdev take every value, so a curve holding one gives nan there. Infinite values count in every cell",
-        "but Rate and Drift: Stdev (and the Mean of both signs of infinity) gives nan. Rate and Drift fit the",
-        "points whose x and y are finite, as poly1 and poly2 do; they left out 1 point of curve 1, 2 points of",
-        "curve 3."};
+        "and 1 infinite value. Min, Max, Pk-Pk and Median leave values that are no number out; Mean and Stdev",
+        "take every value, so a curve holding one gives nan there. Infinite values count in every cell but",
+        "Rate and Drift: Stdev (and the Mean of both signs of infinity) gives nan. Rate and Drift fit the",
+        "points whose x and y are finite, as poly1 and poly2 do; they left out 1 point of curve 1, 2 points",
+        "of curve 3."};
     EXPECT_TRUE(table.endsWith(QStringLiteral("+\n") + note.join(QLatin1Char('\n')) + QStringLiteral("\n\n")))
         << table.toStdString();
     // Finite values: no note.

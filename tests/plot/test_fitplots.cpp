@@ -154,6 +154,8 @@ TEST(PolyFit, PointsLeftOutOfTheFitAreSaidAndKept)
             EXPECT_EQ(c1.x(i), gaps.x(i)) << i;
             if (std::isnan(c.y[i]))
                 EXPECT_TRUE(std::isnan(c1.y(i))) << i;
+            else if (std::isinf(c.y[i]))
+                EXPECT_EQ(c1.y(i), c.y[i]) << i;
             else
                 EXPECT_NEAR(c1.y(i), c.y[i], 1e-14) << i;
         }
