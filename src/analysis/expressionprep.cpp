@@ -72,15 +72,24 @@ std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, c
     std::map<std::string, ExpressionCurve> out;
     if (given.empty())
         return out;
+    // Inputs that name one curve (their values shared: "C1" and "c1") are
+    // that curve once: one copy sorted, counted once (for the first key),
+    // and its own values for each.
+    std::map<const double*, const CurveData*> byValues;
+    std::map<std::string, const CurveData*> inputs;
+    std::map<const CurveData*, std::string> firstKey;
+    for (const auto& [key, c] : given) {
+        const CurveData* one = byValues.try_emplace(c->values.data(), c).first->second;
+        inputs[key] = one;
+        firstKey.try_emplace(one, key);
+    }
     // Curves are aligned on their points in x order: a curve stored in
     // another order is taken sorted (stably), and its points whose x is not
     // a number, which have no place in that order, are left out and
-    // counted, once for the curve.
+    // counted.
     std::map<const CurveData*, CurveData> sorted;
-    std::map<std::string, std::size_t> leftOut;
-    std::map<std::string, const CurveData*> inputs;
-    for (const auto& [key, c] : given) {
-        inputs[key] = c;
+    std::map<const CurveData*, std::size_t> leftOut, repeated;
+    for (auto& [key, c] : inputs) {
         if (c->values.summary().xAscending)
             continue;
         const auto [it, made] = sorted.try_emplace(c);
@@ -91,12 +100,17 @@ std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, c
             while (keep >= 2 && std::isnan(v[keep - 2]))
                 keep -= 2;
             if (keep != v.size())
-                leftOut[key] = (v.size() - keep) / 2;
+                leftOut[&it->second] = (v.size() - keep) / 2;
             v.resize(keep);
             it->second = CurveData(std::move(v));
         }
-        inputs[key] = &it->second;
+        firstKey.try_emplace(&it->second, firstKey.at(c));
+        c = &it->second;
     }
+    // The points at an x met before, of each curve (now in x order).
+    for (const auto& [key, c] : inputs)
+        if (!repeated.count(c))
+            repeated[c] = repeatedXCount(c->values.data(), c->pointCount(), true);
     double lo = -std::numeric_limits<double>::infinity();
     double hi = std::numeric_limits<double>::infinity();
     double top = -std::numeric_limits<double>::infinity();
@@ -134,7 +148,8 @@ std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, c
     last = std::min(last, rv.size() - rv.size() % 2);
     const ExpressionInput onto = ExpressionInput::over(*reference, first / 2, last / 2);
     // A curve sampled at the very x values of the range needs no
-    // interpolation: its own values are exact.
+    // interpolation: its own values are exact. (Not one that holds an x
+    // twice: there it gives its last point, as everywhere.)
     auto sameX = [&](const CurveData& c) {
         const std::vector<double>& a = c.values;
         if (a.size() != last - first)
@@ -145,19 +160,23 @@ std::map<std::string, ExpressionCurve> alignInputs(const std::map<std::string, c
         return true;
     };
     for (const auto& [key, c] : inputs) {
+        const bool repeats = repeated.at(c) > 0;
         if (c == reference) {
             out[key] = ExpressionCurve(*c, first / 2, last / 2);
-        } else if (sameX(*c)) {
+            out[key].alignedOnto = true;
+        } else if (!repeats && sameX(*c)) {
             out[key] = ExpressionCurve(*c);
         } else {
             // Written once into memory taken without clearing it first.
             std::vector<double> aligned = kro::takeValues(last - first);
-            aligned.resize(alignByX(ExpressionInput::over(*c), onto, aligned.data()));
+            aligned.resize(alignByX(ExpressionInput::over(*c), onto, aligned.data(), repeats));
             out[key] = ExpressionCurve(CurveData(std::move(aligned)));
         }
+        if (firstKey.at(c) == key) {
+            out[key].leftOut = leftOut.count(c) ? leftOut.at(c) : 0;
+            out[key].repeatedX = repeated.at(c);
+        }
     }
-    for (const auto& [key, n] : leftOut)
-        out[key].leftOut = n;
     return out;
 }
 
@@ -192,7 +211,11 @@ QString expressionHelp()
         "since C2 has no matching point at 0, and extrapolation may lead to unpredicable<br>"
         "results. Similarly, C2 will be trimmed to (1.5, 2, 2.5, 3, 3.5, 4). Next, C1 is<br>"
         "interpolated to derive the missing points at (1.5, 2.5, 3.5). Finally, the difference<br>"
-        "is computed.</i><br>"
+        "is computed.<br>"
+        "<br>"
+        "Where a curve holds an x more than once, the curve aligned onto keeps each of its<br>"
+        "points there and every other curve gives its last point at that x, as numpy.interp<br>"
+        "does. A point whose x is not a number is left out, over one curve as over several.</i><br>"
         "<h4>Other examples:</h4><ul>"
         "<li>Convert radians to degrees: C1*(180/pi)</li>"
         "<li>Convert convert celcius to fahrenheit: C1*(9/5)+32</li>"

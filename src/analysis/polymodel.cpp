@@ -355,10 +355,10 @@ struct ScaledFit {
     double spread = 0.0;             // the largest |x xScale - scaledT|
 };
 
-// Fits order n to the points whose x and y are both finite (with
-// everyValue, only where every x and y is: otherwise nullopt). Throws
-// std::invalid_argument where fewer than n + 1 distinct x are there.
-std::optional<ScaledFit> scaledFit(const std::vector<double>& points, int n, bool everyValue, FitControl* control)
+// Fits order n to the points whose x and y are both finite (the others
+// counted in the model's leftOut). Throws std::invalid_argument where fewer
+// than n + 1 distinct x are there.
+ScaledFit scaledFit(const std::vector<double>& points, int n, FitControl* control)
 {
     // The distinct x values, counted up to the n + 1 a fit needs.
     std::vector<double> xs;
@@ -372,8 +372,6 @@ std::optional<ScaledFit> scaledFit(const std::vector<double>& points, int n, boo
                 xs.push_back(points[i]);
             largestX = std::max(largestX, std::fabs(points[i]));
             largestY = std::max(largestY, std::fabs(points[i + 1]));
-        } else if (everyValue) {
-            return std::nullopt;
         }
     }
     const auto distinct = static_cast<std::ptrdiff_t>(xs.size());
@@ -402,6 +400,7 @@ std::optional<ScaledFit> scaledFit(const std::vector<double>& points, int n, boo
     ScaledFit f;
     PolynomialModel& m = f.model;
     m.order = n;
+    m.leftOut = points.size() / 2 - count;
     m.xScale = kro::scaleFor(largestX);
     m.yScale = kro::scaleFor(largestY);
     const kro::CompensatedSum ySum = kro::sumValues(source + 1, count, 2, m.yScale).sum;
@@ -533,7 +532,7 @@ bool plainLosesDigits(const ScaledFit& f)
 
 PolynomialModel fitPolynomial(const std::vector<double>& points, int n, FitControl* control)
 {
-    ScaledFit f = *scaledFit(points, n, false, control);
+    ScaledFit f = scaledFit(points, n, control);
     PolynomialModel& m = f.model;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     for (std::size_t i = 0; i < size; ++i)
@@ -563,16 +562,22 @@ PolynomialModel fitPolynomial(const std::vector<double>& points, int n, FitContr
     return m;
 }
 
+std::size_t pointsLeftOutOfFit(const std::vector<double>& points)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2)
+        n += !(std::isfinite(points[i]) && std::isfinite(points[i + 1]));
+    return n;
+}
+
 double leadingCoefficient(const std::vector<double>& points, int n, double factor)
 {
     std::optional<ScaledFit> f;
     try {
-        f = scaledFit(points, n, true, nullptr);
+        f = scaledFit(points, n, nullptr);
     } catch (const std::invalid_argument&) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    if (!f)
-        return std::numeric_limits<double>::quiet_NaN();
     // The coefficient of (x - t)^n is that of x^n. Taken times the factor
     // before the scaling goes back, so that only a result beyond the
     // doubles overflows.
@@ -659,6 +664,12 @@ std::vector<double> fittedPoints(const PolynomialModel& model, const std::vector
         out[i] = x;
         if (!std::isfinite(x)) {
             out[i + 1] = use == FitUse::Overlay ? std::numeric_limits<double>::quiet_NaN() : y;
+            continue;
+        }
+        // A point left out of the fit keeps its y where the fit replaces
+        // or detrends the data.
+        if (use != FitUse::Overlay && !std::isfinite(y)) {
+            out[i + 1] = y;
             continue;
         }
         const bool detrend = use == FitUse::Detrend;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct PolynomialModel {
     // The power form, evaluated at the data, may lose digits of the fit
     // that the form about t keeps: its terms cancel far from x = 0.
     bool plainLosesDigits = false;
+    // The points left out of the fit: those whose x or y is not a finite
+    // number.
+    std::size_t leftOut = 0;
     // The fit as it was made, of x and y scaled by powers of two:
     // y yScale = sum of scaledCentred(i) (x xScale - scaledT)^i. Empty for
     // a model written out by hand.
@@ -65,12 +69,16 @@ inline constexpr int kFitPasses = 4;
 // power of x. Runs on any thread; control (if given) follows and stops it.
 PolynomialModel fitPolynomial(const std::vector<double>& points, int n, FitControl* control = nullptr);
 
+// The points a fit leaves out: those whose x or y is not a finite number.
+std::size_t pointsLeftOutOfFit(const std::vector<double>& points);
+
 // factor times the coefficient of x^n of the least-squares polynomial of
 // order n, from the same scaled, centred fit as fitPolynomial (the slope of
 // the line for n = 1, half the second derivative of the parabola for n = 2),
-// with no refusal: +-inf where it lies beyond the largest double. NaN where
-// some x or y is not finite, where fewer than n + 1 distinct x are there,
-// and where the value lies below the smallest double of full precision.
+// with no refusal: +-inf where it lies beyond the largest double. Fitted,
+// as fitPolynomial fits, to the points whose x and y are finite. NaN where
+// fewer than n + 1 distinct x are there, and where the value lies below
+// the smallest double of full precision.
 double leadingCoefficient(const std::vector<double>& points, int n, double factor = 1.0);
 
 // "C<id+1>: Polynomial equation: f(x) = 2x + 1" (with removed "Removed
@@ -85,8 +93,8 @@ QString polynomialEquation(int id, const PolynomialModel& model, bool removed);
 // What a fit does to a curve's points.
 enum class FitUse {
     Overlay,  // (x, f(x)) for every point
-    Replace,  // y becomes f(x); a point without a finite x keeps its y
-    Detrend,  // y becomes y - f(x); a point without a finite x keeps its y
+    Replace,  // y becomes f(x); a point left out of the fit keeps its y
+    Detrend,  // y becomes y - f(x); a point left out of the fit keeps its y
 };
 // The points (x0, y0, x1, y1, ...) with the fit applied as use says. Throws
 // std::runtime_error, naming the x, where a value comes out beyond the

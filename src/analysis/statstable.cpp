@@ -86,10 +86,11 @@ void tellApart(const double (&values)[kGroup], QString (&texts)[kGroup])
 }
 
 // Which cells take values that are no number or infinite, and the curves
-// (all but the all-curves row) that hold them; empty when none does.
+// (all but the all-curves row) that hold them; which points Rate and Drift
+// left out of their fits; empty when there is nothing to say.
 QString nonFiniteNote(const std::vector<Row>& rows)
 {
-    QStringList held;
+    QStringList held, leftOut;
     bool notNumbers = false, infinite = false;
     for (const Row& r : rows) {
         if (r.curve.startsWith(QLatin1String("All")))
@@ -102,17 +103,25 @@ QString nonFiniteNote(const std::vector<Row>& rows)
             kinds << (r.infinite == 1 ? tr("1 infinite value") : tr("%1 infinite values").arg(r.infinite));
         if (!kinds.isEmpty())
             held << tr("curve %1 holds %2").arg(r.curve, kinds.join(tr(" and ")));
+        if (r.fitLeftOut > 0)
+            leftOut << (r.fitLeftOut == 1 ? tr("1 point of curve %1").arg(r.curve)
+                                          : tr("%1 points of curve %2").arg(r.fitLeftOut).arg(r.curve));
         notNumbers = notNumbers || r.notNumbers > 0;
         infinite = infinite || r.infinite > 0;
     }
-    if (held.isEmpty())
+    if (held.isEmpty() && leftOut.isEmpty())
         return {};
-    QString note = tr("Note: %1.").arg(held.join(QStringLiteral("; ")));
+    QString note = held.isEmpty() ? tr("Note:") : tr("Note: %1.").arg(held.join(QStringLiteral("; ")));
     if (notNumbers)
-        note += tr(" Min, Max, Pk-Pk and Median leave values that are no number out; Mean, Stdev, Rate and Drift "
-                   "take every value, so a curve holding one gives nan (or N/A) there.");
+        note += tr(" Min, Max, Pk-Pk and Median leave values that are no number out; Mean and Stdev take every "
+                   "value, so a curve holding one gives nan there.");
     if (infinite)
-        note += tr(" Infinite values count in every cell: Stdev (and the Mean of both signs of infinity) gives nan.");
+        note += tr(" Infinite values count in every cell but Rate and Drift: Stdev (and the Mean of both signs of "
+                   "infinity) gives nan.");
+    if (!leftOut.isEmpty())
+        note += tr(" Rate and Drift fit the points whose x and y are finite, as poly1 and poly2 do; they left out "
+                   "%1.")
+                    .arg(leftOut.join(QStringLiteral(", ")));
     // In lines of at most 100 characters, broken between words: the Command
     // Window does not wrap.
     QString wrapped, line;

@@ -18,6 +18,9 @@ struct Row {
     long long points = 0;
     // y values that are no number (NaN) and y values that are infinite
     long long notNumbers = 0, infinite = 0;
+    // Points whose x or y is not finite: left out of the fits of Rate and
+    // Drift.
+    long long fitLeftOut = 0;
 };
 
 // The significant digits a value is shown with in general notation: the
@@ -47,7 +50,9 @@ QStringList formatRow(const Row& row);
 
 // The whole table: separator, header, separator, rows, separator, a note
 // when a curve holds y values that are no number or infinite (which cells
-// leave them out, and which give nan for them), and an empty line.
+// leave them out, and which give nan for them) or points that Rate and
+// Drift left out of their fits (how many, of which curve), and an empty
+// line.
 QString formatTable(const std::vector<Row>& rows, const Units& units);
 
 } // namespace statstable

@@ -1,8 +1,8 @@
 #include "analysis/unwrap.h"
 
 #include "core/curvedata.h"
-#include "core/curvewalks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -58,12 +58,22 @@ Plan planUnwrap(const std::vector<double>& points, double phase)
 
 double suggestedRollover(const std::vector<double>& points, double range)
 {
-    const std::vector<double> d = yDifferences(points);
+    // The jumps between finite values: a value that is no number or
+    // infinite makes no jump (as in unwrapY).
     double largest = -std::numeric_limits<double>::infinity();
     double smallest = std::numeric_limits<double>::infinity();
-    for (double v : d) {
-        largest = std::max(largest, v);
-        smallest = std::min(smallest, v);
+    bool any = false;
+    double before = 0;
+    for (std::size_t i = 1; i < points.size(); i += 2) {
+        const double o = points[i];
+        if (!std::isfinite(o))
+            continue;
+        if (any) {
+            largest = std::max(largest, o - before);
+            smallest = std::min(smallest, o - before);
+        }
+        before = o;
+        any = true;
     }
     const double jump = std::max(largest, std::fabs(smallest));
     const double step = range < 1e-6 ? 1e-9 : 1.0;
@@ -71,14 +81,27 @@ double suggestedRollover(const std::vector<double>& points, double range)
     return u > 1 ? 1 / u : roundHalfAway(jump / step) * step;
 }
 
-void unwrapY(std::vector<double>& points, const Plan& plan)
+std::size_t unwrapY(std::vector<double>& points, const Plan& plan)
 {
     if (plan.kind == Rollover::Skip || points.size() < 4)
-        return;
-    double before = points[1];
+        return 0;
+    // Values that are no number or infinite are passed over: they make no
+    // jump, stay as they are, and the next finite value is compared with
+    // the last finite one.
+    std::size_t passedOver = 0;
+    std::size_t i = 1;
+    for (; i < points.size() && !std::isfinite(points[i]); i += 2)
+        ++passedOver;
+    if (i >= points.size())
+        return passedOver;
+    double before = points[i];
     double shift = 0;
-    for (std::size_t i = 3; i < points.size(); i += 2) {
+    for (i += 2; i < points.size(); i += 2) {
         const double o = points[i];
+        if (!std::isfinite(o)) {
+            ++passedOver;
+            continue;
+        }
         if (std::fabs(o - before) >= plan.threshold) {
             const bool dropped = plan.kind == Rollover::Ask ? before - o > 0 : before - o >= 0;
             shift += dropped ? plan.rollover : -plan.rollover;
@@ -86,6 +109,7 @@ void unwrapY(std::vector<double>& points, const Plan& plan)
         points[i] = o + shift;
         before = o;
     }
+    return passedOver;
 }
 
 } // namespace unwrapping

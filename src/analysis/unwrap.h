@@ -2,6 +2,7 @@
 // Phase unwrap: data that roll over (an angle kept within pi or 2 pi, a
 // counter that restarts every period) get the rollover added or subtracted
 // from every jump of at least half its size on.
+#include <cstddef>
 #include <vector>
 
 namespace unwrapping {
@@ -26,11 +27,15 @@ struct Plan {
 Plan planUnwrap(const std::vector<double>& points, double phase);
 
 // The rollover suggested when the user is asked, in y units, from the
-// largest jump of the data (range: Plan::range).
+// largest jump between finite values (range: Plan::range).
 double suggestedRollover(const std::vector<double>& points, double range);
 
 // Unwraps the y values. rollover is added where the data drop (b - o >= 0,
-// or > 0 when asked) and subtracted where they rise.
-void unwrapY(std::vector<double>& points, const Plan& plan);
+// or > 0 when asked) and subtracted where they rise. A value that is no
+// number or infinite is passed over: it is no jump and stays as it is, and
+// the next finite value continues from the last finite one (as
+// numpy.unwrap of the finite values alone). Returns how many values were
+// passed over.
+std::size_t unwrapY(std::vector<double>& points, const Plan& plan);
 
 } // namespace unwrapping

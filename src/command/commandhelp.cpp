@@ -166,9 +166,13 @@ Options : xmin xmax - the x range to keep
 Example : "crop 10 20" keeps the points with x from 10 to 20 on every curve.
           "crop 0 100 -5 5 C2" keeps the points of curve 2 inside both ranges.
           "crop 0 0 -5 5" keeps the points with y from -5 to 5, whatever their x.
-Notes   : The values may be separated by blanks or commas. A crop that would keep no
-          point of any of the curves changes nothing; a curve left without points is
-          removed (and named). "undo" brings the points back.)~")},
+          "crop 0 10 3 3" keeps the points with x from 0 to 10, whatever their y.
+Notes   : The values may be separated by blanks or commas. Two equal x limits before y
+          limits leave x free; else two equal y limits leave y free ("crop 5 5" alone
+          is refused). A point whose x or y is not a number lies in no range: a limit
+          of that axis leaves it out (the command says how many). A crop that would
+          keep no point of any of the curves changes nothing; a curve left without
+          points is removed (and named). "undo" brings the points back.)~")},
         {"Csum", "cumulativesum", QStringLiteral(R"~(Format  : Csum [Cj]
 Purpose : Replaces the y values of the curves by their cumulative sum.
 Options : Cj  - the curves to sum (eg C1 C3); all curves when none are given
@@ -253,7 +257,13 @@ Options : expression - arithmetic with numbers, curves (C1, C2 ...), the operato
                        sqrt and abs, and the constant pi
 Example : "expr C1*2+sin(C2)" adds the curve C1*2+sin(C2).
           "expr (C1-C2)/C2" adds the relative difference of curves 1 and 2.
-Notes   : The curves used are first brought onto common x values.)~")},
+Notes   : Curves on the very same x are taken point by point, in their order. Others are
+          brought onto the x of the one with the most points in their common range, by
+          linear interpolation in x order (as numpy.interp). Where a curve holds an x
+          more than once, the curves are always aligned so: the curve aligned onto keeps
+          each of its points and the others give their last point at that x, as
+          numpy.interp does (the command says so). A point whose x is not a number is
+          left out, over one curve as over several (the command says how many).)~")},
         {"Footnote", "", QStringLiteral(R"~(Format  : Footnote [text]
 Purpose : Sets the footnote of the current plot, the small text below the plot area.
 Options : text - the new footnote; without text the footnote is removed
@@ -464,7 +474,8 @@ Notes   : Far from x = 0, where the powers of x lose digits of the fit, the equa
           also given about x0, the mean of the x values, written with every digit of the
           value the fit was taken about. A form whose coefficients lie
           beyond the doubles is not printed; the fit is drawn, replaced or removed all
-          the same.)~")},
+          the same. Points whose x or y is not a finite number are left out of the fit
+          (the command says how many); replace and detrend leave them as they are.)~")},
         {"Pwd", "", QStringLiteral(R"~(Format  : Pwd
 Purpose : Shows the working directory.
 Example : "pwd" prints the working directory in the command window.
@@ -546,10 +557,11 @@ Example : "spany -1 1" shows y from -1 to 1.
 Notes   : A fixed range stays through "rescale"; "spany auto" undoes it.)~")},
         {"Stats", "", QStringLiteral(R"~(Format  : Stats
 Purpose : Displays a data statistics table.
-Notes   : Min, Max, Pk-Pk and Median leave out y values that are no number (NaN); Mean, Stdev,
-          Rate and Drift take every value, so a curve holding NaN shows nan (or N/A) there.
-          Infinite values count in every cell (Stdev then gives nan). A note under the table
-          names the curves that hold such values.)~")},
+Notes   : Min, Max, Pk-Pk and Median leave out y values that are no number (NaN); Mean and
+          Stdev take every value, so a curve holding NaN shows nan there. Infinite values
+          count in every cell but Rate and Drift (Stdev then gives nan). Rate and Drift fit
+          the points whose x and y are finite, as poly1 and poly2 do. A note under the
+          table names the curves that hold such values and the points the fits left out.)~")},
         {"Tablabel", "", QStringLiteral(R"~(Format  : Tablabel <label>
           Tablbl <label>
 Purpose : Renames the current plot tab.
@@ -577,7 +589,10 @@ Options : phase - the rollover size, a number (eg 360) or a multiple of pi: pi, 
           Cj    - the curves (eg C1 C2); all curves when none are given
           all   - every curve
 Example : "unwrap 2pi" unwraps phases given in radians.
-          "unwrap 360 C2" unwraps curve 2, given in degrees.)~")},
+          "unwrap 360 C2" unwraps curve 2, given in degrees.
+Notes   : Values that are no number or infinite make no jump: they stay as they are, and
+          the next finite value continues from the last finite one (the command says how
+          many were passed over). The points are taken in the order they are stored.)~")},
         {"Usingtab", "using", QStringLiteral(R"~(Format  : Usingtab <label>
           Using <label>
 Purpose : Makes the plot tab with the given label the current tab; a tab with that label

@@ -169,7 +169,10 @@ double valueBetween(double rx, double cx, double cy, double nx, double ny)
 // The walk of alignByX with one way of taking the value between two source
 // points, into o; the end of what it wrote, and whether every value it
 // wrote is a number (and every x span it divided by).
-template <typename Value>
+// With LastOfRepeats, at an x the source holds more than once its last
+// point there is taken (numpy.interp's rule); without, the walk need not
+// look beyond the next point.
+template <bool LastOfRepeats, typename Value>
 double* alignWith(ExpressionInput source, ExpressionInput reference, double* o, bool& numbers, Value value)
 {
     const double x0 = source.currentX();
@@ -193,6 +196,13 @@ double* alignWith(ExpressionInput source, ExpressionInput reference, double* o, 
         const double cx = *source.x, cy = *source.y;
         const double nx = source.y[1], ny = source.y[2];
         const double rx = reference.currentX();
+        if constexpr (LastOfRepeats) {
+            // A point after the next at the same x: on to it.
+            if (rx == nx && source.end - source.y > 4 && source.y[3] == nx) {
+                source.advance();
+                continue;
+            }
+        }
         if (rx <= nx) {
             const double v = value(rx, cx, cy, nx, ny);
             const double span = nx - cx;
@@ -209,8 +219,13 @@ double* alignWith(ExpressionInput source, ExpressionInput reference, double* o, 
 }
 } // namespace
 
-std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out)
+std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out, bool repeatedX)
 {
+    if (repeatedX) {
+        bool numbers = true;
+        double* end = alignWith<true>(source, reference, out, numbers, valueBetween);
+        return std::size_t(end - out);
+    }
     // The line through the two points as the share of the way times the
     // rise: the share is taken first, so that a rise between values near the
     // smallest double is not made subnormal (and loses digits) before it is
@@ -222,19 +237,39 @@ std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* 
     // the careful way; both ways give the same value wherever the plain one
     // is sound, so no segment's value depends on another's.
     bool numbers = true;
-    double* end = alignWith(source, reference, out, numbers, [](double rx, double cx, double cy, double nx, double ny) {
+    double* end = alignWith<false>(source, reference, out, numbers, [](double rx, double cx, double cy, double nx, double ny) {
         const double v = cy + (rx - cx) / (nx - cx) * (ny - cy);
         return rx == nx ? ny : rx == cx ? cy : v;
     });
     if (!numbers)
-        end = alignWith(source, reference, out, numbers, valueBetween);
+        end = alignWith<false>(source, reference, out, numbers, valueBetween);
     return std::size_t(end - out);
 }
 
-void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out)
+void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out, bool repeatedX)
 {
     // Room for two values for each reference point from the current one on.
     const std::size_t start = out.size();
     out.resize(start + std::size_t(reference.end - reference.x));
-    out.resize(start + alignByX(source, reference, out.data() + start));
+    out.resize(start + alignByX(source, reference, out.data() + start, repeatedX));
+}
+
+std::size_t repeatedXCount(const double* xy, std::size_t points, bool ascending)
+{
+    std::size_t repeated = 0;
+    if (ascending) {
+        // Equal x lie side by side. (Counts: a loop the compiler vectorises.)
+        for (std::size_t i = 1; i < points; ++i)
+            repeated += xy[2 * i] == xy[2 * i - 2];
+        return repeated;
+    }
+    std::vector<double> x;
+    x.reserve(points);
+    for (std::size_t i = 0; i < points; ++i)
+        if (!std::isnan(xy[2 * i]))
+            x.push_back(xy[2 * i]);
+    std::sort(x.begin(), x.end());
+    for (std::size_t i = 1; i < x.size(); ++i)
+        repeated += x[i] == x[i - 1];
+    return repeated;
 }

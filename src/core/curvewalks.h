@@ -25,8 +25,15 @@ std::vector<double> yDifferences(const std::vector<double>& points);
 // Appends, for each reference x from the first to the last source x, the
 // source's y interpolated linearly at it: at one of the source's own x its
 // own y, exactly, and in between a value that does not overflow where the
-// line's value is finite.
-void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out);
+// line's value is finite. The source's x are in order. Where the source
+// holds an x more than once (repeatedX: it may), the value at that x is
+// its last point there, as numpy.interp takes it (just before it, the line
+// runs to the first; without repeatedX the first is taken at the x too).
+void alignByX(ExpressionInput source, ExpressionInput reference, std::vector<double>& out, bool repeatedX = false);
 // The same into out, which has room for two values for each reference point
 // from the current one on; returns the number of values written.
-std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out);
+std::size_t alignByX(ExpressionInput source, ExpressionInput reference, double* out, bool repeatedX = false);
+// The points at an x that an earlier point holds too (x that are no numbers
+// are not counted): 0 where every x differs. ascending: no x is smaller than
+// the one before it, so that equal x lie side by side.
+std::size_t repeatedXCount(const double* xy, std::size_t points, bool ascending);

@@ -23,6 +23,11 @@ struct ExpressionCurve {
     // Points of the curve as given that no alignment by x could place
     // (their x is not a number): left out of curve.
     std::size_t leftOut = 0;
+    // Points of the curve at an x an earlier point of it holds: aligned by x,
+    // it gives its last point at such an x.
+    std::size_t repeatedX = 0;
+    // The curve the others were aligned onto: it keeps each of its points.
+    bool alignedOnto = false;
 };
 
 struct ExpressionInput {

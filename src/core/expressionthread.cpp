@@ -1,6 +1,7 @@
 #include "core/expressionthread.h"
 
 #include "core/curvesummary.h"
+#include "core/curvewalks.h"
 #include "core/parallelfor.h"
 #include "core/recycledvalues.h"
 
@@ -426,8 +427,62 @@ std::size_t ExpressionThread::inputPoints() const
     return m;
 }
 
+void ExpressionThread::prepareInputs()
+{
+    if (m_prepared || !m_aligner)
+        return;
+    m_prepared = true;
+    // A point whose x is not a number has no place on the x axis: it is left
+    // out of every run, over one curve as over several, and counted once
+    // for each curve (inputs that name one curve share its values and the
+    // copy without those points).
+    std::map<const double*, std::optional<CurveData>> withoutNaN;
+    for (auto& [key, in] : m_inputs) {
+        CurveData& c = m_curves.at(key);
+        const auto [it, first] = withoutNaN.try_emplace(c.values.data());
+        if (first && !c.values.summary().allXFinite) {
+            std::vector<double> kept;
+            kept.reserve(std::size_t(in.end - in.x));
+            std::size_t gone = 0;
+            for (const double* p = in.x; p + 1 < in.end; p += 2) {
+                if (std::isnan(p[0])) {
+                    ++gone;
+                } else {
+                    kept.push_back(p[0]);
+                    kept.push_back(p[1]);
+                }
+            }
+            if (gone > 0) {
+                CurveData copy = c;
+                copy.values = CurveValues(std::move(kept));
+                it->second = std::move(copy);
+                m_leftOut[key] = gone;
+            }
+        }
+        if (it->second) {
+            c = *it->second;
+            in = ExpressionInput::over(c);
+        }
+    }
+    // Two curves or more, one of which holds an x twice: aligned by x even
+    // where they share their x, so that at such an x each curve but the one
+    // the others are aligned onto gives its last point (as numpy.interp
+    // reads it), not the one at the same place.
+    std::map<const double*, const CurveData*> curves;
+    for (const auto& [key, c] : m_curves)
+        curves.try_emplace(c.values.data(), &c);
+    if (curves.size() < 2)
+        return;
+    for (const auto& [data, c] : curves)
+        if (repeatedXCount(data, c->pointCount(), c->values.summary().xAscending) > 0) {
+            m_xDiffers = true;
+            return;
+        }
+}
+
 bool ExpressionThread::runHereIfShort()
 {
+    prepareInputs();
     if (!m_aligner || !m_compiled || m_inputs.empty() || m_xDiffers)
         return false;
     if (!m_compiled->isShortOver(inputPoints()))
@@ -468,6 +523,7 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
 
         ExpressionOutcome outcome;
         bool done = false;
+        prepareInputs();
         if (m_aligner) {
             // Curves on the same x values need no alignment.
             if (!m_xDiffers) {
@@ -483,10 +539,13 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
                 for (const auto& [key, c] : m_curves)
                     given[key] = &c;
                 std::map<std::string, ExpressionCurve> aligned = m_aligner(given);
-                m_leftOut.clear();
                 for (auto& [key, c] : aligned) {
                     if (c.leftOut != 0)
-                        m_leftOut[key] = c.leftOut;
+                        m_leftOut[key] += c.leftOut;
+                    if (c.repeatedX != 0)
+                        m_repeatedX[key] = c.repeatedX;
+                    if (c.alignedOnto && m_alignedOnto.empty())
+                        m_alignedOnto = key;
                     addInput(key, std::move(c));
                 }
             }

@@ -172,12 +172,26 @@ public:
         kro::takeOver();
         return m_elapsedMs;
     }
-    // The points of each input (by reference text) that its alignment
-    // left out, where it left any.
+    // The points of each input (by reference text) whose x is not a number,
+    // left out (with an aligner: over one curve as over several), where it
+    // has any; counted for the first reference to a curve.
     const std::map<std::string, std::size_t>& leftOut() const
     {
         kro::takeOver();
         return m_leftOut;
+    }
+    // The points of each input at an x an earlier point of it holds, where
+    // curves were aligned and it has any; and the reference the others were
+    // aligned onto (empty where none was).
+    const std::map<std::string, std::size_t>& repeatedX() const
+    {
+        kro::takeOver();
+        return m_repeatedX;
+    }
+    const std::string& alignedOnto() const
+    {
+        kro::takeOver();
+        return m_alignedOnto;
     }
     // Why the run produced nothing, when it failed (empty otherwise).
     const QString& failure() const
@@ -206,6 +220,10 @@ private:
     void keep(ExpressionOutcome outcome);
     // The points the inputs have from their cursors on (the fewest of any).
     std::size_t inputPoints() const;
+    // Once, before the first evaluation with an aligner: leaves out the
+    // points whose x is not a number, and sends curves that must be read at
+    // an x they hold twice to the aligner.
+    void prepareInputs();
 
 private:
     QObject* m_receiver;
@@ -223,6 +241,9 @@ private:
     int m_errorCount = 0;
     int m_overflowCount = 0;
     std::map<std::string, std::size_t> m_leftOut;
+    std::map<std::string, std::size_t> m_repeatedX;
+    std::string m_alignedOnto;
+    bool m_prepared = false;
     std::atomic<bool> m_allZero{true};
     std::atomic<bool> m_cancel{false};
     bool m_removeExisting;

@@ -19,11 +19,10 @@ namespace {
 // limits ("x from 1 to 2 and y from 3 to 4").
 QString limitsText(const cropping::Rect& r)
 {
-    constexpr double inf = std::numeric_limits<double>::infinity();
     QStringList parts;
-    if (!(r.left == -inf && r.right == inf))
+    if (r.limitsX())
         parts << Plotter::tr("x from %1 to %2").arg(r.left).arg(r.right);
-    if (!(r.bottom == -inf && r.top == inf))
+    if (r.limitsY())
         parts << Plotter::tr("y from %1 to %2").arg(r.bottom).arg(r.top);
     return parts.isEmpty() ? Plotter::tr("the limits") : parts.join(Plotter::tr(" and "));
 }
@@ -36,31 +35,28 @@ void Plotter::crop(const std::vector<double>& limits, const std::vector<int>& id
         throw kroexception("Error: Crop limits vector size is not 2 or 4.");
     // Limits given high before low are taken in order. An axis without
     // limits keeps every value, infinite ones and NaN too: x limits alone
-    // keep each point inside them whatever its y, and two equal x limits
-    // before y limits crop by y alone.
+    // keep each point inside them whatever its y. Of four limits, two equal
+    // x limits leave x free (y from c to d, c equal to d too), else two equal
+    // y limits leave y free; two equal x limits alone limit nothing.
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const auto noSpan = [this](double low, double high) {
-        // Two equal limits (two infinite ones too) keep no span.
-        Q_EMIT transcript(tr("Error (crop): The limits %1 and %2 hold no span between them. No curve was changed.")
-                              .arg(low)
-                              .arg(high));
-    };
     const double a = std::min(limits[0], limits[1]);
     const double b = std::max(limits[0], limits[1]);
     double xLow = a, xHigh = b, yLow = -inf, yHigh = inf;
     if (limits.size() == 4) {
-        if (limits[2] == limits[3]) {
-            noSpan(limits[2], limits[3]);
-            return;
-        }
-        yLow = std::min(limits[2], limits[3]);
-        yHigh = std::max(limits[2], limits[3]);
         if (a == b) {
             xLow = -inf;
             xHigh = inf;
+            yLow = std::min(limits[2], limits[3]);
+            yHigh = std::max(limits[2], limits[3]);
+        } else if (limits[2] != limits[3]) {
+            yLow = std::min(limits[2], limits[3]);
+            yHigh = std::max(limits[2], limits[3]);
         }
     } else if (a == b) {
-        noSpan(limits[0], limits[1]);
+        // Two equal limits (two infinite ones too) keep no span.
+        Q_EMIT transcript(tr("Error (crop): The limits %1 and %2 hold no span between them. No curve was changed.")
+                              .arg(limits[0])
+                              .arg(limits[1]));
         return;
     }
     cropToRect(QPointF(xLow, yHigh), QPointF(xHigh, yLow), ids);
@@ -74,11 +70,23 @@ void Plotter::cropToRect(const QPointF& topLeft, const QPointF& bottomRight, con
     // into new values; the old ones stay with the undo copy.
     std::vector<std::pair<int, std::vector<double>>> kept;
     bool keepsAny = false;
+    // Points gone for a value that is not a number, by curve: they are
+    // unseen on the plot, so they are named.
+    QStringList notNumbers;
     for (int id : resolveCurveIdVector(ids)) {
         if (!curveExists(id))
             continue;
-        kept.emplace_back(id, cropping::keepInside(m_curves[id].values, r));
+        std::size_t gone = 0;
+        kept.emplace_back(id, cropping::keepInside(m_curves[id].values, r, &gone));
         keepsAny = keepsAny || !kept.back().second.empty();
+        if (gone > 0)
+            notNumbers << (gone == 1 ? tr("Note (crop): 1 point of C%1 whose x or y is not a number lies in no range "
+                                          "and was left out.")
+                                           .arg(id + 1)
+                                     : tr("Note (crop): %2 points of C%1 whose x or y is not a number lie in no "
+                                          "range and were left out.")
+                                           .arg(id + 1)
+                                           .arg(gone));
     }
     if (kept.empty())
         return;
@@ -104,6 +112,8 @@ void Plotter::cropToRect(const QPointF& topLeft, const QPointF& bottomRight, con
             (removed.size() == 1 ? tr("Warning (crop): %1 was removed: none of its points lies within\n%2.")
                                  : tr("Warning (crop): %1 were removed: none of their points lies within\n%2."))
                 .arg(curveNames(removed), limitsText(r)));
+    if (!notNumbers.isEmpty())
+        Q_EMIT transcript(notNumbers.join(QLatin1Char('\n')));
     if (m_viewIndex == 0)
         rescale();
     else

@@ -171,13 +171,27 @@ void Plotter::expressionFinished(ExpressionThread* worker)
             // became of the rest.
             for (const auto& [key, n] : worker->leftOut()) {
                 const QString curve = QString::fromStdString(key);
-                Q_EMIT transcript(n == 1 ? tr("Warning: %1 has 1 point whose x is not a number: it cannot be "
-                                              "aligned by x and was left out.")
+                Q_EMIT transcript(n == 1 ? tr("Warning: %1 has 1 point whose x is not a number: it has no place "
+                                              "on the x axis and was left out.")
                                                .arg(curve)
-                                         : tr("Warning: %1 has %2 points whose x is not a number: they cannot be "
-                                              "aligned by x and were left out.")
+                                         : tr("Warning: %1 has %2 points whose x is not a number: they have no "
+                                              "place on the x axis and were left out.")
                                                .arg(curve)
                                                .arg(n));
+            }
+            // Curves aligned by x that hold an x twice: what was taken there.
+            for (const auto& [key, n] : worker->repeatedX()) {
+                const QString curve = QString::fromStdString(key);
+                const QString points = kro::counted(qint64(n), "point", "points");
+                Q_EMIT transcript(
+                    key == worker->alignedOnto()
+                        ? tr("%1: %2 at an x met before; the curves were aligned onto the x of %1, so the new "
+                             "curve holds such an x as often as %1 does, and every other curve gives its last point "
+                             "there, as numpy.interp does.")
+                              .arg(curve, points)
+                        : tr("%1: %2 at an x met before; at such an x %1 gives its last point, as numpy.interp "
+                             "does.")
+                              .arg(curve, points));
             }
         }
         if (!worker->failure().isEmpty()) {

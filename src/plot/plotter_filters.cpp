@@ -12,6 +12,7 @@
 #include "analysis/smoothing.h"
 #include "analysis/spectrum.h"
 #include "analysis/timeunits.h"
+#include "analysis/xorder.h"
 #include "platform/prompter.h"
 #include "plot/filterresponseview.h"
 #include "plot/plotter.h"
@@ -133,6 +134,9 @@ void Plotter::filterCurves(int type)
                                       .arg(design.m_b.size()));
                 continue;
             }
+            if (xRunsBackwards(c.values))
+                Q_EMIT transcript(xRunsBackwardsNote(
+                    id, tr("the filter takes the points in the order they are stored, not in the order of x")));
             CurveData filtered(filterPoints(c.values, design.m_b, design.m_a, delay));
             const int target = design.m_overlay ? nextFreeCurveId() : id;
             setCurveData(target, std::move(filtered), false);
@@ -169,11 +173,11 @@ void Plotter::smoothCurves(int n, const IdArray* given, bool overlay)
         UndoOnChange undo(*this);
         showMessage(tr("Computing. Please Wait..."), -1);
         ListedCurve at;
-        QStringList refused;
+        QStringList said;
         while (CurveData* c = nextListedCurve(ids, at)) {
             const std::size_t count = c->pointCount();
             if (count < 2 * static_cast<std::size_t>(n)) {
-                refused << tr("Error: C%1 has %2 point(s); smoothing by %3 points needs at least %4. C%1 was left "
+                said << tr("Error: C%1 has %2 point(s); smoothing by %3 points needs at least %4. C%1 was left "
                               "as it is.")
                                .arg(at.id + 1)
                                .arg(count)
@@ -181,6 +185,8 @@ void Plotter::smoothCurves(int n, const IdArray* given, bool overlay)
                                .arg(2 * static_cast<qint64>(n));
                 continue;
             }
+            if (xRunsBackwards(c->values))
+                said << xRunsBackwardsNote(at.id, tr("some averages join points that are not neighbours in x"));
             std::vector<double> smoothed = centredMovingAverage(c->values, n);
             if (overlay) {
                 undo.take();
@@ -197,8 +203,8 @@ void Plotter::smoothCurves(int n, const IdArray* given, bool overlay)
             }
         }
         deleteMsg();
-        if (!refused.isEmpty())
-            Q_EMIT transcript(refused.join(QLatin1Char('\n')));
+        if (!said.isEmpty())
+            Q_EMIT transcript(said.join(QLatin1Char('\n')));
         rescale();
     } catch (const std::exception& e) {
         deleteMsg();
@@ -279,6 +285,9 @@ void Plotter::averageCurves(bool overlay,
         std::optional<std::vector<double>> out = average(m_curves.at(id));
         if (!out)
             continue;
+        if (xRunsBackwards(m_curves.at(id).values))
+            Q_EMIT transcript(
+                xRunsBackwardsNote(id, tr("some averages join points that are not neighbours in x")));
         const int target = overlay ? nextFreeCurveId() : id;
         setCurveData(target, CurveData(std::move(*out)), false);
         if (overlay)

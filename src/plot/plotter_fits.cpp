@@ -148,6 +148,24 @@ std::optional<std::vector<FitOutcome>> fitEach(std::vector<FitOutcome> curves, i
 }
 
 using FitResult = std::optional<std::vector<FitOutcome>>;
+
+// The points of a curve a fit left out (an x or y that is not a finite
+// number), and, where the fit changed the curve, that they kept their values.
+QString fitLeftOutText(int id, std::size_t n, bool changed)
+{
+    if (changed)
+        return n == 1 ? Plotter::tr("C%1: 1 point whose x or y is not a finite number was left out of the fit and "
+                                    "keeps its value.")
+                            .arg(id + 1)
+                      : Plotter::tr("C%1: %2 points whose x or y is not a finite number were left out of the fit and "
+                                    "keep their values.")
+                            .arg(id + 1)
+                            .arg(n);
+    return n == 1 ? Plotter::tr("C%1: 1 point whose x or y is not a finite number was left out of the fit.").arg(id + 1)
+                  : Plotter::tr("C%1: %2 points whose x or y is not a finite number were left out of the fit.")
+                        .arg(id + 1)
+                        .arg(n);
+}
 } // namespace
 
 // The fits running on workers for one plot, a child of it: going with the
@@ -256,7 +274,7 @@ void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
                 Q_EMIT verbose(ZEVOVE::INFO, tr("Curve fit canceled."));
                 return;
             }
-            QStringList report;
+            QStringList report, leftOut;
             bool cached = !takeUndo;
             for (FitOutcome& f : *result) {
                 const int id = f.id;
@@ -300,16 +318,22 @@ void Plotter::fitCurves(int order, const QString& word, const IdArray* given)
                     c->values = CurveValues(std::move(fitted));
                 }
                 report << polynomialEquation(id, model, mode == FIT_DETREND);
+                if (model.leftOut > 0)
+                    leftOut << fitLeftOutText(id, model.leftOut, mode == FIT_REPLACE || mode == FIT_DETREND);
             }
             if (report.isEmpty())
                 return;
-            if (mode == FIT_DETREND) {
+            if (mode == FIT_DETREND)
                 Q_EMIT verbose(ZEVOVE::INFO, report.join(QLatin1Char('\n')));
-                rescale();
-            } else {
+            else
                 Q_EMIT transcript(report.join(QLatin1Char('\n')));
+            // Said whatever the verbose mode: the fit is not of every point.
+            if (!leftOut.isEmpty())
+                Q_EMIT transcript(leftOut.join(QLatin1Char('\n')));
+            if (mode == FIT_DETREND)
+                rescale();
+            else
                 plot();
-            }
         };
         if (curves.empty())
             return;

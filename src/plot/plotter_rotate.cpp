@@ -1,5 +1,6 @@
 // Plotter: rotating the y values of curves against their x values.
 #include "analysis/rotation.h"
+#include "analysis/xorder.h"
 #include "platform/prompter.h"
 #include "plot/plotter.h"
 #include "plot/rotationdialog.h"
@@ -23,14 +24,20 @@ void Plotter::rotateCurves(int points, const IdArray& ids, bool left)
     // A rotation by a whole number of turns changes nothing, and keeps the
     // undo copy of the command before.
     UndoOnChange undo(*this);
+    QStringList said;
     for (int id : list) {
         CurveData& c = m_curves.find(id)->second;
         if (c.values.size() < 2)
             continue;
+        if (xRunsBackwards(c.values))
+            said << xRunsBackwardsNote(id, tr("the y values move by places as the points are stored, not in the "
+                                              "order of x"));
         std::vector<double> rotated = c.values.vec();
         rotateYValues(rotated, points, left);
         undo.store(c.values, CurveValues(std::move(rotated)));
     }
+    if (!said.isEmpty())
+        Q_EMIT transcript(said.join(QLatin1Char('\n')));
     rescale();
 }
 

@@ -56,6 +56,7 @@ void Plotter::showStatistics()
                 const std::vector<double>& values = m_curves.at(index).values;
                 r.rate = leadingCoefficient(values, 1, sy / sx);
                 r.drift = leadingCoefficient(values, 2, 2.0 * (sy / sx) / sx);
+                r.fitLeftOut = static_cast<long long>(pointsLeftOutOfFit(values));
             }
             return r;
         };

@@ -6,6 +6,7 @@
 #include "analysis/arithmetic.h"
 #include "analysis/timeconversion.h"
 #include "analysis/timeunits.h"
+#include "analysis/xorder.h"
 #include "platform/prompter.h"
 #include "plot/actionlabel.h"
 #include "plot/plotter.h"
@@ -99,9 +100,14 @@ void Plotter::fracFreqToTimeIntOf(const IdArray* ids)
         const QString label = yLabel(QString(), GET, false, true);
         cache(0);
         m_autoCacheYLabel = label;
-        for (ListedCurve at; CurveData* c = nextListedCurve(list, at);)
-            if (c->pointCount() >= 2)
-                timeconversion::fractionalFrequencyToTimeInterval(c->values.mut(), ux);
+        for (ListedCurve at; CurveData* c = nextListedCurve(list, at);) {
+            if (c->pointCount() < 2)
+                continue;
+            if (xRunsBackwards(c->values))
+                Q_EMIT transcript(xRunsBackwardsNote(
+                    at.id, tr("the sums add the points in the order they are stored, not in the order of x")));
+            timeconversion::fractionalFrequencyToTimeInterval(c->values.mut(), ux);
+        }
         yLabel(tr("Seconds"), SET);
         rescale();
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "analysis/curvetransforms.h"
 #include "analysis/trimming.h"
 #include "analysis/timeunits.h"
+#include "analysis/xorder.h"
 #include "core/curvestats.h"
 #include "core/curvesummary.h"
 #include "core/statfunctions.h"
@@ -210,17 +211,24 @@ void Plotter::cumulativeSumOf(const IdArray* ids)
 {
     // Sums past the largest double are kept (undo brings the old values
     // back) but never in silence, as the arithmetic command's.
-    if (transformCurves(
-            ids, false,
-            [this](int id, const CurveData& c) -> std::optional<CurveValues> {
-                if (c.pointCount() == 0)
-                    return std::nullopt;
-                std::size_t made = 0;
-                CurveValues sums(transforms::cumulativeSum(c.values, &made));
-                warnTooLarge(QStringLiteral("csum"), made, id);
-                return sums;
-            },
-            tr("Cumulative Sum")))
+    QStringList said;
+    const bool done = transformCurves(
+        ids, false,
+        [&](int id, const CurveData& c) -> std::optional<CurveValues> {
+            if (c.pointCount() == 0)
+                return std::nullopt;
+            std::size_t made = 0;
+            CurveValues sums(transforms::cumulativeSum(c.values, &made));
+            warnTooLarge(QStringLiteral("csum"), made, id);
+            if (xRunsBackwards(c.values))
+                said << xRunsBackwardsNote(id, tr("the sums add the points in the order they are stored, not in "
+                                                  "the order of x"));
+            return sums;
+        },
+        tr("Cumulative Sum"));
+    if (!said.isEmpty())
+        Q_EMIT transcript(said.join(QLatin1Char('\n')));
+    if (done)
         rescale();
 }
 
@@ -259,9 +267,7 @@ void Plotter::differentiateOf(const IdArray* ids)
                             .arg(notes.noSlope);
         }
         if (notes.backwards)
-            said << tr("C%1: its x runs backwards, so some differences join points that are not neighbours in x; "
-                       "\"sort\" puts the points in the order of x.")
-                        .arg(id + 1);
+            said << xRunsBackwardsNote(id, tr("some differences join points that are not neighbours in x"));
         return result;
     }, tr("Differentiate"));
     if (!said.isEmpty())
@@ -275,18 +281,20 @@ void Plotter::integrate(const IdArray& ids) { integrateOf(&ids); }
 
 void Plotter::integrateOf(const IdArray* ids)
 {
-    QStringList refused;
+    QStringList said;
     const bool done = transformCurves(ids, false, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
         if (c.pointCount() < 2) {
-            refused << tooFewPointsText(id, c.pointCount(), Plotter::tr("its integral"), 2);
+            said << tooFewPointsText(id, c.pointCount(), Plotter::tr("its integral"), 2);
             return std::nullopt;
         }
         std::vector<double> integral = c.values.vec();
         transforms::integrateY(integral);
+        if (xRunsBackwards(c.values))
+            said << xRunsBackwardsNote(id, tr("some trapezoids join points that are not neighbours in x"));
         return CurveValues(std::move(integral));
     }, tr("Integrate"));
-    if (!refused.isEmpty())
-        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
+    if (!said.isEmpty())
+        Q_EMIT transcript(said.join(QLatin1Char('\n')));
     if (done)
         rescale();
 }
@@ -327,23 +335,25 @@ void Plotter::ndiffOf(int order, const IdArray* ids)
         return;
     }
     QString report;
-    QStringList refused;
+    QStringList said;
     const bool done = transformCurves(ids, false, [&](int id, const CurveData& c) -> std::optional<CurveValues> {
         // The difference of a curve of order or fewer points has no point.
         const std::size_t n = c.pointCount();
         if (n <= static_cast<std::size_t>(order)) {
-            refused << tooFewPointsText(id, n, Plotter::tr("its %1-order difference").arg(ordinalText(order)),
+            said << tooFewPointsText(id, n, Plotter::tr("its %1-order difference").arg(ordinalText(order)),
                                         static_cast<qint64>(order) + 1);
             return std::nullopt;
         }
         std::size_t made = 0;
         CurveValues differences = transforms::nthDifferenceValues(c.values, order, &made);
         warnTooLarge(QStringLiteral("diff%1").arg(order), made, id);
+        if (xRunsBackwards(c.values))
+            said << xRunsBackwardsNote(id, tr("some differences join points that are not neighbours in x"));
         report += tr("Curve C%1 replaced by its %2-order difference.\n").arg(QString::number(id + 1), ordinalText(order));
         return differences;
     }, tr("nth-Difference"));
-    if (!refused.isEmpty())
-        Q_EMIT transcript(refused.join(QLatin1Char('\n')));
+    if (!said.isEmpty())
+        Q_EMIT transcript(said.join(QLatin1Char('\n')));
     if (!report.isEmpty())
         Q_EMIT verbose(ZEVOVE::INFO, report);
     if (done)

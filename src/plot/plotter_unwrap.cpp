@@ -5,6 +5,7 @@
 
 #include "analysis/timeunits.h"
 #include "analysis/unwrap.h"
+#include "analysis/xorder.h"
 #include "platform/inputdialog.h"
 #include "plot/plotter.h"
 #include "plot/rotlabel.h"
@@ -29,6 +30,7 @@ void Plotter::unwrapOf(double phase, const IdArray* ids)
         // the undo copy of the command before.
         UndoOnChange undo(*this);
         const double seconds = timeUnitSeconds(m_yLabel->plainText());
+        QStringList said;
         for (ListedCurve at; CurveData* c = nextListedCurve(list, at);) {
             unwrapping::Plan plan = unwrapping::planUnwrap(c->values, phase);
             if (plan.kind == unwrapping::Rollover::Skip)
@@ -43,10 +45,23 @@ void Plotter::unwrapOf(double phase, const IdArray* ids)
                     continue;
                 plan.rollover = 1 / (f * seconds);
             }
+            if (xRunsBackwards(c->values))
+                said << xRunsBackwardsNote(at.id, tr("some jumps are taken between points that are not "
+                                                     "neighbours in x"));
             std::vector<double> unwrapped = c->values.vec();
-            unwrapping::unwrapY(unwrapped, plan);
+            const std::size_t passedOver = unwrapping::unwrapY(unwrapped, plan);
             undo.store(c->values, CurveValues(std::move(unwrapped)));
+            if (passedOver > 0)
+                said << (passedOver == 1 ? tr("Note (unwrap): 1 value of C%1 that is no number or infinite was "
+                                              "passed over: it makes no jump and stays as it is.")
+                                               .arg(at.id + 1)
+                                         : tr("Note (unwrap): %2 values of C%1 that are no numbers or infinite "
+                                              "were passed over: they make no jump and stay as they are.")
+                                               .arg(at.id + 1)
+                                               .arg(passedOver));
         }
+        if (!said.isEmpty())
+            Q_EMIT transcript(said.join(QLatin1Char('\n')));
         rescale();
     } catch (const std::exception& e) {
         Q_EMIT transcript(tr("Error: %1").arg(QString::fromLocal8Bit(e.what())));

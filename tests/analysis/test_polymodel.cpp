@@ -420,23 +420,27 @@ TEST(PolynomialModel, ThePrintedCentreIsTheValueTheFitWasTakenAbout)
 }
 
 // A fit applied to a curve: overlay, replace and detrend at every point
-// (one without a usable x keeps its y, or gets none in an overlay), or
-// nothing at all where a value lies beyond the doubles. The line of least
+// (one left out of the fit, its x or y not finite, keeps its y, or gets
+// none in an overlay where its x is not finite), or nothing at all where a
+// value lies beyond the doubles. The line of least
 // squares through (0, M), (1, M), (2, M), (3, -M), M = 1.7e308, is 1.4 M at
 // x = 0: no overlay or replace, while y less it is finite everywhere (-0.4
 // M, 0.2 M, 0.8 M, -0.6 M in exact arithmetic).
 TEST(PolynomialModel, FittedPointsAreGivenWholeOrNotAtAll)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const V line = {0, 1, 1, 3, nan, 7, 2, 5, 3, nan};
+    const double inf = std::numeric_limits<double>::infinity();
+    const V line = {0, 1, 1, 3, nan, 7, 2, 5, 3, nan, 4, -inf, inf, 2};
     const PolynomialModel m = fitPolynomial(line, 1);  // 2x + 1
+    EXPECT_EQ(m.leftOut, 4u);
+    EXPECT_EQ(pointsLeftOutOfFit(line), 4u);
     const struct {
         FitUse use;
         V points;
     } uses[] = {
-        {FitUse::Overlay, {0, 1, 1, 3, nan, nan, 2, 5, 3, 7}},
-        {FitUse::Replace, {0, 1, 1, 3, nan, 7, 2, 5, 3, 7}},
-        {FitUse::Detrend, {0, 0, 1, 0, nan, 7, 2, 0, 3, nan}},
+        {FitUse::Overlay, {0, 1, 1, 3, nan, nan, 2, 5, 3, 7, 4, 9, inf, nan}},
+        {FitUse::Replace, {0, 1, 1, 3, nan, 7, 2, 5, 3, nan, 4, -inf, inf, 2}},
+        {FitUse::Detrend, {0, 0, 1, 0, nan, 7, 2, 0, 3, nan, 4, -inf, inf, 2}},
     };
     for (const auto& u : uses) {
         const V out = fittedPoints(m, line, u.use);
@@ -444,6 +448,8 @@ TEST(PolynomialModel, FittedPointsAreGivenWholeOrNotAtAll)
         for (std::size_t i = 0; i < out.size(); ++i) {
             if (std::isnan(u.points[i]))
                 EXPECT_TRUE(std::isnan(out[i])) << int(u.use) << " " << i;
+            else if (std::isinf(u.points[i]))
+                EXPECT_EQ(out[i], u.points[i]) << int(u.use) << " " << i;
             else
                 EXPECT_NEAR(out[i], u.points[i], 1e-14) << int(u.use) << " " << i;
         }
@@ -570,9 +576,18 @@ TEST(PolynomialModel, RateAndDriftAsExactLeastSquaresGivesThem)
             EXPECT_LE(std::fabs(drift - c.drift), 1e-9 * std::fabs(c.drift)) << c.name << ": " << drift;
         }
     }
-    // Not a rate where a value is not finite or all x are the same.
-    EXPECT_TRUE(std::isnan(leadingCoefficient({0, 1, 1, nan, 2, 3}, 1)));
+    // Points whose x or y is not finite are left out, as fitPolynomial
+    // leaves them out: numpy.polyfit of the others, (0, 1.5), (1, 2), (3,
+    // 5.25), (4, 6), (7, 10), gives exactly 5/4 x + 6/5 and 1/96 x^2 + ...
+    // (the drift twice that); no rate where all x are the same.
+    const double inf = std::numeric_limits<double>::infinity();
+    const V gaps = {0, 1.5, 1, 2, 2, nan, 3, 5.25, 4, 6, 5, inf, inf, 9.5, 7, 10};
+    EXPECT_EQ(leadingCoefficient(gaps, 1), 1.25);
+    EXPECT_NEAR(leadingCoefficient(gaps, 2, 2.0), 1.0 / 48, 1e-17);
+    EXPECT_EQ(fitPolynomial(gaps, 1).plain, (V{1.2, 1.25}));
+    EXPECT_EQ(leadingCoefficient({0, 1, 1, nan, 2, 3}, 1), 1.0);
     EXPECT_TRUE(std::isnan(leadingCoefficient({1, 1, 1, 2, 1, 3}, 1)));
+    EXPECT_TRUE(std::isnan(leadingCoefficient({1, 1, 2, nan, 1, 3}, 1)));
 }
 
 // The power form is refused naming the highest power whose coefficient lies

@@ -221,16 +221,20 @@ TEST(StatsTable, ColumnsLineUp)
 TEST(StatsTable, NoteOnValuesThatAreNoNumberOrInfinite)
 {
     const QString nanSentence = QStringLiteral(
-        "Min, Max, Pk-Pk and Median leave values that are no number out; Mean, Stdev, Rate and Drift take every "
-        "value, so a curve holding one gives nan (or N/A) there.");
+        "Min, Max, Pk-Pk and Median leave values that are no number out; Mean and Stdev take every value, so a "
+        "curve holding one gives nan there.");
     const QString infSentence = QStringLiteral(
-        "Infinite values count in every cell: Stdev (and the Mean of both signs of infinity) gives nan.");
-    auto row = [](const char* curve, long long notNumbers, long long infinite) {
+        "Infinite values count in every cell but Rate and Drift: Stdev (and the Mean of both signs of infinity) "
+        "gives nan.");
+    const QString fitSentence =
+        QStringLiteral("Rate and Drift fit the points whose x and y are finite, as poly1 and poly2 do; they left out ");
+    auto row = [](const char* curve, long long notNumbers, long long infinite, long long fitLeftOut = -1) {
         Row r;
         r.curve = QString::fromLatin1(curve);
         r.points = 10;
         r.notNumbers = notNumbers;
         r.infinite = infinite;
+        r.fitLeftOut = fitLeftOut < 0 ? notNumbers + infinite : fitLeftOut;
         return r;
     };
     std::vector<Row> many = {row("All 12", 12, 12)};
@@ -243,12 +247,21 @@ TEST(StatsTable, NoteOnValuesThatAreNoNumberOrInfinite)
         qsizetype least; // lines at least
     } cases[] = {
         {"infinite values only", {row("1", 0, 2)},
-         QStringLiteral("Note: curve 1 holds 2 infinite values. ") + infSentence, 2},
+         QStringLiteral("Note: curve 1 holds 2 infinite values. ") + infSentence + QLatin1Char(' ') + fitSentence
+             + QStringLiteral("2 points of curve 1."),
+         3},
         {"values that are no number only", {row("1", 1, 0)},
-         QStringLiteral("Note: curve 1 holds 1 value that is no number (NaN). ") + nanSentence, 3},
+         QStringLiteral("Note: curve 1 holds 1 value that is no number (NaN). ") + nanSentence + QLatin1Char(' ')
+             + fitSentence + QStringLiteral("1 point of curve 1."),
+         3},
         {"both, in two curves", {row("All 2", 1, 1), row("1", 1, 0), row("2", 0, 1)},
          QStringLiteral("Note: curve 1 holds 1 value that is no number (NaN); curve 2 holds 1 infinite value. ")
-             + nanSentence + QLatin1Char(' ') + infSentence, 4},
+             + nanSentence + QLatin1Char(' ') + infSentence + QLatin1Char(' ') + fitSentence
+             + QStringLiteral("1 point of curve 1, 1 point of curve 2."),
+         5},
+        // An infinite x alone: only the fits leave something out.
+        {"an infinite x", {row("1", 0, 0, 1)}, QStringLiteral("Note: ") + fitSentence + QStringLiteral("1 point of curve 1."),
+         2},
         {"twelve curves holding both", many, QString(), 8},
         {"finite values", {row("1", 0, 0)}, QStringLiteral(""), 0},
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "analysis/unwrap.h"
@@ -104,4 +105,54 @@ TEST(Unwrap, OtherRangesAskAndConstantDataStay)
     unwrapY(v, asked);
     EXPECT_NEAR(v[9], 1.2, 1e-15);
     EXPECT_NEAR(v[11], 1.5, 1e-15);
+}
+
+// Values that are no number or infinite make no jump: they stay as they
+// are, and the finite values unwrap as numpy.unwrap(y[isfinite(y)],
+// period=2 pi) unwraps them: a wrapped ramp 0.2 + 1.1 k comes back (the old
+// walk took each step into or out of them for a rollover). The suggestion
+// for the prompt comes from the jumps between finite values.
+TEST(Unwrap, ValuesThatAreNoNumbersArePassedOver)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> y = {nan,
+                                   0.20000000000000018,
+                                   1.2999999999999998,
+                                   2.4000000000000004,
+                                   -2.7831853071795862,
+                                   inf,
+                                   nan,
+                                   -1.6831853071795857,
+                                   -0.5831853071795869,
+                                   0.5168146928204145,
+                                   1.616814692820416,
+                                   nan,
+                                   -inf,
+                                   nan,
+                                   2.7168146928204138,
+                                   -2.466370614359173,
+                                   -1.3663706143591732,
+                                   -0.26637061435917175};
+    const std::vector<double> numpy = {nan, 0.20000000000000018, 1.2999999999999998, 2.4000000000000004,
+                                       3.5, inf, nan, 4.6000000000000005, 5.699999999999999, 6.800000000000001,
+                                       7.900000000000002, nan, -inf, nan, 9.0, 10.1, 11.2, 12.3};
+    std::vector<double> v = series(y);
+    EXPECT_EQ(unwrapY(v, planUnwrap(v, 2 * std::numbers::pi)), 6u);
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        const double got = v[2 * k + 1];
+        if (!std::isfinite(numpy[k]))
+            EXPECT_TRUE(got == numpy[k] || (std::isnan(got) && std::isnan(numpy[k]))) << k << ": " << got;
+        else
+            EXPECT_NEAR(got, numpy[k], 1e-12) << k;
+    }
+    // Fewer than two finite values: nothing to unwrap, each passed over.
+    std::vector<double> lone = series({nan, 1.0, inf});
+    EXPECT_EQ(unwrapY(lone, planUnwrap(lone, 2 * std::numbers::pi)), 2u);
+    EXPECT_EQ(lone[3], 1.0);
+
+    // The counter of period 1 with an infinity and a NaN among its
+    // values: the largest jump between finite values is 0.7, as without them.
+    const std::vector<double> counter = series({0.0, 0.3, inf, 0.6, 0.9, nan, 0.2, 0.5});
+    EXPECT_EQ(suggestedRollover(counter, planUnwrap(counter, 0).range), 1.0);
 }

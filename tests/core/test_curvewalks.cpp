@@ -182,6 +182,56 @@ TEST(AlignByX, InterpolatesInsideTheSourceOnly)
     }
 }
 
+// A source that holds an x more than once, read as numpy.interp reads it:
+// at that x its last point there, just before it the line to its first.
+// numpy.interp([0, 0.5, 0.999, 1, 1.5, 2, 2.5, 3], [0, 1, 1, 1, 2, 3, 3],
+// [0, 10, 20, 30, 40, 50, 60]) = [0, 5, 9.99, 30, 35, 40, 45, 60]; a
+// source beginning with a repeated x gives its last there too.
+TEST(AlignByX, RepeatedSourceXGiveTheirLastPointAsNumpyInterp)
+{
+    struct Case {
+        const char* name;
+        V source, referenceX, wantY;
+    } cases[] = {
+        {"repeats inside and at the end", {0, 0, 1, 10, 1, 20, 1, 30, 2, 40, 3, 50, 3, 60},
+         {0, 0.5, 0.999, 1, 1.5, 2, 2.5, 3}, {0, 5, 9.99, 30, 35, 40, 45, 60}},
+        {"repeats first", {1, 7, 1, 8, 2, 9}, {1, 1.5, 2}, {8, 8.5, 9}},
+        {"a reference x held twice", {0, 0, 1, 10, 1, 20, 2, 40}, {1, 1, 2}, {20, 20, 40}},
+    };
+    for (const Case& c : cases) {
+        V ref;
+        for (double x : c.referenceX)
+            ref.insert(ref.end(), {x, 0});
+        V out;
+        alignByX(ExpressionInput::over(c.source), ExpressionInput::over(ref), out, true);
+        ASSERT_EQ(out.size(), 2 * c.wantY.size()) << c.name;
+        for (std::size_t i = 0; i < c.wantY.size(); ++i) {
+            EXPECT_EQ(out[2 * i], c.referenceX[i]) << c.name << " " << i;
+            EXPECT_NEAR(out[2 * i + 1], c.wantY[i], 1e-12) << c.name << " " << i;
+        }
+    }
+}
+
+TEST(RepeatedX, PointsAtAnXMetBefore)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        V points;
+        bool ascending;
+        std::size_t repeated;
+    } cases[] = {
+        {"every x differs", {0, 1, 1, 1, 2, 1}, true, 0},
+        {"in order", {0, 1, 1, 1, 1, 2, 1, 3, 2, 1}, true, 2},
+        {"out of order", {2, 1, 1, 1, 2, 5, 0, 1, 1, 3}, false, 2},
+        {"NaN x are not counted", {nan, 1, 1, 2, nan, 3}, false, 0},
+        {"infinite x", {kInf, 1, 0, 1, kInf, 2}, false, 1},
+        {"no point", {}, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(repeatedXCount(c.points.data(), c.points.size() / 2, c.ascending), c.repeated) << c.name;
+}
+
 // Values at the ends of the double range, each from exact arithmetic
 // (Python's fractions over the doubles as given), to an ulp: between
 // subnormal values the share of the way is taken before the rise is

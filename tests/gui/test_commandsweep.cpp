@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -305,14 +306,23 @@ TEST_F(CommandSweep, NothingIsRemovedWithoutAWord)
         const char* reply;
         Change change; // none: the curves stay
     } cases[] = {
-        // Limits of no span, x or y, are refused alike.
+        // x limits of no span alone are refused; before y limits they
+        // leave x free, and y limits of no span leave y free.
         {"crop 1 1", "Error (crop): The limits 1 and 1 hold no span between them. No curve was changed.", nullptr},
-        {"crop 1 1 2 2", "Error (crop): The limits 2 and 2 hold no span between them. No curve was changed.",
-         nullptr},
-        {"crop 1 2 3 3", "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed.",
-         nullptr},
-        {"crop 1 2 3 3 C1", "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed.",
-         nullptr},
+        {"crop 1 1 2 2", "Warning (crop): C1 and C2 were removed: none of their points lies within\ny from 2 to 2.",
+         [](PlotState& s) {
+             s.curves.erase(0);
+             s.curves.erase(1);
+             s.curves.at(2).values = CurveValues(std::vector<double>{1, 2});
+         }},
+        {"crop 1 2 3 3", "",
+         [](PlotState& s) {
+             s.curves.at(0).values = CurveValues(std::vector<double>{1, 0.125, 2, 0.25});
+             s.curves.at(1).values = CurveValues(std::vector<double>{1, 1.125, 2, 1.25});
+             s.curves.at(2).values = CurveValues(std::vector<double>{1, 2, 2, 3});
+         }},
+        {"crop 1 2 3 3 C1", "",
+         [](PlotState& s) { s.curves.at(0).values = CurveValues(std::vector<double>{1, 0.125, 2, 0.25}); }},
         // A crop that keeps no point of any listed curve changes nothing.
         {"crop 100 200", "Error (crop): No point lies within x from 100 to 200; no curve was changed.", nullptr},
         {"crop 200 100 C2", "Error (crop): No point lies within x from 100 to 200; no curve was changed.", nullptr},
@@ -608,6 +618,115 @@ TEST_F(TransformTable, FarFromZeroWithNonFiniteValuesAndMissingCurves)
         load(row.given);
         EXPECT_EQ(run(QString::fromUtf8(row.line)).toStdString(), row.reply.toStdString());
         expectCurves(row.expected, row.ulps);
+    }
+}
+
+// The commands of the table over curves that hold values that are no
+// numbers or infinite, and over curves whose x runs backwards: each curve
+// afterwards against numpy (unwrap of the finite values, polyfit of the
+// finite points, diff, cumsum, convolve, interp, roll) and each reply as
+// said: what a command left out or passed over, and that it took the
+// points in their stored order.
+TEST_F(TransformTable, ValuesThatAreNoNumbersAndXOutOfOrder)
+{
+    using Points = std::vector<std::pair<double, double>>;
+    const auto curve = [](const Points& p) {
+        CurveData c;
+        for (const auto& [x, y] : p)
+            c.append(x, y);
+        return c;
+    };
+    const auto loadPoints = [&](const std::vector<Points>& curves) {
+        plot->removeAllCurves();
+        for (std::size_t id = 0; id < curves.size(); ++id)
+            plot->setCurveData(int(id), curve(curves[id]), true);
+    };
+    const QString backwards = QStringLiteral("C1: its x runs backwards, so %1; \"sort\" puts the points in the "
+                                             "order of x.");
+    // 1.25 x + 1.2: numpy.polyfit of the finite points of `gaps`.
+    const Points gaps = {{0, 1.5}, {1, 2}, {2, kNaN}, {3, 5.25}, {4, 6}, {5, kInf}, {kInf, 9.5}, {7, 10}};
+    const auto line = [](double x) { return 1.25 * x + 1.2; };
+    // x out of order; y = 1, 4, 9, 16, 25, 36.
+    const Points shuffled = {{0, 1}, {2, 4}, {1, 9}, {3, 16}, {5, 25}, {4, 36}};
+    // A wrapped ramp with values that are no numbers among it;
+    // numpy.unwrap(finite, period=2 pi) gives the ramp 0.2 + 1.1 k back.
+    const Points wrapped = {{0, 0.20000000000000018}, {1, 1.2999999999999998}, {2, 2.4000000000000004},
+                            {3, kInf},                {4, kNaN},               {5, -2.7831853071795862},
+                            {6, -1.6831853071795857}};
+    const struct {
+        const char* line;
+        std::vector<Points> given, expected;
+        QString reply;
+    } rows[] = {
+        // Holds NaN or infinite values.
+        {"crop 0 2", {{{0, 1}, {kNaN, 5}, {1, kInf}, {2, 3}, {3, 4}}}, {{{0, 1}, {1, kInf}, {2, 3}}},
+         "Note (crop): 1 point of C1 whose x or y is not a number lies in no range and was left out."},
+        {"crop 1 1 0 4", {{{0, 1}, {kNaN, 2}, {1, kNaN}, {2, 5}}}, {{{0, 1}, {kNaN, 2}}},
+         "Note (crop): 1 point of C1 whose x or y is not a number lies in no range and was left out."},
+        {"crop 0 10 3 3", {{{0, 1}, {kNaN, 2}, {1, kNaN}, {20, 5}}}, {{{0, 1}, {1, kNaN}}},
+         "Note (crop): 1 point of C1 whose x or y is not a number lies in no range and was left out."},
+        {"unwrap 2pi", {wrapped},
+         {{{0, 0.2}, {1, 1.3}, {2, 2.4}, {3, kInf}, {4, kNaN}, {5, 3.5}, {6, 4.6}}},
+         "Note (unwrap): 2 values of C1 that are no numbers or infinite were passed over: they make no jump and "
+         "stay as they are."},
+        {"poly1 model", {gaps}, {gaps},
+         "C1: Polynomial equation: f(x) = 1.25x + 1.2\nC1: 3 points whose x or y is not a finite number were "
+         "left out of the fit."},
+        {"poly1 replace", {gaps},
+         {{{0, line(0)}, {1, line(1)}, {2, kNaN}, {3, line(3)}, {4, line(4)}, {5, kInf}, {kInf, 9.5}, {7, line(7)}}},
+         "C1: Polynomial equation: f(x) = 1.25x + 1.2\nC1: 3 points whose x or y is not a finite number were "
+         "left out of the fit and keep their values."},
+        {"poly1 detrend", {gaps},
+         {{{0, 1.5 - line(0)}, {1, 2 - line(1)}, {2, kNaN}, {3, 5.25 - line(3)}, {4, 6 - line(4)}, {5, kInf},
+           {kInf, 9.5}, {7, 10 - line(7)}}},
+         "C1: 3 points whose x or y is not a finite number were left out of the fit and keep their values."},
+        {"expr C1*2", {{{0, 1}, {kNaN, 5}, {1, 2}}}, {{{0, 1}, {kNaN, 5}, {1, 2}}, {{0, 2}, {1, 4}}},
+         "Warning: C1 has 1 point whose x is not a number: it has no place on the x axis and was left out."},
+        // x out of order.
+        {"smooth 3", {shuffled}, {{{2, 14.0 / 3}, {1, 29.0 / 3}, {3, 50.0 / 3}, {5, 77.0 / 3}}},
+         backwards.arg("some averages join points that are not neighbours in x")},
+        {"diff2", {shuffled}, {{{0, 2}, {2, 2}, {1, 2}, {3, 2}}},
+         backwards.arg("some differences join points that are not neighbours in x")},
+        {"csum", {shuffled}, {{{0, 1}, {2, 5}, {1, 14}, {3, 30}, {5, 55}, {4, 91}}},
+         backwards.arg("the sums add the points in the order they are stored, not in the order of x")},
+        {"rotl 1", {shuffled}, {{{0, 4}, {2, 9}, {1, 16}, {3, 25}, {5, 36}, {4, 1}}},
+         backwards.arg("the y values move by places as the points are stored, not in the order of x")},
+        {"unwrap 10", {{{1, 1}, {0, 8}, {2, 2}}}, {{{1, 1}, {0, -2}, {2, 2}}},
+         backwards.arg("some jumps are taken between points that are not neighbours in x")},
+        // Curves on the same x that holds an x twice: y1 + numpy.interp(x1, x2, y2).
+        {"expr C1+C2", {{{0, 1}, {1, 2}, {1, 3}, {2, 4}}, {{0, 10}, {1, 20}, {1, 30}, {2, 40}}},
+         {{{0, 1}, {1, 2}, {1, 3}, {2, 4}}, {{0, 10}, {1, 20}, {1, 30}, {2, 40}}, {{0, 11}, {1, 32}, {1, 33}, {2, 44}}},
+         "C1: 1 point at an x met before; the curves were aligned onto the x of C1, so the new curve holds such an "
+         "x as often as C1 does, and every other curve gives its last point there, as numpy.interp does.\nC2: 1 "
+         "point at an x met before; at such an x C2 gives its last point, as numpy.interp does."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        loadPoints(row.given);
+        // What the plot says, also once an expression run on a worker is done.
+        QSignalSpy said(plot, &Plotter::transcript);
+        run(QString::fromUtf8(row.line));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plot->expressionWorkers().empty(); }, 20000));
+        QStringList lines;
+        for (const QList<QVariant>& args : said)
+            lines << args.at(0).toString();
+        EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), row.reply.toStdString());
+        ASSERT_EQ(plot->curves().size(), row.expected.size());
+        for (std::size_t id = 0; id < row.expected.size(); ++id) {
+            const CurveData* c = plot->curve(int(id));
+            ASSERT_NE(c, nullptr) << "C" << id + 1;
+            ASSERT_EQ(c->pointCount(), row.expected[id].size()) << "C" << id + 1;
+            for (std::size_t i = 0; i < row.expected[id].size(); ++i) {
+                const auto [x, y] = row.expected[id][i];
+                for (const auto& [got, want] : {std::pair{c->x(i), x}, std::pair{c->y(i), y}}) {
+                    if (std::isfinite(want))
+                        EXPECT_NEAR(got, want, 1e-12) << "C" << id + 1 << " at " << i;
+                    else
+                        EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+                            << "C" << id + 1 << " at " << i << ": " << got;
+                }
+            }
+        }
     }
 }
 

@@ -60,11 +60,12 @@ TEST(Crop, LimitsOfTheCommand)
          "Warning (crop): C2 was removed: none of its points lies within\nx from 5 to 10 and y from -2 to 2."},
         {"crop 41 60 -1 1", {41, 60, -1, 1}, [](double x, double y) { return 41 <= x && -1 <= y && y <= 1; },
          "Warning (crop): C1 was removed: none of its points lies within\nx from 41 to 60 and y from -1 to 1."},
-        // y limits of no span are refused as x limits are.
-        {"crop 0 10 3 3", {0, 10, 3, 3}, nullptr,
-         "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed."},
-        {"crop 0 0 3 3", {0, 0, 3, 3}, nullptr,
-         "Error (crop): The limits 3 and 3 hold no span between them. No curve was changed."},
+        // Two equal y limits leave y free; two equal x limits before y
+        // limits leave x free, whatever the y limits are.
+        {"crop 0 10 3 3: whole y range", {0, 10, 3, 3}, [](double x, double) { return 0 <= x && x <= 10; },
+         "Warning (crop): C2 was removed: none of its points lies within\nx from 0 to 10."},
+        {"crop 0 0 3 3: y of 3 alone", {0, 0, 3, 3}, [](double, double y) { return y == 3; },
+         "Warning (crop): C2 was removed: none of its points lies within\ny from 3 to 3."},
         // A crop that keeps no point of any curve changes nothing.
         {"crop 100 200", {100, 200}, nullptr,
          "Error (crop): No point lies within x from 100 to 200; no curve was changed."},
@@ -126,6 +127,65 @@ TEST(Crop, LimitsOnOneAxisKeepWhateverTheOtherHolds)
     }
 }
 
+// A value that is not a number lies in no range: a limit of its axis
+// leaves the point out, and the crop says how many points went so; an axis
+// without limits keeps it (as a filter of a pandas frame on the other
+// column would).
+TEST(Crop, AValueThatIsNotANumberLiesInNoRange)
+{
+    const std::vector<double> pts = {0, 1, kNaN, 1, 2, kNaN, 3, 2, kNaN, kNaN, 20, 5};
+    const auto xIn = [](double x) { return 0 <= x && x <= 10; };
+    const auto yIn = [](double y) { return 0 <= y && y <= 10; };
+    struct Case {
+        const char* name;
+        std::vector<double> limits; // none: the rectangle 0..10 by 0..10 drawn with the mouse
+        std::function<bool(double, double)> inside;
+        QString said;
+    } cases[] = {
+        {"crop 0 10", {0, 10}, [&](double x, double) { return xIn(x); },
+         "Note (crop): 2 points of C1 whose x or y is not a number lie in no range and were left out."},
+        {"crop 0 10 5 5: y free", {0, 10, 5, 5}, [&](double x, double) { return xIn(x); },
+         "Note (crop): 2 points of C1 whose x or y is not a number lie in no range and were left out."},
+        {"crop 0 0 0 10: x free", {0, 0, 0, 10}, [&](double, double y) { return yIn(y); },
+         "Note (crop): 2 points of C1 whose x or y is not a number lie in no range and were left out."},
+        {"crop 0 10 0 10", {0, 10, 0, 10}, [&](double x, double y) { return xIn(x) && yIn(y); },
+         "Note (crop): 3 points of C1 whose x or y is not a number lie in no range and were left out."},
+        {"rectangle", {}, [&](double x, double y) { return xIn(x) && yIn(y); },
+         "Note (crop): 3 points of C1 whose x or y is not a number lie in no range and were left out."},
+        {"crop 1 2", {1, 2}, [](double x, double) { return 1 <= x && x <= 2; },
+         "Note (crop): 2 points of C1 whose x or y is not a number lie in no range and were left out."},
+    };
+    for (const Case& c : cases) {
+        auto p = makePlot();
+        p->setCurveData(0, CurveData(pts), true);
+        QSignalSpy notes(p.get(), &Plotter::transcript);
+        if (c.limits.empty())
+            p->cropToRect({0, 10}, {10, 0}, {ALL_CURVES});
+        else
+            p->crop(c.limits, {ALL_CURVES});
+        std::vector<double> want;
+        for (std::size_t i = 0; i < pts.size(); i += 2)
+            if (c.inside(pts[i], pts[i + 1]))
+                want.insert(want.end(), {pts[i], pts[i + 1]});
+        const std::vector<double>& got = p->curves().at(0).values;
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i]))) << c.name << " " << i;
+        ASSERT_EQ(notes.count(), 1) << c.name;
+        EXPECT_EQ(notes.at(0).at(0).toString(), c.said) << c.name;
+    }
+
+    // One such point alone: said in the singular.
+    auto p = makePlot();
+    p->setCurveData(0, CurveData(std::vector<double>{0, 1, kNaN, 1}), true);
+    QSignalSpy notes(p.get(), &Plotter::transcript);
+    p->crop({0, 10}, {ALL_CURVES});
+    EXPECT_EQ(p->curves().at(0).values, std::vector<double>({0, 1}));
+    ASSERT_EQ(notes.count(), 1);
+    EXPECT_EQ(notes.at(0).at(0).toString(),
+              "Note (crop): 1 point of C1 whose x or y is not a number lies in no range and was left out.");
+}
+
 TEST(Crop, ZeroSpanAndBadLimitCounts)
 {
     auto p = twoCurves();
@@ -161,17 +221,14 @@ TEST(Crop, ListedCurvesOnlyAndMissingOnesReported)
 
 TEST(CropRect, EdgesAndNonNumbers)
 {
-    // Crop keeps points on the edges and points with a coordinate that is not
-    // a number; the eraser removes both.
+    // Crop keeps points on the edges and leaves out points with a
+    // coordinate that is not a number (they lie in no range); the eraser
+    // removes both.
     const std::vector<double> pts = {1, 1, 2, 2, 3, 3, 2, kNaN, kNaN, 2, 9, 9};
     auto p = makePlot();
     p->setCurveData(0, CurveData(pts), true);
     p->cropToRect({1, 3}, {3, 1}, {ALL_CURVES});
-    const std::vector<double> afterCrop = p->curves().at(0).values;
-    ASSERT_EQ(afterCrop.size(), 10u);
-    EXPECT_EQ(afterCrop[4], 3);
-    EXPECT_TRUE(std::isnan(afterCrop[7]));
-    EXPECT_TRUE(std::isnan(afterCrop[8]));
+    EXPECT_EQ(p->curves().at(0).values, std::vector<double>({1, 1, 2, 2, 3, 3}));
 
     auto q = makePlot();
     q->setCurveData(0, CurveData(pts), true);

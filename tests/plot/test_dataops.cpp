@@ -358,9 +358,11 @@ TEST(PlotStatisticsTable, ValuesThatAreNoNumberAreSaid)
     EXPECT_EQ(one.mid(3, 6), (QStringList{"1", "4", "nan", "2.5", "3", "nan"})) << table.toStdString();
     const QStringList note = {
         "Note: curve 1 holds 1 value that is no number (NaN); curve 3 holds 1 value that is no number (NaN)",
-        "and 1 infinite value. Min, Max, Pk-Pk and Median leave values that are no number out; Mean, Stdev,",
-        "Rate and Drift take every value, so a curve holding one gives nan (or N/A) there. Infinite values",
-        "count in every cell: Stdev (and the Mean of both signs of infinity) gives nan."};
+        "and 1 infinite value. Min, Max, Pk-Pk and Median leave values that are no number out; Mean and Stdev",
+        "take every value, so a curve holding one gives nan there. Infinite values count in every cell but",
+        "Rate and Drift: Stdev (and the Mean of both signs of infinity) gives nan. Rate and Drift fit the",
+        "points whose x and y are finite, as poly1 and poly2 do; they left out 1 point of curve 1, 2 points",
+        "of curve 3."};
     EXPECT_TRUE(table.endsWith(QStringLiteral("+\n") + note.join(QLatin1Char('\n')) + QStringLiteral("\n\n")))
         << table.toStdString();
     // Finite values: no note.
@@ -371,6 +373,31 @@ TEST(PlotStatisticsTable, ValuesThatAreNoNumberAreSaid)
     EXPECT_EQ(p->aggregateStatistic(StatisticFunction::MEDIAN, 1, IdArray{1, 0}), 2.5);
 }
 
+// Rate and Drift are the fits poly1 and poly2 make: of the points whose x
+// and y are finite (numpy.polyfit of (0, 1.5), (1, 2), (3, 5.25), (4, 6),
+// (7, 10) gives 5/4 x + 6/5 and 1/96 x^2 + ..., the drift twice that), and
+// the note says how many points each curve's fits left out, an infinite x
+// too (before, a curve holding one showed N/A with no word for the x).
+TEST(PlotStatisticsTable, RateAndDriftFitTheFinitePointsAndSayWhatTheyLeftOut)
+{
+    const double nan = std::nan("");
+    const QString table = tableOf({points({{0, 1.5}, {1, 2}, {2, nan}, {3, 5.25}, {4, 6}, {5, HUGE_VAL},
+                                           {HUGE_VAL, 9.5}, {7, 10}}),
+                                   points({{0, 1}, {HUGE_VAL, 2}, {2, 3}})});
+    const QStringList one = cellsOf(table, QStringLiteral("1"));
+    ASSERT_EQ(one.size(), 12) << table.toStdString();
+    EXPECT_EQ(one[9], QStringLiteral("1.25")) << table.toStdString();
+    EXPECT_EQ(one[10], QStringLiteral("0.0208333")) << table.toStdString();
+    const QStringList two = cellsOf(table, QStringLiteral("2"));
+    ASSERT_EQ(two.size(), 12) << table.toStdString();
+    EXPECT_EQ(two[9], QStringLiteral("1")) << table.toStdString();
+    EXPECT_EQ(two[10], QStringLiteral("N/A")) << "two points fit no parabola";
+    QString note = table.mid(table.lastIndexOf(QStringLiteral("+\n")) + 2).simplified();
+    EXPECT_TRUE(note.endsWith(QStringLiteral("Rate and Drift fit the points whose x and y are finite, as poly1 and "
+                                             "poly2 do; they left out 3 points of curve 1, 1 point of curve 2.")))
+        << note.toStdString();
+}
+
 // A curve of infinite values only gets the sentence on infinite values and
 // not the one on values that are no number, and a curve of NaN only the
 // other way round.
@@ -378,7 +405,7 @@ TEST(PlotStatisticsTable, TheNoteSpeaksOfTheKindsTheCurvesHold)
 {
     const double nan = std::nan("");
     const QString nanSentence = QStringLiteral("leave values that are no number out");
-    const QString infSentence = QStringLiteral("Infinite values count in every cell");
+    const QString infSentence = QStringLiteral("Infinite values count in every cell but Rate and Drift");
     struct Case {
         const char* name;
         CurveData curve;

@@ -193,7 +193,7 @@ TEST(CurveExpression, CurvesWithXOutOfOrderKeepTheirPoints)
           curveOf({{1, 2}, {1.5, 3}, {2, 4}, {2.5, 5}, {3, 6}, {3.5, 7}, {4, 8}, {4.5, 9}, {5, 10}})},
          "C1+C2",
          {1, 12, 1.5, 18, 2, 24, 2.5, 30, 3, 36, 3.5, 42, 4, 48, 4.5, 54, 5, 60},
-         {"Warning: C1 has 2 points whose x is not a number: they cannot be aligned by x and were left "
+         {"Warning: C1 has 2 points whose x is not a number: they have no place on the x axis and were left "
           "out."}},
     };
     for (const auto& c : cases) {
@@ -533,6 +533,74 @@ TEST(CurveExpression, ShortRunsAtOnceLongOnesOnAWorkerResultsInOrder)
     EXPECT_EQ(fourth, (std::multiset<double>{32.0, 8.0}));
 }
 
+// One rule for a point whose x is not a number: left out with the warning
+// over one curve as over two (before, over one curve or curves on the same x
+// it was kept in silence). And one rule for an x a curve holds twice where
+// curves are aligned: the curve aligned onto keeps each of its points, every
+// other curve gives its last point at that x, as numpy.interp does (before,
+// its first there, and curves on the same repeated x paired their k-th
+// points), and the reply says that x repeats.
+TEST(CurveExpression, NoNumberXAndRepeatedXFollowOneRule)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString aligned = QStringLiteral(
+        "%1: 1 point at an x met before; the curves were aligned onto the x of %1, so the new curve holds such an "
+        "x as often as %1 does, and every other curve gives its last point there, as numpy.interp does.");
+    const QString read = QStringLiteral("%1: 1 point at an x met before; at such an x %1 gives its last point, as "
+                                        "numpy.interp does.");
+    const struct {
+        const char* name;
+        std::vector<CurveData> curves;
+        const char* text;
+        std::vector<double> want;
+        QStringList said;
+    } cases[] = {
+        {"an x that is not a number, one curve", {curveOf({{0, 1}, {nan, 5}, {1, 2}})}, "C1*2", {0, 2, 1, 4},
+         {"Warning: C1 has 1 point whose x is not a number: it has no place on the x axis and was left out."}},
+        {"an x that is not a number, two curves on the same x",
+         {curveOf({{0, 1}, {nan, 5}, {1, 2}}), curveOf({{0, 10}, {nan, 50}, {1, 20}})},
+         "C1+C2",
+         {0, 11, 1, 22},
+         {"Warning: C1 has 1 point whose x is not a number: it has no place on the x axis and was left out.",
+          "Warning: C2 has 1 point whose x is not a number: it has no place on the x axis and was left out."}},
+        // numpy.interp([0, .5, 1, 1.5, 2, 2.5, 3], [0, 1, 1, 2, 3], [0, 10, 20, 30, 40]) + 100
+        {"a repeated x read at its last point",
+         {curveOf({{0, 0}, {1, 10}, {1, 20}, {2, 30}, {3, 40}}),
+          curveOf({{0, 100}, {0.5, 100}, {1, 100}, {1.5, 100}, {2, 100}, {2.5, 100}, {3, 100}})},
+         "C1+C2",
+         {0, 100, 0.5, 105, 1, 120, 1.5, 125, 2, 130, 2.5, 135, 3, 140},
+         {read.arg("C1")}},
+        // y1 + numpy.interp(x1, x2, y2), x1 = x2 = [0, 1, 1, 2]
+        {"two curves on the same repeated x",
+         {curveOf({{0, 1}, {1, 2}, {1, 3}, {2, 4}}), curveOf({{0, 10}, {1, 20}, {1, 30}, {2, 40}})},
+         "C1+C2",
+         {0, 11, 1, 32, 1, 33, 2, 44},
+         {aligned.arg("C1"), read.arg("C2")}},
+        // y1 - numpy.interp(x1, [0, 2, 4], [0, 20, 40])
+        {"the curve aligned onto holds an x twice",
+         {curveOf({{0, 0}, {1, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}), curveOf({{0, 0}, {2, 20}, {4, 40}})},
+         "C1-C2",
+         {0, 0, 1, -9, 1, -8, 2, -17, 3, -26, 4, -35},
+         {aligned.arg("C1")}},
+        // One curve: nothing to align, every point kept.
+        {"one curve holding an x twice", {curveOf({{0, 1}, {1, 2}, {1, 3}})}, "C1-c1*2", {0, -1, 1, -2, 1, -3}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot();
+        for (std::size_t i = 0; i < c.curves.size(); ++i)
+            p->setCurveData(int(i), c.curves[i], false);
+        Reports reports(*p);
+        p->expression(QString::fromLatin1(c.text), true);
+        ASSERT_EQ(p->curves().size(), c.curves.size() + 1) << reports.lines.join(" / ").toStdString();
+        const std::vector<double>& got = newest(*p).values.vec();
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.want[i], 1e-12) << i;
+        EXPECT_EQ(reports.lines, c.said);
+    }
+}
+
 TEST(CurveExpression, CurvesOnTheSameXPointByPointOthersAligned)
 {
     // Long curves (several workers) that share their x, in any order, give
@@ -551,6 +619,7 @@ TEST(CurveExpression, CurvesOnTheSameXPointByPointOthersAligned)
         {"same curve twice", "C1*c1-C1x", [](auto&, auto&) {}, true},
         {"x goes back", "C1-C2", [](auto& a, auto& b) { a[25000] = b[25000] = -1; }, true},
         {"an x above the last", "C1+C2", [](auto& a, auto& b) { a[100] = b[100] = 1e6; }, true},
+        // (The point is left out, of both curves.)
         {"a NaN x", "C1+C2", [](auto& a, auto& b) { a[20000] = b[20000] = nan; }, true},
         {"one x differs deep inside", "C1-C2", [](auto&, auto& b) { b[30001] += 0.1; }, false},
         {"last x differs", "C1-C2", [](auto&, auto& b) { b[n - 1] += 0.1; }, false},
@@ -572,9 +641,16 @@ TEST(CurveExpression, CurvesOnTheSameXPointByPointOthersAligned)
         p->expression(QString::fromLatin1(c.text), true);
         ASSERT_EQ(p->curves().size(), 3u) << c.name;
 
-        std::map<std::string, const CurveData*> inputs = {{"C1", &c1}, {"C2", &c2}};
+        // A point whose x is not a number where both have one is left out.
+        CurveData s1, s2;
+        for (int i = 0; i < n; ++i)
+            if (!(std::isnan(xa[i]) && std::isnan(xb[i]))) {
+                s1.append(c1.x(std::size_t(i)), c1.y(std::size_t(i)));
+                s2.append(c2.x(std::size_t(i)), c2.y(std::size_t(i)));
+            }
+        std::map<std::string, const CurveData*> inputs = {{"C1", &s1}, {"C2", &s2}};
         if (std::string(c.text).find("c1") != std::string::npos)
-            inputs = {{"C1", &c1}, {"c1", &c1}};
+            inputs = {{"C1", &s1}, {"c1", &s1}};
         // Without an aligner the thread takes the curves as they stand.
         ExpressionThread want(nullptr, QString::fromLatin1(c.text), c.text, false);
         if (c.shared) {
@@ -590,9 +666,9 @@ TEST(CurveExpression, CurvesOnTheSameXPointByPointOthersAligned)
         const std::vector<double>& got = p->curves().at(2).values.vec();
         ASSERT_EQ(got.size(), want.result().values.size()) << c.name;
         if (c.shared) {
-            EXPECT_EQ(got.size(), std::size_t(2 * n)) << c.name;
+            EXPECT_EQ(got.size(), 2 * s1.pointCount()) << c.name;
         }
-        // Bit for bit: a point whose x is not a number is kept as it is.
+        // Bit for bit.
         EXPECT_EQ(std::memcmp(got.data(), want.result().values.data(), got.size() * sizeof(double)), 0) << c.name;
     }
 }

@@ -113,6 +113,62 @@ TEST(PolyFit, DetrendReplaceAndModel)
     EXPECT_EQ(modelReports.lines, QStringList{"C1: Polynomial equation: f(x) = 2x + 1"});
 }
 
+// A fit over a curve holding values that are no numbers or infinite: the
+// line of the other points (numpy.polyfit of (0, 1.5), (1, 2), (3, 5.25),
+// (4, 6), (7, 10): exactly 1.25x + 1.2), the reply says how many points it
+// left out, and replace and detrend leave those points as they were (before,
+// replace wrote the line over the NaN and the infinity).
+TEST(PolyFit, PointsLeftOutOfTheFitAreSaidAndKept)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const CurveData gaps = curveOf({{0, 1.5}, {1, 2}, {2, nan}, {3, 5.25}, {4, 6}, {5, inf}, {inf, 9.5}, {7, 10}});
+    const auto line = [](double x) { return 1.25 * x + 1.2; };
+    struct Case {
+        const char* mode;
+        std::vector<double> y; // of C1 afterwards (model, overlay: as it was)
+        QString leftOut;
+    } cases[] = {
+        {"model", {1.5, 2, nan, 5.25, 6, inf, 9.5, 10},
+         "C1: 3 points whose x or y is not a finite number were left out of the fit."},
+        {"overlay", {1.5, 2, nan, 5.25, 6, inf, 9.5, 10},
+         "C1: 3 points whose x or y is not a finite number were left out of the fit."},
+        {"replace", {line(0), line(1), nan, line(3), line(4), inf, 9.5, line(7)},
+         "C1: 3 points whose x or y is not a finite number were left out of the fit and keep their values."},
+        {"detrend", {1.5 - line(0), 2 - line(1), nan, 5.25 - line(3), 6 - line(4), inf, 9.5, 10 - line(7)},
+         "C1: 3 points whose x or y is not a finite number were left out of the fit and keep their values."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto p = makePlot();
+        p->setCurveData(0, gaps, true);
+        Reports reports(*p);
+        p->poly(1, QString::fromLatin1(c.mode), IdArray::all());
+        const QString equation = QStringLiteral("C1: Polynomial equation: f(x) = 1.25x + 1.2");
+        if (QLatin1String(c.mode) == QLatin1String("detrend"))
+            EXPECT_EQ(reports.lines, QStringList{c.leftOut});
+        else
+            EXPECT_EQ(reports.lines, (QStringList{equation, c.leftOut}));
+        const CurveData& c1 = *p->curve(0);
+        ASSERT_EQ(c1.pointCount(), c.y.size());
+        for (std::size_t i = 0; i < c.y.size(); ++i) {
+            EXPECT_EQ(c1.x(i), gaps.x(i)) << i;
+            if (std::isnan(c.y[i]))
+                EXPECT_TRUE(std::isnan(c1.y(i))) << i;
+            else if (std::isinf(c.y[i]))
+                EXPECT_EQ(c1.y(i), c.y[i]) << i;
+            else
+                EXPECT_NEAR(c1.y(i), c.y[i], 1e-14) << i;
+        }
+    }
+    // One point left out: said in the singular.
+    auto p = makePlot();
+    p->setCurveData(0, curveOf({{0, 1}, {1, nan}, {2, 5}, {3, 7}}), true);
+    Reports reports(*p);
+    p->poly(1, "model", IdArray::all());
+    ASSERT_EQ(reports.lines.size(), 2);
+    EXPECT_EQ(reports.lines[1], "C1: 1 point whose x or y is not a finite number was left out of the fit.");
+}
+
 TEST(PolyFit, RefusedRequests)
 {
     kro::test::ScriptedPrompts prompts;
