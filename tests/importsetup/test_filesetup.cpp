@@ -769,6 +769,14 @@ TEST_F(Setup, OkIsRefusedForChoicesThatLoadNothingAndSaysWhy)
     pick(p, 2, QStringLiteral("x"));
     EXPECT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
     EXPECT_FALSE(p->problemLabel()->isVisibleTo(p)) << p->problemLabel()->text().toStdString();
+
+    // A file without a number opens with Ok off already.
+    auto words = open({write("words.txt", "alpha beta\ngamma delta\n")});
+    EXPECT_FALSE(words->okButton()->isEnabled());
+    EXPECT_TRUE(words->okButton()->toolTip().contains(QLatin1String(
+        "None of the file's 2 data rows gives a point with these roles: column 1 (x) holds no number (first "
+        "\"alpha\"); column 2 (y1) holds no number (first \"beta\")")))
+        << words->okButton()->toolTip().toStdString();
 }
 
 // Rows beyond those shown count: a file whose first rows hold no number
