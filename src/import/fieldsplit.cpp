@@ -286,9 +286,23 @@ FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::span<co
             if (!firstData)
                 return style;
             const RowShape ds = shapeOf(*firstData);
-            if (delimiterCount(ds, style) > 0 || !ds.separated)
+            if (!ds.separated)
                 return style;
-            return dataStyle(firstRows);
+            if (delimiterCount(ds, style) == 0)
+                return dataStyle(firstRows);
+            // Rows that hold the header's delimiter among others ("h1;h2;h3"
+            // over "1, 2;3<TAB>4") keep their own style where it gives them
+            // the header's names and the header's does not: a header row
+            // never splits the rows otherwise than they split themselves.
+            const auto fits = [&](FieldStyle s) {
+                const std::size_t names = countFields(h, s);
+                const std::size_t fields = countFields(*firstData, s);
+                return names == fields || names + 1 == fields;
+            };
+            const FieldStyle data = dataStyle(firstRows);
+            if (data != style && !fits(style) && fits(data))
+                return data;
+            return style;
         }
         if (firstData) {
             // Names may hold a separator of another kind ("Temperatur, C"

@@ -71,7 +71,10 @@ inline constexpr std::size_t kStyleBytes = std::size_t(64) << 10;
 // The style of a file from its header row and its first data rows (either
 // may be absent). The header decides, unless its delimiter does not occur
 // in the first data row while that row has fields of its own (a header
-// "time, volts" above blank-separated numbers): then the data rows decide.
+// "time, volts" above blank-separated numbers), or the row holds it among
+// other separators and splits into as many fields as the header has names
+// in the rows' own style only ("h1;h2;h3;h4" above "1, 2;3<TAB>4"): then
+// the data rows decide, as they do without the header.
 // A header of one name leaves it to the data rows; a header that mixes
 // delimiters takes the data rows' delimiter when it holds that one
 // ("dose;mg" is one name in a comma file).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include <unistd.h>
 
@@ -235,6 +236,101 @@ std::vector<std::string> splitPreviewFields(std::string_view line, FieldStyle st
         fields.push_back(std::move(text));
     }
     return fields;
+}
+
+namespace {
+
+// Lines that hold no row of a table: blank ones and its drawing.
+bool holdsNoRow(std::string_view line) { return isBlankLine(line) || isDrawnLine(line) || isRowCountLine(line); }
+
+// The fields of a row as a file of that number style splits it: cut at
+// its columns' extents where it fits them, else split in its style.
+std::vector<std::string> rowFields(std::string_view row, const NumberStyle& style)
+{
+    const std::string text = style.format.singleQuotes ? requoted(row) : std::string(row);
+    std::string cut;
+    if (!style.columns.empty() && cutAtExtents(text, style.columns, cut))
+        return splitFields(cut, FieldStyle::Tab);
+    return splitFields(text, style.format.style);
+}
+
+// Whether the names of the header line fit the rows below it, as a load
+// with that header splits both: as many names as the rows hold fields at
+// most, or one fewer (row names). A table whose columns have extents (a
+// rule, bars, names and rows in line) holds its names within them. Rows
+// split otherwise with the line as the header than without it are no rows
+// under names (a title above them).
+bool namesFitRows(std::string_view header, std::span<const std::string_view> below)
+{
+    std::vector<std::string_view> numbered;
+    for (const std::string_view row : below)
+        if (!holdsNoRow(row) && rowHoldsNumber(row))
+            numbered.push_back(row);
+    if (numbered.empty())
+        return false;
+    const NumberStyle style = decideNumberStyle(header, below);
+    const std::string names = style.format.singleQuotes ? requoted(header) : std::string(header);
+    std::size_t named = 0;
+    std::size_t fields = 0;
+    if (!style.columns.empty()) {
+        std::string cut;
+        if (!cutAtExtents(names, style.columns, cut))
+            return false;
+        named = splitFields(cut, FieldStyle::Tab).size();
+        fields = style.columns.runs.size();
+    } else {
+        const NumberStyle own = decideNumberStyle(std::nullopt, below);
+        for (const std::string_view row : numbered) {
+            const std::vector<std::string> split = rowFields(row, style);
+            if (split != rowFields(row, own))
+                return false;
+            fields = std::max(fields, split.size());
+        }
+        named = headerNames(names, style.format.style).size();
+    }
+    return named > 0 && (named == fields || named + 1 == fields);
+}
+
+} // namespace
+
+long long namesLine(std::span<const std::pair<long long, std::string>> lines)
+{
+    // The rows of numbers, and the fields most of them hold: the first row
+    // that holds as many begins the table (a title such as "Sensor 7" holds
+    // a number too, but not the table's fields).
+    std::vector<std::string_view> numbered;
+    for (const auto& [number, text] : lines)
+        if (!holdsNoRow(text) && rowHoldsNumber(text))
+            numbered.push_back(text);
+    if (numbered.empty())
+        return 0;
+    const FieldStyle style = decideFieldStyle(std::nullopt, numbered);
+    std::map<std::size_t, std::size_t> counts;
+    for (const std::string_view row : numbered)
+        ++counts[countFields(row, style)];
+    // (Of two counts held equally often, the larger: short rows miss values.)
+    const std::size_t usual =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second <= b.second; })
+            ->first;
+    std::size_t firstRow = 0;
+    while (firstRow < lines.size()
+           && (holdsNoRow(lines[firstRow].second) || !rowHoldsNumber(lines[firstRow].second)
+               || countFields(lines[firstRow].second, style) != usual))
+        ++firstRow;
+
+    for (std::size_t i = 0; i < firstRow; ++i) {
+        const std::string& text = lines[i].second;
+        if (holdsNoRow(text) || rowHoldsNumber(text))
+            continue;
+        // The rows a load with this header decides its style from.
+        std::vector<std::string_view> below;
+        for (std::size_t j = i + 1; j < lines.size() && below.size() < kStyleRows; ++j)
+            if (!isBlankLine(lines[j].second))
+                below.push_back(lines[j].second);
+        if (namesFitRows(text, below))
+            return lines[i].first;
+    }
+    return 0;
 }
 
 } // namespace kro::import

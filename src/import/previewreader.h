@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kro::import {
@@ -73,5 +75,16 @@ private:
 // empty but still takes its column. A quoted field shows its whole text. A
 // text keeps at most 1023 bytes (cut at a character boundary).
 std::vector<std::string> splitPreviewFields(std::string_view line, FieldStyle style = FieldStyle::Blank);
+
+// The line that holds the names of a file's columns, as a load with -header
+// on that line reads them: among the first lines (numbered, comment lines
+// left out) that come before the rows of numbers, the first that holds no
+// number and whose names fit the fields of the rows below it (as many, or
+// one fewer where the rows begin with row names), in the style the loader
+// decides with it as the header, which must be the rows' own. Lines of a
+// table's drawing (a rule or a frame) and psql's count of rows hold no
+// names. 0 where no line does: the rows have no names line, or a title or
+// a note stands where it would.
+long long namesLine(std::span<const std::pair<long long, std::string>> lines);
 
 } // namespace kro::import

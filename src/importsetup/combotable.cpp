@@ -2,8 +2,8 @@
 
 #include "core/exceptions.h"
 #include "import/fieldsplit.h"
-#include "import/readnotes.h"
 #include "import/previewreader.h"
+#include "import/readnotes.h"
 #include "import/textcodec.h"
 
 #include <QComboBox>
@@ -71,7 +71,7 @@ QStringList ComboTable::roleList(int n)
 
 ComboTable::ComboTable(QWidget* parent)
     : QWidget(parent), m_roleRow(new QTableWidget(1, 0, this)), m_preview(new QTableWidget(kPreviewRows, 0, this)),
-      m_notes(std::make_unique<kro::import::ReadNotes>())
+      m_notes(std::make_unique<kro::import::ReadNotes>()), m_style(std::make_unique<kro::import::NumberStyle>())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +151,11 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_notes->clear();
     m_textCodec = {};
     m_extents = {};
+    *m_style = {};
+    m_dataRows.clear();
+    m_dataRowsEnd = false;
+    m_namesLine = 0;
+    m_fieldKinds.clear();
     std::string line;
     auto tooFewLines = [&] {
         std::fputs(kTooFewLines, stderr);
@@ -276,6 +281,26 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     const kro::import::NumberStyle decided = kro::import::decideNumberStyle(
         headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt, std::span<const std::string_view>(firstRows),
         skipped);
+    *m_style = decided;
+    // The rows as read, and more after them: what a load of the roles
+    // chosen would make of the file's first rows.
+    m_dataRows = rows;
+    {
+        std::size_t bytes = 0;
+        for (const auto& [number, text] : rows)
+            bytes += text.size();
+        long long number = lineNumber;
+        bool more = true;
+        while (m_dataRows.size() < kMaxDataRows && bytes < kMaxDataBytes && (more = reader.next(line))) {
+            ++number;
+            bytes += line.size();
+            if (!kro::import::isCommentLine(line))
+                m_dataRows.emplace_back(number, line);
+        }
+        m_dataRowsEnd = !more || !reader.next(line);
+    }
+    if (header == 0 && skip == 0)
+        m_namesLine = kro::import::namesLine(rows);
     m_format = decided.format;
     m_extents = decided.columns;
     codec = kro::import::TextCodec::forRows(headerRow ? std::optional<std::string_view>(*headerRow) : std::nullopt,
@@ -352,7 +377,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     *m_notes = std::move(notes);
 }
 
-void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes) const
+void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes)
 {
     kro::import::FieldFormat format = m_format;
     format.style = style;
@@ -373,6 +398,15 @@ void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle sty
         const std::string_view text(b, std::size_t(e - b));
         if (kind != kro::import::FieldKind::Text)
             notes.noteField(column, kind, text, value);
+        if (kind != kro::import::FieldKind::Missing && column < kMaxColumns) {
+            if (m_fieldKinds.size() <= std::size_t(column))
+                m_fieldKinds.resize(std::size_t(column) + 1);
+            // A date or a time begins with a number too, but reads as one
+            // only with its format.
+            const bool number = kro::import::holdsNumber(kind)
+                && !(kind == kro::import::FieldKind::Leading && kro::import::dateHintFor(text));
+            ++(number ? m_fieldKinds[std::size_t(column)].first : m_fieldKinds[std::size_t(column)].second);
+        }
         // The loader leaves a row with an infinite x or y out.
         if (kro::import::holdsNumber(kind) && std::isinf(value))
             notes.noteInfinite(column, text);
@@ -448,6 +482,15 @@ void ComboTable::removeRoleEntry(int column, const QString& text)
         box->setCurrentIndex(0);
 }
 
+std::vector<int> ComboTable::numberColumns() const
+{
+    std::vector<int> columns;
+    for (std::size_t c = 0; c < m_fieldKinds.size() && int(c) < columnCount(); ++c)
+        if (m_fieldKinds[c].first > 0 && m_fieldKinds[c].first >= m_fieldKinds[c].second)
+            columns.push_back(int(c));
+    return columns;
+}
+
 void ComboTable::assignDefaultRoles()
 {
     const int n = columnCount();
@@ -458,11 +501,25 @@ void ComboTable::assignDefaultRoles()
         Q_EMIT columnSelected(0, headerSelection(0));
         return;
     }
+    // x and y1 from the columns of numbers: a column of names or dates read
+    // as x gives no point, or every point one x.
+    const std::vector<int> numbers = numberColumns();
+    int x = 0;
+    int y = 1;
+    if (numbers.size() >= 2) {
+        x = numbers[0];
+        y = numbers[1];
+    } else if (numbers.size() == 1) {
+        x = -1; // the points are numbered
+        y = numbers[0];
+    }
     const QStringList roles = roleList(n);
-    selectQuietly(roleBox(0), roles.indexOf(QStringLiteral("x")));
-    selectQuietly(roleBox(1), roles.indexOf(tr("y%1").arg(1)));
-    Q_EMIT columnSelected(0, headerSelection(0));
-    Q_EMIT columnSelected(1, headerSelection(1));
+    if (x >= 0)
+        selectQuietly(roleBox(x), roles.indexOf(QStringLiteral("x")));
+    selectQuietly(roleBox(y), roles.indexOf(tr("y%1").arg(1)));
+    if (x >= 0)
+        Q_EMIT columnSelected(x, headerSelection(x));
+    Q_EMIT columnSelected(y, headerSelection(y));
 }
 
 void ComboTable::rebuildRoleRow()

@@ -13,8 +13,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kro::import {
+struct NumberStyle;
 struct ReadNotes;
 }
 
@@ -30,6 +33,10 @@ public:
     static constexpr int kMaxColumns = 256;
     // Comment lines passed over at most before the rows shown.
     static constexpr int kMaxCommentLines = 1000;
+    // The data rows read at most (those shown, and more after them) to tell
+    // whether the roles chosen give points, and their bytes at most.
+    static constexpr std::size_t kMaxDataRows = 1000;
+    static constexpr std::size_t kMaxDataBytes = std::size_t(256) << 10;
     // The role text of a column on which the files of the Default Page
     // disagree; it is shown, never chosen.
     static QString mixedRole() { return QStringLiteral("Mixed"); }
@@ -58,6 +65,20 @@ public:
     const kro::import::TextCodec& textCodec() const { return m_textCodec; }
     // How the fields of the file's rows are separated.
     kro::import::FieldStyle fieldStyle() const { return m_format.style; }
+    // The file's number style as the loader decides it from the lines read.
+    const kro::import::NumberStyle& numberStyle() const { return *m_style; }
+    // The data rows of the last reading as read from the file, with their
+    // line numbers: those shown and those after them, up to kMaxDataRows
+    // rows and kMaxDataBytes. dataRowsEnd(): they reach the file's end.
+    const std::vector<std::pair<long long, std::string>>& dataRows() const { return m_dataRows; }
+    bool dataRowsEnd() const { return m_dataRowsEnd; }
+    // The line that holds the columns' names (see kro::import::namesLine),
+    // found by a reading without header and skip; 0 for none or after
+    // another reading.
+    long long namesLine() const { return m_namesLine; }
+    // The columns whose fields in the rows shown are mostly numbers (a date
+    // or a time is no number here), in column order.
+    std::vector<int> numberColumns() const;
 
     // The role text selected in the column; null at or beyond the column
     // count. A negative column raises kroexception.
@@ -68,8 +89,10 @@ public:
     // Removes the text from the column's list; a removed selection falls
     // back to the first entry. Nothing is signalled.
     void removeRoleEntry(int column, const QString& text);
-    // After the first reading: one column gets "y1"; with two or more, the
-    // first gets "x" and the second "y1". Signalled directly.
+    // After the first reading: one column gets "y1". With two or more, the
+    // first two columns of numbers get "x" and "y1"; with one, it gets
+    // "y1" and the points are numbered (no "x"); with none, the first
+    // column gets "x" and the second "y1". Signalled directly.
     void assignDefaultRoles();
     // A fresh role box for every preview column, each keeping its role.
     void rebuildRoleRow();
@@ -104,10 +127,10 @@ private:
     void selectQuietly(QComboBox* box, int index);
     void showNoData();
     void syncHeaderWidths();
-    // Notes what the fields of a data row hold as numbers.
     // Notes the fields of a row split in the style (the file's, or Tab for
     // a row of a table under a rule cut at its extents).
-    void noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes) const;
+    // Counts the fields that hold numbers per column as well.
+    void noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes);
 
     QTableWidget* m_roleRow;
     QTableWidget* m_preview;
@@ -118,4 +141,11 @@ private:
     std::unique_ptr<kro::import::ReadNotes> m_notes;
     kro::import::FieldFormat m_format;
     kro::import::ColumnExtents m_extents; // a table under a rule: its columns' extents
+    std::unique_ptr<kro::import::NumberStyle> m_style;
+    std::vector<std::pair<long long, std::string>> m_dataRows;
+    bool m_dataRowsEnd = false;
+    long long m_namesLine = 0;
+    // Per column of the rows shown: the fields that hold a number, and
+    // those that hold text, a date or a time, or no clear number.
+    std::vector<std::pair<int, int>> m_fieldKinds;
 };

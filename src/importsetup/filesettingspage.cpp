@@ -1,9 +1,13 @@
 #include "importsetup/filesettingspage.h"
 
+#include "core/messages.h"
 #include "importsetup/combotable.h"
 #include "importsetup/datetimeformattab.h"
 #include "import/datetimereader.h"
+#include "import/fileobject.h"
 #include "import/fileoptionparser.h"
+#include "import/lineparser.h"
+#include "import/pointrules.h"
 #include "import/readnotes.h"
 #include "platform/labeledwidget.h"
 
@@ -324,6 +328,70 @@ bool FileSettingsPage::hasNoData() const { return m_table->readFailed() || m_tab
 
 QString FileSettingsPage::nameProblem() const { return kro::import::fileNameProblem(m_fileName); }
 
+QString FileSettingsPage::loadProblem(const FileObject& source) const
+{
+    if (hasNoData())
+        return QString();
+    const auto& rows = m_table->dataRows();
+    if (rows.empty()) {
+        const QString read = m_table->readProblem();
+        return read.isEmpty() ? tr("No data row follows the header and the lines skipped: a load would give no point.") : read;
+    }
+    // The rows read as the loader reads them, each giving its points as a
+    // load would.
+    LineParser parser(source);
+    parser.setNumberStyle(m_table->numberStyle());
+    for (const auto& [number, text] : rows) {
+        if (parser.parseData(text.data(), text.data() + text.size()) != 0 || parser.isComment() || parser.isFrame()
+            || parser.m_lineDateError || !parser.lineComplete())
+            continue;
+        const bool noZ = kro::import::zMissing(source, parser);
+        for (std::size_t i = 0; i < source.m_yColumns.size(); ++i) {
+            double x = source.m_xColumn == -1 ? 0.0 : parser.m_x;
+            double y = 0.0;
+            if (kro::import::columnPoint(source, parser, i, noZ, x, y))
+                return QString();
+        }
+    }
+
+    // Which column of a number role holds no number in the rows shown.
+    QStringList columns;
+    auto look = [&](int column, const QString& role) {
+        if (column < 0)
+            return;
+        const QTableWidget* preview = m_table->preview();
+        const std::vector<int> numbers = m_table->numberColumns();
+        if (std::find(numbers.begin(), numbers.end(), column) != numbers.end())
+            return;
+        QString first;
+        for (int r = 0; r < preview->rowCount() && first.isEmpty(); ++r)
+            if (const QTableWidgetItem* item = column < preview->columnCount() ? preview->item(r, column) : nullptr)
+                first = item->text();
+        columns << (first.isEmpty() ? tr("column %1 (%2) holds no value").arg(column + 1).arg(role)
+                                    : tr("column %1 (%2) holds no number (first \"%3\")").arg(column + 1).arg(role, first));
+    };
+    if (!source.hasDateOrTime())
+        look(source.m_xColumn, QStringLiteral("x"));
+    for (std::size_t i = 0; i < source.m_yColumns.size(); ++i)
+        look(source.m_yColumns[i].column, tr("y%1").arg(i + 1));
+    const QString counted = kro::counted(qint64(rows.size()), "data row", "data rows");
+    const QString rowsRead = m_table->dataRowsEnd() ? tr("None of the file's %1").arg(counted)
+                                                    : tr("None of the first %1").arg(counted);
+    QString why = columns.isEmpty() ? tr("%1 gives a point with these roles.").arg(rowsRead)
+                                    : tr("%1 gives a point with these roles: %2.").arg(rowsRead, columns.join(tr("; ")));
+    return why + QLatin1Char(' ') +
+           tr("Give the role x to a column of numbers (or to none, to number the points) and y1 to another, or set "
+              "Header and Skip to the lines before the numbers.");
+}
+
+void FileSettingsPage::setLoadProblem(const QString& problem)
+{
+    if (problem == m_loadProblem)
+        return;
+    m_loadProblem = problem;
+    showReadProblem();
+}
+
 void FileSettingsPage::showReadProblem()
 {
     QString problem = nameProblem();
@@ -331,6 +399,8 @@ void FileSettingsPage::showReadProblem()
         problem = m_table->readProblem();
     if (problem.isEmpty())
         problem = formatProblem();
+    if (problem.isEmpty())
+        problem = m_loadProblem;
     // Without a problem the note of what a load would leave out or read
     // doubtfully in the columns read as numbers (x and y) is shown, in the
     // text's own colour.
@@ -403,10 +473,11 @@ void FileSettingsPage::on_columnSelected(int column, const QString& role)
     }
     Q_EMIT columnSelected(column, role);
     m_roles[column] = role;
-    if (tabFor(role) || role == QLatin1String("k"))
-        return;
-    QWidget* tab = isDateOrTime(role) ? static_cast<QWidget*>(addFormatTab(role)) : addScalingTab(role);
-    m_tabs->setCurrentWidget(tab);
+    if (!tabFor(role) && role != QLatin1String("k")) {
+        QWidget* tab = isDateOrTime(role) ? static_cast<QWidget*>(addFormatTab(role)) : addScalingTab(role);
+        m_tabs->setCurrentWidget(tab);
+    }
+    // Whether a load gives points depends on every role.
     Q_EMIT inputsChecked();
 }
 

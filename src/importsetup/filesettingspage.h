@@ -16,6 +16,7 @@
 
 class ComboTable;
 class DateTimeFormatTab;
+struct FileObject;
 class LabeledEdit;
 class LabeledSpinBox;
 class QLabel;
@@ -101,6 +102,13 @@ public:
     QString formatProblem() const;
     // Why the plot command cannot carry the file's name; empty when it can.
     QString nameProblem() const;
+    // Why a load of the file as the source describes it would give no
+    // point: none of the rows read (those shown and more, see
+    // ComboTable::dataRows) gives one, as the loader reads them. Empty when
+    // a row does, or when the preview has nothing to judge (hasNoData).
+    QString loadProblem(const FileObject& source) const;
+    // The reason the window found with loadProblem (shown on the page).
+    void setLoadProblem(const QString& problem);
     // True when the preview shows no column (the file cannot be read, is
     // empty or holds no field).
     bool hasNoData() const;
@@ -162,4 +170,5 @@ private:
     LabeledSpinBox* m_get;
     ComboTable* m_table;
     std::map<int, QString> m_roles;
+    QString m_loadProblem;
 };

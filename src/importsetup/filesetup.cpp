@@ -3,10 +3,12 @@
 #include "core/markupbounds.h"
 #include "importsetup/combotable.h"
 #include "import/commandcomposer.h"
+#include "import/fileoptionparser.h"
 #include "importsetup/datetimeformattab.h"
 #include "importsetup/filetemplatepage.h"
 #include "importsetup/imagebutton.h"
 #include "platform/embeddedimages.h"
+#include "platform/labeledwidget.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +18,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <climits>
 
 FileSetup::FileSetup() : QWidget(nullptr)
 {
@@ -84,11 +88,20 @@ void FileSetup::setFiles(const QStringList& files)
         auto* page = new FileSettingsPage(cleaned, m_stack);
         connect(page, &FileSettingsPage::fileReadError, this, &FileSetup::on_fileReadError);
         connect(page, &FileSettingsPage::transcript, this, &FileSetup::transcript);
-        connect(page, &FileSettingsPage::inputsChecked, this, &FileSetup::updateOkButton);
         m_stack->addWidget(page);
         m_pages.push_back(page);
         page->populateTable();
+        // The first guess: the line of the columns' names as Header, as a
+        // load with -header reads them, and the roles from what the rows
+        // under it hold.
+        if (const long long names = page->table()->namesLine(); names > 0 && names <= INT_MAX) {
+            // Read afresh: the lines above the names add no columns.
+            page->headerBox()->setValue(int(names), true);
+            page->table()->setColumnCount(0);
+            page->populateTable();
+        }
         page->table()->assignDefaultRoles();
+        connect(page, &FileSettingsPage::inputsChecked, this, &FileSetup::updateOkButton);
 
         FileTemplatePage* d = m_defaultPage;
         d->addFilePage(page);
@@ -103,6 +116,8 @@ void FileSetup::setFiles(const QStringList& files)
         connect(page, &FileSettingsPage::valueChangedSub, d, &FileTemplatePage::syncSub);
     }
     m_defaultPage->setColumnCount(commonColumnCount());
+    if (!m_pages.empty())
+        m_defaultPage->syncHeaderValue(m_pages.front()->headerValue());
     m_list->setCurrentRow(several ? 1 : 0);
     updateOkButton();
 }
@@ -129,10 +144,17 @@ QString FileSetup::buildCommand() const
 void FileSetup::updateOkButton()
 {
     QString reason;
+    // What the command Ok would run makes of each file: its sources as the
+    // command window would parse them.
+    FileOptionParser parser(buildCommand());
+    const bool parsed = parser.status() == FileOptionParser::OK && parser.parse()
+        && parser.fileObjects().size() == m_pages.size();
     // With the Default Page listed first, file i is list entry i + 1.
     const int offset = m_defaultPage && m_stack->indexOf(m_defaultPage) == 0 ? 1 : 0;
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
-        const FileSettingsPage* page = m_pages[i];
+        FileSettingsPage* page = m_pages[i];
+        const QString load = parsed ? page->loadProblem(parser.fileObjects()[i]) : QString();
+        page->setLoadProblem(load);
         QString problem;
         if (const QString name = page->nameProblem(); !name.isEmpty())
             problem = tr("%1: %2").arg(page->fileName(), name);
@@ -142,6 +164,8 @@ void FileSetup::updateOkButton()
             problem = tr("%1: %2").arg(page->fileName(), format);
         else if (!page->inputsValid())
             problem = tr("%1: a date or time format or a scaling number is not valid.").arg(page->fileName());
+        else if (!load.isEmpty())
+            problem = tr("%1: %2").arg(page->fileName(), load);
         if (QListWidgetItem* item = m_list->item(int(i) + offset))
             item->setForeground(problem.isEmpty() ? palette().color(QPalette::Text) : QColor(Qt::red));
         if (reason.isEmpty())
@@ -154,6 +178,8 @@ void FileSetup::updateOkButton()
     }
     if (m_pages.empty())
         reason = tr("No data file was given.");
+    else if (reason.isEmpty() && !parsed)
+        reason = tr("The plot command cannot be composed: %1").arg(parser.errorText());
     m_ok->setEnabled(reason.isEmpty());
     m_ok->setToolTip(kro::plainTextShown(reason));
 }

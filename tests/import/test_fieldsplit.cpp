@@ -97,6 +97,12 @@ TEST(FieldStyle, IsDecidedFromTheHeaderRowAndTheFirstDataRow)
         {"Zeit [s];Temperatur, C", "1,5 2", FieldStyle::Blank},
         {"Time, s\tVolts", "1 2", FieldStyle::Blank},
         {"Time, s\t\tVolts", "1\t2", FieldStyle::Blank},
+        // Rows that hold the header's delimiter among others split as they
+        // do without the header where that gives them its names; where
+        // the header's delimiter does, it decides.
+        {"h1;h2;h3;h4", "1, 2;3\t4", FieldStyle::Blank},
+        {"h1,h2,h3", "1;2, 3", FieldStyle::Blank},
+        {"id,comment,v", "1,see note; late,3", FieldStyle::Comma},
         // A header of one name, or none, leaves it to the data row; no data
         // row leaves it to the header.
         {"value", "1,2", FieldStyle::Comma},

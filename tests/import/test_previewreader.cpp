@@ -164,3 +164,54 @@ TEST_F(Preview, TextBeforeAHoleOfNulBytesIsReadAndTheHoleEndsIt)
     EXPECT_FALSE(holeReader.open(hole));
     EXPECT_EQ(holeReader.problem(), TextProblem::Binary);
 }
+
+// The first guess of the import setup's Header: the line of the columns'
+// names, as pandas (header=0) and R (read.table's header guess) take it for
+// these tables, and no line where a title, a note or a row of the data
+// stands there.
+TEST(NamesLine, IsTheLineOfNamesAboveTheRowsOfNumbers)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        long long line;
+    };
+    const Case cases[] = {
+        {"names of a comma file", "name,city,x,y\nAlice,Paris,1.5,2\nBob,Oslo,2.5,3\n", 1},
+        {"numbers alone", "1 2\n3 4\n5 6\n", 0},
+        {"one column", "value\n1\n2\n", 1},
+        {"R's print: no name over the row names", "   x  y\n1  1  2\n2  3  4\n", 1},
+        {"names in quotes, decimal commas", "\"\";\"Wind\";\"Temp\"\n\"1\";7,4;67\n\"2\";8;72\n", 1},
+        {"units under the names", "t,v\ns,V\n0,1\n1,2\n", 1},
+        {"blank lines before the names", "\n\nt v\n0 1\n1 2\n", 3},
+        {"a title holding a number above the names", "Sensor 7 log\ntime volts\n1 2\n3 4\n", 2},
+        {"a title holding a number above bar rows",
+         "Calibration of sensor 7\n| 2.0 | -0.75 | 0.12 |\n| 4.0 | -0.5  |      |\n| 6.0 | -0.25 | 0.14 |\n", 0},
+        {"a title above bar rows", "Calibration data\n| 2.0 | -0.75 | 0.12 |\n| 4.0 | -0.5  |      |\n", 0},
+        {"a note with more words than columns", "measured on the north bench\n1 2\n3 4\n", 0},
+        {"psql's aligned output", " a | b \n---+---\n 1 | 2\n 3 | 4\n(2 rows)\n", 1},
+        {"a box drawn above the names",
+         "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"
+         "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82\n"
+         "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+         "\xE2\x94\x82 1 \xE2\x94\x82 2 \xE2\x94\x82\n"
+         "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n",
+         2},
+        {"names over rows of other separators", "h1;h2;h3;h4\n1, 2;3\t4\n5, 6;7\t8\n", 1},
+        // As the header, this line would split the rows at blanks, and the
+        // empty field of the first would move the 3 into column 2.
+        {"names set apart by blanks over comma rows", "a b c\n1,,3\n4,5,6\n", 0},
+        {"a text row among the numbers", "1 2\n3 4\nNA NA\n5 6\n", 0},
+        {"text alone", "a b\nc d\n", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<long long, std::string>> lines;
+        std::string_view rest(c.text);
+        for (long long number = 1; !rest.empty(); ++number) {
+            const std::size_t end = rest.find('\n');
+            lines.emplace_back(number, std::string(rest.substr(0, end)));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+        EXPECT_EQ(kro::import::namesLine(lines), c.line) << c.what;
+    }
+}

@@ -31,6 +31,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "import/load_helpers.h"
 #include "support/files.h"
 #include "support/qtprinters.h"
@@ -589,5 +592,243 @@ TEST_F(Setup, ACommandOpenedInTheWindowAndComposedAgainLoadsTheSameCurves)
             EXPECT_EQ(kro::test::pointsOf(got.at(index)), kro::test::pointsOf(curve))
                 << command.toStdString() << "\n" << composed.toStdString();
         }
+    }
+}
+
+// ------------------------------------------------------------------ first guess and refusals
+
+namespace {
+
+// The roles of a page's columns, "-" for none.
+QStringList rolesOf(const FileSettingsPage* page)
+{
+    QStringList roles;
+    for (int c = 0; c < page->table()->columnCount(); ++c)
+        roles << page->columnRole(c);
+    return roles;
+}
+
+// The names the preview shows above the rows (row 0, with a header row).
+QStringList namesShown(const ComboTable* t)
+{
+    QStringList names;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        const auto* label = qobject_cast<QLabel*>(t->preview()->cellWidget(0, c));
+        names << (label ? label->text() : QString());
+    }
+    return names;
+}
+
+QStringList rowShown(const ComboTable* t, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        const QTableWidgetItem* item = t->preview()->item(row, c);
+        cells << (item ? item->text() : QString());
+    }
+    return cells;
+}
+
+} // namespace
+
+// A file opened in the window for the first time: Header on the line of the
+// columns' names (pandas reads these files with header=0), x and y1 on the
+// first two columns of numbers, or y1 alone on the only one with the points
+// numbered; Ok's command loads the points pandas reads from those columns.
+TEST_F(Setup, TheFirstGuessTakesTheNamesAndTheColumnsOfNumbers)
+{
+    using Points = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int header;
+        QStringList roles;
+        Points points; // of the one curve Ok's command loads
+    };
+    const Case cases[] = {
+        {"people.csv", "name,city,x,y\nAlice,Paris,1.5,2\nBob,Oslo,2.5,3\nCarl,Rome,3.5,5\n", 1,
+         {"-", "-", "x", "y1"}, {{1.5, 2}, {2.5, 3}, {3.5, 5}}},
+        {"ids.csv", "id,name,v\n1,ok,5\n2,,6\n3,bad,7\n", 1, {"x", "-", "y1"}, {{1, 5}, {2, 6}, {3, 7}}},
+        {"dated.csv", "date,a,b\n2020-01-01,10,1\n2020-01-02,11,4\n2020-01-03,12,9\n", 1, {"-", "x", "y1"},
+         {{10, 1}, {11, 4}, {12, 9}}},
+        {"one.csv", "station,level\nNorth,4.5\nSouth,3.25\nEast,6\n", 1, {"-", "y1"}, {{0, 4.5}, {1, 3.25}, {2, 6}}},
+        {"plain.dat", "1 10 100\n2 20 200\n3 30 300\n", 0, {"x", "y1", "-"}, {{1, 10}, {2, 20}, {3, 30}}},
+        {"titled.txt", "Sensor 7 log\ntime volts\n0.5 1.25\n1.0 1.5\n", 2, {"x", "y1"}, {{0.5, 1.25}, {1, 1.5}}},
+        {"psql.txt", " a  | b \n----+---\n 1  | 2\n 3  | 4\n(2 rows)\n", 1, {"x", "y1"}, {{1, 2}, {3, 4}}},
+        {"box.txt",
+         "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"
+         "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82\n"
+         "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+         "\xE2\x94\x82 1 \xE2\x94\x82 2 \xE2\x94\x82\n"
+         "\xE2\x94\x82 3 \xE2\x94\x82 5 \xE2\x94\x82\n"
+         "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n",
+         2, {"x", "y1"}, {{1, 2}, {3, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = open({write(c.name, c.text)});
+        const FileSettingsPage* p = s->filePages()[0];
+        EXPECT_EQ(p->headerValue(), c.header);
+        EXPECT_EQ(rolesOf(p), c.roles);
+        ASSERT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
+        const CurveMap curves = kro::test::loadCommandCurves(s->buildCommand());
+        ASSERT_EQ(curves.size(), 1u) << s->buildCommand().toStdString();
+        EXPECT_EQ(kro::test::pointsOf(curves.begin()->second), c.points) << s->buildCommand().toStdString();
+    }
+}
+
+// Several files opened together: each gets its own Header, and the Default
+// Page shows the Header they share, or "mixed".
+TEST_F(Setup, TheDefaultPageShowsTheHeaderTheFilesWereGiven)
+{
+    const QString named = write("named.csv", "t,v\n1,2\n2,3\n");
+    const QString alsoNamed = write("also.csv", "t,v\n5,6\n6,7\n");
+    const QString bare = write("bare.csv", "1,2\n2,3\n");
+    auto same = open({named, alsoNamed});
+    EXPECT_EQ(same->defaultPage()->headerValue(), 1);
+    EXPECT_EQ(same->defaultPage()->headerBox()->spinBox()->text(), QStringLiteral("Row 1"));
+    auto mixed = open({named, bare});
+    EXPECT_EQ(mixed->filePages()[0]->headerValue(), 1);
+    EXPECT_EQ(mixed->filePages()[1]->headerValue(), 0);
+    EXPECT_EQ(mixed->defaultPage()->headerBox()->spinBox()->text(), QStringLiteral("mixed"));
+    EXPECT_EQ(mixed->buildCommand(), QStringLiteral("kro -f %1 -header 1 -f %2 -header 0 ").arg(named, bare));
+}
+
+// A header row whose separators differ from the rows' ("1, 2;3<TAB>4" holds
+// three kinds) names the columns the rows split into, at every Header;
+// the rows split as they do with Header off, and Ok's command loads them.
+TEST_F(Setup, AHeaderRowNeverChangesHowTheRowsSplit)
+{
+    const QString path = write("mixed.txt", "h1;h2;h3;h4\n1, 2;3\t4\n5, 6;7\t8\n");
+    auto s = open({path});
+    FileSettingsPage* p = s->filePages()[0];
+    const ComboTable* t = p->table();
+    EXPECT_EQ(p->headerValue(), 1);
+    EXPECT_EQ(namesShown(t), (QStringList{"h1", "h2", "h3", "h4"}));
+    EXPECT_EQ(rowShown(t, 1), (QStringList{"1", "2", "3", "4"}));
+    p->headerBox()->setValue(0);
+    EXPECT_EQ(rowShown(t, 1), (QStringList{"1", "2", "3", "4"}));
+    p->headerBox()->setValue(1);
+    EXPECT_EQ(rowShown(t, 1), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(rowShown(t, 2), (QStringList{"5", "6", "7", "8"}));
+    pick(p, 3, QStringLiteral("y1"));
+    ASSERT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
+    const CurveMap curves = kro::test::loadCommandCurves(s->buildCommand());
+    ASSERT_EQ(curves.size(), 1u) << s->buildCommand().toStdString();
+    const std::vector<std::pair<double, double>> expected{{1, 4}, {5, 8}};
+    EXPECT_EQ(kro::test::pointsOf(curves.begin()->second), expected) << s->buildCommand().toStdString();
+}
+
+// Choices under which a load gives no point are refused before Ok: Ok is
+// off, and its tip and the page say why; the window stays open. Choices
+// that give points again turn Ok on.
+TEST_F(Setup, OkIsRefusedForChoicesThatLoadNothingAndSaysWhy)
+{
+    const QString path = write("people.csv", "name,city,x,y\nAlice,Paris,1.5,2\nBob,Oslo,2.5,3\n");
+    struct Case {
+        const char* what;
+        std::function<void(FileSettingsPage*)> choose;
+        QString reason;
+    } cases[] = {
+        {"x on names", [](FileSettingsPage* p) { pick(p, 0, QStringLiteral("x")); },
+         QStringLiteral("column 1 (x) holds no number (first \"Alice\")")},
+        {"y1 on cities", [](FileSettingsPage* p) { pick(p, 1, QStringLiteral("y1")); },
+         QStringLiteral("column 2 (y1) holds no number (first \"Paris\")")},
+        {"Header past the end", [](FileSettingsPage* p) { p->headerBox()->setValue(9); },
+         QStringLiteral("fewer lines than the header and skip settings pass over")},
+        {"Skip past every row", [](FileSettingsPage* p) { p->skipBox()->setValue(2); },
+         QStringLiteral("No data row follows")},
+        {"no role left", [](FileSettingsPage* p) {
+             pick(p, 2, QStringLiteral("-"));
+             pick(p, 3, QStringLiteral("-"));
+         },
+         QStringLiteral("column 2 (y1) holds no number")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = open({path});
+        FileSettingsPage* p = s->filePages()[0];
+        ASSERT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
+        c.choose(p);
+        EXPECT_FALSE(s->okButton()->isEnabled());
+        EXPECT_TRUE(s->okButton()->toolTip().contains(c.reason)) << s->okButton()->toolTip().toStdString();
+        EXPECT_TRUE(p->problemLabel()->isVisibleTo(p));
+        EXPECT_TRUE(p->problemLabel()->text().contains(c.reason)) << p->problemLabel()->text().toStdString();
+        EXPECT_EQ(s->pageList()->item(0)->foreground().color(), QColor(Qt::red));
+        // The command these choices make loads nothing indeed.
+        EXPECT_TRUE(kro::test::loadCommandCurves(s->buildCommand()).empty()) << s->buildCommand().toStdString();
+        QSignalSpy closed(s.get(), qOverload<FileSetup*, bool>(&FileSetup::closed));
+        s->on_ok();
+        EXPECT_EQ(closed.size(), 0);
+    }
+    // Back to choices that load: Ok turns on and the page has nothing to say.
+    auto s = open({path});
+    FileSettingsPage* p = s->filePages()[0];
+    pick(p, 0, QStringLiteral("x"));
+    ASSERT_FALSE(s->okButton()->isEnabled());
+    pick(p, 2, QStringLiteral("x"));
+    EXPECT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
+    EXPECT_FALSE(p->problemLabel()->isVisibleTo(p)) << p->problemLabel()->text().toStdString();
+
+    // A file without a number opens with Ok off already.
+    auto words = open({write("words.txt", "alpha beta\ngamma delta\n")});
+    EXPECT_FALSE(words->okButton()->isEnabled());
+    EXPECT_TRUE(words->okButton()->toolTip().contains(QLatin1String(
+        "None of the file's 2 data rows gives a point with these roles: column 1 (x) holds no number (first "
+        "\"alpha\"); column 2 (y1) holds no number (first \"beta\")")))
+        << words->okButton()->toolTip().toStdString();
+}
+
+// Rows beyond those shown count: a file whose first rows hold no number
+// under the roles but later ones do is loaded; one whose rows read hold
+// none is refused, saying how many were read.
+TEST_F(Setup, RowsBelowThoseShownAreReadBeforeRefusing)
+{
+    QByteArray late = "t v\n";
+    for (int i = 0; i < 40; ++i)
+        late += "- -\n";
+    late += "1 2\n2 4\n";
+    auto s = open({write("late.dat", late)});
+    EXPECT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
+    EXPECT_EQ(kro::test::loadCommandCurves(s->buildCommand()).size(), 1u);
+
+    QByteArray never = "t v\n";
+    for (std::size_t i = 0; i < ComboTable::kMaxDataRows + 10; ++i)
+        never += "- -\n";
+    never += "1 2\n";
+    auto refused = open({write("never.dat", never)});
+    EXPECT_FALSE(refused->okButton()->isEnabled());
+    EXPECT_TRUE(refused->okButton()->toolTip().contains(
+        QStringLiteral("None of the first %1 data rows").arg(ComboTable::kMaxDataRows)))
+        << refused->okButton()->toolTip().toStdString();
+}
+
+// Every file of the shapes real programs write opens with Header on the
+// line pandas takes the names from (header=0; none for the files without
+// names, and none for names in a comment line, which a load passes over),
+// or under a box's top frame; Ok is on, and its command loads points.
+TEST_F(Setup, EveryRealFileOpensOnItsNamesLineAndOkLoadsIt)
+{
+    const QDir real(QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../import/data/realfiles")));
+    const std::map<QString, int> unnamed = {
+        {"08_comment_line_with_number.dat", 0}, {"22_headerless_tab_empty_first_row.tsv", 0},
+        {"29_note_line_with_semicolon.dat", 0}, {"34_continuation_lines.dat", 0},
+        {"51_fortran_d_exponent.txt", 0},       {"52_fortran_three_digit_exponent.txt", 0},
+        {"65_sqlite_box_null.txt", 2},
+    };
+    const QStringList files = real.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 70);
+    for (const QString& name : files) {
+        if (name.startsWith(QLatin1String("61_")))
+            continue; // UTF-16: refused with its reason
+        SCOPED_TRACE(name.toStdString());
+        auto s = open({real.filePath(name)});
+        const FileSettingsPage* p = s->filePages()[0];
+        const auto it = unnamed.find(name);
+        EXPECT_EQ(p->headerValue(), it == unnamed.end() ? 1 : it->second);
+        ASSERT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
+        const CurveMap curves = kro::test::loadCommandCurves(s->buildCommand());
+        ASSERT_FALSE(curves.empty()) << s->buildCommand().toStdString();
+        EXPECT_GT(curves.begin()->second.pointCount(), 0u) << s->buildCommand().toStdString();
     }
 }

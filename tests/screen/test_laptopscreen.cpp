@@ -7,6 +7,9 @@
 #include "gui/krogui.h"
 #include "gui/krosettingsgui.h"
 #include "gui/quickstartguide.h"
+#include "importsetup/combotable.h"
+#include "importsetup/filesettingspage.h"
+#include "importsetup/filesetup.h"
 #include "plot/actionlabel.h"
 #include "platform/labeledwidget.h"
 #include "plot/plotter.h"
@@ -21,6 +24,10 @@
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QSpinBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -462,4 +469,78 @@ TEST_F(LaptopScreen, APrintedPlotFillsThePrintableArea)
     EXPECT_TRUE(across > 0.9 || down > 0.9) << across << " " << down;
     EXPECT_NEAR(double(drawn.width()) / drawn.height(), aspect, 0.12 * aspect);
     EXPECT_GT(double(drawn.width()) * drawn.height() / (page.width() * page.height()), 0.6);
+}
+
+// A data file chosen in the Directory Browser, as a new user first opens
+// one: the import setup opens on the screen with Header on the names line
+// and x and y1 on the columns of numbers, and Ok plots them. Choices that
+// would load nothing leave Ok off with the reason in view, and the plot as
+// it was.
+TEST_F(LaptopScreen, AFileChosenInTheBrowserOpensTheSetupReadyToPlotIt)
+{
+    auto w = firstStart();
+    Plotter* plot = w->activePlotter();
+    ASSERT_NE(plot, nullptr);
+    auto pointsShown = [&] {
+        std::vector<std::pair<double, double>> points;
+        for (const auto& [index, curve] : plot->curves())
+            for (std::size_t i = 0; i < curve.pointCount(); ++i)
+                points.emplace_back(curve.x(i), curve.y(i));
+        return points;
+    };
+    const auto before = pointsShown();
+    ASSERT_EQ(before.size(), 200u);
+
+    const QString path = kro::test::writeFile(m_dir.filePath("people.csv"),
+                                              "name,city,x,y\nAlice,Paris,1.5,2\nBob,Oslo,2.5,3\nCarl,Rome,3.5,5\n");
+    w->on_fileSelected(path);
+    FileSetup* setup = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<FileSetup*>(t); s && s->isVisible())
+                    setup = s;
+            return setup != nullptr;
+        },
+        5000));
+    settle();
+    EXPECT_TRUE(available().contains(setup->frameGeometry()));
+    FileSettingsPage* page = setup->filePages().at(0);
+    EXPECT_EQ(page->headerBox()->spinBox()->text(), QStringLiteral("Row 1"));
+    ComboTable* table = page->table();
+    ASSERT_EQ(table->columnCount(), 4);
+    const QStringList guessed{table->roleBox(0)->currentText(), table->roleBox(1)->currentText(),
+                              table->roleBox(2)->currentText(), table->roleBox(3)->currentText()};
+    EXPECT_EQ(guessed, (QStringList{"-", "-", "x", "y1"}));
+    expectReachable(setup, setup->okButton());
+    EXPECT_TRUE(setup->okButton()->isEnabled());
+    const QString out = qEnvironmentVariable("KRO_PICTURES");
+    if (!out.isEmpty())
+        setup->grab().save(out + "/laptop-import-setup-guess.png");
+
+    // x on the names: Ok stays off and the page says why, in view.
+    table->roleBox(0)->setCurrentIndex(table->roleBox(0)->findText(QStringLiteral("x")));
+    settle();
+    EXPECT_FALSE(setup->okButton()->isEnabled());
+    QLabel* reason = page->problemLabel();
+    ASSERT_TRUE(reason->isVisible());
+    EXPECT_TRUE(reason->text().contains(QLatin1String("column 1 (x) holds no number (first \"Alice\")")))
+        << reason->text().toStdString();
+    EXPECT_TRUE(setup->rect().contains(QRect(reason->mapTo(setup, QPoint(0, 0)), reason->size())));
+    if (!out.isEmpty())
+        setup->grab().save(out + "/laptop-import-setup-refused.png");
+    QTest::mouseClick(setup->okButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_EQ(pointsShown(), before);
+
+    // x on the numbers again: Ok plots them in place of the old curve.
+    table->roleBox(2)->setCurrentIndex(table->roleBox(2)->findText(QStringLiteral("x")));
+    settle();
+    ASSERT_TRUE(setup->okButton()->isEnabled()) << setup->okButton()->toolTip().toStdString();
+    QPointer<FileSetup> guard(setup);
+    QTest::mouseClick(setup->okButton(), Qt::LeftButton);
+    const std::vector<std::pair<double, double>> expected{{1.5, 2}, {2.5, 3}, {3.5, 5}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->plotterCtrl()->m_busy && pointsShown() == expected; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000)) << "the window goes after Ok";
 }
