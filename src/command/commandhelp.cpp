@@ -155,7 +155,10 @@ Example : "copy C1 C2 Results" copies curves 1 and 2 of the active plot to the t
 Example : "copy Thermal:Q2:C1 Results:Q3" copies curve 1 of the second plot of the tab
           Thermal to the third plot of the tab Results.
 Notes   : Quadrants are numbered down the left column first: Q1 top left, Q2 bottom left,
-          Q3 top right, Q4 bottom right. "move" moves curves instead of copying them.)~")},
+          Q3 top right, Q4 bottom right. "move" moves curves instead of copying them.
+          The current plot stays current (a destination in another tab becomes the active
+          plot of that tab), so "move C2 Results:Q2" and then "move C3 Results:Q3" move
+          two curves of the same plot.)~")},
         {"Crop", "", QStringLiteral(R"~(Format  : Crop <xmin> <xmax> [ymin ymax] [{Cj|all*}]
 Purpose : Keeps only the points inside the given limits and removes all others.
 Options : xmin xmax - the x range to keep
