@@ -629,8 +629,8 @@ void KROGui::sayKeptScripts()
         case kro::AbruptEnd::Interrupted: when = tr("when the program was ended by Ctrl+C (SIGINT)"); break;
         case kro::AbruptEnd::Terminated: when = tr("when the program was ended by SIGTERM"); break;
         }
-        // The console does not wrap its lines: the path goes on a line of
-        // its own, whole (to be copied), under the sentence.
+        // The path goes on a line of its own, whole (to be copied), under
+        // the sentence.
         if (kept.path.isEmpty())
             say(tr("Warning: The script %1 was not saved %2.\nIts text could not be kept (%3).")
                     .arg(kept.label, when, kept.error));
