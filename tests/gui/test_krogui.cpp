@@ -65,6 +65,7 @@
 #include "plot/actionlabel.h"
 #include "core/messages.h"
 #include "platform/tabwidgetex.h"
+#include "platform/printfile.h"
 #include "support/plotprobe.h"
 
 namespace {
@@ -1695,6 +1696,34 @@ TEST_F(MainWindow, PrintsOneLandscapePageOrReportsCancel)
     EXPECT_EQ(consoleLines(*w).filter("Print canceled.").size(), 1);
 }
 
+// Print > Print to File says when the file is written and where it is,
+// after "Printing...": also through a link, whose name it says.
+TEST_F(MainWindow, PrintToFileSaysWhenItFinishedAndWhere)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    QDir().mkpath(m_dir.filePath("out"));
+    const QString pdf = m_dir.filePath("out/plot.pdf");
+    const QString link = m_dir.filePath("plot-link.pdf");
+    ASSERT_TRUE(QFile::link(pdf, link));
+    for (const QString& target : {pdf, link}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(pdf);
+        {
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerPrintToPdf(target);
+            w->printPlot();
+        }
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kro::platform::isWholePdf(f.readAll()));
+        const QStringList lines = consoleLines(*w);
+        const qsizetype printing = lines.lastIndexOf("Printing...");
+        ASSERT_GE(printing, 0);
+        EXPECT_EQ(lines.mid(printing + 1, 1), QStringList{"The plot was printed to " + target + "."});
+    }
+}
+
 // Print to a PDF file that already exists, onto a disk that fills up (the
 // printer's engine says nothing) or past a file-size limit: the old file
 // stays whole and the console says why.
@@ -1735,6 +1764,7 @@ TEST_F(MainWindow, PrintToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
         EXPECT_EQ(kro::test::readFile(keep), "%PDF-1.4 kept\n");
         EXPECT_TRUE(consoleLines(*w).contains(QString("Error: Unable to print to %1 (%2). Print aborted.").arg(keep, c.reason)))
             << consoleText(*w).right(300).toStdString();
+        EXPECT_TRUE(consoleLines(*w).filter("The plot was printed").isEmpty());
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(".filler");
         EXPECT_EQ(left, QStringList{"keep.pdf"});
