@@ -65,6 +65,7 @@
 #include "plot/actionlabel.h"
 #include "core/messages.h"
 #include "platform/tabwidgetex.h"
+#include "platform/embeddedimages.h"
 #include "platform/printfile.h"
 #include "support/plotprobe.h"
 
@@ -374,7 +375,36 @@ TEST_F(MainWindow, ToolbarButtonsInOrderWithTheirStates)
     EXPECT_EQ(w->syncButton()->toolTip(),
               "This button toggles sync mode.\nEnable sync mode when you want your actions to affect all\nof the "
               "plotters on the current tab. When there is only one\nplotter, this mode does nothing.\nNote: some "
-              "actions (such as setting labels) are excluded.");
+              "actions (such as setting labels) are excluded.\n\nSync mode is off: commands and tools act on the "
+              "active plot only.");
+}
+
+// The sync button says what the mode does now: its tool tip, and the
+// status line when it is pressed.
+TEST_F(MainWindow, TheSyncButtonSaysWhatTheModeDoes)
+{
+    auto w = make();
+    const QString off = "Sync mode is off: commands and tools act on the active plot only.";
+    const QString on = "Sync mode is on: commands and tools act on every plot of the current tab.";
+    struct Step {
+        bool syncAfter;
+        QString says;
+        const char* icon;
+    };
+    const Step steps[] = {{true, on, "sync_on.png"}, {false, off, "sync_off.png"}};
+    EXPECT_TRUE(w->syncButton()->toolTip().endsWith("\n\n" + off));
+    for (const Step& s : steps) {
+        Q_EMIT w->syncButton()->pressed();
+        EXPECT_EQ(w->syncMode(), s.syncAfter);
+        EXPECT_EQ(w->statusBar()->currentMessage(), s.says);
+        // The pointer leaving the button leaves the words.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w->syncButton(), &leave);
+        EXPECT_EQ(w->statusBar()->currentMessage(), s.says);
+        EXPECT_TRUE(w->syncButton()->toolTip().startsWith("This button toggles sync mode.\n"));
+        EXPECT_TRUE(w->syncButton()->toolTip().endsWith("\n\n" + s.says));
+        EXPECT_EQ(w->syncButton()->icon().pixmap(22).toImage(), embeddedIcon(s.icon).pixmap(22).toImage());
+    }
 }
 
 TEST_F(MainWindow, DocksMenusCaptionAndStatusBar)
