@@ -46,6 +46,8 @@ void TristateCheckbox::setState(int state)
 
 int TristateCheckbox::state() const { return int(checkState()); }
 
+void TristateCheckbox::nextCheckState() { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+
 TristateRadiobutton::TristateRadiobutton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
 
 void TristateRadiobutton::setState(int state)
@@ -140,7 +142,7 @@ int ADevPromptPage::types() const
 {
     int t = 0;
     for (const auto& [bit, box] : m_typeBoxes)
-        if (box->state() != 0)
+        if (box->state() == 2)
             t |= bit;
     return t;
 }
@@ -214,7 +216,8 @@ void ADevDefaultPage::setDependantTypeStates()
 {
     for (ADevPromptPage* p : m_pages)
         for (int bit : kTypeBits)
-            p->m_typeBoxes.at(bit)->setState(m_typeBoxes.at(bit)->state());
+            if (const int state = m_typeBoxes.at(bit)->state(); state != 1)
+                p->m_typeBoxes.at(bit)->setState(state);
 }
 
 void ADevDefaultPage::setDependantIntervalStates()

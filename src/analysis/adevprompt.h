@@ -19,12 +19,16 @@ class QButtonGroup;
 class QLineEdit;
 
 // A check box whose three-valued state (off 0, mixed 1, on 2) is set and
-// read from outside.
+// read from outside. Only the program sets the mixed state: a click ticks
+// an unticked or mixed box and unticks a ticked one.
 class TristateCheckbox : public QCheckBox {
 public:
     TristateCheckbox(const QString& text, QWidget* parent);
     void setState(int state);
     virtual int state() const;
+
+protected:
+    void nextCheckState() override;
 };
 
 // A radio button with the same three-valued state; the mixed state is drawn
@@ -63,7 +67,7 @@ class ADevPromptPage : public QWidget {
 public:
     ADevPromptPage(int id, QWidget* parent = nullptr);
 
-    // The statistics whose boxes are not off; the first interval whose
+    // The statistics whose boxes are ticked; the first interval whose
     // button is not off (16 when all are off); the tau text as a number
     // (0 when empty or unreadable).
     int types() const;
@@ -95,7 +99,8 @@ public Q_SLOTS:
     void setDefaultIntervalStates();
     void setDefaultTau(const QString& text);
     void setDefaultTypeStates();
-    // From this page to every curve page.
+    // From this page to every curve page; a statistic shown mixed (the
+    // pages differ) stays as each page has it.
     void setDependantIntervalStates();
     void setDependantTypeStates();
     void setDependantTau();

@@ -36,6 +36,67 @@ namespace {
 const QString kPrompt = QStringLiteral("> ");
 constexpr int kPromptLength = 2;
 
+// The console wraps its lines at its width, at blanks (and after "-" or
+// "/"). A row of a drawn table ("+----+", "| a | b |") stays whole on its
+// line, which then scrolls: its blanks are no-break spaces and a word
+// joiner stands between each two of its characters, where a "|", a "-" or
+// a blank would otherwise end the line. Copying takes both out again.
+constexpr QChar kJoiner(0x2060);
+
+bool isTableRow(QStringView line)
+{
+    const QStringView t = line.trimmed();
+    if (t.size() < 2)
+        return false;
+    return (t.front() == QLatin1Char('|') && t.back() == QLatin1Char('|')) ||
+           (t.front() == QLatin1Char('+') && t.back() == QLatin1Char('+') && t[1] == QLatin1Char('-'));
+}
+
+// The indent before the row stays as it is (no line ends in the blanks that
+// begin it).
+QString keptWhole(QStringView line)
+{
+    QString out;
+    out.reserve(2 * line.size());
+    qsizetype i = 0;
+    while (i < line.size() && line[i] == QLatin1Char(' '))
+        out += line[i++];
+    for (bool first = true; i < line.size(); ++i, first = false) {
+        if (!first)
+            out += kJoiner;
+        out += line[i] == QLatin1Char(' ') ? QChar(QChar::Nbsp) : line[i];
+    }
+    return out;
+}
+
+// The lines of a text, each table row kept whole.
+QString withTableRowsWhole(const QString& text)
+{
+    if (!text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('+')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool first = true;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        if (isTableRow(line))
+            out += keptWhole(line);
+        else
+            out += line;
+    }
+    return out;
+}
+
+// Text as it was given: without the joiners, with plain blanks.
+QString asGiven(QString text)
+{
+    text.remove(kJoiner);
+    text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    return text;
+}
+
 // The names of the files and folders of a folder, in path order; none when
 // it is no folder or cannot be listed.
 QStringList entryNames(const QString& directory)
@@ -190,7 +251,10 @@ private:
 CommandEdit::CommandEdit(const QString& banner, QWidget* parent)
     : QPlainTextEdit(parent), m_history(readSettingInt(QStringLiteral("history"), 30) + 1)
 {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Replies wrap at the window's width; a word longer than the line (and
+    // a table row) scrolls instead of being cut.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WordWrap);
     setUndoRedoEnabled(false);
     setVerticalScrollBar(new ConsoleScrollBar(Qt::Vertical));
     setHorizontalScrollBar(new ConsoleScrollBar(Qt::Horizontal));
@@ -276,7 +340,7 @@ QString CommandEdit::historyNotice() const
             .arg(historyFilePath(), m_historyProblem);
     if (m_historyLeftOut <= 0)
         return QString();
-    // The console does not wrap its lines: the path goes on a line of its own.
+    // The path goes on a line of its own, whole (to be copied).
     return tr("Warning: The history file\n%1\nholds more than the history keeps (its last %2 commands, none longer "
               "than %3 characters):\nits first %4 were left out.")
         .arg(historyFilePath())
@@ -339,7 +403,7 @@ void CommandEdit::transcript(const QString& text)
         out.chop(1);
     out.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
 
-    insertAboveTypedLine(out);
+    insertAboveTypedLine(withTableRowsWhole(out));
     logCommand(out);
 }
 
@@ -363,6 +427,13 @@ void CommandEdit::insertLineAbovePrompt(const QString& line)
     // One edit for the line and the new prompt: one layout of the document,
     // one change of the scroll bars.
     const ScrollBarsHeld held(this);
+    if (line.size() > 1 && line[1] == kJoiner) {
+        // A table row after the prompt: the line must not end at the
+        // prompt's blank.
+        QTextCursor blank = cursorAt(m_promptBlock, kPromptLength - 1);
+        blank.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        blank.insertText(QString(QChar(QChar::Nbsp)));
+    }
     QTextCursor c = cursorAt(m_promptBlock, kPromptLength);
     c.insertText(line + QLatin1Char('\n') + kPrompt);
     // The edit's own cursor, at the start of an empty input, moved along
@@ -733,6 +804,15 @@ void CommandEdit::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
+    case Qt::Key_End:
+        // The end of the typed line, not of the row it wraps onto.
+        if (onPrompt && !(event->modifiers() & Qt::ControlModifier)) {
+            c.movePosition(QTextCursor::EndOfBlock,
+                           (event->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            setTextCursor(c);
+            return;
+        }
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         on_returnPressed();
@@ -876,7 +956,7 @@ QString CommandEdit::selectionWithoutPrompts() const
     QTextBlock startBlock = doc->findBlock(c.selectionStart());
     const QTextBlock endBlock = doc->findBlock(c.selectionEnd());
     if (endBlock.blockNumber() < m_firstInputBlock)
-        return c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return asGiven(c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
     int startIndex = c.selectionStart() - startBlock.position();
     if (startBlock.blockNumber() < m_firstInputBlock) {
         startBlock = doc->findBlockByNumber(m_firstInputBlock);
@@ -888,14 +968,15 @@ QString CommandEdit::selectionWithoutPrompts() const
     if (startBlock == endBlock) {
         const int from = std::max(startIndex, kPromptLength);
         return (withHead && from == kPromptLength && endIndex > from ? m_inputHead : QString()) +
-               startBlock.text().mid(from, std::max(endIndex - from, 0));
+               asGiven(startBlock.text().mid(from, std::max(endIndex - from, 0)));
     }
 
     QString out;
     for (QTextBlock b = startBlock; b.isValid() && b != endBlock; b = b.next())
-        out += b.text().mid(kPromptLength).simplified() + QLatin1Char('\n');
+        out += asGiven(b.text().mid(kPromptLength)).simplified() + QLatin1Char('\n');
     const QString last =
-        ((withHead ? m_inputHead : QString()) + endBlock.text().left(endIndex).mid(kPromptLength)).simplified();
+        ((withHead ? m_inputHead : QString()) + asGiven(endBlock.text().left(endIndex).mid(kPromptLength)))
+            .simplified();
     if (!last.isEmpty())
         out += last;
     if (endIndex == endBlock.length() - 1)

@@ -101,8 +101,10 @@ Options : value - where every bar starts, as a coordinate of the y axis: the y v
           Without an option the bar floor in use is shown.
 Example : "barfloor 0" lets the bars rise from y = 0 on a linear axis,
           and from y = 10^0 = 1 on a logarithmic one.
-          "barfloor 2" on a logarithmic y axis lets the bars rise from y = 10^2 = 100
-          (on an axis of negative values from y = -10^-2 = -0.01).
+          "barfloor 2" on a logarithmic y axis lets the bars rise from y = 10^2 = 100.
+          On a logarithmic y axis of negative values, value v stands for y = -(10^-v):
+          there "barfloor -2" lets the bars rise from y = -(10^2) = -100, and
+          "barfloor 2" from y = -(10^-2) = -0.01.
           "barfloor auto" makes the bar floor automatic again.
 Notes   : The word auto must be written in lower case.
           On a logarithmic y axis a floor whose power of ten is beyond the doubles
@@ -156,7 +158,10 @@ Example : "copy C1 C2 Results" copies curves 1 and 2 of the active plot to the t
 Example : "copy Thermal:Q2:C1 Results:Q3" copies curve 1 of the second plot of the tab
           Thermal to the third plot of the tab Results.
 Notes   : Quadrants are numbered down the left column first: Q1 top left, Q2 bottom left,
-          Q3 top right, Q4 bottom right. "move" moves curves instead of copying them.)~")},
+          Q3 top right, Q4 bottom right. "move" moves curves instead of copying them.
+          The current plot stays current (a destination in another tab becomes the active
+          plot of that tab), so "move C2 Results:Q2" and then "move C3 Results:Q3" move
+          two curves of the same plot.)~")},
         {"Crop", "", QStringLiteral(R"~(Format  : Crop <xmin> <xmax> [ymin ymax] [{Cj|all*}]
 Purpose : Keeps only the points inside the given limits and removes all others.
 Options : xmin xmax - the x range to keep
@@ -226,6 +231,7 @@ Options : -f files      - the data files; wildcards (*) are allowed
                           %M minute, %S second, %F fraction of a second, %z UTC offset;
                           any other character of a format passes over one of the text
           -k n          - a key column: every distinct key becomes its own curve
+          -pntlbl n     - a column of point labels: each point is labelled with its text
           -header [n]   - the n-th line holds the column titles (default 1)
           -skip n       - the lines to pass over after the header row (or the file's start),
                           every line counted: a drawn table's rules and frames too (its
@@ -242,13 +248,17 @@ Options : -f files      - the data files; wildcards (*) are allowed
           -bar, -pnts, -noline, -logx, -logy - plot styles
           -linked, -piped - read the data rows from the standard input
           -o file       - write the plotted curves to a data file once they are loaded
+          -jpg          - save an image of the plot once it is loaded, into the image folder
+                          and of the image type of Toolsets%1System%2Default Settings (png
+                          unless changed there, whatever the option's name says)
 Example : "kro -f mydata.dat -x 1 -y 3 4 -mult 10" plots columns 3 and 4 against column 1,
           multiplied by 10.
+          "kro -f mydata.dat -x 1 -y 2 -jpg" plots column 2 and saves an image of the plot.
           "kro -f "run 1.txt" -d 1 -t 2 -y 3 -dformat %d.%m.%Y" plots column 3 against
           the date and time read from columns 1 and 2.
 Notes   : Write a file name with blanks in double quotes. The options not given take
-          their values from Toolsets%1System%2Default Settings.)~")
-                        .arg(kArrow, kArrow)},
+          their values from Toolsets%3System%4Default Settings.)~")
+                        .arg(kArrow, kArrow, kArrow, kArrow)},
         {"Expr", "expression", QStringLiteral(R"~(Format  : Expr <expression>
           Expression <expression>
 Purpose : Builds a new curve from an expression over the curves of the current plot.

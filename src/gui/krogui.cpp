@@ -211,10 +211,8 @@ void KROGui::buildToolbar()
     connect(m_trimBtn, &QToolButton::clicked, this, &KROGui::trimReq);
     m_toolbar->addSeparator();
 
-    m_syncBtn = add(tr("This button toggles sync mode.\nEnable sync mode when you want your actions to affect all\nof "
-                       "the plotters on the current tab. When there is only one\nplotter, this mode does "
-                       "nothing.\nNote: some actions (such as setting labels) are excluded."),
-                    "sync_off.png", false);
+    m_syncBtn = add(QString(), "sync_off.png", false);
+    showSyncMode();
     connect(m_syncBtn, &QToolButton::pressed, this, &KROGui::on_syncmode);
     m_cropBtn = add(tr("This button toggles the crop mode on/off enabling you\nto discard data outside the "
                        "rubberband. It may be useful\nto set the cache prior to using this function."),
@@ -629,8 +627,8 @@ void KROGui::sayKeptScripts()
         case kro::AbruptEnd::Interrupted: when = tr("when the program was ended by Ctrl+C (SIGINT)"); break;
         case kro::AbruptEnd::Terminated: when = tr("when the program was ended by SIGTERM"); break;
         }
-        // The console does not wrap its lines: the path goes on a line of
-        // its own, whole (to be copied), under the sentence.
+        // The path goes on a line of its own, whole (to be copied), under
+        // the sentence.
         if (kept.path.isEmpty())
             say(tr("Warning: The script %1 was not saved %2.\nIts text could not be kept (%3).")
                     .arg(kept.label, when, kept.error));

@@ -265,6 +265,8 @@ public Q_SLOTS:
     void on_undo();
     void on_unwrap(double phase, const IdArray& ids);
     void on_syncmode();
+    // What sync mode does now, as the status line and the button say it.
+    QString syncModeText() const;
     void on_synchronizePan(int dx, int dy, QPoint origin);
 
     // Status bar and window state (krogui_status.cpp).
@@ -366,6 +368,8 @@ private:
     void runScriptCall(const QString& call, const QStringList& tokens);
     void buildStatusBar();
     void buildToolbar();
+    // The sync button's icon and tool tip for the mode in force.
+    void showSyncMode();
     void buildDocks();
     void buildCentralStack();
     // Puts a page built on first use in its place in the central stack.

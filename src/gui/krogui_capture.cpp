@@ -284,6 +284,15 @@ void KROGui::printPlot()
     // A PDF file is written whole beside its target before it replaces it.
     const QString file = printer.outputFileName();
     QString why;
-    if (!kro::platform::printReplacingFile(printer, [this](QPrinter& p) { return printPlotOn(p); }, &why))
+    if (!kro::platform::printReplacingFile(printer, [this](QPrinter& p) { return printPlotOn(p); }, &why)) {
         say(tr("Error: ") + kro::platform::printFailureText(file, why));
+        return;
+    }
+    // "Printing..." is said as the page goes out; this says it went, and where.
+    if (!file.isEmpty())
+        say(tr("The plot was printed to %1.").arg(QFileInfo(file).absoluteFilePath()));
+    else if (!printer.printerName().isEmpty())
+        say(tr("The plot was sent to the printer %1.").arg(printer.printerName()));
+    else
+        say(tr("The plot was sent to the printer."));
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QStatusBar>
 
 #include <cmath>
 #include <optional>
@@ -265,7 +266,25 @@ void KROGui::on_unwrap(double phase, const IdArray& ids)
 void KROGui::on_syncmode()
 {
     m_syncMode = !m_syncMode;
+    showSyncMode();
+    // The icon alone changes little: the status line says what the mode now
+    // does (for a while, also when the pointer leaves the button).
+    statusBar()->showMessage(syncModeText(), 8000);
+}
+
+QString KROGui::syncModeText() const
+{
+    return m_syncMode ? tr("Sync mode is on: commands and tools act on every plot of the current tab.")
+                      : tr("Sync mode is off: commands and tools act on the active plot only.");
+}
+
+void KROGui::showSyncMode()
+{
     m_syncBtn->setIcon(embeddedIcon(m_syncMode ? QStringLiteral("sync_on.png") : QStringLiteral("sync_off.png")));
+    m_syncBtn->setToolTip(tr("This button toggles sync mode.\nEnable sync mode when you want your actions to affect "
+                             "all\nof the plotters on the current tab. When there is only one\nplotter, this mode "
+                             "does nothing.\nNote: some actions (such as setting labels) are excluded.") +
+                          QStringLiteral("\n\n") + syncModeText());
 }
 
 void KROGui::on_synchronizePan(int dx, int dy, QPoint origin)

@@ -291,7 +291,7 @@ void PlotterCtrl::on_tabRightClicked(int index)
 
 void PlotterCtrl::on_showPlotter()
 {
-    if (currentIndex() < 0)
+    if (currentIndex() < 0 || m_holdCurrent)
         return;
     Q_EMIT verbose(ZEVOVE::INFO, tr("Tab changed to \"%1\".").arg(tabText(currentIndex())));
     Q_EMIT plotterShown(currentPlotter());
@@ -301,6 +301,8 @@ void PlotterCtrl::on_showPlotter()
 
 void PlotterCtrl::on_tabSelect(QWidget*)
 {
+    if (m_holdCurrent)
+        return;
     const Plotter* plot = currentPlotter();
     if (m_undoButton)
         m_undoButton->setEnabled(plot && plot->autoCacheFilled());

@@ -98,14 +98,19 @@ public:
 
     // --- curve copy and move (plotterctrl_transfer.cpp) ---
     // The "copy" and "move" commands: sources [tab:][Qn:]Cn, the destination
-    // tab[:Qn] last.
+    // tab[:Qn] last. The current tab and its active plot stay current, so
+    // the next command's curves are still those of the same plot; a
+    // destination in another tab becomes that tab's active plot.
     void copyMoveCommand(const QString& arguments, bool move);
     // Copies (or moves) curves of a plot to a quadrant of a tab (0: its
     // active plot; a quadrant it lacks: a new plot; a tab that does not
     // exist: a new tab). numbers: curve numbers from 1, or a first INT_MAX
-    // for every curve. Returns the destination plot, null when refused.
+    // for every curve. The destination's tab is shown with the destination
+    // active. Returns the destination plot, null when refused.
     Plotter* copyMoveCurves(Plotter* source, const std::vector<int>& numbers, const QString& tab, int quadrant,
                             bool move);
+    // A plot as the copy and move commands name it: "Q2 of tab "Plot 1"".
+    QString plotName(const Plotter* plot) const;
 
 
     // A loader started by the plot command is running; the script queue
@@ -282,4 +287,7 @@ private:
     std::vector<QPointer<RemoteFileFetch>> m_fetches;
     // The live links by key; owned.
     std::map<QString, LivePlotter*> m_livePlotters;
+    // Set while a copy or move command runs: the tabs it shows on its way
+    // are not announced, the plot current before it is current after it.
+    int m_holdCurrent = 0;
 };

@@ -10,6 +10,9 @@
 #include "tabs/plotterquad.h"
 #include "tabs/sendcurvegui.h"
 
+#include <QPointer>
+
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -20,6 +23,29 @@ void PlotterCtrl::on_movecommand(const QString& arguments) { copyMoveCommand(arg
 void PlotterCtrl::copyMoveCommand(const QString& arguments, bool move)
 {
     const QString name = move ? QStringLiteral("move") : QStringLiteral("copy");
+    // The plot the user works on stays current: "C3" in the next command is
+    // still its C3, so curves go from one plot into several quadrants or
+    // tabs in turn. The tabs shown on the way are not announced.
+    const QPointer<PlotterQuad> page = currentQuad();
+    const QPointer<Plotter> active = currentPlotter();
+    ++m_holdCurrent;
+    struct Restore {
+        PlotterCtrl* ctrl;
+        const QPointer<PlotterQuad>& page;
+        const QPointer<Plotter>& active;
+        ~Restore()
+        {
+            if (page) {
+                ctrl->setCurrentWidget(page);
+                if (active && page->holds(active))
+                    page->setActivePlotter(active);
+            }
+            --ctrl->m_holdCurrent;
+            // The current plot's curves may have changed.
+            Q_EMIT ctrl->plotterShown(ctrl->currentPlotter());
+            ctrl->on_tabSelect();
+        }
+    } restore{this, page, active};
     try {
         const CurveCommandArgs args(tabText(currentIndex()).toStdString(), arguments.toStdString());
         const QString destination = QString::fromStdString(args.destination.tab);
@@ -74,9 +100,10 @@ Plotter* PlotterCtrl::copyMoveCurves(Plotter* source, const std::vector<int>& nu
             const int id = n - 1;
             // A slip of the user's, said as such.
             if (!source->curve(id)) {
-                Q_EMIT transcript(tr("Error in %1 command. C%2 does not exist in the source plot.")
+                Q_EMIT transcript(tr("Error in %1 command. C%2 does not exist in plot %3.")
                                       .arg(move ? QStringLiteral("move") : QStringLiteral("copy"))
-                                      .arg(n));
+                                      .arg(n)
+                                      .arg(plotName(source)));
                 return nullptr;
             }
             if (std::find(ids.begin(), ids.end(), id) == ids.end())
@@ -155,8 +182,20 @@ Plotter* PlotterCtrl::copyMoveCurves(Plotter* source, const std::vector<int>& nu
             break;
         }
     }
-    Q_EMIT plotterShown(destination);
+    if (!m_holdCurrent)
+        Q_EMIT plotterShown(destination);
     return destination;
+}
+
+QString PlotterCtrl::plotName(const Plotter* plot) const
+{
+    for (int i = 0; i < count(); ++i) {
+        const auto* page = static_cast<const PlotterQuad*>(widget(i));
+        const auto at = std::find(page->m_plotters.begin(), page->m_plotters.end(), plot);
+        if (at != page->m_plotters.end())
+            return tr("Q%1 of tab \"%2\"").arg(at - page->m_plotters.begin() + 1).arg(tabText(i));
+    }
+    return QString();
 }
 
 void PlotterCtrl::on_reqCurvesMove(Plotter* const plot)

@@ -22,6 +22,8 @@ std::unique_ptr<ADevPrompt> dialogFor(std::vector<int> ids)
 }
 
 void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+// On its box: a check box may be wider than its box and text.
+void clickBox(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2)); }
 
 } // namespace
 
@@ -85,15 +87,16 @@ TEST(ADevPrompt, TheAllPageDrivesEveryCurvePage)
     d->setAFInterval(ALL_TAU, 1);
     ADevPromptPage* all = d->page(-1);
 
-    // Hadamard clicked on "All" goes on everywhere; the mixed MTIE box is
-    // copied mixed and counts as chosen.
+    // Hadamard clicked on "All" goes on everywhere; MTIE, which the pages
+    // differ on (mixed), stays as each page has it.
     click(all->m_typeBoxes[HADAMARD]);
     click(all->m_intervalButtons[DECADE]);
     const auto r = d->requests();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].types, NORMAL | HADAMARD | MTIE);
-    EXPECT_EQ(r[1].types, NORMAL | HADAMARD | MTIE);
-    EXPECT_EQ(d->page(1)->m_typeBoxes[MTIE]->state(), 1);
+    EXPECT_EQ(r[1].types, NORMAL | HADAMARD);
+    EXPECT_EQ(all->m_typeBoxes[MTIE]->state(), 1);
+    EXPECT_EQ(d->page(1)->m_typeBoxes[MTIE]->state(), 0);
     EXPECT_EQ(r[0].interval, DECADE);
     EXPECT_EQ(r[1].interval, DECADE);
     EXPECT_EQ(all->m_intervalButtons[DECADE]->state(), 2);
@@ -109,9 +112,47 @@ TEST(ADevPrompt, TheAllPageDrivesEveryCurvePage)
     d->page(1)->m_tauEdit->setText("");
     EXPECT_EQ(d->requests()[1].tau, 0.0);
 
-    // A curve page's own click updates the "All" display.
+    // A curve page's own click ticks its box and updates the "All" display.
     click(d->page(0)->m_typeBoxes[OVERLAPPING]);
+    EXPECT_EQ(d->page(0)->m_typeBoxes[OVERLAPPING]->state(), 2);
     EXPECT_EQ(all->m_typeBoxes[OVERLAPPING]->state(), 1);
+}
+
+// One click on a statistic of the "All" page ticks it on every curve page
+// when it was unticked or mixed, and unticks it everywhere when it was
+// ticked: the mixed look comes only from pages that differ, and the run
+// computes what the ticks show, nothing else.
+TEST(ADevPrompt, OneClickOnTheAllPageTicksOrUnticksAStatisticEverywhere)
+{
+    struct Case {
+        bool onFirst, onSecond;  // MTIE preset on the two curve pages
+        int allBefore;           // the "All" box before the click (0 off, 1 mixed, 2 on)
+        bool ticked;             // after the click, on every page
+    };
+    const Case cases[] = {
+        {false, false, 0, true},
+        {true, false, 1, true},
+        {true, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allBefore);
+        auto d = dialogFor({0, 1});
+        d->show();
+        d->setTypes(NORMAL | (c.onFirst ? MTIE : 0), 0);
+        d->setTypes(NORMAL | (c.onSecond ? MTIE : 0), 1);
+        ADevPromptPage* all = d->page(-1);
+        ASSERT_EQ(all->m_typeBoxes[MTIE]->state(), c.allBefore);
+        clickBox(all->m_typeBoxes[MTIE]);
+        EXPECT_EQ(all->m_typeBoxes[MTIE]->state(), c.ticked ? 2 : 0);
+        for (int id : {0, 1})
+            EXPECT_EQ(d->page(id)->m_typeBoxes[MTIE]->state(), c.ticked ? 2 : 0) << id;
+        for (const AdevRequest& r : d->requests())
+            EXPECT_EQ(r.types, NORMAL | (c.ticked ? MTIE : 0)) << r.curve;
+        // The keyboard's space does as the click.
+        all->m_typeBoxes[MTIE]->setFocus();
+        QTest::keyClick(all->m_typeBoxes[MTIE], Qt::Key_Space);
+        EXPECT_EQ(all->m_typeBoxes[MTIE]->state(), c.ticked ? 0 : 2);
+    }
 }
 
 TEST(ADevPrompt, OkRefusesRunsWithoutIntervalOrWithTauOutOfRange)

@@ -382,6 +382,85 @@ TEST_F(ConsoleInADock, ScrollBarShowsItsRangeAfterEchoesThatDoNotRepaintIt)
     EXPECT_LT(paints, echoes / 2) << "most echoes leave the bar as it is";
 }
 
+// A reply longer than the console is wide wraps at blanks onto further
+// rows, and again at a new width; every row of it fits. A drawn table keeps
+// each row whole on one line and the console scrolls sideways to it; a
+// copy of it has plain blanks.
+TEST_F(ConsoleInADock, RepliesWrapAtTheWidthAndTableRowsStayWhole)
+{
+    const QString refusal = QStringLiteral(
+        "Invalid command (barfloor 400) usage: on a logarithmic y axis the bar floor is a power of ten: 10^400 "
+        "is beyond the doubles, from 4.94066e-324 to 1.79769e+308.\nType \"help barfloor\" for proper syntax.");
+    QString table = QStringLiteral("+") + QString(20, '-') + "+" + QString(100, '-') + "+\n";
+    table += QStringLiteral("| Curve") + QString(14, ' ') + "| Pk-Pk of the values, and a long header" +
+             QString(61, ' ') + "|\n";
+    table += QStringLiteral("| All 2") + QString(14, ' ') + "| -1.5e-05" + QString(91, ' ') + "|\n";
+    console->transcript(refusal);
+    const int firstTableBlock = console->document()->blockCount() - 1;
+    console->transcript(table);
+    QApplication::processEvents();
+
+    auto rows = [&](int block) {
+        const QTextBlock b = console->document()->findBlockByNumber(block);
+        console->document()->documentLayout()->blockBoundingRect(b);  // laid out
+        QStringList texts;
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), console->viewport()->width()) << b.text().toStdString();
+            texts << b.text().mid(line.textStart(), line.textLength());
+        }
+        return texts;
+    };
+    const int narrow = int(rows(1).size());
+    EXPECT_GE(narrow, 3) << "the console is about 70 characters wide";
+    EXPECT_EQ(rows(1).join(QString()), "> " + refusal.section('\n', 0, 0));
+    EXPECT_TRUE(rows(1).last().endsWith("1.79769e+308.")) << rows(1).join('|').toStdString();
+
+    // Each table row is one line, wider than the console: it scrolls.
+    for (int block = firstTableBlock; block < firstTableBlock + 3; ++block) {
+        const QTextBlock b = console->document()->findBlockByNumber(block);
+        console->document()->documentLayout()->blockBoundingRect(b);
+        EXPECT_EQ(b.layout()->lineCount(), 1) << block;
+        EXPECT_GT(b.layout()->lineAt(0).naturalTextWidth(), console->viewport()->width());
+    }
+    EXPECT_GT(console->horizontalScrollBar()->maximum(), 0);
+    // What shows is the table as given (the joiners between its characters
+    // have no width).
+    EXPECT_EQ(console->toPlainText().remove(QChar(0x2060)).split('\n').mid(firstTableBlock, 3).join('\n') + '\n',
+              "> " + QString(table).replace("\n", "\n  ").chopped(2));
+
+    QTextCursor c(console->document()->findBlockByNumber(firstTableBlock + 1));
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    console->setTextCursor(c);
+    console->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "| Curve" + QString(14, ' ') + "| Pk-Pk of the values, and a long header" + QString(61, ' ') + "|");
+
+    // Wider, the reply takes fewer rows.
+    window.resize(1200, 400);
+    QApplication::processEvents();
+    EXPECT_LT(rows(1).size(), narrow);
+}
+
+// A typed line wrapped onto several rows: Home and End go to its start and
+// its end, not to those of a row.
+TEST_F(ConsoleInADock, HomeAndEndTakeTheWholeWrappedTypedLine)
+{
+    QString typed;
+    for (int i = 0; i < 30; ++i)
+        typed += QStringLiteral("word%1 ").arg(i);
+    QTest::keyClicks(console, typed);
+    QApplication::processEvents();
+    const QTextBlock prompt = console->textCursor().block();
+    ASSERT_GT(prompt.layout()->lineCount(), 1);
+    QTest::keyClick(console, Qt::Key_Home);
+    EXPECT_EQ(console->textCursor().positionInBlock(), 2);
+    QTest::keyClick(console, Qt::Key_End);
+    EXPECT_EQ(console->textCursor().positionInBlock(), typed.size() + 2);
+    QTest::keyClick(console, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(console->textCursor().selectedText(), typed);
+}
+
 TEST_F(Console, UpAndDownRecallTheHistory)
 {
     for (const char* l : {"one", "two", "three"})

@@ -6,6 +6,8 @@
 #include "console_probe.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -115,6 +117,73 @@ TEST(CommandHelpTable, TheKroEntryListsTheOutputFile)
 {
     const QStringList lines = textOf("kro").split('\n');
     EXPECT_EQ(lines.filter(QRegularExpression("^ {10}-o file +- ")).size(), 1) << textOf("kro").toStdString();
+}
+
+// Every option of the plot commands the README and the example scripts
+// show is named in "help kro"; "-jpg" says which image type it writes and
+// "-pntlbl" what its column gives.
+TEST(CommandHelpTable, TheKroEntryNamesTheOptionsTheReadmeAndTheExamplesUse)
+{
+    const QString root = QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../.."));
+    QStringList commands;
+    QFile readme(root + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n'))
+        if (line.trimmed().startsWith("kro -"))
+            commands << line.trimmed().section('#', 0, 0);
+    for (const QFileInfo& script : QDir(root + "/examples").entryInfoList({"*.krs"}, QDir::Files)) {
+        QFile f(script.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // Lines ending in "..." go on in the next one.
+        const QString text = QString::fromUtf8(f.readAll()).replace(QRegularExpression("\\.\\.\\.\\s*\n"), " ");
+        for (const QString& line : text.split('\n'))
+            if (line.startsWith("kro "))
+                commands << line;
+    }
+    ASSERT_GE(commands.size(), 4) << "README.md and examples/*.krs were read";
+    const QString help = textOf("kro");
+    QSet<QString> options;
+    static const QRegularExpression option("(?<=\\s)-[a-z][a-z0-9]*(?=\\s|$)");
+    for (const QString& command : commands)
+        for (const QRegularExpressionMatch& m : option.globalMatch(command))
+            options.insert(m.captured());
+    EXPECT_TRUE(options.contains("-jpg"));
+    for (const QString& o : options)
+        EXPECT_TRUE(help.contains(QRegularExpression("(^|[\\s,])" + QRegularExpression::escape(o) + "[\\s,]")))
+            << o.toStdString();
+
+    // The option lines say what they do.
+    struct Line {
+        const char* option;
+        const char* says;
+    };
+    const Line lines[] = {{"-jpg", "png"}, {"-jpg", "Default Settings"}, {"-pntlbl n", "label"}};
+    for (const Line& l : lines) {
+        const qsizetype at = help.indexOf(QRegularExpression(QString("\n {10}%1 +- ").arg(l.option)));
+        ASSERT_GE(at, 0) << l.option;
+        // Its text, continuation lines included, up to the next option.
+        const QString entry = help.mid(at + 1).section(QRegularExpression("\n {10}-|\nExample"), 0, 0);
+        EXPECT_TRUE(entry.contains(l.says)) << entry.toStdString();
+    }
+}
+
+// The bar floor's examples for a logarithmic axis of negative values read
+// as the rule they follow, and no line ends in a bracket it did not open.
+TEST(CommandHelpTable, TheBarFloorExamplesOfANegativeLogAxisFollowTheirRule)
+{
+    const QString help = textOf("barfloor");
+    EXPECT_TRUE(help.contains("value v stands for y = -(10^-v)")) << help.toStdString();
+    EXPECT_TRUE(help.contains("\"barfloor -2\" lets the bars rise from y = -(10^2) = -100"));
+    EXPECT_TRUE(help.contains("\"barfloor 2\" from y = -(10^-2) = -0.01"));
+    for (const CommandHelp& e : table()) {
+        int depth = 0;
+        for (const QChar c : e.text) {
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            EXPECT_GE(depth, 0) << e.name << ": a \")\" no \"(\" opened";
+            if (depth < 0)
+                break;
+        }
+    }
 }
 
 TEST(CommandHelpTable, ListShowsSortedNamesInRowsOfSix)

@@ -393,8 +393,8 @@ TEST_F(CommandSweep, ZeroSpanCropAndTypedSlipsAreSaid)
         {"crop 1e309 1e309", "Invalid command (crop 1e309 1e309) usage: 1e309 is beyond the doubles (a number is 0 or "
                              "from 4.94066e-324 to 1.79769e+308 in size).\nType \"help crop\" for proper syntax."},
         {"crop 2 2 C1", "Error (crop): The limits 2 and 2 hold no span between them. No curve was changed."},
-        {"copy C9 Elsewhere", "Error in copy command. C9 does not exist in the source plot."},
-        {"move C9 Elsewhere", "Error in move command. C9 does not exist in the source plot."},
+        {"copy C9 Elsewhere", "Error in copy command. C9 does not exist in plot Q1 of tab \"Plot 1\"."},
+        {"move C9 Elsewhere", "Error in move command. C9 does not exist in plot Q1 of tab \"Plot 1\"."},
         {"add 5 C9", "Warning: C9 does not exist and was left out."},
     };
     for (const auto& c : cases) {

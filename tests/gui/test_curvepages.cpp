@@ -68,7 +68,8 @@ TEST_F(CurvePages, CopyAndMoveCommandsFromTheCommandWindow)
     window->console()->command("copy c2 Archive", true);
     Plotter* archive = window->plotterCtrl()->findPlotter("Archive", 0);
     ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(window->activePlotter(), archive);
+    // The plot the commands act on stays current.
+    EXPECT_EQ(window->activePlotter(), source);
     ASSERT_NE(archive->curve(0), nullptr);
     EXPECT_EQ(archive->curve(0)->values.vec(), source->curve(1)->values.vec());
 
@@ -77,7 +78,7 @@ TEST_F(CurvePages, CopyAndMoveCommandsFromTheCommandWindow)
     EXPECT_EQ(archive->curves().size(), 2u);
 
     window->console()->command("copy c9 Elsewhere", true);
-    EXPECT_TRUE(consoleText().contains("Error in copy command. C9 does not exist in the source plot."));
+    EXPECT_TRUE(consoleText().contains("Error in copy command. C9 does not exist in plot Q1 of tab \"Plot 1\"."));
     EXPECT_FALSE(consoleText().contains("report"));
     EXPECT_EQ(window->plotterCtrl()->findTab("Elsewhere"), nullptr);
 }
@@ -141,6 +142,7 @@ TEST_F(CurvePages, TheSaveDataPageFollowsTheActivePlot)
 
     // "Archive" holds one curve: a copy of C2, y = 100 - x.
     window->console()->command("copy c2 Archive", true);
+    window->console()->command("using Archive", true);
     ASSERT_EQ(window->activePlotter(), window->plotterCtrl()->findPlotter("Archive", 0));
     saveData->click();
     EXPECT_EQ(window->centralStack()->currentIndex(), 2);

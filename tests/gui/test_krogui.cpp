@@ -65,6 +65,8 @@
 #include "plot/actionlabel.h"
 #include "core/messages.h"
 #include "platform/tabwidgetex.h"
+#include "platform/embeddedimages.h"
+#include "platform/printfile.h"
 #include "support/plotprobe.h"
 
 namespace {
@@ -373,7 +375,36 @@ TEST_F(MainWindow, ToolbarButtonsInOrderWithTheirStates)
     EXPECT_EQ(w->syncButton()->toolTip(),
               "This button toggles sync mode.\nEnable sync mode when you want your actions to affect all\nof the "
               "plotters on the current tab. When there is only one\nplotter, this mode does nothing.\nNote: some "
-              "actions (such as setting labels) are excluded.");
+              "actions (such as setting labels) are excluded.\n\nSync mode is off: commands and tools act on the "
+              "active plot only.");
+}
+
+// The sync button says what the mode does now: its tool tip, and the
+// status line when it is pressed.
+TEST_F(MainWindow, TheSyncButtonSaysWhatTheModeDoes)
+{
+    auto w = make();
+    const QString off = "Sync mode is off: commands and tools act on the active plot only.";
+    const QString on = "Sync mode is on: commands and tools act on every plot of the current tab.";
+    struct Step {
+        bool syncAfter;
+        QString says;
+        const char* icon;
+    };
+    const Step steps[] = {{true, on, "sync_on.png"}, {false, off, "sync_off.png"}};
+    EXPECT_TRUE(w->syncButton()->toolTip().endsWith("\n\n" + off));
+    for (const Step& s : steps) {
+        Q_EMIT w->syncButton()->pressed();
+        EXPECT_EQ(w->syncMode(), s.syncAfter);
+        EXPECT_EQ(w->statusBar()->currentMessage(), s.says);
+        // The pointer leaving the button leaves the words.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w->syncButton(), &leave);
+        EXPECT_EQ(w->statusBar()->currentMessage(), s.says);
+        EXPECT_TRUE(w->syncButton()->toolTip().startsWith("This button toggles sync mode.\n"));
+        EXPECT_TRUE(w->syncButton()->toolTip().endsWith("\n\n" + s.says));
+        EXPECT_EQ(w->syncButton()->icon().pixmap(22).toImage(), embeddedIcon(s.icon).pixmap(22).toImage());
+    }
 }
 
 TEST_F(MainWindow, DocksMenusCaptionAndStatusBar)
@@ -1696,6 +1727,34 @@ TEST_F(MainWindow, PrintsOneLandscapePageOrReportsCancel)
     EXPECT_EQ(consoleLines(*w).filter("Print canceled.").size(), 1);
 }
 
+// Print > Print to File says when the file is written and where it is,
+// after "Printing...": also through a link, whose name it says.
+TEST_F(MainWindow, PrintToFileSaysWhenItFinishedAndWhere)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    ASSERT_TRUE(waitLoaded(*w));
+    QDir().mkpath(m_dir.filePath("out"));
+    const QString pdf = m_dir.filePath("out/plot.pdf");
+    const QString link = m_dir.filePath("plot-link.pdf");
+    ASSERT_TRUE(QFile::link(pdf, link));
+    for (const QString& target : {pdf, link}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(pdf);
+        {
+            kro::test::ScriptedPrompts prompts;
+            prompts->answerPrintToPdf(target);
+            w->printPlot();
+        }
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kro::platform::isWholePdf(f.readAll()));
+        const QStringList lines = consoleLines(*w);
+        const qsizetype printing = lines.lastIndexOf("Printing...");
+        ASSERT_GE(printing, 0);
+        EXPECT_EQ(lines.mid(printing + 1, 1), QStringList{"The plot was printed to " + target + "."});
+    }
+}
+
 // Print to a PDF file that already exists, onto a disk that fills up (the
 // printer's engine says nothing) or past a file-size limit: the old file
 // stays whole and the console says why.
@@ -1736,6 +1795,7 @@ TEST_F(MainWindow, PrintToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
         EXPECT_EQ(kro::test::readFile(keep), "%PDF-1.4 kept\n");
         EXPECT_TRUE(consoleLines(*w).contains(QString("Error: Unable to print to %1 (%2). Print aborted.").arg(keep, c.reason)))
             << consoleText(*w).right(300).toStdString();
+        EXPECT_TRUE(consoleLines(*w).filter("The plot was printed").isEmpty());
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(".filler");
         EXPECT_EQ(left, QStringList{"keep.pdf"});

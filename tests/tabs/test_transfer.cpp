@@ -69,7 +69,8 @@ TEST_F(Transfer, CopyToANewTabTakesThePlotsLabelsAndTransfersLastWrittenFirst)
     ctrl->on_copycommand("c1 c3 NewTab");
     Plotter* dest = ctrl->findPlotter("NewTab", 0);
     ASSERT_NE(dest, nullptr);
-    EXPECT_EQ(ctrl->currentPlotter(), dest);
+    // The command's own plot stays current.
+    EXPECT_EQ(ctrl->currentPlotter(), source);
     // C3 went first and got id 0.
     EXPECT_EQ(points(dest, 0), points(source, 2));
     EXPECT_EQ(points(dest, 1), points(source, 0));
@@ -175,7 +176,7 @@ TEST_F(Transfer, RefusedCommandsReportAndKeepWhatWasDone)
     const Case cases[] = {
         {"Nowhere:c1 X", false, "Error in copy command. Source tab \"Nowhere\" doesn't exist."},
         {"q3:c1 X", true, "Error in move command. Source quadrant 3 does not exist in tab \"Plot 1\"."},
-        {"c9 X", false, "Error in copy command. C9 does not exist in the source plot."},
+        {"c9 X", false, "Error in copy command. C9 does not exist in plot Q1 of tab \"Plot 1\"."},
     };
     for (const Case& c : cases) {
         transcripts.clear();
@@ -200,7 +201,7 @@ TEST_F(Transfer, RefusedCommandsReportAndKeepWhatWasDone)
     EXPECT_EQ(ids(source), (std::vector<int>{1, 2}));
     EXPECT_EQ(ids(ctrl->findPlotter("Y", 0)), (std::vector<int>{0}));
     EXPECT_EQ(transcripts, QStringList({"Log scale: 1 of 2 points of C1 is not shown (y at or below 0).",
-                                        "Error in move command. C7 does not exist in the source plot."}));
+                                        "Error in move command. C7 does not exist in plot Q1 of tab \"Plot 1\"."}));
 
     // A full tab refuses a new plot.
     for (int i = 0; i < 3; ++i)
@@ -208,6 +209,74 @@ TEST_F(Transfer, RefusedCommandsReportAndKeepWhatWasDone)
     transcripts.clear();
     ctrl->on_copycommand("\"Plot 1\":c2 Y:q5");
     EXPECT_EQ(transcripts, QStringList{"Error: Cannot create another plot on \"Y\"."});
+}
+
+// Curves of one plot go into several quadrants, of its own tab or of
+// another, one command after the other: each command takes its curve from
+// the plot that was current before the first, which stays current; a
+// destination in another tab is that tab's active plot.
+TEST_F(Transfer, CurvesGoFromOnePlotIntoSeveralQuadrantsInTurn)
+{
+    struct Case {
+        const char* tab;  // the destination tab; "Plot 1" is the source's own
+        bool copy;
+    };
+    const Case cases[] = {{"Plot 1", false}, {"Quad", false}, {"Quad", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + (c.copy ? " copy" : " move"));
+        TearDown();
+        SetUp();
+        const QString tab = QString("\"%1\"").arg(c.tab);
+        std::vector<Plotter*> shown;
+        QObject::connect(ctrl.get(), &PlotterCtrl::plotterShown, [&](Plotter* p) { shown.push_back(p); });
+        for (const char* step : {"c2 %1:q2", "c3 %1:q3"}) {
+            const QString command = QString(step).arg(tab);
+            if (c.copy)
+                ctrl->on_copycommand(command);
+            else
+                ctrl->on_movecommand(command);
+            EXPECT_EQ(ctrl->currentPlotter(), source) << command.toStdString();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), source);
+        }
+        EXPECT_EQ(ctrl->currentQuad(), ctrl->findTab("Plot 1"));
+        EXPECT_EQ(ids(source), c.copy ? (std::vector<int>{0, 1, 2}) : (std::vector<int>{0}));
+        // Into its own tab: Q2 and Q3 are new plots beside the source. A new
+        // tab takes the first as its Q1 and the second as a new plot.
+        PlotterQuad* page = ctrl->findTab(c.tab);
+        ASSERT_NE(page, nullptr);
+        const bool own = QString(c.tab) == "Plot 1";
+        ASSERT_EQ(page->plotCount(), own ? 3 : 2);
+        Plotter* second = page->plotter(own ? 2 : 1);
+        Plotter* third = page->plotter(own ? 3 : 2);
+        EXPECT_EQ(points(second, 0), (Points{1, 10, 2, 15}));
+        EXPECT_EQ(points(third, 0), (Points{2, 20, 3, 25}));
+        if (!own) {
+            EXPECT_EQ(page->plotter(0), third) << "the last destination is the active plot of its tab";
+        }
+        EXPECT_TRUE(transcripts.filter("Error").isEmpty()) << transcripts.join('\n').toStdString();
+    }
+}
+
+// A curve the plot does not have is named with the plot looked in.
+TEST_F(Transfer, AMissingCurveNamesThePlotLookedIn)
+{
+    ctrl->on_copycommand("c1 \"Plot 1\":q2");
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"c2 Dest", "Error in move command. C2 does not exist in plot Q1 of tab \"Plot 1\"."},
+        {"q2:c2 Dest", "Error in move command. C2 does not exist in plot Q2 of tab \"Plot 1\"."},
+        {"\"Plot 1\":q2:c5 Dest", "Error in move command. C5 does not exist in plot Q2 of tab \"Plot 1\"."},
+    };
+    ctrl->on_movecommand("c2 Dest");  // moves C2 of Q1 away
+    for (const Case& c : cases) {
+        transcripts.clear();
+        ctrl->on_movecommand(c.command);
+        EXPECT_EQ(transcripts, QStringList{c.message}) << c.command;
+    }
 }
 
 TEST(SendCurveDialog, FramesOfEachTabSizeAndTheirQuadrants)
