@@ -406,6 +406,7 @@ void ParsingThread::readLines(FileRun& r)
     }
     lp.setupDateTime(fo);
     lp.setFieldStyle(kro::import::FieldStyle::Blank);
+    lp.setHoldRowsWithoutNumber(false);
     lp.m_yTitles.clear();
     lp.m_xTitle = QString();
     lp.m_yTitle = QString();

@@ -2141,3 +2141,20 @@ TEST(DataFiles, WhatSkipAndHeaderPassOverOfADrawnTableKeepsItsColumns)
     QTemporaryDir dir;
     EXPECT_EQ(loadText(dir, "named.txt", blankName, "-header 2 -x 1 -y 3").thread->yTitle(), "w");
 }
+
+// Each file of a command is read as it would be alone: what the rows of the
+// first left the reader set to (a table begun, rows of no number held back
+// until the next table is ruled out) does not reach the second, whose names
+// line read as a row is counted as the first file's is.
+TEST(DataFiles, EachFileOfACommandIsReadAsItWouldBeAlone)
+{
+    QTemporaryDir dir;
+    const QString a = writeText(dir, "a.txt", "t v\n1 2\n3 4\n");
+    const QString b = writeText(dir, "b.txt", "t v\n5 6\n");
+    const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2 -x 0 -y 2").arg(a, b));
+    const QStringList notes = l.events->notes();
+    ASSERT_EQ(notes.size(), 2) << l.events->lineErrors.join('\n').toStdString();
+    for (const QString& note : notes)
+        EXPECT_TRUE(note.contains("Column 2: 1 field holds text and no number (first \"v\")")) << note.toStdString();
+    EXPECT_EQ(l.curves, (Curves{{0, {{1, 2}, {2, 4}}}, {1, {{1, 6}}}}));
+}
