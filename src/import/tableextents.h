@@ -106,9 +106,13 @@ ColumnExtents ruleUnderNames(std::optional<std::string_view> header, std::span<c
 // every line: tables made by hand, astropy's fixed_width writer, Jira's and
 // YouTrack's markup, whose names stand between doubled bars "||a||b||"):
 // the frame's bars are no columns, and a blank cell is an empty field of its
-// own column. Given where each of the first rows (lines of the drawing and
-// psql's count of rows aside) opens and ends with a bar, and most hold the
-// same number of fields between them, two or more; empty otherwise.
+// own column; or of rows whose every cell opens with a bar (psql's asciidoc:
+// "|113.625 |-5331 |-9.25", its names "^l|k ^l|n"). Given where each of the
+// first rows from the first that opens with a bar on (lines of the drawing,
+// of dots and psql's count of rows aside; the lines above it, a title or
+// org-mode's "#+RESULTS:", are no rows) opens with a bar, and ends with one
+// in a framed table, and most hold the same number of fields, two or more;
+// empty otherwise. The header row, whatever it holds, decides nothing.
 ColumnExtents framedRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
 // The columns of a table drawn for people: the rule under its names, also
 // where -skip passed over the names or the rule (passedOver: the first lines
