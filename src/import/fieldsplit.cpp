@@ -930,7 +930,12 @@ std::string_view withoutCommentMarker(std::string_view row)
 
 std::vector<std::string> headerNames(std::string_view row, FieldStyle style)
 {
-    return splitFields(withoutCommentMarker(row), style);
+    std::vector<std::string> names = splitFields(withoutCommentMarker(row), style);
+    // pandas ends the names line of a wide table it prints in blocks with a
+    // backslash: no name.
+    if (names.size() > 1 && names.back() == "\\")
+        names.pop_back();
+    return names;
 }
 
 void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields)

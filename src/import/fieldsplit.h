@@ -256,7 +256,8 @@ RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows
 
 // The column names of a header row, split as the data rows are. A comment
 // marker that opens the row ("# time volts", as numpy's savetxt and many
-// loggers write it) names no column.
+// loggers write it) names no column, nor does a backslash that ends it
+// (pandas' mark that a wide table goes on in another block of columns).
 std::vector<std::string> headerNames(std::string_view row, FieldStyle style);
 // The header row with its opening comment marker removed.
 std::string_view withoutCommentMarker(std::string_view row);

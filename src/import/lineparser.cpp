@@ -311,14 +311,30 @@ int LineParser::parseCut(const char* p, const char* end)
         parseFields(end, end);
         m_lineComplete = false;
         m_frame = true;
+        m_heldBack = false;
         ++m_notes.frames;
         return 0;
     }
-    if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow))
+    if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow)) {
+        if (m_extents.atBars && !m_tableBegun && !kro::import::isCommentLine(line)
+            && !kro::import::isBlankLine(line)) {
+            // A line above the rows framed by bars: a title, org-mode's
+            // "#+RESULTS:".
+            parseFields(end, end);
+            m_lineComplete = false;
+            m_frame = true;
+            m_heldBack = false;
+            m_notes.noteLineAbove(line);
+            return 0;
+        }
         return parseFields(p, end);
+    }
+    m_tableBegun = true;
     const kro::import::FieldStyle style = m_format.style;
     m_format.style = kro::import::FieldStyle::Tab;
+    m_wholeRow = line;
     const int failure = parseFields(m_alignedRow.data(), m_alignedRow.data() + m_alignedRow.size());
+    m_wholeRow = {};
     m_format.style = style;
     return failure;
 }
@@ -348,6 +364,8 @@ int LineParser::parseFields(const char* p, const char* const end)
     m_zRead = false;
     m_comment = false;
     m_frame = false;
+    m_numberRead = false;
+    m_heldBack = false;
     m_events.clear();
     if (kro::import::isCommentLine(std::string_view(p, std::size_t(end - p)))) {
         m_comment = true;
@@ -491,15 +509,10 @@ int LineParser::parseFields(const char* p, const char* const end)
     m_fieldCount = field;
     // A line whose date or time gave x is data, whatever its y fields hold.
     const bool dateRead = xRead && !m_lineDateError;
-    // Without an x column (points numbered by line) a word in a y column is
-    // text of that column, counted as with an x column that was read. A
-    // line that only goes on with the cells of a wrapped row above (psql's
-    // wrapped format) is part of that row's drawing: the number it
-    // continues was said there.
-    const bool wrapped = wrapSeen && !numberSeen && !textSeen;
-    if ((needsX && textSeen && !numberSeen && !dateRead) || (wrapped && !dateRead)) {
-        // Not a data line: its date or time text failing to read is no
-        // date error either.
+    m_numberRead = numberSeen || dateRead;
+    // Not a data line: its date or time text failing to read is no date
+    // error either.
+    const auto noDates = [&] {
         m_dateErrors = dateErrorsBefore;
         if (m_dateErrors == 0) {
             m_firstErrorFormat.clear();
@@ -507,12 +520,40 @@ int LineParser::parseFields(const char* p, const char* const end)
         }
         m_lineDateError = false;
         m_lineComplete = false;
-        if (wrapped) {
+    };
+    // A line that only goes on with the cells of a wrapped row above (psql's
+    // wrapped format) is part of that row's drawing: the number it
+    // continues was said there.
+    if (wrapSeen && !numberSeen && !textSeen && !dateRead) {
+        noDates();
+        m_frame = true;
+        ++m_notes.frames;
+        return 0;
+    }
+    if (!m_numberRead && field > 0) {
+        // A line of dots: asciidoc's "...." around psql's count of rows, or
+        // the row pandas prints for the rows it leaves out.
+        if (const std::size_t dots = kro::import::dotPieces(std::string_view(lineBegin, std::size_t(end - lineBegin)))) {
+            noDates();
             m_frame = true;
-            ++m_notes.frames;
+            if (dots == 1)
+                ++m_notes.frames;
+            else
+                m_notes.noteLeftOutRows(m_wholeRow.empty() ? std::string_view(lineBegin, std::size_t(end - lineBegin))
+                                                           : m_wholeRow);
             return 0;
         }
+    }
+    // Without an x column (points numbered by line) a word in a y column is
+    // text of that column, counted as with an x column that was read.
+    if (needsX && textSeen && !numberSeen && !dateRead) {
+        noDates();
         return fail(LineParserException::NO_NUMBER, kNoNumber);
+    }
+    if (m_holdRows && !m_numberRead && field > 0) {
+        noDates();
+        m_heldBack = true;
+        return 0;
     }
     noteLineEvents();
     if (m_offsetRole)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The failures of LineParser::parseLine, thrown by value.
@@ -94,10 +95,13 @@ public:
     // rule (see ColumnExtents): a row that fits them is read as fields
     // between tabs, the rule line is passed over, and the header row is cut
     // at them too. Empty: none.
+    // Rows framed by bars begin at the first row cut at its bars: lines
+    // above it are no rows (see tableBegun()).
     void setColumnExtents(kro::import::ColumnExtents extents)
     {
         m_extents = std::move(extents);
         m_cutRows = !m_extents.empty() || m_format.singleQuotes;
+        m_tableBegun = false;
     }
     const kro::import::ColumnExtents& columnExtents() const { return m_extents; }
     kro::import::FieldFormat fieldFormat() const { return m_format; }
@@ -162,8 +166,24 @@ public:
     // The last line was a comment line.
     bool isComment() const { return m_comment; }
     // The last line was a line of a table's drawing (a rule, a frame, psql's
-    // count of rows): no data row, and nothing to say.
+    // count of rows, a line of dots), a row of dots that stands for rows a
+    // print left out, or a line above a table framed by bars: no data row.
     bool isFrame() const { return m_frame; }
+    // Whether the rows of a table framed by bars have begun: until the
+    // first row cut at its bars, a line that is not is above the table,
+    // passed over and counted in the notes. Always true for other tables.
+    // A part of a file read from its middle begins with it set.
+    bool tableBegun() const { return !m_extents.atBars || m_tableBegun; }
+    void setTableBegun() { m_tableBegun = true; }
+    // Whether an x or y field of the last line held a number (or its date
+    // or time gave x).
+    bool numberRead() const { return m_numberRead; }
+    // While set, a data line none of whose x and y fields holds a number
+    // (the names of a table that follows, a count of rows) is not counted
+    // in the notes: heldBack() says so, and the reader that finds it a row
+    // after all parses it once more with this unset.
+    void setHoldRowsWithoutNumber(bool on) { m_holdRows = on; }
+    bool heldBack() const { return m_heldBack; }
 
     // Missing values, text fields and comment lines of the lines parsed
     // since the notes were last cleared.
@@ -270,6 +290,7 @@ private:
     int m_usualFields = 0;
     kro::import::ColumnExtents m_extents;     // see setColumnExtents()
     std::string m_alignedRow;                 // a row cut at the extents
+    std::string_view m_wholeRow;              // ... as the line holds it, while it is parsed
     std::string m_requotedRow;                // a row of texts in single quotes, in double quotes
     bool m_cutRows = false;                   // extents or single quotes: parseCut
     int m_scanLast = -1;                      // fields are looked at up to this one
@@ -301,6 +322,10 @@ private:
     kro::import::FieldFormat m_format;
     bool m_comment = false;
     bool m_frame = false;
+    bool m_tableBegun = false;
+    bool m_numberRead = false;
+    bool m_holdRows = false;
+    bool m_heldBack = false;
     std::vector<LineEvent> m_events;
     kro::import::ReadNotes m_notes;
 };

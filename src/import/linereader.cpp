@@ -311,8 +311,13 @@ const char* continuationMark(const char* begin, const char* lineEnd)
     // A field of its own, not the end of a word ("C:\data\").
     if (mark > begin && !isBlankSeparator(mark[-1]))
         return nullptr;
-    // Not in a comment line.
-    return isCommentLine(std::string_view(begin, std::size_t(lineEnd - begin))) ? nullptr : mark;
+    // Not in a comment line, nor after names alone (words of no number,
+    // unquoted): pandas ends the names line of a wide table it prints in
+    // blocks of columns so, above rows of their own.
+    const std::string_view before(begin, std::size_t(mark - begin));
+    if (isCommentLine(before))
+        return nullptr;
+    return before.find('"') == std::string_view::npos && !rowHoldsNumber(before) ? nullptr : mark;
 }
 
 bool LineReader::joinContinued(std::size_t record, std::size_t lineEnd)

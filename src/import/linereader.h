@@ -9,7 +9,8 @@
 // rest of the file is read at its line breaks alone. A line that ends in a
 // backslash standing as a field of its own (" \", as instruments and
 // astronomy tables continue a long record) goes on with the next line: the
-// backslash and the line break become blanks (see continuationMark).
+// backslash and the line break become blanks (see continuationMark; a line
+// of names alone goes on in none).
 //
 // Opening and reading never block for good: the file is opened without
 // waiting for a writer, and a read that would wait for data waits only while
@@ -46,8 +47,10 @@ QString openErrorText(const QString& path, const QString& reason);
 
 // The continuation mark that ends the line [begin, lineEnd): a backslash
 // after a blank, tab, comma or semicolon (or alone), with nothing after it
-// but blanks, tabs and a carriage return; nullptr when there is none or the
-// line is a comment.
+// but blanks, tabs and a carriage return; nullptr when there is none, the
+// line is a comment, or words of no number and no quote stand before the
+// mark (the names line of a wide table that pandas prints in blocks of
+// columns).
 const char* continuationMark(const char* begin, const char* lineEnd);
 
 class LineReader {

@@ -56,6 +56,10 @@ struct ParsingThread::FileRun {
     bool cut = false; // the file became shorter while it was read
     bool tailLeftOut = false; // the file changed while it was read; its unfinished last line was left out
     bool styleDecided = false; // the separator style of the file is known
+    // A row of the table gave a number: a line after it may end the table.
+    // firstName: the first word of that row (a row's name in R's print).
+    bool tableBegun = false;
+    std::string firstName;
     // What the lines read in parts left out or read doubtfully.
     kro::import::ReadNotes notes;
 };

@@ -50,7 +50,22 @@ std::vector<std::string> styleRows(kro::import::LineReader& reader)
         if (!kro::import::isCommentLine(line) && !kro::import::isBlankLine(line))
             rows.emplace_back(line);
     }
+    // The rows of the first table alone decide.
+    rows.resize(kro::import::firstTableRows(std::vector<std::string_view>(rows.begin(), rows.end())));
     return rows;
+}
+
+// The next lines of the reader, read and gone back over: at most n.
+std::vector<std::string> peekLines(kro::import::LineReader& reader, std::size_t n)
+{
+    std::vector<std::string> lines;
+    const char* b = nullptr;
+    const char* e = nullptr;
+    reader.mark();
+    while (lines.size() < n && reader.next(b, e))
+        lines.emplace_back(b, e);
+    reader.rewind();
+    return lines;
 }
 
 } // namespace
@@ -393,6 +408,7 @@ void ParsingThread::readLines(FileRun& r)
     }
     lp.setupDateTime(fo);
     lp.setFieldStyle(kro::import::FieldStyle::Blank);
+    lp.setHoldRowsWithoutNumber(false);
     lp.m_yTitles.clear();
     lp.m_xTitle = QString();
     lp.m_yTitle = QString();
@@ -491,6 +507,7 @@ void ParsingThread::readLines(FileRun& r)
             ++r.progressCounter;
         }
     };
+    std::string held; // a line looked at beyond it
     while (r.reader.next(b, e)) {
         ++r.linesRead;
         r.bytesRead += e - b;
@@ -534,7 +551,22 @@ void ParsingThread::readLines(FileRun& r)
                 continue;
             }
         }
-        const int failure = lp.parseData(b, e);
+        int failure = lp.parseData(b, e);
+        // A line after rows of the table that may end it: a footer, or a
+        // line of no number (the names of the next table or block).
+        if (r.tableBegun
+            && (failure == LineParserException::NO_NUMBER || failure == LineParserException::OUT_OF_DATA
+                || lp.heldBack() || lp.isFrame())) {
+            held.assign(b, e);
+            if ((!lp.isFrame() || kro::import::isTableFooter(held)) && tableEnds(r, held, r.linesRead + lineOffset))
+                break;
+            if (lp.heldBack()) {
+                // A row of the table after all: counted in the notes.
+                lp.setHoldRowsWithoutNumber(false);
+                failure = lp.parseData(held.data(), held.data() + held.size());
+                lp.setHoldRowsWithoutNumber(true);
+            }
+        }
         if (failure) {
             // A line that gives no point still has its number: with
             // numbered x the next points keep the x of their lines.
@@ -550,6 +582,11 @@ void ParsingThread::readLines(FileRun& r)
             reportProgress();
             continue;
         }
+        if (!r.tableBegun && lp.numberRead()) {
+            r.tableBegun = true;
+            r.firstName = kro::import::firstWord(std::string_view(b, std::size_t(e - b)));
+            lp.setHoldRowsWithoutNumber(true);
+        }
         if (!lp.m_lineDateError)
             addPoints(r);
         if (r.stop)
@@ -561,6 +598,39 @@ void ParsingThread::readLines(FileRun& r)
     }
     if (!r.styleDecided)
         decideStyle({});
+}
+
+bool ParsingThread::tableEnds(FileRun& r, std::string_view line, long long lineNumber)
+{
+    using kro::import::NextTable;
+    const auto note = [&](long long at, bool block, std::string_view text, const std::vector<std::string>& after) {
+        const std::vector<std::string_view> views(after.begin(), after.end());
+        const kro::import::TableStart start = kro::import::tableStartAt(text, views);
+        r.notes.noteNextTable(at, block, text, start.named ? at : 0, start.named ? start.skip : at - 1);
+    };
+    if (kro::import::isTableFooter(line)) {
+        // The table ended: the next line that is no blank, comment or line
+        // of a drawing begins the next one, if any.
+        const char* b = nullptr;
+        const char* e = nullptr;
+        for (long long at = lineNumber + 1; r.reader.next(b, e); ++at) {
+            const std::string_view l(b, std::size_t(e - b));
+            if (kro::import::isBlankLine(l) || kro::import::isCommentLine(l) || kro::import::isDrawnLine(l)
+                || kro::import::dotPieces(l) == 1 || kro::import::isTableFooter(l))
+                continue;
+            const std::string text(l);
+            note(at, false, text, peekLines(r.reader, 4));
+            break;
+        }
+        return true;
+    }
+    const std::vector<std::string> after = peekLines(r.reader, 4);
+    const NextTable next =
+        kro::import::nextTableAt(line, std::vector<std::string_view>(after.begin(), after.end()), r.firstName);
+    if (next == NextTable::None)
+        return false;
+    note(lineNumber, next == NextTable::Block, line, after);
+    return true;
 }
 
 void ParsingThread::reportLineError(FileRun& r, int kind, const char* message, long long lineNumber)

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The curve indices that the loads running into one plot have taken, shared
@@ -106,6 +107,10 @@ private:
     // in the run's order of first points.
     void makeParsedCurves(FileRun& run, std::vector<CurveValues>& values);
     void addPoints(FileRun& run);
+    // Whether the table read ends at the line (its footer, or the names of
+    // the next table or block of columns); the notes then say where the next
+    // one begins and how to read it.
+    bool tableEnds(FileRun& run, std::string_view line, long long lineNumber);
     // The curve index of a curve id of this run.
     int curveIndex(int id);
     void reportLineError(FileRun& run, int kind, const char* message, long long lineNumber);

@@ -509,6 +509,9 @@ void parsePiece(ParseJob& job, Piece& piece)
     lp.setFieldFormat(job.format);
     lp.setColumnExtents(job.extents);
     lp.setRowFields(job.rowFields, job.rowFieldsNamed, job.usualFields);
+    // The rows of a table framed by bars begin in the first piece.
+    if (piece.firstLine > 0)
+        lp.setTableBegun();
     // What the lines change for each column, on cache lines of this thread's
     // own (the counters of neighbouring pieces lie side by side, and other
     // threads parse those pieces at the same time), handed to the piece at
@@ -544,10 +547,24 @@ void parsePiece(ParseJob& job, Piece& piece)
     const char* e = nullptr;
     std::int64_t bytes = 0;
     long long line = 0;
+    // psql's count of rows ends the table: in the last piece, with nothing
+    // after it but blank lines and lines of the drawing, it ends the file
+    // too; anywhere else the reading in order tells where the next table
+    // begins.
+    const bool lastPiece = piece.end >= job.fileSize;
+    bool footed = false;
     while (line < piece.lines && reader.next(b, e)) {
         bytes += e - b;
         piece.bytesDone += e - b;
-        if (const int failure = lp.parseData(b, e)) {
+        if (footed) {
+            const std::string_view l(b, std::size_t(e - b));
+            if (!kro::import::isBlankLine(l) && !kro::import::isCommentLine(l) && !kro::import::isDrawnLine(l)
+                && kro::import::dotPieces(l) != 1 && !kro::import::isTableFooter(l)) {
+                piece.needsOrder = true;
+                job.progress.add(bytes);
+                return;
+            }
+        } else if (const int failure = lp.parseData(b, e)) {
             // A line of a NaN or infinite value is left out and said after
             // the parts are joined; any other failure is said by the
             // reading in order.
@@ -557,6 +574,20 @@ void parsePiece(ParseJob& job, Piece& piece)
                 return;
             }
             piece.failures.note(line, failure, lp.errorMessage());
+        } else if (lp.isFrame() && kro::import::isTableFooter(std::string_view(b, std::size_t(e - b)))) {
+            if (!lastPiece) {
+                piece.needsOrder = true;
+                job.progress.add(bytes);
+                return;
+            }
+            footed = true;
+        } else if (!lp.lineComplete() && !lp.isComment() && !lp.isFrame()
+                   && kro::import::mayHoldNames(std::string_view(b, std::size_t(e - b)))) {
+            // A line that may be the names of the next table or block of
+            // columns: the reading in order tells.
+            piece.needsOrder = true;
+            job.progress.add(bytes);
+            return;
         } else if (lp.lineComplete()) {
             const bool noZ = kro::import::zMissing(job.fo, lp);
             for (std::size_t i = 0; i < ny; ++i) {
@@ -595,7 +626,9 @@ void parsePiece(ParseJob& job, Piece& piece)
     // unfinished.
     piece.tailLeftOut = reader.tailLeftOut();
     piece.complete = line == piece.lines || (piece.tailLeftOut && line + 1 == piece.lines && !reader.truncated());
-    piece.needsOrder = piece.needsOrder || reader.lineTooLong() || !reader.error().isEmpty();
+    // (Rows framed by bars that begin beyond the first piece are read in
+    // order.)
+    piece.needsOrder = piece.needsOrder || reader.lineTooLong() || !reader.error().isEmpty() || !lp.tableBegun();
     // A stop leaves the piece unfinished too; only an end of the file before
     // the piece's end means the file was cut.
     piece.cut = !piece.complete && !reader.stopped() && !job.stop.load();

@@ -172,7 +172,7 @@ bool ReadNotes::mixedMarks() const
 bool ReadNotes::empty() const
 {
     if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || !unsettled.empty() || drawnHeader
-        || mixedMarks())
+        || mixedMarks() || leftOutRows > 0 || linesAbove > 0 || nextTable > 0)
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -209,6 +209,20 @@ void ReadNotes::merge(const ReadNotes& later)
     if (unsettled.empty())
         unsettled = later.unsettled;
     drawnHeader = drawnHeader || later.drawnHeader;
+    if (leftOutRows == 0)
+        firstLeftOutRow = later.firstLeftOutRow;
+    leftOutRows += later.leftOutRows;
+    if (linesAbove == 0)
+        firstLineAbove = later.firstLineAbove;
+    linesAbove += later.linesAbove;
+    if (nextTable == 0) {
+        nextTable = later.nextTable;
+        nextIsBlock = later.nextIsBlock;
+        nextTableText = later.nextTableText;
+        nextHeader = later.nextHeader;
+        nextSkip = later.nextSkip;
+        nextInRows = later.nextInRows;
+    }
     shorterRows += later.shorterRows;
     if (!marks.decided)
         marks = later.marks;
@@ -271,6 +285,30 @@ void ReadNotes::noteShorterRow(std::string_view row)
 {
     if (shorterRows++ == 0)
         firstShorterRow = cut(row);
+}
+
+void ReadNotes::noteLeftOutRows(std::string_view row)
+{
+    if (leftOutRows++ == 0)
+        firstLeftOutRow = cut(row.substr(0, std::size_t(trimmedEnd(row.data(), row.data() + row.size()) - row.data())));
+}
+
+void ReadNotes::noteLineAbove(std::string_view line)
+{
+    if (linesAbove++ == 0)
+        firstLineAbove = cut(line.substr(0, std::size_t(trimmedEnd(line.data(), line.data() + line.size()) - line.data())));
+}
+
+void ReadNotes::noteNextTable(long long line, bool block, std::string_view text, long long header, long long skip)
+{
+    nextTable = line;
+    nextIsBlock = block;
+    const char* b = text.data();
+    const char* e = text.data() + text.size();
+    trimBlanks(b, e);
+    nextTableText = cut(std::string_view(b, std::size_t(e - b)));
+    nextHeader = header;
+    nextSkip = skip;
 }
 
 void ReadNotes::noteText(int column, std::string_view text)
@@ -591,6 +629,31 @@ QString unreadLine(const ColumnNote& n, int column, NoteFor target, const TextCo
                       .arg(roleName(hint->role), hintFormats(*hint, column, target));
 }
 
+// Where the next table or block of columns begins, and the options (or
+// the settings of the import setup) that read it.
+QString nextTableText(const ReadNotes& notes, NoteFor target, const TextCodec& codec)
+{
+    QString how;
+    if (target == NoteFor::Command) {
+        how = notes.nextHeader > 0 ? QStringLiteral("give -header %1").arg(notes.nextHeader)
+                                   : QStringLiteral("give -skip %1 without -header").arg(notes.nextSkip);
+        if (notes.nextHeader > 0 && notes.nextSkip > 0)
+            how += QStringLiteral(" -skip %1").arg(notes.nextSkip);
+    } else {
+        how = QStringLiteral("set Header to %1 and Skip to %2").arg(notes.nextHeader).arg(notes.nextSkip);
+    }
+    const QString at = notes.nextInRows ? QStringLiteral("Row %1 of the text").arg(notes.nextTable)
+                                        : QStringLiteral("Line %1").arg(notes.nextTable);
+    if (notes.nextIsBlock)
+        return QStringLiteral("%1 begins another block of columns (\"%2\"), as pandas and R print a wide table (or a "
+                              "second print): only the rows above it were read, and the rows of that block were not "
+                              "added to them. To read that block, %3.")
+            .arg(at, quoted(codec, notes.nextTableText), how);
+    return QStringLiteral("%1 begins a second table (\"%2\"): only the rows of the table above it were read. To read "
+                          "the second one, %3.")
+        .arg(at, quoted(codec, notes.nextTableText), how);
+}
+
 } // namespace
 
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target, const TextCodec& codec)
@@ -717,6 +780,22 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     .arg(a.column + 1)
                     .arg(QLatin1String(a.option))
                     .arg(kro::counted(notes.widest, "field", "fields"), separatedBy(notes.style));
+    if (notes.leftOutRows > 0)
+        text += indent +
+                QStringLiteral("%1 of dots (first \"%2\") %3 for rows that the print left out (as pandas shortens a "
+                               "long table); %4 passed over: those rows are not in the file.")
+                    .arg(kro::counted(notes.leftOutRows, "row", "rows"), quoted(codec, notes.firstLeftOutRow),
+                         QLatin1String(notes.leftOutRows == 1 ? "stands" : "stand"),
+                         QLatin1String(notes.leftOutRows == 1 ? "it was" : "they were"));
+    if (notes.linesAbove > 0)
+        text += indent +
+                QStringLiteral("%1 above the rows framed by bars (first \"%2\") %3 passed over: the table begins "
+                               "below %4.")
+                    .arg(kro::counted(notes.linesAbove, "line", "lines"), quoted(codec, notes.firstLineAbove),
+                         QLatin1String(notes.linesAbove == 1 ? "was" : "were"),
+                         QLatin1String(notes.linesAbove == 1 ? "it" : "them"));
+    if (notes.nextTable > 0)
+        text += indent + nextTableText(notes, target, codec);
     if (notes.comments > 0)
         text += indent +
                 QStringLiteral("%1 (starting with #) %2 passed over.")

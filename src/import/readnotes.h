@@ -131,6 +131,26 @@ struct ReadNotes {
     // The header row given is a line of a table's drawing, and no line
     // beside it holds the names: the columns have none.
     bool drawnHeader = false;
+    // Rows of dots that stand for rows a print left out (pandas' ".." row),
+    // passed over, and the first.
+    long long leftOutRows = 0;
+    std::string firstLeftOutRow;
+    // Lines above a table framed by bars (a title, org-mode's
+    // "#+RESULTS:"), passed over, and the first.
+    long long linesAbove = 0;
+    std::string firstLineAbove;
+    // The line where the next table or block of columns begins (0: the
+    // rows read reach the end), its text, and the header row and the lines
+    // to skip that read it (nextHeader 0: none; nextSkip then passes over
+    // the lines before it).
+    long long nextTable = 0;
+    bool nextIsBlock = false;
+    std::string nextTableText;
+    long long nextHeader = 0;
+    long long nextSkip = 0;
+    // The rows of a link's text are counted, not its lines (blank lines
+    // are no rows of a link).
+    bool nextInRows = false;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;
@@ -152,6 +172,10 @@ struct ReadNotes {
     void noteUnreached(int column) { ++columns[column].unreached; }
     void noteWiderRow(std::string_view row);
     void noteShorterRow(std::string_view row);
+    void noteLeftOutRows(std::string_view row);
+    void noteLineAbove(std::string_view line);
+    // The next table (or block) begins at `line`, read with those options.
+    void noteNextTable(long long line, bool block, std::string_view text, long long header, long long skip);
     void noteText(int column, std::string_view text);
     void noteLeading(int column, std::string_view text, double value);
     // role: "d", "t" or "dt", and format the one given for it.

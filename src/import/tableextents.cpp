@@ -346,6 +346,47 @@ bool framedPieces(const char* p, const char* end, const ColumnExtents& x, bool d
     return true;
 }
 
+// A cell specifier of asciidoc's table markup before the bar that opens a
+// cell: a span ("2+"), a repeat ("3*"), alignments ("^", "<", ">", ".^")
+// and a style letter ("l", "m", ...), as psql writes "^l" before each name.
+bool isCellSpec(const char* b, const char* e)
+{
+    if (b == e || e - b > 8)
+        return false;
+    bool said = false;
+    for (const char* c = b; c < e; ++c) {
+        if (std::string_view("<^>adehlmsv").find(*c) != std::string_view::npos)
+            said = true;
+        else if (!isDigit(*c) && *c != '.' && *c != '+' && *c != '*')
+            return false;
+    }
+    return said;
+}
+
+// The cells of a line whose every cell opens with a specifier and a bar, as
+// psql's asciidoc writes its names ("^l|k ^l|n ^l|w"): each piece between
+// bars but the last ends in the specifier of the cell after it.
+bool specLedCells(const char* p, const char* end, Pieces& cells)
+{
+    Pieces pieces;
+    if (!barPieces(p, end, false, pieces) || pieces.size() < 2 || !isCellSpec(pieces[0].first, pieces[0].second))
+        return false;
+    cells.clear();
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        auto [b, e] = pieces[k];
+        if (k + 1 < pieces.size()) {
+            const char* spec = e;
+            while (spec > b && spec[-1] != ' ')
+                --spec;
+            if (!isCellSpec(spec, e))
+                return false;
+            e = spec;
+        }
+        cells.emplace_back(b, e);
+    }
+    return true;
+}
+
 // A row of a table drawn with borders split at its bars wherever they
 // stand (markdown written without padding, rows framed without a rule): as
 // many fields as the table has columns; a names line of doubled bars has
@@ -358,7 +399,7 @@ bool splitAtBars(const char* p, const char* end, const ColumnExtents& x, std::st
     const auto fits = [&](bool doubled) {
         return framedPieces(p, end, x, doubled, pieces) && pieces.size() == x.runs.size();
     };
-    if (!fits(false) && !fits(true))
+    if (!fits(false) && !fits(true) && !(specLedCells(p, end, pieces) && pieces.size() == x.runs.size()))
         return false;
     for (std::size_t k = 0; k < pieces.size(); ++k)
         appendField(out, pieces[k].first, pieces[k].second, k, pieces.size());
@@ -436,6 +477,29 @@ bool wordSpans(std::string_view line, std::vector<std::pair<std::size_t, std::si
     return !tab;
 }
 
+// Whether each name lies within a run of the rule, in turn, and each run
+// holds a name (or the words of one), the characters counted as widths
+// says.
+bool namesInRuns(std::string_view names, const std::vector<std::pair<std::size_t, std::size_t>>& runs, Widths widths)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> words;
+    if (!wordSpans(names, words, widths))
+        return false;
+    std::size_t k = 0, named = 0;
+    bool used = false;
+    for (const auto& [from, to] : words) {
+        while (k < runs.size() && from >= runs[k].second) {
+            ++k;
+            used = false;
+        }
+        if (k == runs.size() || from < runs[k].first || to > runs[k].second)
+            return false;
+        named += !used;
+        used = true;
+    }
+    return named == runs.size();
+}
+
 } // namespace
 
 ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
@@ -450,26 +514,16 @@ ColumnExtents ruleExtents(std::string_view names, std::string_view rule)
             return {};
         return x;
     }
-    // Each name lies within a run, in turn, and each run holds a name (or
-    // the words of one).
-    std::vector<std::pair<std::size_t, std::size_t>> words;
-    if (!wordSpans(names, words))
-        return {};
-    std::size_t k = 0, named = 0;
-    bool used = false;
-    for (const auto& [from, to] : words) {
-        while (k < x.runs.size() && from >= x.runs[k].second) {
-            ++k;
-            used = false;
-        }
-        if (k == x.runs.size() || from < x.runs[k].first || to > x.runs[k].second)
-            return {};
-        named += !used;
-        used = true;
+    if (namesInRuns(names, x.runs, Widths::Cells))
+        return x;
+    // A writer that pads one place per character (tabulate without its
+    // width library, pandas) draws the rule under a wide name shorter in
+    // cells than the name: counted one each, the names fit it.
+    if (holdsOtherWidths(names) && namesInRuns(names, x.runs, Widths::Characters)) {
+        x.widths = Widths::Characters;
+        return x;
     }
-    if (named != x.runs.size())
-        return {};
-    return x;
+    return {};
 }
 
 namespace {
@@ -857,22 +911,25 @@ ColumnExtents ruleUnderNames(std::optional<std::string_view> header, std::span<c
 
 namespace {
 
-// The fields between a framed row's bars: the frame's bars at its ends (a
-// bar opens and ends the row), doubled where the bars all are. 0 where it
-// is no such row.
-std::size_t framedFields(std::string_view row, bool doubled)
+// How a row opens and ends with bars: the pieces between its bars (the
+// empty ones before its first bar and after its last among them), 0 where
+// it opens with no bar; closed where a bar ends it. doubled: every bar is
+// one of two ("||a||b||").
+struct BarRow {
+    std::size_t pieces = 0;
+    bool closed = false;
+};
+BarRow barRow(std::string_view row, bool doubled)
 {
     const char* p = row.data();
     const char* const end = trimmedEnd(p, p + row.size());
     while (p < end && *p == ' ')
         ++p;
-    ColumnExtents framed;
-    framed.framedLeft = framed.framedRight = true;
     Pieces pieces;
     std::size_t n = 0;
-    if (p == end || drawnAt(p, end, n) != Drawn::Bar || !framedPieces(p, end, framed, doubled, pieces))
-        return 0;
-    return pieces.size();
+    if (p == end || drawnAt(p, end, n) != Drawn::Bar || !barPieces(p, end, doubled, pieces))
+        return {};
+    return {pieces.size(), pieces.back().first == pieces.back().second};
 }
 
 // Whether each row after the lines -skip passed over is a line of the
@@ -893,20 +950,31 @@ bool rowsFit(const ColumnExtents& x, std::span<const std::string_view> rows)
 
 } // namespace
 
-ColumnExtents framedRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)
+ColumnExtents framedRows(std::optional<std::string_view>, std::span<const std::string_view> firstRows)
 {
-    // The number of fields of each row framed with single bars.
-    std::vector<std::size_t> fields;
+    // The rows from the first that opens with a bar on: the lines above it
+    // (a title, org-mode's "#+RESULTS:", asciidoc's block attributes) are
+    // no rows of the table, whatever they hold. A names line of doubled
+    // bars is one of its rows but tells nothing of its columns.
+    std::vector<BarRow> rows;
     for (const std::string_view row : firstRows) {
-        if (isDrawnLine(row) || isRowCountLine(row))
+        if (isDrawnLine(row) || isRowCountLine(row) || dotPieces(row) == 1)
             continue;
-        const std::size_t n = framedFields(row, false);
-        if (n == 0 && framedFields(row, true) == 0)
+        const BarRow single = barRow(row, false);
+        if (single.pieces == 0 && barRow(row, true).pieces == 0) {
+            if (rows.empty())
+                continue;
             return {};
-        fields.push_back(n);
+        }
+        rows.push_back(single);
     }
-    if (header && framedFields(*header, false) == 0 && framedFields(*header, true) == 0)
-        return {};
+    // Framed where every row that opens with a bar ends with one; else each
+    // bar opens a cell (psql's asciidoc: "|113.625 |-5331 |-9.25"), a bar
+    // that ends a row opening an empty last cell.
+    const bool closed = std::all_of(rows.begin(), rows.end(), [](const BarRow& r) { return r.pieces == 0 || r.closed; });
+    std::vector<std::size_t> fields;
+    for (const BarRow& r : rows)
+        fields.push_back(r.pieces == 0 ? 0 : r.pieces - (closed ? 2 : 1));
     // What most rows hold (a names line among the rows may double its bars).
     std::size_t columns = 0, most = 0;
     for (const std::size_t n : fields) {
@@ -920,7 +988,8 @@ ColumnExtents framedRows(std::optional<std::string_view> header, std::span<const
         return {};
     ColumnExtents x;
     x.runs.assign(columns, {0, SIZE_MAX});
-    x.framedLeft = x.framedRight = x.atBars = true;
+    x.framedLeft = x.atBars = true;
+    x.framedRight = closed;
     return x;
 }
 
@@ -958,12 +1027,192 @@ std::optional<int> namesBesideHeader(std::optional<std::string_view> above, std:
 ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
                                 std::string* unsettled)
 {
+    // pandas' backslash after the names of a wide print names nothing.
+    const auto withoutWrapMark = [](std::string_view names) {
+        names = names.substr(0, std::size_t(trimmedEnd(names.data(), names.data() + names.size()) - names.data()));
+        if (names.size() >= 2 && names.back() == '\\' && names[names.size() - 2] == ' ')
+            names.remove_suffix(1);
+        return names;
+    };
     if (header)
-        return withoutCommentMarker(*header).size() == header->size() ? alignedExtents(*header, firstRows, unsettled)
-                                                                       : ColumnExtents{};
+        return withoutCommentMarker(*header).size() == header->size()
+                   ? alignedExtents(withoutWrapMark(*header), firstRows, unsettled)
+                   : ColumnExtents{};
     if (firstRows.size() >= 2 && !rowHoldsNumber(firstRows[0]))
-        return alignedExtents(firstRows[0], firstRows.subspan(1), unsettled);
+        return alignedExtents(withoutWrapMark(firstRows[0]), firstRows.subspan(1), unsettled);
     return {};
+}
+
+std::size_t dotPieces(std::string_view line)
+{
+    std::size_t pieces = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || isLineEnd(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t from = i;
+        while (i < line.size() && line[i] == '.')
+            ++i;
+        if (i - from < 2 || (i < line.size() && line[i] != ' ' && line[i] != '\t' && !isLineEnd(line[i])))
+            return 0;
+        ++pieces;
+    }
+    return pieces;
+}
+
+bool isTableFooter(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return false;
+    line.remove_prefix(first);
+    if (line[0] == '(')
+        return isRowCountLine(line);
+    // "[" digits " rows x " digits " columns]"
+    const std::size_t n = std::size_t(trimmedEnd(line.data(), line.data() + line.size()) - line.data());
+    if (line[0] != '[' || line[n - 1] != ']')
+        return false;
+    std::size_t i = 1;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < n && isDigit(line[i]))
+            ++i;
+        return i > from;
+    };
+    const auto word = [&](std::string_view w) {
+        if (line.substr(i, w.size()) != w)
+            return false;
+        i += w.size();
+        return true;
+    };
+    return digits() && (word(" rows x ") || word(" row x ")) && digits() && (word(" columns]") || word(" column]"))
+        && i == n;
+}
+
+namespace {
+
+// Whether a piece of the line begins with a number, a bar before it set
+// apart as a blank sets it (asciidoc's "|113.625 |-5331").
+bool holdsNumber(std::string_view line)
+{
+    if (rowHoldsNumber(line))
+        return true;
+    if (line.find('|') == std::string_view::npos)
+        return false;
+    std::string unbarred(line);
+    std::replace(unbarred.begin(), unbarred.end(), '|', ' ');
+    return rowHoldsNumber(unbarred);
+}
+
+} // namespace
+
+bool mayHoldNames(std::string_view line)
+{
+    if (isBlankLine(line) || isCommentLine(line) || holdsNumber(line) || dotPieces(line) > 0)
+        return false;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    FieldText f;
+    while (nextField(p, end, FieldStyle::Blank, f))
+        if (!isMissingWord(std::string_view(f.begin, std::size_t(f.end - f.begin))))
+            return true;
+    return false;
+}
+
+std::string_view firstWord(std::string_view row)
+{
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    FieldText f;
+    return nextField(p, end, FieldStyle::BlanksOnly, f) ? std::string_view(f.begin, std::size_t(f.end - f.begin))
+                                                        : std::string_view();
+}
+
+namespace {
+
+// A rule of dashes, or a line of a table's drawing.
+bool isRuleOrDrawing(std::string_view line) { return isDrawnLine(line) || !ruleRuns(line).empty(); }
+
+} // namespace
+
+NextTable nextTableAt(std::string_view line, std::span<const std::string_view> after, std::string_view firstName)
+{
+    if (!mayHoldNames(line))
+        return NextTable::None;
+    // Names over a rule of their own, with rows after it; or the top frame
+    // above them (sqlite3's box). The table's own rule closing its rows
+    // (reStructuredText's) has none after it.
+    const auto namesOverRule = [&](std::string_view names, std::size_t k) {
+        return after.size() > k + 1 && !isBlankLine(after[k + 1]) && !ruleExtents(names, after[k]).empty();
+    };
+    if (namesOverRule(line, 0) || (isDrawnLine(line) && !after.empty() && namesOverRule(after[0], 1)))
+        return NextTable::Table;
+    // Names over rows whose names begin again as the table's rows began:
+    // the next block of columns of a wide table printed in blocks (pandas'
+    // and R's print()), or a second print. Its names line names no rows: it
+    // holds fewer words than they do. A line of types between (a tibble's
+    // "<int> <dbl>") holds no number either.
+    if (firstName.empty() || isDrawnLine(line))
+        return NextTable::None;
+    const std::size_t names = countFields(line, FieldStyle::BlanksOnly);
+    for (std::size_t k = 0; k < after.size() && k < 3; ++k) {
+        const std::string_view row = after[k];
+        if (isBlankLine(row) || isCommentLine(row))
+            return NextTable::None;
+        if (!holdsNumber(row))
+            continue;
+        return names < countFields(row, FieldStyle::BlanksOnly) && firstWord(row) == firstName ? NextTable::Block
+                                                                                               : NextTable::None;
+    }
+    return NextTable::None;
+}
+
+TableStart tableStartAt(std::string_view line, std::span<const std::string_view> after)
+{
+    if (!mayHoldNames(line))
+        return {false, 0};
+    // The lines between the names and the rows that hold no number and are
+    // no rule (a tibble's types) are skipped; a drawn top frame has the
+    // names below it.
+    int skip = 0;
+    for (std::size_t k = isDrawnLine(line) ? 1 : 0; k < after.size() && k < 4; ++k) {
+        const std::string_view l = after[k];
+        if (isBlankLine(l) || isCommentLine(l) || holdsNumber(l))
+            break;
+        if (!isRuleOrDrawing(l))
+            ++skip;
+    }
+    return {true, skip};
+}
+
+TableEnd firstTableEnd(std::span<const std::string_view> lines)
+{
+    std::string_view firstName;
+    bool begun = false;
+    const auto other = [](std::string_view l) {
+        return !isBlankLine(l) && !isCommentLine(l) && !isDrawnLine(l) && dotPieces(l) != 1 && !isTableFooter(l);
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (!begun) {
+            if (holdsNumber(line) && !isTableFooter(line)) {
+                begun = true;
+                firstName = firstWord(line);
+            }
+            continue;
+        }
+        if (isTableFooter(line)) {
+            std::size_t next = i + 1;
+            while (next < lines.size() && !other(lines[next]))
+                ++next;
+            return {i + 1, next, false};
+        }
+        if (const NextTable next = nextTableAt(line, lines.subspan(i + 1), firstName); next != NextTable::None)
+            return {i, i, next == NextTable::Block};
+    }
+    return {lines.size(), lines.size(), false};
 }
 
 std::string barBetweenBlanks(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)

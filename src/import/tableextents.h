@@ -106,9 +106,13 @@ ColumnExtents ruleUnderNames(std::optional<std::string_view> header, std::span<c
 // every line: tables made by hand, astropy's fixed_width writer, Jira's and
 // YouTrack's markup, whose names stand between doubled bars "||a||b||"):
 // the frame's bars are no columns, and a blank cell is an empty field of its
-// own column. Given where each of the first rows (lines of the drawing and
-// psql's count of rows aside) opens and ends with a bar, and most hold the
-// same number of fields between them, two or more; empty otherwise.
+// own column; or of rows whose every cell opens with a bar (psql's asciidoc:
+// "|113.625 |-5331 |-9.25", its names "^l|k ^l|n"). Given where each of the
+// first rows from the first that opens with a bar on (lines of the drawing,
+// of dots and psql's count of rows aside; the lines above it, a title or
+// org-mode's "#+RESULTS:", are no rows) opens with a bar, and ends with one
+// in a framed table, and most hold the same number of fields, two or more;
+// empty otherwise. The header row, whatever it holds, decides nothing.
 ColumnExtents framedRows(std::optional<std::string_view> header, std::span<const std::string_view> firstRows);
 // The columns of a table drawn for people: the rule under its names, also
 // where -skip passed over the names or the rule (passedOver: the first lines
@@ -129,6 +133,52 @@ std::optional<int> namesBesideHeader(std::optional<std::string_view> above, std:
 // without one the first row when it holds no number (see alignedExtents).
 ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
                                 std::string* unsettled = nullptr);
+// A line of pieces of dots alone between blanks: the number of its pieces
+// (0: it holds anything else). A line of one (asciidoc's "....", around
+// psql's count of rows) is a line of a table's drawing; the row of many
+// that pandas prints ("..   ...   ...") stands for rows it left out.
+std::size_t dotPieces(std::string_view line);
+// A count under a table: psql's "(3 rows)", pandas' "[14 rows x 7
+// columns]". The table ends with it.
+bool isTableFooter(std::string_view line);
+// A line that may name the columns of a table: words, none of which begins
+// with a number, not all of them missing-value words.
+bool mayHoldNames(std::string_view line);
+// The first word of a row between blanks: the name of a row of R's and
+// pandas' prints.
+std::string_view firstWord(std::string_view row);
+
+// What begins at a line after rows of a table (after: the lines that follow
+// it, blank ones included): nothing (a row of the table, or another line),
+// the next table (names over a rule of their own, or the top frame above
+// them), or the next block of columns of a wide table printed in blocks
+// (pandas' and R's print(), or a second print): names over rows whose names
+// (their first words) begin again as the table's rows began, with
+// firstName.
+enum class NextTable : std::uint8_t { None, Table, Block };
+NextTable nextTableAt(std::string_view line, std::span<const std::string_view> after, std::string_view firstName);
+// How the options read a table that begins at a line: its names as the
+// header row (named), and the lines between them and its rows that hold no
+// number and are no rule (a tibble's types) passed over with -skip; or,
+// where the line holds a number, the rows from there on without a header.
+struct TableStart {
+    bool named = false;
+    int skip = 0;
+};
+TableStart tableStartAt(std::string_view line, std::span<const std::string_view> after);
+// Where the first table of lines ends (the lines above it, those before
+// the first that holds a number, are its): after its footer, or before the
+// next table or block of columns (rows), and the line where the next table
+// begins (next: lines.size() where none does among them; block: it is
+// the next block of columns).
+struct TableEnd {
+    std::size_t rows = 0;
+    std::size_t next = 0;
+    bool block = false;
+};
+TableEnd firstTableEnd(std::span<const std::string_view> lines);
+inline std::size_t firstTableRows(std::span<const std::string_view> rows) { return firstTableEnd(rows).rows; }
+
 // The bar ("|", "│") that stands alone between blanks in the header or the
 // first rows, as tables drawn with borders set their fields apart; empty
 // for none.

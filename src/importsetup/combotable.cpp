@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -269,6 +270,25 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     long long lineNumber = qint64(header) + std::max(skip, namesBelow ? 1 : 0);
     std::vector<std::pair<long long, std::string>> rows =
         readRows(reader, std::size_t(m_preview->rowCount() - firstDataRow), lineNumber, notes.comments);
+    {
+        // The rows of the first table alone, as the loader reads them: the
+        // note says where the next table or block of columns begins.
+        const std::vector<std::string_view> texts = [&] {
+            std::vector<std::string_view> t;
+            for (const auto& [number, text] : rows)
+                t.push_back(text);
+            return t;
+        }();
+        const kro::import::TableEnd end = kro::import::firstTableEnd(texts);
+        if (end.next < rows.size()) {
+            const long long at = rows[end.next].first;
+            const std::string_view text = texts[end.next];
+            const kro::import::TableStart start =
+                kro::import::tableStartAt(text, std::span<const std::string_view>(texts).subspan(end.next + 1));
+            notes.noteNextTable(at, end.block, text, start.named ? at : 0, start.named ? start.skip : at - 1);
+        }
+        rows.resize(end.rows);
+    }
     std::vector<std::string_view> firstRows;
     const auto takeFirstRows = [&] {
         firstRows.clear();
@@ -329,11 +349,18 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     notes.usualFields = m_extents.empty() ? width.usual : notes.rowFields;
     int row = firstDataRow;
     std::string cutRow;
+    // Rows framed by bars begin at the first row cut at its bars: the lines
+    // above are none of them.
+    bool begun = !m_extents.atBars;
     for (const auto& [number, text] : rows) {
         clearRow(row);
         // A row of a table under a rule is cut at its columns' extents, as
         // the loader reads it.
         const bool aligned = !m_extents.empty() && kro::import::cutAtExtents(text, m_extents, cutRow);
+        const bool frame = kro::import::isTableFrame(text, m_extents)
+                        || (m_format.style == kro::import::FieldStyle::Bar && kro::import::isBarTableFrame(text));
+        const bool above = !begun && !aligned && !frame && !kro::import::isBlankLine(text);
+        begun = begun || aligned;
         const std::vector<std::string> fields =
             kro::import::splitPreviewFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style);
         for (std::size_t k = 0; k < fields.size(); ++k) {
@@ -346,8 +373,14 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             ensureColumns(int(k) + 1);
             m_preview->setItem(row, int(k), textItem(codec.decode(fields[k])));
         }
-        if (!kro::import::isTableFrame(text, m_extents) && !kro::import::isMarkupLine(text)
-            && !(m_format.style == kro::import::FieldStyle::Bar && kro::import::isBarTableFrame(text)))
+        // A line of dots is a line of the drawing, or stands for rows a
+        // print left out; a line of markup is no row.
+        const std::size_t dots = kro::import::dotPieces(text);
+        if (above)
+            notes.noteLineAbove(text);
+        else if (dots > 1)
+            notes.noteLeftOutRows(text);
+        else if (!frame && dots == 0 && !kro::import::isMarkupLine(text))
             noteFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style, notes);
         ++row;
     }

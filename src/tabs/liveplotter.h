@@ -89,6 +89,9 @@ public:
     // The columns of a table drawn or aligned for people, cut at them.
     kro::import::ColumnExtents m_columns;
     bool m_styleDecided = false;
+    // The rows of a table framed by bars have begun (lines above it are no
+    // rows until then).
+    bool m_tableBegun = false;
     // The title row while the first data row that decides the style is to come.
     std::optional<std::string> m_titleRow;
     // A date or time format of the mapping that reads nothing: no row of the

@@ -259,7 +259,8 @@ private:
                      std::span<const std::string_view> later, LiveText& text);
     void readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::string& row, std::size_t dataFields,
                           LiveText& text);
-    void readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row, LiveText& text);
+    void readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view row,
+                         std::span<const std::string_view> later, LiveText& text);
     void stdinEvent(QEvent* event);
     // Stops every pipe reader, tells the hosts, deletes the links.
     void releaseAllLinks();

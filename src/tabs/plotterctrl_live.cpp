@@ -127,6 +127,11 @@ struct PlotterCtrl::LiveRows {
     const std::size_t yCount;
     const bool keyed;
     const bool numbered;
+    // A row of the table gave a number (firstName: its first word).
+    bool tableBegun = false;
+    std::string firstName;
+    // The table ended within the text: its later rows are none of its.
+    bool ended = false;
 };
 
 QString PlotterCtrl::liveKey(const QString& label)
@@ -277,6 +282,8 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
         LiveRows layout(link->m_source);
         layout.parser.setFieldFormat(link->m_fieldFormat);
         layout.parser.setColumnExtents(link->m_columns);
+        if (link->m_tableBegun)
+            layout.parser.setTableBegun();
         for (; row < rows.size(); ++row) {
             const std::string_view r = rows[row];
             if (r == "\r" && (layout.header == 0 || layout.counter >= layout.header))
@@ -295,7 +302,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
                     continue;
                 }
             }
-            if (text.abandoned || !link->m_unreadableFormat.isEmpty())
+            if (text.abandoned || layout.ended || !link->m_unreadableFormat.isEmpty())
                 continue;
             ++layout.counter;
             if (layout.titlePending && layout.counter == layout.header) {
@@ -338,6 +345,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
             text.titleRow.reset();
         }
         text.notes.merge(layout.parser.notes());
+        link->m_tableBegun = link->m_tableBegun || (link->m_styleDecided && layout.parser.tableBegun());
     } while (restarted);
 
     if (text.abandoned)
@@ -510,6 +518,8 @@ void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout
             if (!kro::import::isCommentLine(row) && !kro::import::isBlankLine(row) && row.substr(0, 4) != "cmd:")
                 firstRows.push_back(row);
         }
+        // The rows of the first table alone decide.
+        firstRows.resize(kro::import::firstTableRows(firstRows));
         const kro::import::NumberStyle decided =
             kro::import::decideNumberStyle(title, std::span<const std::string_view>(firstRows), layout.passedOver);
         link->m_fieldFormat = decided.format;
@@ -519,12 +529,13 @@ void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout
         link->m_titleRow.reset();
         layout.parser.setFieldFormat(link->m_fieldFormat);
         layout.parser.setColumnExtents(link->m_columns);
+        link->m_tableBegun = false;
     }
     if (text.titleRow && link->m_styleDecided) {
         readLiveTitleRow(plot, layout, *text.titleRow, kro::import::countFields(r, link->m_fieldFormat.style), text);
         text.titleRow.reset();
     }
-    readLiveDataRow(link, plot, layout, r, text);
+    readLiveDataRow(link, plot, layout, r, later, text);
 }
 
 void PlotterCtrl::readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::string& row, std::size_t dataFields,
@@ -543,12 +554,61 @@ void PlotterCtrl::readLiveTitleRow(Plotter* plot, LiveRows& layout, const std::s
 }
 
 void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& layout, std::string_view r,
-                                  LiveText& text)
+                                  std::span<const std::string_view> later, LiveText& text)
 {
     LineParser& parser = layout.parser;
-    const int rc = parser.parseData(r.data(), r.data() + r.size());
+    int rc = parser.parseData(r.data(), r.data() + r.size());
+    // A row after rows of the table that may end it, as the loader reads a
+    // file: a footer, or the names of the next table or block of columns.
+    if (layout.tableBegun
+        && (rc == LineParserException::NO_NUMBER || rc == LineParserException::OUT_OF_DATA || parser.heldBack()
+            || parser.isFrame())) {
+        // The row where the next table begins, counted as -header and -skip
+        // count the link's rows (command rows aside).
+        const auto note = [&](std::size_t at, bool block) {
+            const std::string_view line = at == 0 ? r : later[at - 1];
+            const kro::import::TableStart start = kro::import::tableStartAt(line, later.subspan(at));
+            auto n = static_cast<long long>(layout.counter);
+            for (std::size_t k = 0; k < at; ++k)
+                n += later[k].substr(0, 4) != "cmd:" && later[k] != "\r";
+            text.notes.noteNextTable(n, block, line, start.named ? n : 0, start.named ? start.skip : n - 1);
+            text.notes.nextInRows = true;
+        };
+        if (kro::import::isTableFooter(r)) {
+            layout.ended = true;
+            // The next line that is no blank, comment or line of a drawing
+            // begins the next table, if any.
+            for (std::size_t k = 0; k < later.size(); ++k) {
+                const std::string_view l = later[k];
+                if (kro::import::isBlankLine(l) || kro::import::isCommentLine(l) || kro::import::isDrawnLine(l)
+                    || kro::import::dotPieces(l) == 1 || kro::import::isTableFooter(l) || l.substr(0, 4) == "cmd:")
+                    continue;
+                note(k + 1, false);
+                break;
+            }
+            return;
+        }
+        if (!parser.isFrame()) {
+            const kro::import::NextTable next = kro::import::nextTableAt(r, later, layout.firstName);
+            if (next != kro::import::NextTable::None) {
+                layout.ended = true;
+                note(0, next == kro::import::NextTable::Block);
+                return;
+            }
+        }
+        if (parser.heldBack()) {
+            parser.setHoldRowsWithoutNumber(false);
+            rc = parser.parseData(r.data(), r.data() + r.size());
+            parser.setHoldRowsWithoutNumber(true);
+        }
+    }
     if (rc == 0 && (parser.isComment() || parser.isFrame()))
         return;
+    if (!layout.tableBegun && parser.numberRead()) {
+        layout.tableBegun = true;
+        layout.firstName = kro::import::firstWord(r);
+        parser.setHoldRowsWithoutNumber(true);
+    }
     // A y field the row does not reach is out of data; one that is empty or
     // holds a missing value only leaves its point out.
     bool yAbsent = false;

@@ -596,6 +596,39 @@ TEST(DataFiles, ReadAsPandasReadsThem)
           {3, {{0, 2.5774}, {1, 4.9024}, {2, 7.6532}, {3, 3.2492}, {4, 4.6649}, {5, 5.3314}, {6, 5.1913}, {7, 1.3248}}}},
          "", {"a", "n", "ratio", "last"},
          {"Column 2: 1 missing value", "Column 6: 1 missing value", "Column 8: 1 missing value"}, {}},
+        // org-mode's result under a heading and a source block: the frame's
+        // bars are no columns, whatever stands above the rows (pandas'
+        // read_csv(sep="|", skiprows=6, header=None), the frame's empty
+        // columns dropped).
+        {"75_org_results_table.org", "-x 1 -y 2 3",
+         {{0, {{0, 1.5}, {10, 2.25}, {20, 3}}}, {1, {{0, 20.1}, {10, 20.4}}}}, "", {},
+         {"Column 3: 1 missing value", "3 comment lines (starting with #) were passed over.",
+          "2 lines above the rows framed by bars (first \"* Calibration\") were passed over"},
+         {}},
+        // pandas' print of a wide frame in two blocks of columns: the first
+        // block read, its ".." row no row, the second block's rows not
+        // added to it (its own names at line 12 read it).
+        {"76_pandas_print_wrapped.txt", "-header 1 -x 2 -y 3",
+         {{0, {{0, 1.2004}, {0.5, 1.2896}, {1, 1.1178}, {5, 1.347}, {5.5, 1.3071}, {6, 1.2316}, {6.5, 0.9209}}}},
+         "time_s", {"volts"},
+         {"Column 3: 1 missing value",
+          "1 row of dots (first \"..     ...     ...      ...     ...\") stands for rows that the print left out",
+          "Line 12 begins another block of columns (\"pressure_hPa  humidity_pct  flow_lpm\")",
+          "To read that block, give -header 12."},
+         {}},
+        {"76_pandas_print_wrapped.txt", "-header 12 -x 2 -y 3 4",
+         {{0, {{1010.55, 39.8}, {1013.15, 42}, {1015.72, 44.32}, {1009.91, 37.97}, {1013.15, 42.7}, {1014.15, 43.44},
+               {1012.62, 36.03}, {1014.37, 37.62}}},
+          {1, {{1010.55, 3.129}, {1013.15, 2.602}, {1015.72, 2.907}, {1009.91, 2.981}, {1013.15, 2.914},
+               {1014.15, 2.939}, {1012.62, 3.071}, {1014.37, 2.976}}}},
+         "pressure_hPa", {"humidity_pct", "flow_lpm"}, {"1 row of dots"}, {}},
+        // Two psql results: the first read up to its count of rows; the
+        // second begins at line 7, which its -header reads.
+        {"77_psql_two_results.txt", "-header 1 -x 0 -y 2", {{0, {{0, 12.75}, {1, -3.5}}}}, "", {"reading"},
+         {"Line 7 begins a second table (\"sensor | offset\"): only the rows of the table above it were read. To read "
+          "the second one, give -header 7."},
+         {}},
+        {"77_psql_two_results.txt", "-header 7 -x 0 -y 2", {{0, {{0, 0.125}, {1, -0.25}}}}, "", {"offset"}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -2090,4 +2123,157 @@ TEST(DataFiles, PastedTableShapesReadAsPandasReadsThem)
         for (const QString& line : s.noteLines.filter(QStringLiteral("read as")))
             EXPECT_TRUE(parts.events->notes()[0].contains(line)) << parts.events->notes()[0].toStdString();
     }
+}
+
+// Tables as printers and markup write them besides their rows, each read
+// as the user counts its columns (the peer named with each): rows framed by
+// bars under other lines; a rule drawn one place per character under wide
+// names; a print wrapped into blocks of columns, a second table after the
+// first. What is not read is said, with the options that read it. Each
+// shape, its rows many times over, reads alike in parts and in order.
+TEST(DataFiles, TablesBesideOtherLinesAreReadOneAtATimeByTheirColumns)
+{
+    const QByteArray hangul = "  t  \xEC\xB8\xA1\xEC\xA0\x95 \xEC\x9C\x84\xEC\xB9\x98            k         w\n"
+                              "---  -------------  ---  --------\n"
+                              "0.5  Seoul station   12   3.5e-05\n"
+                              "1    Busan           -7  -0.5\n"
+                              "1.5  Daegu north     30   9\n";
+    const QByteArray rBlocks = "  time_s  volts\n1    0.0 1.2004\n2    0.5     NA\n3    1.0 1.1178\n"
+                               "     amps temp_C\n1 -0.0201 19.981\n2 -0.0165 20.045\n3 -0.0267 19.388\n";
+    const QByteArray asciidoc = "\n[options=\"header\",cols=\"<l,>l,>l\",frame=\"none\"]\n|====\n^l|k ^l|n ^l|w\n"
+                                "|113.625 |-5331 |-9.25\n|2.5 |17 |\n|-0.125 | |4\n|====\n\n....\n(3 rows)\n....\n";
+    const TextCase cases[] = {
+        // A title above rows framed by bars (pandas' read_csv(sep="|",
+        // skiprows=1, header=None), the frame's empty columns dropped).
+        {"a title above framed rows",
+         "Calibration of sensor 7\n| 2.0 | -0.75 | 0.12 |\n| 4.0 | -0.5  |      |\n| 6.0 | -0.25 | 0.14 |\n", "-x 0 -y 2",
+         {{0, {{0, -0.75}, {1, -0.5}, {2, -0.25}}}},
+         "1 line above the rows framed by bars (first \"Calibration of sensor 7\") was passed over"},
+        // psql's \pset format asciidoc: each cell opened by a bar, the names'
+        // by "^l|"; the count of rows in its block of dots.
+        {"psql's asciidoc", asciidoc, "-header 4 -x 1 -y 2 3",
+         {{0, {{113.625, -5331}, {2.5, 17}}}, {1, {{113.625, -9.25}, {-0.125, 4}}}}, "Column 2: 1 missing value"},
+        // tabulate's "simple" format written without its width library
+        // (pandas.read_fwf at the rule's runs, counted in characters).
+        {"a rule drawn by characters", hangul, "-x 0 -y 4 -header",
+         {{0, {{0, 3.5e-05}, {1, -0.5}, {2, 9}}}}, ""},
+        {"a rule drawn by characters, named by -header 2", hangul, "-x 0 -y 3 -header 2",
+         {{0, {{0, 12}, {1, -7}, {2, 30}}}}, ""},
+        // R's print() under a narrow width: the second block repeats the
+        // rows' names under its own names.
+        {"R's print in blocks", rBlocks, "-header 1 -x 2 -y 3", {{0, {{0, 1.2004}, {1, 1.1178}}}},
+         "Line 5 begins another block of columns (\"amps temp_C\")", "Column 4"},
+        {"R's print in blocks, the second read", rBlocks, "-header 5 -x 0 -y 2 3",
+         {{0, {{0, -0.0201}, {1, -0.0165}, {2, -0.0267}}}, {1, {{0, 19.981}, {1, 20.045}, {2, 19.388}}}}, ""},
+        // A second names line with its rule (astropy's fixed_width_two_line
+        // written twice).
+        {"a second table under its own rule", "  t      v\n---  -----\n0.5   1.25\n1.0    2.5\n  a      b\n---  -----\n  1      2\n",
+         "-header 1 -x 1 -y 2", {{0, {{0.5, 1.25}, {1, 2.5}}}}, "Line 5 begins a second table (\"a      b\")"},
+    };
+    expectLoaded(cases, "printed.txt");
+    // The note says how to read the rest: those options read it.
+    QTemporaryDir dir;
+    const Loaded first = loadText(dir, "blocks.txt", rBlocks, "-header 1 -x 2 -y 3");
+    ASSERT_EQ(first.events->notes().size(), 1);
+    EXPECT_TRUE(first.events->notes()[0].endsWith("To read that block, give -header 5.")) << first.events->notes()[0].toStdString();
+    EXPECT_TRUE(first.events->errors().isEmpty()) << first.events->errors().join('\n').toStdString();
+}
+
+// A large table read in parts gives what reading it in order gives where
+// its rows stand below other lines, and where it ends before the end of the
+// file (a count of rows, the next block of columns): the lines after it are
+// read by none.
+TEST(DataFiles, ALargeTableBesideOtherLinesReadsAlikeInPartsAndInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "one core: no parts";
+    constexpr int kRows = 40000;
+    std::string framed = "Calibration of sensor 7\n", psql = " t | v \n---+---\n", blocks = "  time_s  volts\n";
+    Curves framedCurves, psqlCurves, blockCurves;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string t = std::to_string(i), v = std::to_string(i % 7) + ".25";
+        framed += "| " + t + " | " + v + " |\n";
+        psql += " " + t + " | " + v + "\n";
+        blocks += std::to_string(i + 1) + " " + t + " " + v + "\n";
+        framedCurves[0].emplace_back(i, (i % 7) + 0.25);
+    }
+    psqlCurves = framedCurves;
+    // (The rows' names, 1 to kRows, as x.)
+    for (int i = 0; i < kRows; ++i)
+        blockCurves[0].emplace_back(i + 1, i);
+    psql += "(" + std::to_string(kRows) + " rows)\n\n t | w \n---+---\n 1 | 99\n(1 row)\n";
+    blocks += "     amps\n";
+    for (int i = 0; i < kRows; ++i)
+        blocks += std::to_string(i + 1) + " 99\n";
+    const struct {
+        const char* what;
+        const std::string* text;
+        const char* options;
+        const Curves* curves;
+        const char* noteLine;
+    } cases[] = {
+        {"framed rows under a title", &framed, "-x 1 -y 2", &framedCurves, "1 line above the rows framed by bars"},
+        {"a psql result and a second one", &psql, "-header 1 -x 1 -y 2", &psqlCurves,
+         "begins a second table (\"t | w\")"},
+        {"R's print in blocks", &blocks, "-header 1 -x 1 -y 2", &blockCurves, "begins another block of columns"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, *c.text, QLatin1String(c.options), std::int64_t(1) << 17);
+        EXPECT_EQ(inOrder.curves, *c.curves);
+        EXPECT_EQ(parts.curves, *c.curves);
+        ASSERT_EQ(inOrder.events->notes().size(), 1);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        EXPECT_TRUE(inOrder.events->notes()[0].contains(QLatin1String(c.noteLine))) << inOrder.events->notes()[0].toStdString();
+        EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+    }
+}
+
+// What -skip and -header pass over of a table drawn for people keeps its
+// rows in their columns: -skip over the names and the rule of an aligned
+// table (its rule still cuts the rows: a blank cell stays in its column),
+// -header on the rule under names one of which holds a blank, and -header on
+// a box's top frame with -skip over its names and rule (its first row kept).
+TEST(DataFiles, WhatSkipAndHeaderPassOverOfADrawnTableKeepsItsColumns)
+{
+    const QByteArray aligned = " t   rate   temp\n---  ----  -----\n0.5  1.25   21.5\n1.0        21.75\n1.5  2.5    22\n";
+    const QByteArray blankName = "t    flux err  w\n---  --------  ---\n1    0.5       3\n2              4\n3    0.7       5\n";
+    const QByteArray box = "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                           "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"
+                           "\xE2\x94\x82 t \xE2\x94\x82 v    \xE2\x94\x82\n"
+                           "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                           "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+                           "\xE2\x94\x82 1 \xE2\x94\x82 0.5  \xE2\x94\x82\n"
+                           "\xE2\x94\x82 2 \xE2\x94\x82 0.75 \xE2\x94\x82\n"
+                           "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                           "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n";
+    const TextCase cases[] = {
+        {"-skip over the names and the rule", aligned, "-skip 2 -x 1 -y 2 3",
+         {{0, {{0.5, 1.25}, {1.5, 2.5}}}, {1, {{0.5, 21.5}, {1, 21.75}, {1.5, 22}}}}, "Column 2: 1 missing value", "fewer"},
+        {"-header on the rule under a name with a blank", blankName, "-header 2 -x 1 -y 3",
+         {{0, {{1, 3}, {2, 4}, {3, 5}}}}, ""},
+        {"-header on a box's top frame, -skip over its names and rule", box, "-header 1 -skip 2 -x 1 -y 2",
+         {{0, {{1, 0.5}, {2, 0.75}}}}, ""},
+    };
+    expectLoaded(cases, "drawn.txt");
+    QTemporaryDir dir;
+    EXPECT_EQ(loadText(dir, "named.txt", blankName, "-header 2 -x 1 -y 3").thread->yTitle(), "w");
+}
+
+// Each file of a command is read as it would be alone: what the rows of the
+// first left the reader set to (a table begun, rows of no number held back
+// until the next table is ruled out) does not reach the second, whose names
+// line read as a row is counted as the first file's is.
+TEST(DataFiles, EachFileOfACommandIsReadAsItWouldBeAlone)
+{
+    QTemporaryDir dir;
+    const QString a = writeText(dir, "a.txt", "t v\n1 2\n3 4\n");
+    const QString b = writeText(dir, "b.txt", "t v\n5 6\n");
+    const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2 -x 0 -y 2").arg(a, b));
+    const QStringList notes = l.events->notes();
+    ASSERT_EQ(notes.size(), 2) << l.events->lineErrors.join('\n').toStdString();
+    for (const QString& note : notes)
+        EXPECT_TRUE(note.contains("Column 2: 1 field holds text and no number (first \"v\")")) << note.toStdString();
+    EXPECT_EQ(l.curves, (Curves{{0, {{1, 2}, {2, 4}}}, {1, {{1, 6}}}}));
 }

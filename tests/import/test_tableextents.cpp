@@ -367,7 +367,9 @@ TEST(ColumnExtents, RowsFramedByBarsWithoutARuleAreCutAtTheirBars)
          {"", "1\t2", "", ""}},
         {"most rows agree", "| a | b |", {"| 1 | 2 |", "| 3 | 4 |", "| 5 | x|y |"}, "a\tb", {"1\t2", "3\t4", nullptr}},
         {"a list of bars", "a|b|c", {"1|2|3"}, nullptr, {}},
-        {"no frame on the right", "| a | b", {"| 1 | 2"}, nullptr, {}},
+        // A bar opens each cell (psql's asciidoc): no frame on the right,
+        // a bar that ends a row opens its empty last cell.
+        {"no frame on the right", "| a | b", {"| 1 | 2", "| 3 |"}, "a\tb", {"1\t2", "3\t"}},
         {"a row not framed", "| a | b |", {"| 1 | 2 |", "3 | 4"}, nullptr, {}},
         {"one column", "| a |", {"| 1 |"}, nullptr, {}},
         {"rows that do not agree", std::nullopt, {"| a | b |", "| 1 | 2 | 3 |"}, nullptr, {}},
@@ -508,4 +510,187 @@ TEST(ColumnExtents, DoubleLinesAndRoundedCornersAreJunctions)
         SCOPED_TRACE(frame);
         EXPECT_EQ(kro::import::namesBesideHeader(std::nullopt, frame, names), 1);
     }
+}
+
+// A writer that pads one place per character (tabulate without its width
+// library) draws the rule under a wide name shorter in cells than the name:
+// where the cells do not fit the rule, the characters do, and the rows are
+// cut one place per character; a header row given on that rule takes the
+// names above it.
+TEST(ColumnExtents, ARuleDrawnOnePlacePerCharacterUnderWideNamesCountsCharacters)
+{
+    // tabulate's "simple" format, written without wcwidth.
+    const std::string_view names = "  t  \xEC\xB8\xA1\xEC\xA0\x95 \xEC\x9C\x84\xEC\xB9\x98            k         w";
+    const std::string_view rule = "---  -------------  ---  --------";
+    const kro::import::ColumnExtents x = kro::import::ruleExtents(names, rule);
+    ASSERT_EQ(x.runs.size(), 4u);
+    EXPECT_EQ(x.widths, kro::import::Widths::Characters);
+    const struct {
+        std::string_view row;
+        const char* cut;
+    } rows[] = {
+        {"0.5  Seoul station   12   3.5e-05", "0.5\tSeoul station\t12\t3.5e-05"},
+        {"1    Busan           -7  -0.5", "1\tBusan\t-7\t-0.5"},
+        {"1.5  Daegu north     30   9", "1.5\tDaegu north\t30\t9"},
+        {names, "t\t\xEC\xB8\xA1\xEC\xA0\x95 \xEC\x9C\x84\xEC\xB9\x98\tk\tw"},
+    };
+    std::string out;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        ASSERT_TRUE(kro::import::cutAtExtents(r.row, x, out));
+        EXPECT_EQ(out, r.cut);
+    }
+    EXPECT_TRUE(kro::import::isTableFrame(rule, x));
+    EXPECT_EQ(kro::import::namesBesideHeader(names, rule, rows[0].row), -1);
+    // Names padded by their cells fit by cells, and are cut so.
+    const kro::import::ColumnExtents cells =
+        kro::import::ruleExtents("  t  \xEC\xB8\xA1\xEC\xA0\x95 \xEC\x9C\x84\xEC\xB9\x98        k", "---  -------------  ---");
+    ASSERT_EQ(cells.runs.size(), 3u);
+    EXPECT_NE(cells.widths, kro::import::Widths::Characters);
+    // Names that fit neither way give no columns.
+    EXPECT_TRUE(kro::import::ruleExtents("  t  \xEC\xB8\xA1\xEC\xA0\x95\xEC\x9C\x84\xEC\xB9\x98\xEC\xB8\xA1\xEC\xA0\x95"
+                                         "\xEC\x9C\x84\xEC\xB9\x98 k", "---  ---  ---")
+                    .empty());
+}
+
+// Rows framed by bars are read by their cells whatever lines stand above
+// them (a title, org-mode's "#+RESULTS:" and source block, asciidoc's block
+// attributes, psql's asciidoc names whose cells open with "^l|"); a line
+// that is not framed below the first framed row still leaves the table
+// without columns.
+TEST(ColumnExtents, RowsFramedByBarsAreFoundBelowTheLinesAboveThem)
+{
+    const struct {
+        const char* what;
+        std::optional<std::string_view> header;
+        std::vector<std::string_view> rows;
+        std::vector<const char*> cuts; // of each row (nullptr: not cut; "": a frame); empty: no columns
+    } tables[] = {
+        {"a title", std::nullopt,
+         {"Calibration of sensor 7", "| 2.0 | -0.75 | 0.12 |", "| 4.0 | -0.5  |      |", "| 6.0 | -0.25 | 0.14 |"},
+         {nullptr, "2.0\t-0.75\t0.12", "4.0\t-0.5\t", "6.0\t-0.25\t0.14"}},
+        {"org-mode's result", std::nullopt,
+         {"* Calibration", "return [[0, 1.5, 20.1], [10, 2.25, 20.4], [20, 3.0, None]]", "|  0 |  1.5 | 20.1 |",
+          "| 10 | 2.25 | 20.4 |", "| 20 |  3.0 |      |"},
+         {nullptr, nullptr, "0\t1.5\t20.1", "10\t2.25\t20.4", "20\t3.0\t"}},
+        {"psql's asciidoc", std::nullopt,
+         {"[options=\"header\",cols=\"<l,>l,>l\",frame=\"none\"]", "|====", "^l|k ^l|n ^l|w",
+          "|113.625 |-5331 |-9.25", "|2.5 |17 |", "|-0.125 | |4", "|===="},
+         {nullptr, "", "k\tn\tw", "113.625\t-5331\t-9.25", "2.5\t17\t", "-0.125\t\t4", ""}},
+        {"a line not framed among the rows", std::nullopt, {"title", "| 1 | 2 |", "note", "| 3 | 4 |"}, {}},
+        {"lines above alone", std::nullopt, {"title", "x y"}, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const kro::import::ColumnExtents x = kro::import::framedRows(t.header, t.rows);
+        ASSERT_EQ(x.empty(), t.cuts.empty());
+        if (x.empty())
+            continue;
+        EXPECT_EQ(x.runs.size(), 3u);
+        std::string out;
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
+            SCOPED_TRACE(t.rows[i]);
+            if (t.cuts[i] && !*t.cuts[i]) {
+                EXPECT_TRUE(kro::import::isTableFrame(t.rows[i], x));
+                continue;
+            }
+            EXPECT_FALSE(kro::import::isTableFrame(t.rows[i], x));
+            EXPECT_EQ(kro::import::cutAtExtents(t.rows[i], x, out), t.cuts[i] != nullptr);
+            if (t.cuts[i]) {
+                EXPECT_EQ(out, t.cuts[i]);
+            }
+        }
+    }
+}
+
+// A file's first table ends at its footer (psql's "(2 rows)", pandas'
+// "[14 rows x 7 columns]"), or before the names of the next table (names
+// over a rule of their own) or of the next block of columns of a wide print
+// (pandas' and R's: names over rows whose names begin again); a table's own
+// closing rule, a names line repeated over rows that do not begin again and
+// a tibble's types line end nothing.
+TEST(TableEnd, TheFirstTableEndsAtItsFooterOrWhereTheNextBegins)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string_view> lines;
+        std::size_t rows, next;
+        bool block;
+    } cases[] = {
+        {"two psql results",
+         {" sensor | reading ", "--------+---------", " a1     |   12.75", " b2     |    -3.5", "(2 rows)", "",
+          " sensor | offset ", "--------+--------", " a1     |  0.125", "(1 row)"},
+         5, 6, false},
+        {"one psql result", {" a | b ", "---+---", " 1 | 2", "(1 row)", ""}, 4, 5, false},
+        {"psql's asciidoc", {"|====", "|1 |2", "|====", "", "....", "(1 row)", "...."}, 6, 7, false},
+        {"a second names line with its rule",
+         {"  t      v", "---  -----", "0.5   1.25", "1.0   2.5", "  a   b", "---  ---", "  1   2"}, 4, 4, false},
+        {"a second box",
+         {"\xE2\x94\x82 1 \xE2\x94\x82 2 \xE2\x94\x82",
+          "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90",
+          "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82",
+          "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4",
+          "\xE2\x94\x82 3 \xE2\x94\x82 4 \xE2\x94\x82"},
+         1, 1, false},
+        {"pandas' print in blocks",
+         {"    time_s   volts  \\", "0      0.0  1.2004  ", "1      0.5     NaN  ", "..     ...     ...  ", "", "    amps  ",
+          "0  -0.02015  ", "1  -0.01652  ", "", "[2 rows x 3 columns]"},
+         5, 5, true},
+        {"R's print in blocks", {"  time_s  volts", "1    0.0 1.2004", "2    0.5     NA", "     amps", "1 -0.0201", "2 -0.0165"},
+         3, 3, true},
+        {"two tibbles",
+         {"      x     y", "  <int> <dbl>", "1     1   2.5", "2     2   3  ", "      a     b", "  <int> <dbl>", "1     7   1.5"},
+         4, 4, true},
+        {"a closing rule", {"=====  =====", "  a      b", "=====  =====", "  1      2", "  x      y", "=====  ====="},
+         6, 6, false},
+        {"a names line repeated", {"time volts", "0 1.2", "1 1.3", "time volts", "0 1.5", "1 1.6"}, 6, 6, false},
+        {"rows of no number", {"t v", "1 2", "NA NA", "x y", "3 4"}, 5, 5, false},
+        {"no row of numbers", {"a b", "c d"}, 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kro::import::TableEnd end = kro::import::firstTableEnd(c.lines);
+        EXPECT_EQ(end.rows, c.rows);
+        EXPECT_EQ(end.next, c.next);
+        EXPECT_EQ(end.block, c.block);
+    }
+    // The options that read a table that begins at a line: its names (and
+    // a tibble's types skipped), or the lines before a row of numbers.
+    const struct {
+        std::string_view line;
+        std::vector<std::string_view> after;
+        bool named;
+        int skip;
+    } starts[] = {
+        {" sensor | offset ", {"--------+--------", " a1     |  0.125"}, true, 0},
+        {"      a     b", {"  <int> <dbl>", "1     7   1.5"}, true, 1},
+        {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x90",
+         {"\xE2\x94\x82" "a\xE2\x94\x82" "b\xE2\x94\x82", "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\xA4",
+          "\xE2\x94\x82 1 \xE2\x94\x82 2 \xE2\x94\x82"},
+         true, 0},
+        {"1 2", {"3 4"}, false, 0},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.line);
+        const kro::import::TableStart start = kro::import::tableStartAt(s.line, s.after);
+        EXPECT_EQ(start.named, s.named);
+        EXPECT_EQ(start.skip, s.skip);
+    }
+}
+
+// The lines that tell where a table ends or what its rows stand for: its
+// footers, and lines of dots (one piece: a line of the drawing; several:
+// pandas' row of the rows it left out).
+TEST(TableEnd, FootersAndLinesOfDots)
+{
+    for (const std::string_view footer : {"(2 rows)", "(1 row)", "[14 rows x 7 columns]", "  (12 rows)", "[1 row x 1 column]"})
+        EXPECT_TRUE(kro::import::isTableFooter(footer)) << footer;
+    for (const std::string_view other : {"(2 rows", "[14 rows x 7]", "[rows x 7 columns]", "(two rows)", "[14 rows x 7 columns] x", ""})
+        EXPECT_FALSE(kro::import::isTableFooter(other)) << other;
+    const struct {
+        std::string_view line;
+        std::size_t pieces;
+    } dots[] = {{"....", 1}, {"..     ...     ...   ", 3}, {"..\t...", 2}, {".", 0}, {".. 1", 0}, {"...x", 0}, {"", 0}};
+    for (const auto& d : dots)
+        EXPECT_EQ(kro::import::dotPieces(d.line), d.pieces) << d.line;
 }

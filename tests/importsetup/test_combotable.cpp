@@ -670,3 +670,65 @@ TEST_F(Table, NamesAndTextsOfAnotherCharacterSetAreShownInIt)
         EXPECT_EQ(t.textCodec().isGuess(), c.guess);
     }
 }
+
+// The preview shows what the loader reads of tables beside other lines:
+// rows framed by bars below a title, cut at their bars (the title no row);
+// the rows of a print up to where its next block of columns begins, or of a
+// first table up to its count of rows, the note saying where the rest
+// begins and which settings read it.
+TEST_F(Table, ThePreviewShowsOneTableAtATimeAsTheLoaderReadsIt)
+{
+    const struct {
+        const char* name;
+        QByteArray text; // empty: the real file
+        int header;
+        QStringList first;     // the first data row shown
+        int rowsShown;         // rows shown below the header row
+        QStringList noteLines; // none: no note
+    } cases[] = {
+        {"75_org_results_table.org", "", 0, {"*", "Calibration"}, 5,
+         {"2 lines above the rows framed by bars (first \"* Calibration\") were passed over"}},
+        {"77_psql_two_results.txt", "", 1, {"--------", "---------"}, 4,
+         {"Line 7 begins a second table (\"sensor | offset\")", "To read the second one, set Header to 7 and Skip to 0."}},
+        {"76_pandas_print_wrapped.txt", "", 1, {"0", "0.0", "1.2004", "-0.02015", "19.981"}, 9,
+         {"1 row of dots", "Line 12 begins another block of columns", "set Header to 12 and Skip to 0."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComboTable t;
+        t.readFile(c.text.isEmpty() ? realFile(c.name) : write(QLatin1String(c.name), c.text), c.header, 0);
+        const int first = c.header ? 1 : 0;
+        EXPECT_EQ(row(t, first).mid(0, c.first.size()), c.first);
+        int shown = 0;
+        for (int r = first; r < t.preview()->rowCount(); ++r)
+            shown += row(t, r).join(QString()).isEmpty() ? 0 : 1;
+        EXPECT_EQ(shown, c.rowsShown);
+        const QString note = kro::import::describeNotes(t.readNotes(), QStringLiteral("The lines shown"),
+                                                        kro::import::NoteFor::ImportSetup);
+        EXPECT_EQ(note.isEmpty(), c.noteLines.isEmpty()) << note.toStdString();
+        for (const QString& line : c.noteLines)
+            EXPECT_TRUE(note.contains(line)) << note.toStdString() << "\nlacks: " << line.toStdString();
+    }
+    // A title above framed rows is shown but no row of the table: the
+    // framed rows are cut at their bars, the title's words not noted.
+    ComboTable t;
+    t.readFile(write("title.txt", "Calibration of sensor 7\n| 2.0 | -0.75 | 0.12 |\n| 4.0 | -0.5  |      |\n"), 0, 0);
+    EXPECT_EQ(row(t, 1).mid(0, 3), (QStringList{"2.0", "-0.75", "0.12"}));
+    const QString note = kro::import::describeNotes(t.readNotes(), QStringLiteral("The lines shown"),
+                                                    kro::import::NoteFor::ImportSetup);
+    EXPECT_TRUE(note.contains("1 line above the rows framed by bars (first \"Calibration of sensor 7\")")) << note.toStdString();
+    EXPECT_FALSE(note.contains("text")) << note.toStdString();
+}
+
+// A header row given on a line of a table's drawing beside which no line
+// holds names: the line below it is shown as the first row, not lost.
+TEST_F(Table, TheLineBelowADrawnHeaderRowWithoutNamesIsShown)
+{
+    ComboTable t;
+    t.readFile(write("rule.txt", "-----  -----\n1.5 2\n2.5 3\n"), 1, 0);
+    EXPECT_EQ(row(t, 1), (QStringList{"1.5", "2"}));
+    EXPECT_EQ(rowLabels(t).at(1), "2");
+    EXPECT_TRUE(kro::import::describeNotes(t.readNotes(), QStringLiteral("The lines shown"),
+                                           kro::import::NoteFor::ImportSetup)
+                    .contains("The header row is a line of the table's drawing"));
+}

@@ -636,3 +636,46 @@ TEST_F(LiveLinks, ALinksTitleBeyondTheMarkupBoundsIsShownWithoutItsMarkup)
     EXPECT_FALSE(plot()->grab().isNull());
     EXPECT_EQ(points(0), (Points{1, 2}));
 }
+
+// A link's text is read as the loader reads a file: rows framed by bars
+// below a title, cut at their bars; the rows of a first table up to its
+// count of rows or to the next block of columns of a wide print, the note
+// saying at which of the text's rows (as -header counts them) the rest
+// begins.
+TEST_F(LiveLinks, ATextIsReadOneTableAtATime)
+{
+    const struct {
+        const char* name;
+        int header;
+        int x;
+        std::vector<int> ys;
+        const char* text;
+        std::vector<Points> curves;
+        const char* note;
+    } cases[] = {
+        {"a title above framed rows", 0, -1, {1},
+         "Calibration of sensor 7\n| 2.0 | -0.75 | 0.12 |\n| 4.0 | -0.5  |      |\n| 6.0 | -0.25 | 0.14 |\n",
+         {{0, -0.75, 1, -0.5, 2, -0.25}}, "1 line above the rows framed by bars"},
+        {"two psql results", 1, -1, {1},
+         " sensor | reading \n--------+---------\n a1     |   12.75\n b2     |    -3.5\n(2 rows)\n\n"
+         " sensor | offset \n--------+--------\n a1     |  0.125\n b2     |  -0.25\n(2 rows)\n\n",
+         {{0, 12.75, 1, -3.5}}, "Row 6 of the text begins a second table (\"sensor | offset\")"},
+        {"R's print in blocks", 1, 1, {2},
+         "  time_s  volts\n1    0.0 1.2004\n2    0.5 1.2896\n     amps\n1 -0.0201\n2 -0.0165\n",
+         {{0, 1.2004, 0.5, 1.2896}}, "Row 4 of the text begins another block of columns (\"amps\")"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString label = QStringLiteral("Tables %1").arg(++n);
+        FileObject f = columns(c.x, c.ys);
+        f.m_header = c.header;
+        transcripts.clear();
+        announce(f, -1, true, label);
+        send(QString::fromUtf8(c.text), label);
+        for (std::size_t k = 0; k < c.curves.size(); ++k)
+            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
+        expectNote(c.note);
+        EXPECT_TRUE(transcripts.filter(QRegularExpression("Error")).isEmpty()) << transcripts.join('\n').toStdString();
+    }
+}
