@@ -1095,7 +1095,10 @@ private:
     CurveLook curveLook(const CurveData& c, const QColor& colour, bool oddPhase, bool highlight) const;
     // The outline of a curve's symbols of that diameter.
     QPen curveSymbolPen(const CurveLook& look, int diameter) const;
-    // The row of the bars' floor when one is set.
+    // The bars' floor in force, an axis coordinate: the one set, or the
+    // automatic one (none when a logarithmic axis has no data).
+    std::optional<double> barFloorInForce() const;
+    // The row of the bars' floor in force.
     std::optional<int> barFloorRow() const;
     void drawBinBars(QPainter& painter, const CurveData& c, const curveraster::Mapping& m, int slot, int slotCount,
                      const CurveLook& look);
