@@ -1144,6 +1144,8 @@ private:
     // Markers: shared geometry of placement and differences.
     struct MarkerFrame;
     MarkerFrame markerFrame() const;
+    // Moves the marker labels apart and off the marker lines.
+    void arrangeMarkerLabels();
     void setMarkerValueText(MarkerWidget* w, const MarkerRecord& m) const;
     double viewBoundToData(int axis, double bound) const;
     // Deletes every marker and difference widget.
