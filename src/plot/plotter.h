@@ -322,7 +322,9 @@ public:
     QString title(const QString& text = QString(), SETGET mode = GET, bool redraw = true, bool raw = false);
     QString xLabel(const QString& text = QString(), SETGET mode = GET, bool redraw = true, bool raw = false);
     QString yLabel(const QString& text = QString(), SETGET mode = GET, bool redraw = true, bool raw = false);
-    QString footnote(const QString& text = QString(), SETGET mode = GET);
+    // byUser: the user gave this footnote (a command, the designer): where
+    // the layout hides it, the plot says so once.
+    QString footnote(const QString& text = QString(), SETGET mode = GET, bool byUser = false);
     ActionLabel* titleLabel() const { return m_title; }
     ActionLabel* xLabelWidget() const { return m_xLabel; }
     RotLabel* yLabelWidget() const { return m_yLabel; }
@@ -948,6 +950,12 @@ private:
     ActionLabel* m_xLabel = nullptr;
     RotLabel* m_yLabel = nullptr;
     ActionLabel* m_footnote = nullptr;
+    // What the layout last reported of the footnote, and the footnote the
+    // user gave that has not yet been said hidden.
+    enum class FootnoteState { Shown, Blank, UnderLegend, UnderMarkerTable };
+    FootnoteState m_footnoteState = FootnoteState::Shown;
+    QString m_footnoteToSay;
+    void reportFootnote(FootnoteState now);
     QLabel* m_coordLabel = nullptr;
     QPointer<QLabel> m_message;
     QTimer* m_messageTimer = nullptr;
