@@ -529,6 +529,11 @@ std::vector<QRect> labelCandidates(const QRect& base, const MarkerLine& own, con
         along.erase(std::remove_if(along.begin(), along.end(), [&](int x) { return x < base.left(); }), along.end());
     }
     along.erase(std::unique(along.begin(), along.end()), along.end());
+    // The nearest places are the ones worth a try: with many markers the
+    // lists stay short (a label that finds no place keeps its own).
+    constexpr std::size_t kMostAcross = 12, kMostAlong = 24;
+    across.resize(std::min(across.size(), kMostAcross));
+    along.resize(std::min(along.size(), kMostAlong));
     std::vector<QRect> out;
     for (int a : across)
         for (int b : along) {
