@@ -32,4 +32,20 @@ void BM_RedrawEmpty(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawEmpty)->Unit(benchmark::kMillisecond);
 
+// Markers close together, half of them horizontal and half vertical, over
+// a curve of 1000 points: each redraw places their labels apart. Goal: 100
+// markers under 40 ms (most of it the marker widgets' own repaints).
+void BM_RedrawMarkers(benchmark::State& state)
+{
+    auto p = noisyPlot(1000, true, false);
+    for (int i = 0; i < state.range(0); ++i) {
+        double v = i % 2 ? 0.01 * i : 500.0 + i;
+        i % 2 ? p->addHMarker(&v, false) : p->addVMarker(&v, false);
+    }
+    p->refreshPixmap();
+    for (auto _ : state)
+        p->refreshPixmap();
+}
+BENCHMARK(BM_RedrawMarkers)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
 } // namespace

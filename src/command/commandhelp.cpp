@@ -97,7 +97,8 @@ Notes   : The words on and off must be written in lower case.)~")},
 Purpose : Sets the level from which the bars of a bar plot rise, or shows the level in use.
 Options : value - where every bar starts, as a coordinate of the y axis: the y value on a
                   linear axis, the power of ten on a logarithmic one (10^value)
-          auto  - the bar floor is chosen automatically
+          auto  - the bar floor is chosen so that every bar shows: 0 on a linear axis,
+                  the decade below the lowest bar on a logarithmic one
           Without an option the bar floor in use is shown.
 Example : "barfloor 0" lets the bars rise from y = 0 on a linear axis,
           and from y = 10^0 = 1 on a logarithmic one.

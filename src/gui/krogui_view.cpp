@@ -201,7 +201,7 @@ void KROGui::on_ylabel(const QString& text)
 void KROGui::on_footnote(const QString& text)
 {
     if (Plotter* p = activePlotter())
-        p->footnote(text, SET);
+        p->footnote(text, SET, true);
 }
 
 void KROGui::on_tickfontfamily(const QString& family)

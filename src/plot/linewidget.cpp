@@ -101,10 +101,15 @@ void LineWidget::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    if (m_hover || !m_labelMovable)
+    if (m_hover || !m_labelMovable) {
         m_draggingLine = true;
-    else
+    } else {
         m_draggingLabel = true;
+        // From now on the label stays where the user puts it.
+        m_labelOffset += m_labelPlace;
+        m_labelPlace = QPoint();
+        m_labelPlacedByUser = true;
+    }
     m_hover = false;
     refresh();
 }
@@ -207,6 +212,67 @@ void LineWidget::repaintVacated(const QRegion& vacated)
     }
 }
 
+QPointF LineWidget::headOffset() const
+{
+    const double theta = std::atan2(double(m_p1.y() - m_p2.y()), double(m_p1.x() - m_p2.x()));
+    const double D = 1.4 * m_lineWidth;
+    return QPointF(D * std::cos(theta), D * std::sin(theta));
+}
+
+std::pair<QPoint, QPoint> LineWidget::drawnEnds() const
+{
+    // Ends with a head are pulled back so the line stops inside the head.
+    const QPointF offset = headOffset();
+    QPoint a = m_p1, b = m_p2;
+    if (m_headAtP1)
+        a = QPoint(toInt(a.x() - offset.x()), toInt(a.y() - offset.y()));
+    if (m_headAtP2)
+        b = QPoint(toInt(b.x() + offset.x()), toInt(b.y() + offset.y()));
+    return {a, b};
+}
+
+QRect LineWidget::defaultLabelRect() const
+{
+    const QFontMetrics fm(font());
+    const auto [a, b] = drawnEnds();
+    const int halfWidth = m_lineWidth / 2;
+    int x = 0, y = 0, w = fm.horizontalAdvance(labelText()), h = fm.height();
+    if (m_orientation == 0 && !m_isDifference) {
+        x = toInt(b.x() + halfWidth + 3.5);
+        y = b.y() - h - 8;
+    } else if (m_orientation == 0) {
+        x = toInt(b.x() + halfWidth - 1.5);
+        y = (a.y() + b.y()) / 2;
+    } else if (m_orientation == 1 && !m_isDifference) {
+        x = b.x() + 8;
+        y = toInt(b.y() + halfWidth + 5.5);
+        // Without room below the line (at the bottom of the view) the label
+        // goes above it.
+        if (!m_bounds.isEmpty() && y + h - 1 > m_bounds.bottom())
+            y = toInt(b.y() - halfWidth - 5.5) - h;
+    } else if (m_orientation == 1) {
+        x = (a.x() + b.x()) / 2 - w / 2 - 4;
+        y = toInt(a.y() + halfWidth + 6.5);
+    } else {
+        x = (a.x() + b.x()) / 2 - w / 2 - 4;
+        y = a.y() + 8;
+        w += 10;
+        h += 8;
+    }
+    return QRect(x, y, w, h);
+}
+
+QRect LineWidget::shownLabelRect() const
+{
+    QRect r = defaultLabelRect().translated(m_labelPlace + m_labelOffset);
+    if (m_orientation == 0) {
+        const int excess = r.right() - (m_bounds.right() - 3);
+        if (excess > 0)
+            r.translate(-excess, 0);
+    }
+    return r;
+}
+
 void LineWidget::drawShape(QPainter& p, bool maskPass)
 {
     auto colour = [maskPass](const QColor& c) { return maskPass ? QColor(Qt::color1) : c; };
@@ -215,18 +281,10 @@ void LineWidget::drawShape(QPainter& p, bool maskPass)
     const QString text = labelText();
     const QFontMetrics fm(font());
     const int textHeight = fm.height();
-    const int textWidth = fm.horizontalAdvance(text);
     const int descent = fm.descent();
 
-    // Ends with a head are pulled back so the line stops inside the head.
-    const double theta = std::atan2(double(m_p1.y() - m_p2.y()), double(m_p1.x() - m_p2.x()));
-    const double D = 1.4 * m_lineWidth;
-    m_headOffset = QPointF(D * std::cos(theta), D * std::sin(theta));
-    QPoint a = m_p1, b = m_p2;
-    if (m_headAtP1)
-        a = QPoint(toInt(a.x() - m_headOffset.x()), toInt(a.y() - m_headOffset.y()));
-    if (m_headAtP2)
-        b = QPoint(toInt(b.x() + m_headOffset.x()), toInt(b.y() + m_headOffset.y()));
+    m_headOffset = headOffset();
+    const auto [a, b] = drawnEnds();
 
     auto pen = [&](const QColor& c, int w) {
         QPen pn(colour(c), w);
@@ -278,32 +336,8 @@ void LineWidget::drawShape(QPainter& p, bool maskPass)
 
     if (m_caption.isEmpty())
         return;
-    const int halfWidth = m_lineWidth / 2;
-    int x = 0, y = 0, w = textWidth, h = textHeight;
-    if (m_orientation == 0 && !m_isDifference) {
-        x = toInt(b.x() + halfWidth + 3.5);
-        y = b.y() - h - 8;
-    } else if (m_orientation == 0) {
-        x = toInt(b.x() + halfWidth - 1.5);
-        y = (a.y() + b.y()) / 2;
-    } else if (m_orientation == 1 && !m_isDifference) {
-        x = b.x() + 8;
-        y = toInt(b.y() + halfWidth + 5.5);
-        // Without room below the line (at the bottom of the view) the label
-        // goes above it.
-        if (!m_bounds.isEmpty() && y + h - 1 > m_bounds.bottom())
-            y = toInt(b.y() - halfWidth - 5.5) - h;
-    } else if (m_orientation == 1) {
-        x = (a.x() + b.x()) / 2 - w / 2 - 4;
-        y = toInt(a.y() + halfWidth + 6.5);
-    } else {
-        x = (a.x() + b.x()) / 2 - w / 2 - 4;
-        y = a.y() + 8;
-        w += 10;
-        h += 8;
-    }
-    m_labelRect = QRect(x, y, w, h);
-    QRect r = m_labelRect.translated(m_labelOffset);
+    m_labelRect = defaultLabelRect();
+    QRect r = m_labelRect.translated(m_labelPlace + m_labelOffset);
     p.save();
     if (m_rotateText) {
         const QPoint c = r.center();
@@ -311,18 +345,15 @@ void LineWidget::drawShape(QPainter& p, bool maskPass)
         p.rotate(g == 0.0 ? 0.0 : g + 180.0);
         p.translate(-c);
     }
-    if (m_orientation == 0) {
-        const int excess = r.right() - (m_bounds.right() - 3);
-        if (excess > 0)
-            r.translate(-excess, 0);
-    }
+    if (m_orientation == 0)
+        r = shownLabelRect();
     const QColor textColour = p.pen().color();
     p.fillRect(r, colour(Qt::white));
     p.setPen(QPen(maskPass ? QColor(Qt::color1) : textColour, 0));
     if (m_orientation == 2)
         p.drawText(QPoint(r.left() + 4, r.top() + textHeight - descent + 3), text);
     else
-        p.drawText(QPoint(r.left(), r.top() + h - descent - 1), text);
+        p.drawText(QPoint(r.left(), r.top() + r.height() - descent - 1), text);
     if (m_textFrame) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(colour(Qt::black), 1));

@@ -46,6 +46,11 @@ public:
     void updateHover(const QPoint& globalPos);
     // Everything the widget shows; in the mask pass every colour is colour 1.
     void drawShape(QPainter& p, bool maskPass);
+    // The label's rectangle at its own place beside the line, and as drawn
+    // (moved by the owner's placement and the user's drag, kept inside on
+    // the right), in widget coordinates.
+    QRect defaultLabelRect() const;
+    QRect shownLabelRect() const;
 
     int m_number;
     bool m_draggingLine = false;
@@ -55,6 +60,8 @@ public:
     QRect m_bounds;      // drag limits for the pointer (widget coordinates)
     QRect m_labelRect;   // label rectangle at its default place
     QPoint m_labelOffset; // the user's displacement of the label
+    QPoint m_labelPlace;  // the owner's displacement, clear of other labels and lines
+    bool m_labelPlacedByUser = false; // the user dragged the label: the owner leaves it
     QPoint m_origin;     // the widget's position in the plot (owner's bookkeeping)
     QPoint m_hoverPoint; // foot of the pointer on the line while hovering
     QBitmap m_mask;
@@ -90,6 +97,10 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     // The left-button part of a release (repaint, releaseEvent, drag end).
     void finishLeftRelease(QMouseEvent* e);
+    // 1.4 line widths along the line, p2 toward p1.
+    QPointF headOffset() const;
+    // The ends as drawn: pulled back inside their arrow heads.
+    std::pair<QPoint, QPoint> drawnEnds() const;
 };
 
 class MarkerWidget : public LineWidget {

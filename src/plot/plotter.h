@@ -342,7 +342,9 @@ public:
     QString title(const QString& text = QString(), SETGET mode = GET, bool redraw = true, bool raw = false);
     QString xLabel(const QString& text = QString(), SETGET mode = GET, bool redraw = true, bool raw = false);
     QString yLabel(const QString& text = QString(), SETGET mode = GET, bool redraw = true, bool raw = false);
-    QString footnote(const QString& text = QString(), SETGET mode = GET);
+    // byUser: the user gave this footnote (a command, the designer): where
+    // the layout hides it, the plot says so once.
+    QString footnote(const QString& text = QString(), SETGET mode = GET, bool byUser = false);
     ActionLabel* titleLabel() const { return m_title; }
     ActionLabel* xLabelWidget() const { return m_xLabel; }
     RotLabel* yLabelWidget() const { return m_yLabel; }
@@ -970,6 +972,12 @@ private:
     ActionLabel* m_xLabel = nullptr;
     RotLabel* m_yLabel = nullptr;
     ActionLabel* m_footnote = nullptr;
+    // What the layout last reported of the footnote, and the footnote the
+    // user gave that has not yet been said hidden.
+    enum class FootnoteState { Shown, Blank, UnderLegend, UnderMarkerTable };
+    FootnoteState m_footnoteState = FootnoteState::Shown;
+    QString m_footnoteToSay;
+    void reportFootnote(FootnoteState now);
     QLabel* m_coordLabel = nullptr;
     QPointer<QLabel> m_message;
     QTimer* m_messageTimer = nullptr;
@@ -1117,7 +1125,10 @@ private:
     CurveLook curveLook(const CurveData& c, const QColor& colour, bool oddPhase, bool highlight) const;
     // The outline of a curve's symbols of that diameter.
     QPen curveSymbolPen(const CurveLook& look, int diameter) const;
-    // The row of the bars' floor when one is set.
+    // The bars' floor in force, an axis coordinate: the one set, or the
+    // automatic one (none when a logarithmic axis has no data).
+    std::optional<double> barFloorInForce() const;
+    // The row of the bars' floor in force.
     std::optional<int> barFloorRow() const;
     void drawBinBars(QPainter& painter, const CurveData& c, const curveraster::Mapping& m, int slot, int slotCount,
                      const CurveLook& look);
@@ -1170,6 +1181,8 @@ private:
     // Markers: shared geometry of placement and differences.
     struct MarkerFrame;
     MarkerFrame markerFrame() const;
+    // Moves the marker labels apart and off the marker lines.
+    void arrangeMarkerLabels();
     void setMarkerValueText(MarkerWidget* w, const MarkerRecord& m) const;
     double viewBoundToData(int axis, double bound) const;
     // Deletes every marker and difference widget.

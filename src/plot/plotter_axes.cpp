@@ -109,7 +109,7 @@ std::vector<Plotter::PlacedLabel> Plotter::placeYLabels(const AxisTicks& t, char
         if (!(value >= yr.min && value <= yr.max))
             continue;
         const int py = dataToPixel(xmin, value, true).y();
-        const QString text = ticklabels::formatNumber(value, format, precision);
+        const QString text = ticklabels::formatNumber(ticklabels::labelValue(t, i), format, precision);
         const int w = m_marginLabelWidths.widestLine(fm, m_tickFontShown, 0, text);
         // Right-aligned in the strip left of the tick marks, above the row
         // where the x labels start.

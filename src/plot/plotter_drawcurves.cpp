@@ -259,9 +259,10 @@ QPen Plotter::curveSymbolPen(const CurveLook& look, int diameter) const
 
 std::optional<int> Plotter::barFloorRow() const
 {
-    if (m_barFloor == DBL_MAX)
+    const std::optional<double> floor = barFloorInForce();
+    if (!floor)
         return std::nullopt;
-    return dataToPixel(0, m_barFloor, true).y();
+    return dataToPixel(0, *floor, true).y();
 }
 
 void Plotter::drawBinBars(QPainter& p, const CurveData& c, const curveraster::Mapping& m, int slot, int slotCount,

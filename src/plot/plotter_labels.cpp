@@ -83,10 +83,12 @@ QString Plotter::yLabel(const QString& text, SETGET mode, bool redraw, bool raw)
     return raw ? m_yLabel->storedText() : m_yLabel->plainText();
 }
 
-QString Plotter::footnote(const QString& text, SETGET mode)
+QString Plotter::footnote(const QString& text, SETGET mode, bool byUser)
 {
     if (mode == SET) {
         m_footnote->setText(toHtmlBreaks(text));
+        if (byUser)
+            m_footnoteToSay = m_footnote->storedText();
         if (!m_footnote->storedText().trimmed().isEmpty()) {
             m_footnote->show();
             m_footnote->update();
@@ -134,10 +136,15 @@ void Plotter::fitTickFont()
 void Plotter::reshapeLabels()
 {
     fitTickFont();
-    // The layout reruns itself at most once for each of the two overlaps.
-    bool legendRerunDone = false;
-    bool tableRerunDone = false;
-    bool shownRerunDone = false;
+    // The footnote shows where, laid out with it, it meets neither the
+    // legend nor the marker table; else the layout is made once more
+    // without it. Deciding from the layout with the footnote (not from
+    // whether it shows now) gives the same answer at every redraw: a
+    // footnote hidden on one redraw and shown on the next, as the margins it
+    // frees move the legend away and back, blinked.
+    const bool footnoteHasText = !m_footnote->storedText().trimmed().isEmpty();
+    bool withFootnote = footnoteHasText;
+    FootnoteState blocker = FootnoteState::Shown;
     for (;;) {
         const int T = tickLabelHeight(false);
         const DockState legendDock = m_legend->dockState();
@@ -157,8 +164,7 @@ void Plotter::reshapeLabels()
         const int titleHeight = m_title->textHeight();
         m_marginTop = titleHeight + 10 + ((legendShown && legendDock == DOCK_TOP) ? m_legend->height() + 5 : 0);
 
-        const bool footnoteShown = isShown(m_footnote);
-        const int F = footnoteShown ? m_footnote->textHeight() : 5;
+        const int F = withFootnote ? m_footnote->textHeight() : 5;
         const int xLabelHeight = m_xLabel->textHeight();
         m_marginBottom = T + xLabelHeight + F + ((legendShown && legendDock == DOCK_BOTTOM) ? m_legend->height() : 0) +
                          (m_logX ? T / 2 : 0);
@@ -183,11 +189,6 @@ void Plotter::reshapeLabels()
         const int footWidth = m_footnote->textWidth();
         const QRect footRect(width() - 1 - footWidth - 9, height() - 1 - F - 4, footWidth, F);
         m_footnote->setGeometry(footRect);
-        // The overlap tests use the footnote at its full height: a hidden
-        // footnote only keeps a 5-pixel strip, and showing it because that
-        // strip is clear would show it cut to the strip.
-        const int fullHeight = m_footnote->textHeight();
-        const QRect wholeFoot(footRect.x(), height() - 1 - fullHeight - 4, footWidth, fullHeight);
 
         const int xLabelWidth = m_xLabel->textWidth();
         const int xLabelY = B + T + 4 + (m_logX ? T / 2 : 0);
@@ -195,9 +196,6 @@ void Plotter::reshapeLabels()
 
         m_yLabel->move(m_marginLeft - m_yLabel->rotatedWidth() - m_yTickLabelWidth - 12, cy - m_yLabel->height() / 2);
 
-        // A blank footnote stays hidden whatever the panels do.
-        const bool footnoteHasText = !m_footnote->storedText().trimmed().isEmpty();
-        bool markForShowing = footnoteHasText;
         if (legendShown) {
             switch (legendDock) {
             case DOCK_LEFT:
@@ -215,41 +213,55 @@ void Plotter::reshapeLabels()
             default:
                 break;
             }
-            if (wholeFoot.intersects(rectInPlot(this, m_legend))) {
-                markForShowing = false;
-                if (isShown(m_footnote) && !legendRerunDone) {
-                    m_footnote->hide();
-                    Q_EMIT verbose(ZEVOVE::INFO, tr("Footnote was hidden because it intersects with the legend."));
-                    legendRerunDone = true;
-                    continue;
-                }
-            }
         }
-        if (tableShown && m_markerTable->dockState() == DOCK_RIGHT) {
+        const bool tableRight = tableShown && m_markerTable->dockState() == DOCK_RIGHT;
+        if (tableRight)
             m_markerTable->move(R + 4, m_marginTop);
-            if (wholeFoot.intersects(rectInPlot(this, m_markerTable))) {
-                markForShowing = false;
-                if (isShown(m_footnote) && !tableRerunDone) {
-                    m_footnote->hide();
-                    m_footnote->update();
-                    Q_EMIT verbose(ZEVOVE::WARNING,
-                                   tr("Footnote was hidden because it intersects with the marker table."));
-                    tableRerunDone = true;
-                    continue;
-                }
-            } else if (wholeFoot.intersects(rectInPlot(this, m_legend))) {
-                markForShowing = false;
-            }
-        }
-        if (!isShown(m_footnote) && markForShowing) {
-            Q_EMIT verbose(ZEVOVE::INFO, tr("Footnote shown."));
-            m_footnote->show();
-            // Once more with the footnote's own height in the bottom margin.
-            if (!shownRerunDone) {
-                shownRerunDone = true;
+        if (withFootnote) {
+            if (legendShown && footRect.intersects(rectInPlot(this, m_legend)))
+                blocker = FootnoteState::UnderLegend;
+            else if (tableRight && footRect.intersects(rectInPlot(this, m_markerTable)))
+                blocker = FootnoteState::UnderMarkerTable;
+            if (blocker != FootnoteState::Shown) {
+                withFootnote = false;
                 continue;
             }
         }
         break;
     }
+    if (withFootnote) {
+        m_footnote->show();
+    } else if (isShown(m_footnote)) {
+        m_footnote->hide();
+        m_footnote->update();
+    }
+    reportFootnote(!footnoteHasText ? FootnoteState::Blank : blocker);
+}
+
+void Plotter::reportFootnote(FootnoteState now)
+{
+    // The layout may hide and show the footnote several times on its way
+    // (and a command redraws several times): what it ends with is said, and
+    // only when that changes.
+    const FootnoteState before = m_footnoteState;
+    m_footnoteState = now;
+    const bool hidden = now == FootnoteState::UnderLegend || now == FootnoteState::UnderMarkerTable;
+    if (hidden && !m_footnoteToSay.isNull() && m_footnoteToSay == m_footnote->storedText()) {
+        // A footnote the user gave is not lost without a word.
+        m_footnoteToSay = QString();
+        Q_EMIT transcript(now == FootnoteState::UnderLegend
+                              ? tr("The footnote is hidden because it meets the legend: \"legendpos top\" "
+                                   "(or left, right or off) makes room for it.")
+                              : tr("The footnote is hidden because it meets the marker table: \"Float\" or "
+                                   "\"Close\" in the table's menu makes room for it."));
+        return;
+    }
+    if (now == before)
+        return;
+    if (now == FootnoteState::UnderLegend)
+        Q_EMIT verbose(ZEVOVE::INFO, tr("Footnote was hidden because it intersects with the legend."));
+    else if (now == FootnoteState::UnderMarkerTable)
+        Q_EMIT verbose(ZEVOVE::WARNING, tr("Footnote was hidden because it intersects with the marker table."));
+    else if (now == FootnoteState::Shown && before != FootnoteState::Blank)
+        Q_EMIT verbose(ZEVOVE::INFO, tr("Footnote shown."));
 }

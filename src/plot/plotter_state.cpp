@@ -130,7 +130,10 @@ Plotter::Plotter(QWidget* parent, const char* name) : QWidget(parent), m_barFloo
     connect(m_xLabel, &ActionLabel::textSet, this, &Plotter::reshapeLabels);
     connect(m_xLabel, &ActionLabel::textSet, this, &Plotter::refreshPixmap);
     connect(m_yLabel, &ActionLabel::textSet, this, &Plotter::refreshPixmap);
-    connect(m_footnote, &ActionLabel::textSet, this, &Plotter::refreshPixmap);
+    connect(m_footnote, &ActionLabel::textSet, this, [this] {
+        m_footnoteToSay = m_footnote->storedText();
+        refreshPixmap();
+    });
     connect(m_messageTimer, &QTimer::timeout, this, &Plotter::deleteMsg);
     connect(m_legend, &PlotDiag::closed, this, &Plotter::refreshPixmap);
     connectPanels();

@@ -236,6 +236,34 @@ void Plotter::updateLogScale(int xMode, int yMode)
     }
 }
 
+std::optional<double> Plotter::barFloorInForce() const
+{
+    if (m_barFloor != DBL_MAX)
+        return m_barFloor;
+    // Automatic: a floor beyond the lowest bar, so that every bar has a
+    // length. On a linear axis zero, as bars are drawn elsewhere; on a
+    // logarithmic one the decade below the lowest value.
+    if (!m_logY)
+        return 0.0;
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    for (const auto& [id, c] : m_curves) {
+        double cl, ch;
+        if (c.values.size() < 2 || !log10Extreme(c, 0, 1, cl) || !log10Extreme(c, 1, 1, ch))
+            continue;
+        lo = any ? std::min(lo, cl) : cl;
+        hi = any ? std::max(hi, ch) : ch;
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    // The lowest coordinate on the axis: the smallest magnitude of positive
+    // data, the largest of negative data (-log10 |y|).
+    const double lowest = m_logYSign >= 0 ? lo : -hi;
+    const double below = std::floor(lowest);
+    return below < lowest ? below : lowest - 1.0;
+}
+
 void Plotter::setTickGranularity(int axis, double g)
 {
     Plotter* const plot = this;
@@ -358,8 +386,8 @@ void Plotter::rescale()
     openEmptyRange(base.autoX, m_logX);
     openEmptyRange(base.autoY, m_logY);
 
-    if (m_barMode && m_barFloor != DBL_MAX) {
-        takeInBarFloor(base, m_barFloor, m_logY, m_logYSign);
+    if (const std::optional<double> floor = m_barMode ? barFloorInForce() : std::nullopt) {
+        takeInBarFloor(base, *floor, m_logY, m_logYSign);
         computeAxisTicks(base, 0);
         computeAxisTicks(base, 1);
     }

@@ -11,35 +11,73 @@ QString formatNumber(double v, char format, int precision)
     return QString::number(v, format, std::max(precision, 0));
 }
 
+double labelValue(const AxisTicks& t, int i)
+{
+    // first + i * step misses zero by a rounding residue (-0.3 + 3 * 0.1 is
+    // 5.6e-17), which the exponent notation would print as it is.
+    const double v = t.value(i);
+    return std::fabs(v) < std::fabs(t.step) * 1e-9 ? 0.0 : v;
+}
+
 namespace {
 
 constexpr int kMaxDecimals = 40;
 
+// Whether two labels read the same up to their last p decimals: the texts
+// with p + 1 decimals agree once their last character is dropped. Two ticks
+// of opposite signs (one of them is zero) are compared by their size: "-0."
+// and "0." differ by the sign alone, and -0.5 must not take 0 decimals.
+bool agreeUpTo(double a, double b, char format, int p)
+{
+    if ((a < 0) != (b < 0)) {
+        a = std::fabs(a);
+        b = std::fabs(b);
+    }
+    return formatNumber(a, format, p + 1).chopped(1) == formatNumber(b, format, p + 1).chopped(1);
+}
+
 // The decimals search shared by the x labels and both y formats: for each
-// tick, p grows while the texts of the tick and the next one (with p + 1
-// decimals) agree once their last character is dropped; the tick's label
-// takes p + labelExtra decimals; p drops by one before the next search, so
-// it never shrinks from one tick to the next.
+// tick, p grows while the tick and the next one agree up to p decimals; the
+// tick's label takes p + labelExtra decimals; p drops by one before the
+// next search, so it never shrinks from one tick to the next.
 template <typename Visit>
 int searchDecimals(const AxisTicks& t, char format, int labelExtra, Visit visit)
 {
     int p = -1;
     for (int i = 0; i <= t.count; ++i) {
         if (i < t.count) {
-            QString a, b;
-            while (a.chopped(a.isEmpty() ? 0 : 1) == b.chopped(b.isEmpty() ? 0 : 1) && p < kMaxDecimals) {
+            do {
                 ++p;
-                a = formatNumber(t.value(i), format, p + 1);
-                b = formatNumber(t.value(i + 1), format, p + 1);
-            }
+            } while (p < kMaxDecimals && agreeUpTo(labelValue(t, i), labelValue(t, i + 1), format, p));
         }
         if (p >= kMaxDecimals)
             p = 3;
-        visit(i, formatNumber(t.value(i), format, p + labelExtra));
+        visit(i, formatNumber(labelValue(t, i), format, p + labelExtra));
         if (i + 1 < t.count)
             --p;
     }
     return p;
+}
+
+// Every tick in one format and precision: the longest label, and whether
+// neighbours read differently.
+struct Written {
+    QString longest;
+    bool apart = true;
+};
+Written writeAll(const AxisTicks& t, char format, int precision)
+{
+    Written out;
+    QString last;
+    for (int i = 0; i <= t.count; ++i) {
+        const QString s = formatNumber(labelValue(t, i), format, precision);
+        if (s.size() > out.longest.size())
+            out.longest = s;
+        if (i > 0 && s == last)
+            out.apart = false;
+        last = s;
+    }
+    return out;
 }
 
 } // namespace
@@ -69,30 +107,22 @@ YFormat chooseYFormat(const AxisTicks& t)
         out.longest = formatNumber(t.first, 'f', 0);
         return out;
     }
-    QString longestF, longestE;
-    // Fixed notation runs out of decimals for the smallest numbers (ticks
-    // 1e-321 apart): its labels would all read 0.000.
-    QString lastF;
-    bool fixedTellsApart = true;
-    const int pf = searchDecimals(t, 'f', 0, [&](int i, const QString& s) {
-        if (s.size() > longestF.size())
-            longestF = s;
-        if (i > 0 && s == lastF)
-            fixedTellsApart = false;
-        lastF = s;
-    });
-    const int pe = searchDecimals(t, 'e', 1, [&](int, const QString& s) {
-        if (s.size() > longestE.size())
-            longestE = s;
-    });
-    if (fixedTellsApart && longestF.size() < longestE.size()) {
+    // Both notations as every label is drawn: all ticks in the precision the
+    // search ends with. Fixed notation wins when its labels tell the ticks
+    // apart (they cannot where it runs out of decimals, ticks 1e-321 apart)
+    // and are strictly shorter.
+    const int pf = std::max(searchDecimals(t, 'f', 0, [](int, const QString&) {}), 0);
+    const int pe = std::max(searchDecimals(t, 'e', 1, [](int, const QString&) {}) + 1, 0);
+    const Written fixed = writeAll(t, 'f', pf);
+    const Written exponent = writeAll(t, 'e', pe);
+    if (fixed.apart && fixed.longest.size() < exponent.longest.size()) {
         out.format = 'f';
-        out.precision = std::max(pf, 0);
-        out.longest = longestF;
+        out.precision = pf;
+        out.longest = fixed.longest;
     } else {
         out.format = 'e';
-        out.precision = std::max(pe + 1, 0);
-        out.longest = longestE;
+        out.precision = pe;
+        out.longest = exponent.longest;
     }
     return out;
 }
@@ -105,7 +135,7 @@ QStringList numberLabels(const AxisTicks& t, int* decimals)
         return labels;
     labels.clear();
     for (int i = 0; i <= t.count; ++i)
-        labels << formatNumber(t.value(i), 'e', f.precision);
+        labels << formatNumber(labelValue(t, i), 'e', f.precision);
     return labels;
 }
 

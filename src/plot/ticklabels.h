@@ -23,7 +23,8 @@ namespace ticklabels {
 QStringList fixedLabels(const AxisTicks& ticks, int* decimals = nullptr);
 
 // The one format ('f' or 'e') and precision of all y labels: fixed when its
-// longest label is strictly shorter than the longest exponent label.
+// labels, all in the precision they need, tell the ticks apart and the
+// longest is strictly shorter than the longest exponent label.
 struct YFormat {
     char format = 'f';
     int precision = 0;
@@ -63,6 +64,9 @@ private:
 
 // One number in the chosen format.
 QString formatNumber(double v, char format, int precision);
+// The value tick i is labelled with: its value, or zero where it misses
+// zero by a rounding residue.
+double labelValue(const AxisTicks& ticks, int i);
 
 // Decades drawn on a logarithmic axis at most; a wider range is drawn
 // without decade lines (they would merge into one grey area).

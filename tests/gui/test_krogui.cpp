@@ -1366,6 +1366,29 @@ TEST_F(MainWindow, TypedAndStartupCommandsChangeThePlot)
     EXPECT_EQ(w->currentPlotOptions().legendpos, "off");
 }
 
+// A footnote typed in the Command Window that the legend hides is said
+// there once, without verbose mode, and not again at the next commands (the
+// example script's footnote never showed in a window of 1024 x 640 pixels,
+// and only verbose mode said why).
+TEST_F(MainWindow, ATypedFootnoteTheLegendHidesIsSaidOnce)
+{
+    auto w = make({"-f", dataFile(), "-x", "1", "-y", "2"});
+    w->resize(1024, 640);
+    w->show();
+    ASSERT_TRUE(waitLoaded(*w));
+    Plotter* p = w->activePlotter();
+    run(*w, "legend a legend entry");
+    // The legend held over the footnote's corner.
+    PlotDiag* legend = p->legend();
+    legend->setDockState(DOCK_EMBED);
+    legend->show();
+    legend->move(p->width() - legend->width() - 4, p->height() - legend->height() - 4);
+    QStringList out = run(*w, "footnote Example data shipped with KRO");
+    EXPECT_TRUE(p->footnoteLabel()->isHidden());
+    out << run(*w, "title Damped oscillation") << run(*w, "rescale");
+    EXPECT_EQ(out.filter("The footnote is hidden because it meets the legend").size(), 1) << out.join('|').toStdString();
+}
+
 TEST_F(MainWindow, TitleTemplatesComeOnlyFromTheTemplateFolder)
 {
     const QString folder = m_dir.filePath("templates");

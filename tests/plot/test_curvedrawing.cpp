@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <set>
 #include <limits>
@@ -703,6 +704,52 @@ TEST(CurveDrawing, ABarFloorOnALogAxisIsAPowerOfTen)
                                          : (c.floor > 0 ? area.top() : area.bottom());
         EXPECT_EQ(floorRow, p->dataToPixel(0, std::clamp(c.floor, view.min, view.max), true).y());
         expectBarsFromFloor(*p, img, floorRow, {{0.0, 1.0}, {3.0, 3000.0}});
+    }
+}
+
+// With the floor automatic every bar shows, the smallest too (it hung from
+// the lowest value and had no length): on a linear axis the bars rise (or
+// hang) from 0, which the view takes in; on a log axis they rise from the
+// decade below the lowest bar.
+TEST(CurveDrawing, AnAutomaticBarFloorShowsEveryBar)
+{
+    const struct {
+        const char* name;
+        bool logY;
+        std::vector<std::pair<double, double>> points;
+        double from; // the y value every bar starts at
+    } cases[] = {
+        {"positive", false, {{0, 2}, {1, 5}, {2, 3}}, 0.0},
+        {"negative", false, {{0, -2}, {1, -5}, {2, -3}}, 0.0},
+        {"both signs", false, {{0, -2}, {1, 5}, {2, 3}}, 0.0},
+        {"log", true, {{0, 3}, {1, 40}, {2, 700}}, 1.0},
+        {"log, the lowest a power of ten", true, {{0, 1}, {1, 40}, {2, 700}}, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot(400, 300);
+        p->barMode(true, SET);
+        ASSERT_EQ(p->barFloor(0, GET), DBL_MAX);
+        CurveData curve;
+        for (const auto& [x, y] : c.points)
+            curve.append(x, y);
+        curve.attributes.showLine = true;
+        p->setCurveData(0, curve, false);
+        PlotProbe::logY(p) = c.logY;
+        p->rescale();
+        const QImage img = image(*p);
+        const QRect area = p->plotArea();
+        const int floorRow = p->dataToPixel(0, c.from).y();
+        EXPECT_GE(floorRow, area.top());
+        EXPECT_LE(floorRow, area.bottom());
+        for (const auto& [x, y] : c.points) {
+            const QPoint top = p->dataToPixel(x, y);
+            const QRect bar = boundsOf(img, QRect(top.x(), area.top(), 1, area.height()), 0x0000FF);
+            ASSERT_FALSE(bar.isNull()) << "no bar at " << x;
+            EXPECT_GE(bar.height(), 10) << "bar at " << x;
+            EXPECT_NEAR(bar.top(), std::min(top.y(), floorRow), 2) << "bar at " << x;
+            EXPECT_NEAR(bar.bottom(), std::max(top.y(), floorRow), 2) << "bar at " << x;
+        }
     }
 }
 

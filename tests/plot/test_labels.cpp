@@ -355,6 +355,59 @@ TEST(PlotLayout, HiddenFootnoteReturnsOnlyWhenItFitsWhole)
     EXPECT_EQ(p->marginBottom(), p->tickFontHeight() + p->xLabelWidget()->textHeight() + F);
 }
 
+// A footnote the user gives that the legend hides is said once, without
+// verbose mode, however often the plot is drawn, and said again only for
+// the next footnote the user gives; the footnote the settings give is hidden
+// without a word. The verbose lines come once for each change of what the
+// layout ends with (they alternated up to nine times for one plot command).
+TEST(PlotLayout, AHiddenFootnoteOfTheUserIsSaidOnce)
+{
+    const QString said = "The footnote is hidden because it meets the legend: \"legendpos top\" (or left, right "
+                         "or off) makes room for it.";
+    auto p = makePlot(300, 300);
+    Reports reports(*p);
+    p->legend()->setDockState(DOCK_BOTTOM);
+    addTitledCurves(*p, 4, "a rather long legend entry");
+    for (int i = 0; i < 3; ++i)
+        p->refreshPixmap();
+    ActionLabel* foot = p->footnoteLabel();
+    EXPECT_TRUE(foot->isHidden());
+    EXPECT_EQ(reports.texts().join('|'), "Footnote was hidden because it intersects with the legend.");
+    EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join('|').toStdString();
+
+    // The user's footnote: one line, whatever redraws follow.
+    reports.clear();
+    p->footnote("Example data shipped with KRO", SET, true);
+    for (int i = 0; i < 3; ++i)
+        p->refreshPixmap();
+    p->footnote("Example data shipped with KRO", SET);
+    EXPECT_TRUE(foot->isHidden());
+    EXPECT_EQ(reports.lines, QStringList{said});
+    EXPECT_TRUE(reports.texts().isEmpty()) << reports.texts().join('|').toStdString();
+
+    // The legend leaves and comes back: one verbose line each way.
+    reports.clear();
+    p->legend()->setDockState(DOCK_TOP);
+    p->refreshPixmap();
+    p->refreshPixmap();
+    EXPECT_FALSE(foot->isHidden());
+    const QImage shown = p->grab().toImage();
+    EXPECT_FALSE(boundsWhere(shown, foot->geometry(), [](QColor c) { return c == QColor(103, 103, 140); }).isNull())
+        << "the footnote's text is not on the screen";
+    p->legend()->setDockState(DOCK_BOTTOM);
+    p->refreshPixmap();
+    p->refreshPixmap();
+    EXPECT_TRUE(foot->isHidden());
+    EXPECT_EQ(reports.texts().join('|'),
+              "Footnote shown.|Footnote was hidden because it intersects with the legend.");
+    EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join('|').toStdString();
+
+    // A new footnote of the user's is said again.
+    reports.clear();
+    p->footnote("Measured on 2021-08-01", SET, true);
+    EXPECT_EQ(reports.lines, QStringList{said});
+}
+
 // A floating legend is a window of its own: its place on the screen is
 // compared with the footnote's place on the screen, not with the plot's own
 // coordinates that happen to hold the same numbers.

@@ -91,6 +91,9 @@ TEST(TickLabels, XDecimalsTellNeighboursApart)
         {ticks(0, 1, 2), {"0", "1", "2"}, 0},
         {ticks(0.1, 0.1, 1), {"0.1", "0.2"}, 1},
         {ticks(-4, 2, 3), {"-4", "-2", "0", "2"}, 0},
+        // The sign alone does not tell -0.5 from 0: it needs its decimal.
+        {ticks(-1, 0.5, 3), {"-1", "-0.5", "0.0", "0.5"}, 1},
+        {ticks(-0.1, 0.05, 2), {"-0.1", "-0.05", "0.00"}, 2},
     };
     for (const Case& c : cases) {
         int d = -1;
@@ -117,6 +120,42 @@ TEST(TickLabels, YFormatIsTheShorterOfFixedAndExponent)
     const ticklabels::YFormat units = ticklabels::chooseYFormat(ticks(0, 1, 2));
     EXPECT_EQ(units.format, 'f');
     EXPECT_EQ(units.precision, 0);
+}
+
+// The y labels are plain unless plain labels would not tell the ticks apart
+// or would be longer than the exponent ones, and read as drawn: every tick
+// in one precision, a tick that misses zero by a rounding residue as zero.
+TEST(TickLabels, YLabelsArePlainUnlessTooLongOrAlike)
+{
+    struct Case {
+        AxisTicks t;
+        char format;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        // Read 2.0e+00 ...: the -0.5 tick searched 0 decimals against 0.
+        {ticks(-1, 0.5, 6), 'f', {"-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5", "2.0"}},
+        {ticks(-2, 0.5, 8), 'f', {"-2.0", "-1.5", "-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5", "2.0"}},
+        // -0.3 + 3 x 0.1 is 5.6e-17.
+        {ticks(-0.3, 0.1, 6), 'f', {"-0.3", "-0.2", "-0.1", "0.0", "0.1", "0.2", "0.3"}},
+        {ticks(-3e-5, 1e-5, 6), 'e', {"-3.0e-05", "-2.0e-05", "-1.0e-05", "0.0e+00", "1.0e-05", "2.0e-05", "3.0e-05"}},
+        {ticks(0, 1e5, 4), 'f', {"0", "100000", "200000", "300000", "400000"}},
+        {ticks(0, 1e6, 2), 'e', {"0.0e+00", "1.0e+06", "2.0e+06"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels.join(' ').toStdString());
+        const ticklabels::YFormat f = ticklabels::chooseYFormat(c.t);
+        EXPECT_EQ(f.format, c.format);
+        QStringList labels;
+        QString longest;
+        for (int i = 0; i <= c.t.count; ++i) {
+            labels << ticklabels::formatNumber(ticklabels::labelValue(c.t, i), f.format, f.precision);
+            if (labels.back().size() > longest.size())
+                longest = labels.back();
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(f.longest, longest);
+    }
 }
 
 // The x labels take the y labels' notation for the same ticks: fixed ones

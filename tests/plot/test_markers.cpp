@@ -591,6 +591,122 @@ TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
     }
 }
 
+// The markers in colours of their own, so that each label and line can be
+// told from the others on the screen.
+const QColor kMarkerColours[] = {QColor(220, 0, 0), QColor(0, 160, 0), QColor(0, 0, 230), QColor(200, 0, 200)};
+
+void colourMarkers(Plotter& p)
+{
+    int k = 0;
+    for (const auto& [number, m] : p.markers()) {
+        MarkerWidget* w = p.markerWidget(number);
+        w->m_color = kMarkerColours[k++ % 4];
+        w->refresh();
+    }
+}
+
+// Whether a screen pixel is of a marker's colour or of its darker edge.
+bool isMarkerColour(QRgb px, const QColor& c)
+{
+    const QColor dark(int(c.red() * 0.7), int(c.green() * 0.7), int(c.blue() * 0.7));
+    const QColor got(px);
+    return got == c || got == dark;
+}
+
+// On the screen every marker label reads whole: inside the plot area, its
+// text in its marker's colour, no pixel of another marker (line or label)
+// over it; and every marker line runs whole across the plot area, no label
+// over it.
+void expectMarkersReadable(Plotter& p)
+{
+    const QImage shown = shownOnScreen(p);
+    const QRect area = p.plotArea();
+    int k = 0;
+    for (const auto& [number, m] : p.markers()) {
+        SCOPED_TRACE(QString("M%1").arg(number).toStdString());
+        const MarkerWidget* w = p.markerWidget(number);
+        const QColor own = kMarkerColours[k++ % 4];
+        const QRect label = w->shownLabelRect().translated(w->m_origin);
+        EXPECT_TRUE(area.contains(label)) << label.x() << "," << label.y();
+        int ownInk = 0, foreign = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x) {
+                const QRgb px = shown.pixel(x, y);
+                ownInk += isMarkerColour(px, own);
+                for (const QColor& c : kMarkerColours)
+                    foreign += c != own && isMarkerColour(px, c);
+            }
+        EXPECT_GT(ownInk, 10) << "no text";
+        EXPECT_EQ(foreign, 0) << "another marker over the label";
+        // The line's middle pixels, from end to end.
+        const QPoint a = w->m_origin + w->m_p2, b = w->m_origin + w->m_p1;
+        int gaps = 0;
+        if (m.orientation == 1)
+            for (int x = area.left() + 1; x < area.right(); ++x)
+                gaps += shown.pixel(x, a.y()) != own.rgb();
+        else
+            for (int y = area.top() + 1; y < area.bottom(); ++y)
+                gaps += shown.pixel(a.x(), y) != own.rgb();
+        EXPECT_EQ(gaps, 0) << "the line is covered (" << a.x() << "," << a.y() << ")-(" << b.x() << "," << b.y() << ")";
+    }
+}
+
+// The example script's "-hmarker 1 -1" and the Quick Start's "hmark 0.5,
+// 1.5" over the displacement and the temperature of the example data: the
+// four lines a few pixels apart. Their labels moved apart (they printed over
+// each other, "M1: 1" unseen, "M3: 0.5" struck through by the lines).
+TEST(MarkerWidgets, LabelsOfCloseHorizontalMarkersReadApart)
+{
+    auto p = makePlot(1024, 640);
+    p->setCurveData(0, curveOf({{0, -3.5338}, {15, 3.8221}, {30, 0}}), false);
+    p->setCurveData(1, curveOf({{0, 21.515}, {15, 20.824}, {30, 22.172}}), false);
+    p->rescale();
+    for (double y : {1.0, -1.0, 0.5, 1.5})
+        addH(*p, y);
+    p->plot();
+    ASSERT_LT(std::abs(p->dataToPixel(0, 1.0).y() - p->dataToPixel(0, 1.5).y()), 15);
+    colourMarkers(*p);
+    expectMarkersReadable(*p);
+    // Drawn again, the labels keep their places.
+    std::vector<QRect> before;
+    for (const auto& [number, m] : p->markers())
+        before.push_back(p->markerWidget(number)->shownLabelRect());
+    p->refreshPixmap();
+    int k = 0;
+    for (const auto& [number, m] : p->markers())
+        EXPECT_EQ(p->markerWidget(number)->shownLabelRect(), before[std::size_t(k++)]);
+}
+
+// Two vertical markers, the second dragged next to the first: when the
+// drag ends, their labels stand apart, off both lines. A label the user
+// dragged stays where it was put.
+TEST(MarkerWidgets, LabelsOfVerticalMarkersDraggedCloseReadApart)
+{
+    auto p = makePlot(1024, 640);
+    p->setCurveData(0, curveOf({{0, 0}, {10, 10}}), false);
+    p->markerTable()->setDockState(DOCK_OFF);
+    p->markerTable()->hide();
+    p->rescale();
+    addV(*p, 2);
+    addV(*p, 6);
+    p->plot();
+    colourMarkers(*p);
+    const QRect area = p->plotArea();
+    const int m1 = p->dataToPixel(2, 0).x();
+    dragMarker(*p, p->markerWidget(2), QPoint(m1 + 12, area.center().y()));
+    ASSERT_NEAR(p->dataToPixel(p->markers().at(2).position, 0).x(), m1 + 13, 2);
+    expectMarkersReadable(*p);
+
+    // The user's place for a label is kept through redraws.
+    MarkerWidget* w = p->markerWidget(1);
+    const QPoint grab = w->mapTo(p.get(), w->shownLabelRect().center());
+    drag(*p, grab, grab + QPoint(0, -100), 2);
+    const QRect placed = w->shownLabelRect();
+    EXPECT_NEAR(placed.center().y(), w->mapFrom(p.get(), grab).y() - 100, 1);
+    p->refreshPixmap();
+    EXPECT_EQ(w->shownLabelRect(), placed);
+}
+
 // ---------------------------------------------------------------------------
 // Marker table
 

@@ -273,6 +273,65 @@ TEST(TickLabelNotation, BothAxesWriteARangeAlike)
     }
 }
 
+// The exponent notation only where plain labels would not do. The ranges
+// were plotted once with matplotlib 3.6 (its default formatter): where it
+// writes plain labels (-1.0 ... 2.5 for a curve from -0.85 to 2.0), so does
+// the plot, with the same texts for the ticks both show; where it writes
+// them over a common power of ten (1e-7, 1e6, 1e7, 1e12), the plot writes
+// each in the exponent notation; it does so where the plain labels are the
+// longer ones, so 0 to 4e6 keeps 4000000 where matplotlib writes 4.0 and
+// 1e6. A curve from -0.85 to 2.0 read 2.0e+00, 1.5e+00 ...
+TEST(TickLabelNotation, ExponentOnlyWherePlainLabelsWouldNotDo)
+{
+    struct Case {
+        double lo, hi;
+        bool exponent;
+        QStringList matplotlib; // its labels, "-" for its minus sign
+    };
+    const Case cases[] = {
+        {-0.85, 2.0, false, {"-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5", "2.0", "2.5"}},
+        {-2, 2, false, {"-2.5", "-2.0", "-1.5", "-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5", "2.0", "2.5"}},
+        {20.824, 22.172, false, {"20.6", "20.8", "21.0", "21.2", "21.4", "21.6", "21.8", "22.0", "22.2", "22.4"}},
+        {-3.5338, 3.8221, false, {"-4", "-3", "-2", "-1", "0", "1", "2", "3", "4", "5"}},
+        {0, 4e5, false, {"0", "50000", "100000", "150000", "200000", "250000", "300000", "350000", "400000"}},
+        {0, 4e-7, true, {}},
+        {0, 4e7, true, {}},
+        {-1e6, 1e6, true, {}},
+        {0, 1e12, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 to %2").arg(c.lo).arg(c.hi).toStdString());
+        auto p = makePlot(1024, 640);
+        PlotProbe::axesMarkersColor(p) = kLabel;
+        p->setCurveData(0, curveOf({{0, c.lo}, {1, c.hi}}), false);
+        p->rescale();
+        p->refreshPixmap();
+        const auto& labels = p->drawnTickLabels(1);
+        ASSERT_GE(labels.size(), 3u);
+        QString widest;
+        for (const auto& l : labels) {
+            SCOPED_TRACE(l.text.toStdString());
+            EXPECT_EQ(l.text.contains('e'), c.exponent);
+            if (!c.exponent) {
+                EXPECT_TRUE(c.matplotlib.contains(l.text));
+            }
+            if (l.text.size() > widest.size())
+                widest = l.text;
+        }
+        // On the screen: the labels' ink left of the plot area is no wider
+        // than the widest label drawn.
+        const QImage img = image(*p);
+        const QRect area = p->plotArea();
+        const QRect ink = boundsWhere(img, QRect(0, area.top(), area.left() - 5, area.height()), isLabelColour);
+        ASSERT_FALSE(ink.isNull());
+        const QFontMetrics fm(p->shownTickFont());
+        EXPECT_LE(ink.width(), fm.horizontalAdvance(widest) + 2);
+        if (!c.exponent) {
+            EXPECT_LT(ink.width(), fm.horizontalAdvance(QStringLiteral("-0.0e+00")));
+        }
+    }
+}
+
 // The three days of the report: labels 12 hours apart read the time of day
 // under each date; zoomed to six hours or thirty minutes, every label
 // still reads differently and shows the time.
