@@ -68,6 +68,9 @@ public:
     // Applies an options record to the current plot.
     void applyPlotOptions(PlotOptions options);
     void applyPlotOptions(Plotter* plot, PlotOptions options);
+    // The curve styles of a plot command ("-pnts", "-noline" or the settings
+    // of those names) on the curves it made.
+    static void applyCurveStyles(Plotter* plot, const PlotOptions& options, const std::vector<int>& ids);
     // A label text, or the contents of the label-template file it names.
     QString resolveLabelTemplate(const QString& text) const;
     // Describes data sources as one verbose message.

@@ -384,11 +384,15 @@ void PlotterCtrl::storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text
         return;
     text.anyPoints = true;
     auto& curves = text.batch.curves();
+    std::vector<int> styled;
     if (!link->m_source.m_append) {
-        // Replacement: the text's points replace every point of the plot.
+        // Replacement: the text's points replace every point of the plot,
+        // and the curves take the link's styles anew.
         clearPlot(plot);
-        for (auto& [id, values] : curves)
+        for (auto& [id, values] : curves) {
             plot->setCurveData(id, CurveData(std::move(values)), false);
+            styled.push_back(id);
+        }
         plot->rescale();
     } else {
         if (link->m_source.m_mergeEqualX)
@@ -400,8 +404,12 @@ void PlotterCtrl::storeLiveText(LivePlotter* link, Plotter* plot, LiveText& text
                 plot->appendLiveData(id, values, slide, link->m_rescalePending);
     }
     for (const auto& [id, values] : curves)
-        if (!plot->legend()->findItem(id))
+        if (!plot->legend()->findItem(id)) {
             plot->setCurveTitle(id, QStringLiteral("Live_%1").arg(id + 1));
+            if (link->m_source.m_append)
+                styled.push_back(id);
+        }
+    applyCurveStyles(plot, link->m_options, styled);
     text.rowsStored += text.batch.rows();
     text.batch.clear();
 }

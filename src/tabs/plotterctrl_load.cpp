@@ -33,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -436,6 +437,16 @@ Plotter* PlotterCtrl::loaderTarget(ParsingThread* loader) const
     return it == m_loaders.end() ? nullptr : it->second.plot.data();
 }
 
+void PlotterCtrl::applyCurveStyles(Plotter* plot, const PlotOptions& o, const std::vector<int>& ids)
+{
+    for (int id : ids) {
+        if (o.pnts)
+            plot->setLinesOrPoints(id, true, OPTSTATES::ON);
+        if (o.noline)
+            plot->setLinesOrPoints(id, false, OPTSTATES::OFF);
+    }
+}
+
 void PlotterCtrl::customEvent(QEvent* event)
 {
     // Posted by a reader or loader thread.
@@ -547,6 +558,9 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     // load ran (a live link's, another command's) keeps its id, and a loaded
     // curve whose id it holds moves to a free one.
     const std::map<int, int> ids = idsAtStore(plot, loader->curves(), loader->indexClaims().get());
+    std::set<int> heldBefore;
+    for (const auto& [id, curve] : plot->curves())
+        heldBefore.insert(id);
     std::vector<int> loadedIds;
     for (auto& [id, curve] : loader->curves()) {
         loadedIds.push_back(ids.at(id));
@@ -637,6 +651,15 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
         plot->yLabel(kro::nameInMarkup(loader->yTitle()), SET, true, false);
     if (o.threeD)
         plot->showThreeD();
+    // The plot styles of the command ("-pnts", "-noline", or the settings of
+    // those names) go to the curves it made: the loaded ones, their smoothed
+    // overlays and the results of its expressions, never to curves the plot
+    // held before.
+    std::vector<int> made;
+    for (const auto& [id, curve] : plot->curves())
+        if (!heldBefore.count(id))
+            made.push_back(id);
+    applyCurveStyles(plot, o, made);
     plot->window()->activateWindow();
     plot->rescale();
     if (o.jpg)

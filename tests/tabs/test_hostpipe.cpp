@@ -167,6 +167,25 @@ TEST_F(HostPipe, ThePlotCommandsLinkHasItsTabOptionsAndReader)
     EXPECT_EQ(transcripts.size(), 1);
 }
 
+// The plot styles of the link's command reach the curves its rows make,
+// also those a later row adds and after the host cleared the points.
+TEST_F(HostPipe, TheLinksPlotStylesDrawItsCurvesWithPointsAndWithoutLines)
+{
+    startLink("kro -linked -x 1 -y 2 3 -pnts -noline");
+    auto styled = [&](int id) {
+        const CurveData* c = plot()->curve(id);
+        return c && c->attributes.showPoints && !c->attributes.showLine;
+    };
+    write("1 10 100\n2 20 200\n");
+    ASSERT_TRUE(until([&] { return points(1).size() == 4; }));
+    EXPECT_TRUE(styled(0));
+    EXPECT_TRUE(styled(1));
+    write("cmd: clear\n3 30 300\n");
+    ASSERT_TRUE(until([&] { return points(1) == Points{3, 300}; }));
+    EXPECT_TRUE(styled(0));
+    EXPECT_TRUE(styled(1));
+}
+
 TEST_F(HostPipe, RepliesInRowOrderAndCommandsAfterABadRow)
 {
     startLink("kro -linked -x 1 -y 2");

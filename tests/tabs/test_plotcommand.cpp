@@ -1101,3 +1101,46 @@ TEST_F(PlotCommand, ACommandPaintsTheShownPlotOnceAndItsLoadOnceMore)
     p->refreshPixmap();
     EXPECT_EQ(loaded, p->pixmap().toImage()) << "the same picture as a redraw made now";
 }
+
+// The plot styles of "help kro" act on the curves the command loads, as the
+// commands "pnts on" and "lines off" act on them: the same picture.
+TEST_F(PlotCommand, PlotStyleOptionsDrawTheLoadedCurvesWithPointsAndWithoutLines)
+{
+    write("d.dat", "0 1 5\n1 4 3\n2 2 4\n3 3 1\n");
+    ctrl->show();
+    auto picture = [&](const QString& command, bool points, bool noLine) {
+        run(command);
+        std::vector<int> all{ALL_CURVES};
+        if (points)
+            plot()->setPoints(all, OPTSTATES::ON);
+        if (noLine)
+            plot()->setLines(all, OPTSTATES::OFF);
+        plot()->refreshPixmap();
+        return plot()->pixmap().toImage();
+    };
+    const QString load = QStringLiteral("kro -f %d/d.dat -x 1 -y 2 3");
+    const QImage plain = picture(load, false, false);
+    struct Case {
+        const char* options;
+        bool points, noLine;
+    };
+    for (const Case& c : {Case{" -pnts", true, false}, Case{" -pnt", true, false}, Case{" -noline", false, true},
+                          Case{" -pnts -noline", true, true}}) {
+        SCOPED_TRACE(c.options);
+        const QImage styled = picture(load + QLatin1String(c.options), false, false);
+        EXPECT_NE(styled, plain) << "the option changes the picture";
+        EXPECT_EQ(styled, picture(load, c.points, c.noLine)) << "as the commands draw the curves";
+        for (const auto& [id, curve] : plot()->curves()) {
+            EXPECT_EQ(curve.attributes.showPoints, c.points || c.noLine) << "C" << id + 1;
+            EXPECT_EQ(curve.attributes.showLine, !c.noLine) << "C" << id + 1;
+        }
+    }
+    // An appended load styles its own curves and leaves those the plot held.
+    run(load);
+    run(QStringLiteral("kro -append -f %d/d.dat -x 1 -y 2 -pnts -noline"));
+    ASSERT_EQ(ids(plot()), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(plot()->curves().at(0).attributes.showLine);
+    EXPECT_FALSE(plot()->curves().at(0).attributes.showPoints);
+    EXPECT_FALSE(plot()->curves().at(2).attributes.showLine);
+    EXPECT_TRUE(plot()->curves().at(2).attributes.showPoints);
+}
