@@ -806,15 +806,17 @@ TEST_F(Setup, RowsBelowThoseShownAreReadBeforeRefusing)
 // Every file of the shapes real programs write opens with Header on the
 // line pandas takes the names from (header=0; none for the files without
 // names, and none for names in a comment line, which a load passes over),
-// or under a box's top frame; Ok is on, and its command loads points.
+// under a box's top frame, or under the line a print puts above its names
+// (a tibble's "# A tibble"); Ok is on, and its command loads points.
 TEST_F(Setup, EveryRealFileOpensOnItsNamesLineAndOkLoadsIt)
 {
     const QDir real(QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../import/data/realfiles")));
-    const std::map<QString, int> unnamed = {
+    const std::map<QString, int> otherHeader = {
         {"08_comment_line_with_number.dat", 0}, {"22_headerless_tab_empty_first_row.tsv", 0},
         {"29_note_line_with_semicolon.dat", 0}, {"34_continuation_lines.dat", 0},
         {"51_fortran_d_exponent.txt", 0},       {"52_fortran_three_digit_exponent.txt", 0},
-        {"65_sqlite_box_null.txt", 2},
+        {"65_sqlite_box_null.txt", 2},          {"75_org_results_table.org", 0},
+        {"78_tibble_print.txt", 2},
     };
     const QStringList files = real.entryList(QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 70);
@@ -824,8 +826,8 @@ TEST_F(Setup, EveryRealFileOpensOnItsNamesLineAndOkLoadsIt)
         SCOPED_TRACE(name.toStdString());
         auto s = open({real.filePath(name)});
         const FileSettingsPage* p = s->filePages()[0];
-        const auto it = unnamed.find(name);
-        EXPECT_EQ(p->headerValue(), it == unnamed.end() ? 1 : it->second);
+        const auto it = otherHeader.find(name);
+        EXPECT_EQ(p->headerValue(), it == otherHeader.end() ? 1 : it->second);
         ASSERT_TRUE(s->okButton()->isEnabled()) << s->okButton()->toolTip().toStdString();
         const CurveMap curves = kro::test::loadCommandCurves(s->buildCommand());
         ASSERT_FALSE(curves.empty()) << s->buildCommand().toStdString();
