@@ -76,6 +76,7 @@ m = 2 * 10**6
 x1 = y[:m].copy()
 x2 = np.cos(x[:m] * 1e-3)
 ops['expr'] = lambda: x1 * np.sin(x2) + x1**2
+ops['expr1'] = lambda: y * 2 + 1
 for name, f in ops.items():
     best = None
     for _ in range(7):
@@ -200,6 +201,37 @@ void BM_CommandExpression(benchmark::State& state)
     numpyCounters(state, "expr");
 }
 BENCHMARK(BM_CommandExpression)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "expr C1*2+1" over one curve of 10^7 points typed in the command window,
+// until its curve is drawn (its undo copy included); numpy's y*2+1 beside.
+// Goal: "vs_numpy" at most 1.
+void BM_CommandExpressionOneCurve(benchmark::State& state)
+{
+    Window w;
+    if (!w.plot) {
+        state.SkipWithError("no plot");
+        return;
+    }
+    CurveData c;
+    c.values = CurveValues(std::vector<double>(original().begin(), original().end()));
+    w.plot->setCurveData(0, std::move(c), true);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        w.gui->console()->command(QStringLiteral("expr C1*2+1"), true);
+        while (!w.plot->curve(1))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (w.plot->curve(1)->pointCount() != kPoints)
+            state.SkipWithError("wrong number of points");
+        w.plot->removeCurve(1);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kPoints));
+    numpyCounters(state, "expr1");
+}
+BENCHMARK(BM_CommandExpressionOneCurve)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define KRO_OP_BENCH(fn, name, line)                                                                              \
     void fn(benchmark::State& state)                                                                              \
