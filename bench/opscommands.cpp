@@ -162,6 +162,25 @@ void runCommand(benchmark::State& state, const char* name, const std::function<Q
     numpyCounters(state, name);
 }
 
+// The expression typed again and again, each run timed until its curve
+// (id `result`, of `points` points) is drawn, and removed untimed.
+void runExpression(benchmark::State& state, Window& w, const QString& line, int result, std::size_t points)
+{
+    for (auto _ : state) {
+        w.gui->console()->command(line, true);
+        while (!w.plot->curve(result))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (w.plot->curve(result)->pointCount() != points)
+            state.SkipWithError("wrong number of points");
+        w.plot->removeCurve(result);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(points));
+}
+
 // An expression over two curves of 2 x 10^6 points sharing their x, typed
 // in the command window, until its curve is drawn; numpy evaluates it with
 // its temporaries. Goal: "vs_numpy" at most 1.
@@ -185,19 +204,7 @@ void BM_CommandExpression(benchmark::State& state)
     w.plot->setCurveData(0, std::move(c1), false);
     w.plot->setCurveData(1, std::move(c2), true);
     QCoreApplication::processEvents();
-    for (auto _ : state) {
-        w.gui->console()->command(QStringLiteral("expr C1*sin(C2)+C1^2"), true);
-        while (!w.plot->curve(2))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        if (w.plot->curve(2)->pointCount() != m)
-            state.SkipWithError("wrong number of points");
-        w.plot->removeCurve(2);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+    runExpression(state, w, QStringLiteral("expr C1*sin(C2)+C1^2"), 2, m);
     numpyCounters(state, "expr");
 }
 BENCHMARK(BM_CommandExpression)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -216,19 +223,7 @@ void BM_CommandExpressionOneCurve(benchmark::State& state)
     c.values = CurveValues(std::vector<double>(original().begin(), original().end()));
     w.plot->setCurveData(0, std::move(c), true);
     QCoreApplication::processEvents();
-    for (auto _ : state) {
-        w.gui->console()->command(QStringLiteral("expr C1*2+1"), true);
-        while (!w.plot->curve(1))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        if (w.plot->curve(1)->pointCount() != kPoints)
-            state.SkipWithError("wrong number of points");
-        w.plot->removeCurve(1);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(kPoints));
+    runExpression(state, w, QStringLiteral("expr C1*2+1"), 1, kPoints);
     numpyCounters(state, "expr1");
 }
 BENCHMARK(BM_CommandExpressionOneCurve)->Unit(benchmark::kMillisecond)->UseRealTime();

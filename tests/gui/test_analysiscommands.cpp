@@ -15,20 +15,19 @@
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "plot/plotter.h"
+#include "gui/mainwindowtest.h"
 #include "support/prompts.h"
 #include "support/test_env.h"
 
 namespace {
 
-class AnalysisCommands : public ::testing::Test {
+class AnalysisCommands : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        kro::test::clearSettingsStore();
-        writeSetting(QStringLiteral("quickstart"), QVariant(false));
-        window = std::make_unique<KROGui>(QStringList{QStringLiteral("kro")});
-        plot = window->activePlotter();
-        ASSERT_NE(plot, nullptr);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CurveData line;
         for (int i = 0; i < 12; ++i)
             line.append(i, 2.0 * i + 1 + (i % 2 ? 0.5 : -0.5));
@@ -52,8 +51,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<KROGui> window;
-    Plotter* plot = nullptr;
 };
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "core/settings.h"
 #include "gui/krogui.h"
 #include "plot/plotter.h"
+#include "gui/mainwindowtest.h"
 #include "support/test_env.h"
 #include "support/ulps.h"
 
@@ -48,15 +49,13 @@ struct PlotState {
 const std::vector<double> kY1 = {0.0, 0.125, 0.25, 0.375, 0.0625};
 const std::vector<double> kY2 = {1.0, 1.125, 1.25, 1.125, 1.0};
 
-class CommandSweep : public ::testing::Test {
+class CommandSweep : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        kro::test::clearSettingsStore();
-        writeSetting(QStringLiteral("quickstart"), QVariant(false));
-        window = std::make_unique<KROGui>(QStringList{QStringLiteral("kro")});
-        plot = window->activePlotter();
-        ASSERT_NE(plot, nullptr);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         loadFixture();
     }
     // The two curves as the test begins, in place of whatever the plot holds.
@@ -90,8 +89,6 @@ protected:
                 plot->yTickGranularity()};
     }
 
-    std::unique_ptr<KROGui> window;
-    Plotter* plot = nullptr;
 };
 
 // The expected state after a command, from the state before.

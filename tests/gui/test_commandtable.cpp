@@ -29,6 +29,7 @@
 #include "gui/krogui.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
+#include "gui/mainwindowtest.h"
 #include "support/test_env.h"
 #include "support/ulps.h"
 
@@ -51,16 +52,8 @@ Points onX(const std::vector<double>& y, double x0 = 0, double dx = 1)
     return p;
 }
 
-class CommandTable : public ::testing::Test {
+class CommandTable : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        kro::test::clearSettingsStore();
-        writeSetting(QStringLiteral("quickstart"), QVariant(false));
-        window = std::make_unique<KROGui>(QStringList{QStringLiteral("kro")});
-        plot = window->activePlotter();
-        ASSERT_NE(plot, nullptr);
-    }
     void TearDown() override { kro::setVerbose(false); }
 
     void load(const Curves& curves)
@@ -104,8 +97,6 @@ protected:
         }
     }
 
-    std::unique_ptr<KROGui> window;
-    Plotter* plot = nullptr;
 };
 
 struct Row {

@@ -11,6 +11,30 @@
 #include <string_view>
 #include <vector>
 
+namespace {
+
+// Each row is cut at the extents as its entry says: nullptr, not cut; "", a
+// frame; else the row as cut.
+void expectRowsCut(const std::vector<std::string_view>& rows, const kro::import::ColumnExtents& x,
+                   const std::vector<const char*>& cuts)
+{
+    std::string out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        if (cuts[i] && !*cuts[i]) {
+            EXPECT_TRUE(kro::import::isTableFrame(rows[i], x));
+            continue;
+        }
+        EXPECT_FALSE(kro::import::isTableFrame(rows[i], x));
+        EXPECT_EQ(kro::import::cutAtExtents(rows[i], x, out), cuts[i] != nullptr);
+        if (cuts[i]) {
+            EXPECT_EQ(out, cuts[i]);
+        }
+    }
+}
+
+} // namespace
+
 // A rule of dashes under the names of an aligned table gives each column's
 // extent where each name stands within one run of it; rows are cut at the
 // extents (a blank field is an empty one in its own column), and a row whose
@@ -385,18 +409,7 @@ TEST(ColumnExtents, RowsFramedByBarsWithoutARuleAreCutAtTheirBars)
         std::string out;
         EXPECT_TRUE(kro::import::cutAtExtents(t.header ? *t.header : t.rows[0], x, out));
         EXPECT_EQ(out, t.namesCut);
-        for (std::size_t i = 0; i < t.rows.size(); ++i) {
-            SCOPED_TRACE(t.rows[i]);
-            if (t.cuts[i] && !*t.cuts[i]) {
-                EXPECT_TRUE(kro::import::isTableFrame(t.rows[i], x));
-                continue;
-            }
-            EXPECT_FALSE(kro::import::isTableFrame(t.rows[i], x));
-            EXPECT_EQ(kro::import::cutAtExtents(t.rows[i], x, out), t.cuts[i] != nullptr);
-            if (t.cuts[i]) {
-                EXPECT_EQ(out, t.cuts[i]);
-            }
-        }
+        expectRowsCut(t.rows, x, t.cuts);
     }
 }
 
@@ -587,19 +600,7 @@ TEST(ColumnExtents, RowsFramedByBarsAreFoundBelowTheLinesAboveThem)
         if (x.empty())
             continue;
         EXPECT_EQ(x.runs.size(), 3u);
-        std::string out;
-        for (std::size_t i = 0; i < t.rows.size(); ++i) {
-            SCOPED_TRACE(t.rows[i]);
-            if (t.cuts[i] && !*t.cuts[i]) {
-                EXPECT_TRUE(kro::import::isTableFrame(t.rows[i], x));
-                continue;
-            }
-            EXPECT_FALSE(kro::import::isTableFrame(t.rows[i], x));
-            EXPECT_EQ(kro::import::cutAtExtents(t.rows[i], x, out), t.cuts[i] != nullptr);
-            if (t.cuts[i]) {
-                EXPECT_EQ(out, t.cuts[i]);
-            }
-        }
+        expectRowsCut(t.rows, x, t.cuts);
     }
 }
 
