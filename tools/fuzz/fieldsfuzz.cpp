@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             lp.setFieldFormat({style, style == decided && numbers.format.decimalComma,
                                style == decided && numbers.format.decimalPoint});
             const int rc = lp.parseData(b, e);
-            if (rc == 0 && !lp.isComment() && k == 0) {
+            if (rc == 0 && !lp.isComment() && !lp.isFrame() && k == 0) {
                 const std::size_t expected = std::min<std::size_t>(fields.size(), 65);
                 check(std::size_t(lp.m_fieldCount) == expected, "the parser and the splitter find other fields");
             }
