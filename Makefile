@@ -49,7 +49,7 @@ TSAN_LABELS := ^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$
 # Left out: tests that start a child process. The toolkit starts it with
 # clone(), and clang 14's ThreadSanitizer aborts in the child ("CHECK
 # failed: tsan_rtl.cpp:234") before it can run anything.
-TSAN_SKIP := ^(CoreMask|FtpClient)\.|^SavedCurves\.ReadBackBitForBit$$
+TSAN_SKIP := ^(CoreMask|FtpClient)\.|^SavedCurves\.ReadBackBitForBit$$|^SaveFile\.TheLocksOfRunsThatWereKilledAreRemovedAndNoOther$$
 # The tests run several times slower under the sanitizers, and on a busy
 # machine slower still: each may run this many seconds (the ordinary build
 # keeps its 120).
