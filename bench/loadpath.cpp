@@ -11,6 +11,11 @@
 //           memory below what pandas holds ("memory_ratio" < 1).
 //   many:   20,000 curves of 50 rows (a key column), "kro -f file -x 1 -y 2
 //           -k 3"; goal: a few seconds.
+//   order:  10^7 rows of noisy data "x,y" (support/noisyplot.h) stored in x
+//           order, backwards and shuffled, "kro -f file -x 1 -y 2", one
+//           after the other in one run; counters median_ms (of five loads)
+//           and vs_in_order (the median over that of the rows in order).
+//           Goal: vs_in_order at most 2.
 // Counters: MB/s, ms and peak_MB (growth of the resident size) of ours, the
 // same of pandas (pandas_MB/s, pandas_ms, pandas_peak_MB, pandas_held_MB),
 // and one_core_ms. The best of the loads counts; a load after the first
@@ -22,7 +27,11 @@
 #include <QElapsedTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/benchfiles.h"
+#include "support/noisyplot.h"
 #include "core/recycledvalues.h"
 #include "plot/plotter.h"
 #include "tabs/plotterctrl.h"
@@ -179,5 +188,48 @@ void BM_LoadPathManyCurves(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * curves);
 }
 BENCHMARK(BM_LoadPathManyCurves)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The median load of the rows in x order, for the other orders to compare.
+double g_inOrderMedian = 0;
+
+void BM_LoadPathPointOrder(benchmark::State& state)
+{
+    constexpr long long kRows = 10'000'000;
+    const auto order = PointOrder(state.range(0));
+    const char* const names[] = {"inorder.dat", "backwards.dat", "shuffled.dat"};
+    const std::vector<double> points = noisyPoints(std::size_t(kRows), order);
+    const QString path = generate(names[state.range(0)], kRows, [&](long long i, std::string& s) {
+        appendNumber(s, points[std::size_t(2 * i)], 6);
+        s.push_back(',');
+        appendNumber(s, points[std::size_t(2 * i + 1)], 6);
+        s.push_back('\n');
+    });
+    if (path.isEmpty()) {
+        state.SkipWithError("the data file could not be written");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        const PathResult r = runCommand(QStringLiteral("kro -f %1 -x 1 -y 2").arg(path));
+        state.SetIterationTime(r.seconds);
+        times.push_back(r.seconds);
+        if (r.curves != 1)
+            state.SkipWithError("the load did not give one curve");
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    state.counters["median_ms"] = median * 1e3;
+    if (order == PointOrder::InOrder)
+        g_inOrderMedian = median;
+    else if (g_inOrderMedian > 0)
+        state.counters["vs_in_order"] = median / g_inOrderMedian;
+}
+BENCHMARK(BM_LoadPathPointOrder)
+    ->Arg(int(PointOrder::InOrder))
+    ->Arg(int(PointOrder::Backwards))
+    ->Arg(int(PointOrder::Shuffled))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 } // namespace

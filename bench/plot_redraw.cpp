@@ -15,6 +15,22 @@ void BM_RedrawLine(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawLine)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
+// The same points stored backwards (range 1) or shuffled (range 2): goal,
+// at most twice the time of the curve in order.
+void BM_RedrawLineOutOfOrder(benchmark::State& state)
+{
+    auto p = noisyPlot(std::size_t(state.range(0)), true, false, PointOrder(state.range(1)));
+    for (auto _ : state)
+        p->refreshPixmap();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RedrawLineOutOfOrder)
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
+    ->Args({10000000, 1})
+    ->Args({10000000, 2})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_RedrawSymbols(benchmark::State& state)
 {
     auto p = noisyPlot(std::size_t(state.range(0)), false, true);
