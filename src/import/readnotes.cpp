@@ -15,6 +15,9 @@ namespace {
 // Texts quoted in a note are cut to this many bytes.
 constexpr std::size_t kQuotedBytes = 60;
 
+// The words that agree with a count: one for 1, many for any other.
+QLatin1String byCount(long long n, const char* one, const char* many) { return QLatin1String(n == 1 ? one : many); }
+
 std::string cut(std::string_view text)
 {
     std::string t(text.substr(0, kQuotedBytes));
@@ -519,7 +522,7 @@ QString fieldsLine(long long n, const char* one, const char* many, const QString
                    const char* done, const TextCodec& codec)
 {
     return QStringLiteral("%1 %2 (first \"%3\"); %4 %5")
-        .arg(kro::counted(n, one, many), what, quoted(codec, first), QLatin1String(n == 1 ? "it was" : "they were"),
+        .arg(kro::counted(n, one, many), what, quoted(codec, first), byCount(n, "it was", "they were"),
              QLatin1String(done));
 }
 // A column whose points before three digits were read as decimal marks in
@@ -617,7 +620,7 @@ QString unreadLine(const ColumnNote& n, int column, NoteFor target, const TextCo
                        "than the text holds); %5 kept as read.")
             .arg(kro::counted(n.unreadText, "text holds", "texts hold"), quoted(codec, readTrimmed),
                  quoted(codec, text), quoted(codec, rest),
-                 QLatin1String(n.unreadText == 1 ? "its value was" : "their values were"));
+                 byCount(n.unreadText, "its value was", "their values were"));
     if (n.unreadRole.empty() || text.ends_with("..."))
         return line;
     const std::optional<DateHint> hint = dateHintFor(text);
@@ -699,7 +702,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     .arg(QLatin1String(notes.rowFieldsNamed && notes.usualFields == notes.rowFields
                                            ? "the header names"
                                            : "most rows hold"))
-                    .arg(quoted(codec, notes.firstShorterRow), QLatin1String(notes.shorterRows == 1 ? "its" : "their"));
+                    .arg(quoted(codec, notes.firstShorterRow), byCount(notes.shorterRows, "its", "their"));
     const std::vector<AskedColumn> beyond = notes.beyondEveryLine();
     for (const auto& [column, n] : notes.columns) {
         const QString col = QStringLiteral("Column %1: ").arg(column + 1);
@@ -712,14 +715,14 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
             text += indent + col +
                     QStringLiteral("%1 (empty, NA, NaN, n/a, null, ., - or a spreadsheet error such as #N/A) %2 left out.")
                         .arg(kro::counted(missing, "missing value", "missing values"),
-                             QLatin1String(missing == 1 ? "was" : "were"));
+                             byCount(missing, "was", "were"));
         if (n.infinite > 0)
             text += indent + col +
                     QStringLiteral("%1 (first \"%2\") %3 left out with %4.")
                         .arg(kro::counted(n.infinite, "infinite value", "infinite values"),
                              quoted(codec, n.firstInfinite),
-                             QLatin1String(n.infinite == 1 ? "was" : "were"),
-                             QLatin1String(n.infinite == 1 ? "its row" : "their rows"));
+                             byCount(n.infinite, "was", "were"),
+                             byCount(n.infinite, "its row", "their rows"));
         if (n.text > 0)
             text += indent + col +
                     fieldsLine(n.text, "field holds", "fields hold", "text and no number", n.firstText,
@@ -751,7 +754,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     QStringLiteral("%1 digits below what x holds (first \"%2\", where x steps by %3); %4 rounded to "
                                    "the nearest x, so times closer than that may share one.")
                         .arg(kro::counted(n.rounded, "time holds", "times hold"), quoted(codec, n.firstRounded),
-                             stepText(n.roundedStep), QLatin1String(n.rounded == 1 ? "it was" : "they were"));
+                             stepText(n.roundedStep), byCount(n.rounded, "it was", "they were"));
         if (n.unclear > 0)
             text += indent + col +
                     fieldsLine(n.unclear, "field holds", "fields hold",
@@ -765,7 +768,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                                    "blank, the mark of a wrapped cell or digits after a blank; %3 left out as missing, "
                                    "not read in part.")
                         .arg(kro::counted(n.continued, "field holds", "fields hold"), quoted(codec, n.firstContinued),
-                             QLatin1String(n.continued == 1 ? "it was" : "they were")) +
+                             byCount(n.continued, "it was", "they were")) +
                     (wrapMarked(n.firstContinued)
                          ? QStringLiteral(" A table printed with its cells wrapped (psql's \\pset format wrapped) "
                                           "reads whole when printed unwrapped or as csv.")
@@ -785,22 +788,22 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                 QStringLiteral("%1 of dots (first \"%2\") %3 for rows that the print left out (as pandas shortens a "
                                "long table); %4 passed over: those rows are not in the file.")
                     .arg(kro::counted(notes.leftOutRows, "row", "rows"), quoted(codec, notes.firstLeftOutRow),
-                         QLatin1String(notes.leftOutRows == 1 ? "stands" : "stand"),
-                         QLatin1String(notes.leftOutRows == 1 ? "it was" : "they were"));
+                         byCount(notes.leftOutRows, "stands", "stand"),
+                         byCount(notes.leftOutRows, "it was", "they were"));
     if (notes.linesAbove > 0)
         text += indent +
                 QStringLiteral("%1 above the rows framed by bars (first \"%2\") %3 passed over: the table begins "
                                "below %4.")
                     .arg(kro::counted(notes.linesAbove, "line", "lines"), quoted(codec, notes.firstLineAbove),
-                         QLatin1String(notes.linesAbove == 1 ? "was" : "were"),
-                         QLatin1String(notes.linesAbove == 1 ? "it" : "them"));
+                         byCount(notes.linesAbove, "was", "were"),
+                         byCount(notes.linesAbove, "it", "them"));
     if (notes.nextTable > 0)
         text += indent + nextTableText(notes, target, codec);
     if (notes.comments > 0)
         text += indent +
                 QStringLiteral("%1 (starting with #) %2 passed over.")
                     .arg(kro::counted(notes.comments, "comment line", "comment lines"),
-                         QLatin1String(notes.comments == 1 ? "was" : "were"));
+                         byCount(notes.comments, "was", "were"));
     return text;
 }
 
