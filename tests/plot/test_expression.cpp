@@ -33,6 +33,15 @@ namespace {
 
 using F = std::function<double(double, double, double)>; // (x of C1, y of C1, y of C2)
 
+// A plot holding the curves C1, C2, ... in turn.
+std::unique_ptr<Plotter> plotOf(const std::vector<CurveData>& curves)
+{
+    auto p = makePlot();
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        p->setCurveData(int(i), curves[i], false);
+    return p;
+}
+
 // C1 and C2 on the same x values 0..19: C1 within (0.05, 0.95), C2 within (1.1, 3).
 std::unique_ptr<Plotter> twoCurves()
 {
@@ -198,9 +207,7 @@ TEST(CurveExpression, CurvesWithXOutOfOrderKeepTheirPoints)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto p = makePlot();
-        for (std::size_t i = 0; i < c.curves.size(); ++i)
-            p->setCurveData(int(i), c.curves[i], false);
+        auto p = plotOf(c.curves);
         Reports reports(*p);
         p->expression(QString::fromLatin1(c.text), true);
         ASSERT_EQ(p->curves().size(), c.curves.size() + 1) << reports.lines.join(" / ").toStdString();
@@ -587,9 +594,7 @@ TEST(CurveExpression, NoNumberXAndRepeatedXFollowOneRule)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto p = makePlot();
-        for (std::size_t i = 0; i < c.curves.size(); ++i)
-            p->setCurveData(int(i), c.curves[i], false);
+        auto p = plotOf(c.curves);
         Reports reports(*p);
         p->expression(QString::fromLatin1(c.text), true);
         ASSERT_EQ(p->curves().size(), c.curves.size() + 1) << reports.lines.join(" / ").toStdString();
