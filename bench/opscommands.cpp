@@ -132,6 +132,21 @@ void numpyCounters(benchmark::State& state, const char* name)
     }
 }
 
+// The window's plot showing the curve of 10^7 points as C1; false (the
+// benchmark skipped) where the window has no plot.
+bool showOriginal(benchmark::State& state, Window& w)
+{
+    if (!w.plot) {
+        state.SkipWithError("no plot");
+        return false;
+    }
+    CurveData c;
+    c.values = CurveValues(std::vector<double>(original().begin(), original().end()));
+    w.plot->setCurveData(0, std::move(c), true);
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // The command typed again and again on its own result, as a user repeats it:
 // each run makes its undo copy and replaces the result of the run before,
 // and what that frees (the undo copy it replaces) is timed with it.
@@ -140,14 +155,8 @@ void numpyCounters(benchmark::State& state, const char* name)
 void runCommand(benchmark::State& state, const char* name, const std::function<QString(int)>& lineOfRun)
 {
     Window w;
-    if (!w.plot) {
-        state.SkipWithError("no plot");
+    if (!showOriginal(state, w))
         return;
-    }
-    CurveData c;
-    c.values = CurveValues(std::vector<double>(original().begin(), original().end()));
-    w.plot->setCurveData(0, std::move(c), true);
-    QCoreApplication::processEvents();
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -215,14 +224,8 @@ BENCHMARK(BM_CommandExpression)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CommandExpressionOneCurve(benchmark::State& state)
 {
     Window w;
-    if (!w.plot) {
-        state.SkipWithError("no plot");
+    if (!showOriginal(state, w))
         return;
-    }
-    CurveData c;
-    c.values = CurveValues(std::vector<double>(original().begin(), original().end()));
-    w.plot->setCurveData(0, std::move(c), true);
-    QCoreApplication::processEvents();
     runExpression(state, w, QStringLiteral("expr C1*2+1"), 1, kPoints);
     numpyCounters(state, "expr1");
 }
