@@ -71,18 +71,6 @@ protected:
     }
     void TearDown() override { kro::setVerbose(false); }
 
-    // What the console said to a command line: the lines between its echo
-    // and the new prompt, each without the prompt or indent before it.
-    QString run(const QString& line)
-    {
-        const qsizetype echoLine = window->console()->toPlainText().count(QLatin1Char('\n'));
-        window->console()->command(line, true);
-        QStringList lines = window->console()->toPlainText().split(QLatin1Char('\n'));
-        lines = lines.mid(echoLine + 1, lines.size() - echoLine - 2);
-        for (QString& l : lines)
-            l.remove(0, 2);
-        return lines.join(QLatin1Char('\n'));
-    }
     PlotState state() const
     {
         return {plot->curves(), plot->markers().size(), plot->barFloor(0.0, GET), plot->xTickGranularity(),

@@ -68,18 +68,6 @@ protected:
         }
     }
 
-    // What the console said to a command line: the lines between its echo
-    // and the new prompt, each without the prompt or indent before it.
-    QString run(const QString& line)
-    {
-        const qsizetype echoLine = window->console()->toPlainText().count(QLatin1Char('\n'));
-        window->console()->command(line, true);
-        QStringList lines = window->console()->toPlainText().split(QLatin1Char('\n'));
-        lines = lines.mid(echoLine + 1, lines.size() - echoLine - 2);
-        for (QString& l : lines)
-            l.remove(0, 2);
-        return lines.join(QLatin1Char('\n'));
-    }
 
     // The plot's curves as they are, within `ulps` of what is expected.
     void expectCurves(const Curves& expected, std::int64_t ulps)
