@@ -175,7 +175,7 @@ bool ReadNotes::mixedMarks() const
 bool ReadNotes::empty() const
 {
     if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || !unsettled.empty() || drawnHeader
-        || mixedMarks() || leftOutRows > 0 || linesAbove > 0 || nextTable > 0)
+        || mixedMarks() || leftOutRows > 0 || linesAbove > 0 || next.line > 0)
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -218,14 +218,8 @@ void ReadNotes::merge(const ReadNotes& later)
     if (linesAbove == 0)
         firstLineAbove = later.firstLineAbove;
     linesAbove += later.linesAbove;
-    if (nextTable == 0) {
-        nextTable = later.nextTable;
-        nextIsBlock = later.nextIsBlock;
-        nextTableText = later.nextTableText;
-        nextHeader = later.nextHeader;
-        nextSkip = later.nextSkip;
-        nextInRows = later.nextInRows;
-    }
+    if (next.line == 0)
+        next = later.next;
     shorterRows += later.shorterRows;
     if (!marks.decided)
         marks = later.marks;
@@ -304,14 +298,14 @@ void ReadNotes::noteLineAbove(std::string_view line)
 
 void ReadNotes::noteNextTable(long long line, bool block, std::string_view text, long long header, long long skip)
 {
-    nextTable = line;
-    nextIsBlock = block;
+    next.line = line;
+    next.isBlock = block;
     const char* b = text.data();
     const char* e = text.data() + text.size();
     trimBlanks(b, e);
-    nextTableText = cut(std::string_view(b, std::size_t(e - b)));
-    nextHeader = header;
-    nextSkip = skip;
+    next.text = cut(std::string_view(b, std::size_t(e - b)));
+    next.header = header;
+    next.skip = skip;
 }
 
 void ReadNotes::noteText(int column, std::string_view text)
@@ -638,23 +632,23 @@ QString nextTableText(const ReadNotes& notes, NoteFor target, const TextCodec& c
 {
     QString how;
     if (target == NoteFor::Command) {
-        how = notes.nextHeader > 0 ? QStringLiteral("give -header %1").arg(notes.nextHeader)
-                                   : QStringLiteral("give -skip %1 without -header").arg(notes.nextSkip);
-        if (notes.nextHeader > 0 && notes.nextSkip > 0)
-            how += QStringLiteral(" -skip %1").arg(notes.nextSkip);
+        how = notes.next.header > 0 ? QStringLiteral("give -header %1").arg(notes.next.header)
+                                   : QStringLiteral("give -skip %1 without -header").arg(notes.next.skip);
+        if (notes.next.header > 0 && notes.next.skip > 0)
+            how += QStringLiteral(" -skip %1").arg(notes.next.skip);
     } else {
-        how = QStringLiteral("set Header to %1 and Skip to %2").arg(notes.nextHeader).arg(notes.nextSkip);
+        how = QStringLiteral("set Header to %1 and Skip to %2").arg(notes.next.header).arg(notes.next.skip);
     }
-    const QString at = notes.nextInRows ? QStringLiteral("Row %1 of the text").arg(notes.nextTable)
-                                        : QStringLiteral("Line %1").arg(notes.nextTable);
-    if (notes.nextIsBlock)
+    const QString at = notes.next.inRows ? QStringLiteral("Row %1 of the text").arg(notes.next.line)
+                                        : QStringLiteral("Line %1").arg(notes.next.line);
+    if (notes.next.isBlock)
         return QStringLiteral("%1 begins another block of columns (\"%2\"), as pandas and R print a wide table (or a "
                               "second print): only the rows above it were read, and the rows of that block were not "
                               "added to them. To read that block, %3.")
-            .arg(at, quoted(codec, notes.nextTableText), how);
+            .arg(at, quoted(codec, notes.next.text), how);
     return QStringLiteral("%1 begins a second table (\"%2\"): only the rows of the table above it were read. To read "
                           "the second one, %3.")
-        .arg(at, quoted(codec, notes.nextTableText), how);
+        .arg(at, quoted(codec, notes.next.text), how);
 }
 
 } // namespace
@@ -797,7 +791,7 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     .arg(kro::counted(notes.linesAbove, "line", "lines"), quoted(codec, notes.firstLineAbove),
                          byCount(notes.linesAbove, "was", "were"),
                          byCount(notes.linesAbove, "it", "them"));
-    if (notes.nextTable > 0)
+    if (notes.next.line > 0)
         text += indent + nextTableText(notes, target, codec);
     if (notes.comments > 0)
         text += indent +

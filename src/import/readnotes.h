@@ -139,18 +139,21 @@ struct ReadNotes {
     // "#+RESULTS:"), passed over, and the first.
     long long linesAbove = 0;
     std::string firstLineAbove;
-    // The line where the next table or block of columns begins (0: the
-    // rows read reach the end), its text, and the header row and the lines
-    // to skip that read it (nextHeader 0: none; nextSkip then passes over
-    // the lines before it).
-    long long nextTable = 0;
-    bool nextIsBlock = false;
-    std::string nextTableText;
-    long long nextHeader = 0;
-    long long nextSkip = 0;
-    // The rows of a link's text are counted, not its lines (blank lines
-    // are no rows of a link).
-    bool nextInRows = false;
+    // Where the next table or block of columns begins, when the rows read
+    // end before the end of the file.
+    struct NextTable {
+        long long line = 0; // 0: the rows read reach the end
+        bool isBlock = false;
+        std::string text;
+        // The header row and the lines to skip that read it (header 0:
+        // none; skip then passes over the lines before it).
+        long long header = 0;
+        long long skip = 0;
+        // The rows of a link's text are counted, not its lines (blank
+        // lines are no rows of a link).
+        bool inRows = false;
+    };
+    NextTable next;
     // What the first rows showed of the decimal mark: the note says by it
     // why a number's marks were unclear.
     MarkEvidence marks;

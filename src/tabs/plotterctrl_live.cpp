@@ -580,7 +580,7 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
             for (std::size_t k = 0; k < at; ++k)
                 n += later[k].substr(0, 4) != "cmd:" && later[k] != "\r";
             text.notes.noteNextTable(n, block, line, start.named ? n : 0, start.named ? start.skip : n - 1);
-            text.notes.nextInRows = true;
+            text.notes.next.inRows = true;
         };
         if (kro::import::isTableFooter(r)) {
             layout.ended = true;
