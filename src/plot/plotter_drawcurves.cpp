@@ -13,6 +13,7 @@
 #include "core/parallelfor.h"
 #include "plot/curveraster.h"
 #include "plot/plotter.h"
+#include "plot/denseline.h"
 #include "plot/polylinedraw.h"
 
 namespace {
@@ -376,20 +377,26 @@ void Plotter::drawColumnBarSymbols(QPainter& p, const ColumnBars& bars, const Cu
 void Plotter::drawCurveLine(QPainter& p, const CurveData& c, const curveraster::Mapping& m, const QColor& colour,
                             curveraster::PassInfo* info, const CurveLine* found)
 {
+    p.setPen(curveLinePen(colour));
+    PolylineDrawer drawer(p);
+    const curveraster::Options options = curveOptions(m_lineWidth + 2);
     if (found) {
         if (info)
             *info = found->info;
     } else {
+        // A long curve stored out of x order crosses the plot again and
+        // again: it is walked and stepped in ranges, without its paths.
+        if (drawer.direct() && options.reduce && !c.values.summary().xAscending) {
+            if (const auto line = denseline::coverCurve(c.values.data(), c.values.size() / 2, m, options,
+                                                        drawer.clip(), info)) {
+                drawer.draw(*line);
+                return;
+            }
+        }
         m_linePaths.clear();
-        walkLine(c.values, m, curveOptions(m_lineWidth + 2), m_linePaths, info);
+        walkLine(c.values, m, options, m_linePaths, info);
     }
-    const curveraster::Polylines& paths = found ? found->paths : m_linePaths;
-    p.setPen(curveLinePen(colour));
-    PolylineDrawer drawer(p);
-    for (std::size_t r = 0; r < paths.runCount(); ++r) {
-        const std::size_t b = paths.runBegin(r), e = paths.runEnd(r);
-        drawer.drawRun(paths.points.data() + b, e - b);
-    }
+    drawer.drawPaths(found ? found->paths : m_linePaths, options.reduce);
     if (m_linePaths.points.capacity() > kReusedPathPoints)
         m_linePaths = curveraster::Polylines();
 }
@@ -492,7 +499,10 @@ std::vector<std::optional<Plotter::CurveLine>> Plotter::lineWalksSideBySide() co
     int k = 0;
     for (const auto& [id, c] : m_curves) {
         Walk w{&c, std::size_t(k), {}};
-        if (c.attributes.showLine && drawable(c, false) && curveMapping(w.mapping, k, n)) {
+        // A long curve out of x order is walked by itself, in ranges.
+        const bool walksInRanges =
+            c.values.size() / 2 >= 2 * denseline::kSeedPoints && !c.values.summary().xAscending;
+        if (c.attributes.showLine && drawable(c, false) && !walksInRanges && curveMapping(w.mapping, k, n)) {
             walks.push_back(w);
             points += c.values.size() / 2;
         }

@@ -1,5 +1,7 @@
 #include "plot/polylinedraw.h"
 
+#include "plot/denseline.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -217,6 +219,29 @@ PolylineDrawer::PolylineDrawer(QPainter& p) : m_p(p), m_image(p)
         return;
     }
     m_pixel = m_image.pixel(pen.color());
+}
+
+void PolylineDrawer::drawPaths(const curveraster::Polylines& paths, bool dense)
+{
+    if (dense && m_image.bits && denseline::isDense(paths, m_image.clip)) {
+        draw(denseline::cover(paths, m_image.clip));
+        return;
+    }
+    for (std::size_t r = 0; r < paths.runCount(); ++r) {
+        const std::size_t b = paths.runBegin(r), e = paths.runEnd(r);
+        drawRun(paths.points.data() + b, e - b);
+    }
+}
+
+void PolylineDrawer::draw(const denseline::Coverage& line)
+{
+    if (!m_image.bits)
+        return;
+    line.forEachCovered([&](int x, int y) {
+        if (m_image.clip.contains(x, y))
+            *reinterpret_cast<std::uint32_t*>(m_image.bits + std::ptrdiff_t(y) * m_image.stride +
+                                              std::ptrdiff_t(x) * 4) = m_pixel;
+    });
 }
 
 void PolylineDrawer::drawRun(const QPoint* pts, std::size_t n)

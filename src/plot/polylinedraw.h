@@ -26,7 +26,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "plot/curveraster.h"
+
 class QColor;
+namespace denseline {
+class Coverage;
+}
 class QPainter;
 
 // The 32-bit image a painter draws into, where its pixels can be written
@@ -60,6 +65,15 @@ public:
     // One run: a point alone is drawn as a point, longer runs as one
     // polyline. Consecutive points should differ.
     void drawRun(const QPoint* points, std::size_t count);
+
+    // Every run of the paths; with `dense`, a line that covers the clip
+    // many times over is stepped by denseline and written straight.
+    void drawPaths(const curveraster::Polylines& paths, bool dense = true);
+
+    // The pixels of a dense line written straight (direct() only).
+    void draw(const denseline::Coverage& line);
+    // The clip the drawer writes within.
+    const QRect& clip() const { return m_image.clip; }
 
     // Whether vertical parts are written directly.
     bool direct() const { return m_image.bits != nullptr; }

@@ -117,6 +117,48 @@ INSTANTIATE_TEST_SUITE_P(
                       ReduceCase{"thick lines", true, false, 2, 1, false, 20000}),
     [](const auto& info) { return kro::test::caseName(info.param.name); });
 
+// A long curve stored out of x order covers the plot many times over and
+// is stepped by its own rule: the painter's picture of every segment but
+// for a pixel here and there along the edge of what the line covers (a
+// lone segment there may lie a row apart for a stretch), and nothing
+// outside the plot area.
+TEST(ReducedDrawing, AShuffledCurveGivesThePaintersPictureButAlongItsEdge)
+{
+    auto p = makePlot(900, 600);
+    CurveData c = noisy(200000, 3, true, false);
+    std::vector<double>& v = c.values.mut();
+    QRandomGenerator rng(4);
+    for (std::size_t i = v.size() / 2 - 1; i > 0; --i) {
+        const std::size_t j = rng.bounded(quint32(i + 1));
+        std::swap(v[2 * i], v[2 * j]);
+        std::swap(v[2 * i + 1], v[2 * j + 1]);
+    }
+    p->setCurveData(0, std::move(c), false);
+    p->rescale();
+    const QImage reduced = render(*p, true);
+    const QImage full = render(*p, false);
+    const QRgb blue = qRgb(0, 0, 255);
+    const int line = countColour(full, p->plotArea(), 0x0000FF);
+    EXPECT_GT(line, p->plotArea().width() * p->plotArea().height() / 2);
+    // Whether a pixel lies within eight of one the line does not cover.
+    const auto nearEdge = [&](int x, int y) {
+        for (int v = y - 8; v <= y + 8; ++v)
+            for (int u = x - 8; u <= x + 8; ++u)
+                if (!full.rect().contains(u, v) || full.pixel(u, v) != blue)
+                    return true;
+        return false;
+    };
+    int differ = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            if (full.pixel(x, y) != reduced.pixel(x, y)) {
+                ++differ;
+                ASSERT_TRUE(p->plotArea().contains(x, y)) << x << "," << y;
+                ASSERT_TRUE(nearEdge(x, y)) << x << "," << y;
+            }
+    EXPECT_LE(differ, line / 50);
+}
+
 // Views of 200,000 points drawn from the curves' summaries against every
 // segment drawn: zoomed and panned views, log axes, gaps of undefined
 // values, x going back and forth, a wide pen.
