@@ -181,7 +181,23 @@ void Coverage::step(int major, int minor, int length, int delta)
     };
     // Within eight steps the minor coordinate moves at most seven pixels.
     const int reach = delta >= 0 ? 7 : -7;
+    const auto plotAndStep = [&] {
+        plot(major, minor);
+        ++major;
+        rem += twoDelta;
+        if (rem >= twoLength) {
+            rem -= twoLength;
+            ++minor;
+        } else if (rem < 0) {
+            rem += twoLength;
+            --minor;
+        }
+    };
     int left = length + 1; // pixels still to cover
+    // The pixels before the first column of tiles one by one: the pieces
+    // and stretches after them begin on a column of tiles.
+    for (int head = std::min(left, (8 - (major & 7)) & 7); head > 0; --head, --left)
+        plotAndStep();
     while (left > 0) {
         if (left >= kPiece) {
             const int lastMinor = minor + jumpInPiece.by + (rem + jumpInPiece.rem >= twoLength);
@@ -194,24 +210,13 @@ void Coverage::step(int major, int minor, int length, int delta)
         int inPiece = std::min(left, kPiece);
         left -= inPiece;
         while (inPiece > 0) {
-            const int inTile = 8 - (major & 7);
-            if (inTile == 8 && inPiece >= 8 && tileFullAt(major, minor) && tileFullAt(major, minor + reach)) {
+            if (inPiece >= 8 && tileFullAt(major, minor) && tileFullAt(major, minor + reach)) {
                 pass(8, jump8);
                 inPiece -= 8;
                 continue;
             }
-            for (int k = std::min(inTile, inPiece); k > 0; --k, --inPiece) {
-                plot(major, minor);
-                ++major;
-                rem += twoDelta;
-                if (rem >= twoLength) {
-                    rem -= twoLength;
-                    ++minor;
-                } else if (rem < 0) {
-                    rem += twoLength;
-                    --minor;
-                }
-            }
+            for (int k = std::min(8, inPiece); k > 0; --k, --inPiece)
+                plotAndStep();
         }
     }
 }
