@@ -1,6 +1,7 @@
 #include "plot/denseline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -13,6 +14,7 @@ namespace {
 // Segments stepped first on one thread, whose pixels every task starts
 // from, and the segments of one task after them.
 constexpr std::size_t kSeedSegments = std::size_t(1) << 14;
+constexpr std::size_t kSeedSlice = std::size_t(1) << 11;
 constexpr std::size_t kSegmentsPerTask = std::size_t(1) << 18;
 // Points one task walks from a curve's values.
 constexpr std::size_t kPointsPerTask = std::size_t(1) << 18;
@@ -49,6 +51,44 @@ void forEachPiece(const curveraster::Polylines& paths, std::size_t first, std::s
         else if (k == paths.runBegin(r))
             point(paths.points[k]);
     }
+}
+
+// Steps the pieces that start at points [first, last) of the paths.
+void addPieces(Coverage& c, const curveraster::Polylines& paths, std::size_t first, std::size_t last)
+{
+    forEachPiece(
+        paths, first, last, [&](QPoint a, QPoint b) { c.addSegment(a, b); }, [&](QPoint a) { c.addPoint(a); });
+}
+
+// What tasks cover, joined as each ends.
+class Union {
+public:
+    explicit Union(const Coverage& start) : m_all(start) {}
+    void add(const Coverage& part)
+    {
+        const std::lock_guard<std::mutex> lock(m_joining);
+        m_all.unite(part);
+    }
+    Coverage take() { return std::move(m_all); }
+
+private:
+    std::mutex m_joining;
+    Coverage m_all;
+};
+
+// The pixels of the pieces that start at the first `count` points of the
+// paths, which fill most tiles: every later task starts from them, so
+// that it passes over full tiles from its first segment on. They are
+// stepped in slices side by side, each from nothing.
+Coverage seedOf(const curveraster::Polylines& paths, std::size_t count, const QRect& clip)
+{
+    Union seed{Coverage(clip)};
+    kro::parallelForRanges(count, kSeedSlice, [&](std::size_t first, std::size_t last) {
+        Coverage part(clip);
+        addPieces(part, paths, first, last);
+        seed.add(part);
+    });
+    return seed.take();
 }
 
 } // namespace
@@ -248,23 +288,15 @@ bool isDense(const curveraster::Polylines& paths, const QRect& clip)
 
 Coverage cover(const curveraster::Polylines& paths, const QRect& clip)
 {
-    // The first segments fill most tiles; every task starts from what they
-    // cover, so that each passes over full tiles from its first segment on.
-    Coverage all(clip);
     const std::size_t seeded = std::min(paths.points.size(), kSeedSegments);
-    forEachPiece(
-        paths, 0, seeded, [&](QPoint a, QPoint b) { all.addSegment(a, b); }, [&](QPoint a) { all.addPoint(a); });
-    const Coverage seed = all;
-    std::mutex joining;
+    const Coverage seed = seedOf(paths, seeded, clip);
+    Union all(seed);
     kro::parallelForRanges(paths.points.size() - seeded, kSegmentsPerTask, [&](std::size_t first, std::size_t last) {
         Coverage part = seed;
-        forEachPiece(
-            paths, seeded + first, seeded + last, [&](QPoint a, QPoint b) { part.addSegment(a, b); },
-            [&](QPoint a) { part.addPoint(a); });
-        const std::lock_guard<std::mutex> lock(joining);
-        all.unite(part);
+        addPieces(part, paths, seeded + first, seeded + last);
+        all.add(part);
     });
-    return all;
+    return all.take();
 }
 
 std::optional<Coverage> coverCurve(const double* xy, std::size_t n, const curveraster::Mapping& m,
@@ -277,13 +309,10 @@ std::optional<Coverage> coverCurve(const double* xy, std::size_t n, const curver
     curveraster::linePaths(xy, kSeedPoints, m, o, seedPaths, &seedInfo);
     if (!isDense(seedPaths, clip))
         return std::nullopt;
-    // As in cover(): the seed's first segments are stepped first, the
-    // rest of it is a task of its own.
-    Coverage all(clip);
+    // As in cover(), the rest of the seed's paths a task of its own.
     const std::size_t seeded = std::min(seedPaths.points.size(), kSeedSegments);
-    forEachPiece(
-        seedPaths, 0, seeded, [&](QPoint a, QPoint b) { all.addSegment(a, b); }, [&](QPoint a) { all.addPoint(a); });
-    const Coverage seed = all;
+    const Coverage seed = seedOf(seedPaths, seeded, clip);
+    Union all(seed);
 
     // A range's walk begins at the last point before it that the walk acts
     // on (one it draws to, or one a logarithmic axis leaves out, where the
@@ -311,35 +340,29 @@ std::optional<Coverage> coverCurve(const double* xy, std::size_t n, const curver
         if (lastActedOn[r] == kNone)
             lastActedOn[r] = lastActedOn[r - 1];
 
-    std::mutex joining;
-    bool allMjd = seedInfo.allMjd;
+    std::atomic<bool> allMjd = seedInfo.allMjd;
     kro::parallelFor(ranges + 1, [&](std::size_t t) {
         Coverage part = seed;
-        const auto addAll = [&](const curveraster::Polylines& paths, std::size_t from) {
-            forEachPiece(
-                paths, from, paths.points.size(), [&](QPoint a, QPoint b) { part.addSegment(a, b); },
-                [&](QPoint a) { part.addPoint(a); });
-        };
-        curveraster::PassInfo rangeInfo;
         if (t == 0) {
-            addAll(seedPaths, seeded);
+            addPieces(part, seedPaths, seeded, seedPaths.points.size());
         } else {
             const std::size_t r = t - 1;
             const std::size_t last = std::min(n, rangeBegin(r + 1));
             const std::size_t first = lastActedOn[r] == kNone ? rangeBegin(r) : lastActedOn[r];
             curveraster::Polylines paths;
+            curveraster::PassInfo rangeInfo;
             curveraster::linePaths(xy + 2 * first, last - first, m, o, paths, &rangeInfo);
-            addAll(paths, 0);
+            addPieces(part, paths, 0, paths.points.size());
+            if (!rangeInfo.allMjd)
+                allMjd = false;
         }
-        const std::lock_guard<std::mutex> lock(joining);
-        all.unite(part);
-        allMjd = allMjd && rangeInfo.allMjd;
+        all.add(part);
     });
     if (info) {
         info->examined += n;
         info->allMjd = info->allMjd && allMjd;
     }
-    return all;
+    return all.take();
 }
 
 } // namespace denseline
