@@ -11,8 +11,8 @@ namespace denseline {
 
 namespace {
 
-// Segments stepped first on one thread, whose pixels every task starts
-// from, and the segments of one task after them.
+// Segments stepped first, in slices side by side, whose pixels every task
+// starts from, and the segments of one task after them.
 constexpr std::size_t kSeedSegments = std::size_t(1) << 14;
 constexpr std::size_t kSeedSlice = std::size_t(1) << 11;
 constexpr std::size_t kSegmentsPerTask = std::size_t(1) << 18;
