@@ -304,6 +304,14 @@ std::optional<Coverage> coverCurve(const double* xy, std::size_t n, const curver
 {
     if (n < 2 * kSeedPoints)
         return std::nullopt;
+    // A curve whose x only falls there (stored backwards) is reduced to a
+    // few rows per column, never dense: its first points are not walked
+    // twice.
+    bool falling = true;
+    for (std::size_t i = 1; i < kSeedPoints && falling; ++i)
+        falling = !(xy[2 * i] > xy[2 * i - 2]);
+    if (falling)
+        return std::nullopt;
     curveraster::Polylines seedPaths;
     curveraster::PassInfo seedInfo;
     curveraster::linePaths(xy, kSeedPoints, m, o, seedPaths, &seedInfo);
