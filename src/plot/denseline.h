@@ -5,9 +5,10 @@
 // step, nearly all of them over pixels the line already covers. Such a line
 // is stepped here instead of by the painter. The pixels it covers are kept
 // as bits in tiles of 8 x 8, and the stretches of a segment that lie in
-// tiles already full (the whole segment, pieces of 32 pixels, stretches of
-// 8) are passed over without stepping them. The segments are cut among the pool's threads, each covering tiles
-// of its own; the union is what the image gets.
+// tiles already full (the whole segment, pieces of 64 pixels, stretches of
+// 8) are passed over without stepping them. The segments are cut among the
+// pool's threads, each covering tiles of its own; the union is what the
+// image gets.
 //
 // A segment covers, in each column (each row, for a steep one) from one end
 // to the other, the pixel nearest the straight line between the centres of

@@ -12,8 +12,8 @@
 #include "core/curvesummary.h"
 #include "core/parallelfor.h"
 #include "plot/curveraster.h"
-#include "plot/plotter.h"
 #include "plot/denseline.h"
+#include "plot/plotter.h"
 #include "plot/polylinedraw.h"
 
 namespace {
