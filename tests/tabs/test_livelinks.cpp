@@ -78,6 +78,27 @@ protected:
     {
         return ctrl->findLivePlotter(PlotterCtrl::liveKey(label));
     }
+    // A fresh link of that label, reading the columns of f below `header`
+    // rows after `skip` rows, is sent the text.
+    void openAndSend(const QString& label, FileObject f, int header, const QString& text, int skip = 0)
+    {
+        f.m_header = header;
+        f.m_skip = skip;
+        transcripts.clear();
+        announce(f, -1, true, label);
+        send(text, label);
+    }
+    // The link's curves hold these points, and those with points carry
+    // these titles (none given: titles not looked at).
+    void expectCurves(const QString& label, const std::vector<Points>& curves, const QStringList& titles = {}) const
+    {
+        for (std::size_t k = 0; k < curves.size(); ++k) {
+            EXPECT_EQ(points(int(k), label), curves[k]) << "curve " << k;
+            if (!titles.isEmpty() && !curves[k].empty()) {
+                EXPECT_EQ(plot(label)->legend()->itemText(int(k)), titles[int(k)]) << "curve " << k;
+            }
+        }
+    }
     // The one note said holds `part`; no note is said where part is empty.
     void expectNote(const char* part) const
     {
@@ -301,17 +322,8 @@ TEST_F(LiveLinks, EveryValueOfARowStaysInItsColumn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString label = QStringLiteral("Link %1").arg(++n);
-        FileObject f = columns(c.x, c.ys);
-        f.m_header = c.header;
-        transcripts.clear();
-        announce(f, -1, true, label);
-        send(c.text, label);
-        for (std::size_t k = 0; k < c.curves.size(); ++k) {
-            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
-            if (!c.curves[k].empty()) {
-                EXPECT_EQ(plot(label)->legend()->itemText(int(k)), c.titles[int(k)]) << "curve " << k;
-            }
-        }
+        openAndSend(label, columns(c.x, c.ys), c.header, c.text);
+        expectCurves(label, c.curves, c.titles);
         const QStringList notes = transcripts.filter(QRegularExpression("^Note: "));
         if (*c.note) {
             ASSERT_EQ(notes.size(), 1) << transcripts.join('\n').toStdString();
@@ -362,18 +374,8 @@ TEST_F(LiveLinks, FramedRowsAndDrawnTablesKeepTheirColumns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString label = QStringLiteral("Table %1").arg(++n);
-        FileObject f = columns(0, {1, 2});
-        f.m_header = c.header;
-        f.m_skip = c.skip;
-        transcripts.clear();
-        announce(f, -1, true, label);
-        send(QString::fromUtf8(c.text), label);
-        for (std::size_t k = 0; k < c.curves.size(); ++k) {
-            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
-            if (!c.curves[k].empty()) {
-                EXPECT_EQ(plot(label)->legend()->itemText(int(k)), c.titles[int(k)]) << "curve " << k;
-            }
-        }
+        openAndSend(label, columns(0, {1, 2}), c.header, QString::fromUtf8(c.text), c.skip);
+        expectCurves(label, c.curves, c.titles);
         EXPECT_EQ(plot(label)->xLabelWidget()->plainText(), "t");
         expectNote(c.note);
         EXPECT_TRUE(transcripts.filter(QRegularExpression("Error")).isEmpty()) << transcripts.join('\n').toStdString();
@@ -412,14 +414,9 @@ TEST_F(LiveLinks, NumbersGroupedInTheWaysOfManyLocalesAreRead)
         QFile file(QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../import/data/realfiles/") + QLatin1String(c.file)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString label = QString::fromLatin1(c.file);
-        FileObject f = columns(c.x, c.ys);
-        f.m_header = 1;
-        transcripts.clear();
-        announce(f, -1, true, label);
         // As the links hand their bytes on: one character per byte.
-        send(QString::fromLatin1(file.readAll()), label);
-        for (std::size_t k = 0; k < c.curves.size(); ++k)
-            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
+        openAndSend(label, columns(c.x, c.ys), 1, QString::fromLatin1(file.readAll()));
+        expectCurves(label, c.curves);
         expectNote(c.note);
     }
 }
@@ -668,13 +665,8 @@ TEST_F(LiveLinks, ATextIsReadOneTableAtATime)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString label = QStringLiteral("Tables %1").arg(++n);
-        FileObject f = columns(c.x, c.ys);
-        f.m_header = c.header;
-        transcripts.clear();
-        announce(f, -1, true, label);
-        send(QString::fromUtf8(c.text), label);
-        for (std::size_t k = 0; k < c.curves.size(); ++k)
-            EXPECT_EQ(points(int(k), label), c.curves[k]) << "curve " << k;
+        openAndSend(label, columns(c.x, c.ys), c.header, QString::fromUtf8(c.text));
+        expectCurves(label, c.curves);
         expectNote(c.note);
         EXPECT_TRUE(transcripts.filter(QRegularExpression("Error")).isEmpty()) << transcripts.join('\n').toStdString();
     }
