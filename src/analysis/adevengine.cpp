@@ -55,6 +55,20 @@ double sumOfSquares(std::size_t count, Term term)
     return (s0 + s1) + (s2 + s3);
 }
 
+// The second and third differences at spacing u are formed from first
+// differences: close samples far from zero (1e6 s moving by nanoseconds)
+// subtract exactly, where 2 x or 3 x would round at the samples' size and
+// swamp the differences.
+inline double secondDifference(const double* x, std::size_t i, std::size_t u)
+{
+    return (x[i + 2 * u] - x[i + u]) - (x[i + u] - x[i]);
+}
+
+inline double thirdDifference(const double* x, std::size_t i, std::size_t u)
+{
+    return (x[i + 3 * u] - x[i]) - 3.0 * (x[i + 2 * u] - x[i + u]);
+}
+
 // The window sum A_j of the modified and time deviations, summed directly
 // (four partial sums: long windows are not one chain of dependent adds).
 double windowSum(const double* x, std::size_t j, std::size_t u)
@@ -63,20 +77,14 @@ double windowSum(const double* x, std::size_t j, std::size_t u)
     const double* p = x + j;
     std::size_t l = 0;
     for (; l + 4 <= u; l += 4) {
-        a0 += p[l + 2 * u] - 2.0 * p[l + u] + p[l];
-        a1 += p[l + 1 + 2 * u] - 2.0 * p[l + 1 + u] + p[l + 1];
-        a2 += p[l + 2 + 2 * u] - 2.0 * p[l + 2 + u] + p[l + 2];
-        a3 += p[l + 3 + 2 * u] - 2.0 * p[l + 3 + u] + p[l + 3];
+        a0 += secondDifference(p, l, u);
+        a1 += secondDifference(p, l + 1, u);
+        a2 += secondDifference(p, l + 2, u);
+        a3 += secondDifference(p, l + 3, u);
     }
     for (; l < u; ++l)
-        a0 += p[l + 2 * u] - 2.0 * p[l + u] + p[l];
+        a0 += secondDifference(p, l, u);
     return (a0 + a1) + (a2 + a3);
-}
-
-// A_(j+1) - A_j: one third difference.
-inline double windowStep(const double* x, std::size_t j, std::size_t u)
-{
-    return x[j + 3 * u] - 3.0 * x[j + 2 * u] + 3.0 * x[j + u] - x[j];
 }
 
 // Sum of A_j squared for j in [begin, end): A_(j+1) follows from A_j by one
@@ -89,7 +97,7 @@ double windowSquaresChain(const double* x, std::size_t u, std::size_t begin, std
         s += a * a;
         const std::size_t stop = std::min(end, b + block);
         for (std::size_t j = b + 1; j < stop; ++j) {
-            a += windowStep(x, j - 1, u);
+            a += thirdDifference(x, j - 1, u);
             s += a * a;
         }
     }
@@ -118,7 +126,7 @@ double sumOfWindowSquares(const double* x, std::size_t n, std::size_t u)
         }
         for (std::size_t t = t0 + 1; t < t1; ++t) {
             for (std::size_t k = 0; k < lanes; ++k) {
-                a[k] += windowStep(x, k * len + t - 1, u);
+                a[k] += thirdDifference(x, k * len + t - 1, u);
                 s[k] += a[k] * a[k];
             }
         }
@@ -141,7 +149,7 @@ AdevSum adevSum(int type, const double* x, std::size_t n, std::uint64_t u64, dou
         if ((n - 1) / u < 2)
             return r;
         const std::size_t m = (n - 1) / u - 1;
-        r.sum = sumOfSquares(m, [&](std::size_t i) { return x[u * (i + 2)] - 2.0 * x[u * (i + 1)] + x[u * i]; });
+        r.sum = sumOfSquares(m, [&](std::size_t i) { return secondDifference(x, u * i, u); });
         r.count = double(m);
         return r;
     }
@@ -149,7 +157,7 @@ AdevSum adevSum(int type, const double* x, std::size_t n, std::uint64_t u64, dou
         if (n <= 2 * u)
             return r;
         const std::size_t m = n - 2 * u;
-        r.sum = sumOfSquares(m, [&](std::size_t i) { return x[i + 2 * u] - 2.0 * x[i + u] + x[i]; });
+        r.sum = sumOfSquares(m, [&](std::size_t i) { return secondDifference(x, i, u); });
         r.count = double(m);
         return r;
     }
@@ -167,11 +175,7 @@ AdevSum adevSum(int type, const double* x, std::size_t n, std::uint64_t u64, dou
         if ((n - 1) / u < 3)
             return r;
         const std::size_t m = (n - 1) / u - 2;
-        r.sum = sumOfSquares(m,
-                             [&](std::size_t i) {
-                                 return x[u * (i + 3)] - 3.0 * x[u * (i + 2)] + 3.0 * x[u * (i + 1)] - x[u * i];
-                             }) /
-                3.0;
+        r.sum = sumOfSquares(m, [&](std::size_t i) { return thirdDifference(x, u * i, u); }) / 3.0;
         r.count = double(m);
         return r;
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "analysis/adevthread.h"
@@ -347,6 +348,117 @@ TEST(AdevEngine, ModifiedSumsStayTrueOverLongCurves)
             const double want = textbook(type, x, factors[i], 1.0);
             EXPECT_NEAR(c.points[2 * i + 1], want, 1e-10 * want) << adevTypeName(type).toStdString() << " u "
                                                                   << factors[i];
+        }
+    }
+}
+
+namespace {
+
+// 1e6 s plus a random walk of steps of about 1e-9 s (each step the sum of
+// twelve uniform draws less 6): basic operations only, so Python makes the
+// same doubles.
+std::vector<double> farFromZero(std::size_t n, std::uint64_t seed)
+{
+    std::vector<double> x(n);
+    std::uint64_t s = seed;
+    double walk = 0.0;
+    for (double& v : x) {
+        double g = -6.0;
+        for (int k = 0; k < 12; ++k) {
+            s = s * 6364136223846793005u + 1442695040888963407u;
+            g += double(s >> 11) * 0x1p-53;
+        }
+        walk += 1e-9 * g;
+        v = 1e6 + walk;
+    }
+    return x;
+}
+
+// A statistic in exact arithmetic: samples in [2^19, 2^20) are whole
+// multiples of 2^-33 s, so their differences, window sums and sums of
+// squares are whole numbers, summed in 128 bits; only the last division and
+// root round (in long double).
+long double exactDeviation(int type, const std::vector<double>& x, std::size_t u, double tau0)
+{
+    std::vector<std::int64_t> k;
+    for (const double v : x)
+        k.push_back(std::int64_t(std::ldexp(v, 33)));
+    const std::size_t n = k.size();
+    __int128 s = 0;
+    std::size_t m = 0;
+    const auto second = [&](std::size_t i, std::size_t step) { return k[i + 2 * step] - 2 * k[i + step] + k[i]; };
+    switch (type) {
+    case NORMAL:
+        for (std::size_t i = 0; i + 2 * u < n; i += u, ++m)
+            s += __int128(second(i, u)) * second(i, u);
+        break;
+    case OVERLAPPING:
+        for (std::size_t i = 0; i + 2 * u < n; ++i, ++m)
+            s += __int128(second(i, u)) * second(i, u);
+        break;
+    case MODIFIED:
+    case TIME:
+        for (std::size_t j = 0; j + 3 * u <= n; ++j, ++m) {
+            __int128 a = 0;
+            for (std::size_t l = j; l < j + u; ++l)
+                a += second(l, u);
+            s += a * a;
+        }
+        break;
+    case HADAMARD:
+        for (std::size_t i = 0; i + 3 * u < n; i += u, ++m) {
+            const __int128 h = k[i + 3 * u] - 3 * k[i + 2 * u] + 3 * k[i + u] - k[i];
+            s += h * h;
+        }
+        break;
+    }
+    const long double tau = (long double)(u) * tau0;
+    long double var = (long double)(s) / (long double)(m) / (2 * tau * tau);
+    if (type == MODIFIED || type == TIME)
+        var /= (long double)(u) * (long double)(u);
+    if (type == HADAMARD)
+        var /= 3;
+    if (type == TIME)
+        var *= tau * tau / 3;
+    return std::ldexp(std::sqrt(var), -33);
+}
+
+} // namespace
+
+// Phase far from zero (1e6 s) that moves by nanoseconds: the second and
+// third differences are far below the samples, and a difference formed as
+// x3 - 3 x2 + 3 x1 - x0 rounds 3 x2 at the samples' size (mdev 10-26 %
+// high at u = 1). Every statistic must be as exact as the Allan deviation:
+// within a few roundings of exact arithmetic on the same doubles.
+TEST(AdevEngine, DeviationsOfPhaseFarFromZeroAreExact)
+{
+    // The exact loop against Python's fractions on the first record.
+    const struct {
+        int type;
+        std::size_t u;
+        double value;
+    } fractions[] = {
+        {MODIFIED, 1, 9.358970887951433e-10}, {MODIFIED, 2, 5.412787982449552e-10},
+        {TIME, 16, 1.7242104566653378e-09},   {HADAMARD, 1, 9.337932689239135e-10},
+        {HADAMARD, 128, 7.91843854973149e-11},
+    };
+    for (const auto& f : fractions)
+        EXPECT_NEAR(double(exactDeviation(f.type, farFromZero(1000, 1), f.u, 1.0)), f.value, 1e-16 * f.value);
+
+    const int types[] = {NORMAL, OVERLAPPING, MODIFIED, TIME, HADAMARD};
+    for (const std::uint64_t seed : {1u, 2u}) {
+        const std::vector<double> x = farFromZero(1000, seed);
+        for (const double v : x)
+            ASSERT_TRUE(v >= 0x1p19 && v < 0x1p20);
+        for (const int type : types) {
+            SCOPED_TRACE(::testing::Message() << adevTypeName(type).toStdString() << " seed " << seed);
+            const AdevCurve c = computeAdevCurve(x, type, OCTAVE, 1.0, 1.0, nullptr, {});
+            const auto factors = expectedFactors(type, OCTAVE, x.size());
+            ASSERT_EQ(c.points.size(), 2 * factors.size());
+            for (std::size_t i = 0; i < factors.size(); ++i) {
+                const double want = double(exactDeviation(type, x, factors[i], 1.0));
+                EXPECT_NEAR(c.points[2 * i + 1], want, 1e-15 * want) << "u " << factors[i];
+            }
         }
     }
 }
