@@ -21,17 +21,6 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("Plotter", text); }
 
-// The statistic call that supplies the operand; the shortest text up to a
-// ")" that ends the text or stands before a blank.
-const QRegularExpression& functionCall()
-{
-    static const QRegularExpression re(
-        QStringLiteral("(minview\\(.*\\)|maxview\\(.*\\)|max\\(.*\\)|mean\\(.*\\)|median\\(.*\\)|min\\(.*\\)|"
-                       "rms\\(.*\\)|stdev\\(.*\\)|sum\\(.*\\)|var\\(.*\\)|kurtosis\\(.*\\))(?=\\s|$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::InvertedGreedinessOption);
-    return re;
-}
-
 // A multiple of pi as the command grammar writes it.
 const QRegularExpression& piMultiple()
 {
@@ -46,8 +35,7 @@ CurveArgPattern commandGrammar()
     p.addReal();
     p.addPiMultiple();
     p.addFunction(true);
-    p.addCurveIds();
-    p.addWord(QStringLiteral("all"), true);
+    p.addCurveList();
     return p;
 }
 
@@ -187,21 +175,19 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
 
     try {
         // A statistic as the operand.
-        const QRegularExpressionMatch call = functionCall().match(work);
+        const QRegularExpressionMatch call = statisticCallRegExp().match(work);
         if (call.hasMatch()) {
             const QString f = call.captured(1);
-            CurveArgPattern fnPattern;
-            fnPattern.addFunction(false);
-            IdArray fnIds;
-            parseIdList(f, fnIds, fnPattern, ID_ALL | ID_EMPTY_IS_ALL);
-            const qsizetype open = f.indexOf(QLatin1Char('('));
-            const QString args = f.mid(open).toLower();
-            const bool overY = !args.contains(QLatin1Char('x'));
-            QString name = f.left(open).trimmed();
-            if (!name.isEmpty())
-                name[0] = name[0].toUpper();
-            const int code = statisticFromName(name);
-            if (args.contains(QLatin1String("cj"))) {
+            // The list as typed (its words are named so), the name in any
+            // letter case, as the command word.
+            const qsizetype at = line.indexOf(f, 0, Qt::CaseInsensitive);
+            const QString typed = at < 0 ? f : line.mid(at, f.size());
+            const qsizetype open = typed.indexOf(QLatin1Char('('));
+            const StatisticCall read = readStatisticCall(typed.left(open).toLower() + typed.mid(open));
+            const IdArray& fnIds = read.ids;
+            const bool overY = read.axis == 1;
+            const int code = read.code;
+            if (read.perCurve) {
                 if (!fnIds.isAll())
                     return refuse(tr("Invalid function usage (%1): You cannot mix \"Cj\" with curve IDs.\nType "
                                      "\"help function\" for more information.")
@@ -209,8 +195,6 @@ ArithmeticParse parseArithmeticCommand(const QString& line, const StatisticSourc
                 cmd.perCurve = source.perCurve(code, overY);
             } else {
                 // Said as typed, never as a command of "nan" or "inf".
-                const qsizetype at = line.indexOf(f, 0, Qt::CaseInsensitive);
-                const QString typed = at < 0 ? f : line.mid(at, f.size());
                 const std::optional<double> taken = source.aggregate(code, overY, fnIds);
                 if (!taken)
                     return refuse(tr("Error (arithmetic): %1 names no curve of the plot: nothing was %2.")

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/plotoptions.h"
 #include "core/settings.h"
+#include "core/statfunctions.h"
 #include "core/stringutils.h"
 
 #include <cmath>
@@ -373,8 +374,7 @@ bool CommandEdit::onCrop(const QString& line, const QRegularExpressionMatch& m)
         CurveArgPattern g(true);
         g.addReals(false, 2);
         g.addReals(true, 2);
-        g.addCurveIds();
-        g.addWord(QStringLiteral("all"), true);
+        g.addCurveList();
         return g;
     }();
     IdArray ids;
@@ -434,30 +434,14 @@ bool CommandEdit::onExpr(const QString& line, const QRegularExpressionMatch& m)
 
 bool CommandEdit::onStatistic(const QString& line, const QRegularExpressionMatch& m)
 {
-    static const CurveArgPattern grammar = [] {
-        CurveArgPattern g(false);
-        g.addFunction(false);
-        return g;
-    }();
-    const QString call = m.captured(1);
-    IdArray ids;
-    parseIdList(call, ids, grammar, ID_ALL | ID_EMPTY_IS_ALL);
-
-    const qsizetype open = call.indexOf(QLatin1Char('('));
-    const QString arguments = call.mid(open).toLower();
-    const char axis = arguments.contains(QLatin1Char('x')) ? 'x' : 'y';
-    const bool perCurve = arguments.contains(QLatin1String("ci")) || arguments.contains(QLatin1String("cj"))
-                          || arguments.contains(QLatin1String("cn"));
-    if (perCurve && !ids.isAll()) {
+    const StatisticCall call = readStatisticCall(m.captured(1));
+    if (call.perCurve && !call.ids.isAll()) {
         transcript(tr("Invalid function usage (%1): You cannot mix Cn with curve IDs.\n"
                                   "Type \"help function\" for more information.")
                        .arg(line));
         return false;
     }
-    QString name = call.left(open).trimmed();
-    if (!name.isEmpty())
-        name[0] = name.at(0).toUpper();
-    return prepare(&CommandEdit::function, name, axis, perCurve, ids);
+    return prepare(&CommandEdit::function, call.name, call.axis == 0 ? 'x' : 'y', call.perCurve, call.ids);
 }
 
 bool CommandEdit::onMean(const QString& line, const QRegularExpressionMatch&)
@@ -475,8 +459,7 @@ bool CommandEdit::onNorm(const QString& line, const QRegularExpressionMatch& m)
     static const CurveArgPattern grammar = [] {
         CurveArgPattern g(true);
         g.addReals(true, 2);
-        g.addCurveIds();
-        g.addWord(QStringLiteral("all"), true);
+        g.addCurveList();
         return g;
     }();
     IdArray ids;
@@ -505,8 +488,7 @@ bool CommandEdit::onPoly(const QString& line, const QRegularExpressionMatch& m)
         CurveArgPattern g(true);
         for (const char* word : {"model", "overlay", "replace", "detrend"})
             g.addWord(QString::fromLatin1(word), true);
-        g.addCurveIds();
-        g.addWord(QStringLiteral("all"), true);
+        g.addCurveList();
         return g;
     }();
     IdArray ids;
@@ -558,8 +540,7 @@ bool CommandEdit::rotate(const QString& line, const QRegularExpressionMatch& m, 
     static const CurveArgPattern grammar = [] {
         CurveArgPattern g(true);
         g.addInteger(false);
-        g.addCurveIds();
-        g.addWord(QStringLiteral("all"), true);
+        g.addCurveList();
         return g;
     }();
     IdArray ids;
@@ -594,8 +575,7 @@ bool CommandEdit::onSmooth(const QString& line, const QRegularExpressionMatch& m
     static const CurveArgPattern grammar = [] {
         CurveArgPattern g(true);
         g.addInteger(false);
-        g.addCurveIds();
-        g.addWord(QStringLiteral("all"), true);
+        g.addCurveList();
         g.addWord(QStringLiteral("overlay|replace"), true);
         return g;
     }();
@@ -630,8 +610,7 @@ bool CommandEdit::onUnwrap(const QString& line, const QRegularExpressionMatch& m
         CurveArgPattern g(true);
         g.addReal();
         g.addPiMultiple();
-        g.addCurveIds();
-        g.addWord(QStringLiteral("all"), true);
+        g.addCurveList();
         return g;
     }();
     IdArray ids;
@@ -913,8 +892,7 @@ bool CommandEdit::linesOrPoints(const QString& line, bool points)
         CurveArgPattern g(true);
         g.addWord(QStringLiteral("on"), true);
         g.addWord(QStringLiteral("off"), true);
-        g.addCurveIds();
-        g.addWord(QStringLiteral("all"), true);
+        g.addCurveList();
         return g;
     }();
     IdArray ids;

@@ -131,12 +131,29 @@ CurveArgPattern::CurveArgPattern(bool withCommandWord) : m_commandWord(withComma
 
 QString CurveArgPattern::commandWordElement() { return QStringLiteral("[0-9a-zA-Z]+\\b"); }
 
-// Between two ids a blank or one comma: never a comma after the comma
-// the id before took (an empty field).
-QString CurveArgPattern::curveIdsElement()
+namespace {
+// The one reading of a list, in a command line as in a statistic call: the
+// items, with a blank or one comma between two (never a comma after the
+// comma the item before took: an empty field) and one comma after the
+// last. start is what may stand before the first item besides a
+// separator, end what follows the list.
+QString listElement(const QString& item, const QString& start, const QString& end)
 {
-    return QStringLiteral("((^|\\s|(?<!,),)[Cc]\\d+(,|\\s)?(?=(\\s|$|,)))*");
+    return QStringLiteral("((%1|\\s|(?<!,),)(?:%2)(,|\\s)?(?=(\\s|,|%3)))*").arg(start, item, end);
 }
+
+// A curve id in digits of any script (an id no curve has is named as
+// written), and with "all" the word that names every curve, anywhere in
+// the list.
+QString curveItem(bool withAll)
+{
+    return withAll ? QStringLiteral("[Cc]\\d+|all") : QStringLiteral("[Cc]\\d+");
+}
+} // namespace
+
+QString CurveArgPattern::curveIdsElement() { return listElement(curveItem(false), QStringLiteral("^"), QStringLiteral("$")); }
+
+QString CurveArgPattern::curveListElement() { return listElement(curveItem(true), QStringLiteral("^"), QStringLiteral("$")); }
 
 QString CurveArgPattern::markerIdsElement()
 {
@@ -145,8 +162,12 @@ QString CurveArgPattern::markerIdsElement()
 
 QString CurveArgPattern::functionElement(bool optional)
 {
-    return QStringLiteral("(\\w+\\((?!(\\s)*,)\\s*[xXyY]?([\\s,]*[Cc][0-9j]+)*([\\s,]*all)?\\))%1")
-        .arg(optional ? QStringLiteral("?") : QString());
+    // In the parentheses an optional axis letter, then the list as a
+    // command reads it, which may also be the per-curve word "Cj"; a comma
+    // may follow the last argument, as in a command.
+    return QStringLiteral("(\\w+\\((?!\\s?,)\\s?(?:[xy](,|\\s)?(?=[\\s,)]))?%1(?:(?<!,)\\s?,)?\\s?\\))%2")
+        .arg(listElement(curveItem(true) + QStringLiteral("|[Cc]j"), QStringLiteral("(?<=\\()"), QStringLiteral("\\)")),
+             optional ? QStringLiteral("?") : QString());
 }
 
 QString CurveArgPattern::integerElement(bool optional)
@@ -306,6 +327,8 @@ void CurveArgPattern::addWord(const QString& word, bool optional)
 }
 
 void CurveArgPattern::addCurveIds(bool) { addPattern(curveIdsElement()); }
+
+void CurveArgPattern::addCurveList() { addPattern(curveListElement()); }
 
 void CurveArgPattern::addFunction(bool optional) { addPattern(functionElement(optional)); }
 
@@ -473,10 +496,10 @@ CurveArgPattern standardIdPattern(int options)
     CurveArgPattern p(true);
     if (options & ID_MARKERS)
         p.addPattern(CurveArgPattern::markerIdsElement());
+    else if (options & ID_ALL)
+        p.addCurveList();
     else
         p.addCurveIds();
-    if (options & ID_ALL)
-        p.addWord(QStringLiteral("all"), true);
     if (options & ID_ON)
         p.addWord(QStringLiteral("on"), true);
     if (options & ID_OFF)

@@ -83,7 +83,11 @@ public:
     void addWord(const QString& word, bool optional = false);
     // Zero or more curve ids C<digits>; the element is always optional.
     void addCurveIds(bool optional = true);
-    // A statistic call such as max(x C1 C2).
+    // Zero or more curve ids and the word "all" (every curve) in any order,
+    // as every command that takes a list reads it.
+    void addCurveList();
+    // A statistic call such as max(x C1 C2): its list is read as a
+    // command's (curveListElement), or is the per-curve word "Cj".
     void addFunction(bool optional = false);
     // An optionally signed whole number.
     void addInteger(bool optional = false);
@@ -115,6 +119,7 @@ public:
     // Element texts shared with other users of the grammar.
     static QString commandWordElement();
     static QString curveIdsElement();
+    static QString curveListElement();
     static QString markerIdsElement();
     static QString functionElement(bool optional);
     static QString integerElement(bool optional);

@@ -50,7 +50,32 @@ const QRegularExpression& statisticCallRegExp()
 namespace {
 // The call from its first '(' on, lower-cased.
 QString argumentPart(const QString& call) { return call.mid(call.indexOf(QLatin1Char('('))).toLower(); }
+
+bool holdsCurveOperator(const QString& arguments)
+{
+    return arguments.contains(QLatin1String("ci")) || arguments.contains(QLatin1String("cj")) ||
+           arguments.contains(QLatin1String("cn"));
+}
 } // namespace
+
+StatisticCall readStatisticCall(const QString& call)
+{
+    static const CurveArgPattern grammar = [] {
+        CurveArgPattern g(false);
+        g.addFunction(false);
+        return g;
+    }();
+    StatisticCall read;
+    parseIdList(call, read.ids, grammar, ID_ALL | ID_EMPTY_IS_ALL);
+    const QString arguments = argumentPart(call);
+    read.axis = arguments.contains(QLatin1Char('x')) ? 0 : 1;
+    read.perCurve = holdsCurveOperator(arguments);
+    read.name = call.left(call.indexOf(QLatin1Char('('))).trimmed();
+    if (!read.name.isEmpty())
+        read.name[0] = read.name[0].toUpper();
+    read.code = statisticFromName(read.name);
+    return read;
+}
 
 bool functionsFreeOfCurveOperator(const QString& text)
 {
@@ -59,9 +84,7 @@ bool functionsFreeOfCurveOperator(const QString& text)
         const QRegularExpressionMatch m = statisticCallRegExp().match(text, pos);
         if (!m.hasMatch())
             return true;
-        const QString args = argumentPart(m.captured(1));
-        if (args.contains(QLatin1String("ci")) || args.contains(QLatin1String("cj"))
-            || args.contains(QLatin1String("cn")))
+        if (holdsCurveOperator(argumentPart(m.captured(1))))
             return false;
         pos = m.capturedStart(0) + m.capturedLength(0);
     }
@@ -76,24 +99,15 @@ QString substituteStatistics(const CurveMap& curves, const ViewRect& view, const
         if (!m.hasMatch())
             return work;
         const QString call = m.captured(1);
-
-        CurveArgPattern pattern(false);
-        pattern.addFunction(false);
-        IdArray ids;
-        parseIdList(call, ids, pattern, ID_ALL | ID_EMPTY_IS_ALL);
-
-        const int axis = argumentPart(call).contains(QLatin1Char('x')) ? 0 : 1;
-        QString name = call.left(call.indexOf(QLatin1Char('('))).trimmed();
-        if (!name.isEmpty())
-            name[0] = name[0].toUpper();
-        std::vector<int> listed = ids.ids();
-        if (resolve && ids.namesIds()) {
-            listed = resolve(ids);
+        const StatisticCall read = readStatisticCall(call);
+        std::vector<int> listed = read.ids.ids();
+        if (resolve && read.ids.namesIds()) {
+            listed = resolve(read.ids);
             if (listed.empty())
                 throw std::runtime_error(
                     QStringLiteral("%1 names no curve of the plot: the command was not run.").arg(call).toStdString());
         }
-        const double value = evaluateStatistic(curves, statisticFromName(name), axis, view, listed);
+        const double value = evaluateStatistic(curves, read.code, read.axis, view, listed);
         if (!std::isfinite(value))
             throw std::runtime_error(
                 (nonFiniteStatisticText(call, value) + QStringLiteral(": the command was not run.")).toStdString());

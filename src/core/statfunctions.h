@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class IdArray;
+#include "core/idarray.h"
 
 namespace StatisticFunction {
 // One bit each; NONE for any name that is not one of the eleven.
@@ -46,6 +46,21 @@ std::vector<int> expandCurveList(const CurveMap& curves, const std::vector<int>&
 // '(' and the shortest text up to a ')' that is followed by white space or
 // the end of the text. Case-insensitive. Capture 1 is the call.
 const QRegularExpression& statisticCallRegExp();
+
+// One call as read: the statistic (its name as the code names it, "Max"),
+// the axis (0 x, 1 y), whether it asks for each curve on its own (the
+// word "Cj"), and its list of curves read as every command reads a list
+// ("all" anywhere: every curve; none: every curve too).
+struct StatisticCall {
+    QString name;
+    int code = StatisticFunction::NONE;
+    int axis = 1;
+    bool perCurve = false;
+    IdArray ids;
+};
+// Throws kroexception "Command Info: The command \"<call>\" is not
+// properly formatted." for a call whose arguments are no such list.
+StatisticCall readStatisticCall(const QString& call);
 
 // False when any call's argument part holds the per-curve operators "ci",
 // "cj" or "cn" (in any letter case).

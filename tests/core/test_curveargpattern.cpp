@@ -17,8 +17,7 @@ CurveArgPattern cropGrammar()
     CurveArgPattern p(true);
     p.addReals(false, 2);
     p.addReals(true, 2);
-    p.addCurveIds();
-    p.addWord("all", true);
+    p.addCurveList();
     return p;
 }
 
@@ -27,8 +26,7 @@ CurveArgPattern phaseGrammar()
     CurveArgPattern p(true);
     p.addReal();
     p.addPiMultiple();
-    p.addCurveIds();
-    p.addWord("all", true);
+    p.addCurveList();
     return p;
 }
 
@@ -144,7 +142,28 @@ TEST(CurveArgPattern, MatchesWholeLinePartByPart)
         {"max( ,C1)", functionGrammar, false},
         {"max(y all)", functionGrammar, true},
         {"max(y C1 ALL)", functionGrammar, true},
-        {"max(y all C1)", functionGrammar, false},
+        // A list takes "all" anywhere, in a call as in a command, and the
+        // words a command's list takes: ids in digits of any script, a
+        // comma after the last.
+        {"max(y all C1)", functionGrammar, true},
+        {"max(y all all)", functionGrammar, true},
+        {"max(y all, C1,)", functionGrammar, true},
+        {"max(C\u0661)", functionGrammar, true},
+        {"max(y C\uFF11 C2)", functionGrammar, true},
+        {"max(y C1,)", functionGrammar, true},
+        {"max(y C1,,C2)", functionGrammar, false},
+        {"max(y C1 ,)", functionGrammar, true},
+        {"max(x, Cj)", functionGrammar, true},
+        {"max(x ,C1)", functionGrammar, true},
+        {"max(x,,C1)", functionGrammar, false},
+        {"max(y C1,,)", functionGrammar, false},
+        {"max(y,)", functionGrammar, true},
+        {"max(yC1)", functionGrammar, false},
+        {"max(y allC1)", functionGrammar, false},
+        {"crop 1 2 all C1", cropGrammar, true},
+        {"crop 1 2 all all", cropGrammar, true},
+        {"crop 1 2 C1 all C2,", cropGrammar, true},
+        {"crop 1 2 all,,C1", cropGrammar, false},
         {"max(y allx)", functionGrammar, false},
         {"max(y C1)+min(y C2)", functionGrammar, false},
     };
@@ -368,6 +387,9 @@ TEST(IdList, ParsesIdsWordsAndOutcome)
         {"csum ALL", ID_ALL | ID_EMPTY_IS_ALL, {1, ALL_CURVES}, IDS_ALL},
         {"csum ALL", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
         {"csum C2 All", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
+        {"csum all C1", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
+        {"csum all all", ID_ALL | ID_EMPTY_IS_ALL, {1, ALL_CURVES}, IDS_ALL},
+        {"csum All, C3,", ID_ALL, {1, ALL_CURVES}, IDS_ALL},
         {"csum", ID_EMPTY_IS_ALL, {1, ALL_CURVES}, IDS_NONE},
         {"csum", 0, {0}, IDS_NONE},
         {"dmark M2 M5", ID_MARKERS, {2, 2, 5}, IDS_LIST},

@@ -78,8 +78,9 @@ TEST(StatisticFunctions, SubstitutesEveryCall)
     for (const Case& c : cases)
         EXPECT_EQ(substituteStatistics(m, view(), c.text).toStdString(), c.result) << c.text;
 
-    // "all", in any case, is every curve, as no list is.
-    for (const char* every : {"max(y all)", "max(y ALL)", "max(y C1 All)"})
+    // "all", in any case and anywhere in the list, is every curve, as no
+    // list is.
+    for (const char* every : {"max(y all)", "max(y ALL)", "max(y C1 All)", "max(y all C1)", "max(y all all)"})
         EXPECT_EQ(substituteStatistics(m, view(), every), substituteStatistics(m, view(), "max(y)")) << every;
 
     CurveMap tenths;
@@ -90,8 +91,8 @@ TEST(StatisticFunctions, SubstitutesEveryCall)
 TEST(StatisticFunctions, Errors)
 {
     const CurveMap m = plot();
-    EXPECT_EQ(errorOf<kroexception>(m, "max(y all C1)"),
-              "Command Info: The command \"max(y all C1)\" is not properly formatted.");
+    EXPECT_EQ(errorOf<kroexception>(m, "max(y C1,,C2)"),
+              "Command Info: The command \"max(y C1,,C2)\" is not properly formatted.");
     EXPECT_EQ(errorOf<kroexception>(m, "x max(y C1)+min(y C2)"),
               "Command Info: The command \"max(y C1)+min(y C2)\" is not properly formatted.");
     EXPECT_EQ(errorOf<std::runtime_error>(m, "MAX(y C1)"), "Warning: Function has not been implemented.");
@@ -231,6 +232,20 @@ TEST(StatisticFunctions, AResolverDecidesTheCurvesOfAList)
     EXPECT_EQ(substituteStatistics(m, view(), "max(y) max(y all)", resolve),
               substituteStatistics(m, view(), "max(y) max(y)"));
     EXPECT_TRUE(asked.empty()) << "every curve: nothing to resolve";
+    // A list is read as every command reads one: an id no curve can have
+    // is given on (to be named as written), a comma may end the list.
+    std::vector<QString> written;
+    const auto keepWritten = [&](const IdArray& ids) {
+        for (int i = 0; i < ids.count(); ++i)
+            written.push_back(ids.written(i));
+        return resolve(ids);
+    };
+    const QString arabic = QString::fromUtf8("C\u0661"), wide = QString::fromUtf8("C\uFF11");
+    EXPECT_EQ(substituteStatistics(m, view(), QStringLiteral("sum(y C1 %1,) sum(%2 C2)").arg(arabic, wide), keepWritten),
+              substituteStatistics(m, view(), "sum(y C1) sum(C2)"));
+    EXPECT_EQ(asked, (std::vector<std::vector<int>>{{0, ALL_CURVES - 1}, {ALL_CURVES - 1, 1}}));
+    EXPECT_EQ(written, (std::vector<QString>{"", arabic, wide, ""}));
+    asked.clear();
     try {
         substituteStatistics(m, view(), "echo max(y C9)", resolve);
         ADD_FAILURE();

@@ -202,7 +202,7 @@ TEST_F(CommandTable, EveryListTakesAllAndNamesWhatItLacksAsWritten)
         load(fixture);
         const QString every = run(command.arg(QLatin1String("C1 C2")));
         const CurveMap everyCurve = plot->curves();
-        for (const char* all : {"all", "ALL", "All", "C2 all"}) {
+        for (const char* all : {"all", "ALL", "All", "C2 all", "all C2", "all all", "all, C2,"}) {
             SCOPED_TRACE(all);
             load(fixture);
             const QString reply = run(command.arg(QLatin1String(all)));
@@ -211,10 +211,12 @@ TEST_F(CommandTable, EveryListTakesAllAndNamesWhatItLacksAsWritten)
                       statistic ? every.section(QLatin1String(": "), -1) : every);
             EXPECT_TRUE(plot->curves() == everyCurve);
         }
-        QStringList words = {"C99999999999"};
-        if (!statistic) // (a statistic's ids are written in ASCII digits)
-            words << QString::fromUtf8("C\u0661") << QString::fromUtf8("C\uFF11");
-        for (const QString& word : words) {
+        // A comma may end the list.
+        load(fixture);
+        EXPECT_EQ(run(command.arg(QLatin1String("C2,"))).toStdString(), row.reply.toStdString());
+        expectCurves(row.once, row.ulps);
+        for (const QString& word : {QStringLiteral("C99999999999"), QString::fromUtf8("C\u0661"),
+                                    QString::fromUtf8("C\uFF11")}) {
             SCOPED_TRACE(word.toStdString());
             load(fixture);
             const QString said = QStringLiteral("Warning: %1 does not exist and was left out.").arg(word);
@@ -241,6 +243,9 @@ TEST_F(CommandTable, StatisticsOfAListLeaveOutWhatThePlotLacks)
         {"max(y all)", "Max(y): 12", {}},
         // C2 + mean(C1) = C2 + 8, once.
         {"add mean(C1 C5) C2 C2", "Warning: C5 does not exist and was left out.",
+         {{0, kC1}, {1, onX({11, 8, 14, 17, 11, 14})}}},
+        {"add mean(all C1,) C2", "", {{0, kC1}, {1, onX({8.375, 5.375, 11.375, 14.375, 8.375, 11.375})}}},
+        {"add mean(C1 C\u0661) C2", "Warning: C\u0661 does not exist and was left out.",
          {{0, kC1}, {1, onX({11, 8, 14, 17, 11, 14})}}},
         {"add mean(C5) C2", "Warning: C5 does not exist and was left out.\nError (arithmetic): mean(C5) names no curve "
                             "of the plot: nothing was added.",

@@ -212,7 +212,8 @@ TEST(ArithmeticCommand, RefusalsChangeNothingAndKeepTheUndoCopy)
         {"add 1,,C2", QStringLiteral("Command Info: The command \"add 1,,C2\" is not properly formatted.")},
         {"mul mean(x, C2 Cj)", QStringLiteral("Invalid function usage (mean(x, c2 cj)): You cannot mix \"Cj\" with "
                                               "curve IDs.\nType \"help function\" for more information.")},
-        {"mul mean(Ci)", QStringLiteral("Command Info: The command \"mean(ci)\" is not properly formatted.")},
+        // (The call named as it was typed.)
+        {"mul mean(Ci)", QStringLiteral("Command Info: The command \"mean(Ci)\" is not properly formatted.")},
         // A statistic's list follows the rule of every list.
         {"add mean(C9)", QStringLiteral("Warning: C9 does not exist and was left out.\nError (arithmetic): mean(C9) "
                                         "names no curve of the plot: nothing was added.")},
