@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -56,14 +57,43 @@ bool allUsable(const double* values, const unsigned char* ok, std::size_t n, boo
     return usable;
 }
 
+// Why the points left out were left out, counted where a run says it.
+struct LeftOutKinds {
+    // The columns of the block (slot s of point j at columns[s][2j]) and
+    // the slots the expression reads.
+    const double* const* columns = nullptr;
+    const std::vector<int>* readSlots = nullptr;
+    // The points where an input read holds a value that is not a finite
+    // number, and those inputs (bit i: input i, the first 64).
+    int* notFinite = nullptr;
+    std::uint64_t* notFiniteInputs = nullptr;
+    // Of the others, those whose value is valid but infinite (an overflow).
+    int* overflows = nullptr;
+
+    void count(const double* values, const unsigned char* ok, std::size_t j) const
+    {
+        bool inputsFinite = true;
+        for (const int s : *readSlots) {
+            if (!std::isfinite(columns[s][2 * j])) {
+                inputsFinite = false;
+                if (s / 2 < 64)
+                    *notFiniteInputs |= std::uint64_t(1) << (s / 2);
+            }
+        }
+        if (!inputsFinite)
+            ++*notFinite;
+        else if ((!ok || ok[j]) && std::isinf(values[j]))
+            ++*overflows;
+    }
+};
+
 // Writes the n points (x[2j], values[j]) whose value is usable (ok, where
 // given, and finite) to out; returns the number of values written, counts
-// the other points in bad (and, where given, those of them whose value is
-// valid but infinite, an overflow, in over) and notes a valid value other
-// than 0 in nonZero.
+// the other points in bad (and, where given, why in kinds) and notes a
+// valid value other than 0 in nonZero.
 KRO_KERNEL_CLONES
 std::size_t storePoints(const double* x, const double* values, const unsigned char* ok, std::size_t n, double* out,
-                        int& bad, bool& nonZero, int* over)
+                        int& bad, bool& nonZero, const LeftOutKinds* kinds)
 {
     // Mostly every point is usable: without validity bytes written and
     // checked in one pass, and left as they are when they all are.
@@ -94,8 +124,8 @@ std::size_t storePoints(const double* x, const double* values, const unsigned ch
         out[written + 1] = values[j];
         written += good ? 2 : 0;
         bad += good ? 0 : 1;
-        if (over && (!ok || ok[j]) && std::isinf(values[j]))
-            ++*over;
+        if (kinds && !good)
+            kinds->count(values, ok, j);
     }
     return written;
 }
@@ -132,9 +162,9 @@ struct PassOptions {
     // before its next operation (the range is left unfinished; a cancelled
     // run keeps nothing).
     const std::atomic<bool>* cancel = nullptr;
-    // When set: counts the points left out whose value is infinite (an
-    // overflow), among those counted in errors.
-    int* overflows = nullptr;
+    // When set: counts why the points counted in errors were left out
+    // (LeftOutKinds; its columns and slots are the pass's own).
+    std::optional<LeftOutKinds> kinds;
 };
 
 // On a line of its own: every thread of a run adds to it.
@@ -144,6 +174,7 @@ alignas(64) std::atomic<std::size_t> g_blocksEvaluated{0};
 struct PassScratch {
     ExpressionEvaluator evaluator;
     std::vector<const double*> columns;
+    std::vector<int> readSlots;
 };
 
 // Evaluates points [from, from + count) of the cursors (counted from their
@@ -159,6 +190,15 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
     constexpr std::size_t kBlock = CompiledExpression::kBlock;
     std::vector<const double*>& columns = scratch.columns;
     columns.assign(2 * inputs, nullptr);
+    std::optional<LeftOutKinds> kinds = options.kinds;
+    if (kinds) {
+        scratch.readSlots.clear();
+        for (std::size_t s = 0; s < 2 * inputs; ++s)
+            if (expression.readsSlot(int(s)))
+                scratch.readSlots.push_back(int(s));
+        kinds->columns = columns.data();
+        kinds->readSlots = &scratch.readSlots;
+    }
     std::size_t written = 0;
     for (std::size_t done = 0; done < count;) {
         const std::size_t at = from + done;
@@ -189,7 +229,7 @@ std::size_t evaluatePoints(const CompiledExpression& expression, const Expressio
             options.summary->writeAndScan(to, columns[0], 2, values, at, at + n);
             written += 2 * n;
         } else {
-            written += storePoints(columns[0], values, ok, n, to, errors, nonZero, options.overflows);
+            written += storePoints(columns[0], values, ok, n, to, errors, nonZero, kinds ? &*kinds : nullptr);
             if (options.summary)
                 options.summary->close();
         }
@@ -243,6 +283,8 @@ struct PointTask {
     std::size_t written = 0;
     int errors = 0;
     int overflows = 0;
+    int notFinite = 0;
+    std::uint64_t notFiniteInputs = 0;
 };
 
 // Cuts the m points into tasks, none across the end of one of the parts of
@@ -286,7 +328,8 @@ void runTasks(const CompiledExpression& expression, const std::vector<Expression
             PassOptions options;
             options.checkX = checkX;
             options.cancel = cancel;
-            options.overflows = &tasks[i].overflows;
+            options.kinds = LeftOutKinds{nullptr, nullptr, &tasks[i].notFinite, &tasks[i].notFiniteInputs,
+                                         &tasks[i].overflows};
             if (summary)
                 options.summary = &run.emplace(*summary);
             bool nz = false, off = false;
@@ -317,6 +360,8 @@ std::size_t closeUpGaps(const std::vector<PointTask>& tasks, double* out, Expres
         total += t.written;
         o.errors += t.errors;
         o.overflows += t.overflows;
+        o.notFinite += t.notFinite;
+        o.notFiniteInputs |= t.notFiniteInputs;
         o.partPoints[std::size_t(t.part)] += static_cast<long long>(t.written / 2);
     }
     return total;
@@ -413,6 +458,14 @@ void ExpressionThread::keep(ExpressionOutcome outcome)
     m_result = std::move(outcome.result);
     m_errorCount = outcome.errors;
     m_overflowCount = outcome.overflows;
+    m_notFiniteCount = outcome.notFinite;
+    m_notFiniteInputs.clear();
+    int i = 0;
+    for (const auto& [key, in] : m_inputs) {
+        if (i < 64 && (outcome.notFiniteInputs >> i) & 1)
+            m_notFiniteInputs << QString::fromStdString(key);
+        ++i;
+    }
     m_allZero.store(outcome.allZero);
     m_partPoints = std::move(outcome.partPoints);
 }
@@ -505,6 +558,8 @@ bool ExpressionThread::evaluate(bool sharedXOnly)
         m_result.values.clear();
         m_errorCount = 0;
         m_overflowCount = 0;
+        m_notFiniteCount = 0;
+        m_notFiniteInputs.clear();
         if (m_inputs.empty())
             throw std::runtime_error("No curve was given to the expression.");
         if (!m_compiled) {

@@ -17,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,7 +50,12 @@ struct ExpressionOutcome {
     // The points with a finite value, in point order, their summary made.
     CurveData result;
     int errors = 0;
-    // Of the errors: the points whose value is infinite (an overflow).
+    // Of the errors: the points where an input the expression reads holds a
+    // value that is not a finite number, and those inputs (bit i: input i,
+    // the first 64); of the others, the points whose value is infinite (an
+    // overflow).
+    int notFinite = 0;
+    std::uint64_t notFiniteInputs = 0;
     int overflows = 0;
     bool allZero = true;
     // The number of valid points of each part (ExpressionThread::partCount
@@ -159,7 +166,19 @@ public:
         kro::takeOver();
         return m_errorCount;
     }
-    // Of errorCount(): the points left out whose value was infinite (an
+    // Of errorCount(): the points left out where an input held a value that
+    // is not a finite number, and those inputs by their reference text.
+    int notFiniteCount() const
+    {
+        kro::takeOver();
+        return m_notFiniteCount;
+    }
+    QStringList notFiniteInputs() const
+    {
+        kro::takeOver();
+        return m_notFiniteInputs;
+    }
+    // Of the others: the points left out whose value was infinite (an
     // overflow, not a division by 0 or a value outside a function's domain).
     int overflowCount() const
     {
@@ -240,6 +259,8 @@ private:
     CurveData m_result;
     int m_errorCount = 0;
     int m_overflowCount = 0;
+    int m_notFiniteCount = 0;
+    QStringList m_notFiniteInputs;
     std::map<std::string, std::size_t> m_leftOut;
     std::map<std::string, std::size_t> m_repeatedX;
     std::string m_alignedOnto;

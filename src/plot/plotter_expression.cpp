@@ -204,9 +204,20 @@ void Plotter::expressionFinished(ExpressionThread* worker)
                 checkYourExpression(tr("Warning: Uh oh... the expression returned all 0s."), worker->title()));
         } else {
             // Points a user had are gone: said whatever the verbose mode, an
-            // overflow as one.
+            // overflow as one, and values the curves held that are no
+            // finite numbers as such.
+            const int notFinite = worker->notFiniteCount();
             const int overflows = worker->overflowCount();
-            const int undefined = worker->errorCount() - overflows;
+            const int undefined = worker->errorCount() - overflows - notFinite;
+            if (notFinite != 0) {
+                QStringList names = worker->notFiniteInputs();
+                const QString last = names.isEmpty() ? tr("the curves") : names.takeLast();
+                Q_EMIT transcript(tr("Warning: A total of %1 came from values of %2 that were not finite numbers "
+                                     "(infinite or not a number).\nThese points have been removed.")
+                                      .arg(kro::counted(notFinite, "point", "points"),
+                                           names.isEmpty() ? last
+                                                           : tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last)));
+            }
             if (overflows != 0)
                 Q_EMIT transcript(tr("Warning: A total of %1 resulted in a value beyond the largest number (an "
                                      "overflow).\nThese points have been removed.")

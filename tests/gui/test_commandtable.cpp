@@ -286,18 +286,45 @@ TEST_F(CommandTable, AMeanOfOnePointIsRefusedInWords)
 }
 
 // An expression says an overflow as one, apart from the points a division
-// by 0 leaves undefined, and says that curves without a common range of x
-// have none.
+// by 0 leaves undefined and those where a curve it reads holds a value
+// that is no finite number, and says that curves without a common range of
+// x have none.
 TEST_F(CommandTable, ExpressionsSayOverflowsAndRangesThatDoNotMeet)
 {
     const Points far = {{10, 1}, {11, 2}, {12, 3}};
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // C4 on C2's x: inf, nan and -inf among finite values.
+    const Points odd = {{0, 1}, {1, inf}, {2, nan}, {3, -inf}, {4, 0.5}, {5, 1}};
     const struct {
         const char* expression;
         const char* reply;
         std::size_t points; // of the new curve, 0 for none
     } cases[] = {
-        // 3e308 + 1, 1, 6e308 + 1 ...: the five where y is not 0 pass the
-        // largest double.
+        {"C4*2",
+         "Warning: A total of 3 points came from values of C4 that were not finite numbers (infinite or not a "
+         "number).\nThese points have been removed.",
+         3},
+        // Apart from C4's three: 3e308 / -3 at x = 0 (an overflow), 6e308 / 0
+        // at x = 5 (undefined); -5e307 at x = 4 is kept.
+        {"C4*1e308*C2/(C2-6)",
+         "Warning: A total of 3 points came from values of C4 that were not finite numbers (infinite or not a "
+         "number).\nThese points have been removed.\nWarning: A total of 1 point resulted in a value beyond the "
+         "largest number (an overflow).\nThese points have been removed.\nWarning: A total of 1 point resulted in an "
+         "undefined value.\nThis is typically due to divide-by-0 situations or to values outside a function's "
+         "domain.\nThese points have been removed.",
+         1},
+        // Where the expression gives a finite value (1 / inf), the point is
+        // kept: only the NaN goes.
+        {"1/(C4*C4+1)",
+         "Warning: A total of 1 point came from values of C4 that were not finite numbers (infinite or not a "
+         "number).\nThese points have been removed.",
+         5},
+        // Of two curves, the one that holds them is named.
+        {"C2+C4",
+         "Warning: A total of 3 points came from values of C4 that were not finite numbers (infinite or not a "
+         "number).\nThese points have been removed.",
+         3},
         {"C2*1e308+1",
          "Warning: A total of 5 points resulted in a value beyond the largest number (an overflow).\nThese points "
          "have been removed.",
@@ -314,9 +341,9 @@ TEST_F(CommandTable, ExpressionsSayOverflowsAndRangesThatDoNotMeet)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
-        load({{0, kC1}, {1, kC2}, {2, far}});
+        load({{0, kC1}, {1, kC2}, {2, far}, {3, odd}});
         EXPECT_EQ(run(QStringLiteral("expr ") + QString::fromUtf8(c.expression)).toStdString(), c.reply);
-        const CurveData* made = plot->curve(3);
+        const CurveData* made = plot->curve(4);
         EXPECT_EQ(made ? made->pointCount() : 0u, c.points);
     }
 }
