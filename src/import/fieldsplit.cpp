@@ -351,6 +351,27 @@ void gatherMarks(std::span<const std::string_view> rows, FieldStyle style, MarkE
     }
 }
 
+// The decimal mark of each of the first 64 columns of a comma file, from
+// the numbers of its first rows (see FieldFormat).
+void decideQuotedColumns(std::span<const std::string_view> rows, FieldFormat& format)
+{
+    std::uint64_t comma = 0, point = 0;
+    for (const std::string_view row : rows) {
+        const char* p = row.data();
+        const char* const end = p + row.size();
+        FieldText f;
+        for (int column = 0; column < 64 && nextField(p, end, FieldStyle::Comma, f); ++column) {
+            const MarkReading reading = markReading(std::string_view(f.begin, std::size_t(f.end - f.begin)));
+            if (reading == MarkReading::Comma)
+                comma |= std::uint64_t(1) << column;
+            else if (reading == MarkReading::Point)
+                point |= std::uint64_t(1) << column;
+        }
+    }
+    format.commaColumns = comma & ~point;
+    format.pointColumns = point & ~comma;
+}
+
 // Blank-separated rows whose commas all stand between digits, among the
 // rows that hold a number: no other separator than blanks and tabs.
 bool commasOnlyInNumbers(std::span<const std::string_view> rows)
@@ -518,6 +539,10 @@ NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<con
         format = {FieldStyle::BlanksOnly, true};
         marks.decided = true;
         marks.decimal = ',';
+        return decided;
+    }
+    if (format.style == FieldStyle::Comma) {
+        decideQuotedColumns(firstRows, format);
         return decided;
     }
     if (format.style != FieldStyle::Semicolon && format.style != FieldStyle::Tab)
@@ -949,7 +974,10 @@ const char* readDecimalComma(const char* p, const char* q, const char* end, Fiel
     // A comma between digits: read again with a point in its place.
     if (!isDigit(q[-1]) || !isDigit(q[1]))
         return q;
-    const std::size_t n = std::size_t(fieldEnd(q, end, style) - p);
+    // (A comma file's decimal comma stands in a quoted field, which ends
+    // the text: its commas separate nothing.)
+    const FieldStyle within = style == FieldStyle::Comma ? FieldStyle::BlanksOnly : style;
+    const std::size_t n = std::size_t(fieldEnd(q, end, within) - p);
     const std::size_t comma = std::size_t(q - p);
     char small[64];
     std::string large;
@@ -999,7 +1027,8 @@ FieldKind groupedKind(const char* stop, const char* end, double v, double& value
 // A kind of a number that is the whole field.
 bool readWhole(FieldKind k)
 {
-    return k == FieldKind::Number || k == FieldKind::PointOrThousands || k == FieldKind::CommaMarks;
+    return k == FieldKind::Number || k == FieldKind::PointOrThousands || k == FieldKind::CommaMarks
+        || k == FieldKind::CommaThousands;
 }
 
 // An accounting format's sign after the number ("4,210.75-", "0,50+"):
@@ -1188,9 +1217,15 @@ FieldKind groupedFieldKind(const char* begin, const char* end, FieldFormat forma
         stop = nullptr;
     }
     const FieldKind kind = groupedKind(stop, end, v, value);
-    return kind == FieldKind::Number && format.style == FieldStyle::Semicolon && !format.decimalComma
-               ? FieldKind::CommaMarks
-               : kind;
+    if (kind != FieldKind::Number)
+        return kind;
+    if (format.style == FieldStyle::Semicolon && !format.decimalComma)
+        return FieldKind::CommaMarks;
+    // One comma before three digits, where nothing told the decimal mark:
+    // "22,625" may as well be 22.625.
+    if (!points && !format.decimalPoint && std::count(begin, stop, ',') == 1 && std::find(begin, stop, '.') == stop)
+        return FieldKind::CommaThousands;
+    return kind;
 }
 
 FieldKind markGroupedFieldKind(const char* begin, const char* end, std::string_view mark, FieldFormat format,

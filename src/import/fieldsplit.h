@@ -116,13 +116,35 @@ inline FieldStyle decideFieldStyle(std::optional<std::string_view> header, std::
 // comma files are never decided (their commas separate).
 // A file that quotes its texts in single quotes (sqlite3's quote mode) has
 // its rows read with them in double quotes (see requoted).
+// In a comma file each column decides for itself, from the quoted numbers
+// of the first rows (a spreadsheet exported in a decimal-comma locale
+// quotes "22,625", "-12,5"): a comma no thousands separator reads ("-12,5",
+// "1005,5", "12,75") and no number read only with the decimal point makes
+// the column's commas decimal marks; a number read only with the point
+// ("1,455.22", "931,800,000", "3.5") and none with a decimal comma makes
+// them thousands separators. Elsewhere a quoted comma groups thousands, and
+// "22,625" read so is said (see FieldKind::CommaThousands). The first 64
+// columns decide (a bit each); the later ones read as undecided.
 struct FieldFormat {
     FieldStyle style = FieldStyle::Blank;
     bool decimalComma = false;
     bool decimalPoint = false;
     bool singleQuotes = false;
+    std::uint64_t commaColumns = 0;
+    std::uint64_t pointColumns = 0;
     friend bool operator==(const FieldFormat&, const FieldFormat&) = default;
 };
+
+// The format a quoted field of a column is read in: with its column's
+// decimal mark where the column decided one.
+constexpr FieldFormat quotedFieldFormat(FieldFormat format, int column)
+{
+    if (column < 64 && ((format.commaColumns | format.pointColumns) >> column & 1)) {
+        format.decimalComma = format.commaColumns >> column & 1;
+        format.decimalPoint = !format.decimalComma;
+    }
+    return format;
+}
 
 // Whether a file quotes its texts in single quotes, as sqlite3's quote mode
 // writes them ('a, b', '' for a quote inside): a field of its header or
@@ -306,15 +328,19 @@ enum class FieldKind : std::uint8_t {
     // that holds both is said.
     PointOrThousands, // a point before three digits ("19.855"), read as the
                       // decimal mark
-    CommaMarks        // a decimal comma or points grouping thousands
+    CommaMarks,       // a decimal comma or points grouping thousands
                       // ("2,5", "1.242.801")
+    // A quoted number whose one comma stands before three digits ("22,625")
+    // where nothing decided the decimal mark: read with the comma grouping
+    // thousands (22625), and said.
+    CommaThousands
 };
 
 // A kind that gives the field's number.
 inline bool holdsNumber(FieldKind k)
 {
     return k == FieldKind::Number || k == FieldKind::Leading || k == FieldKind::PointOrThousands
-        || k == FieldKind::CommaMarks;
+        || k == FieldKind::CommaMarks || k == FieldKind::CommaThousands;
 }
 
 // The number at the start of [p, end) (see readLeadingDouble); where a

@@ -453,11 +453,13 @@ int LineParser::parseFields(const char* p, const char* const end)
         if (numeric) {
             const char* cb = f.begin;
             const char* ce = f.end;
+            // A quoted number is read with its column's decimal mark.
+            const kro::import::FieldFormat format = f.quoted ? kro::import::quotedFieldFormat(m_format, field) : m_format;
             if (!numberEnd) {
                 kro::import::trimBlanks(cb, ce);
-                numberEnd = kro::import::readFieldNumber(cb, ce, m_format, value);
+                numberEnd = kro::import::readFieldNumber(cb, ce, format, value);
             }
-            const FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, m_format, f.quoted, value);
+            const FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, format, f.quoted, value);
             if (kind != FieldKind::Number)
                 m_events.push_back({field, kind, cb, ce, value});
             const bool isNumber = kro::import::holdsNumber(kind);
@@ -733,8 +735,9 @@ int LineParser::failNotFinite(int kind, const char* message, int field, const ch
         const char* e = f.end;
         kro::import::trimBlanks(b, e);
         double v = 0.0;
-        const char* const numberEnd = kro::import::readFieldNumber(b, e, m_format, v);
-        if (kro::import::holdsNumber(kro::import::numberFieldKind(b, e, numberEnd, m_format, f.quoted, v))
+        const kro::import::FieldFormat format = f.quoted ? kro::import::quotedFieldFormat(m_format, column) : m_format;
+        const char* const numberEnd = kro::import::readFieldNumber(b, e, format, v);
+        if (kro::import::holdsNumber(kro::import::numberFieldKind(b, e, numberEnd, format, f.quoted, v))
             && std::isinf(v))
             m_notes.noteInfinite(column, std::string_view(b, std::size_t(e - b)));
     }

@@ -179,7 +179,8 @@ bool ReadNotes::empty() const
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
-            || n.infinite > 0 || n.rounded > 0 || n.continued > 0 || n.unreadText > 0 || n.leapSeconds > 0)
+            || n.infinite > 0 || n.rounded > 0 || n.continued > 0 || n.unreadText > 0 || n.leapSeconds > 0
+            || n.commaThousands > 0)
             return false;
     return beyondEveryLine().empty();
 }
@@ -264,6 +265,9 @@ void ReadNotes::merge(const ReadNotes& later)
             c.firstInfinite = n.firstInfinite;
         c.infinite += n.infinite;
         c.pointOrThousands += n.pointOrThousands;
+        if (c.commaThousands == 0)
+            c.firstCommaThousands = n.firstCommaThousands;
+        c.commaThousands += n.commaThousands;
         c.missing += n.missing;
         c.unreached += n.unreached;
         c.text += n.text;
@@ -387,6 +391,13 @@ void ReadNotes::notePointOrThousands(int column, std::string_view text)
         c.firstPointOrThousands = cut(text);
 }
 
+void ReadNotes::noteCommaThousands(int column, std::string_view text)
+{
+    ColumnNote& c = columns[column];
+    if (c.commaThousands++ == 0)
+        c.firstCommaThousands = cut(text);
+}
+
 void ReadNotes::noteCommaMarks(std::string_view text)
 {
     if (commaMarks++ == 0)
@@ -403,6 +414,7 @@ void ReadNotes::noteField(int column, FieldKind kind, std::string_view text, dou
     case FieldKind::Continued: noteContinued(column, text); break;
     case FieldKind::PointOrThousands: notePointOrThousands(column, text); break;
     case FieldKind::CommaMarks: noteCommaMarks(text); break;
+    case FieldKind::CommaThousands: noteCommaThousands(column, text); break;
     case FieldKind::Number: break;
     }
 }
@@ -535,6 +547,27 @@ QString pointLine(const ColumnNote& n, const std::string& firstComma, const Text
         + QStringLiteral(" Other rows write numbers with a decimal comma or with points between thousands (first "
                          "\"%1\"), by which \"%2\" is %3, not %4.")
               .arg(quoted(codec, firstComma), quoted(codec, first), QLocale::c().toString(grouped, 'g', 15),
+                   QLocale::c().toString(decimal, 'g', 15));
+}
+// A column whose quoted numbers such as "22,625" were read with the comma
+// between thousands, nothing having told its decimal mark.
+QString commaThousandsLine(const ColumnNote& n, const TextCodec& codec)
+{
+    const std::string& first = n.firstCommaThousands;
+    double grouped = 0;
+    const char* const b = first.data();
+    readGroupedNumber(b, b + first.size(), ",", ".", grouped);
+    std::string pointed = first;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    double decimal = 0;
+    readLeadingDouble(pointed.data(), pointed.data() + pointed.size(), decimal);
+    return fieldsLine(n.commaThousands, "field holds", "fields hold",
+                      QStringLiteral("a quoted number whose comma may group thousands or be the decimal mark"), first,
+                      "read with the comma as a thousands separator, as no number of the column in the first rows "
+                      "shows its decimal mark.",
+                      codec)
+        + QStringLiteral(" \"%1\" was read as %2, not %3.")
+              .arg(quoted(codec, first), QLocale::c().toString(grouped, 'g', 15),
                    QLocale::c().toString(decimal, 'g', 15));
 }
 // A number after a currency sign ("$3.50") is text: say how to read it.
@@ -769,6 +802,8 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                          : QString());
         if (n.pointOrThousands > 0 && notes.commaMarks > 0)
             text += indent + col + pointLine(n, notes.firstCommaMarks, codec);
+        if (n.commaThousands > 0)
+            text += indent + col + commaThousandsLine(n, codec);
     }
     for (const AskedColumn& a : beyond)
         text += indent +

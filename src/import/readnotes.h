@@ -83,6 +83,11 @@ struct ColumnNote {
     // comma): said when other rows write decimal commas.
     long long pointOrThousands = 0;
     std::string firstPointOrThousands;
+    // Quoted numbers whose one comma stands before three digits ("22,625"),
+    // read with the comma between thousands where nothing decided the
+    // column's decimal mark.
+    long long commaThousands = 0;
+    std::string firstCommaThousands;
     // Rows that end before the column (a short row, or an empty last field
     // after a separator): missing values too, unless no row reaches it.
     long long unreached = 0;
@@ -193,6 +198,7 @@ struct ReadNotes {
     void noteContinued(int column, std::string_view text);
     void noteInfinite(int column, std::string_view text);
     void notePointOrThousands(int column, std::string_view text);
+    void noteCommaThousands(int column, std::string_view text);
     void noteCommaMarks(std::string_view text);
     // Notes a field of a number role of the given kind (Number: nothing).
     void noteField(int column, FieldKind kind, std::string_view text, double value);

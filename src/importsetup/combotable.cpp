@@ -426,8 +426,9 @@ void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle sty
         const char* e = f.end;
         kro::import::trimBlanks(b, e);
         double value = 0.0;
-        const char* numberEnd = kro::import::readFieldNumber(b, e, format, value);
-        const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, format, f.quoted, value);
+        const kro::import::FieldFormat own = f.quoted ? kro::import::quotedFieldFormat(format, column) : format;
+        const char* numberEnd = kro::import::readFieldNumber(b, e, own, value);
+        const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, own, f.quoted, value);
         const std::string_view text(b, std::size_t(e - b));
         if (kind != kro::import::FieldKind::Text)
             notes.noteField(column, kind, text, value);

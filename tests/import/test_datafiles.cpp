@@ -945,8 +945,9 @@ TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
     }
     laterPoint += "9\t1.5\n";
     const Case cases[] = {
-        {"decimal commas quoted in a comma file", "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455\"\n",
-         {{0, {{3, 1455}}}},
+        // A comma file's column whose first rows show both marks.
+        {"decimal commas quoted beside a decimal point", "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455.5\"\n",
+         {{0, {{3, 1455.5}}}},
          "Column 2: 2 fields hold a number whose thousands separators or decimal mark are unclear (first \"1,5\"); "
          "they were left out as missing."},
         {"points grouping thousands in a comma file", "t,v\n1,931.800.000\n2,12.5\n", {{0, {{2, 12.5}}}},
@@ -981,6 +982,56 @@ TEST(DataFiles, NumbersWithUnclearMarksAreLeftOutAndSaid)
         EXPECT_TRUE(notes[0].contains(QLatin1String(c.noteLine))) << notes[0].toStdString();
         EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
     }
+}
+
+// A spreadsheet of a decimal-comma locale exported with commas between
+// fields quotes its numbers ("22,625", "-12,5"): a column whose first rows
+// show a comma that groups no thousands reads its commas as decimal marks
+// (pandas: decimal=","), one whose numbers never tell keeps the comma
+// between thousands and says so; a large file reads so in every part.
+TEST(DataFiles, QuotedDecimalCommasAreReadByTheirColumn)
+{
+    const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 1 -x 1 -y 2 3 4")
+                                     .arg(QStringLiteral(KRO_TEST_DATA_DIR "/quoted_decimal_commas.csv")));
+    // pandas' read_csv(decimal=",") of the file (quoted_decimal_commas.py),
+    // but for the column that shows no decimal comma.
+    const Curves expected = {{0, {{1, 22.625}, {2, -12.5}, {3, 999.625}, {4, 1005.5}, {5, 0.125}}},
+                             {1, {{1, 1250}, {2, -3}, {3, 7}, {4, 40}, {5, 5}}},
+                             {2, {{1, 22625}, {2, 999625}, {3, 4125}, {4, -3375}, {5, 2875}}}};
+    EXPECT_EQ(l.curves, expected);
+    ASSERT_EQ(l.events->notes().size(), 1) << l.events->lineErrors.join('\n').toStdString();
+    const QString note = l.events->notes()[0];
+    EXPECT_TRUE(note.contains("Column 4: 5 fields hold a quoted number whose comma may group thousands or be the "
+                              "decimal mark (first \"22,625\"); they were read with the comma as a thousands "
+                              "separator, as no number of the column in the first rows shows its decimal mark. "
+                              "\"22,625\" was read as 22625, not 22.625."))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains("Column 2")) << note.toStdString();
+
+    if (kro::usableCores() < 2)
+        return;
+    std::string text = "\xEF\xBB\xBFt,a,b\r\n";
+    Points a, b;
+    const char* const fractions[] = {"5", "25", "125"};
+    for (int i = 0; i < 120000; ++i) {
+        const int whole = i % 1000;
+        const char* const fraction = fractions[i % 3];
+        const double value = whole + std::stod(std::string("0.") + fraction);
+        const bool negative = i % 7 == 3;
+        text += std::to_string(i) + ",\"" + (negative ? "-" : "") + std::to_string(whole) + ',' + fraction + "\",\""
+            + std::to_string(i % 9 + 1) + ",250\"\r\n";
+        a.emplace_back(i, negative ? -value : value);
+        b.emplace_back(i, (i % 9 + 1) * 1000 + 250);
+    }
+    QTemporaryDir dir;
+    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 3"));
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(parts.curves, (Curves{{0, a}, {1, b}}));
+    EXPECT_EQ(parts.curves, inOrder.curves);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    EXPECT_TRUE(parts.events->notes()[0].contains("Column 3: 120000 fields hold a quoted number whose comma"))
+        << parts.events->notes()[0].toStdString();
 }
 
 // In a semicolon file whose numbers show the decimal comma, a point between
@@ -1112,7 +1163,8 @@ TEST(DataFiles, MissingValuesInALargeFileReadInPartsAsInOrder)
             text += "\"1,5\"";
             ++unclearB;
         } else {
-            text += std::to_string(i % 7);
+            // (Decimal points: the column's "1,5" is unclear.)
+            text += std::to_string(i % 7) + ".5";
         }
         text += '\n';
     }

@@ -266,8 +266,14 @@ TEST(FieldFormat, DecimalCommasAreDecidedFromTheFirstRows)
          {FieldStyle::Tab, false, true}},
         {"the Arabic marks between semicolons", std::nullopt,
          {"1;31\xD9\xAC" "250\xD9\xAB" "750\n", "2;-2\xD9\xAB" "50E-05\n"}, {FieldStyle::Semicolon}},
-        // Comma files' commas separate: no decision.
-        {"a comma file of quoted decimal commas", std::nullopt, {"1,\"2,5\"\n"}, {FieldStyle::Comma}},
+        // Comma files decide column by column, from their quoted numbers
+        // (pandas: decimal=',' for the columns of decimal commas).
+        {"a comma file of quoted decimal commas", std::nullopt, {"1,\"2,5\"\n"}, {FieldStyle::Comma, false, false, false, 0b10}},
+        {"quoted numbers that tell each column's mark", "t,a,b,c,d",
+         {"1,\"22,625\",\"1,455.22\",\"22,625\",\"7,5\"\r\n", "2,\"-12,5\",\"931,800,000\",\"999,625\",3.5\r\n"},
+         {FieldStyle::Comma, false, false, false, 0b10, 0b100}},
+        {"commas that may group thousands only", std::nullopt, {"1,\"1,250\"\n", "2,\"12,480\"\n"}, {FieldStyle::Comma}},
+        {"a header never votes", "\"t\",\"v, 2,5 V\"", {"1,\"1,250\"\n"}, {FieldStyle::Comma}},
     };
     for (const Case& c : cases) {
         const auto h = c.header ? std::optional<std::string_view>(*c.header) : std::nullopt;
@@ -275,6 +281,8 @@ TEST(FieldFormat, DecimalCommasAreDecidedFromTheFirstRows)
         EXPECT_STREQ(name(f.style), name(c.format.style)) << c.name;
         EXPECT_EQ(f.decimalComma, c.format.decimalComma) << c.name;
         EXPECT_EQ(f.decimalPoint, c.format.decimalPoint) << c.name;
+        EXPECT_EQ(f.commaColumns, c.format.commaColumns) << c.name;
+        EXPECT_EQ(f.pointColumns, c.format.pointColumns) << c.name;
     }
 }
 
@@ -451,7 +459,9 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
     // whose first rows show none.
     constexpr FieldFormat comma{FieldStyle::Comma}, tab{FieldStyle::Tab}, blank{FieldStyle::Blank},
         semicolon{FieldStyle::Semicolon}, decimalComma{FieldStyle::Semicolon, true}, tabComma{FieldStyle::Tab, true},
-        tabPoint{FieldStyle::Tab, false, true};
+        tabPoint{FieldStyle::Tab, false, true},
+        commaColumn = kro::import::quotedFieldFormat({FieldStyle::Comma, false, false, false, 0b1}, 0),
+        pointColumn = kro::import::quotedFieldFormat({FieldStyle::Comma, false, false, false, 0, 0b1}, 0);
     struct Case {
         const char* text;
         FieldFormat format;
@@ -504,7 +514,9 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"1,455.22", comma, FieldKind::Number, 1455.22, true},
         {"931,800,000", comma, FieldKind::Number, 931800000, true},
         {"1,009,000,000", comma, FieldKind::Number, 1009000000, true},
-        {"-1,455", comma, FieldKind::Number, -1455, true},
+        // One comma before three digits may as well be a decimal comma:
+        // read as grouping thousands where nothing decided, and said.
+        {"-1,455", comma, FieldKind::CommaThousands, -1455, true},
         {"+12,345.5", comma, FieldKind::Number, 12345.5, true},
         {"999,999,999,999,999,999,999", comma, FieldKind::Number, 999999999999999999999.0, true},
         // Beyond 53 bits and 19 digits: rounded as Python's float() rounds.
@@ -529,7 +541,17 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"7,4", blank, FieldKind::Unclear, 0},
         {"1,455.22", tab, FieldKind::Unclear, 0},
         {"1,455.22", tab, FieldKind::Number, 1455.22, true},
-        {"1,455", blank, FieldKind::Number, 1455, true},
+        {"1,455", blank, FieldKind::CommaThousands, 1455, true},
+        {"1,455", tabPoint, FieldKind::Number, 1455, true},
+        // A comma file's column whose first rows showed the decimal comma
+        // (pandas: decimal=','), or the decimal point.
+        {"22,625", commaColumn, FieldKind::Number, 22.625, true},
+        {"-12,5", commaColumn, FieldKind::Number, -12.5, true},
+        {"1005,5", commaColumn, FieldKind::Number, 1005.5, true},
+        {"1.234,5", commaColumn, FieldKind::Number, 1234.5, true},
+        {"1,455.22", commaColumn, FieldKind::Unclear, 0, true},
+        {"22,625", pointColumn, FieldKind::Number, 22625, true},
+        {"-12,5", pointColumn, FieldKind::Unclear, 0, true},
         // A semicolon file of decimal commas: the comma is the decimal
         // mark, a point groups thousands and does nothing else (pandas:
         // decimal=',', thousands='.').

@@ -424,7 +424,12 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"unclear.csv", 1, {"t", "v"}, {"1", "1,5"}, "2",
          {"Column 2: 2 fields hold a number whose thousands separators or decimal mark are unclear (first \"1,5\"); "
           "they were left out as missing."},
-         {}, "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455\"\n"},
+         {}, "t,v\n1,\"1,5\"\n2,\"2,25\"\n3,\"1,455.5\"\n"},
+        // A spreadsheet's quoted decimal commas, column by column: column 2
+        // shows its decimal comma, column 3 never does.
+        {"commas.csv", 1, {"t", "a", "c"}, {"1", "22,625", "22,625"}, "2",
+         {"Column 3: 2 fields hold a quoted number whose comma may group thousands or be the decimal mark"},
+         {"Column 2"}, "t,a,c\r\n1,\"22,625\",\"22,625\"\r\n2,\"-12,5\",\"999,625\"\r\n"},
         // Names with commas read as a row: the numbers below decide.
         {"30_semicolon_header_names_with_commas.csv", 0, {"Nr", "Temp, °C", "Druck, bar", "Notiz"},
          {"0", "3,33", "1,0088", "ok"}, "1", {}},
