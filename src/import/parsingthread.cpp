@@ -567,6 +567,15 @@ void ParsingThread::readLines(FileRun& r)
                 lp.setHoldRowsWithoutNumber(true);
             }
         }
+        // The table's rows begin with the first that holds a number, in
+        // whichever column: where the table ends is told from its rows,
+        // not from the columns asked for.
+        if (!r.tableBegun && !lp.isComment() && !lp.isFrame()
+            && (lp.numberRead() || kro::import::beginsRows(std::string_view(b, std::size_t(e - b))))) {
+            r.tableBegun = true;
+            r.firstName = kro::import::firstWord(std::string_view(b, std::size_t(e - b)));
+            lp.setHoldRowsWithoutNumber(true);
+        }
         if (failure) {
             // A line that gives no point still has its number: with
             // numbered x the next points keep the x of their lines.
@@ -581,11 +590,6 @@ void ParsingThread::readLines(FileRun& r)
         if (lp.isComment() || lp.isFrame()) {
             reportProgress();
             continue;
-        }
-        if (!r.tableBegun && lp.numberRead()) {
-            r.tableBegun = true;
-            r.firstName = kro::import::firstWord(std::string_view(b, std::size_t(e - b)));
-            lp.setHoldRowsWithoutNumber(true);
         }
         if (!lp.m_lineDateError)
             addPoints(r);

@@ -1187,6 +1187,8 @@ TableStart tableStartAt(std::string_view line, std::span<const std::string_view>
     return {true, skip};
 }
 
+bool beginsRows(std::string_view line) { return holdsNumber(line) && !isTableFooter(line); }
+
 TableEnd firstTableEnd(std::span<const std::string_view> lines)
 {
     std::string_view firstName;
@@ -1197,7 +1199,7 @@ TableEnd firstTableEnd(std::span<const std::string_view> lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         if (!begun) {
-            if (holdsNumber(line) && !isTableFooter(line)) {
+            if (beginsRows(line)) {
                 begun = true;
                 firstName = firstWord(line);
             }

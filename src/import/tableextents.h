@@ -157,6 +157,10 @@ std::string_view firstWord(std::string_view row);
 // firstName.
 enum class NextTable : std::uint8_t { None, Table, Block };
 NextTable nextTableAt(std::string_view line, std::span<const std::string_view> after, std::string_view firstName);
+// Whether a line (no comment, nor a line of a table's drawing) begins the
+// rows of the first table: it holds a number, in whichever column, and is
+// no count under a table.
+bool beginsRows(std::string_view line);
 // How the options read a table that begins at a line: its names as the
 // header row (named), and the lines between them and its rows that hold no
 // number and are no rule (a tibble's types) passed over with -skip; or,

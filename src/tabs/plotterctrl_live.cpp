@@ -612,7 +612,9 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
     }
     if (rc == 0 && (parser.isComment() || parser.isFrame()))
         return;
-    if (!layout.tableBegun && parser.numberRead()) {
+    // (The rows begin with the first that holds a number in any column, as
+    // the loader's do.)
+    if (!layout.tableBegun && (parser.numberRead() || kro::import::beginsRows(r))) {
         layout.tableBegun = true;
         layout.firstName = kro::import::firstWord(r);
         parser.setHoldRowsWithoutNumber(true);

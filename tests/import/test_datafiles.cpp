@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -2229,6 +2230,77 @@ TEST(DataFiles, TablesBesideOtherLinesAreReadOneAtATimeByTheirColumns)
     ASSERT_EQ(first.events->notes().size(), 1);
     EXPECT_TRUE(first.events->notes()[0].endsWith("To read that block, give -header 5.")) << first.events->notes()[0].toStdString();
     EXPECT_TRUE(first.events->errors().isEmpty()) << first.events->errors().join('\n').toStdString();
+}
+
+// Where the first table of a print ends is told from its rows, whatever
+// column is asked: each column of a wide print's first block (or of a first
+// print) reads its own values alone, also where its first row holds a
+// missing value, and the note names the line where the next block or print
+// begins; the options it gives read that one. The values are those the
+// writer was given (pandas' frames with nullable ids, R's with NA).
+TEST(DataFiles, WhereAPrintEndsDoesNotDependOnTheColumnAsked)
+{
+    constexpr double NA = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* file;
+        double firstRow; // the name of the first row: pandas' index 0, R's 1
+        std::vector<std::vector<double>> columns; // of the first block, after the rows' names
+        int next;                                 // the line of the next block's names
+        std::vector<double> nextFirst;            // the next block's first column
+    } cases[] = {
+        // pandas at display.width=100: 7 columns, then 4 more under a
+        // names line that ends in a backslash.
+        {"79_pandas_print_wrapped_na_ids.txt", 0,
+         {{NA, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, NA},
+          {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5, 5.5},
+          {1.3027, 1.0037, 1.1274, 1.2925, 1.2012, 1.1101, 1.2002, 1.1771, 1.1309, 1.1102, 1.2319, 1.1536},
+          {-0.03301, -0.02034, -0.02263, -0.02266, -0.0198, -0.02318, -0.01946, -0.01754, -0.02427, -0.02214,
+           -0.01834, -0.01775},
+          {20.011, 20.02, 19.987, 19.655, 20.076, 20.126, 20.0, 20.07, 20.108, 20.448, 19.659, 20.144},
+          {1012.14, 1017.02, 1013.75, 1012.14, 1014.79, 1011.76, 1013.04, 1011.63, 1015.64, 1013.81, 1013.3, 1012.6},
+          {36.04, 40.08, 39.1, 34.32, 43.83, 37.59, 37.14, 43.35, 41.03, 38.42, 42.71, 42.35}},
+         15, {2.89, 3.055, 2.961, 3.092, 3.359, 2.891, 2.95, 2.985, 2.843, 3.15, 3.345, 3.057}},
+        // Two print(df) one after the other, the first one's ids missing
+        // at both ends.
+        {"80_pandas_two_prints.txt", 0,
+         {{NA, 7, 8, 9, NA}, {0, 0.25, 0.5, 0.75, 1}, {1.5, -2.25, 3.125, 4, -0.5}}, 7, {31, 32, 33}},
+        // R's print() at options(width = 60), NA first in its first column.
+        {"81_r_print_blocks_na_first.txt", 1,
+         {{NA, 12, 15, 9, NA, 21},
+          {0, 0.5, 1, 1.5, 2, 2.5},
+          {1.2004, 1.2896, 1.1178, NA, 1.347, 1.3071},
+          {-0.02015, -0.01652, -0.02672, -0.02229, -0.01922, -0.02093},
+          {19.981, 20.045, 19.388, 19.809, 19.767, 19.955}},
+         8, {1010.55, 1013.15, 1015.72, 1009.91, 1013.15, 1014.15}},
+    };
+    const auto points = [](const std::vector<double>& values, double first) {
+        Points p;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (!std::isnan(values[i]))
+                p.emplace_back(first + double(i), values[i]);
+        return p;
+    };
+    for (const auto& c : cases) {
+        const QString file = realFile(c.file);
+        // x the rows' names, or the rows counted from 0.
+        for (std::size_t k = 0; k < 2 * c.columns.size(); ++k) {
+            const int x = int(k % 2);
+            const QString options = QStringLiteral("-header 1 -x %1 -y %2").arg(x).arg(k / 2 + 2);
+            SCOPED_TRACE(std::string(c.file) + " " + options.toStdString());
+            const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(file, options));
+            EXPECT_EQ(l.curves, (Curves{{0, points(c.columns[k / 2], x ? c.firstRow : 0)}}));
+            const QStringList notes = l.events->notes();
+            ASSERT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+            EXPECT_TRUE(notes[0].contains(QStringLiteral("Line %1 begins another block of columns").arg(c.next)))
+                << notes[0].toStdString();
+            EXPECT_TRUE(notes[0].endsWith(QStringLiteral("give -header %1.").arg(c.next))) << notes[0].toStdString();
+            EXPECT_FALSE(notes[0].contains("fewer")) << notes[0].toStdString();
+            EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
+        }
+        SCOPED_TRACE(std::string(c.file) + " the next block");
+        const Loaded next = loadCommand(QStringLiteral("kro -f %1 -header %2 -x 1 -y 2").arg(file).arg(c.next));
+        EXPECT_EQ(next.curves, (Curves{{0, points(c.nextFirst, c.firstRow)}}));
+    }
 }
 
 // A large table read in parts gives what reading it in order gives where

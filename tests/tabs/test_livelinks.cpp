@@ -660,6 +660,11 @@ TEST_F(LiveLinks, ATextIsReadOneTableAtATime)
         {"R's print in blocks", 1, 1, {2},
          "  time_s  volts\n1    0.0 1.2004\n2    0.5 1.2896\n     amps\n1 -0.0201\n2 -0.0165\n",
          {{0, 1.2004, 0.5, 1.2896}}, "Row 4 of the text begins another block of columns (\"amps\")"},
+        // The column asked for begins with NA: the print's rows began
+        // with the row before its first number.
+        {"R's print in blocks, NA first in the column asked for", 1, -1, {1},
+         "  count time_s\n1    NA    0.0\n2    12    0.5\n3    15    1.0\n  volts\n1 1.2004\n2 1.2896\n3 1.1178\n",
+         {{0, 12, 1, 15}}, "Row 5 of the text begins another block of columns (\"volts\")"},
     };
     int n = 0;
     for (const auto& c : cases) {
