@@ -84,7 +84,20 @@ void KROGui::on_barfloor(double value, bool query)
         return;
     if (query) {
         const double floor = active->barFloor(0.0, GET);
-        say(floor == kAutoFloor ? tr("barfloor = auto") : tr("barfloor = %1").arg(generalNumber(floor, 6)));
+        if (floor != kAutoFloor) {
+            say(tr("barfloor = %1").arg(generalNumber(floor, 6)));
+            return;
+        }
+        // The automatic floor is named by what it is now; on a log axis the
+        // y value beside the power of ten a "barfloor" would take.
+        const std::optional<double> inForce = active->barFloorInForce();
+        const std::optional<double> level = active->barFloorLevel();
+        if (!inForce || !level)
+            say(tr("barfloor = auto"));
+        else if (active->switches().logY)
+            say(tr("barfloor = auto (%1, y = %2)").arg(generalNumber(*inForce, 6), generalNumber(*level, 6)));
+        else
+            say(tr("barfloor = auto (%1)").arg(generalNumber(*inForce, 6)));
         return;
     }
     // On a log axis the floor is a power of ten: one beyond the doubles is

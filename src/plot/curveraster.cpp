@@ -1498,6 +1498,42 @@ int smallestColumnStep(const std::vector<QPoint>& pixels)
     return g;
 }
 
+double columnBarReach(const double* xy, std::size_t n, double resolution)
+{
+    auto finite = [&](std::size_t i) { return std::isfinite(xy[2 * i]) && std::isfinite(xy[2 * i + 1]); };
+    double step = std::numeric_limits<double>::infinity();
+    auto take = [&](double d) {
+        if (d > 0 && d >= resolution && d < step)
+            step = d;
+    };
+    // Bar plots keep their points in x order: read in place; only points
+    // out of order need a sorted copy.
+    bool ascending = true;
+    double last = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < n && ascending; ++i) {
+        if (!finite(i))
+            continue;
+        const double x = xy[2 * i];
+        ascending = !any || !(x < last);
+        if (any)
+            take(x - last);
+        last = x;
+        any = true;
+    }
+    if (!ascending) {
+        std::vector<double> xs;
+        for (std::size_t i = 0; i < n; ++i)
+            if (finite(i))
+                xs.push_back(xy[2 * i]);
+        std::sort(xs.begin(), xs.end());
+        step = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            take(xs[i] - xs[i - 1]);
+    }
+    return std::isfinite(step) ? 0.4 * step : 0.0;
+}
+
 void reduceBars(const std::vector<QPoint>& pixels, std::vector<QPoint>& out)
 {
     if (pixels.empty())

@@ -181,6 +181,13 @@ void collectPixels(const double* xy, std::size_t pointCount, const Mapping& m, s
 // when there is none.
 int smallestColumnStep(const std::vector<QPoint>& pixels);
 
+// How far the bars drawn point by point reach beyond a curve's points, in x
+// units: each point's bars (those of every curve side by side) take four
+// tenths of the smallest step between neighbouring x values on either side.
+// Steps below `resolution` (points that share a pixel column) are no steps;
+// only points with finite x and y count, in any order. 0 without a step.
+double columnBarReach(const double* xy, std::size_t pointCount, double resolution);
+
 // Bars without symbols: per pixel column only the lowest and highest bar
 // end matter (every bar of a column starts at the same base).
 void reduceBars(const std::vector<QPoint>& pixels, std::vector<QPoint>& out);

@@ -457,6 +457,12 @@ public:
     Q_INVOKABLE int lineWidth(int width, SETGET mode);
     Q_INVOKABLE bool barMode(bool on, SETGET mode);
     Q_INVOKABLE double barFloor(double floor, SETGET mode);
+    // The bars' floor in force, an axis coordinate: the one set, or the
+    // automatic one (none when a logarithmic axis has no data).
+    std::optional<double> barFloorInForce() const;
+    // The y value that floor stands for (its power of ten on a logarithmic
+    // axis).
+    std::optional<double> barFloorLevel() const;
     // The power of ten a bar floor (an axis coordinate) stands for on the
     // logarithmic y axis ("10^400", "-10^-2" on an axis of negative data)
     // when no double holds it; empty on a linear axis, for the automatic
@@ -1125,9 +1131,6 @@ private:
     CurveLook curveLook(const CurveData& c, const QColor& colour, bool oddPhase, bool highlight) const;
     // The outline of a curve's symbols of that diameter.
     QPen curveSymbolPen(const CurveLook& look, int diameter) const;
-    // The bars' floor in force, an axis coordinate: the one set, or the
-    // automatic one (none when a logarithmic axis has no data).
-    std::optional<double> barFloorInForce() const;
     // The row of the bars' floor in force.
     std::optional<int> barFloorRow() const;
     void drawBinBars(QPainter& painter, const CurveData& c, const curveraster::Mapping& m, int slot, int slotCount,

@@ -11,6 +11,7 @@
 #include "core/curvesummary.h"
 #include "core/plotoptions.h"
 #include "platform/prompter.h"
+#include "plot/curveraster.h"
 #include "plot/plotter.h"
 
 namespace {
@@ -264,6 +265,14 @@ std::optional<double> Plotter::barFloorInForce() const
     return below < lowest ? below : lowest - 1.0;
 }
 
+std::optional<double> Plotter::barFloorLevel() const
+{
+    const std::optional<double> floor = barFloorInForce();
+    if (!floor)
+        return std::nullopt;
+    return viewBoundToData(1, *floor);
+}
+
 void Plotter::setTickGranularity(int axis, double g)
 {
     Plotter* const plot = this;
@@ -375,10 +384,17 @@ void Plotter::rescale()
     updateLogScale(m_logX ? 1 : 0, m_logY ? 1 : 0);
     sayLogLeftOut();
     ViewRect& base = m_views.at(0);
-    if (m_barMode && m_barSpan > 0.0 && !m_logX && std::isfinite(base.autoX.min) && std::isfinite(base.autoX.max)) {
-        // Bars over their bins: the view holds the outer edges of the end bins.
-        const double lo = base.autoX.min - 0.5 * m_barSpan, hi = base.autoX.max + 0.5 * m_barSpan;
-        if (std::isfinite(lo) && std::isfinite(hi)) {
+    if (m_barMode && !m_logX && std::isfinite(base.autoX.min) && std::isfinite(base.autoX.max)) {
+        // The view holds the end bars whole: the outer edges of the end bins,
+        // or of the bars drawn point by point.
+        double reach = 0.5 * m_barSpan;
+        if (m_barSpan <= 0.0) {
+            const double resolution = (base.autoX.max - base.autoX.min) / std::max(1, plotArea().width());
+            for (const auto& [id, c] : m_curves)
+                reach = std::max(reach, curveraster::columnBarReach(c.values.data(), c.values.size() / 2, resolution));
+        }
+        const double lo = base.autoX.min - reach, hi = base.autoX.max + reach;
+        if (reach > 0.0 && std::isfinite(lo) && std::isfinite(hi)) {
             base.autoX = AxisRange(lo, hi);
             computeAxisTicks(base, 0);
         }

@@ -1209,7 +1209,12 @@ TEST_F(MainWindow, QueriesAndStatisticReports)
     EXPECT_EQ(run(*w, "gran").mid(1), QStringList({"V Granularity: auto", "H Granularity: auto"}));
     PlotProbe::xGranularity(p) = 2.5;
     EXPECT_EQ(run(*w, "granx").mid(1), QStringList({"V Granularity: 2.5"}));
-    EXPECT_EQ(run(*w, "barfloor").mid(1), QStringList({"barfloor = auto"}));
+    // The automatic floor is named by the level in use: 0 on a linear axis;
+    // on a log one the decade below the lowest bar (C1's 1: 10^-1).
+    EXPECT_EQ(run(*w, "barfloor").mid(1), QStringList({"barfloor = auto (0)"}));
+    p->on_togLogScaleY();
+    EXPECT_EQ(run(*w, "barfloor").mid(1), QStringList({"barfloor = auto (-1, y = 0.1)"}));
+    p->on_togLogScaleY();
     p->barFloor(0.25, SET);
     EXPECT_EQ(run(*w, "barfloor").mid(1), QStringList({"barfloor = 0.25"}));
     PlotProbe::pointDiameter(p) = 11;

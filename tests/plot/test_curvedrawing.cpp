@@ -391,6 +391,35 @@ TEST(CurveRaster, SymbolsKeepTheLastDrawingAtEachPixel)
     EXPECT_EQ(out, (std::vector<QPoint>{{10, 10}, {30, 30}, {20, 20}}));
 }
 
+// How far bars drawn point by point reach past their points: four tenths
+// of the smallest step between neighbouring x, over the points that can be
+// drawn, in any order; steps below the resolution (one pixel column) and
+// repeated x are no steps.
+TEST(CurveRaster, BarsReachFourTenthsOfTheSmallestStep)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<double> xy;
+        double resolution;
+        double reach;
+    } cases[] = {
+        {"even steps", {0, 1, 2, 1, 4, 1}, 0, 0.8},
+        {"the smallest step in the middle", {0, 1, 5, 1, 5.5, 1, 10, 1}, 0, 0.2},
+        {"out of order", {10, 1, 0, 1, 7, 1, 3, 1}, 0, 1.2},
+        {"repeated x", {0, 1, 0, 2, 3, 1, 3, 5}, 0, 1.2},
+        {"below the resolution", {0, 1, 0.001, 1, 4, 1, 6, 1}, 0.01, 0.8},
+        {"undrawable points left out", {0, 1, 1, nan, 2, 1, nan, 1, 2.5, inf, 4, 1}, 0, 0.8},
+        {"one point", {3, 1}, 0, 0},
+        {"one column", {3, 1, 3, 2}, 0, 0},
+        {"no point", {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(curveraster::columnBarReach(c.xy.data(), c.xy.size() / 2, c.resolution), c.reach);
+    }
+}
+
 struct ShapeCase {
     int style, diameter;
     int width, height;
@@ -791,6 +820,72 @@ TEST(CurveDrawing, AnAutomaticBarFloorShowsEveryBar)
             EXPECT_GE(bar.height(), 10) << "bar at " << x;
             EXPECT_NEAR(bar.top(), std::min(top.y(), floorRow), 2) << "bar at " << x;
             EXPECT_NEAR(bar.bottom(), std::max(top.y(), floorRow), 2) << "bar at " << x;
+        }
+    }
+}
+
+// The first and last bars show whole, as wide as the others, clear of the
+// frame: the view takes in half a bar beyond the end points (bars are four
+// fifths of the smallest step wide, shared by the curves side by side),
+// whatever the floor, the spacing or the order of the points.
+TEST(CurveDrawing, TheEndBarsShowWhole)
+{
+    using Points = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* name;
+        std::vector<Points> curves;
+        double floor; // DBL_MAX: automatic
+        int size;     // plot width
+    } cases[] = {
+        {"five bars", {{{1, 3}, {2, 5}, {3, 2}, {4, 6}, {5, 4}}}, DBL_MAX, 640},
+        {"floor set", {{{1, 3}, {2, 5}, {3, 2}, {4, 6}, {5, 4}}}, 1.0, 640},
+        {"two bars", {{{0, 1}, {10, 2}}}, DBL_MAX, 400},
+        {"the smallest step inside", {{{0, 1}, {4, 2}, {5, 3}, {9, 4}}}, DBL_MAX, 640},
+        {"out of order", {{{3, 2}, {1, 3}, {2, 5}}}, DBL_MAX, 400},
+        {"two curves side by side", {{{1, 3}, {2, 5}, {3, 2}}, {{1, 2}, {2, 4}, {3, 1}}}, DBL_MAX, 640},
+    };
+    const QRgb colours[] = {0x0000FF, 0xFF0000};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot(c.size, 400);
+        p->barMode(true, SET);
+        p->barFloor(c.floor, SET);
+        for (std::size_t k = 0; k < c.curves.size(); ++k) {
+            CurveData curve;
+            for (const auto& [x, y] : c.curves[k])
+                curve.append(x, y);
+            curve.attributes.showLine = true;
+            p->setCurveData(int(k), curve, false);
+        }
+        p->rescale();
+        p->plot();
+        const QImage img = image(*p);
+        const QRect area = p->plotArea();
+        for (std::size_t k = 0; k < c.curves.size(); ++k) {
+            std::vector<double> xs;
+            for (const auto& pt : c.curves[k])
+                xs.push_back(pt.first);
+            std::sort(xs.begin(), xs.end());
+            double step = xs.back() - xs.front();
+            for (std::size_t i = 1; i < xs.size(); ++i)
+                step = std::min(step, xs[i] - xs[i - 1]);
+            // Each bar's columns within half a step of its point, on the row
+            // just off the floor.
+            const int half = (p->dataToPixel(step, 0).x() - p->dataToPixel(0, 0).x()) / 2;
+            const int row = p->dataToPixel(0, c.floor == DBL_MAX ? 0.0 : c.floor).y() - 2;
+            std::vector<QRect> bars;
+            for (double x : xs) {
+                const int at = p->dataToPixel(x, 0).x();
+                const QRect bar = boundsOf(img, QRect(at - half, row, 2 * half + 1, 1), colours[k]);
+                ASSERT_FALSE(bar.isNull()) << "no bar at " << x;
+                bars.push_back(bar);
+            }
+            const int width = bars[bars.size() / 2].width();
+            EXPECT_GT(width, 8);
+            for (std::size_t i = 0; i < bars.size(); ++i)
+                EXPECT_NEAR(bars[i].width(), width, 1) << "bar at " << xs[i];
+            EXPECT_GE(bars.front().left() - area.left(), 10);
+            EXPECT_GE(area.right() - bars.back().right(), 10);
         }
     }
 }

@@ -192,15 +192,16 @@ TEST(Rotation, DialogComposesTheCommand)
 TEST(Rescale, BarModeLeavesFifteenPixelsAroundTheData)
 {
     // The margin is 15 pixels of the view before it was widened by it, so
-    // the data end up 14 to 15 pixels inside the frame.
+    // the data end up 14 to 15 pixels inside the frame; across, beyond the
+    // outer edges of the end bars (two bars 10 apart are 8 wide).
     auto p = makePlot(600, 400);
     p->barMode(true, SET);
     p->barFloor(-100, SET);
     p->setCurveData(0, curveOf({{0, 0}, {10, 1}}), true);
     const QRect area = p->plotArea();
     const QPoint low = p->dataToPixel(0, -100), high = p->dataToPixel(10, 1);
-    EXPECT_NEAR(low.x() - area.left(), 15, 1);
-    EXPECT_NEAR(area.right() - high.x(), 15, 1);
+    EXPECT_NEAR(p->dataToPixel(-4, 0).x() - area.left(), 15, 1);
+    EXPECT_NEAR(area.right() - p->dataToPixel(14, 0).x(), 15, 1);
     EXPECT_NEAR(high.y() - area.top(), 15, 1);
     // The floor below the data becomes the lower end of the y axis.
     EXPECT_NEAR(area.bottom() - low.y(), 15, 1);
