@@ -953,14 +953,22 @@ std::string_view withoutCommentMarker(std::string_view row)
     return rest == std::string_view::npos ? std::string_view() : row.substr(rest);
 }
 
-std::vector<std::string> headerNames(std::string_view row, FieldStyle style)
+std::vector<std::string> headerNames(std::string_view row, FieldStyle style, std::size_t dataFields)
 {
-    std::vector<std::string> names = splitFields(withoutCommentMarker(row), style);
+    const std::string_view names = withoutCommentMarker(row);
+    std::vector<std::string> split = splitFields(names, style);
+    if (split.size() == 1 && dataFields >= 2) {
+        const FieldStyle own = rowStyle(names);
+        if (own != style && delimiterOf(own) != 0)
+            if (std::vector<std::string> apart = splitFields(names, own);
+                apart.size() == dataFields || apart.size() + 1 == dataFields)
+                split = std::move(apart);
+    }
     // pandas ends the names line of a wide table it prints in blocks with a
     // backslash: no name.
-    if (names.size() > 1 && names.back() == "\\")
-        names.pop_back();
-    return names;
+    if (split.size() > 1 && split.back() == "\\")
+        split.pop_back();
+    return split;
 }
 
 void alignHeaderNames(std::vector<std::string>& names, std::size_t dataFields)

@@ -280,7 +280,12 @@ RowWidth rowWidth(std::size_t named, std::span<const std::string_view> firstRows
 // marker that opens the row ("# time volts", as numpy's savetxt and many
 // loggers write it) names no column, nor does a backslash that ends it
 // (pandas' mark that a wide table goes on in another block of columns).
-std::vector<std::string> headerNames(std::string_view row, FieldStyle style);
+// Where the rows hold dataFields fields (0: unknown) and the style makes one
+// name of a row whose own delimiter splits it into as many names, or one
+// fewer (row names), the row is split at its own delimiter ("a;b;c" above
+// rows split at tabs): the names line is the header, the rows keep their
+// split.
+std::vector<std::string> headerNames(std::string_view row, FieldStyle style, std::size_t dataFields = 0);
 // The header row with its opening comment marker removed.
 std::string_view withoutCommentMarker(std::string_view row);
 // A header of one name fewer than the data rows have fields (R's

@@ -762,7 +762,7 @@ std::size_t LineParser::readTitles(const char* begin, const char* end, std::size
     // already (R's row names have none: an empty one).
     const bool cut = !m_extents.empty() && kro::import::cutAtExtents(row, m_extents, m_alignedRow);
     std::vector<std::string> words = cut ? kro::import::splitFields(m_alignedRow, kro::import::FieldStyle::Tab)
-                                         : kro::import::headerNames(row, m_format.style);
+                                         : kro::import::headerNames(row, m_format.style, dataFields);
     if (!cut)
         kro::import::alignHeaderNames(words, dataFields);
     const int n = static_cast<int>(words.size());

@@ -286,7 +286,7 @@ bool namesFitRows(std::string_view header, std::span<const std::string_view> bel
                 return false;
             fields = std::max(fields, split.size());
         }
-        named = headerNames(names, style.format.style).size();
+        named = headerNames(names, style.format.style, fields).size();
     }
     return named > 0 && (named == fields || named + 1 == fields);
 }

@@ -156,6 +156,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     m_dataRows.clear();
     m_dataRowsEnd = false;
     m_namesLine = 0;
+    m_unnamedFirst = false;
     m_fieldKinds.clear();
     std::string line;
     auto tooFewLines = [&] {
@@ -224,11 +225,13 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         // A table under a rule names its columns within their extents.
         std::string cutNames;
         const bool cutAtColumns = !m_extents.empty() && kro::import::cutAtExtents(*headerRow, m_extents, cutNames);
+        const std::size_t fields = firstData ? kro::import::countFields(*firstData, m_format.style) : 0;
         std::vector<std::string> names = cutAtColumns ? kro::import::splitFields(cutNames, kro::import::FieldStyle::Tab)
-                                                      : kro::import::headerNames(*headerRow, m_format.style);
+                                                      : kro::import::headerNames(*headerRow, m_format.style, fields);
         if (firstData && !cutAtColumns)
-            kro::import::alignHeaderNames(names, kro::import::countFields(*firstData, m_format.style));
+            kro::import::alignHeaderNames(names, fields);
         named = names.size();
+        m_unnamedFirst = names.size() >= 2 && names[0].empty();
         bool cut = false;
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (int(k) >= kMaxColumns) {
@@ -537,7 +540,12 @@ void ComboTable::assignDefaultRoles()
     }
     // x and y1 from the columns of numbers: a column of names or dates read
     // as x gives no point, or every point one x.
-    const std::vector<int> numbers = numberColumns();
+    std::vector<int> numbers = numberColumns();
+    // Row names or the points' index stand first without a name (R's and
+    // pandas' prints and write.csv): the named columns are the data, as
+    // pandas makes the first column its index.
+    if (m_unnamedFirst && numbers.size() >= 3 && numbers[0] == 0)
+        numbers.erase(numbers.begin());
     int x = 0;
     int y = 1;
     if (numbers.size() >= 2) {

@@ -92,7 +92,9 @@ public:
     // After the first reading: one column gets "y1". With two or more, the
     // first two columns of numbers get "x" and "y1"; with one, it gets
     // "y1" and the points are numbered (no "x"); with none, the first
-    // column gets "x" and the second "y1". Signalled directly.
+    // column gets "x" and the second "y1". A first column without a name
+    // (row names, or the points' index) is passed over for x where two
+    // named columns of numbers follow. Signalled directly.
     void assignDefaultRoles();
     // A fresh role box for every preview column, each keeping its role.
     void rebuildRoleRow();
@@ -145,6 +147,9 @@ private:
     std::vector<std::pair<long long, std::string>> m_dataRows;
     bool m_dataRowsEnd = false;
     long long m_namesLine = 0;
+    // The header row names every column but the first (R's row names,
+    // pandas' index).
+    bool m_unnamedFirst = false;
     // Per column of the rows shown: the fields that hold a number, and
     // those that hold text, a date or a time, or no clear number.
     std::vector<std::pair<int, int>> m_fieldKinds;

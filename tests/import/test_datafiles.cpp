@@ -1553,6 +1553,20 @@ TEST(DataFiles, NumberStylesOfALargeFileHoldInEveryPart)
     }
 }
 
+// A names line between semicolons over rows between tabs (as loggers write
+// them) names the columns the rows split into, and the rows keep their
+// split: no row holds more fields than the names, no name is two columns'.
+TEST(DataFiles, ANamesLineOfAnotherDelimiterNamesTheColumnsOfTheRows)
+{
+    QTemporaryDir dir;
+    const Loaded l = loadText(dir, "logger.txt", "time;volts;amps\n0.5\t1.25\t3\n1.0\t1.5\t4\n1.5\t1.75\t4.5\n",
+                              QStringLiteral("-header 1 -x 1 -y 2 3"));
+    EXPECT_EQ(l.curves, (Curves{{0, {{0.5, 1.25}, {1, 1.5}, {1.5, 1.75}}}, {1, {{0.5, 3}, {1, 4}, {1.5, 4.5}}}}));
+    EXPECT_EQ(l.thread->xTitle(), QStringLiteral("time"));
+    EXPECT_EQ(l.thread->yTitles(), (QStringList{"volts", "amps"}));
+    EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+}
+
 // Names and texts of files in another character set than UTF-8 are read in
 // the set their first rows show, and the note names it; the values are read
 // as in any file. The bytes are Python's codecs' encodings of the texts.

@@ -442,11 +442,20 @@ TEST(HeaderNames, AreSplitAsTheDataRowsAndAlignedWithThem)
         {"\"Time (s)\",\"Voltage, V\";Current", "1.5,2.5,3.5", {"Time (s)", "Voltage, V", "Current"}},
         // More than one name fewer: no guess.
         {"a", "1 2 3", {"a"}},
+        // Names between semicolons over rows between tabs: the rows keep
+        // their split, and the names line its own where the rows' makes one
+        // name of it.
+        {"a;b;c", "1\t2\t3", {"a", "b", "c"}},
+        {"a;b", "r1\t2\t3", {"", "a", "b"}},
+        {"time,volts", "0.5\t1.25", {"time", "volts"}},
+        {"a;b", "1\t2\t3\t4", {"a;b"}},
+        {"a;b;c", "1\t2", {"", "a;b;c"}},
     };
     for (const Case& c : cases) {
         const FieldStyle style = kro::import::decideFieldStyle(std::string_view(c.header), std::string_view(c.firstData));
-        std::vector<std::string> names = kro::import::headerNames(c.header, style);
-        kro::import::alignHeaderNames(names, kro::import::countFields(c.firstData, style));
+        const std::size_t fields = kro::import::countFields(c.firstData, style);
+        std::vector<std::string> names = kro::import::headerNames(c.header, style, fields);
+        kro::import::alignHeaderNames(names, fields);
         EXPECT_EQ(names, c.names) << c.header;
     }
 }

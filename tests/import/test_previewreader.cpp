@@ -198,6 +198,7 @@ TEST(NamesLine, IsTheLineOfNamesAboveTheRowsOfNumbers)
          "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n",
          2},
         {"names over rows of other separators", "h1;h2;h3;h4\n1, 2;3\t4\n5, 6;7\t8\n", 1},
+        {"names between semicolons over rows between tabs", "time;volts;amps\n0.5\t1.25\t3\n1.0\t1.5\t4\n", 1},
         // As the header, this line would split the rows at blanks, and the
         // empty field of the first would move the 3 into column 2.
         {"names set apart by blanks over comma rows", "a b c\n1,,3\n4,5,6\n", 0},

@@ -635,9 +635,17 @@ QStringList rowShown(const ComboTable* t, int row)
 // columns' names (pandas reads these files with header=0), x and y1 on the
 // first two columns of numbers, or y1 alone on the only one with the points
 // numbered; Ok's command loads the points pandas reads from those columns.
+// A column as often a number as a text in the rows shown is one of numbers.
+// A first column without a name holds row names or the points' index (R's
+// and pandas' print and write.csv, which pandas reads with index_col=0):
+// x and y1 go to the named columns. A names line between semicolons over
+// rows between tabs names their columns.
 TEST_F(Setup, TheFirstGuessTakesTheNamesAndTheColumnsOfNumbers)
 {
     using Points = std::vector<std::pair<double, double>>;
+    // The data frame of x and y that R and pandas printed and wrote below.
+    const Points frame{{0.25, -3.5}, {0.5, 12.75}, {0.75, 0.125}, {1, 8},   {1.25, -1.5},
+                       {1.5, 4.25},  {1.75, 7},    {2, -0.75},    {2.25, 2.5}, {2.5, 10}};
     struct Case {
         const char* name;
         QByteArray text;
@@ -663,6 +671,27 @@ TEST_F(Setup, TheFirstGuessTakesTheNamesAndTheColumnsOfNumbers)
          "\xE2\x94\x82 3 \xE2\x94\x82 5 \xE2\x94\x82\n"
          "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n",
          2, {"x", "y1"}, {{1, 2}, {3, 5}}},
+        {"assay.csv", "sample,conc\nA,1.5\nB,<0.1\nC,2.25\nD,<0.1\n", 1, {"-", "y1"}, {{0, 1.5}, {2, 2.25}}},
+        {"r_print.txt",
+         "      x      y\n1  0.25 -3.500\n2  0.50 12.750\n3  0.75  0.125\n4  1.00  8.000\n5  1.25 -1.500\n"
+         "6  1.50  4.250\n7  1.75  7.000\n8  2.00 -0.750\n9  2.25  2.500\n10 2.50 10.000\n",
+         1, {"-", "x", "y1"}, frame},
+        {"r_write.csv",
+         "\"\",\"x\",\"y\"\n\"1\",0.25,-3.5\n\"2\",0.5,12.75\n\"3\",0.75,0.125\n\"4\",1,8\n\"5\",1.25,-1.5\n"
+         "\"6\",1.5,4.25\n\"7\",1.75,7\n\"8\",2,-0.75\n\"9\",2.25,2.5\n\"10\",2.5,10\n",
+         1, {"-", "x", "y1"}, frame},
+        {"pandas_print.txt",
+         "      x       y\n0  0.25  -3.500\n1  0.50  12.750\n2  0.75   0.125\n3  1.00   8.000\n4  1.25  -1.500\n"
+         "5  1.50   4.250\n6  1.75   7.000\n7  2.00  -0.750\n8  2.25   2.500\n9  2.50  10.000\n",
+         1, {"-", "x", "y1"}, frame},
+        {"pandas_to_csv.csv",
+         ",x,y\n0,0.25,-3.5\n1,0.5,12.75\n2,0.75,0.125\n3,1.0,8.0\n4,1.25,-1.5\n5,1.5,4.25\n6,1.75,7.0\n7,2.0,-0.75\n"
+         "8,2.25,2.5\n9,2.5,10.0\n",
+         1, {"-", "x", "y1"}, frame},
+        // Row names beside one named column: they are its x.
+        {"r_one_column.txt", "      y\n1  -3.50\n2  12.75\n3   0.125\n", 1, {"x", "y1"}, {{1, -3.5}, {2, 12.75}, {3, 0.125}}},
+        {"logger.txt", "time;volts;amps\n0.5\t1.25\t3\n1.0\t1.5\t4\n1.5\t1.75\t4.5\n", 1, {"x", "y1", "-"},
+         {{0.5, 1.25}, {1, 1.5}, {1.5, 1.75}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,6 +41,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTableWidget>
 #include <QToolBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,30 @@ protected:
             QApplication::processEvents();
     }
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // The import setup window once it shows; null when none shows.
+    static FileSetup* setupShown()
+    {
+        FileSetup* setup = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* s = qobject_cast<FileSetup*>(t); s && s->isVisible())
+                        setup = s;
+                return setup != nullptr;
+            },
+            5000);
+        settle();
+        return setup;
+    }
+    // The points of the plot's curves, in curve order.
+    static std::vector<std::pair<double, double>> pointsShown(const Plotter* plot)
+    {
+        std::vector<std::pair<double, double>> points;
+        for (const auto& [index, curve] : plot->curves())
+            for (std::size_t i = 0; i < curve.pointCount(); ++i)
+                points.emplace_back(curve.x(i), curve.y(i));
+        return points;
+    }
     // Where a widget lies on the screen.
     static QRect onScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
     // The bounding box of the pixels of any of the colours.
@@ -481,29 +506,14 @@ TEST_F(LaptopScreen, AFileChosenInTheBrowserOpensTheSetupReadyToPlotIt)
     auto w = firstStart();
     Plotter* plot = w->activePlotter();
     ASSERT_NE(plot, nullptr);
-    auto pointsShown = [&] {
-        std::vector<std::pair<double, double>> points;
-        for (const auto& [index, curve] : plot->curves())
-            for (std::size_t i = 0; i < curve.pointCount(); ++i)
-                points.emplace_back(curve.x(i), curve.y(i));
-        return points;
-    };
-    const auto before = pointsShown();
+    const auto before = pointsShown(plot);
     ASSERT_EQ(before.size(), 200u);
 
     const QString path = kro::test::writeFile(m_dir.filePath("people.csv"),
                                               "name,city,x,y\nAlice,Paris,1.5,2\nBob,Oslo,2.5,3\nCarl,Rome,3.5,5\n");
     w->on_fileSelected(path);
-    FileSetup* setup = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<FileSetup*>(t); s && s->isVisible())
-                    setup = s;
-            return setup != nullptr;
-        },
-        5000));
-    settle();
+    FileSetup* setup = setupShown();
+    ASSERT_NE(setup, nullptr);
     EXPECT_TRUE(available().contains(setup->frameGeometry()));
     FileSettingsPage* page = setup->filePages().at(0);
     EXPECT_EQ(page->headerBox()->spinBox()->text(), QStringLiteral("Row 1"));
@@ -532,7 +542,7 @@ TEST_F(LaptopScreen, AFileChosenInTheBrowserOpensTheSetupReadyToPlotIt)
     QTest::mouseClick(setup->okButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(setup->isVisible());
-    EXPECT_EQ(pointsShown(), before);
+    EXPECT_EQ(pointsShown(plot), before);
 
     // x on the numbers again: Ok plots them in place of the old curve.
     table->roleBox(2)->setCurrentIndex(table->roleBox(2)->findText(QStringLiteral("x")));
@@ -541,6 +551,66 @@ TEST_F(LaptopScreen, AFileChosenInTheBrowserOpensTheSetupReadyToPlotIt)
     QPointer<FileSetup> guard(setup);
     QTest::mouseClick(setup->okButton(), Qt::LeftButton);
     const std::vector<std::pair<double, double>> expected{{1.5, 2}, {2.5, 3}, {3.5, 5}};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->plotterCtrl()->m_busy && pointsShown() == expected; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->plotterCtrl()->m_busy && pointsShown(plot) == expected; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000)) << "the window goes after Ok";
+}
+
+// Files whose first guess a new user met wrong, chosen in the Directory
+// Browser: R's print of a data frame (its row names have no name) opens
+// with x and y1 on its columns x and y, and a logger's names between
+// semicolons over rows between tabs open as the header row, its names over
+// the columns. Ok plots y against x, as R and pandas (index_col=0) read
+// them.
+TEST_F(LaptopScreen, RowNamesAndANamesLineOfItsOwnDelimiterOpenReadyToPlot)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        QStringList names, roles;
+        std::vector<std::pair<double, double>> points;
+    };
+    const Case cases[] = {
+        {"r_print.txt",
+         "      x      y\n1  0.25 -3.500\n2  0.50 12.750\n3  0.75  0.125\n4  1.00  8.000\n5  1.25 -1.500\n"
+         "6  1.50  4.250\n7  1.75  7.000\n8  2.00 -0.750\n9  2.25  2.500\n10 2.50 10.000\n",
+         {"", "x", "y"}, {"-", "x", "y1"},
+         {{0.25, -3.5}, {0.5, 12.75}, {0.75, 0.125}, {1, 8}, {1.25, -1.5}, {1.5, 4.25}, {1.75, 7}, {2, -0.75},
+          {2.25, 2.5}, {2.5, 10}}},
+        {"logger.txt", "time;volts;amps\n0.5\t1.25\t3\n1.0\t1.5\t4\n1.5\t1.75\t4.5\n", {"time", "volts", "amps"},
+         {"x", "y1", "-"}, {{0.5, 1.25}, {1, 1.5}, {1.5, 1.75}}},
+    };
+    auto w = firstStart();
+    Plotter* plot = w->activePlotter();
+    ASSERT_NE(plot, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->on_fileSelected(kro::test::writeFile(m_dir.filePath(QLatin1String(c.name)), c.text));
+        QPointer<FileSetup> setup = setupShown();
+        ASSERT_NE(setup, nullptr);
+        EXPECT_TRUE(available().contains(setup->frameGeometry()));
+        FileSettingsPage* page = setup->filePages().at(0);
+        EXPECT_EQ(page->headerBox()->spinBox()->text(), QStringLiteral("Row 1"));
+        ComboTable* table = page->table();
+        ASSERT_EQ(table->columnCount(), c.roles.size());
+        QStringList names, roles;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const auto* label = qobject_cast<QLabel*>(table->preview()->cellWidget(0, column));
+            names << (label ? label->text() : QString());
+            roles << table->roleBox(column)->currentText();
+            // Each name and role shows in the window, over its column.
+            EXPECT_TRUE(label == nullptr || label->isVisible()) << column;
+            EXPECT_TRUE(table->roleBox(column)->isVisible()) << column;
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(roles, c.roles);
+        const QString out = qEnvironmentVariable("KRO_PICTURES");
+        if (!out.isEmpty())
+            setup->grab().save(out + "/laptop-import-setup-" + QLatin1String(c.name) + ".png");
+        expectReachable(setup, setup->okButton());
+        ASSERT_TRUE(setup->okButton()->isEnabled()) << setup->okButton()->toolTip().toStdString();
+        QTest::mouseClick(setup->okButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->plotterCtrl()->m_busy && pointsShown(plot) == c.points; }, 10000))
+            << ::testing::PrintToString(pointsShown(plot));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return setup.isNull(); }, 5000)) << "the window goes after Ok";
+    }
 }
