@@ -315,7 +315,8 @@ int LineParser::parseCut(const char* p, const char* end)
         ++m_notes.frames;
         return 0;
     }
-    if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow)) {
+    if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow, &m_wrappedCells)) {
+        m_wrappedCells = 0;
         if (m_extents.atBars && !m_tableBegun && !kro::import::isCommentLine(line)
             && !kro::import::isBlankLine(line)) {
             // A line above the rows framed by bars: a title, org-mode's
@@ -330,11 +331,22 @@ int LineParser::parseCut(const char* p, const char* end)
         return parseFields(p, end);
     }
     m_tableBegun = true;
+    if (m_wrappedCells && kro::import::onlyWrappedRest(m_alignedRow, m_wrappedCells)) {
+        // The rest of the cells psql's wrapped format cut on the lines
+        // above: part of that row's drawing, said there.
+        parseFields(end, end);
+        m_wrappedCells = 0;
+        m_lineComplete = false;
+        m_frame = true;
+        ++m_notes.frames;
+        return 0;
+    }
     const kro::import::FieldStyle style = m_format.style;
     m_format.style = kro::import::FieldStyle::Tab;
     m_wholeRow = line;
     const int failure = parseFields(m_alignedRow.data(), m_alignedRow.data() + m_alignedRow.size());
     m_wholeRow = {};
+    m_wrappedCells = 0;
     m_format.style = style;
     return failure;
 }
@@ -459,7 +471,10 @@ int LineParser::parseFields(const char* p, const char* const end)
                 kro::import::trimBlanks(cb, ce);
                 numberEnd = kro::import::readFieldNumber(cb, ce, format, value);
             }
-            const FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, format, f.quoted, value);
+            FieldKind kind = kro::import::numberFieldKind(cb, ce, numberEnd, format, f.quoted, value);
+            // A cell psql's wrapped format cut: its number goes on below.
+            if (m_wrappedCells && field < 64 && (m_wrappedCells >> field & 1) && kro::import::holdsNumber(kind))
+                kind = FieldKind::Continued;
             if (kind != FieldKind::Number)
                 m_events.push_back({field, kind, cb, ce, value});
             const bool isNumber = kro::import::holdsNumber(kind);

@@ -291,6 +291,7 @@ private:
     kro::import::ColumnExtents m_extents;     // see setColumnExtents()
     std::string m_alignedRow;                 // a row cut at the extents
     std::string_view m_wholeRow;              // ... as the line holds it, while it is parsed
+    std::uint64_t m_wrappedCells = 0;         // ... its cells psql's wrapped format marks (see cutAtExtents)
     std::string m_requotedRow;                // a row of texts in single quotes, in double quotes
     bool m_cutRows = false;                   // extents or single quotes: parseCut
     int m_scanLast = -1;                      // fields are looked at up to this one

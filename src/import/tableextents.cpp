@@ -263,6 +263,7 @@ ColumnExtents junctionRule(std::string_view line)
         p += n;
     }
     x.framedRight = lastJunction;
+    x.ruleEnd = column;
     // At least two columns between the frames.
     if (x.junctions.size() + 1 < 2 + std::size_t(x.framedLeft) + std::size_t(x.framedRight))
         return {};
@@ -778,7 +779,8 @@ namespace {
 // columns or after the last, or a tab anywhere. In a table drawn with
 // borders, a bar or a junction stands at each junction of its rule.
 // Characters take the cells widths gives them.
-bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out)
+bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out,
+               std::uint64_t* wrapped)
 {
     const auto& runs = extents.runs;
     const auto& junctions = extents.junctions;
@@ -787,12 +789,20 @@ bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents,
     // no blank to the end of its last.
     const char* textBegin = nullptr;
     const char* textEnd = nullptr;
+    // Between bars, psql pads each cell with a blank on either side, where
+    // its wrapped format sets its marks: the cell's marks so far, and
+    // whether a pad holds anything else.
+    const bool pads = wrapped && !junctions.empty();
+    bool marked = false, unpadded = false;
     const auto close = [&] {
         if (textBegin)
             out.append(textBegin, textEnd);
         if (k + 1 < runs.size())
             out.push_back('\t');
+        if (marked && !unpadded && k < 64)
+            *wrapped |= std::uint64_t(1) << k;
         textBegin = textEnd = nullptr;
+        marked = unpadded = false;
         ++k;
     };
     for (const char* p = begin; p < end; column += cells) {
@@ -822,6 +832,12 @@ bool cutAtRuns(const char* begin, const char* end, const ColumnExtents& extents,
             if (!textBegin)
                 textBegin = p;
             textEnd = p + n;
+            // (The last column's run reaches on: the rule ends its cells.)
+            const std::size_t cellsEnd = runs[k].second == SIZE_MAX ? extents.ruleEnd : runs[k].second;
+            if (pads && (column == runs[k].first || column + 1 >= cellsEnd)) {
+                marked = marked || *p == '.';
+                unpadded = unpadded || *p != '.' || column >= cellsEnd || cellsEnd < runs[k].first + 3;
+            }
         }
         p += n;
     }
@@ -869,34 +885,54 @@ bool cutAtWords(const char* begin, const char* end, const ColumnExtents& extents
     return true;
 }
 
-bool cutCounted(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out)
+bool cutCounted(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out,
+                std::uint64_t* wrapped)
 {
     out.clear();
-    return extents.lined ? cutAtWords(begin, end, extents, widths, out) : cutAtRuns(begin, end, extents, widths, out);
+    if (wrapped)
+        *wrapped = 0;
+    return extents.lined ? cutAtWords(begin, end, extents, widths, out)
+                         : cutAtRuns(begin, end, extents, widths, out, wrapped);
 }
 
 } // namespace
 
-bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out)
+bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out, std::uint64_t* wrapped)
 {
     out.clear();
+    if (wrapped)
+        *wrapped = 0;
     const char* const end = trimmedEnd(row.data(), row.data() + row.size());
     // A blank row holds no field, where its cut would hold empty ones.
     if (end == row.data())
         return false;
     if (!extents.atBars
         && cutCounted(row.data(), end, extents,
-                      extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out))
+                      extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out, wrapped))
         return true;
     // Where the table did not tell how its writer counted, a row of wide
     // characters may count them one each (pandas pads so).
     if (!extents.atBars && extents.widths == Widths::Unknown && holdsOtherWidths(row)
-        && cutCounted(row.data(), end, extents, Widths::Characters, out))
+        && cutCounted(row.data(), end, extents, Widths::Characters, out, wrapped))
         return true;
     if (!extents.bordered())
         return false;
     out.clear();
+    if (wrapped)
+        *wrapped = 0;
     return splitAtBars(row.data(), end, extents, out);
+}
+
+bool onlyWrappedRest(std::string_view cut, std::uint64_t wrapped)
+{
+    int column = 0;
+    for (std::size_t from = 0; from <= cut.size(); ++column) {
+        const std::size_t to = std::min(cut.find('\t', from), cut.size());
+        if (to > from && (column >= 64 || !(wrapped >> column & 1) || cut[from] != '.'))
+            return false;
+        from = to + 1;
+    }
+    return true;
 }
 
 ColumnExtents ruleUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows)

@@ -42,6 +42,9 @@ struct ColumnExtents {
     std::vector<std::size_t> junctions;
     bool framedLeft = false;
     bool framedRight = false;
+    // Where a rule of junctions ends (cells): the last column's drawn width
+    // where no frame closes it (its run reaches on).
+    std::size_t ruleEnd = 0;
     Widths widths = Widths::Unknown;
     // Found from names and rows in line, without a rule: a later row's
     // word may reach past its column into the blanks beside it.
@@ -96,7 +99,17 @@ bool isBarTableFrame(std::string_view line);
 // as many fields between its bars as the table has columns. Characters
 // count as the extents' widths say (Unknown: by cells, and where that does
 // not fit, one each).
-bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out);
+// wrapped (where given): bit k set for each column k (of the first 64) whose
+// cell psql's wrapped format marks as cut, a '.' in the blank after its text
+// ("-276543." over "..210988": the number goes on below), or as the rest of
+// a cell cut above, a '.' in the blank before it; other tables keep those
+// blanks.
+bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::string& out,
+                  std::uint64_t* wrapped = nullptr);
+// A row cut at its columns (fields between tabs) whose every cell that
+// holds text is the rest of a cell cut above (marked wrapped, opening with
+// the mark): a line of that row's drawing, no row.
+bool onlyWrappedRest(std::string_view cut, std::uint64_t wrapped);
 
 // The columns a rule under the names gives: under the header, or, without
 // one, under one of the first rows (a table drawn with a frame above its

@@ -359,9 +359,11 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         clearRow(row);
         // A row of a table under a rule is cut at its columns' extents, as
         // the loader reads it.
-        const bool aligned = !m_extents.empty() && kro::import::cutAtExtents(text, m_extents, cutRow);
+        std::uint64_t wrapped = 0;
+        const bool aligned = !m_extents.empty() && kro::import::cutAtExtents(text, m_extents, cutRow, &wrapped);
         const bool frame = kro::import::isTableFrame(text, m_extents)
-                        || (m_format.style == kro::import::FieldStyle::Bar && kro::import::isBarTableFrame(text));
+                        || (m_format.style == kro::import::FieldStyle::Bar && kro::import::isBarTableFrame(text))
+                        || (aligned && wrapped && kro::import::onlyWrappedRest(cutRow, wrapped));
         const bool above = !begun && !aligned && !frame && !kro::import::isBlankLine(text);
         begun = begun || aligned;
         const std::vector<std::string> fields =
@@ -384,7 +386,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         else if (dots > 1)
             notes.noteLeftOutRows(text);
         else if (!frame && dots == 0 && !kro::import::isMarkupLine(text))
-            noteFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style, notes);
+            noteFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style, notes,
+                       aligned ? wrapped : 0);
         ++row;
     }
     for (int r = row; r < m_preview->rowCount(); ++r)
@@ -413,7 +416,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     *m_notes = std::move(notes);
 }
 
-void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes)
+void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes,
+                            std::uint64_t wrapped)
 {
     kro::import::FieldFormat format = m_format;
     format.style = style;
@@ -431,7 +435,10 @@ void ComboTable::noteFields(const std::string& line, kro::import::FieldStyle sty
         double value = 0.0;
         const kro::import::FieldFormat own = f.quoted ? kro::import::quotedFieldFormat(format, column) : format;
         const char* numberEnd = kro::import::readFieldNumber(b, e, own, value);
-        const kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, own, f.quoted, value);
+        kro::import::FieldKind kind = kro::import::numberFieldKind(b, e, numberEnd, own, f.quoted, value);
+        // A cell psql's wrapped format cut: its number goes on below.
+        if (column < 64 && (wrapped >> column & 1) && kro::import::holdsNumber(kind))
+            kind = kro::import::FieldKind::Continued;
         const std::string_view text(b, std::size_t(e - b));
         if (kind != kro::import::FieldKind::Text)
             notes.noteField(column, kind, text, value);

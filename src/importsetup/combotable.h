@@ -8,6 +8,8 @@
 #include "import/textcodec.h"
 
 #include <QString>
+
+#include <cstdint>
 #include <QStringList>
 #include <QWidget>
 
@@ -132,7 +134,9 @@ private:
     // Notes the fields of a row split in the style (the file's, or Tab for
     // a row of a table under a rule cut at its extents).
     // Counts the fields that hold numbers per column as well.
-    void noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes);
+    // wrapped: the cells psql's wrapped format marks (see cutAtExtents).
+    void noteFields(const std::string& line, kro::import::FieldStyle style, kro::import::ReadNotes& notes,
+                    std::uint64_t wrapped = 0);
 
     QTableWidget* m_roleRow;
     QTableWidget* m_preview;

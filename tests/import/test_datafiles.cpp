@@ -843,6 +843,32 @@ TEST(DataFiles, NumbersThatGoOnAndMarkupAroundATableReadAsTheUserCountsThem)
     expectLoaded(cases, "shapes.txt");
 }
 
+// psql's wrapped format cuts a number wherever the column ends: before its
+// point ("-276543." over "..210988", "1234567." over ".     .5") as well as
+// after ("113.6." over ".   25"). Every cut cell is left out and counted,
+// whatever its sign, and the lines of the rests are no rows (the values
+// psql was given: -276543.210988, 113.625, 0.5, -2.25, 1234567.5, -9.125,
+// -7.5, 12.0).
+TEST(DataFiles, CellsPsqlsWrappedFormatCutAreLeftOutWhateverTheirNumbers)
+{
+    const QString file = QStringLiteral(KRO_TEST_DATA_DIR "/psql_wrapped_negatives.txt");
+    for (const char* x : {"-x 1", "-x 0"}) {
+        SCOPED_TRACE(x);
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 1 %2 -y 2 3").arg(file, QLatin1String(x)));
+        const bool numbered = x[3] == '0';
+        const double second = numbered ? 1 : 2, fourth = numbered ? 3 : 4;
+        EXPECT_EQ(l.curves, (Curves{{0, {{second, 0.5}, {fourth, -7.5}}}, {1, {{second, -2.25}, {fourth, 12}}}}));
+        ASSERT_EQ(l.events->notes().size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        const QString note = l.events->notes()[0];
+        EXPECT_TRUE(note.contains("Column 2: 2 fields hold a number whose text goes on past it (first \"-276543.\")"))
+            << note.toStdString();
+        EXPECT_TRUE(note.contains("Column 3: 2 fields hold a number whose text goes on past it (first \"113.6.\")"))
+            << note.toStdString();
+        EXPECT_FALSE(note.contains("missing value")) << note.toStdString();
+        EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
+    }
+}
+
 // A date or time format that reads less than the text holds keeps what it
 // read and says so once, with the first text and the format that reads it
 // whole (Python's strptime refuses: "unconverted data remains"); a leap

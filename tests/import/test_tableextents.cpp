@@ -165,6 +165,46 @@ TEST(ColumnExtents, ARuleOfJunctionsCutsTheRowsAtTheirBars)
         EXPECT_FALSE(kro::import::isTableFrame(notFrame, psql)) << notFrame;
 }
 
+// psql's wrapped format marks a cell it cut with a '.' in the blank after
+// it and the rest below with a '.' in the blank before it (psql 15, \pset
+// format wrapped, \pset columns 32): every marked cell is told, whatever
+// the number it cut ("-276543." reads as a number), and a line of rests
+// alone is no row. Other tables keep those blanks, or draw no blank there.
+TEST(ColumnExtents, PsqlsWrapMarksTellTheCellsItCut)
+{
+    const kro::import::ColumnExtents psql =
+        kro::import::ruleExtents(" id |    v    |   w   |  site   ", "----+---------+-------+---------");
+    const kro::import::ColumnExtents markdown = kro::import::ruleExtents("| a | b |", "|---|---|");
+    const kro::import::ColumnExtents narrow = kro::import::ruleExtents(" t | v ", "---+---");
+    const struct {
+        const char* row;
+        const kro::import::ColumnExtents& table;
+        const char* cut;
+        std::uint64_t wrapped;
+        bool rest;
+    } rows[] = {
+        {"  1 | -276543.| 113.6.| Ciudad .", psql, "1\t-276543.\t113.6.\tCiudad .", 0b1110, false},
+        {"    |..210988 |.   25 |.de M\xC3\xA9xi.", psql, "\t..210988\t.   25\t.de M\xC3\xA9xi.", 0b1110, true},
+        {"    |         |       |.co", psql, "\t\t\t.co", 0b1000, true},
+        {"  3 | 1234567.| -9.12.| Lyon", psql, "3\t1234567.\t-9.12.\tLyon", 0b110, false},
+        {"    |.     .5 |.    5 | ", psql, "\t.     .5\t.    5\t", 0b110, true},
+        {"  2 |     0.5 | -2.25 | Oslo", psql, "2\t0.5\t-2.25\tOslo", 0, false},
+        {"  4 |  etc.   |   12. | a.b.", psql, "4\tetc.\t12.\ta.b.", 0, false},
+        // Cells drawn without their blanks.
+        {"|12.|.25|", markdown, "12.\t.25", 0, false},
+        {" 0 | 0.25", narrow, "0\t0.25", 0, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        std::string out;
+        std::uint64_t wrapped = 99;
+        ASSERT_TRUE(kro::import::cutAtExtents(r.row, r.table, out, &wrapped));
+        EXPECT_EQ(out, r.cut);
+        EXPECT_EQ(wrapped, r.wrapped);
+        EXPECT_EQ(kro::import::onlyWrappedRest(out, wrapped), r.rest);
+    }
+}
+
 // A table without a rule whose names and rows line up (`column -t` of a
 // file with empty fields, R's print(), pandas' to_string(), tabulate's plain
 // format) is cut at the gaps every row leaves blank, as pandas' read_fwf

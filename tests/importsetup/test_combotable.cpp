@@ -430,6 +430,15 @@ TEST_F(Table, ThePreviewShowsTheColumnsTheLoaderReads)
         {"commas.csv", 1, {"t", "a", "c"}, {"1", "22,625", "22,625"}, "2",
          {"Column 3: 2 fields hold a quoted number whose comma may group thousands or be the decimal mark"},
          {"Column 2"}, "t,a,c\r\n1,\"22,625\",\"22,625\"\r\n2,\"-12,5\",\"999,625\"\r\n"},
+        // psql's wrapped format: the cut cells noted, the lines of their
+        // rests no rows.
+        {"wrapped.txt", 1, {"id", "v", "w", "site"}, {"----", "---------", "-------", "---------"}, "2",
+         {"Column 2: 2 fields hold a number whose text goes on past it (first \"-276543.\")",
+          "Column 3: 2 fields hold a number whose text goes on past it (first \"113.6.\")"},
+         {"missing value", "text and no number", "text after a number"},
+         " id |    v    |   w   |  site   \n----+---------+-------+---------\n  1 | -276543.| 113.6.| Ciudad .\n"
+         "    |..210988 |.   25 |.de Mexi.\n    |         |       |.co\n  2 |     0.5 | -2.25 | Oslo\n"
+         "  3 | 1234567.| -9.12.| Lyon\n    |.     .5 |.    5 | \n  4 |    -7.5 |  12.0 | Graz\n(4 rows)\n"},
         // Names with commas read as a row: the numbers below decide.
         {"30_semicolon_header_names_with_commas.csv", 0, {"Nr", "Temp, °C", "Druck, bar", "Notiz"},
          {"0", "3,33", "1,0088", "ok"}, "1", {}},
