@@ -397,6 +397,8 @@ public:
     // parameters before calling: a cancelled analysis makes no plot.
     Plotter* runResultAnalysis(const ResultPlotSetup& setup,
                                const std::function<void(Plotter& result, ResultPlotTexts& texts)>& compute);
+    // The legend text of a curve, or its name ("C3") when it has none.
+    QString legendTextOf(int id) const;
 
     // --- filtering and fits (plotter_filters.cpp, plotter_fits.cpp) ---
     // Opens the filter designer for a FilterType with the plot's sample rate
@@ -1212,6 +1214,9 @@ private:
     // The legend entry of a curve title, and the legend's size and showing.
     void placeCurveTitle(int index, const QString& title);
     void layOutLegend();
+    // The legend of a result plot names each of its curves under its own id
+    // and nothing else: the texts given, else the source's text for the id.
+    void nameResultCurves(const std::map<int, QString>& texts, const Plotter& source);
 
     // Plot widget II helpers.
     void connectPanels();

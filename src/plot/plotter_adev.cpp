@@ -113,7 +113,7 @@ void Plotter::plotAdev()
         std::vector<AdevRequest> requests = dialog->requests();
         int allTypes = 0;
         for (AdevRequest& r : requests) {
-            r.name = m_legend->findItem(r.curve) ? m_legend->itemText(r.curve) : QString("");
+            r.name = legendTextOf(r.curve);
             allTypes |= r.types;
         }
         const QString word = legendWord(m_legend->dockState());

@@ -104,11 +104,13 @@ void Plotter::plotifft()
             return;
         ResultPlotSetup spec;
         spec.name = "Inverse Fourier Transform";
-        spec.copyLegend = true;
         runResultAnalysis(spec, [&](Plotter& result, ResultPlotTexts& texts) {
+            // The results are numbered afresh: each takes its source's text.
             int i = 0;
-            for (const auto& [id, c] : m_curves)
-                result.setCurveData(i++, CurveData(inverseTransformPoints(c.values)), false);
+            for (const auto& [id, c] : m_curves) {
+                result.setCurveData(i, CurveData(inverseTransformPoints(c.values)), false);
+                texts.legend[i++] = legendTextOf(id);
+            }
             texts.title = tr("Inverse FFT");
             texts.xLabel = tr("points");
         });
