@@ -104,6 +104,9 @@ struct PlotterCtrl::LiveText {
     // A row lacked its fields: no point of the text reaches the plot, and
     // only its command rows still run.
     bool abandoned = false;
+    // A command set the view: the whole plot is drawn at the end of the text,
+    // its ticks and grid too.
+    bool viewChanged = false;
 };
 
 // How the rows of a link are read: its header and skipped rows and its
@@ -348,8 +351,13 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
         link->m_tableBegun = link->m_tableBegun || (link->m_styleDecided && layout.parser.tableBegun());
     } while (restarted);
 
-    if (text.abandoned)
+    if (text.abandoned) {
+        if (text.viewChanged && !link->m_options.piped) {
+            plot->plot();
+            link->plotDrawn();
+        }
         return text.rowsStored;
+    }
     if (!link->m_notesShown && !text.notes.empty()) {
         link->m_notesShown = true;
         text.notes.dayMonth = link->m_dayMonth;
@@ -366,7 +374,7 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
         for (int k = 0; k < text.columnTitles.size(); ++k)
             plot->setCurveTitle(k, text.columnTitles[k]);
     if (!link->m_options.piped) {
-        if (link->m_rescalePending || text.titlesRead) {
+        if (link->m_rescalePending || text.titlesRead || text.viewChanged) {
             plot->plot();
             link->plotDrawn();
         } else {
@@ -490,6 +498,10 @@ PlotterCtrl::LiveStep PlotterCtrl::runLinkCommand(LivePlotter* link, Plotter* pl
             plot->setDomain(AxisRange(a, b));
         else
             plot->setRange(AxisRange(a, b));
+        // The ticks follow the new range now, not with the next row's points.
+        const ViewRect base = plot->views().at(0);
+        plot->setBaseView(base, false);
+        text.viewChanged = true;
         break;
     }
     case LinkCommand::SizeQuery:

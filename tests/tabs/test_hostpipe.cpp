@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "support/peers.h"
+#include "support/plotprobe.h"
 #include "support/qtprinters.h"
 #include "support/stdstreams.h"
 #include "support/test_env.h"
@@ -253,6 +254,70 @@ TEST_F(HostPipe, CommandRowsRunInTheirPlaceAndViewRangesKeepTheSpanRule)
     EXPECT_EQ(base.userX, AxisRange(0, 10));
     EXPECT_EQ(base.userY, AxisRange(-1, 1));
     EXPECT_EQ(points(0), (Points{1, 5, 2, 6, 3, 7, 4, 8}));
+}
+
+// A view the host sets is drawn when its command is read, not with the next
+// row: the grid lines stand at the ticks of the new ranges (whole numbers),
+// not at those of the rows' own ranges (hundreds), nor where the lines of
+// the picture before would land in the new view (at halves, and then at
+// quarters). So also in a text whose points were given up for a row that
+// lacked its fields.
+TEST_F(HostPipe, AViewRangeIsDrawnWhenItsCommandIsRead)
+{
+    startLink("kro -linked -x 1 -y 2");
+    ctrl->show();
+    const QRgb grid = qRgb(1, 200, 3);
+    PlotProbe::gridColor(*plot()) = QColor(grid);
+    write("0 -500\n500 500\n1000 0\ncmd: size?\n");
+    ASSERT_TRUE(replied("3\n"));
+    // The window shows the rows.
+    plot()->pixmap();
+
+    // Where the grid lines of the picture run (over most of the plot area,
+    // its frame left out), in data units.
+    auto gridLines = [&](std::vector<double>& xs, std::vector<double>& ys) {
+        const QImage img = plot()->pixmap().toImage();
+        const QRect area = plot()->plotArea();
+        auto isGrid = [&](int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == (grid & 0xFFFFFF); };
+        xs.clear();
+        ys.clear();
+        for (int x = area.left() + 1; x < area.right(); ++x) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                n += isGrid(x, y);
+            if (n > area.height() / 2)
+                xs.push_back(plot()->pixelToData(QPoint(x, area.center().y())).x());
+        }
+        for (int y = area.top() + 1; y < area.bottom(); ++y) {
+            int n = 0;
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += isGrid(x, y);
+            if (n > area.width() / 2)
+                ys.push_back(plot()->pixelToData(QPoint(area.center().x(), y)).y());
+        }
+    };
+    // At least three lines, each within a pixel of a whole number.
+    auto onWholeNumbers = [](const std::vector<double>& values, double pixel) {
+        if (values.size() < 3)
+            return false;
+        for (double v : values)
+            if (std::abs(v - std::round(v)) > pixel)
+                return false;
+        return true;
+    };
+    std::vector<double> xs, ys;
+    write("cmd: domain: 0.5 10.5\ncmd: range: 0.5 10.5\ncmd: size?\n");
+    ASSERT_TRUE(replied("3\n3\n"));
+    gridLines(xs, ys);
+    const double pixelX = 10.0 / plot()->plotArea().width(), pixelY = 10.0 / plot()->plotArea().height();
+    EXPECT_TRUE(onWholeNumbers(xs, pixelX)) << ::testing::PrintToString(xs);
+    EXPECT_TRUE(onWholeNumbers(ys, pixelY)) << ::testing::PrintToString(ys);
+
+    write("7\ncmd: domain: 0.25 10.25\ncmd: size?\n");
+    ASSERT_TRUE(replied("3\n3\n3\n"));
+    gridLines(xs, ys);
+    EXPECT_TRUE(onWholeNumbers(xs, pixelX)) << ::testing::PrintToString(xs);
+    EXPECT_TRUE(onWholeNumbers(ys, pixelY)) << ::testing::PrintToString(ys);
 }
 
 // A row whose quote never closes costs at most that row: the rows after it
