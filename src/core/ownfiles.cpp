@@ -14,6 +14,8 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -326,6 +328,41 @@ QString appFilePath(const QString& name)
     return readable ? kro::platform::joinPath(folder, name) : QString();
 }
 
+QString linkChainFault(const QString& path)
+{
+    const QString longer =
+        QStringLiteral("its chain of links is longer than the system follows (%1)").arg(kMostLinksFollowed);
+    std::set<std::pair<dev_t, ino_t>> seen;
+    QString at = path;
+    int links = 0;
+    // (Bounded: a chain is never walked further than well past the end.)
+    for (; links <= 4 * kMostLinksFollowed; ++links) {
+        const QByteArray name = encodeFileName(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return links > kMostLinksFollowed ? longer : QString();
+        if (!seen.insert({st.st_dev, st.st_ino}).second)
+            return QStringLiteral("its links go round in a loop");
+        char target[4096];
+        const ssize_t n = ::readlink(name.constData(), target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
+            return QString();
+        const QString next = QFile::decodeName(QByteArray(target, qsizetype(n)));
+        at = QDir::isRelativePath(next) ? QFileInfo(at).path() + QLatin1Char('/') + next : next;
+    }
+    return longer;
+}
+
+namespace {
+// What stops the system at a chain of links, in words that follow "it is"
+// or stand alone: the chain's fault, else the system's reason.
+QString unfollowedLinkReason(const QString& path, int error)
+{
+    const QString chain = error == ELOOP ? linkChainFault(path) : QString();
+    return chain.isEmpty() ? systemReason(error) : chain;
+}
+} // namespace
+
 QString OwnFileUse::problem() const
 {
     if (!reached)
@@ -355,7 +392,8 @@ OwnFileUse ownFileUse(const QString& path)
         if ((error == ENOENT || error == ENOTDIR) && isDirectory(QFileInfo(fileBehindLink(path)).absolutePath()))
             return use;
         use.reached = use.readable = use.writable = false;
-        return fails(error);
+        use.reason = unfollowedLinkReason(path, error);
+        return use;
     }
     if (!S_ISREG(st.st_mode))
         return use;
@@ -386,7 +424,7 @@ QString keepFileAside(const QString& path, QString* error, const QString& namedA
     else if (!S_ISLNK(named.st_mode) && !S_ISREG(named.st_mode))
         refusal = QStringLiteral("it is %1").arg(fileKindText(named));
     else if (S_ISLNK(named.st_mode) && ::stat(given.constData(), &behind) != 0)
-        refusal = QStringLiteral("it is a link to nothing");
+        refusal = errno == ELOOP ? unfollowedLinkReason(path, ELOOP) : QStringLiteral("it is a link to nothing");
     else if (S_ISLNK(named.st_mode) && !S_ISREG(behind.st_mode))
         refusal = QStringLiteral("it is a link to %1").arg(fileKindText(behind));
     if (!refusal.isEmpty()) {

@@ -89,6 +89,12 @@ QString writableFolderProblem(const QString& folder);
 // still gives the path (its files are read; a write says why it failed).
 QString appFilePath(const QString& name);
 
+// Why the system follows the links at path to no file when it says they
+// are too many (ELOOP): "its links go round in a loop", or "its chain of
+// links is longer than the system follows (40)"; empty when neither (the
+// fault lies in a folder on the way).
+QString linkChainFault(const QString& path);
+
 // Whether one of the program's own files at path can be read and written,
 // found without opening it (what stands there may be a FIFO). A chain of
 // links that goes round or is longer than the system follows, or a link
@@ -101,7 +107,7 @@ struct OwnFileUse {
     bool reached = true;
     bool readable = true;
     bool writable = true;
-    QString reason;  // the system's words for the first that failed
+    QString reason;  // the system's words for the first that failed (of a chain of links, linkChainFault's)
     // "cannot be used: <reason>" (not reached), "cannot be read: <reason>",
     // "cannot be written: <reason>"; empty when it can be used.
     QString problem() const;

@@ -647,12 +647,26 @@ ScratchFolder::ScratchFolder(const QString& in)
     const QStringList folders = in.isEmpty() ? temporaryFolders() : QStringList{in};
     QStringList failures;
     for (const QString& folder : folders) {
-        auto made = std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral("kro-settings-XXXXXX")));
-        if (made->isValid()) {
+        // A start cleaning up takes an empty folder without a lock for one
+        // a killed run left: one taken before its lock's file was in is
+        // made again.
+        QString failure = QStringLiteral("%1: %2").arg(folder, systemReason(ENOENT));
+        for (int attempt = 0; attempt < 100 && !m_folder; ++attempt) {
+            auto made = std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral("kro-settings-XXXXXX")));
+            if (!made->isValid()) {
+                failure = QStringLiteral("%1: %2").arg(folder, made->errorString());
+                break;
+            }
+            made->setAutoRemove(false);
+            const int lock = placeLock(QFile::encodeName(made->filePath(QString::fromLatin1(kScratchLock))));
+            if (lock == kFolderTaken)
+                continue;
+            m_lock = lock;
             m_folder = std::move(made);
-            break;
         }
-        failures << QStringLiteral("%1: %2").arg(folder, made->errorString());
+        if (m_folder)
+            break;
+        failures << failure;
     }
     if (!m_folder) {
         if (folders.isEmpty()) {
@@ -661,39 +675,58 @@ ScratchFolder::ScratchFolder(const QString& in)
         } else {
             m_error = QStringLiteral("no folder could be made in %1").arg(failures.join(QStringLiteral("; nor in ")));
         }
-        return;
     }
+}
+
+int ScratchFolder::placeLock(const QByteArray& lock)
+{
     // The lock comes into place held (made under a name of its own, then
-    // linked): a start never finds it free while this run lives. A folder
-    // without one yet is left alone.
-    const QByteArray lock = QFile::encodeName(m_folder->filePath(QString::fromLatin1(kScratchLock)));
+    // linked): a start never finds it free while this run lives.
     QByteArray made = lock + ".XXXXXX";
     const int fd = ::mkostemp(made.data(), O_CLOEXEC);
     if (fd < 0)
-        return;
+        return errno == ENOENT ? kFolderTaken : -1;
+    int held = -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::link(made.constData(), lock.constData()) == 0)
-        m_lock = fd;
+        held = fd;
     else
         ::close(fd);
     ::unlink(made.constData());
+    return held;
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    if (m_folder)
-        m_folder->remove();
+    if (m_folder) {
+        // The lock goes last: a run killed on the way leaves its lock free
+        // or its folder empty, and a later start removes either.
+        const QString lock = QString::fromLatin1(kScratchLock);
+        QDir folder(m_folder->path());
+        for (const QFileInfo& entry :
+             folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.fileName() == lock)
+                continue;
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                ::unlink(QFile::encodeName(entry.filePath()).constData());
+        }
+        ::unlink(QFile::encodeName(folder.filePath(lock)).constData());
+        ::rmdir(QFile::encodeName(m_folder->path()).constData());
+    }
     if (m_lock >= 0)
         ::close(m_lock);
 }
 
-QStringList removeAbandonedScratchFolders()
+QStringList removeAbandonedScratchFolders(const QStringList& given)
 {
     // Wherever a run may have made them: also in a temporary folder that is
     // full now, which their removal frees.
-    QStringList places;
-    for (const QString& folder : {environmentTemporary(), QString::fromLatin1(kSystemTemporary), settingsFolder()})
-        if (isDirectory(folder))
-            addFolder(places, folder);
+    QStringList places = given;
+    if (places.isEmpty())
+        for (const QString& folder : {environmentTemporary(), QString::fromLatin1(kSystemTemporary), settingsFolder()})
+            if (isDirectory(folder))
+                addFolder(places, folder);
     QStringList removed;
     for (const QString& place : places) {
         const QDir temporary(place);
@@ -708,7 +741,16 @@ QStringList removeAbandonedScratchFolders()
             // a run, and is not opened.
             const QByteArray lock = folder + '/' + kScratchLock;
             struct stat named {};
-            if (::lstat(lock.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            if (::lstat(lock.constData(), &named) != 0) {
+                // No lock: a run killed in its last step left the folder
+                // empty. (Only an empty folder is removed: a run making one
+                // puts its lock's file in at once, and makes another when
+                // its folder went before that.)
+                if (errno == ENOENT && ::rmdir(folder.constData()) == 0)
+                    removed << temporary.filePath(name);
+                continue;
+            }
+            if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
                 continue;
             const int fd = ::open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0)

@@ -161,15 +161,21 @@ public:
     QString error() const { return m_error; }
 
 private:
+    // The lock's file made in its place in the folder, held: its file
+    // descriptor, -1 when none could be made, kFolderTaken when the folder
+    // was gone first.
+    static constexpr int kFolderTaken = -2;
+    static int placeLock(const QByteArray& lock);
+
     std::unique_ptr<QTemporaryDir> m_folder;
     int m_lock = -1;
     QString m_error;
 };
 // Removes the scratch folders of this user's runs that have ended from the
-// temporary folders (those whose lock nobody holds); a folder of a run
-// still going stays, and so does one whose lock is no regular file (it is
-// not opened). Returns their paths.
-QStringList removeAbandonedScratchFolders();
+// temporary folders, or from places when given (those whose lock nobody
+// holds); a folder of a run still going stays, and so does one whose lock
+// is no regular file (it is not opened). Returns their paths.
+QStringList removeAbandonedScratchFolders(const QStringList& places = {});
 
 // The lock files ("<name>.lock") that runs killed while they held them
 // left beside the program's own files in folder, of the files whose names

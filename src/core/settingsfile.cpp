@@ -541,7 +541,13 @@ void sayAtStart(const QString& notice)
     if (notice.isEmpty())
         return;
     pendingNotices() << notice;
-    std::fprintf(stderr, "kro: %s\n", qPrintable(QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    sayOnTerminal(notice);
+}
+
+void sayOnTerminal(const QString& notice)
+{
+    if (!notice.isEmpty())
+        std::fprintf(stderr, "kro: %s\n", qPrintable(QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' '))));
 }
 
 QStringList takeSettingsFileNotices() { return std::exchange(pendingNotices(), {}); }

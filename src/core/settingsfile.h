@@ -68,6 +68,9 @@ bool saidAtStartItCannotBeSaved(const QString& path);
 // Keeps a notice of another of the program's own files read before the
 // window stands (the line colours) to be said with those of the settings.
 void sayAtStart(const QString& notice);
+// Writes a notice of one of the program's own files to standard error, on
+// one line ("kro: ..."), as every such notice is said on the terminal.
+void sayOnTerminal(const QString& notice);
 QStringList takeSettingsFileNotices();
 
 } // namespace kro

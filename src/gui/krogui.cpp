@@ -637,11 +637,17 @@ void KROGui::sayKeptScripts()
                     .arg(kept.label, when, kept.path));
     }
     for (const kro::KeptRecordsLeftOut& left : leftOut)
-        say(tr("Warning: The record of unsaved scripts\n%1\nholds more than a start reads (%2 scripts): the %3 "
+        sayOwnFileNotice(tr("Warning: The record of unsaved scripts\n%1\nholds more than a start reads (%2 scripts): the %3 "
                "after those listed were not read.\nThe record was kept as\n%4")
                 .arg(left.record)
                 .arg(kro::kMaxKeptRecords)
                 .arg(kro::counted(left.bytes, "byte", "bytes"), left.keptAs));
+}
+
+void KROGui::sayOwnFileNotice(const QString& notice)
+{
+    say(notice);
+    kro::sayOnTerminal(notice);
 }
 
 void KROGui::sayOwnFilesProblems()
@@ -649,14 +655,14 @@ void KROGui::sayOwnFilesProblems()
     const QString appFolder = getAppPath();
     const QString problem = kro::appFolderProblem(appFolder);
     if (!problem.isEmpty())
-        say(tr("Warning: The application folder (the setting \"apppath\")\n%1\ncannot be used: %2.\nThe command "
+        sayOwnFileNotice(tr("Warning: The application folder (the setting \"apppath\")\n%1\ncannot be used: %2.\nThe command "
                "history, the window layout and the other files kept there %3.")
                 .arg(appFolder, problem,
                      kro::appFilePath(QString()).isEmpty() ? tr("are neither read nor saved, there or anywhere else")
                                                            : tr("may be read but not saved")));
     for (const CommandEdit* console : {m_console, m_debugConsole})
         if (const QString notice = console->historyNotice(); !notice.isEmpty())
-            say(notice);
+            sayOwnFileNotice(notice);
 }
 
 // ------------------------------------------------------------ about and options

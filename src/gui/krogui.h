@@ -398,6 +398,9 @@ private:
     // Says at start what keeps the program's own files from being used: an
     // application folder that cannot be, histories read only in part.
     void sayOwnFilesProblems();
+    // Says what a start found in one of the program's own files, in the
+    // window and on the terminal (standard error), as every such notice.
+    void sayOwnFileNotice(const QString& notice);
     // Switches the toggle of a group's button with that exclusive index.
     void setGroupButton(BTNGRPCAT group, int exclusiveIndex, bool on);
     // The toolbox toggles that follow the plot's state, set without a signal.

@@ -38,7 +38,10 @@ void KROGui::restoreLayout(int width, int height)
     // once, and the window starts with its default layout.
     bool restored = false;
     const QString path = dockFilePath();
-    kro::StoredState saved = path.isEmpty() ? kro::StoredState() : kro::readStoredState(path);
+    // A chain of links that reaches no file is not read, and is said as
+    // the other files of the program's own say it.
+    const kro::OwnFileUse use = path.isEmpty() ? kro::OwnFileUse() : kro::ownFileUse(path);
+    kro::StoredState saved = path.isEmpty() || !use.reached ? kro::StoredState() : kro::readStoredState(path);
 
     show();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -68,7 +71,7 @@ void KROGui::restoreLayout(int width, int height)
     // is not written at the end either.
     m_keepLayoutFile = path.isEmpty() || !saved.standsThere.isEmpty();
     if (!saved.standsThere.isEmpty()) {
-        say(tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default layout and leaves "
+        sayOwnFileNotice(tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default layout and leaves "
                "the file as it is.")
                 .arg(path, saved.problem));
     } else if (!saved.problem.isEmpty()) {
@@ -76,18 +79,17 @@ void KROGui::restoreLayout(int width, int height)
         const QString aside = kro::keepFileAside(path, &why);
         // A file that could not be moved is not overwritten at the end either.
         m_keepLayoutFile = aside.isEmpty();
-        say(aside.isEmpty() ? tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default "
+        sayOwnFileNotice(aside.isEmpty() ? tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default "
                                  "layout; the file could not be kept aside (%3), and is left as it is.")
                                   .arg(path, saved.problem, why)
                             : tr("Warning: The saved layout in %1 could not be used (%2).\nThe window has its default "
                                  "layout; the file was kept as\n%3")
                                   .arg(path, saved.problem, aside));
-    } else if (const QString problem = path.isEmpty() ? QString() : kro::ownFileUse(path).problem();
-               !problem.isEmpty()) {
+    } else if (const QString problem = use.problem(); !problem.isEmpty()) {
         // Read where it can be, and left as it is: a link that reaches no
         // file, or a file this user may not write.
         m_keepLayoutFile = true;
-        say(tr("Warning: The saved layout in %1 %2.\nThe window leaves the file as it is; its layout at its end is not "
+        sayOwnFileNotice(tr("Warning: The saved layout in %1 %2.\nThe window leaves the file as it is; its layout at its end is not "
                "kept.")
                 .arg(path, problem));
     }

@@ -361,10 +361,19 @@ TEST(OwnFiles, OnlyARegularFileOrALinkToOneIsKeptAside)
     const QString folder = dir.filePath("docksettings.ini");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling.ini")));
+    // A loop of two links; a chain of 41 links to a file (Linux follows 40).
+    ASSERT_TRUE(QFile::link("round-b.ini", dir.filePath("round-a.ini")));
+    ASSERT_TRUE(QFile::link("round-a.ini", dir.filePath("round-b.ini")));
+    writeFile(dir.filePath("chain-41.ini"), "the layout");
+    for (int i = 0; i < 41; ++i)
+        ASSERT_TRUE(QFile::link(QStringLiteral("chain-%1.ini").arg(i + 1), dir.filePath(QStringLiteral("chain-%1.ini").arg(i))));
     const struct {
         QString path;
         const char* reason;
-    } others[] = {{folder, "it is a folder"}, {dir.filePath("dangling.ini"), "it is a link to nothing"}};
+    } others[] = {{folder, "it is a folder"},
+                  {dir.filePath("dangling.ini"), "it is a link to nothing"},
+                  {dir.filePath("round-a.ini"), "its links go round in a loop"},
+                  {dir.filePath("chain-0.ini"), "its chain of links is longer than the system follows (40)"}};
     for (const auto& o : others) {
         QString error;
         EXPECT_TRUE(kro::keepFileAside(o.path, &error).isEmpty());
@@ -372,6 +381,8 @@ TEST(OwnFiles, OnlyARegularFileOrALinkToOneIsKeptAside)
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(QFileInfo(dir.filePath("dangling.ini")).isSymLink());
+    EXPECT_EQ(readFile(dir.filePath("chain-41.ini")), "the layout");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.unused-*"}, QDir::AllEntries | QDir::System), QStringList());
 }
 
 TEST(OwnFiles, AnApplicationFolderMustBeAFullPathToAWritableFolder)
@@ -512,17 +523,29 @@ TEST(OwnFiles, AFileKeptAsideThroughALinkUnderAGivenNameStaysBesideTheLinksEnd)
 // that reaches no file is of no use to either.
 TEST(OwnFiles, WhetherAnOwnFileCanBeReadAndWrittenIsFoundWithoutOpeningIt)
 {
-    enum State { Loop, LongChain, IntoMissingFolder, ToFileNotMadeYet, Unreadable, ReadOnly, InReadOnlyFolder, Fifo };
+    enum State {
+        Loop,
+        LongChain,
+        FullChain,
+        IntoMissingFolder,
+        ToFileNotMadeYet,
+        Unreadable,
+        ReadOnly,
+        InReadOnlyFolder,
+        Fifo
+    };
     const struct {
         const char* name;
         State state;
         const char* asRoot;      // the problem, "" for none
         const char* asOrdinary;
     } cases[] = {
-        {"a loop of links", Loop, "cannot be used: Too many levels of symbolic links",
-         "cannot be used: Too many levels of symbolic links"},
-        {"a chain longer than the system follows", LongChain, "cannot be used: Too many levels of symbolic links",
-         "cannot be used: Too many levels of symbolic links"},
+        {"a loop of links", Loop, "cannot be used: its links go round in a loop",
+         "cannot be used: its links go round in a loop"},
+        // Linux follows 40 links in one path.
+        {"a chain of 41 links", LongChain, "cannot be used: its chain of links is longer than the system follows (40)",
+         "cannot be used: its chain of links is longer than the system follows (40)"},
+        {"a chain of 40 links", FullChain, "", ""},
         {"a link into a folder that does not exist", IntoMissingFolder, "cannot be used: No such file or directory",
          "cannot be used: No such file or directory"},
         {"a link to a file not made yet", ToFileNotMadeYet, "", ""},
@@ -545,14 +568,17 @@ TEST(OwnFiles, WhetherAnOwnFileCanBeReadAndWrittenIsFoundWithoutOpeningIt)
                 ASSERT_EQ(::symlink("kro.conf", QFile::encodeName(folder + "/other.conf").constData()), 0);
                 break;
             case LongChain:
+            case FullChain: {
                 // Each link names the next; the last a file.
-                writeFile(folder + "/link-50");
-                for (int i = 49; i >= 1; --i)
+                const int links = c.state == LongChain ? 41 : 40;
+                writeFile(folder + "/link-" + QString::number(links));
+                for (int i = links - 1; i >= 1; --i)
                     ASSERT_EQ(::symlink(QByteArray("link-" + QByteArray::number(i + 1)).constData(),
                                         QFile::encodeName(folder + "/link-" + QString::number(i)).constData()),
                               0);
                 ASSERT_EQ(::symlink("link-1", at.constData()), 0);
                 break;
+            }
             case IntoMissingFolder: ASSERT_EQ(::symlink("../gone/kro.conf", at.constData()), 0); break;
             case ToFileNotMadeYet: ASSERT_EQ(::symlink("later.conf", at.constData()), 0); break;
             case Unreadable:

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -362,8 +365,9 @@ TEST(SaveFile, TheTemporaryFilesOfKilledSavesAreRemovedAndNoOther)
 
 // The run's scratch folders in the temporary folder (settings drafts, a
 // store for the run alone) go with the run; those a killed run left (their
-// lock free) go at a later start, never one of a run still going (held),
-// one whose lock is not yet in place, nor anything not a folder of ours.
+// lock free, or the folder left empty, its lock already removed) go at a
+// later start, never one of a run still going (held), one whose lock is
+// being put in place, nor anything not a folder of ours.
 TEST(SaveFile, TheScratchFoldersOfEndedRunsAreRemovedAndNoOther)
 {
     QTemporaryDir temporary;
@@ -388,13 +392,16 @@ TEST(SaveFile, TheScratchFoldersOfEndedRunsAreRemovedAndNoOther)
     const QString outside = QDir(temporary.path()).filePath("outside");
     writeFile(outside + "/keep.txt", "the user's");
     ASSERT_TRUE(QFile::link(outside, killed + "/linked"));
+    // Killed in its last step: the lock gone, the folder not yet.
+    const QString emptied = QDir(temporary.path()).filePath("kro-settings-Emp7yd");
+    ASSERT_TRUE(QDir().mkpath(emptied));
     const QStringList kept = {
-        QDir(temporary.path()).filePath("kro-settings-making"),  // no lock yet
+        QDir(temporary.path()).filePath("kro-settings-making"),  // its lock made, not yet in place
         QDir(temporary.path()).filePath("kro-settings-file00"),  // a file
         QDir(temporary.path()).filePath("kro-settings-linked"),  // a link to a killed run's folder
         QDir(temporary.path()).filePath("kro-settings-toolong"), // not of the form
     };
-    ASSERT_TRUE(QDir().mkpath(kept[0]));
+    writeFile(kept[0] + "/lock.Ab12Cd");
     writeFile(kept[1]);
     const QString killedToo = QDir(temporary.path()).filePath("kro-settings-Ki11ed");
     writeFile(killedToo + "/lock");
@@ -407,13 +414,45 @@ TEST(SaveFile, TheScratchFoldersOfEndedRunsAreRemovedAndNoOther)
         qunsetenv("TMPDIR");
     // (Those of killed runs in the system's temporary folder go too.)
     QStringList here = removed.filter(QRegularExpression("\\A" + QRegularExpression::escape(temporary.path() + "/")));
-    EXPECT_EQ(QSet<QString>(here.begin(), here.end()), QSet<QString>({killed, killedToo}));
+    EXPECT_EQ(QSet<QString>(here.begin(), here.end()), QSet<QString>({killed, killedToo, emptied}));
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_FALSE(QFileInfo::exists(killedToo));
+    EXPECT_FALSE(QFileInfo::exists(emptied));
     EXPECT_EQ(readFile(outside + "/keep.txt"), "the user's");
     EXPECT_EQ(readFile(living.filePath("draft.conf")), "[General]\n") << "a living run's stays";
     for (const QString& path : kept)
         EXPECT_TRUE(QFileInfo(path).isSymLink() || QFileInfo::exists(path)) << path.toStdString();
+}
+
+// A start may clean up while another run makes its scratch folder: the
+// folder the run ends up with is its own and whole, whenever the start
+// looks (an empty folder without a lock is one a run killed in its last
+// step left, or one being made this instant).
+TEST(SaveFile, AScratchFolderIsNeverTakenFromTheRunMakingIt)
+{
+    QTemporaryDir temporary;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    std::atomic<bool> making{true};
+    std::thread cleaner([&] {
+        while (making.load())
+            kro::removeAbandonedScratchFolders({temporary.path()});
+    });
+    int lost = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const kro::ScratchFolder scratch;
+        if (!scratch.isValid() || !QFileInfo(scratch.filePath("lock")).isFile() ||
+            !QFile(scratch.filePath("draft.conf")).open(QIODevice::WriteOnly))
+            ++lost;
+    }
+    making.store(false);
+    cleaner.join();
+    qputenv("TMPDIR", before);
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "each gone with its run";
 }
 
 // A settings store whose folder does not exist yet (a first start) makes

@@ -372,8 +372,8 @@ TEST_F(SettingsFile, OneThatCannotBeReadOrWrittenIsNamedAndLeftAsItIs)
         const char* asRoot;  // the problem said; "" for none
         const char* asOrdinary;
     } cases[] = {
-        {"a loop of links", Loop, "cannot be used: Too many levels of symbolic links",
-         "cannot be used: Too many levels of symbolic links"},
+        {"a loop of links", Loop, "cannot be used: its links go round in a loop",
+         "cannot be used: its links go round in a loop"},
         {"a link into a folder that does not exist", IntoMissingFolder, "cannot be used: No such file or directory",
          "cannot be used: No such file or directory"},
         {"a read-only file", ReadOnly, "", "cannot be written: Permission denied"},

@@ -625,9 +625,9 @@ TEST_F(Program, AStartRemovesWhatSavesKilledMidwayLeft)
 }
 
 // A run whose settings file is no file of settings keeps its settings in a
-// folder of its own in the temporary folder. Killed, it leaves the folder;
-// the next start removes it, and a start while another run lives leaves
-// that run's folder alone.
+// folder of its own in the temporary folder. Killed, it leaves the folder
+// (or, killed in its last step, the folder empty); the next start removes
+// it, and a start while another run lives leaves that run's folder alone.
 TEST_F(Program, AStartRemovesTheScratchFolderOfAKilledRunAndNotOfALivingOne)
 {
     if (typistPlugins().isEmpty())
@@ -667,11 +667,14 @@ TEST_F(Program, AStartRemovesTheScratchFolderOfAKilledRunAndNotOfALivingOne)
     const QStringList killedLeft = scratch();
     ASSERT_TRUE(killedLeft.contains(killedFolder)) << "a killed run leaves its folder";
 
+    // And a folder a run killed in its last step left empty, its lock gone.
+    ASSERT_TRUE(QDir(temporary).mkdir("kro-settings-Emp7yd"));
+    const QStringList knownBefore = killedLeft + QStringList{"kro-settings-Emp7yd"};
     QProcess living;
-    const QString livingFolder = startWaiting(living, killedLeft);
+    const QString livingFolder = startWaiting(living, knownBefore);
     ASSERT_FALSE(livingFolder.isEmpty()) << living.readAllStandardError().toStdString();
     // (The start removes what killed runs left before it reads its settings.)
-    for (const QString& name : killedLeft)
+    for (const QString& name : knownBefore)
         EXPECT_FALSE(scratch().contains(name)) << name.toStdString();
 
     // A start that ends while the other run lives: its folder stays.
@@ -1333,8 +1336,17 @@ TEST_F(Program, EveryOwnFileThatCannotBeUsedIsNamedAtStartWhoeverRunsIt)
             // the links (a file there is the window's own to keep aside).
             const QString layout = app + "/docksettings.ini";
             const QByteArray layoutAt = QFile::encodeName(layout);
-            if (s.state == Loop || s.state == LongChain) {
-                ASSERT_EQ(::symlink("docksettings.ini", layoutAt.constData()), 0);
+            if (s.state == Loop) {
+                ASSERT_EQ(::symlink("docksettings.ini.loop", layoutAt.constData()), 0);
+                ASSERT_EQ(::symlink("docksettings.ini", QFile::encodeName(layout + ".loop").constData()), 0);
+            } else if (s.state == LongChain) {
+                kro::test::writeFile(app + "/chain/docksettings.ini-50", "[General]\nstate=\n");
+                for (int i = 49; i >= 0; --i)
+                    ASSERT_EQ(::symlink(QFile::encodeName(QStringLiteral("docksettings.ini-%1").arg(i + 1)).constData(),
+                                        QFile::encodeName(QStringLiteral("%1/chain/docksettings.ini-%2").arg(app).arg(i))
+                                            .constData()),
+                              0);
+                ASSERT_EQ(::symlink("chain/docksettings.ini-0", layoutAt.constData()), 0);
             } else if (s.state == IntoMissingFolder) {
                 ASSERT_EQ(::symlink("../dotfiles/docksettings.ini", layoutAt.constData()), 0);
             }
@@ -1360,8 +1372,8 @@ TEST_F(Program, EveryOwnFileThatCannotBeUsedIsNamedAtStartWhoeverRunsIt)
             // What the user who runs it cannot do with the files.
             QString problem;
             switch (s.state) {
-            case Loop:
-            case LongChain: problem = "cannot be used: Too many levels of symbolic links"; break;
+            case Loop: problem = "cannot be used: its links go round in a loop"; break;
+            case LongChain: problem = "cannot be used: its chain of links is longer than the system follows (40)"; break;
             case IntoMissingFolder: problem = "cannot be used: No such file or directory"; break;
             case Unreadable: problem = ordinary ? "cannot be read: Permission denied" : ""; break;
             case ReadOnly: problem = ordinary ? "cannot be written: Permission denied" : ""; break;
@@ -1394,19 +1406,21 @@ TEST_F(Program, EveryOwnFileThatCannotBeUsedIsNamedAtStartWhoeverRunsIt)
                                                "curves take the default colours.")
                                     .arg(colours, problem);
             }
-            if (s.state == Loop || s.state == LongChain)
-                expected << QStringLiteral("Warning: The saved layout in %1 could not be used (it cannot be read: %2)."
-                                           "\nThe window has its default layout; the file could not be kept aside (it "
-                                           "is a link to nothing), and is left as it is.")
-                                .arg(layout, problem.mid(QStringLiteral("cannot be used: ").size()));
-            else if (s.state == IntoMissingFolder)
+            if (s.state == Loop || s.state == LongChain || s.state == IntoMissingFolder)
                 expected << QStringLiteral("Warning: The saved layout in %1 %2.\nThe window leaves the file as it is; "
                                            "its layout at its end is not kept.")
                                 .arg(layout, problem);
-            for (const QString& notice : expected)
+            // Each is said in the window and on the terminal, once.
+            for (const QString& notice : expected) {
                 EXPECT_EQ(said.count(notice), 1) << notice.toStdString() << "\n--\n" << said.join('\n').toStdString();
+                EXPECT_EQ(err.count("kro: " + QString(notice).replace('\n', ' ').toUtf8()), 1)
+                    << notice.toStdString() << "\n--\n" << err.toStdString();
+            }
             if (layoutBefore != "nothing") {
                 EXPECT_EQ(kro::test::standingAt(layout), layoutBefore) << "the links of the layout stay";
+            }
+            if (s.state == LongChain) {
+                EXPECT_EQ(kro::test::readFile(app + "/chain/docksettings.ini-50"), "[General]\nstate=\n");
             }
             for (const QString& line : said)
                 EXPECT_TRUE((!line.startsWith("Warning: The settings file") &&
