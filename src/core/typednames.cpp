@@ -1,5 +1,6 @@
 #include "core/typednames.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <mutex>
@@ -31,6 +32,16 @@ QString typedName(const QString& path)
     Names& n = names();
     const std::lock_guard<std::mutex> lock(n.mutex);
     return n.written.value(path, path);
+}
+
+QString nameInFolder(const QString& path, const QString& workingFolder)
+{
+    if (path.isEmpty())
+        return path;
+    const QDir folder(workingFolder);
+    const QString whole = QDir::cleanPath(folder.absoluteFilePath(path));
+    const QString relative = folder.relativeFilePath(whole);
+    return relative.size() <= whole.size() ? relative : whole;
 }
 
 } // namespace kro

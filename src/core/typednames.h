@@ -13,5 +13,9 @@ void rememberTypedName(const QString& resolvedPath, const QString& written);
 // The name as written for a resolved path; the path itself when the program
 // did not resolve it.
 QString typedName(const QString& path);
+// The name of a file as a title shows it: relative to the working folder
+// ("data/run.dat", "../run.dat"), or the whole path where that is shorter
+// (a file far outside the folder).
+QString nameInFolder(const QString& path, const QString& workingFolder);
 
 } // namespace kro

@@ -8,6 +8,7 @@
 #include "core/idarray.h"
 #include "core/settings.h"
 #include "core/stringutils.h"
+#include "core/typednames.h"
 #include "import/fileoptionparser.h"
 #include "importsetup/filesetup.h"
 #include "import/linereader.h"
@@ -226,6 +227,13 @@ void PlotterCtrl::runPlotCommand(const ArgumentList& args, const QString& text)
         return;
     }
     std::vector<FileObject> files = fileParser.fileObjects();
+    // Titles and legends name a file as seen from the working folder (a
+    // whole path would run off the plot); a name written at start-up stays
+    // as it was written.
+    for (FileObject& f : files)
+        if (f.m_name.isEmpty() && kro::pathExists(f.m_file))
+            if (const QString shown = kro::nameInFolder(f.m_file, QDir::currentPath()); shown != f.m_file)
+                f.m_name = shown;
     // A command none of whose files exists would only empty the plot: refuse
     // it (a mistyped name must not cost the curves plotted so far). When some
     // files exist the load runs and names the missing one on the plot.

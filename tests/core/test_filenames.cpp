@@ -1,8 +1,9 @@
 // File names between text and the file system's bytes: every byte string
 // comes back as it was, valid UTF-8 reads as its text, and a name that is
 // not UTF-8 still opens its file. What stands at a name: a device is no
-// file of data.
+// file of data. How a title names a file from the working folder.
 #include "core/filenames.h"
+#include "core/typednames.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -138,4 +139,28 @@ TEST(FileNames, WhatStandsAtAPathOtherThanARegularFileIsNamed)
     ASSERT_EQ(::symlink(QFile::encodeName(aside).constData(), QFile::encodeName(dir.filePath("to-folder")).constData()),
               0);
     EXPECT_EQ(kro::notRegularFileKind(dir.filePath("to-folder")), "a symbolic link to a folder");
+}
+
+// A title names a file from the working folder: inside it by the path below
+// it, next to it by climbing out, far from it by the whole path (which is
+// then shorter). A name given relative to the folder is cleaned.
+TEST(FileNames, ATitleNamesAFileFromTheWorkingFolder)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* shown;
+    } cases[] = {
+        {"/home/ann/work/run.dat", "/home/ann/work", "run.dat"},
+        {"/home/ann/work/data/run 2.dat", "/home/ann/work", "data/run 2.dat"},
+        {"/home/ann/work/./data//run.dat", "/home/ann/work/", "data/run.dat"},
+        {"/home/ann/other/run.dat", "/home/ann/work", "../other/run.dat"},
+        {"/tmp/run.dat", "/home/ann/work/a/b", "/tmp/run.dat"},
+        {"/tmp/run.dat", "/", "tmp/run.dat"},
+        {"./run.dat", "/home/ann/work", "run.dat"},
+        {"data/../run.dat", "/home/ann/work", "run.dat"},
+        {"../work/run.dat", "/home/ann/work", "run.dat"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kro::nameInFolder(c.path, c.folder), QString::fromUtf8(c.shown)) << c.path << " from " << c.folder;
 }

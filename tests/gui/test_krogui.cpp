@@ -786,7 +786,8 @@ TEST_F(MainWindow, StartupNamesAreTakenWholeAsTheShellPassedThem)
         Plotter* p = w->activePlotter();
         ASSERT_EQ(p->curves().size(), 1u) << consoleText(*w).toStdString();
         EXPECT_EQ(p->curves().begin()->second.pointCount(), 20u);
-        EXPECT_EQ(p->title(), data);
+        // Named from the working folder, which became the file's own.
+        EXPECT_EQ(p->title(), kro::decodeFileName(n.name + ".dat"));
         // The history keeps what its lines can carry: no line break.
         const bool lineBreak = n.name.contains('\n');
         const QStringList entries = w->console()->history().entries();

@@ -326,6 +326,34 @@ TEST_F(PlotCommand, AutomaticTitles)
     EXPECT_EQ(plot()->curveTitles().at(0), QStringLiteral("same.dat:2")) << "short curve titles";
 }
 
+// The title and the curves' names give a file's name from the working
+// folder, whether the command names it by its whole path (as the import
+// setup writes it) or by a path relative to the folder.
+TEST_F(PlotCommand, TitlesNameTheFileFromTheWorkingFolder)
+{
+    write("work/run.dat", "1 2\n");
+    write("work/sub/deep.dat", "1 3\n");
+    write("other.dat", "1 4\n");
+    kro::test::CurrentFolder inWork(path("work"));
+    const struct {
+        const char* files;
+        const char* shown;
+    } cases[] = {
+        {"%d/work/run.dat", "run.dat"},
+        {"%d/work/sub/deep.dat", "sub/deep.dat"},
+        {"./sub/../sub/deep.dat", "sub/deep.dat"},
+        {"%d/other.dat", "../other.dat"},
+        {"../work/../other.dat", "../other.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        run(QStringLiteral("kro -f ") + QLatin1String(c.files));
+        ASSERT_EQ(ids(plot()), std::vector<int>{0}) << transcripts.join('|').toStdString();
+        EXPECT_EQ(titleText(plot()), QString::fromLatin1(c.shown));
+        EXPECT_EQ(plot()->curveTitles().at(0), QString::fromLatin1(c.shown) + ":2");
+    }
+}
+
 TEST_F(PlotCommand, AppendKeepsThePlotAndFillsGaps)
 {
     write("a.dat", "1 10 100\n");
