@@ -1178,23 +1178,32 @@ FieldKind continuedKind(const char* begin, const char* end, const char* numberEn
     const char* q = numberEnd;
     while (q < end && isBlank(*q))
         ++q;
-    if (q == numberEnd || q == end)
+    // (An exponent whose digits a blank sets apart from its sign follows
+    // the number at once: "-3.25e- 5".)
+    if ((q == numberEnd && *q != 'e' && *q != 'E') || q == end)
         return FieldKind::Leading;
     if (isDigit(*q))
         return FieldKind::Continued;
     if (*q != 'e' && *q != 'E')
         return FieldKind::Leading;
     const char* r = q + 1;
-    if (r < end && (*r == '+' || *r == '-'))
-        ++r;
-    if (r == end || !isDigit(*r))
+    const char* digits = r;
+    if (r < end && (*r == '+' || *r == '-')) {
+        // A tibble pads the exponent's digits: "1.5 e- 9".
+        digits = r + 1;
+        while (digits < end && isBlank(*digits))
+            ++digits;
+    }
+    if (digits == end || !isDigit(*digits))
         return FieldKind::Leading; // a unit ("12.5 eV")
-    while (r < end && isDigit(*r))
-        ++r;
-    if (r != end)
+    const char* stop = digits;
+    while (stop < end && isDigit(*stop))
+        ++stop;
+    if (stop != end)
         return FieldKind::Continued;
     std::string whole(begin, numberEnd);
-    whole.append(q, end);
+    whole.append(q, r + (digits > r ? 1 : 0));
+    whole.append(digits, end);
     double v = 0;
     const FieldKind k = rereadKind(whole.data(), whole.data() + whole.size(), format, quoted, v);
     if (!readWhole(k))

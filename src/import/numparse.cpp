@@ -159,6 +159,49 @@ const char* readLeadingDouble(const char* p, const char* end, double& value)
     return start;
 }
 
+const char* readPaddedExponent(const char* p, const char* end, double& value)
+{
+    const auto digits = [&](const char* q) {
+        while (q < end && isDigit(*q))
+            ++q;
+        return q;
+    };
+    const auto blanks = [&](const char* q) {
+        while (q < end && *q == ' ')
+            ++q;
+        return q;
+    };
+    const char* q = p < end && *p == '-' ? p + 1 : p;
+    const char* const whole = q;
+    q = digits(q);
+    if (q == whole)
+        return nullptr;
+    if (q < end && *q == '.')
+        q = digits(q + 1);
+    const char* const mantissaEnd = q;
+    q = blanks(q);
+    if (end - q < 2 || (*q != 'e' && *q != 'E') || (q[1] != '+' && q[1] != '-'))
+        return nullptr;
+    const char* const sign = q + 1;
+    const char* const exponent = blanks(sign + 1);
+    q = digits(exponent);
+    if (q == exponent || (q < end && *q != ' ' && *q != '\t') || (exponent == sign + 1 && sign == mantissaEnd + 1))
+        return nullptr;
+    char text[64];
+    const std::size_t m = std::size_t(mantissaEnd - p), e = std::size_t(q - exponent);
+    if (m + e + 2 > sizeof text)
+        return nullptr;
+    std::copy(p, mantissaEnd, text);
+    text[m] = 'e';
+    text[m + 1] = *sign;
+    std::copy(exponent, q, text + m + 2);
+    double v = 0;
+    if (readLeadingDouble(text, text + m + 2 + e, v) != text + m + 2 + e)
+        return nullptr;
+    value = v;
+    return q;
+}
+
 std::size_t groupMarkLength(const char* p, const char* end, bool blank)
 {
     if (p == end)

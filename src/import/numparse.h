@@ -14,6 +14,14 @@ namespace kro::import {
 // characters used (p itself when no number was found; value is then 0).
 const char* readLeadingDouble(const char* p, const char* end, double& value);
 
+// A number whose exponent a printer padded with blanks, as R's tibbles
+// print them: a mantissa ("-3.25", "4"), blanks, 'e' or 'E' with its sign,
+// blanks, the exponent's digits ("1.5 e- 9", "4   e+12", "-3.25e- 5"), a
+// blank among them. Returns where it ends, its value set, where [p, end)
+// begins with one and a blank or the end follows it; nullptr otherwise
+// (value untouched).
+const char* readPaddedExponent(const char* p, const char* end, double& value);
+
 // The character at p that may group a number's thousands besides '.' and
 // ',': the no-break space U+00A0 (also its one byte of a Latin-1 file), the
 // narrow no-break space U+202F, the thin space U+2009, the apostrophe and

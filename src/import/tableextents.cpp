@@ -455,6 +455,13 @@ bool nextWord(const char*& p, const char* end, Widths widths, std::size_t& colum
         column += cells == 0 && p == begin ? 1 : cells;
         p += n;
     }
+    // A number whose exponent a tibble pads with blanks ("1.5 e- 9") is one
+    // word: its pieces stand in one column.
+    double v = 0;
+    if (const char* q = readPaddedExponent(begin, end, v); q && q > p) {
+        column += std::size_t(q - p);
+        p = q;
+    }
     word = std::string_view(begin, std::size_t(p - begin));
     return true;
 }
@@ -539,8 +546,10 @@ bool numberWord(std::string_view text)
     char number[64];
     if (text.empty() || text.size() > sizeof number)
         return isMissingWord(text);
-    std::replace_copy(text.begin(), text.end(), number, ',', '.');
     double v = 0;
+    if (readPaddedExponent(text.data(), text.data() + text.size(), v) == text.data() + text.size())
+        return true;
+    std::replace_copy(text.begin(), text.end(), number, ',', '.');
     return readLeadingDouble(number, number + text.size(), v) == number + text.size() || isMissingWord(text);
 }
 
@@ -613,6 +622,7 @@ Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows
         bool several = false; // a cell of several words
         bool blank = false;   // a blank cell
         bool numberPieces = false; // a cell of several numbers
+        bool padded = false;  // a number whose exponent holds blanks
         std::string_view first;
     };
     const auto cellsOf = [&](const Column& c) {
@@ -629,6 +639,7 @@ Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows
                 s.valued = true;
                 ++words;
                 allNumbers = allNumbers && numberWord(text);
+                s.padded = s.padded || text.find(' ') != std::string_view::npos;
             }
             s.blank = s.blank || words == 0;
             s.several = s.several || words > 1;
@@ -656,7 +667,7 @@ Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows
     const auto differs = [&] {
         return std::any_of(columns.begin(), columns.end(), [&](const Column& c) {
             const Cells s = cellsOf(c);
-            return s.blank || s.several;
+            return s.blank || s.several || s.padded;
         });
     };
     const auto unsettled = [&](std::size_t i) {
@@ -859,6 +870,7 @@ bool cutAtWords(const char* begin, const char* end, const ColumnExtents& extents
 {
     const auto& runs = extents.runs;
     std::size_t column = 0, from = 0, k = 0; // k: the column of the text so far
+    std::size_t last = 0; // where the word before ended
     std::string_view word, text;
     bool tab = false;
     const char* p = begin;
@@ -866,6 +878,14 @@ bool cutAtWords(const char* begin, const char* end, const ColumnExtents& extents
         std::size_t r = k;
         while (r < runs.size() && runs[r].second <= from)
             ++r;
+        // A text longer than the first rows showed goes on past its column
+        // word by word, one blank apart ("Ciudad de México" in a tibble).
+        const bool goesOn = !text.empty() && from == last + 1 && r < runs.size() && runs[r].first >= column;
+        last = column;
+        if (goesOn) {
+            text = std::string_view(text.data(), std::size_t(p - text.data()));
+            continue;
+        }
         if (r == runs.size() || runs[r].first >= column || (r + 1 < runs.size() && runs[r + 1].first < column))
             return false;
         for (; k < r; ++k) {

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -867,6 +868,66 @@ TEST(DataFiles, CellsPsqlsWrappedFormatCutAreLeftOutWhateverTheirNumbers)
         EXPECT_FALSE(note.contains("missing value")) << note.toStdString();
         EXPECT_TRUE(l.events->errors().isEmpty()) << l.events->errors().join('\n').toStdString();
     }
+}
+
+// A tibble pads the exponents of a column that spans e-9 to e+12
+// ("1.5 e- 9", "4   e+12", "-3.25e- 5"): each is read whole, and a row
+// whose text holds blanks beyond what the first rows showed ("Ciudad de
+// México", "東京 都庁") is read by the tibble's columns (the values R was
+// given, tibble_padded_exponents.R); a large print reads so in every part.
+TEST(DataFiles, ATibblesPaddedExponentsAndLongTextsReadByItsColumns)
+{
+    const Loaded l = loadCommand(QStringLiteral("kro -f %1 -header 2 -skip 1 -x 2 -y 4 5")
+                                     .arg(QStringLiteral(KRO_TEST_DATA_DIR "/tibble_padded_exponents.txt")));
+    const double e3[] = {0.5, 1.25, 2.25, -1, 300, 0.125, 7, 8, 9, 0.009, 2.5, 3};
+    const double big[] = {1.5e-9, -2.5e8, 4e12, 7, -3.25e-5, 1e6, 1, 2, 3, -2.5e8, 4e12, 5};
+    Curves expected;
+    for (int i = 0; i < 12; ++i) {
+        expected[0].emplace_back(i + 1, e3[i]);
+        expected[1].emplace_back(i + 1, big[i]);
+    }
+    EXPECT_EQ(l.curves, expected);
+    EXPECT_TRUE(l.events->notes().isEmpty()) << l.events->notes().join('\n').toStdString();
+
+    if (kro::usableCores() < 2)
+        return;
+    // The same shape at 60000 rows: row names five wide, texts padded to
+    // the cells of the widest.
+    constexpr int kRows = 60000;
+    const char* const cities[] = {"Lyon", "Oslo", "Bergen", "Nice", "Graz", "Turku", "Brno", "Pisa",
+                                  "Ciudad de M\xC3\xA9xico", "\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81",
+                                  "S\xC3\xA3o Paulo"};
+    const int cityCells[] = {4, 4, 6, 4, 4, 5, 4, 4, 16, 9, 9};
+    const char* const mantissas[] = {"1.5 ", "-2.5 ", "4   ", "-3.25", "7   ", "2.25"};
+    const int exponents[] = {-9, 8, 12, -5, 0, -12};
+    std::string text = "# A tibble: 60,000 \xC3\x97 4\n";
+    char line[160];
+    std::snprintf(line, sizeof line, "%5s %5s %-16s %6s %9s\n%5s %5s %-16s %6s %9s\n", "", "id", "city", "e3", "big", "",
+                  "<int>", "<chr>", "<dbl>", "<dbl>");
+    text += line;
+    Curves large;
+    for (int i = 0; i < kRows; ++i) {
+        const int c = i % 11, m = i % 6, e = (i / 6) % 6;
+        const double v3 = (i % 13 - 6) * 0.125;
+        std::string mantissa = mantissas[m];
+        if (mantissa[0] != '-')
+            mantissa.insert(0, " ");
+        std::snprintf(line, sizeof line, "%5d %5d %s%*s %6g %se%c%2d\n", i + 1, i + 1, cities[c], 16 - cityCells[c], "",
+                      v3, mantissa.c_str(), exponents[e] < 0 ? '-' : '+', std::abs(exponents[e]));
+        text += line;
+        // (The C library's reading of the mantissa with its exponent.)
+        const std::string plain = std::string(mantissas[m]).substr(0, std::string(mantissas[m]).find(' ')) + "e"
+            + std::to_string(exponents[e]);
+        large[0].emplace_back(i + 1, v3);
+        large[1].emplace_back(i + 1, std::strtod(plain.c_str(), nullptr));
+    }
+    QTemporaryDir dir;
+    const auto [parts, inOrder] =
+        loadInPartsAndInOrder(dir, text, QStringLiteral("-header 2 -skip 1 -x 2 -y 4 5"), std::int64_t(1) << 19);
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(parts.curves, large);
+    EXPECT_EQ(inOrder.curves, large);
+    EXPECT_TRUE(parts.events->notes().isEmpty()) << parts.events->notes().join('\n').toStdString();
 }
 
 // A date or time format that reads less than the text holds keeps what it

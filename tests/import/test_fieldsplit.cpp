@@ -611,6 +611,15 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"4.4 e+1", tab, FieldKind::Number, 44},
         {"2.5  E3", comma, FieldKind::Number, 2500},
         {"2,5 e-3", decimalComma, FieldKind::Number, 0.0025},
+        // Padded as a tibble pads an exponent of two digits beside one of
+        // one (R's values).
+        {"1.5 e- 9", tab, FieldKind::Number, 1.5e-9},
+        {"-2.5 e+ 8", tab, FieldKind::Number, -2.5e8},
+        {"4   e+12", tab, FieldKind::Number, 4e12},
+        {"-3.25e- 5", tab, FieldKind::Number, -3.25e-5},
+        {"7   e+ 0", blank, FieldKind::Number, 7},
+        {"1.5 e- 9 s", tab, FieldKind::Continued, 0},
+        {"1.5e-", tab, FieldKind::Leading, 1.5},
         {"1.5 e-9 s", tab, FieldKind::Continued, 0},
         {"1.5 e-9x", tab, FieldKind::Continued, 0},
         {"12.5 ms", tab, FieldKind::Leading, 12.5},

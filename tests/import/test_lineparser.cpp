@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -116,6 +117,42 @@ TEST(ReadLeadingDouble, AgreesWithTheCLibraryOnRandomNumbers)
         const char* got = kro::import::readLeadingDouble(text.data(), end, v);
         ASSERT_EQ(got - text.data(), stop - text.c_str()) << text;
         ASSERT_TRUE(v == expected && std::signbit(v) == std::signbit(expected)) << text;
+    }
+}
+
+// A tibble pads the exponents of a column that holds one of two digits:
+// the number is read whole with its exponent (the C library's reading of it
+// without the blanks), and only there.
+TEST(ReadPaddedExponent, ReadsTheNumbersATibblePrints)
+{
+    const struct {
+        const char* text;
+        const char* plain; // nullptr: no padded exponent
+        std::size_t used = 0;
+    } cases[] = {
+        {"1.5 e- 9", "1.5e-9"},
+        {"-2.5 e+ 8", "-2.5e+8"},
+        {"4   e+12", "4e+12"},
+        {"-3.25e- 5", "-3.25e-5"},
+        {"1   e+ 6    60", "1e+6", 8},
+        {"0.125e-10", nullptr},
+        {"1.5 e-9", "1.5e-9"},
+        {"1.5e-9", nullptr},
+        {"1.5 e 9", nullptr},
+        {"1.5 e-", nullptr},
+        {"1.5 e- 9x", nullptr},
+        {"e- 9", nullptr},
+        {"12.5 eV", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* const end = c.text + std::strlen(c.text);
+        double v = 0;
+        const char* const stop = kro::import::readPaddedExponent(c.text, end, v);
+        EXPECT_EQ(stop != nullptr, c.plain != nullptr) << c.text;
+        if (c.plain && stop) {
+            EXPECT_EQ(v, std::strtod(c.plain, nullptr)) << c.text;
+            EXPECT_EQ(std::size_t(stop - c.text), c.used ? c.used : std::strlen(c.text)) << c.text;
+        }
     }
 }
 
