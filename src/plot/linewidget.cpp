@@ -61,7 +61,7 @@ LineWidget::~LineWidget() = default;
 
 QString LineWidget::labelText() const
 {
-    if (m_showPosition)
+    if (m_showPosition && !m_nameOnly)
         return m_caption + QStringLiteral(": %1").arg(m_valueText);
     return m_caption;
 }
@@ -105,10 +105,11 @@ void LineWidget::mousePressEvent(QMouseEvent* e)
         m_draggingLine = true;
     } else {
         m_draggingLabel = true;
-        // From now on the label stays where the user puts it.
+        // From now on the label stays where the user puts it, whole.
         m_labelOffset += m_labelPlace;
         m_labelPlace = QPoint();
         m_labelPlacedByUser = true;
+        m_nameOnly = false;
     }
     m_hover = false;
     refresh();

@@ -33,7 +33,7 @@ public:
     ~LineWidget() override;
 
     // The label text as drawn: the caption, then ": value" when the
-    // position is shown.
+    // position is shown and has room.
     QString labelText() const;
     // Recomputes the shape mask from what the widget draws.
     void updateMask();
@@ -78,6 +78,7 @@ public:
     bool m_rotateText = false;
     bool m_textFrame = false;
     bool m_showPosition = false;
+    bool m_nameOnly = false; // the owner found no room for the value: the caption alone
     int m_lineWidth = 3;
     QPointF m_headOffset;
 

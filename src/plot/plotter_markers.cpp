@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <functional>
 
+#include <QFontMetrics>
+
 #include "core/curvestats.h"
 #include "core/curvewalks.h"
 #include "core/mjd.h"
 #include "platform/prompter.h"
 #include "plot/curvelistbox.h"
 #include "plot/linewidget.h"
+#include "plot/markerlabels.h"
 #include "plot/plotdiag.h"
 #include "plot/plotter.h"
 
@@ -41,6 +44,10 @@ bool dataExtremes(const CurveMap& curves, int axis, double& lo, double& hi)
     }
     return any;
 }
+
+// A marker's position as its label and the marker table show it, with the
+// same digits.
+QString positionText(double position) { return QString::number(position, 'g', 8); }
 
 // The widget of a marker or difference number, or widgets.end().
 template <typename W>
@@ -411,7 +418,7 @@ void Plotter::setMarkerValueText(MarkerWidget* w, const MarkerRecord& m) const
     if (m.orientation == 0 && m_dateTimeAxis)
         w->m_valueText = mjdDateText(m.position);
     else
-        w->m_valueText = QString::number(m.position, 'g', 12);
+        w->m_valueText = positionText(m.position);
 }
 
 void Plotter::updateMarkerLocation(int number)
@@ -467,128 +474,34 @@ void fitToFrame(LineWidget* w, const QPoint& tl, const QRect& overlay, bool crea
 }
 } // namespace
 
-namespace {
-// A marker line across the plot area, in plot pixels: the column of a
-// vertical one, the row of a horizontal one, and half its width.
-struct MarkerLine {
-    bool vertical;
-    int at;
-    int half;
-    bool crosses(const QRect& r) const
-    {
-        return vertical ? at + half >= r.left() && at - half <= r.right() : at + half >= r.top() && at - half <= r.bottom();
-    }
-};
-
-// The places to try for a marker label of the given default rectangle, the
-// best first: beside its own line (a horizontal marker's below or above it,
-// a vertical marker's right or left of it), then beside the other lines of
-// its kind from the nearest on, and along each of these, after each label
-// already placed.
-std::vector<QRect> labelCandidates(const QRect& base, const MarkerLine& own, const std::vector<MarkerLine>& lines,
-                                   const std::vector<QRect>& taken, const QRect& area)
-{
-    const int w = base.width(), h = base.height();
-    std::vector<const MarkerLine*> sameKind;
-    for (const MarkerLine& l : lines)
-        if (l.vertical == own.vertical)
-            sameKind.push_back(&l);
-    std::stable_sort(sameKind.begin(), sameKind.end(), [&](const MarkerLine* a, const MarkerLine* b) {
-        return std::abs(a->at - own.at) < std::abs(b->at - own.at);
-    });
-    // Across the lines: the sides of each line (the label's own side first).
-    std::vector<int> across;
-    auto addAcross = [&](int v) {
-        if (std::find(across.begin(), across.end(), v) == across.end())
-            across.push_back(v);
-    };
-    addAcross(own.vertical ? base.left() : base.top());
-    for (const MarkerLine* l : sameKind) {
-        if (own.vertical) {
-            addAcross(int(l->at + l->half + 3.5));
-            addAcross(l->at - l->half - 4 - w);
-        } else {
-            addAcross(int(l->at + l->half + 5.5));
-            addAcross(int(l->at - l->half - 5.5) - h);
-        }
-    }
-    // Along the lines: the default place, then past each label and each
-    // line of the other kind (toward the plot's top for a vertical marker's
-    // label, which starts at the bottom; rightward for a horizontal one's).
-    std::vector<int> along{own.vertical ? base.top() : base.left()};
-    for (const QRect& t : taken)
-        along.push_back(own.vertical ? t.top() - 3 - h : t.right() + 9);
-    for (const MarkerLine& l : lines)
-        if (l.vertical != own.vertical)
-            along.push_back(own.vertical ? l.at - l.half - 3 - h : l.at + l.half + 4);
-    if (own.vertical) {
-        std::sort(along.begin(), along.end(), std::greater<int>());
-        along.erase(std::remove_if(along.begin(), along.end(), [&](int y) { return y > base.top(); }), along.end());
-    } else {
-        std::sort(along.begin(), along.end());
-        along.erase(std::remove_if(along.begin(), along.end(), [&](int x) { return x < base.left(); }), along.end());
-    }
-    along.erase(std::unique(along.begin(), along.end()), along.end());
-    // The nearest places are the ones worth a try: with many markers the
-    // lists stay short (a label that finds no place keeps its own).
-    constexpr std::size_t kMostAcross = 12, kMostAlong = 24;
-    across.resize(std::min(across.size(), kMostAcross));
-    along.resize(std::min(along.size(), kMostAlong));
-    std::vector<QRect> out;
-    for (int a : across)
-        for (int b : along) {
-            const QRect r = own.vertical ? QRect(a, b, w, h) : QRect(b, a, w, h);
-            if (area.contains(r))
-                out.push_back(r);
-        }
-    return out;
-}
-} // namespace
-
 void Plotter::arrangeMarkerLabels()
 {
     // Every label readable: none over another, none crossed by a marker
-    // line. Labels the user dragged stay where they are; the others are
-    // placed in marker order, each at the first free place of its list.
-    const QRect area = plotArea();
+    // line. Labels the user dragged stay where they are (and whole); the
+    // others are placed in marker order.
     std::vector<MarkerWidget*> shown;
-    std::vector<MarkerLine> lines;
+    std::vector<markerlabels::Label> labels;
     for (const auto& [number, m] : m_markers) {
         MarkerWidget* w = markerWidget(number);
         if (!w || w->isHidden())
             continue;
         shown.push_back(w);
+        w->m_nameOnly = false;
+        if (!w->m_labelPlacedByUser)
+            w->m_labelPlace = QPoint();
         const QPoint p1 = w->m_p1 + w->m_origin;
         const bool vertical = w->m_orientation == 0;
-        lines.push_back({vertical, vertical ? p1.x() : p1.y(), w->m_lineWidth / 2 + 1});
+        const markerlabels::Line line{vertical, vertical ? p1.x() : p1.y(), w->m_lineWidth / 2 + 1};
+        const QRect whole = (w->m_labelPlacedByUser ? w->shownLabelRect() : w->defaultLabelRect()).translated(w->m_origin);
+        labels.push_back({line, whole, QFontMetrics(w->font()).horizontalAdvance(w->m_caption), w->m_labelPlacedByUser});
     }
-    std::vector<QRect> taken;
-    for (MarkerWidget* w : shown) {
-        if (w->m_labelPlacedByUser)
-            taken.push_back(w->shownLabelRect().translated(w->m_origin));
-        else
-            w->m_labelPlace = QPoint();
-    }
-    auto isFree = [&](const QRect& r) {
-        for (const QRect& t : taken)
-            if (t.adjusted(-2, -2, 2, 2).intersects(r))
-                return false;
-        return std::none_of(lines.begin(), lines.end(), [&](const MarkerLine& l) { return l.crosses(r); });
-    };
+    const std::vector<markerlabels::Place> places = markerlabels::arrange(labels, plotArea());
     for (std::size_t i = 0; i < shown.size(); ++i) {
         MarkerWidget* w = shown[i];
-        if (w->m_labelPlacedByUser)
+        if (labels[i].fixed)
             continue;
-        const QRect base = w->defaultLabelRect().translated(w->m_origin);
-        QRect chosen = w->shownLabelRect().translated(w->m_origin);
-        for (const QRect& r : labelCandidates(base, lines[i], lines, taken, area)) {
-            if (isFree(r)) {
-                chosen = r;
-                break;
-            }
-        }
-        w->m_labelPlace = chosen.topLeft() - base.topLeft();
-        taken.push_back(chosen);
+        w->m_nameOnly = places[i].nameOnly;
+        w->m_labelPlace = places[i].rect.topLeft() - w->defaultLabelRect().translated(w->m_origin).topLeft();
     }
 }
 
@@ -725,7 +638,7 @@ void Plotter::updateMarkerTable()
         anyVertical = true;
         for (const auto& [id, c] : m_curves) {
             for (const PointXY& p : crossings(m_curves, id, m.position, 0)) {
-                texts << QStringLiteral("M%1(C%2): %3").arg(number).arg(id + 1).arg(p.first, 0, 'g', 8);
+                texts << QStringLiteral("M%1(C%2): %3").arg(number).arg(id + 1).arg(positionText(p.first));
                 texts << (std::fabs(p.second) > 1 ? QString::number(p.second, 'f', 3)
                                                   : QString::number(p.second, 'g', 8));
             }

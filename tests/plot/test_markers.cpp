@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetrics>
+#include <QRegularExpression>
+
 #include "mouse_helpers.h"
 #include "plot/curvelistbox.h"
 #include "plot/linewidget.h"
+#include "plot/markerlabels.h"
 #include "plot/plotdiag.h"
 #include "plot_fixture.h"
 #include "support/prompts.h"
@@ -592,15 +596,20 @@ TEST(MarkerWidgets, ShownAtTheScaleOfANewView)
 }
 
 // The markers in colours of their own, so that each label and line can be
-// told from the others on the screen.
-const QColor kMarkerColours[] = {QColor(220, 0, 0), QColor(0, 160, 0), QColor(0, 0, 230), QColor(200, 0, 200)};
+// told from the others on the screen (and from the curve's blue).
+const std::vector<QColor> kMarkerColours = [] {
+    std::vector<QColor> colours{QColor(220, 0, 0), QColor(0, 160, 0), QColor(0, 0, 230), QColor(200, 0, 200)};
+    for (int k = 0; k < 12; ++k)
+        colours.push_back(QColor(QColor::fromHsv(15 + 30 * k, 255, k % 2 ? 150 : 230).rgb()));
+    return colours;
+}();
 
 void colourMarkers(Plotter& p)
 {
-    int k = 0;
+    std::size_t k = 0;
     for (const auto& [number, m] : p.markers()) {
         MarkerWidget* w = p.markerWidget(number);
-        w->m_color = kMarkerColours[k++ % 4];
+        w->m_color = kMarkerColours[k++ % kMarkerColours.size()];
         w->refresh();
     }
 }
@@ -613,20 +622,44 @@ bool isMarkerColour(QRgb px, const QColor& c)
     return got == c || got == dark;
 }
 
+// The band of plot pixels a marker's line covers: its column or row, and
+// its half width (the outline included).
+struct LineBand {
+    bool vertical;
+    int at;
+    int half;
+    bool covers(const QRect& r) const
+    {
+        return vertical ? at + half >= r.left() && at - half <= r.right() : at + half >= r.top() && at - half <= r.bottom();
+    }
+};
+
+LineBand bandOf(const MarkerWidget* w)
+{
+    const QPoint a = w->m_origin + w->m_p2;
+    return {w->m_orientation == 0, w->m_orientation == 0 ? a.x() : a.y(), w->m_lineWidth / 2};
+}
+
 // On the screen every marker label reads whole: inside the plot area, its
 // text in its marker's colour, no pixel of another marker (line or label)
-// over it; and every marker line runs whole across the plot area, no label
-// over it.
+// over it, no marker line through it, apart from every other label; and
+// every marker line runs whole across the plot area, no label over it
+// (where two lines cross, one of them is on top).
 void expectMarkersReadable(Plotter& p)
 {
     const QImage shown = shownOnScreen(p);
     const QRect area = p.plotArea();
-    int k = 0;
+    std::vector<const MarkerWidget*> widgets;
+    std::vector<QRect> labels;
     for (const auto& [number, m] : p.markers()) {
-        SCOPED_TRACE(QString("M%1").arg(number).toStdString());
-        const MarkerWidget* w = p.markerWidget(number);
-        const QColor own = kMarkerColours[k++ % 4];
-        const QRect label = w->shownLabelRect().translated(w->m_origin);
+        widgets.push_back(p.markerWidget(number));
+        labels.push_back(widgets.back()->shownLabelRect().translated(widgets.back()->m_origin));
+    }
+    for (std::size_t k = 0; k < widgets.size(); ++k) {
+        const MarkerWidget* w = widgets[k];
+        SCOPED_TRACE(QString("M%1 \"%2\"").arg(w->m_number).arg(w->labelText()).toStdString());
+        const QColor own = kMarkerColours[k % kMarkerColours.size()];
+        const QRect label = labels[k];
         EXPECT_TRUE(area.contains(label)) << label.x() << "," << label.y();
         int ownInk = 0, foreign = 0;
         for (int y = label.top(); y <= label.bottom(); ++y)
@@ -638,16 +671,30 @@ void expectMarkersReadable(Plotter& p)
             }
         EXPECT_GT(ownInk, 10) << "no text";
         EXPECT_EQ(foreign, 0) << "another marker over the label";
-        // The line's middle pixels, from end to end.
-        const QPoint a = w->m_origin + w->m_p2, b = w->m_origin + w->m_p1;
+        for (std::size_t j = 0; j < widgets.size(); ++j) {
+            EXPECT_FALSE(bandOf(widgets[j]).covers(label)) << "crossed by the line of M" << widgets[j]->m_number;
+            if (j != k) {
+                EXPECT_FALSE(labels[j].intersects(label)) << "over the label of M" << widgets[j]->m_number;
+            }
+        }
+        // The line's middle pixels, from end to end, but where another
+        // marker's line crosses it.
+        const LineBand band = bandOf(w);
+        auto crossed = [&](int along) {
+            return std::any_of(widgets.begin(), widgets.end(), [&](const MarkerWidget* o) {
+                const LineBand b = bandOf(o);
+                return b.vertical != band.vertical && std::abs(b.at - along) <= b.half + 1;
+            });
+        };
         int gaps = 0;
-        if (m.orientation == 1)
+        if (!band.vertical) {
             for (int x = area.left() + 1; x < area.right(); ++x)
-                gaps += shown.pixel(x, a.y()) != own.rgb();
-        else
+                gaps += !crossed(x) && shown.pixel(x, band.at) != own.rgb();
+        } else {
             for (int y = area.top() + 1; y < area.bottom(); ++y)
-                gaps += shown.pixel(a.x(), y) != own.rgb();
-        EXPECT_EQ(gaps, 0) << "the line is covered (" << a.x() << "," << a.y() << ")-(" << b.x() << "," << b.y() << ")";
+                gaps += !crossed(y) && shown.pixel(band.at, y) != own.rgb();
+        }
+        EXPECT_EQ(gaps, 0) << "the line at " << band.at << " is covered";
     }
 }
 
@@ -705,6 +752,198 @@ TEST(MarkerWidgets, LabelsOfVerticalMarkersDraggedCloseReadApart)
     EXPECT_NEAR(placed.center().y(), w->mapFrom(p.get(), grab).y() - 100, 1);
     p->refreshPixmap();
     EXPECT_EQ(w->shownLabelRect(), placed);
+}
+
+// The example data's damped oscillation: a displacement in mm every 0.05 s
+// for 30 s, to four decimals.
+CurveData oscillation()
+{
+    CurveData c;
+    for (int i = 0; i < 600; ++i) {
+        const double t = i * 0.05;
+        c.append(t, std::round(3.8e4 * std::exp(-t / 12) * std::cos(2 * M_PI * t / 2.35)) / 1e4);
+    }
+    c.attributes.showLine = true;
+    return c;
+}
+
+// The example script's "-hmarker 1 -1", the Quick Start's "hmark 0.5, 1.5"
+// and "vmarker 3 6 9 12 15 18 21 24 27 29" over the example data, in a plot
+// of the size a window of 1024x640 and one of 1280x800 give it (the marker
+// table beside it): every label reads whole and apart from the others, off
+// every line. A vertical marker's label shows its name alone only where its
+// whole text fits on neither side of its line, and stands beside another
+// line only where not even its name fits beside its own (the labels ran
+// into the next marker's line, or lay far from their own).
+TEST(MarkerWidgets, LabelsOfSpreadMarkersReadApart)
+{
+    const struct {
+        const char* name;
+        QSize size;
+    } cases[] = {{"window of 1024x640", {587, 370}}, {"window of 1280x800", {765, 500}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = makePlot(c.size.width(), c.size.height());
+        p->setCurveData(0, oscillation(), false);
+        p->rescale();
+        for (double y : {1.0, -1.0, 0.5, 1.5})
+            addH(*p, y);
+        for (double x : {3, 6, 9, 12, 15, 18, 21, 24, 27, 29})
+            addV(*p, x);
+        p->plot();
+        ASSERT_TRUE(p->markerTable()->isVisible());
+        colourMarkers(*p);
+        expectMarkersReadable(*p);
+
+        const QRect area = p->plotArea();
+        std::vector<int> columns{area.left(), area.right()};
+        for (const auto& [number, m] : p->markers())
+            if (m.orientation == 0)
+                columns.push_back(bandOf(p->markerWidget(number)).at);
+        std::sort(columns.begin(), columns.end());
+        for (const auto& [number, m] : p->markers()) {
+            const MarkerWidget* w = p->markerWidget(number);
+            if (m.orientation != 0)
+                continue;
+            SCOPED_TRACE(w->labelText().toStdString());
+            const LineBand band = bandOf(w);
+            const QRect label = w->shownLabelRect().translated(w->m_origin);
+            auto beside = [&](int column) {
+                const int right = label.left() - (column + band.half), left = (column - band.half) - label.right();
+                return (right >= 1 && right <= 8) || (left >= 1 && left <= 8);
+            };
+            // The room between its line and the next line (or the frame) on
+            // either side, two pixels off each.
+            const auto at = std::find(columns.begin(), columns.end(), band.at);
+            const int room = std::max(*(at + 1) - band.at, band.at - *(at - 1)) - 2 * band.half - 5;
+            const QFontMetrics fm(w->font());
+            const QString name = QString("M%1").arg(number), whole = name + QString(": %1").arg(m.position);
+            if (!beside(band.at)) {
+                // Not even its name fits there: beside another line.
+                EXPECT_GT(fm.horizontalAdvance(name), room);
+                EXPECT_TRUE(std::any_of(columns.begin() + 1, columns.end() - 1, beside)) << "beside no line";
+            }
+            if (w->labelText() != whole) {
+                EXPECT_EQ(w->labelText(), name);
+                EXPECT_GT(fm.horizontalAdvance(whole), room);
+            }
+        }
+    }
+}
+
+// A marker dragged to a pixel shows its value with the digits the marker
+// table gives it.
+TEST(MarkerWidgets, ADraggedMarkerShowsTheTablesDigits)
+{
+    auto p = makePlot(765, 500);
+    p->setCurveData(0, oscillation(), false);
+    p->rescale();
+    addV(*p, 9, true);
+    const QRect area = p->plotArea();
+    dragMarker(*p, p->markerWidget(1), QPoint(area.left() + area.width() * 3 / 5 + 1, area.center().y()));
+    const double at = p->markers().at(1).position;
+    ASSERT_NE(at, 9);
+    const QStringList table = tableTexts(*p);
+    ASSERT_EQ(table.size(), 4);
+    ASSERT_TRUE(table[1].startsWith("M1(C1): "));
+    const QString digits = table[1].mid(8);
+    EXPECT_LE(digits.count(QRegularExpression("[0-9]")), 8);
+    EXPECT_EQ(p->markerWidget(1)->labelText(), "M1: " + digits);
+}
+
+// ---------------------------------------------------------------------------
+// Label places
+
+namespace {
+markerlabels::Label vLabel(int at, QRect whole, int nameWidth, bool fixed = false)
+{
+    return {{true, at, 2}, whole, nameWidth, fixed};
+}
+markerlabels::Label hLabel(int at, QRect whole, int nameWidth, bool fixed = false)
+{
+    return {{false, at, 2}, whole, nameWidth, fixed};
+}
+} // namespace
+
+// Lines of 2 half-width, labels 16 high 4 pixels off their line (right of a
+// vertical one near the bottom, below a horizontal one at the left), in an
+// area of 400x200.
+TEST(MarkerLabelPlaces, BesideTheirLinesClearOfLinesAndLabels)
+{
+    using markerlabels::Place;
+    const QRect area(0, 0, 400, 200);
+    const struct {
+        const char* name;
+        std::vector<markerlabels::Label> labels;
+        std::vector<Place> places;
+    } cases[] = {
+        {"room for every whole label",
+         {vLabel(100, {106, 170, 40, 16}, 20), vLabel(200, {206, 170, 40, 16}, 20)},
+         {{{106, 170, 40, 16}, false}, {{206, 170, 40, 16}, false}}},
+        // 30 pixels apart: a whole label is crossed by the next line on
+        // either side but the first one's left; the name alone fits.
+        {"lines closer than a whole label",
+         {vLabel(100, {106, 170, 40, 16}, 20), vLabel(130, {136, 170, 40, 16}, 20),
+          vLabel(160, {166, 170, 40, 16}, 20)},
+         {{{55, 170, 40, 16}, false}, {{136, 170, 20, 16}, true}, {{166, 170, 40, 16}, false}}},
+        // Two pixels off its line: as far off the next one at least.
+        {"as far off another line as off its own",
+         {vLabel(100, {104, 170, 40, 16}, 20), vLabel(146, {150, 170, 40, 16}, 20)},
+         {{{57, 170, 40, 16}, false}, {{150, 170, 40, 16}, false}}},
+        // A label the user put in the way: the next row up.
+        {"a row up past a label the user placed",
+         {hLabel(20, {106, 170, 40, 16}, 20, true), vLabel(100, {106, 170, 40, 16}, 20)},
+         {{{106, 170, 40, 16}, false}, {{106, 151, 40, 16}, false}}},
+        // At the right edge: left of the line.
+        {"no room right of the line", {vLabel(380, {386, 170, 40, 16}, 20)}, {{{335, 170, 40, 16}, false}}},
+        // Between two lines too close for its name: beside the nearest
+        // other line, a row up from the label there.
+        {"no room beside its own line",
+         {vLabel(300, {306, 170, 40, 16}, 20), vLabel(360, {366, 170, 40, 16}, 20),
+          vLabel(380, {386, 170, 40, 16}, 20)},
+         {{{306, 170, 40, 16}, false}, {{315, 151, 40, 16}, false}, {{315, 132, 40, 16}, false}}},
+        // A vertical line through its place: along its line past it.
+        {"past a vertical line",
+         {hLabel(100, {8, 107, 40, 16}, 20), vLabel(30, {36, 170, 40, 16}, 20)},
+         {{{36, 107, 40, 16}, false}, {{36, 170, 40, 16}, false}}},
+        // Placed above its line (no room below): along it on that side.
+        {"above its line at the bottom",
+         {hLabel(190, {8, 167, 40, 16}, 20), vLabel(30, {36, 140, 40, 16}, 20)},
+         {{{36, 167, 40, 16}, false}, {{36, 140, 40, 16}, false}}},
+        // Lines 10 apart: no band between them holds a label; the middle
+        // one's goes beside the nearest other line, past the label there.
+        {"between lines too close",
+         {hLabel(100, {8, 107, 40, 16}, 20), hLabel(110, {8, 117, 40, 16}, 20), hLabel(120, {8, 127, 40, 16}, 20)},
+         {{{8, 78, 40, 16}, false}, {{53, 78, 40, 16}, false}, {{8, 127, 40, 16}, false}}},
+        // The first label has no room beside its line: it goes beside the
+        // second's, which keeps its own place.
+        {"its own place before another's",
+         {hLabel(100, {8, 107, 40, 16}, 20), hLabel(110, {8, 117, 40, 16}, 20), hLabel(85, {8, 92, 40, 16}, 20)},
+         {{{53, 117, 40, 16}, false}, {{8, 117, 40, 16}, false}, {{8, 63, 40, 16}, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Place> got = markerlabels::arrange(c.labels, area);
+        ASSERT_EQ(got.size(), c.places.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].rect, c.places[i].rect) << i;
+            EXPECT_EQ(got[i].nameOnly, c.places[i].nameOnly) << i;
+        }
+    }
+}
+
+// Lines closer than any label: each label still lies in the area, its name
+// alone where it covers least.
+TEST(MarkerLabelPlaces, WithoutAFreePlaceInsideTheArea)
+{
+    const QRect area(0, 0, 60, 40);
+    std::vector<markerlabels::Label> labels;
+    for (int at = 10; at <= 50; at += 10)
+        labels.push_back(vLabel(at, {at + 6, 16, 40, 16}, 20));
+    for (const markerlabels::Place& p : markerlabels::arrange(labels, area)) {
+        EXPECT_TRUE(area.contains(p.rect)) << p.rect.x() << "," << p.rect.y();
+        EXPECT_TRUE(p.nameOnly);
+    }
 }
 
 // ---------------------------------------------------------------------------
