@@ -120,6 +120,17 @@ BothWays loadInPartsAndInOrder(const QTemporaryDir& dir, const std::string& text
     return {loadCommand(command, partsFrom), loadCommand(command + QStringLiteral(" -get 2000000000"), partsFrom)};
 }
 
+// A large file read in parts: the curves expected, those read in order,
+// and one note, the same in order.
+void expectPartsAsInOrder(const BothWays& both, const Curves& curves)
+{
+    EXPECT_FALSE(both.parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(both.parts.curves, curves);
+    EXPECT_EQ(both.parts.curves, both.inOrder.curves);
+    ASSERT_EQ(both.parts.events->notes().size(), 1);
+    EXPECT_EQ(both.parts.events->notes(), both.inOrder.events->notes());
+}
+
 // A file written from a text, loaded with options: its curves, and the note
 // that holds noteLine (empty: no note).
 struct TextCase {
@@ -1112,14 +1123,11 @@ TEST(DataFiles, QuotedDecimalCommasAreReadByTheirColumn)
         b.emplace_back(i, (i % 9 + 1) * 1000 + 250);
     }
     QTemporaryDir dir;
-    const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 3"));
-    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
-    EXPECT_EQ(parts.curves, (Curves{{0, a}, {1, b}}));
-    EXPECT_EQ(parts.curves, inOrder.curves);
-    ASSERT_EQ(parts.events->notes().size(), 1);
-    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
-    EXPECT_TRUE(parts.events->notes()[0].contains("Column 3: 120000 fields hold a quoted number whose comma"))
-        << parts.events->notes()[0].toStdString();
+    const BothWays both = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 3"));
+    expectPartsAsInOrder(both, Curves{{0, a}, {1, b}});
+    const QStringList notes = both.parts.events->notes();
+    EXPECT_TRUE(!notes.isEmpty() && notes[0].contains("Column 3: 120000 fields hold a quoted number whose comma"))
+        << notes.join('\n').toStdString();
 }
 
 // In a semicolon file whose numbers show the decimal comma, a point between
@@ -2060,12 +2068,11 @@ TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
                 v.emplace_back(i + 1, (i % 9) * 0.25 - 1);
             }
         }
-        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 5"));
-        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
-        EXPECT_EQ(parts.curves, (Curves{{0, a}, {1, v}}));
-        EXPECT_EQ(parts.curves, inOrder.curves);
-        ASSERT_EQ(parts.events->notes().size(), 1);
-        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        const BothWays both = loadInPartsAndInOrder(dir, text, QStringLiteral("-header 1 -x 1 -y 2 5"));
+        const auto& [parts, inOrder] = both;
+        expectPartsAsInOrder(both, Curves{{0, a}, {1, v}});
+        if (parts.events->notes().isEmpty())
+            continue;
         const QString note = parts.events->notes()[0];
         EXPECT_TRUE(note.contains(QStringLiteral("Column 5: %1 missing values").arg(blanks))) << note.toStdString();
         EXPECT_FALSE(note.contains(QStringLiteral("fewer than"))) << note.toStdString();
