@@ -435,6 +435,13 @@ void ParsingThread::readLines(FileRun& r)
                 below.emplace(b, e);
             r.reader.rewind();
             names = kro::import::namesBesideHeader(above, *header, below);
+        } else if (*names == 0) {
+            // A title above the names and their rule: the names are below.
+            const std::vector<std::string> after = peekLines(r.reader, 2);
+            if (kro::import::isTitleAbove(*header, std::vector<std::string_view>(after.begin(), after.end()))) {
+                r.notes.noteTitle(*header);
+                names = 1;
+            }
         }
         if (!names) {
             header.reset();
@@ -523,9 +530,20 @@ void ParsingThread::readLines(FileRun& r)
                 r.bytesRead -= e - b;
                 r.reader.unreadLast();
                 r.reader.mark();
-                const std::vector<std::string> rows = styleRows(r.reader);
+                std::vector<std::string_view> rows;
+                const std::vector<std::string> lines = styleRows(r.reader);
                 r.reader.rewind();
-                decideStyle(std::vector<std::string_view>(rows.begin(), rows.end()));
+                rows.assign(lines.begin(), lines.end());
+                // A title above the table's names is passed over.
+                if (!rows.empty()
+                    && kro::import::isTitleAbove(rows[0], std::span<const std::string_view>(rows).subspan(1))) {
+                    r.reader.next(b, e);
+                    ++r.linesRead;
+                    r.bytesRead += e - b;
+                    r.notes.noteTitle(rows[0]);
+                    rows.erase(rows.begin());
+                }
+                decideStyle(rows);
                 // The rest of a large file may be read in parts, from this
                 // line on.
                 if (readLinesInParallel(r))

@@ -72,7 +72,7 @@ PreviewReader::PreviewReader() : m_buffer(kBlock) {}
 bool PreviewReader::open(const QString& path)
 {
     m_file.close();
-    m_unread.reset();
+    m_unread.clear();
     m_pos = m_len = 0;
     m_eof = false;
     m_empty = false;
@@ -138,9 +138,9 @@ bool PreviewReader::fill()
 
 bool PreviewReader::next(std::string& line)
 {
-    if (m_unread) {
-        line = std::move(*m_unread);
-        m_unread.reset();
+    if (!m_unread.empty()) {
+        line = std::move(m_unread.back());
+        m_unread.pop_back();
         return true;
     }
     if (!nextRecord(line))

@@ -45,8 +45,9 @@ public:
     // end of the file, on a read error, and at a NUL byte: binary data
     // after the text ends it.
     bool next(std::string& line);
-    // Hands the line out once more with the next call to next().
-    void unread(std::string line) { m_unread = std::move(line); }
+    // Hands the line out once more with the next call to next(): lines
+    // handed back are handed out again last one first.
+    void unread(std::string line) { m_unread.push_back(std::move(line)); }
 
 private:
     bool fill();
@@ -62,7 +63,7 @@ private:
     bool m_empty = false;
     char m_terminator = '\n';
     bool m_records = true; // false after a quote that did not close
-    std::optional<std::string> m_unread;
+    std::vector<std::string> m_unread;
     TextProblem m_problem = TextProblem::None;
     QString m_reason;
 };

@@ -175,7 +175,7 @@ bool ReadNotes::mixedMarks() const
 bool ReadNotes::empty() const
 {
     if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || !unsettled.empty() || drawnHeader
-        || mixedMarks() || leftOutRows > 0 || linesAbove > 0 || next.line > 0)
+        || mixedMarks() || leftOutRows > 0 || linesAbove > 0 || !title.empty() || next.line > 0)
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -219,6 +219,8 @@ void ReadNotes::merge(const ReadNotes& later)
     if (linesAbove == 0)
         firstLineAbove = later.firstLineAbove;
     linesAbove += later.linesAbove;
+    if (title.empty())
+        title = later.title;
     if (next.line == 0)
         next = later.next;
     shorterRows += later.shorterRows;
@@ -298,6 +300,14 @@ void ReadNotes::noteLineAbove(std::string_view line)
 {
     if (linesAbove++ == 0)
         firstLineAbove = cut(line.substr(0, std::size_t(trimmedEnd(line.data(), line.data() + line.size()) - line.data())));
+}
+
+void ReadNotes::noteTitle(std::string_view line)
+{
+    const char* b = line.data();
+    const char* e = line.data() + line.size();
+    trimBlanks(b, e);
+    title = cut(std::string_view(b, std::size_t(e - b)));
 }
 
 void ReadNotes::noteNextTable(long long line, bool block, std::string_view text, long long header, long long skip)
@@ -826,6 +836,11 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                     .arg(kro::counted(notes.linesAbove, "line", "lines"), quoted(codec, notes.firstLineAbove),
                          byCount(notes.linesAbove, "was", "were"),
                          byCount(notes.linesAbove, "it", "them"));
+    if (!notes.title.empty())
+        text += indent +
+                QStringLiteral("\"%1\" stands above the table's names and the rule under them, as its title: it was "
+                               "passed over.")
+                    .arg(quoted(codec, notes.title));
     if (notes.next.line > 0)
         text += indent + nextTableText(notes, target, codec);
     if (notes.comments > 0)

@@ -144,6 +144,8 @@ struct ReadNotes {
     // "#+RESULTS:"), passed over, and the first.
     long long linesAbove = 0;
     std::string firstLineAbove;
+    // A title above the names of a table and its rule, passed over.
+    std::string title;
     // Where the next table or block of columns begins, when the rows read
     // end before the end of the file.
     struct NextTable {
@@ -182,6 +184,7 @@ struct ReadNotes {
     void noteShorterRow(std::string_view row);
     void noteLeftOutRows(std::string_view row);
     void noteLineAbove(std::string_view line);
+    void noteTitle(std::string_view line);
     // The next table (or block) begins at `line`, read with those options.
     void noteNextTable(long long line, bool block, std::string_view text, long long header, long long skip);
     void noteText(int column, std::string_view text);

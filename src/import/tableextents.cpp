@@ -1245,6 +1245,22 @@ TableStart tableStartAt(std::string_view line, std::span<const std::string_view>
 
 bool beginsRows(std::string_view line) { return holdsNumber(line) && !isTableFooter(line); }
 
+bool isTitleAbove(std::string_view line, std::span<const std::string_view> after)
+{
+    if (isBlankLine(line) || isCommentLine(line) || isRuleOrDrawing(line) || dotPieces(line) > 0 || isTableFooter(line))
+        return false;
+    std::string_view next[2];
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < after.size() && n < 2; ++k)
+        if (!isBlankLine(after[k]) && !isCommentLine(after[k]))
+            next[n++] = after[k];
+    if (n < 2 || isRuleOrDrawing(next[0]) || !mayHoldNames(next[0]))
+        return false;
+    // (A line that fits the rule as well is a row above the last, and the
+    // rule the frame below the table.)
+    return !ruleExtents(next[0], next[1]).empty() && ruleExtents(line, next[1]).empty();
+}
+
 TableEnd firstTableEnd(std::span<const std::string_view> lines)
 {
     std::string_view firstName;
@@ -1252,9 +1268,15 @@ TableEnd firstTableEnd(std::span<const std::string_view> lines)
     const auto other = [](std::string_view l) {
         return !isBlankLine(l) && !isCommentLine(l) && !isDrawnLine(l) && dotPieces(l) != 1 && !isTableFooter(l);
     };
+    bool first = true; // no line that is no blank, comment or drawing yet
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         if (!begun) {
+            if (first && other(line)) {
+                first = false;
+                if (isTitleAbove(line, lines.subspan(i + 1)))
+                    continue;
+            }
             if (beginsRows(line)) {
                 begun = true;
                 firstName = firstWord(line);

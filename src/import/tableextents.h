@@ -174,6 +174,11 @@ NextTable nextTableAt(std::string_view line, std::span<const std::string_view> a
 // rows of the first table: it holds a number, in whichever column, and is
 // no count under a table.
 bool beginsRows(std::string_view line);
+// A title above a table: a line of no drawing right above the names of a
+// table and the rule under them (after: the lines that follow it, blank and
+// comment lines aside), whatever it holds (psql's \pset title, centred over the names; a caption above an
+// aligned table). No row of the table.
+bool isTitleAbove(std::string_view line, std::span<const std::string_view> after);
 // How the options read a table that begins at a line: its names as the
 // header row (named), and the lines between them and its rows that hold no
 // number and are no rule (a tibble's types) passed over with -skip; or,
@@ -184,7 +189,8 @@ struct TableStart {
 };
 TableStart tableStartAt(std::string_view line, std::span<const std::string_view> after);
 // Where the first table of lines ends (the lines above it, those before
-// the first that holds a number, are its): after its footer, or before the
+// the first that holds a number, are its; a title above its names, the
+// first of the lines, begins no rows): after its footer, or before the
 // next table or block of columns (rows), and the line where the next table
 // begins (next: lines.size() where none does among them; block: it is
 // the next block of columns).

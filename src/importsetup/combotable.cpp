@@ -177,6 +177,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     bool drawnHeader = false;
     bool namesBelow = false;
     std::optional<std::string> ruleRow; // the header row given, where it is the rule under the names
+    std::optional<std::string> title;   // the header row given, where it is a title above the names
     if (header != 0) {
         if (!reader.next(line)) {
             tooFewLines();
@@ -197,6 +198,24 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
                 namesBelow = true;
             } else if (below) {
                 reader.unread(std::move(*below));
+            }
+        } else if (*names == 0) {
+            // A title above the names and their rule: the names are below.
+            std::vector<std::string> after(2);
+            std::size_t n = 0;
+            while (n < after.size() && reader.next(after[n]))
+                ++n;
+            after.resize(n);
+            if (kro::import::isTitleAbove(*headerRow, std::vector<std::string_view>(after.begin(), after.end()))) {
+                title = std::move(headerRow);
+                headerRow = std::move(after[0]);
+                namesBelow = true;
+                names = 1;
+                after.erase(after.begin());
+            }
+            while (!after.empty()) {
+                reader.unread(std::move(after.back()));
+                after.pop_back();
             }
         }
         if (!names) {
@@ -270,9 +289,12 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     const int firstDataRow = header != 0 ? 1 : 0;
     kro::import::ReadNotes notes;
     notes.drawnHeader = drawnHeader;
+    if (title)
+        notes.noteTitle(*title);
     long long lineNumber = qint64(header) + std::max(skip, namesBelow ? 1 : 0);
     std::vector<std::pair<long long, std::string>> rows =
         readRows(reader, std::size_t(m_preview->rowCount() - firstDataRow), lineNumber, notes.comments);
+    std::optional<std::size_t> titleAt;
     {
         // The rows of the first table alone, as the loader reads them: the
         // note says where the next table or block of columns begins.
@@ -282,6 +304,17 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
                 t.push_back(text);
             return t;
         }();
+        // A title above the table's names (its first line) is shown, but
+        // is no row of it.
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (kro::import::isBlankLine(texts[i]))
+                continue;
+            if (kro::import::isTitleAbove(texts[i], std::span<const std::string_view>(texts).subspan(i + 1))) {
+                titleAt = i;
+                notes.noteTitle(texts[i]);
+            }
+            break;
+        }
         const kro::import::TableEnd end = kro::import::firstTableEnd(texts);
         if (end.next < rows.size()) {
             const long long at = rows[end.next].first;
@@ -295,9 +328,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     std::vector<std::string_view> firstRows;
     const auto takeFirstRows = [&] {
         firstRows.clear();
-        for (const auto& [number, text] : rows)
-            if (!kro::import::isBlankLine(text) && firstRows.size() < kro::import::kStyleRows)
-                firstRows.push_back(text);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!kro::import::isBlankLine(rows[i].second) && i != titleAt && firstRows.size() < kro::import::kStyleRows)
+                firstRows.push_back(rows[i].second);
     };
     takeFirstRows();
     const std::vector<std::string_view> skipped(passedOver.begin(), passedOver.end());
@@ -308,6 +341,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     // The rows as read, and more after them: what a load of the roles
     // chosen would make of the file's first rows.
     m_dataRows = rows;
+    if (titleAt)
+        m_dataRows.erase(m_dataRows.begin() + std::ptrdiff_t(*titleAt));
     {
         std::size_t bytes = 0;
         for (const auto& [number, text] : rows)
@@ -355,7 +390,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     // Rows framed by bars begin at the first row cut at its bars: the lines
     // above are none of them.
     bool begun = !m_extents.atBars;
-    for (const auto& [number, text] : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& text = rows[i].second;
         clearRow(row);
         // A row of a table under a rule is cut at its columns' extents, as
         // the loader reads it.
@@ -381,7 +417,9 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         // A line of dots is a line of the drawing, or stands for rows a
         // print left out; a line of markup is no row.
         const std::size_t dots = kro::import::dotPieces(text);
-        if (above)
+        if (i == titleAt) {
+            // (A title above the names: noted with the first rows.)
+        } else if (above)
             notes.noteLineAbove(text);
         else if (dots > 1)
             notes.noteLeftOutRows(text);

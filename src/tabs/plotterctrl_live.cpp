@@ -313,7 +313,12 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
                 // stand above or below it (the first row skipped), or nowhere.
                 const std::optional<std::string_view> below =
                     row + 1 < rows.size() ? std::optional<std::string_view>(rows[row + 1]) : std::nullopt;
-                const std::optional<int> names = kro::import::namesBesideHeader(layout.previous, r, below);
+                std::optional<int> names = kro::import::namesBesideHeader(layout.previous, r, below);
+                if (names == 0 && kro::import::isTitleAbove(r, std::span<const std::string_view>(rows).subspan(row + 1))) {
+                    // A title above the names and their rule: the names are below.
+                    text.notes.noteTitle(r);
+                    names = 1;
+                }
                 const std::string_view title = !names || *names == 0 ? r : *names < 0 ? *layout.previous : *below;
                 if (names == 1) {
                     ++row;
@@ -537,6 +542,11 @@ void PlotterCtrl::readLiveRow(LivePlotter* link, Plotter* plot, LiveRows& layout
                 break;
             if (!kro::import::isCommentLine(row) && !kro::import::isBlankLine(row) && row.substr(0, 4) != "cmd:")
                 firstRows.push_back(row);
+        }
+        // A title above the table's names is passed over.
+        if (kro::import::isTitleAbove(r, std::span<const std::string_view>(firstRows).subspan(1))) {
+            text.notes.noteTitle(r);
+            return;
         }
         // The rows of the first table alone decide.
         firstRows.resize(kro::import::firstTableRows(firstRows));

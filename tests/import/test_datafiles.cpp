@@ -2411,6 +2411,59 @@ TEST(DataFiles, WhereAPrintEndsDoesNotDependOnTheColumnAsked)
     }
 }
 
+// A title above a table's names and the rule under them (psql's \pset
+// title, centred over the names) is no row, whatever it holds, and said:
+// the table's rows are read by its rule, as without the title; -header on
+// the title takes the names from the line below it. The values are those
+// psql was given.
+TEST(DataFiles, ATitleAboveATablesNamesAndRuleIsPassedOverAndSaid)
+{
+    const Curves psqlCurves{{0, {{0.5, -5331}, {1, 17}, {2, 902}}}, {1, {{0.5, -9.25}, {1.5, 4.125}, {2, 0.0625}}}};
+    const struct {
+        const char* file;
+        const char* options;
+        const char* title;
+        QString xTitle;
+        QStringList yTitles;
+        QStringList errors; // beginnings
+    } cases[] = {
+        {"82_psql_title_words.txt", "-x 1 -y 3 4", "Station readings January 2026", "", {},
+         {"Parsing Error: No number read in x or y columns."}},
+        {"82_psql_title_words.txt", "-header 1 -x 1 -y 3 4", "Station readings January 2026", "t", {"n", "w"}, {}},
+        {"83_psql_title_number.txt", "-x 1 -y 3 4", "Readings, 2026", "", {},
+         {"Parsing Error: No number read in x or y columns."}},
+        {"83_psql_title_number.txt", "-header 1 -x 1 -y 3 4", "Readings, 2026", "t", {"n", "w"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.options);
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(realFile(c.file), QLatin1String(c.options)));
+        EXPECT_EQ(l.curves, psqlCurves);
+        EXPECT_EQ(l.thread->xTitle(), c.xTitle);
+        EXPECT_EQ(l.thread->yTitles(), c.yTitles);
+        const QStringList notes = l.events->notes();
+        EXPECT_EQ(notes.size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        if (notes.size() != 1)
+            continue;
+        EXPECT_TRUE(notes[0].contains(
+            QStringLiteral("\"%1\" stands above the table's names and the rule under them, as its title: it was "
+                           "passed over.")
+                .arg(QLatin1String(c.title))))
+            << notes[0].toStdString();
+        EXPECT_FALSE(notes[0].contains("second table")) << notes[0].toStdString();
+        const QStringList errors = l.events->errors();
+        EXPECT_EQ(errors.size(), c.errors.size()) << errors.join('\n').toStdString();
+        for (int i = 0; i < std::min(errors.size(), c.errors.size()); ++i)
+            EXPECT_TRUE(errors[i].startsWith(c.errors[i])) << errors[i].toStdString();
+    }
+    // A caption above an aligned table's names and its rule of dashes.
+    const TextCase captioned[] = {
+        {"a caption above names over dashes", "Calibration 7, 2026-02-27\n  t      v\n---  -----\n0.5   1.25\n1.0    2.5\n",
+         "-header 1 -x 1 -y 2", {{0, {{0.5, 1.25}, {1, 2.5}}}},
+         "\"Calibration 7, 2026-02-27\" stands above the table's names"},
+    };
+    expectLoaded(captioned, "captioned.txt");
+}
+
 // A large table read in parts gives what reading it in order gives where
 // its rows stand below other lines, and where it ends before the end of the
 // file (a count of rows, the next block of columns): the lines after it are
@@ -2421,11 +2474,13 @@ TEST(DataFiles, ALargeTableBesideOtherLinesReadsAlikeInPartsAndInOrder)
         GTEST_SKIP() << "one core: no parts";
     constexpr int kRows = 40000;
     std::string framed = "Calibration of sensor 7\n", psql = " t | v \n---+---\n", blocks = "  time_s  volts\n";
+    std::string titled = "   Readings, 2026\n" + psql;
     Curves framedCurves, psqlCurves, blockCurves;
     for (int i = 0; i < kRows; ++i) {
         const std::string t = std::to_string(i), v = std::to_string(i % 7) + ".25";
         framed += "| " + t + " | " + v + " |\n";
         psql += " " + t + " | " + v + "\n";
+        titled += " " + t + " | " + v + "\n";
         blocks += std::to_string(i + 1) + " " + t + " " + v + "\n";
         framedCurves[0].emplace_back(i, (i % 7) + 0.25);
     }
@@ -2443,11 +2498,14 @@ TEST(DataFiles, ALargeTableBesideOtherLinesReadsAlikeInPartsAndInOrder)
         const char* options;
         const Curves* curves;
         const char* noteLine;
+        bool inParts = false; // read in parts to its end (else in order may take over)
     } cases[] = {
         {"framed rows under a title", &framed, "-x 1 -y 2", &framedCurves, "1 line above the rows framed by bars"},
         {"a psql result and a second one", &psql, "-header 1 -x 1 -y 2", &psqlCurves,
          "begins a second table (\"t | w\")"},
         {"R's print in blocks", &blocks, "-header 1 -x 1 -y 2", &blockCurves, "begins another block of columns"},
+        {"a psql result under its title", &titled, "-header 1 -x 1 -y 2", &psqlCurves,
+         "\"Readings, 2026\" stands above the table's names", true},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -2459,6 +2517,9 @@ TEST(DataFiles, ALargeTableBesideOtherLinesReadsAlikeInPartsAndInOrder)
         EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
         EXPECT_TRUE(inOrder.events->notes()[0].contains(QLatin1String(c.noteLine))) << inOrder.events->notes()[0].toStdString();
         EXPECT_TRUE(parts.events->errors().isEmpty()) << parts.events->errors().join('\n').toStdString();
+        if (c.inParts) {
+            EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        }
     }
 }
 

@@ -663,6 +663,8 @@ TEST(TableEnd, TheFirstTableEndsAtItsFooterOrWhereTheNextBegins)
           " sensor | offset ", "--------+--------", " a1     |  0.125", "(1 row)"},
          5, 6, false},
         {"one psql result", {" a | b ", "---+---", " 1 | 2", "(1 row)", ""}, 4, 5, false},
+        {"a psql result under a title that holds a number",
+         {"          Readings, 2026", "  t  | v ", "-----+---", " 0.5 | 1", "(1 row)"}, 5, 5, false},
         {"psql's asciidoc", {"|====", "|1 |2", "|====", "", "....", "(1 row)", "...."}, 6, 7, false},
         {"a second names line with its rule",
          {"  t      v", "---  -----", "0.5   1.25", "1.0   2.5", "  a   b", "---  ---", "  1   2"}, 4, 4, false},

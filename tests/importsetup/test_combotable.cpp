@@ -706,6 +706,12 @@ TEST_F(Table, ThePreviewShowsOneTableAtATimeAsTheLoaderReadsIt)
          {"Line 7 begins a second table (\"sensor | offset\")", "To read the second one, set Header to 7 and Skip to 0."}},
         {"76_pandas_print_wrapped.txt", "", 1, {"0", "0.0", "1.2004", "-0.02015", "19.981"}, 9,
          {"1 row of dots", "Line 12 begins another block of columns", "set Header to 12 and Skip to 0."}},
+        // psql's title above the names: shown, no row; Header on it reads
+        // the names below it.
+        {"83_psql_title_number.txt", "", 0, {}, 8,
+         {"\"Readings, 2026\" stands above the table's names and the rule under them, as its title"}},
+        {"83_psql_title_number.txt", "", 1, {"-----", "------------", "-------", "--------"}, 6,
+         {"\"Readings, 2026\" stands above the table's names and the rule under them, as its title"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -723,6 +729,11 @@ TEST_F(Table, ThePreviewShowsOneTableAtATimeAsTheLoaderReadsIt)
         for (const QString& line : c.noteLines)
             EXPECT_TRUE(note.contains(line)) << note.toStdString() << "\nlacks: " << line.toStdString();
     }
+    // Header on a title above the names: the names are those below it.
+    ComboTable titled;
+    titled.readFile(realFile("83_psql_title_number.txt"), 1, 0);
+    EXPECT_EQ(row(titled, 0), (QStringList{"t", "k", "n", "w"}));
+    EXPECT_EQ(rowLabels(titled).mid(0, 2), (QStringList{"2", "3"}));
     // A title above framed rows is shown but no row of the table: the
     // framed rows are cut at their bars, the title's words not noted.
     ComboTable t;

@@ -836,7 +836,8 @@ TEST_F(Setup, RowsBelowThoseShownAreReadBeforeRefusing)
 // line pandas takes the names from (header=0; none for the files without
 // names, and none for names in a comment line, which a load passes over),
 // under a box's top frame, or under the line a print puts above its names
-// (a tibble's "# A tibble"); Ok is on, and its command loads points.
+// (a tibble's "# A tibble", psql's title); Ok is on, and its command loads
+// points.
 TEST_F(Setup, EveryRealFileOpensOnItsNamesLineAndOkLoadsIt)
 {
     const QDir real(QDir::cleanPath(QStringLiteral(KRO_TEST_DATA_DIR "/../../import/data/realfiles")));
@@ -845,7 +846,8 @@ TEST_F(Setup, EveryRealFileOpensOnItsNamesLineAndOkLoadsIt)
         {"29_note_line_with_semicolon.dat", 0}, {"34_continuation_lines.dat", 0},
         {"51_fortran_d_exponent.txt", 0},       {"52_fortran_three_digit_exponent.txt", 0},
         {"65_sqlite_box_null.txt", 2},          {"75_org_results_table.org", 0},
-        {"78_tibble_print.txt", 2},
+        {"78_tibble_print.txt", 2},             {"82_psql_title_words.txt", 2},
+        {"83_psql_title_number.txt", 2},
     };
     const QStringList files = real.entryList(QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 70);

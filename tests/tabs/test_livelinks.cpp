@@ -641,6 +641,8 @@ TEST_F(LiveLinks, ALinksTitleBeyondTheMarkupBoundsIsShownWithoutItsMarkup)
 // begins.
 TEST_F(LiveLinks, ATextIsReadOneTableAtATime)
 {
+    static constexpr char kTitledPsql[] =
+        "   Readings, 2026\n  t  |   v   \n-----+-------\n 0.5 | -5331\n 1.0 |    17\n(2 rows)\n\n";
     const struct {
         const char* name;
         int header;
@@ -665,6 +667,11 @@ TEST_F(LiveLinks, ATextIsReadOneTableAtATime)
         {"R's print in blocks, NA first in the column asked for", 1, -1, {1},
          "  count time_s\n1    NA    0.0\n2    12    0.5\n3    15    1.0\n  volts\n1 1.2004\n2 1.2896\n3 1.1178\n",
          {{0, 12, 1, 15}}, "Row 5 of the text begins another block of columns (\"volts\")"},
+        // psql's \pset title above the names: no row, the names below it.
+        {"a title above a psql result", 0, 0, {1}, kTitledPsql, {{0.5, -5331, 1, 17}},
+         "\"Readings, 2026\" stands above the table's names and the rule under them, as its title"},
+        {"a title above a psql result, named as the title row", 1, 0, {1}, kTitledPsql, {{0.5, -5331, 1, 17}},
+         "\"Readings, 2026\" stands above the table's names and the rule under them, as its title"},
     };
     int n = 0;
     for (const auto& c : cases) {
