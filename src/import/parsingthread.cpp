@@ -6,6 +6,7 @@
 #include "core/handover.h"
 #include "import/fieldsplit.h"
 #include "import/linereader.h"
+#include "import/norows.h"
 #include "import/parsingrun.h"
 #include "import/pointrules.h"
 #include "import/lineregex.h"
@@ -347,6 +348,11 @@ void ParsingThread::loadFile(const FileObject& fo, int base)
         kro::import::describeNotes(r.notes, source, kro::import::NoteFor::Command, codec), codec, source);
     if (!note.isEmpty())
         postMain(new ParsingThreadUpdate(ParsingThreadUpdate::LINE_ERROR, this, 0, note));
+
+    // A file that gave no point: why, where its lines tell.
+    if (r.usedOrder.empty() && r.keyOrder.empty() && !r.outOfMemory && !m_stop.load())
+        if (QString why = kro::import::noRowReason(fo, fo.shownName(), &m_stop); !why.isEmpty())
+            m_noRowReasons << why;
 
     // Trim reservations that the estimate overshot by much.
     for (CurveData* c : r.yCurves) {

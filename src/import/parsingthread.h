@@ -85,6 +85,8 @@ public:
     const QString& yTitle() const { return m_yTitle; }
     const PlotOptions& plotOptions() const { return m_options; }
     const std::vector<FileObject>& fileObjects() const { return m_files; }
+    // Why files gave no row, one sentence each, where their lines tell.
+    const QStringList& noRowReasons() const { return m_noRowReasons; }
 
     // Posts a 1005 text, in verbose mode only.
     void postMessage(const QString& text);
@@ -135,6 +137,7 @@ private:
     int m_yUnit = NONE;
     QString m_missingFile = QStringLiteral(""); // empty: none missing; null: a source without a name
     QStringList m_yTitles;
+    QStringList m_noRowReasons;
     QString m_xTitle;
     QString m_yTitle;
     bool m_xOffsetFlag = false;

@@ -588,9 +588,17 @@ void PlotterCtrl::loadFinished(ParsingThread* loader)
     // sort, difference, smooth or compute, and their undo copies would
     // replace the one of the plot before the command.
     const bool failed = target.replaces && loadedIds.empty();
-    if (failed && plot->autoCacheFilled() && plot->autoCacheHoldsCurves())
-        Q_EMIT transcript(tr("Error: No data was loaded, and the plot was emptied. Undo (the Undo button or the "
-                             "command \"undo\") brings back its curves, titles and view."));
+    if (loadedIds.empty()) {
+        // Said on an empty plot as on a full one, with why where the files'
+        // lines tell.
+        QStringList said;
+        if (failed && plot->autoCacheFilled() && plot->autoCacheHoldsCurves())
+            said << tr("Error: No data was loaded, and the plot was emptied. Undo (the Undo button or the command "
+                       "\"undo\") brings back its curves, titles and view.");
+        else
+            said << tr("Error: No data was loaded.");
+        Q_EMIT transcript((said + loader->noRowReasons()).join(QLatin1Char('\n')));
+    }
     if ((o.merge || o.sort) && !failed)
         plot->sort(ALL_CURVES, false);
     if (o.firstDiff && !failed)

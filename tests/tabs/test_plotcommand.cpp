@@ -697,6 +697,59 @@ TEST_F(PlotCommand, UndoAfterAFailedLoadBringsBackThePlotBeforeTheCommand)
     EXPECT_EQ(transcripts.filter("Undo (the Undo button").size(), 3) << transcripts.join('|').toStdString();
 }
 
+// A load that reads no row says so on an empty plot as on a full one, and
+// why where the file's lines tell; an append keeps the curves the plot held.
+TEST_F(PlotCommand, ALoadThatReadsNoRowSaysSoAndWhy)
+{
+    QByteArray fifty;
+    for (int i = 1; i <= 50; ++i)
+        fifty += QByteArray::number(i) + " " + QByteArray::number(2 * i) + "\n";
+    write("fifty.dat", fifty);
+    write("rules.dat", "+----+----+\n|---|---|\n");
+    write("empty.dat", "");
+    write("comments.dat", "# only\n\n# comments\n");
+    write("words.dat", "no numbers\nat all\n");
+    write("a.dat", "1 10\n2 20\n");
+    kro::test::CurrentFolder inDir(dir.path());
+    const QString none = "Error: No data was loaded.";
+    const QString emptied = "Error: No data was loaded, and the plot was emptied. Undo (the Undo button or the "
+                            "command \"undo\") brings back its curves, titles and view.";
+    const struct {
+        const char* before; // a command run first
+        const char* command;
+        QString said;
+        std::size_t curves; // the plot holds afterwards
+    } cases[] = {
+        {"", "kro -f fifty.dat -skip 60", none + "\n-skip 60 passes over all 50 lines of fifty.dat.", 0},
+        {"", "kro -f fifty.dat -header 60", none + "\n-header 60 passes over all 50 lines of fifty.dat.", 0},
+        {"", "kro -f fifty.dat -header 10 -skip 40",
+         none + "\n-header 10 and -skip 40 pass over all 50 lines of fifty.dat.", 0},
+        {"", "kro -f rules.dat", none + "\nrules.dat holds only the rules of a drawn table.", 0},
+        {"", "kro -f empty.dat", none + "\nempty.dat is empty.", 0},
+        {"", "kro -f comments.dat", none + "\ncomments.dat holds only comments and blank lines.", 0},
+        {"", "kro -f fifty.dat -regex \"(zzz)\"", none + "\nThe regular expression \"(zzz)\" matches no line of fifty.dat.",
+         0},
+        // The parser's error says why.
+        {"", "kro -f words.dat", none, 0},
+        {"kro -f a.dat", "kro -f fifty.dat -skip 60", emptied + "\n-skip 60 passes over all 50 lines of fifty.dat.", 0},
+        {"kro -f a.dat", "kro -append -f fifty.dat -skip 60", none + "\n-skip 60 passes over all 50 lines of fifty.dat.",
+         1},
+        {"kro -f a.dat", "kro -f empty.dat fifty.dat -skip 60",
+         emptied + "\nempty.dat is empty.\n-skip 60 passes over all 50 lines of fifty.dat.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (*c.before)
+            run(QString::fromLatin1(c.before));
+        else
+            ctrl->clearPlot(plot());
+        transcripts.clear();
+        run(QString::fromLatin1(c.command));
+        EXPECT_EQ(plot()->curves().size(), c.curves);
+        EXPECT_EQ(transcripts.filter("No data was loaded"), QStringList{c.said}) << transcripts.join('|').toStdString();
+    }
+}
+
 // An append keeps the plot: when it loads nothing, the plot keeps its curves
 // and nothing says it was emptied.
 TEST_F(PlotCommand, AnAppendThatLoadsNothingLeavesThePlotAsItWas)
