@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/benchfiles.h"
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& text)
@@ -90,15 +92,6 @@ double timedRun(const Home& home, const QString& program, const QStringList& arg
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_StartupToFirstPicture(benchmark::State& state)
 {
     const QString kro = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kro"));
@@ -142,14 +135,14 @@ void BM_StartupToFirstPicture(benchmark::State& state)
         state.SetIterationTime(best / 1e3);
     }
     state.counters["kro_ms"] = best;
-    state.counters["kro_median_ms"] = median(ourRuns);
+    state.counters["kro_median_ms"] = benchfiles::median(ourRuns);
     state.counters["kro_no_huge_pages_ms"] = noRestart;
     state.counters["kro_program_ms"] = direct;
     if (peer < 1e300) {
         state.counters["gnuplot_ms"] = peer;
         state.counters["ratio"] = best / peer;
-        state.counters["gnuplot_median_ms"] = median(peerRuns);
-        state.counters["median_ratio"] = median(ourRuns) / median(peerRuns);
+        state.counters["gnuplot_median_ms"] = benchfiles::median(peerRuns);
+        state.counters["median_ratio"] = benchfiles::median(ourRuns) / benchfiles::median(peerRuns);
     } else {
         state.SetLabel("gnuplot not available: run scripts/install-deps.sh --bench");
     }

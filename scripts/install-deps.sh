@@ -3,7 +3,8 @@
 # Idempotent: only missing packages are installed.
 # With --bench it also installs what the benchmarks compare against (pandas,
 # numpy, scipy, matplotlib and gnuplot, measured side by side with the
-# loader, the statistics, the spectra and the start-up);
+# loader, the statistics, the spectra and the start-up) and xdotool, which
+# types commands into the program's window on a virtual display;
 # `make bench` passes it, `make test` and CI do not. With --sanitize it also
 # installs clang, which `make sanitize` builds the tests with.
 set -euo pipefail
@@ -30,7 +31,7 @@ PACKAGES=(
   python3-pyftpdlib  # the web-fetch tests fetch from a real FTP server on loopback
 )
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(python3-pandas python3-numpy python3-scipy python3-matplotlib gnuplot-nox)
+  PACKAGES+=(python3-pandas python3-numpy python3-scipy python3-matplotlib gnuplot-nox xdotool)
 fi
 if [ "${1:-}" = "--sanitize" ]; then
   PACKAGES+=(clang llvm)  # llvm: the symbolizer that names the sanitizers' frames

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <sched.h>
@@ -91,6 +92,17 @@ inline void appendInt(std::string& s, long long v, int width = 0)
     for (int pad = width - int(r.ptr - tmp); pad > 0; --pad)
         s.push_back('0');
     s.append(tmp, r.ptr);
+}
+
+// The middle of the values (the mean of the two middle ones of an even
+// count); -1 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
