@@ -4,6 +4,7 @@
 #include "core/onepass.h"
 #include "core/parallelfor.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,20 @@ using Clock = std::chrono::steady_clock;
 struct Kept {
     std::vector<double> values;
     Clock::time_point since;
+    bool lazy = false; // its pages left to the system
 };
+
+// Leaves the whole pages of a kept vector to the system: it takes them back
+// when it needs memory (they read as zeros then), else they stay ours,
+// mapped and with nothing to clear, until they are written again.
+void leaveToSystem(std::vector<double>& v)
+{
+#ifdef MADV_FREE
+    adviseWholePages(v.data(), v.capacity(), 4096, MADV_FREE);
+#else
+    (void)v;
+#endif
+}
 
 // The kept vectors. Never destroyed: vectors may come back from any thread
 // up to the very end, and the sweep may still wait then.
@@ -28,30 +42,62 @@ struct Keeper {
     std::vector<Kept> kept; // oldest first
     std::size_t bytes = 0;
     std::chrono::milliseconds keptFor = kKeptFor;
+    std::chrono::milliseconds lazilyFor = kLazilyKeptFor;
     bool sweeping = false;
     bool ending = false;
+    std::size_t preparedFrom = kPreparedFrom;
+    // Vectors of `preparedSize` values being made ahead, one after another.
+    std::size_t preparing = 0;
+    std::size_t preparedSize = 0;
+
+    // Whether room for `room` values fits n: at least n, wasting no more
+    // than a quarter.
+    static bool fits(std::size_t room, std::size_t n) { return room >= n && room - n <= n / 4; }
 
     static std::size_t bytesOf(const std::vector<double>& v) { return v.capacity() * sizeof(double); }
 
-    // Frees what stayed unused for kKeptFor; ends when nothing is kept. A
-    // task of the worker pool, which has room for it beside the loops.
+    // Leaves to the system what stayed unused for keptFor; ends when all
+    // that is kept was left to it (a task of the worker pool, which has room
+    // for it beside the loops, held no longer than keptFor).
     void sweep()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!kept.empty()) {
-            const Clock::time_point due = kept.front().since + keptFor;
-            if (Clock::now() < due) {
-                wake.wait_until(lock, due);
-                continue;
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (Kept& k : kept) {
+                if (k.lazy)
+                    continue;
+                if (now >= k.since + keptFor) {
+                    leaveToSystem(k.values);
+                    k.lazy = true;
+                } else {
+                    next = std::min(next, k.since + keptFor);
+                }
             }
-            std::vector<double> old = std::move(kept.front().values);
-            bytes -= bytesOf(old);
-            kept.erase(kept.begin());
-            lock.unlock();
-            old = {};
-            lock.lock();
+            if (next == Clock::time_point::max())
+                break;
+            wake.wait_until(lock, next);
         }
         sweeping = false;
+    }
+
+    // Takes out what was left to the system lazilyFor ago, to be freed by
+    // the caller outside the lock: at the keeper's next use after that.
+    std::vector<Kept> expired()
+    {
+        std::vector<Kept> gone;
+        const Clock::time_point now = Clock::now();
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (it->lazy && now >= it->since + keptFor + lazilyFor) {
+                bytes -= bytesOf(it->values);
+                gone.push_back(std::move(*it));
+                it = kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return gone;
     }
 };
 
@@ -94,34 +140,102 @@ void faultInParallel(std::vector<double>& v)
 std::vector<double> takeKeptValues(std::size_t n)
 {
     std::vector<double> v;
+    bool lazy = false;
     if (n >= kRecycledFrom) {
         Keeper& k = keeper();
-        const std::lock_guard<std::mutex> lock(k.mutex);
-        // The smallest that holds n values without wasting more than a quarter.
-        auto best = k.kept.end();
-        for (auto it = k.kept.begin(); it != k.kept.end(); ++it) {
-            const std::size_t room = it->values.capacity();
-            if (room >= n && room - n <= n / 4 && (best == k.kept.end() || room < best->values.capacity()))
-                best = it;
-        }
-        if (best != k.kept.end()) {
-            v = std::move(best->values);
+        std::vector<Kept> gone;
+        std::unique_lock<std::mutex> lock(k.mutex);
+        gone = k.expired();
+        // The smallest that fits.
+        const auto best = [&] {
+            auto found = k.kept.end();
+            for (auto it = k.kept.begin(); it != k.kept.end(); ++it) {
+                const std::size_t room = it->values.capacity();
+                if (Keeper::fits(room, n) && (found == k.kept.end() || room < found->values.capacity()))
+                    found = it;
+            }
+            return found;
+        };
+        // A vector being made ahead for this size is waited for: the rest
+        // of its pages cost less than all of new ones.
+        k.wake.wait(lock, [&] {
+            return k.preparing == 0 || !Keeper::fits(k.preparedSize, n) || best() != k.kept.end();
+        });
+        if (const auto it = best(); it != k.kept.end()) {
+            v = std::move(it->values);
+            lazy = it->lazy;
             k.bytes -= Keeper::bytesOf(v);
-            k.kept.erase(best);
+            k.kept.erase(it);
         }
     }
+    // Pages the system took back meanwhile are faulted in on several
+    // cores; those it left are ours again.
+    if (lazy)
+        faultInParallel(v);
     if (v.capacity() != 0)
         v.resize(n);
     return v;
 }
+
+namespace {
+
+// One vector made ahead is kept (or could not be made): takers of its size
+// wait for one fewer.
+void preparedOne()
+{
+    Keeper& k = keeper();
+    {
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        --k.preparing;
+    }
+    k.wake.notify_all();
+}
+
+// Makes kMaxKept vectors of n values on the pool, one after another, and
+// keeps them (takeValues says why).
+void prepareAhead(std::size_t n)
+{
+    Keeper& k = keeper();
+    {
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        if (n < k.preparedFrom || k.preparing != 0 || k.ending || kMaxKept * n * sizeof(double) > kMaxKeptBytes)
+            return;
+        k.preparing = kMaxKept;
+        k.preparedSize = n;
+    }
+    try {
+        startInPool([n] {
+            for (std::size_t i = 0; i < kMaxKept; ++i) {
+                std::vector<double> v;
+                try {
+                    v.reserve(n);
+                    faultInParallel(v);
+                    v.resize(n);
+                } catch (const std::bad_alloc&) {
+                    v = {};
+                }
+                recycleValues(std::move(v));
+                preparedOne();
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        // Nothing is made: no taker waits for it.
+        for (std::size_t i = 0; i < kMaxKept; ++i)
+            preparedOne();
+    }
+}
+
+} // namespace
 
 std::vector<double> takeValues(std::size_t n)
 {
     std::vector<double> v = takeKeptValues(n);
     if (v.capacity() == 0) {
         v.reserve(n);
-        if (n >= kRecycledFrom)
+        if (n >= kRecycledFrom) {
             faultInParallel(v);
+            prepareAhead(n);
+        }
     }
     v.resize(n);
     return v;
@@ -139,6 +253,7 @@ void recycleValues(std::vector<double>&& values)
         const std::lock_guard<std::mutex> lock(k.mutex);
         if (k.ending)
             return;
+        drop = k.expired();
         // The oldest make room.
         while (!k.kept.empty() && (k.bytes + size > kMaxKeptBytes || k.kept.size() >= kMaxKept)) {
             k.bytes -= Keeper::bytesOf(k.kept.front().values);
@@ -152,23 +267,33 @@ void recycleValues(std::vector<double>&& values)
         k.kept.push_back({std::move(v), Clock::now()});
         k.bytes += size;
     }
-    k.wake.notify_one();
+    k.wake.notify_all();
 }
 
-void keepValuesFor(std::chrono::milliseconds time)
+void prepareAheadFrom(std::size_t n)
+{
+    Keeper& k = keeper();
+    const std::lock_guard<std::mutex> lock(k.mutex);
+    k.preparedFrom = n;
+}
+
+void keepValuesFor(std::chrono::milliseconds time, std::chrono::milliseconds lazily)
 {
     Keeper& k = keeper();
     {
         const std::lock_guard<std::mutex> lock(k.mutex);
         k.keptFor = time;
+        k.lazilyFor = lazily;
     }
-    k.wake.notify_one();
+    k.wake.notify_all();
 }
 
 std::size_t keptValueBytes()
 {
     Keeper& k = keeper();
+    std::vector<Kept> gone;
     const std::lock_guard<std::mutex> lock(k.mutex);
+    gone = k.expired();
     return k.bytes;
 }
 
@@ -181,7 +306,7 @@ void releaseKeptValues()
         drop.swap(k.kept);
         k.bytes = 0;
     }
-    k.wake.notify_one(); // the sweep ends: nothing is left to wait for
+    k.wake.notify_all();
 }
 
 } // namespace kro

@@ -14,7 +14,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -131,6 +136,7 @@ protected:
     {
         kro::releaseKeptValues();
         kro::keepValuesFor(kro::kKeptFor);
+        kro::prepareAheadFrom(kro::kPreparedFrom);
     }
 };
 
@@ -180,10 +186,101 @@ TEST_F(RecycledValues, KeepsLittleAndGivesItBack)
     }
     EXPECT_EQ(kro::keptValueBytes(), n * sizeof(double));
     // Kept for no time: the keeper frees it on its own.
-    kro::keepValuesFor(std::chrono::milliseconds(0));
+    kro::keepValuesFor(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     kro::recycleValues(std::vector<double>(n));
     while (kro::keptValueBytes() != 0)
         std::this_thread::yield();
+}
+
+// The mappings that overlap [at, at + size) (advice splits a mapping), from
+// /proc/self/smaps: their size, and their anonymous memory that the system
+// may not take back (not left to it lazily).
+struct Mappings {
+    bool found = false;
+    std::size_t bytes = 0;
+    std::size_t keptAnonymous = 0;
+};
+
+Mappings mappingsOf(const void* at, std::size_t size)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(at), end = begin + size;
+    std::ifstream smaps("/proc/self/smaps");
+    Mappings m;
+    bool inside = false;
+    std::size_t anonymous = 0;
+    const auto close = [&] {
+        if (inside)
+            m.keptAnonymous += anonymous;
+        anonymous = 0;
+    };
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long first = 0, last = 0, kb = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &first, &last) == 2 && line.find(':') > line.find(' ')) {
+            close();
+            inside = first < end && last > begin;
+            if (inside) {
+                m.found = true;
+                m.bytes += std::size_t(last - first);
+            }
+        } else if (inside && std::sscanf(line.c_str(), "Anonymous: %llu kB", &kb) == 1) {
+            anonymous += std::size_t(kb) * 1024;
+        } else if (inside && std::sscanf(line.c_str(), "LazyFree: %llu kB", &kb) == 1) {
+            anonymous -= std::min(anonymous, std::size_t(kb) * 1024);
+        }
+    }
+    close();
+    return m;
+}
+
+TEST_F(RecycledValues, AVectorUnusedAWhileIsLeftToTheSystemAndStillServes)
+{
+    // Unused for no time, then left to the system for an hour.
+    kro::keepValuesFor(std::chrono::milliseconds(0), std::chrono::hours(1));
+    const std::size_t n = 8 * kro::kRecycledFrom, bytes = n * sizeof(double);
+    // Its first and last pages, which it may share with others, and the
+    // huge pages they may lie in.
+    const std::size_t ends = 2 * (std::size_t(2) << 20) + 2 * 4096;
+    std::vector<double> v = kro::takeValues(n);
+    std::fill(v.begin(), v.end(), 1.5);
+    const double* memory = v.data();
+    const Mappings written = mappingsOf(memory, bytes);
+    ASSERT_TRUE(written.found);
+    ASSERT_GE(written.keptAnonymous + ends, bytes);
+    kro::recycleValues(std::move(v));
+    // Its pages no longer count as memory the program keeps (left lazily,
+    // or taken back by the system already), and it is still mapped.
+    Mappings now = mappingsOf(memory, bytes);
+    while (now.found && now.keptAnonymous + bytes > now.bytes + ends) {
+        std::this_thread::yield();
+        now = mappingsOf(memory, bytes);
+    }
+    ASSERT_TRUE(now.found) << "the vector went back to the system whole";
+    EXPECT_EQ(kro::keptValueBytes(), bytes);
+    // It serves the next result of its size, and its pages are the
+    // program's again.
+    const std::vector<double> again = kro::takeValues(n);
+    EXPECT_EQ(again.data(), memory);
+    EXPECT_EQ(kro::keptValueBytes(), 0u);
+    EXPECT_GE(mappingsOf(memory, bytes).keptAnonymous + ends, bytes);
+}
+
+TEST_F(RecycledValues, TheFirstResultOfALargeSizeHasMemoryMadeForTheNextTwo)
+{
+    const std::size_t n = 2 * kro::kRecycledFrom;
+    kro::prepareAheadFrom(n);
+    // Smaller results have none made.
+    const std::vector<double> small = kro::takeValues(n / 2);
+    EXPECT_TRUE(kro::takeKeptValues(n / 2).empty());
+    // A result that finds nothing kept, as the first after a load: the
+    // next two of its size find memory (waiting for it while it is made),
+    // a third finds none.
+    const std::vector<double> first = kro::takeValues(n);
+    const std::vector<double> second = kro::takeKeptValues(n), third = kro::takeKeptValues(n);
+    EXPECT_EQ(second.size(), n);
+    EXPECT_EQ(third.size(), n);
+    EXPECT_NE(second.data(), third.data());
+    EXPECT_TRUE(kro::takeKeptValues(n).empty());
+    EXPECT_EQ(kro::keptValueBytes(), 0u);
 }
 
 TEST_F(RecycledValues, TheSweepIsATaskOfTheWorkerPool)
@@ -194,7 +291,7 @@ TEST_F(RecycledValues, TheSweepIsATaskOfTheWorkerPool)
     const int idle = kro::workerPool().activeThreadCount();
     kro::recycleValues(std::vector<double>(kro::kRecycledFrom));
     EXPECT_EQ(kro::workerPool().activeThreadCount(), idle + 1);
-    kro::keepValuesFor(std::chrono::milliseconds(0));
+    kro::keepValuesFor(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     EXPECT_TRUE(kro::workerPool().waitForDone(10000));
     EXPECT_EQ(kro::keptValueBytes(), 0u);
 }
