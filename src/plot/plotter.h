@@ -443,6 +443,8 @@ public:
     std::vector<int> resolveCurveIdVector(const std::vector<int>& ids);
     // "C2", "C2 and C5", "C1, C2 and C5".
     static QString curveNames(const std::vector<int>& ids);
+    // The same of names as written ("C2", "C2 and C99999999999", ...).
+    static QString curveNames(QStringList names);
     // The next curve of a selection in list order, or nullptr at the end;
     // ids that name no curve are passed over. A curve listed twice is
     // visited twice.

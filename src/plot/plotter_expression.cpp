@@ -210,13 +210,11 @@ void Plotter::expressionFinished(ExpressionThread* worker)
             const int overflows = worker->overflowCount();
             const int undefined = worker->errorCount() - overflows - notFinite;
             if (notFinite != 0) {
-                QStringList names = worker->notFiniteInputs();
-                const QString last = names.isEmpty() ? tr("the curves") : names.takeLast();
+                const QStringList names = worker->notFiniteInputs();
                 Q_EMIT transcript(tr("Warning: A total of %1 came from values of %2 that were not finite numbers "
                                      "(infinite or not a number).\nThese points have been removed.")
                                       .arg(kro::counted(notFinite, "point", "points"),
-                                           names.isEmpty() ? last
-                                                           : tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last)));
+                                           names.isEmpty() ? tr("the curves") : curveNames(names)));
             }
             if (overflows != 0)
                 Q_EMIT transcript(tr("Warning: A total of %1 resulted in a value beyond the largest number (an "

@@ -65,6 +65,13 @@ QString Plotter::curveNames(const std::vector<int>& ids)
     QStringList names;
     for (int id : ids)
         names << QStringLiteral("C%1").arg(qint64(id) + 1);
+    return curveNames(std::move(names));
+}
+
+QString Plotter::curveNames(QStringList names)
+{
+    if (names.isEmpty())
+        return QString();
     const QString last = names.takeLast();
     return names.isEmpty() ? last : tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
 }
@@ -97,11 +104,9 @@ IdArray Plotter::resolveCurveIds(const IdArray& ids)
         }
     }
     if (!missing.isEmpty()) {
-        const QString last = missing.takeLast();
-        const QString names =
-            missing.isEmpty() ? last : tr("%1 and %2").arg(missing.join(QStringLiteral(", ")), last);
-        Q_EMIT transcript(missing.isEmpty() ? tr("Warning: %1 does not exist and was left out.").arg(names)
-                                            : tr("Warning: %1 do not exist and were left out.").arg(names));
+        const QString names = curveNames(missing);
+        Q_EMIT transcript(missing.size() == 1 ? tr("Warning: %1 does not exist and was left out.").arg(names)
+                                              : tr("Warning: %1 do not exist and were left out.").arg(names));
     }
     return IdArray::fromIds(found);
 }
