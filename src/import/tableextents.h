@@ -176,8 +176,8 @@ NextTable nextTableAt(std::string_view line, std::span<const std::string_view> a
 bool beginsRows(std::string_view line);
 // A title above a table: a line of no drawing right above the names of a
 // table and the rule under them (after: the lines that follow it, blank and
-// comment lines aside), whatever it holds (psql's \pset title, centred over the names; a caption above an
-// aligned table). No row of the table.
+// comment lines aside), whatever it holds (psql's \pset title, centred
+// over the names; a caption above an aligned table). No row of the table.
 bool isTitleAbove(std::string_view line, std::span<const std::string_view> after);
 // How the options read a table that begins at a line: its names as the
 // header row (named), and the lines between them and its rows that hold no
