@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <span>
+#include <string_view>
 
 namespace kro::import {
 
@@ -332,6 +334,64 @@ std::size_t turnedWords(QStringView text)
     return n + turned;
 }
 
+// How a word breaks the spelling of its script. Surely: in Greek a final
+// sigma inside the word or a sigma at its end, in Hebrew a final letter
+// inside the word, in Russian a word that opens with ъ, ь or ы. Likely: in
+// Greek, small letters of two syllables or more without the accent that
+// monotonic Greek gives each such word (typed in haste, they lack it).
+enum class Misspelt { No, Likely, Surely };
+Misspelt misspelt(std::span<const uint> word)
+{
+    static constexpr std::u32string_view kHardOpening = U"ъЪьЬыЫ", kHebrewFinal = U"ךםןףץ",
+                                         kGreekVowels = U"αεηιουωάέήίόύώϊϋΐΰ", kGreekAccented = U"άέήίόύώΐΰ";
+    if (kHardOpening.find(char32_t(word.front())) != std::u32string_view::npos)
+        return Misspelt::Surely;
+    bool greek = false, capital = false, accent = false, inVowel = false;
+    int syllables = 0;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        const auto c = char32_t(word[k]);
+        const bool last = k + 1 == word.size();
+        if ((c == U'ς' && !last) || (c == U'σ' && last && k > 0)
+            || (!last && kHebrewFinal.find(c) != std::u32string_view::npos))
+            return Misspelt::Surely;
+        if (QChar::script(c) != QChar::Script_Greek)
+            continue;
+        greek = true;
+        capital = capital || QChar::isUpper(c);
+        accent = accent || kGreekAccented.find(c) != std::u32string_view::npos;
+        const bool vowel = kGreekVowels.find(c) != std::u32string_view::npos;
+        syllables += vowel && !inVowel;
+        inVowel = vowel;
+    }
+    return greek && !capital && syllables >= 2 && !accent ? Misspelt::Likely : Misspelt::No;
+}
+
+// The words of a text that surely and that likely break the spelling of
+// their script (misspelt), compared in that order: KOI8-R's capitals read
+// in a Greek or Hebrew set make such words of most Russian ones
+// ("ТЕМПЕРАТУРА" reads "τεμπεςατυςα" in ISO-8859-7, "ДАТА" "δατα", "ВРЕМЯ"
+// "קעוםס" in Windows-1255); real Greek and Hebrew text makes none surely.
+std::pair<std::size_t, std::size_t> misspeltWords(QStringView text)
+{
+    const QList<uint> chars = text.toUcs4();
+    const auto inWord = [&](qsizetype i) { return QChar::isLetter(chars[i]) || QChar::isMark(chars[i]); };
+    std::pair<std::size_t, std::size_t> n;
+    for (qsizetype i = 0; i < chars.size();) {
+        if (!QChar::isLetter(chars[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < chars.size() && inWord(end))
+            ++end;
+        const Misspelt m = misspelt(std::span<const uint>(chars.constData() + i, std::size_t(end - i)));
+        n.first += m == Misspelt::Surely;
+        n.second += m == Misspelt::Likely;
+        i = end;
+    }
+    return n;
+}
+
 // The sample read in a set: its converter, the set as the detector names
 // it and as users know it, and the text.
 struct Reading {
@@ -421,8 +481,12 @@ LetterOdds russianOdds(QStringView text)
 // with fewer such words is taken, or where both have as many, KOI8-R when
 // the other reading puts signs between letters (ё is £ in ISO-8859-7).
 // Where neither tells (words all in small letters or all in capitals) and
-// the detector named a Greek set, the Russian reading is as likely: the set
-// is a guess.
+// the detector named a Greek set, the reading that spells fewer words
+// wrong is taken (KOI8-R's capitals make Greek small letters without
+// accents and with final sigmas inside words); where they misspell as many,
+// the Russian reading is as likely: the set is a guess. Hebrew has no
+// capitals: the detector's Hebrew for KOI8-R's capitals gives way where
+// the Hebrew reading misspells more words.
 // Words all in small letters or all in capitals read as words of one case
 // in KOI8-R and in a Cyrillic Windows or ISO set alike ("хорошо" in KOI8-R
 // is "ИПТПЫП" in Windows-1251): the letters the readings make tell, where
@@ -435,12 +499,19 @@ void weighKoi8(std::optional<Reading>& reading, std::string_view sample, bool& g
     const std::string& set = reading->set;
     const bool greek = set == "ISO-8859-7" || set == "WINDOWS-1253";
     const bool koi8Named = set == "KOI8-R";
-    if (!greek && !koi8Named && set != "ISO-8859-5" && set != "WINDOWS-1251")
+    const bool hebrew = set == "ISO-8859-8" || set == "WINDOWS-1255";
+    if (!greek && !koi8Named && !hebrew && set != "ISO-8859-5" && set != "WINDOWS-1251")
         return;
     std::optional<Reading> other = readIn(koi8Named ? "WINDOWS-1251" : "KOI8-R", sample, true);
     if (!other)
         return;
     const std::size_t turnedNamed = turnedWords(reading->text), turnedOther = turnedWords(other->text);
+    const bool spelledBetter = misspeltWords(other->text) < misspeltWords(reading->text);
+    if (hebrew) {
+        if (turnedOther == 0 && spelledBetter)
+            reading = std::move(other);
+        return;
+    }
     if (koi8Named) {
         if (turnedOther < turnedNamed)
             reading = std::move(other);
@@ -451,7 +522,10 @@ void weighKoi8(std::optional<Reading>& reading, std::string_view sample, bool& g
     if (turnedOther != turnedNamed)
         return;
     if (greek) {
-        guess = true;
+        if (spelledBetter)
+            reading = std::move(other);
+        else
+            guess = true;
         return;
     }
     // (A margin a few words of the wrong set stay below.)

@@ -41,8 +41,11 @@ bool holdsUtf16(std::string_view firstBytes);
 // of KOI8-U (box-drawing signs in KOI8-R), and is a guess where KOI8-U
 // makes no words of them either. A Greek or Cyrillic set the detector names
 // gives way to KOI8-R, whose small letters come before its capitals, where
-// that reads the words' capitals and signs more plausibly; a Greek set is a
-// guess where the words show no capital to tell by.
+// that reads the words' capitals and signs more plausibly; where the words
+// show no capital to tell by, a Greek or Hebrew set gives way to KOI8-R
+// where it spells more words wrong (KOI8-R's capitals make final letters
+// inside words in both, and Greek small letters without accents), and a
+// Greek set that spells as many is a guess.
 class TextCodec {
 public:
     // UTF-8, and Latin-1 for a text that is not valid UTF-8 (textFromBytes).

@@ -1730,6 +1730,13 @@ TEST(DataFiles, NamesInAnotherCharacterSetAreReadInIt)
         {"KOI8-R in small letters", "t;\xD7\xD2\xC5\xCD\xD1;\xC8\xCF\xD2\xCF\xDB\xCF;\xD4\xCF\xCB\n0;1.5;2;3\n",
          "-header 1 -x 1 -y 2 3 4", {{0, {{0, 1.5}}}, {1, {{0, 2}}}, {2, {{0, 3}}}}, "t", {"время", "хорошо", "ток"}, {},
          "KOI8-R", true, "(\"время\", \"хорошо\", \"ток\")"},
+        // Capitals in KOI8-R, which the detector takes for Greek small
+        // letters ("ξονες;υςοχεξψ"); iconv wrote them.
+        {"KOI8-R in capitals taken for Greek",
+         "\xEE\xEF\xED\xE5\xF2;\xF5\xF2\xEF\xF7\xE5\xEE\xF8;\xF2\xE1\xF3\xE8\xEF\xE4;\xE4\xE1\xF7\xEC\xE5\xEE\xE9\xE5\n"
+         "1;1,25;3,5;101,3\n2;1,5;3,75;101,1\n",
+         "-header 1 -x 1 -y 2 3", {{0, {{1, 1.25}, {2, 1.5}}}, {1, {{1, 3.5}, {2, 3.75}}}}, "НОМЕР", {"УРОВЕНЬ", "РАСХОД"},
+         {}, "KOI8-R", false},
         {"Windows-1251 in capitals", "t;\xC2\xD0\xC5\xCC\xDF;\xD5\xCE\xD0\xCE\xD8\xCE;\xD2\xCE\xCA\n0;1.5;2;3\n",
          "-header 1 -x 1 -y 2 3 4", {{0, {{0, 1.5}}}, {1, {{0, 2}}}, {2, {{0, 3}}}}, "t", {"ВРЕМЯ", "ХОРОШО", "ТОК"}, {},
          "Windows-1251", true, "(\"ВРЕМЯ\", \"ХОРОШО\", \"ТОК\")"},

@@ -106,6 +106,23 @@ TEST(TextCodec, TheSampleDecidesTheSetAndASetThatCannotReadItLeavesLatin1)
          "t;\xC8\xC5\xD1\xCC\xCF\xCA\xD1\xC1\xD3\xC9\xC1;\xD0\xC9\xC5\xD3\xC7;\xD5\xC3\xD1\xC1\xD3\xC9\xC1;\xD4\xC1"
          "\xD7\xD5\xD4\xC7\xD4\xC1\n0;1.5;2;3;4\n",
          "ISO-8859-7", true, "t;ΘΕΡΜΟΚΡΑΣΙΑ;ΠΙΕΣΗ;ΥΓΡΑΣΙΑ;ΤΑΧΥΤΗΤΑ"},
+        // Russian words in capitals read as Greek or Hebrew words in small
+        // letters, which the detector takes them for (iconv wrote them):
+        // those readings misspell them (final sigmas and final letters
+        // inside words), KOI8-R reads words of them. Greek typed without
+        // accents misspells only likely, and its KOI8-R reading surely (a
+        // word opening with Ы).
+        {"Russian words in capitals, taken for Greek",
+         "\xEE\xEF\xED\xE5\xF2;\xF5\xF2\xEF\xF7\xE5\xEE\xF8;\xF2\xE1\xF3\xE8\xEF\xE4;\xE4\xE1\xF7\xEC\xE5\xEE\xE9\xE5\n"
+         "1;1,25;3,5;101,3\n2;1,5;3,75;101,1\n",
+         "KOI8-R", false, "НОМЕР;УРОВЕНЬ;РАСХОД;ДАВЛЕНИЕ"},
+        {"Russian words in capitals, taken for Hebrew",
+         "\xE4\xE1\xF4\xE1;\xF7\xF2\xE5\xED\xF1;\xF4\xE5\xED\xF0\xE5\xF2\xE1\xF4\xF5\xF2\xE1;\xE4\xE1\xF7\xEC\xE5\xEE"
+         "\xE9\xE5\n2026-01-05;06:00;-3,5;101,3\n",
+         "KOI8-R", false, "ДАТА;ВРЕМЯ;ТЕМПЕРАТУРА;ДАВЛЕНИЕ"},
+        {"Greek words in small letters without accents",
+         "\xE7\xEC\xE5\xF1\xEF\xEC\xE7\xED\xE9\xE1;\xF9\xF1\xE1;\xF4\xE9\xEC\xE7\n1;2;3\n", "ISO-8859-7", true,
+         "ημερομηνια;ωρα;τιμη"},
         // 0x98 is no character of Windows-1251, 0x81 none of the other
         // Windows sets; 0x98 before the line end no multi-byte character.
         {"no set reads it", "a\x81\xE9\x98\n", "Latin-1", true, "a\xC2\x81\xC3\xA9\xC2\x98"},
@@ -137,6 +154,9 @@ TEST(TextCodec, AFewWordsAreAGuessReadInASetThatMakesWordsOfThem)
         {"Shift_JIS", "t;\x89\xB7\x93x\n0;1.5\n", "t;温度"},
         {"KOI8-R", "t;\xF7\xD9\xD3\xCF\xD4\xC1\n0;1.5\n", "t;Высота"},
         {"KOI8-R", "t;\xE4\xC1\xD7\xCC\xC5\xCE\xC9\xC5;\xEF\xC2\xDF\xA3\xCD\n0;1.5;2\n", "t;Давление;Объём"},
+        // Greek reads it as "δατα;τολ": a word of two syllables in small
+        // letters without an accent.
+        {"KOI8-R", "\xE4\xE1\xF4\xE1;\xF4\xEF\xEB\n1;2,5\n", "ДАТА;ТОК"},
         {"KOI8-U", "t;\xFB\xD7\xC9\xC4\xCB\xA6\xD3\xD4\xD8 \xD7\xA6\xD4\xD2\xD5\n0;1.5\n", "t;Швидкість вітру"},
         {"EUC-JP", "t;\xBB\xFE\xB9\xEF\n0;1.5\n", nullptr},
         {"Big5", "t;\xB0\xAA\xB6\xAF\n0;1.5\n", nullptr},
