@@ -3,6 +3,8 @@
 #include "core/exceptions.h"
 #include "core/mjd.h"
 
+#include <QStringList>
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
@@ -141,11 +143,26 @@ bool isValidDateTimeFormat(const std::string& format)
     return true;
 }
 
-QString formatWithoutFieldText(const QString& format)
+QString unreadFormatText(const QString& format, bool holdsNoField)
 {
-    return QStringLiteral("The format \"%1\" holds no field, so it reads nothing of the text: write it with the "
-                          "fields that help kro lists, %2 (eg \"%d.%m.%Y %H:%M:%S\").")
-        .arg(format, QLatin1String(kDateTimeFields));
+    const QString listed = QLatin1String(kDateTimeFields);
+    const QString writeIt =
+        QStringLiteral("write it with the fields that help kro lists, %1 (eg \"%d.%m.%Y %H:%M:%S\").").arg(listed);
+    if (holdsNoField)
+        return QStringLiteral("The format \"%1\" holds no field, so it reads nothing of the text: %2").arg(format, writeIt);
+    const QStringList fields = listed.split(QLatin1Char(' '));
+    QStringList unlisted;
+    for (qsizetype i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != QLatin1Char('%'))
+            continue;
+        const QString field = format.mid(i++, 2);
+        if (field != QLatin1String("%%") && !fields.contains(field) && !unlisted.contains(field))
+            unlisted << field;
+    }
+    if (unlisted.isEmpty())
+        return {};
+    return QStringLiteral("The format \"%1\" holds %2, which help kro does not list: %3")
+        .arg(format, unlisted.join(QLatin1String(", ")), writeIt);
 }
 
 QString formatDateTime(const QString& format, const std::string& timeText)

@@ -94,9 +94,11 @@ void normalizeDateText(std::string& text);
 // The fields a date or time format is written with, as "help kro" lists
 // them.
 inline constexpr const char* kDateTimeFields = "%Y %y %m %d %b %B %j %H %M %S %F %z";
-// What the warning of a format that holds none of them adds (see
-// DateTimeReader::holdsField).
-QString formatWithoutFieldText(const QString& format);
+// What the warning of texts the format could not read adds: for a format
+// that holds none of them (holdsNoField, see DateTimeReader::holdsField), or
+// one that holds a field they are not ("%s", "%T"), which it names, the
+// fields help kro lists; empty for others.
+QString unreadFormatText(const QString& format, bool holdsNoField);
 
 // Whether every '%' of the format is followed by one of the 21 flags the
 // program offers: a A b B d j m U W w y Y H M S s p P F z Z. A '%' at the

@@ -664,13 +664,12 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
         if (!link->m_dateErrorShown) {
             link->m_dateErrorShown = true;
             const QString format = kro::import::textFromBytes(parser.m_firstErrorFormat);
+            const QString advice = kro::import::unreadFormatText(format, !parser.formatWithoutField().empty());
             Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. Link: %1\n         "
                                  "Format specifier : %2\n         Input value      : %3\n         Rows "
                                  "whose date or time cannot be read are not plotted.")
                                   .arg(link->m_label, format, kro::import::textFromBytes(parser.m_firstErrorText)) +
-                              (parser.formatWithoutField().empty()
-                                   ? QString()
-                                   : QStringLiteral("\n         ") + kro::import::formatWithoutFieldText(format)));
+                              (advice.isEmpty() ? QString() : QStringLiteral("\n         ") + advice));
         }
         return;
     }

@@ -483,14 +483,14 @@ void PlotterCtrl::customEvent(QEvent* event)
         Q_EMIT transcript(update->text1().isEmpty() ? tr("Warning: Not enough program memory to load all data.")
                                                     : update->text1());
         break;
-    case ParsingThreadUpdate::DATE_WARNING:
+    case ParsingThreadUpdate::DATE_WARNING: {
+        const QString advice = kro::import::unreadFormatText(update->text2(), update->value() == 1);
         Q_EMIT transcript(tr("Warning: Date/time parser unable to convert value. File: %1\n         Format specifier : "
                              "%2\n         Input value      : %3")
                               .arg(update->text1(), update->text2(), update->text3()) +
-                          (update->value() == 1
-                               ? QStringLiteral("\n         ") + kro::import::formatWithoutFieldText(update->text2())
-                               : QString()));
+                          (advice.isEmpty() ? QString() : QStringLiteral("\n         ") + advice));
         break;
+    }
     case ParsingThreadUpdate::DATE_TOTAL:
         Q_EMIT transcript(tr("Total date/time parser warnings: %1").arg(update->value()));
         break;

@@ -985,8 +985,36 @@ TEST(DataFiles, DateFormatsThatDoNotFitTheTextAreSaid)
         EXPECT_EQ(l.events->dateWarnings[0], QStringLiteral("27/02/2026 06:00:30"));
         EXPECT_EQ(l.events->dateWarningKinds[0], 1);
     }
-    EXPECT_TRUE(kro::import::formatWithoutFieldText(QStringLiteral("yyyy"))
+    EXPECT_TRUE(kro::import::unreadFormatText(QStringLiteral("yyyy"), true)
                     .contains(QLatin1String(kro::import::kDateTimeFields)));
+    // A format that fails on its texts names the fields help kro does not
+    // list, once each; one of listed fields alone adds nothing.
+    const std::pair<const char*, const char*> unlisted[] = {
+        {"%Y-%m-%d %H:%M:%S%F", ""}, {"%d.%m.%Y %z", ""}, {"%s", "%s"}, {"%H:%M:%s", "%s"},
+        {"%d/%m/%Y %T %p %T", "%T, %p"}, {"100%% %Y", ""},
+    };
+    for (const auto& [format, named] : unlisted) {
+        const QString text = kro::import::unreadFormatText(QLatin1String(format), false);
+        EXPECT_EQ(text.isEmpty(), !*named) << format;
+        if (*named) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The format \"%1\" holds %2, which help kro does not list: ")
+                                            .arg(QLatin1String(format), QLatin1String(named))))
+                << text.toStdString();
+        }
+    }
+}
+
+// A format of one field reads that field: hourly data by %H (6/24 of a
+// day), minutes by %M, years by %Y (the MJD of their January 1st).
+TEST(DataFiles, AFormatOfOneFieldReadsIt)
+{
+    const TextCase cases[] = {
+        {"hours", "h,v\n06,1\n07,2\n", "-header 1 -t 1 -tformat %H -y 2", {{0, {{6.0 / 24, 1}, {7.0 / 24, 2}}}}, ""},
+        {"minutes", "m,v\n30,1\n45,2\n", "-header 1 -t 1 -tformat %M -y 2", {{0, {{30.0 / 1440, 1}, {45.0 / 1440, 2}}}},
+         ""},
+        {"years", "year,v\n2025,1\n2026,2\n", "-header 1 -d 1 -dformat %Y -y 2", {{0, {{60676, 1}, {61041, 2}}}}, ""},
+    };
+    expectLoaded(cases, "onefield.csv");
 }
 
 // A row whose date or whose time is missing (empty or a missing-value

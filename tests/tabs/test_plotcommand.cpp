@@ -804,6 +804,41 @@ TEST_F(PlotCommand, DateAndTimeDataSetTheDateAxisAndReportBadDates)
     EXPECT_EQ(transcripts[1], QStringLiteral("Total date/time parser warnings: 1"));
 }
 
+// The warning of dates a format cannot read names the format that failed:
+// the date format alone where it holds no field (not the date and time
+// formats joined), and a field that help kro does not list ("%s" reads the
+// seconds of a minute with their fraction, not seconds since 1970), each
+// with the fields help kro lists.
+TEST_F(PlotCommand, TheWarningOfUnreadDatesNamesTheFormatAndTheFieldsHelpKroLists)
+{
+    const QString fields = QStringLiteral(
+        "write it with the fields that help kro lists, %Y %y %m %d %b %B %j %H %M %S %F %z (eg \"%d.%m.%Y %H:%M:%S\").");
+    const struct {
+        const char* rows;
+        const char* options;
+        QString warning; // after the file's name
+        int total;
+    } cases[] = {
+        {"2026-01-05,06,1\n2026-01-05,07,2\n", "-d 1 -dformat abc -t 2 -y 3",
+         "\n         Format specifier : abc\n         Input value      : 2026-01-05 06\n         The format \"abc\" "
+         "holds no field, so it reads nothing of the text: " + fields, 2},
+        {"1767225600,1\n1767229200,2\n1767232800,3\n", "-dt 1 -dtformat %s -y 2",
+         "\n         Format specifier : %s\n         Input value      : 1767225600\n         The format \"%s\" holds "
+         "%s, which help kro does not list: " + fields, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        transcripts.clear();
+        write("d.csv", c.rows);
+        run(QStringLiteral("kro -f %d/d.csv %1").arg(QLatin1String(c.options)));
+        // (Then the load says that it read no row.)
+        ASSERT_GE(transcripts.size(), 2) << transcripts.join('\n').toStdString();
+        EXPECT_EQ(transcripts[0],
+                  QStringLiteral("Warning: Date/time parser unable to convert value. File: %1").arg(path("d.csv")) + c.warning);
+        EXPECT_EQ(transcripts[1], QStringLiteral("Total date/time parser warnings: %1").arg(c.total));
+    }
+}
+
 // A record of 1950 to 1955 read with its date format: the date axis labels
 // its years, as it does every date the reader makes (years 1 to 9999).
 // A view a few days past the data may reach the next January 1st (never
