@@ -317,15 +317,20 @@ int LineParser::parseCut(const char* p, const char* end)
     }
     if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow, &m_wrappedCells)) {
         m_wrappedCells = 0;
-        if (m_extents.atBars && !m_tableBegun && !kro::import::isCommentLine(line)
-            && !kro::import::isBlankLine(line)) {
-            // A line above the rows framed by bars: a title, org-mode's
-            // "#+RESULTS:".
+        const bool above = (m_extents.atBars || m_extents.markup != kro::import::Markup::None) && !m_tableBegun;
+        // A line above the rows framed by bars or written in a markup (a
+        // title, org-mode's "#+RESULTS:"); or a row of numbers that does
+        // not fit a table whose rows are never read by position.
+        const bool misfit = !above && m_extents.leavesOutMisfits() && kro::import::rowHoldsNumber(line);
+        if ((above || misfit) && !kro::import::isCommentLine(line) && !kro::import::isBlankLine(line)) {
             parseFields(end, end);
             m_lineComplete = false;
             m_frame = true;
             m_heldBack = false;
-            m_notes.noteLineAbove(line);
+            if (above)
+                m_notes.noteLineAbove(line);
+            else
+                m_notes.noteMisfit(line, m_extents.markup);
             return 0;
         }
         return parseFields(p, end);

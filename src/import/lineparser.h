@@ -173,7 +173,10 @@ public:
     // first row cut at its bars, a line that is not is above the table,
     // passed over and counted in the notes. Always true for other tables.
     // A part of a file read from its middle begins with it set.
-    bool tableBegun() const { return !m_extents.atBars || m_tableBegun; }
+    bool tableBegun() const
+    {
+        return (!m_extents.atBars && m_extents.markup == kro::import::Markup::None) || m_tableBegun;
+    }
     void setTableBegun() { m_tableBegun = true; }
     // Whether an x or y field of the last line held a number (or its date
     // or time gave x).

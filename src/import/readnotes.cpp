@@ -175,7 +175,7 @@ bool ReadNotes::mixedMarks() const
 bool ReadNotes::empty() const
 {
     if (comments > 0 || widerRows > 0 || shorterRows > 0 || !borders.empty() || !unsettled.empty() || drawnHeader
-        || mixedMarks() || leftOutRows > 0 || linesAbove > 0 || !title.empty() || next.line > 0)
+        || mixedMarks() || leftOutRows > 0 || linesAbove > 0 || !title.empty() || misfits > 0 || next.line > 0)
         return false;
     for (const auto& [column, n] : columns)
         if (n.missing > 0 || n.unreached > 0 || n.text > 0 || n.leading > 0 || n.unclear > 0 || n.unreadOffset > 0
@@ -221,6 +221,11 @@ void ReadNotes::merge(const ReadNotes& later)
     linesAbove += later.linesAbove;
     if (title.empty())
         title = later.title;
+    if (misfits == 0) {
+        firstMisfit = later.firstMisfit;
+        markup = later.markup;
+    }
+    misfits += later.misfits;
     if (next.line == 0)
         next = later.next;
     shorterRows += later.shorterRows;
@@ -308,6 +313,14 @@ void ReadNotes::noteTitle(std::string_view line)
     const char* e = line.data() + line.size();
     trimBlanks(b, e);
     title = cut(std::string_view(b, std::size_t(e - b)));
+}
+
+void ReadNotes::noteMisfit(std::string_view row, Markup in)
+{
+    if (misfits++ == 0) {
+        firstMisfit = cut(row.substr(0, std::size_t(trimmedEnd(row.data(), row.data() + row.size()) - row.data())));
+        markup = in;
+    }
 }
 
 void ReadNotes::noteNextTable(long long line, bool block, std::string_view text, long long header, long long skip)
@@ -694,6 +707,34 @@ QString nextTableText(const ReadNotes& notes, NoteFor target, const TextCodec& c
         .arg(at, quoted(codec, notes.next.text), how);
 }
 
+// The rows of a table that reads no row by position which do not fit its
+// columns, as its kind of table has them.
+QString misfitText(const ReadNotes& notes, const TextCodec& codec)
+{
+    const QString first = quoted(codec, notes.firstMisfit);
+    switch (notes.markup) {
+    case Markup::Latex:
+        return QStringLiteral("%1 among the rows of the LaTeX table (first \"%2\") %3 no row of its cells (cells "
+                              "between '&', the row ended by \\\\); %4 left out.")
+            .arg(kro::counted(notes.misfits, "line", "lines"), first, byCount(notes.misfits, "is", "are"),
+                 byCount(notes.misfits, "it was", "they were"));
+    case Markup::ArrayPrint:
+        return QStringLiteral("%1 of numpy's print of an array (first \"%2\") %3 no whole row (a row wrapped over "
+                              "several lines, or shortened with \"...\"); %4 left out. Print the array with "
+                              "numpy.savetxt(), or with np.set_printoptions(linewidth=, threshold=) wide enough for "
+                              "its rows, and load that.")
+            .arg(kro::counted(notes.misfits, "line", "lines"), first, byCount(notes.misfits, "holds", "hold"),
+                 byCount(notes.misfits, "it was", "they were"));
+    case Markup::None: break;
+    }
+    return QStringLiteral("%1 (first \"%2\") %3 not line up with the columns of the rows above, whether counted by "
+                          "screen cells or by characters; %4 left out, as %5 values cannot be placed in columns. "
+                          "Write the table with a separator between its fields (sqlite3 -csv, pandas' to_csv()) "
+                          "and load that.")
+        .arg(kro::counted(notes.misfits, "row", "rows"), first, byCount(notes.misfits, "does", "do"),
+             byCount(notes.misfits, "it was", "they were"), byCount(notes.misfits, "its", "their"));
+}
+
 } // namespace
 
 QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor target, const TextCodec& codec)
@@ -841,6 +882,8 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                 QStringLiteral("\"%1\" stands above the table's names and the rule under them, as its title: it was "
                                "passed over.")
                     .arg(quoted(codec, notes.title));
+    if (notes.misfits > 0)
+        text += indent + misfitText(notes, codec);
     if (notes.next.line > 0)
         text += indent + nextTableText(notes, target, codec);
     if (notes.comments > 0)

@@ -146,6 +146,13 @@ struct ReadNotes {
     std::string firstLineAbove;
     // A title above the names of a table and its rule, passed over.
     std::string title;
+    // Rows that do not fit the columns of a table none of whose rows is
+    // read by position (see ColumnExtents::leavesOutMisfits), left out, and
+    // the first; the markup of the table, for the words of the note (None:
+    // rows in line without names).
+    long long misfits = 0;
+    std::string firstMisfit;
+    Markup markup = Markup::None;
     // Where the next table or block of columns begins, when the rows read
     // end before the end of the file.
     struct NextTable {
@@ -185,6 +192,7 @@ struct ReadNotes {
     void noteLeftOutRows(std::string_view row);
     void noteLineAbove(std::string_view line);
     void noteTitle(std::string_view line);
+    void noteMisfit(std::string_view row, Markup markup);
     // The next table (or block) begins at `line`, read with those options.
     void noteNextTable(long long line, bool block, std::string_view text, long long header, long long skip);
     void noteText(int column, std::string_view text);

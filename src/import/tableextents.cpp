@@ -560,14 +560,14 @@ struct Aligned {
     std::string unsettled;
 };
 
-Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows, Widths widths)
+// The words of each row (their cells, counted as widths says, and their
+// texts), and the spans of cells that hold a character of some row (or of
+// the names) set apart by cells blank in all of them. False where a row
+// holds a tab.
+bool spansInLine(std::span<const std::string_view> rows, Widths widths, std::vector<Spans>& rowWords,
+                 std::vector<std::vector<std::string_view>>& rowTexts, Spans& spans, const Spans* names = nullptr)
 {
-    Spans nameWords;
-    if (rows.empty() || !wordSpans(names, nameWords, widths) || nameWords.size() < 2)
-        return {};
-    std::vector<Spans> rowWords(rows.size());
-    std::vector<std::vector<std::string_view>> rowTexts(rows.size());
-    std::vector<bool> used; // by cell: a character of the names or of a row
+    std::vector<bool> used; // by cell
     const auto occupy = [&](const Spans& words) {
         for (const auto& [from, to] : words) {
             if (used.size() < to)
@@ -575,13 +575,13 @@ Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows
             std::fill(used.begin() + std::ptrdiff_t(from), used.begin() + std::ptrdiff_t(to), true);
         }
     };
-    occupy(nameWords);
+    if (names)
+        occupy(*names);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!wordSpans(rows[i], rowWords[i], widths, &rowTexts[i]))
-            return {};
+            return false;
         occupy(rowWords[i]);
     }
-    Spans spans;
     for (std::size_t c = 0; c < used.size();) {
         if (!used[c]) {
             ++c;
@@ -592,11 +592,28 @@ Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows
             ++c;
         spans.emplace_back(from, c);
     }
-    const auto spanOf = [&](std::size_t cell) {
-        return std::size_t(std::upper_bound(spans.begin(), spans.end(), cell,
-                                            [](std::size_t v, const auto& s) { return v < s.first; })
-                           - spans.begin() - 1);
-    };
+    return true;
+}
+
+// The span a word that begins at the cell lies in.
+std::size_t spanAt(const Spans& spans, std::size_t cell)
+{
+    return std::size_t(std::upper_bound(spans.begin(), spans.end(), cell,
+                                        [](std::size_t v, const auto& s) { return v < s.first; })
+                       - spans.begin() - 1);
+}
+
+Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows, Widths widths)
+{
+    Spans nameWords;
+    if (rows.empty() || !wordSpans(names, nameWords, widths) || nameWords.size() < 2)
+        return {};
+    std::vector<Spans> rowWords(rows.size());
+    std::vector<std::vector<std::string_view>> rowTexts(rows.size());
+    Spans spans;
+    if (!spansInLine(rows, widths, rowWords, rowTexts, spans, &nameWords))
+        return {};
+    const auto spanOf = [&](std::size_t cell) { return spanAt(spans, cell); };
     // A column: the spans first..last, and the name above it (npos: none).
     struct Column {
         std::size_t first, last, name;
@@ -720,7 +737,66 @@ Aligned alignedIn(std::string_view names, std::span<const std::string_view> rows
     return a;
 }
 
+// The columns of rows in line without names, their characters counted in
+// one way (see alignedRows).
+ColumnExtents rowsInLine(std::span<const std::string_view> allRows, Widths widths)
+{
+    // A line of no number (a names line repeated among the rows) tells
+    // nothing of the rows' columns.
+    std::vector<std::string_view> rows;
+    std::copy_if(allRows.begin(), allRows.end(), std::back_inserter(rows), rowHoldsNumber);
+    if (rows.size() < 2)
+        return {};
+    std::vector<Spans> rowWords(rows.size());
+    std::vector<std::vector<std::string_view>> rowTexts(rows.size());
+    Spans spans;
+    if (!spansInLine(rows, widths, rowWords, rowTexts, spans) || spans.size() < 2)
+        return {};
+    bool differs = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Spans& words = rowWords[i];
+        std::size_t w = 0;
+        bool blank = false;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const std::size_t first = w;
+            bool number = false;
+            for (; w < words.size() && spanAt(spans, words[w].first) == k; ++w)
+                number = number || numberWord(rowTexts[i][w]);
+            // A cell of several words, or a blank cell before a word (the
+            // blank cells that end a row read alike split at blanks); a
+            // number among several words is no text of a cell (numbers set
+            // apart by blanks, or a word and a number that other rows'
+            // words join).
+            if (w - first > 1 && number)
+                return {};
+            differs = differs || w - first > 1 || (blank && w > first);
+            blank = blank || w == first;
+        }
+    }
+    if (!differs)
+        return {};
+    ColumnExtents x;
+    x.runs = std::move(spans);
+    x.runs.front().first = 0;
+    x.runs.back().second = SIZE_MAX;
+    x.lined = x.unnamed = true;
+    return x;
+}
+
 } // namespace
+
+ColumnExtents alignedRows(std::span<const std::string_view> rows)
+{
+    // Counted by cells, or else one each where that differs.
+    const bool other = std::any_of(rows.begin(), rows.end(), holdsOtherWidths);
+    ColumnExtents x = rowsInLine(rows, Widths::Cells);
+    x.widths = other ? Widths::Cells : Widths::Unknown;
+    if (x.empty() && other) {
+        x = rowsInLine(rows, Widths::Characters);
+        x.widths = Widths::Characters;
+    }
+    return x.empty() ? ColumnExtents{} : x;
+}
 
 ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows, std::string* unsettled)
 {
@@ -905,14 +981,36 @@ bool cutAtWords(const char* begin, const char* end, const ColumnExtents& extents
     return true;
 }
 
+// Whether a cell of several words holds a number: of rows in line
+// without names, no cell of text holds one (see alignedRows).
+bool numberBesideWords(std::string_view cut)
+{
+    for (std::size_t from = 0; from <= cut.size();) {
+        const std::size_t to = std::min(cut.find('\t', from), cut.size());
+        const std::string_view cell = cut.substr(from, to - from);
+        if (cell.find(' ') != std::string_view::npos) {
+            const char* p = cell.data();
+            std::string_view word;
+            std::size_t column = 0, at = 0;
+            bool tab = false;
+            while (nextWord(p, cell.data() + cell.size(), Widths::Characters, column, at, word, tab))
+                if (numberWord(word))
+                    return true;
+        }
+        from = to + 1;
+    }
+    return false;
+}
+
 bool cutCounted(const char* begin, const char* end, const ColumnExtents& extents, Widths widths, std::string& out,
                 std::uint64_t* wrapped)
 {
     out.clear();
     if (wrapped)
         *wrapped = 0;
-    return extents.lined ? cutAtWords(begin, end, extents, widths, out)
-                         : cutAtRuns(begin, end, extents, widths, out, wrapped);
+    if (!extents.lined)
+        return cutAtRuns(begin, end, extents, widths, out, wrapped);
+    return cutAtWords(begin, end, extents, widths, out) && !(extents.unnamed && numberBesideWords(out));
 }
 
 } // namespace
@@ -928,8 +1026,15 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
         return false;
     if (!extents.atBars
         && cutCounted(row.data(), end, extents,
-                      extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out, wrapped))
-        return true;
+                      extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out, wrapped)) {
+        // Rows in line without names that did not tell how their writer
+        // counted: a row of wide characters that both ways cut, each its
+        // own way, cannot be placed.
+        if (!extents.unnamed || extents.widths != Widths::Unknown || !holdsOtherWidths(row))
+            return true;
+        std::string byCharacters;
+        return !cutCounted(row.data(), end, extents, Widths::Characters, byCharacters, nullptr) || byCharacters == out;
+    }
     // Where the table did not tell how its writer counted, a row of wide
     // characters may count them one each (pandas pads so).
     if (!extents.atBars && extents.widths == Widths::Unknown && holdsOtherWidths(row)
@@ -1096,7 +1201,7 @@ ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::spa
                    : ColumnExtents{};
     if (firstRows.size() >= 2 && !rowHoldsNumber(firstRows[0]))
         return alignedExtents(withoutWrapMark(firstRows[0]), firstRows.subspan(1), unsettled);
-    return {};
+    return alignedRows(firstRows);
 }
 
 std::size_t dotPieces(std::string_view line)

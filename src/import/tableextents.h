@@ -25,6 +25,13 @@ int displayWidth(char32_t c);
 // of other than one cell: a row is then cut by cells, or else by characters.
 enum class Widths : std::uint8_t { Unknown, Cells, Characters };
 
+// Tables printed in a markup of their own, read by their cells: LaTeX's
+// tabular (psql's \pset format latex, pandas' to_latex(): cells between '&',
+// each row ended by "\\", lines of commands such as "\hline" between),
+// and numpy's print of a 2-D array (each row of numbers between brackets,
+// the array between another pair: "[[ 1.5 -2. ]" then " [ 3.  4. ]]").
+enum class Markup : std::uint8_t { None, Latex, ArrayPrint };
+
 // The columns of a table aligned with blanks whose names stand above a
 // rule of dashes, one run of dashes per column (astropy's
 // fixed_width_two_line, SQL clients' reports), or above a rule whose runs
@@ -52,8 +59,16 @@ struct ColumnExtents {
     // Rows framed by bars without a rule line: each row is cut at its bars
     // wherever they stand (runs then only count the columns).
     bool atBars = false;
+    // Found from rows in line without names above them: a later row that
+    // does not fit them cannot be placed, and is no row to read by position.
+    bool unnamed = false;
+    // Rows in a markup of their writer's, cut at its cells (runs then only
+    // count the columns).
+    Markup markup = Markup::None;
     bool empty() const { return runs.empty(); }
     bool bordered() const { return !junctions.empty() || atBars; }
+    // A row that does not fit is left out and said, never split at blanks.
+    bool leavesOutMisfits() const { return unnamed || markup != Markup::None; }
     friend bool operator==(const ColumnExtents&, const ColumnExtents&) = default;
 };
 
@@ -77,6 +92,16 @@ ColumnExtents ruleExtents(std::string_view names, std::string_view rule);
 // belongs to, empty, with that span's first text in unsettled.
 ColumnExtents alignedExtents(std::string_view names, std::span<const std::string_view> rows,
                              std::string* unsettled = nullptr);
+// The extents of a table whose rows line up in columns without names above
+// them (sqlite3's column mode with its headers off, pandas' to_string()
+// without its header): the spans of cells that are no blank in some row,
+// set apart by blanks in all of them, a column each, counted by cells or,
+// where they do not line the rows up, by characters (widths says which).
+// Given only where a row reads otherwise than split at blanks (a blank
+// cell, or a cell of several words), and no cell of several words holds a
+// number; empty otherwise. A later row that fits them neither way is left
+// out (unnamed).
+ColumnExtents alignedRows(std::span<const std::string_view> rows);
 // A line of the table's drawing that holds no data: its rule (the rule
 // itself, or a line of the same junctions above or below the table), or
 // the count of rows psql writes under a table ("(3 rows)").
@@ -143,7 +168,8 @@ std::optional<int> namesBesideHeader(std::optional<std::string_view> above, std:
 
 // The columns of a table whose names and rows line up, where its rows
 // hold blank cells or cells of several words: the names are the header, or
-// without one the first row when it holds no number (see alignedExtents).
+// without one the first row when it holds no number (see alignedExtents);
+// else the rows alone (see alignedRows).
 ColumnExtents columnsUnderNames(std::optional<std::string_view> header, std::span<const std::string_view> firstRows,
                                 std::string* unsettled = nullptr);
 // A line of pieces of dots alone between blanks: the number of its pieces

@@ -389,7 +389,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     std::string cutRow;
     // Rows framed by bars begin at the first row cut at its bars: the lines
     // above are none of them.
-    bool begun = !m_extents.atBars;
+    bool begun = !m_extents.atBars && m_extents.markup == kro::import::Markup::None;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string& text = rows[i].second;
         clearRow(row);
@@ -401,6 +401,10 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
                         || (m_format.style == kro::import::FieldStyle::Bar && kro::import::isBarTableFrame(text))
                         || (aligned && wrapped && kro::import::onlyWrappedRest(cutRow, wrapped));
         const bool above = !begun && !aligned && !frame && !kro::import::isBlankLine(text);
+        // A row of numbers that does not fit a table none of whose rows is
+        // read by position: left out.
+        const bool misfit = begun && !aligned && !frame && m_extents.leavesOutMisfits()
+                         && kro::import::rowHoldsNumber(text) && !kro::import::isCommentLine(text);
         begun = begun || aligned;
         const std::vector<std::string> fields =
             kro::import::splitPreviewFields(aligned ? cutRow : text, aligned ? kro::import::FieldStyle::Tab : m_format.style);
@@ -421,6 +425,8 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
             // (A title above the names: noted with the first rows.)
         } else if (above)
             notes.noteLineAbove(text);
+        else if (misfit)
+            notes.noteMisfit(text, m_extents.markup);
         else if (dots > 1)
             notes.noteLeftOutRows(text);
         else if (!frame && dots == 0 && !kro::import::isMarkupLine(text))

@@ -2139,6 +2139,56 @@ TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
         << parts.events->notes()[0].toStdString();
 }
 
+// sqlite3's column mode with its headers off pads its texts one place per
+// character: the rows of wide texts line up counted so, and each value
+// stays in its column (the values the rows were written from); a row that
+// lines up neither by screen cells nor by characters is left out and said,
+// never read by position, in the parts of a large file as in order.
+TEST(DataFiles, RowsInLineWithoutNamesAreReadByTheirColumnsOrLeftOut)
+{
+    QFile file(realFile("79_sqlite_column_no_headers.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rows = file.readAll();
+    const Curves written = {
+        {0, {{1, 12.5}, {2, 13.25}, {3, -14.75}, {4, 15}, {5, 16.5}, {6, -17.25}, {7, 18}, {8, 19.5}, {9, 20.25},
+             {10, -21.5}}},
+        {1, {{1, -250000000}, {2, 1.5}, {4, -3.5}, {5, 22.125}, {6, 4}, {7, -5.5}, {8, 7.75}, {9, -9}, {10, 10.5}}},
+        {2,
+         {{1, 3.75e-05}, {2, 0.5}, {3, 0.001}, {4, 2.5}, {6, 1e-09}, {7, 6.25}, {8, -8.5}, {9, 0.125}, {10, -0.25}}}};
+    const QByteArray misfit = "11  Lima 2     -0.5    3.5           7       \n";
+    const TextCase cases[] = {
+        {"sqlite3's rows", rows, "-x 1 -y 3 4 5", written, "Column 4: 1 missing value", "fewer than"},
+        {"a row that does not line up", rows + misfit, "-x 1 -y 3 4 5", written,
+         "1 row (first \"11  Lima 2     -0.5    3.5           7\") does not line up with the columns of the rows "
+         "above, whether counted by screen cells or by characters; it was left out"},
+    };
+    expectLoaded(cases, "nohead.txt");
+
+    if (kro::usableCores() < 2)
+        return;
+    std::string large;
+    Curves expected;
+    const int times = 2000;
+    for (int i = 0; i < times; ++i) {
+        large.append(rows.constData(), std::size_t(rows.size()));
+        if (i % 100 == 99)
+            large.append(misfit.constData(), std::size_t(misfit.size()));
+        for (const auto& [id, points] : written)
+            for (const auto& [x, y] : points)
+                expected[id].emplace_back(x, y);
+    }
+    QTemporaryDir dir;
+    const auto [parts, inOrder] =
+        loadInPartsAndInOrder(dir, large, QStringLiteral("-x 1 -y 3 4 5"), std::int64_t(1) << 17);
+    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+    EXPECT_EQ(parts.curves, expected);
+    EXPECT_EQ(inOrder.curves, expected);
+    ASSERT_EQ(parts.events->notes().size(), 1);
+    EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+    EXPECT_TRUE(parts.events->notes()[0].contains(QStringLiteral("%1 rows (first").arg(times / 100)))
+        << parts.events->notes()[0].toStdString();
+}
+
 // A large table framed by bars without a rule, and a large grid table read
 // with an odd -skip, are read by their cells in every part as in order: a
 // blank rate is missing in its own column, and the frames between the rows

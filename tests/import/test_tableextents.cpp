@@ -336,6 +336,85 @@ TEST(ColumnExtents, NamesAndRowsInLineGiveTheColumnsOfBlankCells)
     }
 }
 
+// Rows that line up without names above them (sqlite3's column mode with
+// its headers off) give their columns where a cell holds blanks or is
+// blank, counted by screen cells or, where those do not line the rows up,
+// by characters; rows split at blanks alike, or whose spans would hold
+// numbers set apart by blanks or a word beside a number, give none.
+TEST(ColumnExtents, RowsInLineWithoutNamesGiveTheirColumns)
+{
+    using kro::import::ColumnExtents;
+    using kro::import::Widths;
+    const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81"; // 東京 都庁
+    const std::string osaka = "\xC5\x8Csaka \xE5\xB8\x82";                            // Ōsaka 市
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        std::vector<const char*> cuts; // of each row; empty: no extents
+        Widths widths = Widths::Unknown;
+    } tables[] = {
+        {"sqlite3, padded one place per character",
+         {"Berlin   1  12.5    -250000000.0  3.75e-05", tokyo + "    2  13.25   1.5           0.5     ",
+          osaka + "  3  -14.75  22.125        0.001   "},
+         {"Berlin\t1\t12.5\t-250000000.0\t3.75e-05",
+          "\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t2\t13.25\t1.5\t0.5",
+          "\xC5\x8Csaka \xE5\xB8\x82\t3\t-14.75\t22.125\t0.001"},
+         Widths::Characters},
+        {"padded by cells", {"Berlin     1  12.5", tokyo + "  2  13.25", osaka + "   3  -14.75"},
+         {"Berlin\t1\t12.5", "\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t2\t13.25",
+          "\xC5\x8Csaka \xE5\xB8\x82\t3\t-14.75"},
+         Widths::Cells},
+        {"a blank cell", {"1  2.5   7", "2        8", "3  4.75  9"}, {"1\t2.5\t7", "2\t\t8", "3\t4.75\t9"}},
+        {"every row split at blanks alike", {"1  one  2", "3  two  4"}, {}},
+        {"a word beside a number", {"12:00 sensor A 1.5", "12:01 sensor BB 2.5"}, {}},
+        {"numbers set apart by blanks", {"1 2 3", "10 20 30"}, {}},
+        {"blank cells only where rows end", {"1 2 7", "3 4", "5 6 8 9"}, {}},
+        {"a line of no number among the rows", {"2021-08-01 1", "date value", "2021-08-03 3"}, {}},
+        {"a tab", {"1  a b\t2", "3  c   4"}, {}},
+        {"one row", {"1  New York  2"}, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const std::vector<std::string_view> rows(t.rows.begin(), t.rows.end());
+        const ColumnExtents x = kro::import::alignedRows(rows);
+        ASSERT_EQ(x.empty(), t.cuts.empty());
+        if (x.empty())
+            continue;
+        EXPECT_TRUE(x.leavesOutMisfits());
+        EXPECT_EQ(x.widths, t.widths);
+        std::string out;
+        for (std::size_t i = 0; i < t.cuts.size(); ++i) {
+            EXPECT_TRUE(kro::import::cutAtExtents(rows[i], x, out)) << rows[i];
+            EXPECT_EQ(out, t.cuts[i]);
+        }
+    }
+    // Later rows of a table whose first rows held no wide character: cut
+    // the one way that lines them up; a row that both ways cut differently,
+    // or neither, is not.
+    const std::string_view first[] = {"1   Berlin     12.5    -2.5", "2   Sao Paulo  13.25   1.5",
+                                      "3   Lima       -14.75"};
+    const ColumnExtents x = kro::import::alignedRows(first);
+    ASSERT_EQ(x.runs.size(), 4u);
+    EXPECT_EQ(x.widths, Widths::Unknown);
+    const struct {
+        std::string row;
+        const char* cut; // nullptr: not cut
+    } later[] = {
+        {"9   " + tokyo + "      20.25   -9.0", "9\t\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t20.25\t-9.0"},
+        {"10  " + tokyo + "  -21.5   10.5", "10\t\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t-21.5\t10.5"},
+        {"11  " + tokyo + "          7", nullptr},
+        {"12  Quito  7     22.75", nullptr},
+    };
+    std::string out;
+    for (const auto& r : later) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(kro::import::cutAtExtents(r.row, x, out), r.cut != nullptr);
+        if (r.cut) {
+            EXPECT_EQ(out, r.cut);
+        }
+    }
+}
+
 // A character takes the cells it shows in, under a rule of dashes or of
 // junctions as in a table without a rule: one of four UTF-8 bytes (beyond
 // U+FFFF) one, as one of two or three bytes does; the Chinese and Japanese
