@@ -509,8 +509,13 @@ NumberStyle decideFromRows(std::optional<std::string_view> header, std::span<con
     NumberStyle decided;
     FieldFormat& format = decided.format;
     MarkEvidence& marks = decided.marks;
-    // A table drawn with borders is read by its rule or its frame, whatever
-    // its bars would make of the rows as separators.
+    // A table in a markup (LaTeX's, numpy's print) is read by its cells,
+    // and one drawn with borders by its rule or its frame, whatever their
+    // bars and blanks would make of the rows as separators.
+    if (ColumnExtents markup = markupColumns(firstRows); !markup.empty()) {
+        decided.columns = std::move(markup);
+        return decided;
+    }
     ColumnExtents rule = drawnColumns(header, firstRows, passedOver);
     if (rule.bordered()) {
         decided.columns = std::move(rule);

@@ -317,8 +317,8 @@ int LineParser::parseCut(const char* p, const char* end)
     }
     if (!kro::import::cutAtExtents(line, m_extents, m_alignedRow, &m_wrappedCells)) {
         m_wrappedCells = 0;
-        const bool above = (m_extents.atBars || m_extents.markup != kro::import::Markup::None) && !m_tableBegun;
-        // A line above the rows framed by bars or written in a markup (a
+        const bool above = (m_extents.atBars || m_extents.markup == kro::import::Markup::Latex) && !m_tableBegun;
+        // A line above the rows framed by bars or of a LaTeX table (a
         // title, org-mode's "#+RESULTS:"); or a row of numbers that does
         // not fit a table whose rows are never read by position.
         const bool misfit = !above && m_extents.leavesOutMisfits() && kro::import::rowHoldsNumber(line);
@@ -328,7 +328,7 @@ int LineParser::parseCut(const char* p, const char* end)
             m_frame = true;
             m_heldBack = false;
             if (above)
-                m_notes.noteLineAbove(line);
+                m_notes.noteLineAbove(line, m_extents.markup);
             else
                 m_notes.noteMisfit(line, m_extents.markup);
             return 0;

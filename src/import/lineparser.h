@@ -175,7 +175,7 @@ public:
     // A part of a file read from its middle begins with it set.
     bool tableBegun() const
     {
-        return (!m_extents.atBars && m_extents.markup == kro::import::Markup::None) || m_tableBegun;
+        return (!m_extents.atBars && m_extents.markup != kro::import::Markup::Latex) || m_tableBegun;
     }
     void setTableBegun() { m_tableBegun = true; }
     // Whether an x or y field of the last line held a number (or its date

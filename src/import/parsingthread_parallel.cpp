@@ -198,19 +198,22 @@ std::size_t lineFeeds(const char* p, std::size_t n, bool& quote, bool& backslash
 }
 
 // Whether a backslash of the n bytes may end a line, blanks, tabs and
-// carriage returns after it aside (a continuation mark: see
-// continuationMark). pending: the bytes before ended in one with nothing
-// but those after it; updated for the bytes after these.
-bool backslashEndsLine(const char* p, std::size_t n, bool& pending)
+// carriage returns after it aside, where it stands as a field of its own
+// (a continuation mark: see continuationMark; LaTeX's "\\" that ends a
+// row is none). pending: the bytes before ended in one with nothing but
+// those after it; updated for the bytes after these. before: the byte
+// before them.
+bool backslashEndsLine(const char* p, std::size_t n, bool& pending, char before)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const char c = p[i];
         if (c == '\\')
-            pending = true;
+            pending = before == '\n' || kro::import::isBlankSeparator(before);
         else if (c == '\n' && pending)
             return true;
         else if (c != ' ' && c != '\t' && c != '\r')
             pending = false;
+        before = c;
     }
     return false;
 }
@@ -250,7 +253,7 @@ void countPieceLines(const QString& file, Piece& piece, const std::atomic<bool>&
             break;
         bool quote = false, backslash = false;
         const std::size_t feeds = lineFeeds(b, std::size_t(n), quote, backslash);
-        if ((backslash || markPending) && backslashEndsLine(b, std::size_t(n), markPending)) {
+        if ((backslash || markPending) && backslashEndsLine(b, std::size_t(n), markPending, last)) {
             continued = true;
             break;
         }

@@ -218,13 +218,13 @@ void ReadNotes::merge(const ReadNotes& later)
     leftOutRows += later.leftOutRows;
     if (linesAbove == 0)
         firstLineAbove = later.firstLineAbove;
+    if (linesAbove == 0 && misfits == 0)
+        markup = later.markup;
     linesAbove += later.linesAbove;
     if (title.empty())
         title = later.title;
-    if (misfits == 0) {
+    if (misfits == 0)
         firstMisfit = later.firstMisfit;
-        markup = later.markup;
-    }
     misfits += later.misfits;
     if (next.line == 0)
         next = later.next;
@@ -301,10 +301,11 @@ void ReadNotes::noteLeftOutRows(std::string_view row)
         firstLeftOutRow = cut(row.substr(0, std::size_t(trimmedEnd(row.data(), row.data() + row.size()) - row.data())));
 }
 
-void ReadNotes::noteLineAbove(std::string_view line)
+void ReadNotes::noteLineAbove(std::string_view line, Markup in)
 {
     if (linesAbove++ == 0)
         firstLineAbove = cut(line.substr(0, std::size_t(trimmedEnd(line.data(), line.data() + line.size()) - line.data())));
+    markup = in;
 }
 
 void ReadNotes::noteTitle(std::string_view line)
@@ -872,9 +873,12 @@ QString describeNotes(const ReadNotes& notes, const QString& source, NoteFor tar
                          byCount(notes.leftOutRows, "it was", "they were"));
     if (notes.linesAbove > 0)
         text += indent +
-                QStringLiteral("%1 above the rows framed by bars (first \"%2\") %3 passed over: the table begins "
-                               "below %4.")
-                    .arg(kro::counted(notes.linesAbove, "line", "lines"), quoted(codec, notes.firstLineAbove),
+                QStringLiteral("%1 above the %2 (first \"%3\") %4 passed over: the table begins below %5.")
+                    .arg(kro::counted(notes.linesAbove, "line", "lines"),
+                         QLatin1String(notes.markup == Markup::Latex        ? "rows of the LaTeX table"
+                                       : notes.markup == Markup::ArrayPrint ? "rows of numpy's print of an array"
+                                                                            : "rows framed by bars"),
+                         quoted(codec, notes.firstLineAbove),
                          byCount(notes.linesAbove, "was", "were"),
                          byCount(notes.linesAbove, "it", "them"));
     if (!notes.title.empty())

@@ -149,7 +149,7 @@ struct ReadNotes {
     // Rows that do not fit the columns of a table none of whose rows is
     // read by position (see ColumnExtents::leavesOutMisfits), left out, and
     // the first; the markup of the table, for the words of the note (None:
-    // rows in line without names).
+    // rows in line without names, or framed by bars above their lines).
     long long misfits = 0;
     std::string firstMisfit;
     Markup markup = Markup::None;
@@ -190,7 +190,7 @@ struct ReadNotes {
     void noteWiderRow(std::string_view row);
     void noteShorterRow(std::string_view row);
     void noteLeftOutRows(std::string_view row);
-    void noteLineAbove(std::string_view line);
+    void noteLineAbove(std::string_view line, Markup in = Markup::None);
     void noteTitle(std::string_view line);
     void noteMisfit(std::string_view row, Markup markup);
     // The next table (or block) begins at `line`, read with those options.

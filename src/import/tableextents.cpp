@@ -817,6 +817,223 @@ ColumnExtents alignedExtents(std::string_view names, std::span<const std::string
     return a.extents;
 }
 
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The end of the LaTeX command at p ('\' and letters, or '\' and one other
+// character).
+const char* commandEnd(const char* p, const char* end)
+{
+    const char* q = p + 1;
+    if (q < end && isAsciiLetter(*q)) {
+        while (q < end && isAsciiLetter(*q))
+            ++q;
+        return q;
+    }
+    return std::min(q + 1, end);
+}
+
+// Past the blanks and line ends from p.
+const char* pastBlanks(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || isLineEnd(*p)))
+        ++p;
+    return p;
+}
+
+// The cells of a row of a LaTeX tabular, tab-separated in out: its text
+// between the '&' that are no "\&", each cell without the blanks around
+// it, its commands and braces (\textit{k} is k), an escaped character as
+// itself ("\&" is &, "\backslash" \), up to the "\\" (or \tabularnewline)
+// that ends the row, after which only commands stand (\hline). False for a
+// line that ends no row.
+bool latexCells(const char* p, const char* end, std::string& out, std::size_t& cells)
+{
+    out.clear();
+    cells = 1;
+    std::size_t cell = 0; // where the cell's text begins in out
+    const auto close = [&] {
+        while (out.size() > cell && out.back() == ' ')
+            out.pop_back();
+    };
+    bool ended = false;
+    while (p < end && !ended) {
+        const char c = *p;
+        if (c == '\\') {
+            if (p + 1 < end && p[1] == '\\') {
+                ended = true;
+                p += 2;
+                // "\\[2pt]": the space below the row.
+                if (p < end && *p == '[')
+                    while (p < end && *p++ != ']') {
+                    }
+                break;
+            }
+            const char* const q = commandEnd(p, end);
+            const std::string_view name(p + 1, std::size_t(q - p - 1));
+            if (name == "tabularnewline") {
+                ended = true;
+            } else if (name == "backslash") {
+                out.push_back('\\');
+            } else if (name.size() == 1 && std::string_view("&%$#_{}").find(name[0]) != std::string_view::npos) {
+                out.push_back(name[0]);
+            }
+            p = q;
+            continue;
+        }
+        ++p;
+        if (c == '&') {
+            close();
+            out.push_back('\t');
+            cell = out.size();
+            ++cells;
+        } else if (c != '{' && c != '}' && c != '$' && !isLineEnd(c)) {
+            // (A blank opens no cell.)
+            if ((c != ' ' && c != '\t') || out.size() > cell)
+                out.push_back(c == '\t' ? ' ' : c);
+        }
+    }
+    close();
+    if (!ended)
+        return false;
+    // Commands alone after the row's end: \hline, \midrule, \cline{2-3}.
+    for (p = pastBlanks(p, end); p < end; p = pastBlanks(p, end)) {
+        if (*p != '\\' || p + 1 == end || !isAsciiLetter(p[1]))
+            return false;
+        p = commandEnd(p, end);
+        if (p < end && *p == '{')
+            while (p < end && *p++ != '}') {
+            }
+    }
+    return true;
+}
+
+// A line of a LaTeX tabular that is no row: commands alone
+// ("\begin{tabular}{l | r}", "\hline", "\end{tabular}"), or psql's count of
+// rows under the table ("\noindent (4 rows) \\").
+bool isLatexFrame(std::string_view line)
+{
+    const char* p = pastBlanks(line.data(), line.data() + line.size());
+    const char* const end = trimmedEnd(p, line.data() + line.size());
+    if (p == end || *p != '\\')
+        return false;
+    const std::string_view text(p, std::size_t(end - p));
+    if (text.starts_with("\\noindent ")) {
+        std::string_view count = text.substr(10);
+        if (count.ends_with("\\\\"))
+            count.remove_suffix(2);
+        while (!count.empty() && count.back() == ' ')
+            count.remove_suffix(1);
+        if (isRowCountLine(count))
+            return true;
+    }
+    std::string cut;
+    std::size_t cells = 0;
+    return !latexCells(p, end, cut, cells);
+}
+
+// The numbers of a row of numpy's print of a 2-D array, tab-separated in
+// out: between the brackets of the row (and the array's that open and close
+// it: "[[ 1.5 -2. ]", " [ 3.  4. ]]"), set apart by blanks, or by commas as
+// its repr() writes them ("array([[ 1.5, -2. ],"). False for a line that is
+// no whole row: a row wrapped over several lines, or one that numpy
+// shortened ("..."), or of an array of more dimensions.
+bool arrayCells(const char* p, const char* end, std::string& out, std::size_t& cells)
+{
+    out.clear();
+    cells = 0;
+    p = pastBlanks(p, end);
+    end = trimmedEnd(p, end);
+    if (std::string_view(p, std::size_t(end - p)).starts_with("array("))
+        p += 6;
+    const auto closes = [&](char c) {
+        if (end > p && end[-1] == c) {
+            --end;
+            return true;
+        }
+        return false;
+    };
+    closes(',') || closes(')');
+    if (p == end || *p != '[' || !closes(']'))
+        return false;
+    ++p;
+    if (p < end && *p == '[')
+        ++p;
+    closes(']');
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == ','))
+            ++p;
+        if (p == end)
+            break;
+        const char* const from = p;
+        while (p < end && *p != ' ' && *p != ',')
+            ++p;
+        const std::string_view word(from, std::size_t(p - from));
+        if (word == "..." || word.find_first_of("[]") != std::string_view::npos)
+            return false;
+        if (cells++ > 0)
+            out.push_back('\t');
+        out.append(word);
+    }
+    return cells > 0;
+}
+
+// The cells of a row in the markup (see latexCells, arrayCells).
+bool markupCells(std::string_view row, Markup markup, std::string& out, std::size_t& cells)
+{
+    const char* const end = row.data() + row.size();
+    return markup == Markup::Latex ? latexCells(row.data(), end, out, cells) : arrayCells(row.data(), end, out, cells);
+}
+
+} // namespace
+
+ColumnExtents markupColumns(std::span<const std::string_view> firstRows)
+{
+    // numpy's print opens with the brackets of the array and its first row;
+    // lines above it are none of its rows.
+    const auto opensArray = [](std::string_view line) {
+        const std::size_t at = line.find_first_not_of(' ');
+        const std::string_view first = at == std::string_view::npos ? std::string_view() : line.substr(at);
+        return (first.starts_with("[[") && !first.starts_with("[[[")) || first.starts_with("array([[");
+    };
+    auto from = std::find_if(firstRows.begin(), firstRows.end(), opensArray);
+    const Markup markup = from == firstRows.end() ? Markup::Latex : Markup::ArrayPrint;
+    if (markup == Markup::Latex)
+        from = firstRows.begin();
+    std::vector<std::size_t> counts;
+    bool commands = false;
+    std::string cut;
+    for (auto it = from; it != firstRows.end(); ++it) {
+        std::size_t cells = 0;
+        if (markupCells(*it, markup, cut, cells)) {
+            counts.push_back(cells);
+        } else if (markup == Markup::Latex && isLatexFrame(*it)) {
+            commands = true;
+        } else if (markup == Markup::Latex && !counts.empty() && !isBlankLine(*it)) {
+            // A line among the rows that is none: no LaTeX table.
+            return {};
+        }
+    }
+    // What most rows hold (an array whose every row wraps: none, each line
+    // left out); a LaTeX table of one column shows its commands.
+    std::size_t columns = markup == Markup::ArrayPrint ? 1 : 0, most = 0;
+    for (const std::size_t n : counts) {
+        const auto held = std::size_t(std::count(counts.begin(), counts.end(), n));
+        if (held > most) {
+            columns = n;
+            most = held;
+        }
+    }
+    if ((!counts.empty() && 2 * most <= counts.size()) || columns == 0
+        || (columns < 2 && markup == Markup::Latex && !commands))
+        return {};
+    ColumnExtents x;
+    x.runs.assign(columns, {0, SIZE_MAX});
+    x.markup = markup;
+    return x;
+}
+
 bool isDrawnLine(std::string_view line) { return isDrawing(line, nullptr); }
 
 bool isRowCountLine(std::string_view line)
@@ -852,6 +1069,12 @@ bool isTableFrame(std::string_view line, const ColumnExtents& extents)
 {
     if (extents.empty())
         return false;
+    switch (extents.markup) {
+    case Markup::Latex: return isLatexFrame(line);
+    // (numpy's " ..." stands for rows it left out.)
+    case Markup::ArrayPrint: return dotPieces(line) == 1;
+    case Markup::None: break;
+    }
     if (!line.empty() && line[0] == '(')
         return isRowCountLine(line);
     if (extents.bordered())
@@ -1024,6 +1247,10 @@ bool cutAtExtents(std::string_view row, const ColumnExtents& extents, std::strin
     // A blank row holds no field, where its cut would hold empty ones.
     if (end == row.data())
         return false;
+    if (extents.markup != Markup::None) {
+        std::size_t cells = 0;
+        return markupCells(row, extents.markup, out, cells);
+    }
     if (!extents.atBars
         && cutCounted(row.data(), end, extents,
                       extents.widths == Widths::Characters ? Widths::Characters : Widths::Cells, out, wrapped)) {

@@ -102,9 +102,19 @@ ColumnExtents alignedExtents(std::string_view names, std::span<const std::string
 // number; empty otherwise. A later row that fits them neither way is left
 // out (unnamed).
 ColumnExtents alignedRows(std::span<const std::string_view> rows);
+// The columns of a table printed in a markup of its own (see Markup): a
+// LaTeX tabular where each of its first rows, from the first that ends a
+// row on, is a row ("a & 1.5 \\") or a line of commands ("\hline"), and
+// most rows hold the same number of cells (of one cell only where lines of
+// commands show the markup); numpy's print of a 2-D array from the line
+// that opens it ("[[") on, its columns what most whole rows hold. The lines
+// above the first row are no rows. Empty for anything else.
+ColumnExtents markupColumns(std::span<const std::string_view> firstRows);
 // A line of the table's drawing that holds no data: its rule (the rule
 // itself, or a line of the same junctions above or below the table), or
-// the count of rows psql writes under a table ("(3 rows)").
+// the count of rows psql writes under a table ("(3 rows)"); in a markup, a
+// line of commands ("\hline", "\end{tabular}") or numpy's line of dots
+// for rows it left out.
 bool isTableFrame(std::string_view line, const ColumnExtents& extents);
 // A line drawn of rule characters alone: dashes ('-', '=', box drawing)
 // with junctions or bars between them, and blanks ("+----+----+",

@@ -389,7 +389,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
     std::string cutRow;
     // Rows framed by bars begin at the first row cut at its bars: the lines
     // above are none of them.
-    bool begun = !m_extents.atBars && m_extents.markup == kro::import::Markup::None;
+    bool begun = !m_extents.atBars && m_extents.markup != kro::import::Markup::Latex;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string& text = rows[i].second;
         clearRow(row);
@@ -424,7 +424,7 @@ void ComboTable::readFile(const QString& fileName, int header, int skip)
         if (i == titleAt) {
             // (A title above the names: noted with the first rows.)
         } else if (above)
-            notes.noteLineAbove(text);
+            notes.noteLineAbove(text, m_extents.markup);
         else if (misfit)
             notes.noteMisfit(text, m_extents.markup);
         else if (dots > 1)

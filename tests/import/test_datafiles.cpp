@@ -2189,6 +2189,89 @@ TEST(DataFiles, RowsInLineWithoutNamesAreReadByTheirColumnsOrLeftOut)
         << parts.events->notes()[0].toStdString();
 }
 
+// psql's LaTeX format and numpy's print of a 2-D array are read by their
+// cells, each value in its column as psql and numpy were given it: the
+// commands, braces and ends of rows of LaTeX no fields, its \hline and
+// \begin{tabular} no rows, the lines above its rows (a title) passed over
+// and said; numpy's brackets no fields. A print whose rows numpy wrapped
+// over several lines reads no row, and the note names it. The rows many
+// times over read alike in the parts of a large file and in order.
+TEST(DataFiles, TablesInAMarkupAreReadByTheirCellsOrLeftOutAndSaid)
+{
+    const Curves psql = {{0, {{1, 12.5}, {2, 13.25}, {3, -14.75}, {4, 15}, {5, -16.125}}},
+                         {1, {{1, -250000000}, {2, 1.5}, {3, 3.75e-05}, {5, -3.5}}}};
+    const Curves numpy = {{0, {{1, -2.5}, {2, 13.25}, {3, -14.75}, {4, 15}}},
+                          {1, {{1, 3.75e-05}, {2, 0.5}, {3, 0.001}}},
+                          {2, {{1, -250000000}, {2, 1.5}, {3, 22.125}, {4, -3.5}}}};
+    const struct {
+        const char* file;
+        const char* options;
+        Curves curves;
+        QStringList titles; // x, then y
+        QStringList noteLines;
+        int namesLine; // reported as no data (0: none)
+        int repeatedFrom, repeatedTo; // the lines repeated in a large file (1-based, inclusive)
+    } cases[] = {
+        {"84_psql_latex_title.txt", "-header 6 -x 2 -y 3 4", psql, {"k", "n", "w"}, {"Column 4: 1 missing value"}, 0,
+         8, 12},
+        {"84_psql_latex_title.txt", "-x 2 -y 3 4", psql, {"", "", ""},
+         {"Column 4: 1 missing value",
+          "1 line above the rows of the LaTeX table (first \"Station readings January 2026\") was passed over"},
+         6, 8, 12},
+        {"85_psql_latex_border3.txt", "-header 3 -x 2 -y 3 4", psql, {"k", "n", "w"}, {"Column 4: 1 missing value"},
+         0, 5, 14},
+        {"86_numpy_print_2d.txt", "-x 1 -y 2 3 4", numpy, {"", "", "", ""}, {"Column 3: 1 missing value"}, 0, 2, 3},
+        {"87_numpy_print_wrapped.txt", "-x 1 -y 2", {}, {"", ""},
+         {"4 lines of numpy's print of an array (first \"[[ 1.000e+00 -2.500e+00",
+          "hold no whole row (a row wrapped over several lines, or shortened with \"...\"); they were left out. Print "
+          "the array with numpy.savetxt()"},
+         0, 3, 4},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.options);
+        QFile file(realFile(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const Loaded l = loadCommand(QStringLiteral("kro -f %1 %2").arg(realFile(c.file), QLatin1String(c.options)));
+        EXPECT_EQ(l.curves, c.curves);
+        EXPECT_EQ(l.thread->xTitle(), c.titles[0]);
+        if (c.titles.size() == 2) {
+            EXPECT_EQ(l.thread->yTitle(), c.titles[1]);
+        } else {
+            EXPECT_EQ(l.thread->yTitles(), c.titles.mid(1).join("").isEmpty() ? QStringList() : c.titles.mid(1));
+        }
+        ASSERT_EQ(l.events->notes().size(), 1) << l.events->lineErrors.join('\n').toStdString();
+        for (const QString& line : c.noteLines)
+            EXPECT_TRUE(l.events->notes()[0].contains(line)) << l.events->notes()[0].toStdString();
+        const QStringList errors = l.events->errors().filter(QStringLiteral("Parsing Error"));
+        ASSERT_EQ(errors.size(), c.namesLine ? 1 : 0) << errors.join('\n').toStdString();
+        if (c.namesLine) {
+            EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Line %1").arg(c.namesLine))) << errors[0].toStdString();
+        }
+
+        if (kro::usableCores() < 2)
+            continue;
+        const QList<QByteArray> lines = text.split('\n');
+        const QByteArray head = lines.mid(0, c.repeatedFrom - 1).join('\n') + '\n';
+        const QByteArray repeated = lines.mid(c.repeatedFrom - 1, c.repeatedTo - c.repeatedFrom + 1).join('\n') + '\n';
+        const QByteArray tail = lines.mid(c.repeatedTo).join('\n');
+        std::string large = head.toStdString();
+        const int times = int((std::size_t(1) << 18) / std::size_t(repeated.size())) + 1;
+        for (int i = 0; i < times; ++i)
+            large += repeated.toStdString();
+        large += tail.toStdString();
+        const auto [parts, inOrder] =
+            loadInPartsAndInOrder(dir, large, QLatin1String(c.options), std::int64_t(1) << 17);
+        // (A line reported as no data is reported by the reading in order.)
+        EXPECT_EQ(parts.events->messages.filter("parts at once").isEmpty(), c.namesLine != 0);
+        EXPECT_EQ(parts.curves, inOrder.curves);
+        EXPECT_EQ(parts.events->notes(), inOrder.events->notes());
+        EXPECT_EQ(parts.thread->yTitles(), inOrder.thread->yTitles());
+        EXPECT_EQ(parts.curves.empty(), c.curves.empty());
+    }
+}
+
 // A large table framed by bars without a rule, and a large grid table read
 // with an odd -skip, are read by their cells in every part as in order: a
 // blank rate is missing in its own column, and the frames between the rows

@@ -415,6 +415,63 @@ TEST(ColumnExtents, RowsInLineWithoutNamesGiveTheirColumns)
     }
 }
 
+// Tables in a markup of their writer's are cut at their cells: a LaTeX
+// tabular (psql's latex format) at its '&', its commands, braces and the
+// "\\" that ends a row no text, its lines of commands no rows; numpy's print
+// of a 2-D array (and its repr()) between the brackets of each row. A line
+// that is no whole row (a row numpy wrapped or shortened) is not cut.
+TEST(ColumnExtents, TablesInAMarkupAreCutAtTheirCells)
+{
+    using kro::import::ColumnExtents;
+    using kro::import::Markup;
+    const struct {
+        const char* what;
+        std::vector<std::string_view> firstRows;
+        Markup markup;
+        std::size_t columns;
+        std::vector<std::string_view> rows;
+        std::vector<const char*> cuts; // of each row: nullptr, not cut; "", a frame
+    } tables[] = {
+        {"psql's latex",
+         {"\\hline", "Berlin & 1 & 12.5 & a \\& b \\\\", "Lima & 4 &  & x\\_1 \\\\", "\\end{tabular}"},
+         Markup::Latex,
+         4,
+         {"\\textit{station} & \\textit{k} & \\textit{n} & \\textit{note} \\\\", "Berlin & 1 & 12.5 & a \\& b \\\\",
+          "Lima & 4 &  & 50\\% \\\\", "\\hline", "\\begin{tabular}{| l | r | r | l |}", "\\noindent (5 rows) \\\\",
+          "Quito & 5 & -16.125 & x \\\\ \\hline", "Station readings 2026", "a \\backslash{}b & $-1.5$ & 2 & 3\\\\[2pt]",
+          "Rio & 6 & 7 \\\\ 8"},
+         {"station\tk\tn\tnote", "Berlin\t1\t12.5\ta & b", "Lima\t4\t\t50%", "", "", "", "Quito\t5\t-16.125\tx",
+          nullptr, "a \\b\t-1.5\t2\t3", nullptr}},
+        {"a LaTeX table of one column", {"\\hline", "12.5 \\\\", "-3 \\\\"}, Markup::Latex, 1, {"7 \\\\"}, {"7"}},
+        {"numpy's print",
+         {"[[ 1.0000e+00 -2.5000e+00  3.7500e-05]", " [ 2.0000e+00  1.3250e+01         nan]]"}, Markup::ArrayPrint, 3,
+         {"[[ 1.0000e+00 -2.5000e+00  3.7500e-05]", " [ 2.0000e+00  1.3250e+01         nan]]", " [ 4. -5.  6.]",
+          "[[-7.  -5.5 -4.  -2.5 -1.   0.5  2.", "   3.5  5.   6.5]", " [   0    1 ...  998  999]", " ...",
+          "[[[1 2]"},
+         {"1.0000e+00\t-2.5000e+00\t3.7500e-05", "2.0000e+00\t1.3250e+01\tnan", "4.\t-5.\t6.", nullptr, nullptr,
+          nullptr, "", nullptr}},
+        {"numpy's repr()", {"array([[   1,   -2,    3],", "       [  40,    5, -600]])"}, Markup::ArrayPrint, 3,
+         {"       [  40,    5, -600]])"}, {"40\t5\t-600"}},
+        {"an array whose every row wraps", {"[[ 1.000e+00 -2.500e+00", "  -8.000e+00]", " [ 2.000e+00  1.325e+01",
+                                             "   8.125e+00]]"},
+         Markup::ArrayPrint, 1, {"  -8.000e+00]"}, {nullptr}},
+        {"rows that end in \\\\ with no command beside", {"1 \\\\", "2 \\\\"}, Markup::None, 0, {}, {}},
+        {"a LaTeX line among the rows that is none", {"a & 1 \\\\", "b & 2", "c & 3 \\\\"}, Markup::None, 0, {}, {}},
+        {"an array of three dimensions", {"[[[1 2]", "  [3 4]]]"}, Markup::None, 0, {}, {}},
+        {"a table of blanks", {"1 2", "3 4"}, Markup::None, 0, {}, {}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const ColumnExtents x = kro::import::markupColumns(t.firstRows);
+        EXPECT_EQ(x.markup, t.markup);
+        EXPECT_EQ(x.runs.size(), t.columns);
+        if (x.empty())
+            continue;
+        EXPECT_TRUE(x.leavesOutMisfits());
+        expectRowsCut(t.rows, x, t.cuts);
+    }
+}
+
 // A character takes the cells it shows in, under a rule of dashes or of
 // junctions as in a table without a rule: one of four UTF-8 bytes (beyond
 // U+FFFF) one, as one of two or three bytes does; the Chinese and Japanese

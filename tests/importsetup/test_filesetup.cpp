@@ -848,12 +848,14 @@ TEST_F(Setup, EveryRealFileOpensOnItsNamesLineAndOkLoadsIt)
         {"65_sqlite_box_null.txt", 2},          {"75_org_results_table.org", 0},
         {"78_tibble_print.txt", 2},             {"79_sqlite_column_no_headers.txt", 0},
         {"82_psql_title_words.txt", 2},         {"83_psql_title_number.txt", 2},
+        {"84_psql_latex_title.txt", 6},         {"85_psql_latex_border3.txt", 3},
+        {"86_numpy_print_2d.txt", 0},
     };
     const QStringList files = real.entryList(QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 70);
     for (const QString& name : files) {
-        if (name.startsWith(QLatin1String("61_")))
-            continue; // UTF-16: refused with its reason
+        if (name.startsWith(QLatin1String("61_")) || name.startsWith(QLatin1String("87_")))
+            continue; // UTF-16, and numpy's print of wrapped rows: refused with the reason
         SCOPED_TRACE(name.toStdString());
         auto s = open({real.filePath(name)});
         const FileSettingsPage* p = s->filePages()[0];
