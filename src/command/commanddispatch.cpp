@@ -273,7 +273,8 @@ bool CommandEdit::fallback(const QString& line)
     const CompiledExpression compiled = CompiledExpression::compile(line);
     bool ok = false;
     const double value = compiled.evaluate(nullptr, &ok, nullptr);
-    if (ok) {
+    // A number no double holds is refused in the words of every command.
+    if (ok || compiled.problem().kind == ExpressionProblem::BeyondDoubles) {
         // A number followed by more text is no answer to the line.
         const QString problem = describeExpressionProblem(compiled);
         if (!problem.isEmpty())

@@ -1,4 +1,5 @@
 #include "core/expression.h"
+#include "core/curveargpattern.h"
 #include "core/vectormath.h"
 
 #include <QRegularExpression>
@@ -45,21 +46,30 @@ locale_t cLocale()
     return loc;
 }
 
-// Reads a whole run as a number; false when the run is empty, unreadable,
-// out of range or not read to its end.
-bool convertRun(const QString& run, double& value)
+// What a run of the text is as a number.
+enum class RunReading { Number, NotNumber, BeyondDoubles };
+
+// Reads a whole run as a number, as Python's float() reads it: a value
+// below the smallest normal double is the subnormal nearest it. A run that
+// is a number no double holds (past the largest, or one other than 0 that
+// rounds to 0) is BeyondDoubles, as every command refuses it.
+RunReading convertRun(const QString& run, double& value)
 {
     if (run.isEmpty())
-        return false;
+        return RunReading::NotNumber;
     const QByteArray latin = run.toLatin1();
     const char* begin = latin.constData();
     char* stop = nullptr;
     errno = 0;
     const double v = strtod_l(begin, &stop, cLocale());
-    if (stop == begin || errno == ERANGE || stop != begin + latin.size())
-        return false;
+    if (stop == begin || stop != begin + latin.size())
+        return RunReading::NotNumber;
+    // The C library says ERANGE of a subnormal result too: only an
+    // infinity or a 0 has left the doubles.
+    if (errno == ERANGE && (std::isinf(v) || v == 0))
+        return RunReading::BeyondDoubles;
     value = v;
-    return true;
+    return RunReading::Number;
 }
 
 class Compiler {
@@ -228,22 +238,27 @@ private:
                 break;
         }
         const QString run = t.mid(start, pos - start);
-        if (!keys.isEmpty() && reference(run))
+        if (!keys.isEmpty() && reference(run, start))
             return;
         double v = 0;
-        if (convertRun(run, v)) {
+        const RunReading reading = convertRun(run, v);
+        if (reading == RunReading::Number) {
             put(CompiledExpression::PushConst, 0, v);
             return;
         }
         put(CompiledExpression::PushInvalid);
+        if (reading == RunReading::BeyondDoubles)
+            note(ExpressionProblem::BeyondDoubles, start, run.size());
         // A word before a parenthesis is meant as a function.
-        if (!run.isEmpty() && run.at(0).isLetter() && ch() == QLatin1Char('('))
+        else if (!run.isEmpty() && run.at(0).isLetter() && ch() == QLatin1Char('('))
             note(ExpressionProblem::UnknownFunction, start, run.size());
+        else
+            note(ExpressionProblem::NotAnOperand, start, run.size());
     }
 
-    // A run that names a curve reference. Returns false when the run holds
-    // no reference at all (it is then read as a number).
-    bool reference(const QString& run)
+    // A run (at start) that names a curve reference. Returns false when the
+    // run holds no reference at all (it is then read as a number).
+    bool reference(const QString& run, qsizetype start)
     {
         const bool minus = run.startsWith(QLatin1Char('-'));
         const QStringView body = QStringView(run).mid(minus ? 1 : 0);
@@ -270,6 +285,7 @@ private:
                 const QChar next = after < run.size() ? run.at(after) : QChar();
                 if (next < QLatin1Char('0') || next > QLatin1Char('9')) {
                     put(CompiledExpression::PushInvalid);
+                    note(ExpressionProblem::NotAnOperand, start, run.size());
                     return true;
                 }
                 from = at + 1;
@@ -305,12 +321,15 @@ QString rewritePi(const QString& text)
     auto it = form.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        bool isNumber = false;
-        double multiplier = m.captured(1).toDouble(&isNumber);
-        if (!isNumber)
-            multiplier = 1;
+        // No factor, or none that reads, is 1.
+        double multiplier = 1;
+        const RunReading factor = convertRun(m.captured(1), multiplier);
         out += QStringView(text).mid(last, m.capturedStart(0) - last);
-        out += QString::number(kPi * multiplier, 'f', 14);
+        // A factor no double holds stays as written, to be named as such.
+        if (factor == RunReading::BeyondDoubles)
+            out += m.captured(1) + QLatin1Char('*') + QString::number(kPi, 'f', 14);
+        else
+            out += QString::number(kPi * multiplier, 'f', 14);
         last = m.capturedEnd(0);
     }
     out += QStringView(text).mid(last);
@@ -871,6 +890,14 @@ QString describeExpressionProblem(const CompiledExpression& compiled, QString (*
     case ExpressionProblem::TooDeep:
         return QStringLiteral("The expression is too deeply nested: more than %1 levels of parentheses.")
             .arg(kMaxExpressionNesting);
+    case ExpressionProblem::BeyondDoubles:
+        return CurveArgPattern::beyondDoublesText(shown(text.mid(p.at, p.length))) + QLatin1Char('.');
+    case ExpressionProblem::NotAnOperand:
+        if (p.length > 0)
+            return QStringLiteral("\"%1\" is neither a number nor a curve (\"Cn\", or \"Cnx\" for its x).")
+                .arg(shown(text.mid(p.at, p.length)));
+        return head.isEmpty() ? QStringLiteral("A number or a curve is missing at the start of the expression.")
+                              : QStringLiteral("A number or a curve is missing after \"%1\".").arg(head);
     }
     return {};
 }

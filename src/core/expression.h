@@ -20,6 +20,9 @@
 //  - Division by exactly 0, an unreadable number, a missing ')' or operand
 //    make the value invalid: +infinity with ok false when the whole text was
 //    read, 0 with ok false when a stray character ended the scan.
+//  - A number is read as Python's float() reads it ("1e-310" is the
+//    subnormal double nearest it), except one that no double holds
+//    ("1e999", "1e-400"): that one is unreadable, and problem() names it.
 //  - A domain, pole or overflow error of gamma, gammaln, acosh, asinh,
 //    atanh, cbrt, erf or erfc gives +infinity with ok true.
 #include <QString>
@@ -32,8 +35,9 @@
 
 #include "core/kernelclones.h"
 
-// What keeps a text from being one whole expression, found while parsing.
-// Positions are in the parsed text (CompiledExpression::text()).
+// What keeps a text from being one whole expression, or from having a
+// value at all, found while parsing. Positions are in the parsed text
+// (CompiledExpression::text()).
 struct ExpressionProblem {
     enum Kind {
         None,
@@ -42,6 +46,8 @@ struct ExpressionProblem {
         MissingClose,    // a '(' never closed; at is the '('
         UnknownFunction, // a name followed by '(' that is no function; at and length give the name
         TooDeep,         // parentheses nested deeper than kMaxExpressionNesting
+        BeyondDoubles,   // a number no double holds ("1e999", "1e-400"); at and length give it
+        NotAnOperand,    // an operand that is no number and no bound key ("abc", "2C1"), or none ("1+")
     };
     Kind kind = None;
     qsizetype at = 0;

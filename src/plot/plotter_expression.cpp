@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <vector>
 
 #include "analysis/expressionprep.h"
 #include "core/curvesummary.h"
@@ -59,6 +60,69 @@ QString disjointXText(const std::map<std::string, const CurveData*>& inputs)
                                        "Warning: %1 and %2 have no range of x in common (%3): the expression has "
                                        "no point.")
         .arg(names.join(QStringLiteral(", ")), last, ranges.join(QStringLiteral("; ")));
+}
+
+QString tr(const char* text) { return QCoreApplication::translate("Plotter", text); }
+
+// Points of an expression left out for one reason: how many, what became
+// of them ("resulted in an overflow") and where such points typically come
+// from (may be empty).
+struct LeftOut {
+    int points;
+    QString words;
+    QString hint;
+};
+
+// Why the points of a finished run were left out, by reason: values of the
+// curves that are no finite numbers, overflows, undefined values.
+std::vector<LeftOut> leftOutReasons(const ExpressionThread& worker)
+{
+    std::vector<LeftOut> reasons;
+    if (!worker.failure().isEmpty())
+        return reasons;
+    const int notFinite = worker.notFiniteCount();
+    const int overflows = worker.overflowCount();
+    const int undefined = worker.errorCount() - overflows - notFinite;
+    if (notFinite != 0) {
+        const QStringList names = worker.notFiniteInputs();
+        const QString curves = names.isEmpty() ? tr("the curves") : Plotter::curveNames(names);
+        reasons.push_back(
+            {notFinite,
+             tr("came from values of %1 that were not finite numbers (infinite or not a number)").arg(curves),
+             {}});
+    }
+    if (overflows != 0)
+        reasons.push_back({overflows, tr("resulted in a value beyond the largest number (an overflow)"), {}});
+    if (undefined != 0)
+        reasons.push_back(
+            {undefined, tr("resulted in an undefined value"),
+             tr("This is typically due to divide-by-0 situations or to values outside a function's domain.")});
+    return reasons;
+}
+
+// The warning of a run that kept no point, with why where it counted it.
+QString noPointText(const std::vector<LeftOut>& reasons)
+{
+    QStringList why, hints;
+    for (const LeftOut& r : reasons) {
+        // One reason alone holds every point.
+        const QString points = reasons.size() > 1 ? kro::counted(r.points, "point", "points")
+                               : r.points == 1    ? tr("the one point")
+                                                  : tr("all %1 points").arg(r.points);
+        why << points + QLatin1Char(' ') + r.words;
+        if (!r.hint.isEmpty())
+            hints << r.hint;
+    }
+    QString text = tr("Warning: Uh oh... no valid points were returned");
+    if (!why.isEmpty()) {
+        const QString last = why.takeLast();
+        text += QStringLiteral(": ")
+                + (why.isEmpty() ? last : tr("%1 and %2").arg(why.join(QStringLiteral(", ")), last));
+    }
+    text += QLatin1Char('.');
+    for (const QString& hint : hints)
+        text += QLatin1Char('\n') + hint;
+    return text;
 }
 } // namespace
 
@@ -194,11 +258,11 @@ void Plotter::expressionFinished(ExpressionThread* worker)
                               .arg(curve, points));
             }
         }
+        const std::vector<LeftOut> reasons = leftOutReasons(*worker);
         if (!worker->failure().isEmpty()) {
             Q_EMIT transcript(tr("Error: %1").arg(worker->failure()));
         } else if (result.empty()) {
-            Q_EMIT transcript(
-                checkYourExpression(tr("Warning: Uh oh... no valid points were returned."), worker->title()));
+            Q_EMIT transcript(checkYourExpression(noPointText(reasons), worker->title()));
         } else if (worker->allZero()) {
             Q_EMIT transcript(
                 checkYourExpression(tr("Warning: Uh oh... the expression returned all 0s."), worker->title()));
@@ -206,25 +270,10 @@ void Plotter::expressionFinished(ExpressionThread* worker)
             // Points a user had are gone: said whatever the verbose mode, an
             // overflow as one, and values the curves held that are no
             // finite numbers as such.
-            const int notFinite = worker->notFiniteCount();
-            const int overflows = worker->overflowCount();
-            const int undefined = worker->errorCount() - overflows - notFinite;
-            if (notFinite != 0) {
-                const QStringList names = worker->notFiniteInputs();
-                Q_EMIT transcript(tr("Warning: A total of %1 came from values of %2 that were not finite numbers "
-                                     "(infinite or not a number).\nThese points have been removed.")
-                                      .arg(kro::counted(notFinite, "point", "points"),
-                                           names.isEmpty() ? tr("the curves") : curveNames(names)));
-            }
-            if (overflows != 0)
-                Q_EMIT transcript(tr("Warning: A total of %1 resulted in a value beyond the largest number (an "
-                                     "overflow).\nThese points have been removed.")
-                                      .arg(kro::counted(overflows, "point", "points")));
-            if (undefined != 0)
-                Q_EMIT transcript(tr("Warning: A total of %1 resulted in an undefined value.\nThis is typically "
-                                     "due to divide-by-0 situations or to values outside a function's domain.\n"
-                                     "These points have been removed.")
-                                      .arg(kro::counted(undefined, "point", "points")));
+            for (const LeftOut& r : reasons)
+                Q_EMIT transcript(tr("Warning: A total of %1 %2.\n%3These points have been removed.")
+                                      .arg(kro::counted(r.points, "point", "points"), r.words,
+                                           r.hint.isEmpty() ? QString() : r.hint + QLatin1Char('\n')));
             // The undo copy holds the curves as they were just before the
             // new one arrives.
             cache(0);

@@ -510,6 +510,12 @@ const Case kCases[] = {
     {"  1/3 ", "!1/3 = 0.333333333333333"},
     {"2pi", "!2pi = 6.28318530717958"},
     {"sqrt(2)*", "!Command not found."},
+    // A number is read as Python reads it, below the smallest normal double
+    // too; one no double holds is refused as every command refuses it.
+    {"0.000000001e-300", "!0.000000001e-300 = 1e-309"},
+    {"4.9e-324", "!4.9e-324 = 4.94065645841247e-324"},
+    {"1e999", "!Error: " BEYOND("1e999") "."},
+    {"2*1e-400", "!Error: " BEYOND("1e-400") "."},
     // A number followed by more text is refused, not read as its first part.
     {"3 4", R"~(!Error: Text after the end of the expression: it stops after "3" and "4" is left over.)~"},
     {"2+3)", R"~(!Error: Unmatched ")": the expression stops after "2+3" and ")" is left over.)~"},

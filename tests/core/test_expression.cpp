@@ -105,6 +105,54 @@ TEST(Expression, GrammarTable)
     }
 }
 
+// Numbers as Python's float() reads them (its values in the table): one
+// below the smallest normal double is the subnormal nearest it, in a
+// product as alone. One that no double holds, past the largest or too
+// small to be told from 0, is unreadable and named in the words of every
+// command (Python gives inf and 0.0: a value the user did not write).
+TEST(Expression, NumbersAreReadAsPythonReadsThem)
+{
+    using K = ExpressionProblem::Kind;
+    const struct {
+        const char* text;
+        double value;
+        bool ok;
+        K problem;
+    } cases[] = {
+        {"1e-308", 0x0.730d67819e8d2p-1022, true, K::None},
+        {"0.000000001e-300", 0x0.0b8157268fdafp-1022, true, K::None},
+        {"1e-310", 0x0.012688b70e62bp-1022, true, K::None},
+        {"-1e-310", -0x0.012688b70e62bp-1022, true, K::None},
+        {"2*1e-310", 2e-310, true, K::None},
+        {"4.9e-324", 0x0.0000000000001p-1022, true, K::None},
+        // Half the smallest subnormal and a little more rounds up to it.
+        {"2.4703282292062328e-324", 0x0.0000000000001p-1022, true, K::None},
+        {"2.2250738585072014e-308", 0x1p-1022, true, K::None},
+        {"0e-400", 0.0, true, K::None},
+        {"1e-400", kInf, false, K::BeyondDoubles},
+        {"1e999", kInf, false, K::BeyondDoubles},
+        {"2*-1e999", kInf, false, K::BeyondDoubles},
+        {"1.7976931348623159e308", kInf, false, K::BeyondDoubles},
+        {"1.7976931348623157e308", 1.7976931348623157e308, true, K::None},
+        // The factor of pi too (the pi rewrite has 14 decimals).
+        {"1e999pi", kInf, false, K::BeyondDoubles},
+        {"1e-400pi", kInf, false, K::BeyondDoubles},
+        {"1e-3pi", 0.00314159265359, true, K::None},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        const double v = evaluateExpression(c.text, &ok);
+        EXPECT_EQ(v, c.value) << c.text << " gave " << v;
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_EQ(CompiledExpression::compile(c.text).problem().kind, c.problem) << c.text;
+    }
+    const CompiledExpression over = CompiledExpression::compile("C1*-1e999+1", {"C1"});
+    EXPECT_EQ(over.problem().at, 4);
+    EXPECT_EQ(over.problem().length, 5);
+    EXPECT_EQ(describeExpressionProblem(over).toStdString(),
+              "1e999 is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size).");
+}
+
 TEST(Expression, SpecialFunctionErrorsBecomeInfinity)
 {
     // Domain, pole and overflow errors never escape, in any thread.
@@ -361,6 +409,13 @@ TEST(Expression, ProblemsNameWhereTheExpressionStops)
          R"~(Unknown function "COS": function names are written in lower case (cos).)~"},
         // The first problem wins.
         {"foo(1))", K::UnknownFunction, 0, nullptr},
+        // An operand that is no number, or none at all.
+        {"2*abc+1", K::NotAnOperand, 2, R"~("abc" is neither a number nor a curve ("Cn", or "Cnx" for its x).)~"},
+        {"1.2.3", K::NotAnOperand, 0, R"~("1.2.3" is neither a number nor a curve ("Cn", or "Cnx" for its x).)~"},
+        {"1+", K::NotAnOperand, 2, R"~(A number or a curve is missing after "1+".)~"},
+        {"2*()", K::NotAnOperand, 3, R"~(A number or a curve is missing after "2*(".)~"},
+        {"", K::NotAnOperand, 0, "A number or a curve is missing at the start of the expression."},
+        {"1e999)", K::BeyondDoubles, 0, nullptr},
     };
     for (const Case& c : cases) {
         const CompiledExpression e = CompiledExpression::compile(c.text);
@@ -382,6 +437,12 @@ TEST(Expression, ProblemsNameWhereTheExpressionStops)
               "The expression is too deeply nested: more than 2000 levels of parentheses.");
     const QString deepest = QString(kMaxExpressionNesting, '(') + "1" + QString(kMaxExpressionNesting, ')');
     EXPECT_EQ(CompiledExpression::compile(deepest).problem().kind, K::None);
+
+    // A key glued to other characters is no operand.
+    const CompiledExpression glued = CompiledExpression::compile("2C1+C1", {"C1"});
+    EXPECT_EQ(glued.problem().kind, K::NotAnOperand);
+    EXPECT_EQ(describeExpressionProblem(glued).toStdString(),
+              R"~("2C1" is neither a number nor a curve ("Cn", or "Cnx" for its x).)~");
 
     // Keys are references, not unknown names; a piece is shown as asked.
     const CompiledExpression refs = CompiledExpression::compile("C1x*2)", {"C1"});

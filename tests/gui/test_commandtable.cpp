@@ -334,6 +334,28 @@ TEST_F(CommandTable, ExpressionsSayOverflowsAndRangesThatDoNotMeet)
          "Warning: A total of 2 points resulted in an undefined value.\nThis is typically due to divide-by-0 "
          "situations or to values outside a function's domain.\nThese points have been removed.",
          4},
+        // No point left: the warning says why.
+        {"C1*1e308*1e308",
+         "Warning: Uh oh... no valid points were returned: all 2 points resulted in a value beyond the largest "
+         "number (an overflow).\nPlease check your expression: C1*1e308*1e308",
+         0},
+        {"C4*1e308*1e308",
+         "Warning: Uh oh... no valid points were returned: 3 points came from values of C4 that were not finite "
+         "numbers (infinite or not a number) and 3 points resulted in a value beyond the largest number (an "
+         "overflow).\nPlease check your expression: C4*1e308*1e308",
+         0},
+        {"C4/(C4-C4)",
+         "Warning: Uh oh... no valid points were returned: 3 points came from values of C4 that were not finite "
+         "numbers (infinite or not a number) and 3 points resulted in an undefined value.\nThis is typically due "
+         "to divide-by-0 situations or to values outside a function's domain.\nPlease check your expression: "
+         "C4/(C4-C4)",
+         0},
+        {"C4*0+C4x/0",
+         "Warning: Uh oh... no valid points were returned: 3 points came from values of C4 that were not finite "
+         "numbers (infinite or not a number) and 3 points resulted in an undefined value.\nThis is typically due "
+         "to divide-by-0 situations or to values outside a function's domain.\nPlease check your expression: "
+         "C4*0+C4x/0",
+         0},
         {"C1+C3",
          "Warning: C1 and C3 have no range of x in common (C1 from 0 to 1; C3 from 10 to 12): the expression has no "
          "point.\nPlease check your expression: C1+C3",
@@ -345,6 +367,70 @@ TEST_F(CommandTable, ExpressionsSayOverflowsAndRangesThatDoNotMeet)
         EXPECT_EQ(run(QStringLiteral("expr ") + QString::fromUtf8(c.expression)).toStdString(), c.reply);
         const CurveData* made = plot->curve(4);
         EXPECT_EQ(made ? made->pointCount() : 0u, c.points);
+    }
+}
+
+// A number below the smallest normal double is read as Python's float()
+// reads it (its values in the table) by the expression and by the commands
+// that take numbers; one that no double holds is refused by each in the
+// same words and changes nothing.
+TEST_F(CommandTable, ANumberIsReadAlikeByTheExpressionAndEveryCommand)
+{
+    const double refused = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* text;
+        double value;       // NaN: refused
+        const char* digits; // as the console shows it: Python's "%.15g" % value
+    } numbers[] = {
+        {"1e-308", 0x0.730d67819e8d2p-1022, "1e-308"},
+        {"0.000000001e-300", 0x0.0b8157268fdafp-1022, "1e-309"},
+        {"1e-310", 0x0.012688b70e62bp-1022, "9.99999999999997e-311"},
+        {"-1e-310", -0x0.012688b70e62bp-1022, "-9.99999999999997e-311"},
+        {"4.9e-324", 0x0.0000000000001p-1022, "4.94065645841247e-324"},
+        {"2.2250738585072014e-308", 0x1p-1022, "2.2250738585072e-308"},
+        {"1e-400", refused, nullptr},
+        {"1e999", refused, nullptr},
+    };
+    // C1's y are powers of two: every product is exact.
+    const Points c1 = {{0, 1}, {1, -2}};
+    for (const auto& n : numbers) {
+        const QString text = QString::fromUtf8(n.text);
+        SCOPED_TRACE(n.text);
+        const QString beyond =
+            text + " is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size)";
+        const Points times = std::isnan(n.value) ? c1 : Points{{0, n.value}, {1, -2 * n.value}};
+        load({{0, c1}});
+        plot->removeAllMarkers();
+
+        const QString expr = run("expr C1*" + text);
+        if (std::isnan(n.value)) {
+            EXPECT_EQ(expr, "Error: " + beyond + ".\nPlease check your expression: C1*" + text);
+            expectCurves({{0, c1}}, 0);
+        } else {
+            EXPECT_EQ(expr, QString());
+            expectCurves({{0, c1}, {1, times}}, 0);
+        }
+
+        load({{0, c1}});
+        const QString mul = run("mul " + text + " C1");
+        EXPECT_EQ(mul, std::isnan(n.value) ? "Invalid command (mul " + text + " C1) usage: " + beyond +
+                                                 ".\nType \"help mul\" for proper syntax."
+                                           : QString());
+        expectCurves({{0, times}}, 0);
+
+        const QString mark = run("hmark " + text);
+        if (std::isnan(n.value)) {
+            EXPECT_EQ(mark, "Invalid command (hmark " + text + ") usage: " + beyond +
+                                ".\nType \"help hmarker\" for proper syntax.");
+            EXPECT_TRUE(plot->markers().empty());
+        } else {
+            ASSERT_EQ(plot->markers().size(), 1u) << mark.toStdString();
+            EXPECT_EQ(plot->markers().begin()->second.position, n.value);
+            EXPECT_EQ(plot->markers().begin()->second.orientation, 1);
+        }
+
+        // A line that is a number alone is worked out.
+        EXPECT_EQ(run(text), std::isnan(n.value) ? "Error: " + beyond + "." : text + " = " + n.digits);
     }
 }
 

@@ -289,7 +289,10 @@ TEST(CurveExpression, WarningsAndRefusals)
     };
     const QString check = QStringLiteral("\nPlease check your expression: ");
     const Case cases[] = {
-        {"C1/0", QStringLiteral("Warning: Uh oh... no valid points were returned.") + check + "C1/0"},
+        {"C1/0", QStringLiteral("Warning: Uh oh... no valid points were returned: all 20 points resulted in an "
+                                "undefined value.\nThis is typically due to divide-by-0 situations or to values "
+                                "outside a function's domain.") +
+                     check + "C1/0"},
         {"C1*0", QStringLiteral("Warning: Uh oh... the expression returned all 0s.") + check + "C1*0"},
         {"C1**2", QStringLiteral("Warning: Uh oh... no valid points were returned.") + check + "C1**2"},
         {"2+3", QStringLiteral("Warning: You must express curves to operate on using \"Cn\"\nwhere n is the curve "
@@ -347,6 +350,14 @@ TEST(CurveExpression, TextThatIsNotOneExpressionIsRefused)
                        "cosh, sinh, tanh, acosh, asinh, atanh, abs, exp, log, log10, sqrt, cbrt, erf, erfc, gamma "
                        "and gammaln."},
         {deep, "Error: The expression is too deeply nested: more than 2000 levels of parentheses."},
+        // Said, not left to give no point.
+        {"C1*1e999", "Error: 1e999 is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in "
+                     "size)."},
+        {"C1*1e-400+1", "Error: 1e-400 is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 "
+                        "in size)."},
+        {"C1*abc", R"~(Error: "abc" is neither a number nor a curve ("Cn", or "Cnx" for its x).)~"},
+        {"2C1", R"~(Error: "2C1" is neither a number nor a curve ("Cn", or "Cnx" for its x).)~"},
+        {"C1+", R"~(Error: A number or a curve is missing after "C1+".)~"},
     };
     for (const auto& [text, message] : cases) {
         auto p = makePlot();
