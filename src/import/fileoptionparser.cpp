@@ -179,6 +179,7 @@ QString FileOptionParser::noValidArguments(const QString& aliases) const
 bool FileOptionParser::collectValues(const QString& aliases, bool perOccurrence, bool numeric)
 {
     m_values.clear();
+    m_beyondDoubles = false;
     const QStringList names = aliases.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QString word = names.isEmpty() ? QString() : names.last();
     for (const QString& name : names) {
@@ -196,6 +197,15 @@ bool FileOptionParser::collectValues(const QString& aliases, bool perOccurrence,
         QStringList occurrence;
         for (int i = at + 1; i < m_arguments.size(); ++i) {
             const QString& w = m_arguments.at(i);
+            // A number no double holds refuses the option, as a command
+            // refuses its line.
+            if (numeric && CurveArgPattern::readNumber(w).fault == NumberFault::BeyondDoubles) {
+                m_error = QStringLiteral("Parameter error: The %1 parameter requires finite numbers: %2.")
+                              .arg(aliases, CurveArgPattern::beyondDoublesText(w));
+                m_status = FAILED;
+                m_beyondDoubles = true;
+                return false;
+            }
             const bool isValue = numeric ? readsAsNumber(w) : !w.startsWith(QLatin1Char('-'));
             if (!isValue)
                 break;
@@ -227,7 +237,7 @@ bool FileOptionParser::parseOption(const OptionRow& row)
     const QString aliases = QString::fromLatin1(row.aliases);
     const bool bareAllowed = aliases == QLatin1String("-header") || aliases == QLatin1String("-mean");
     if (!collectValues(aliases, perY, numeric)) {
-        if (!bareAllowed)
+        if (!bareAllowed || m_beyondDoubles)
             return false;
         // A bare "-header" or "-mean" stands for its one default value.
         m_error.clear();

@@ -81,7 +81,8 @@ public:
     // other aliases are ignored. A numeric value is a word that reads as a
     // real number, a text value a word that does not begin with '-'.
     // Per occurrence, the values of each occurrence form one list. Returns
-    // false (with the error text) when the word occurs without any value.
+    // false (with the error text) when the word occurs without any value,
+    // or with a numeric one that no double holds.
     bool collectValues(const QString& aliases, bool perOccurrence, bool numeric);
     const std::vector<QStringList>& values() const { return m_values; }
 
@@ -106,4 +107,6 @@ private:
     // The values collected for the option in hand: one list per value, or
     // one list per occurrence for per-occurrence options.
     std::vector<QStringList> m_values;
+    // The option in hand was refused for a number no double holds.
+    bool m_beyondDoubles = false;
 };

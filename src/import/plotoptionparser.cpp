@@ -52,7 +52,9 @@ QStringList PlotOptionParser::unknownOptions() const
                 ++i;
             continue;
         }
-        if (word.startsWith(QLatin1Char('-')) && !readsAsNumber(word))
+        // A number no double holds is refused by its option, never named
+        // as one.
+        if (word.startsWith(QLatin1Char('-')) && CurveArgPattern::readNumber(word).fault == NumberFault::NotNumber)
             unknown << word;
     }
     return unknown;
@@ -110,9 +112,17 @@ int PlotOptionParser::getDouble(const QString& aliases, double& field, const QSt
 {
     int code = 0;
     const QString* word = wordAfter(aliases, QStringLiteral("The %1 parameter is missing a value.").arg(aliases), code);
-    if (word && !readsAsNumber(*word, &field))
+    if (!word)
+        return code;
+    const NumberReading r = CurveArgPattern::readNumber(*word);
+    if (r.fault == NumberFault::BeyondDoubles)
+        return warn(QStringLiteral("The %1 parameter requires a finite number: %2.")
+                        .arg(aliases, CurveArgPattern::beyondDoublesText(*word)),
+                    6);
+    if (!r.ok())
         return warn(QStringLiteral("The %1 parameter requires %2").arg(aliases, description), 4);
-    return code;
+    field = r.value;
+    return 0;
 }
 
 int PlotOptionParser::getString(const QString& aliases, QString& field, const QString& description)
@@ -197,12 +207,25 @@ int PlotOptionParser::getDoubleList(const QString& aliases, std::vector<double>&
     for (int at = first; at; at = m_arguments.indexOf(word, at + 1)) {
         if (at + 1 >= m_arguments.size())
             return warn(QStringLiteral("The %1 parameter is missing a value.").arg(aliases), 1);
-        double v = 0;
-        if (!readsAsNumber(m_arguments.at(at + 1), &v))
+        if (CurveArgPattern::readNumber(m_arguments.at(at + 1)).fault == NumberFault::NotNumber)
             return warn(QStringLiteral("The %1 parameter requires a valid value.").arg(aliases), 4);
-        for (int i = at + 1; i < m_arguments.size() && readsAsNumber(m_arguments.at(i), &v); ++i)
-            field.push_back(v);
     }
+    // The numbers after each occurrence, up to the first word that is none;
+    // one no double holds refuses them all, as a command refuses its line.
+    std::vector<double> values;
+    for (int at = first; at; at = m_arguments.indexOf(word, at + 1)) {
+        for (int i = at + 1; i < m_arguments.size(); ++i) {
+            const NumberReading r = CurveArgPattern::readNumber(m_arguments.at(i));
+            if (r.fault == NumberFault::BeyondDoubles)
+                return warn(QStringLiteral("The %1 parameter requires finite numbers: %2.")
+                                .arg(aliases, CurveArgPattern::beyondDoublesText(m_arguments.at(i))),
+                            6);
+            if (!r.ok())
+                break;
+            values.push_back(r.value);
+        }
+    }
+    field.insert(field.end(), values.begin(), values.end());
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/qtprinters.h"
 #include "support/test_env.h"
 
@@ -406,6 +408,68 @@ TEST_F(OptionParsers, RangesAreReadAsTheSpanCommandsReadThem)
         }
         EXPECT_TRUE(p.unknownOptions().isEmpty()) << c.command << ": " << p.unknownOptions().join(' ').toStdString();
     }
+}
+
+// The numbers of the plot options are read as every command reads them: one
+// below the smallest normal double as Python's float() reads it (its
+// values here), and one no double holds refused in the words of the
+// commands ("hmark 1, 1e-400" places no marker), never taken as an option.
+TEST_F(OptionParsers, NumbersAreReadAsTheCommandsReadThem)
+{
+    const QString beyond = QStringLiteral(
+        " is beyond the doubles (a number is 0 or from 4.94066e-324 to 1.79769e+308 in size).");
+    const QString w = QStringLiteral("Parameter warning: ");
+    const double autoFloor = std::numeric_limits<double>::max();
+    const struct {
+        const char* command;
+        std::vector<double> hmarkers;
+        double barfloor;
+        QStringList warnings;
+    } cases[] = {
+        {"kro -hmarker 1e-310 -barfloor -4.9e-324", {0x0.012688b70e62bp-1022}, -0x0.0000000000001p-1022, {}},
+        {"kro -hmarker 1 0.000000001e-300 1e-308",
+         {1, 0x0.0b8157268fdafp-1022, 0x0.730d67819e8d2p-1022},
+         autoFloor,
+         {}},
+        {"kro -hmarker 1e-400", {}, autoFloor, {w + "The -hmarker parameter requires finite numbers: 1e-400" + beyond}},
+        {"kro -hmarker 1 -1e999 -title T", {}, autoFloor,
+         {w + "The -hmarker parameter requires finite numbers: -1e999" + beyond}},
+        {"kro -barfloor 1e999", {}, autoFloor,
+         {w + "The -barfloor parameter requires a finite number: 1e999" + beyond}},
+        {"kro -barfloor -1e-400 -hmarker 2", {2}, autoFloor,
+         {w + "The -barfloor parameter requires a finite number: -1e-400" + beyond}},
+    };
+    for (const auto& c : cases) {
+        PlotOptionParser p(QString::fromLatin1(c.command));
+        p.parse();
+        EXPECT_EQ(p.warnings(), c.warnings) << c.command;
+        EXPECT_EQ(p.options().hmarkers, c.hmarkers) << c.command;
+        EXPECT_EQ(p.options().barfloor, c.barfloor) << c.command;
+        EXPECT_TRUE(p.unknownOptions().isEmpty()) << c.command << ": " << p.unknownOptions().join(' ').toStdString();
+    }
+
+    // The numbers of the data sources alike.
+    const std::vector<FileObject> read =
+        files(QStringLiteral("kro -f %1 -y 2 -mult 1e-310 -addx -4.9e-324").arg(path("a.dat")));
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].m_yColumns.size(), 1u);
+    EXPECT_EQ(read[0].m_yColumns[0].mul, 0x0.012688b70e62bp-1022);
+    EXPECT_EQ(read[0].m_xScale.add, -0x0.0000000000001p-1022);
+    const struct {
+        const char* option;
+        const char* aliases;
+        const char* word;
+    } refused[] = {
+        {"-mult 2 1e999", "-mult;-multy;-mul;-muly", "1e999"},
+        {"-xlimitmin 1e-400", "-limitxmin;-xlimitmin", "1e-400"},
+        // Not a bare -header.
+        {"-header 1e999", "-header", "1e999"},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(error(QStringLiteral("kro -f %1 %2").arg(path("a.dat"), r.option)),
+                  QStringLiteral("Parameter error: The %1 parameter requires finite numbers: %2")
+                          .arg(r.aliases, r.word) + beyond)
+            << r.option;
 }
 
 // A word where an option would stand that no option of the plot command
