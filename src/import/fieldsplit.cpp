@@ -987,10 +987,7 @@ const char* readDecimalComma(const char* p, const char* q, const char* end, Fiel
     // A comma between digits: read again with a point in its place.
     if (!isDigit(q[-1]) || !isDigit(q[1]))
         return q;
-    // (A comma file's decimal comma stands in a quoted field, which ends
-    // the text: its commas separate nothing.)
-    const FieldStyle within = style == FieldStyle::Comma ? FieldStyle::BlanksOnly : style;
-    const std::size_t n = std::size_t(fieldEnd(q, end, within) - p);
+    const std::size_t n = std::size_t(fieldEnd(q, end, style) - p);
     const std::size_t comma = std::size_t(q - p);
     char small[64];
     std::string large;

@@ -136,12 +136,16 @@ struct FieldFormat {
 };
 
 // The format a quoted field of a column is read in: with its column's
-// decimal mark where the column decided one.
+// decimal mark where the column decided one. Inside its quotes a comma
+// separates nothing, so a decimal comma is read as between blanks; outside
+// them a comma file's commas always separate.
 constexpr FieldFormat quotedFieldFormat(FieldFormat format, int column)
 {
     if (column < 64 && ((format.commaColumns | format.pointColumns) >> column & 1)) {
         format.decimalComma = format.commaColumns >> column & 1;
         format.decimalPoint = !format.decimalComma;
+        if (format.decimalComma && format.style == FieldStyle::Comma)
+            format.style = FieldStyle::BlanksOnly;
     }
     return format;
 }

@@ -2,6 +2,7 @@
 // header rows; and the date-and-time reader against the library's facet.
 #include "core/mjd.h"
 #include "import/datetimereader.h"
+#include "import/fieldsplit.h"
 #include "import/lineparser.h"
 #include "import/numparse.h"
 
@@ -345,6 +346,46 @@ TEST(LineParser, EveryColumnReadsItsValueOrIsMissing)
             if (std::isnan(c.columns[i])) {
                 EXPECT_FALSE(lp.yRead(i)) << c.row << ", column " << i + 1;
                 EXPECT_GT(lp.m_fieldCount, int(i)) << "the field is there: " << c.row;
+            } else {
+                EXPECT_TRUE(lp.yRead(i)) << c.row << ", column " << i + 1;
+                EXPECT_EQ(lp.m_y[i], c.columns[i]) << c.row << ", column " << i + 1;
+            }
+        }
+    }
+}
+
+// The parser finds the fields the splitter finds, in whatever format a
+// file's first rows decided: a comma outside quotes in a comma file always
+// separates, a quoted number's decimal comma is read inside its quotes.
+TEST(LineParser, FindsTheFieldsTheSplitterFinds)
+{
+    constexpr double M = std::numeric_limits<double>::quiet_NaN(); // missing
+    using kro::import::FieldFormat;
+    using kro::import::FieldStyle;
+    struct Case {
+        const char* row;
+        FieldFormat format;
+        std::vector<double> columns;
+    };
+    const Case cases[] = {
+        {"1,1\r", {FieldStyle::Comma, true}, {1, 1}},
+        {"-2,5,3\n", {FieldStyle::Comma, true}, {-2, 5, 3}},
+        // The columns that read their quoted numbers with decimal commas.
+        {"\"22,625\",1,5,\"-12,5\"\r\n", {FieldStyle::Comma, false, false, false, 0b1111}, {22.625, 1, 5, -12.5}},
+        {"\"x\",,\"1,5\"", {FieldStyle::Comma, false, false, false, 0b100}, {M, M, 1.5}},
+        {"1,1\r", {FieldStyle::BlanksOnly, true}, {1.1}},
+    };
+    for (const Case& c : cases) {
+        FileObject fo = source(-1, {0, 1, 2, 3});
+        LineParser lp(fo);
+        lp.setFieldFormat(c.format);
+        const char* const end = c.row + std::strlen(c.row);
+        EXPECT_EQ(lp.parseData(c.row, end), 0) << c.row;
+        EXPECT_EQ(std::size_t(lp.m_fieldCount), kro::import::splitFields(c.row, c.format.style).size()) << c.row;
+        EXPECT_EQ(std::size_t(lp.m_fieldCount), c.columns.size()) << c.row;
+        for (std::size_t i = 0; i < c.columns.size(); ++i) {
+            if (std::isnan(c.columns[i])) {
+                EXPECT_FALSE(lp.yRead(i)) << c.row << ", column " << i + 1;
             } else {
                 EXPECT_TRUE(lp.yRead(i)) << c.row << ", column " << i + 1;
                 EXPECT_EQ(lp.m_y[i], c.columns[i]) << c.row << ", column " << i + 1;
