@@ -1198,6 +1198,10 @@ FieldKind continuedKind(const char* begin, const char* end, const char* numberEn
     }
     if (digits == end || !isDigit(*digits))
         return FieldKind::Leading; // a unit ("12.5 eV")
+    // No blank to take out: text after a number that has its exponent
+    // ("8E8E5").
+    if (q == numberEnd && digits <= r + 1)
+        return FieldKind::Leading;
     const char* stop = digits;
     while (stop < end && isDigit(*stop))
         ++stop;

@@ -620,6 +620,11 @@ TEST(FieldKind, NumbersMissingValuesAndTextAfterANumber)
         {"7   e+ 0", blank, FieldKind::Number, 7},
         {"1.5 e- 9 s", tab, FieldKind::Continued, 0},
         {"1.5e-", tab, FieldKind::Leading, 1.5},
+        // A second exponent is no padded one.
+        {"8E8E-5", tab, FieldKind::Leading, 8e8},
+        {"8E8E5", comma, FieldKind::Leading, 8e8},
+        {"8E8E-\t5", comma, FieldKind::Continued, 0},
+        {"8E8 e- 5", tab, FieldKind::Continued, 0},
         {"1.5 e-9 s", tab, FieldKind::Continued, 0},
         {"1.5 e-9x", tab, FieldKind::Continued, 0},
         {"12.5 ms", tab, FieldKind::Leading, 12.5},
