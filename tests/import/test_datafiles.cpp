@@ -2146,7 +2146,7 @@ TEST(DataFiles, AnAlignedTableOfTextsIsReadAtItsGapsInEveryPart)
 // never read by position, in the parts of a large file as in order.
 TEST(DataFiles, RowsInLineWithoutNamesAreReadByTheirColumnsOrLeftOut)
 {
-    QFile file(realFile("79_sqlite_column_no_headers.txt"));
+    QFile file(realFile("88_sqlite_column_no_headers.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray rows = file.readAll();
     const Curves written = {

@@ -382,11 +382,7 @@ TEST(ColumnExtents, RowsInLineWithoutNamesGiveTheirColumns)
             continue;
         EXPECT_TRUE(x.leavesOutMisfits());
         EXPECT_EQ(x.widths, t.widths);
-        std::string out;
-        for (std::size_t i = 0; i < t.cuts.size(); ++i) {
-            EXPECT_TRUE(kro::import::cutAtExtents(rows[i], x, out)) << rows[i];
-            EXPECT_EQ(out, t.cuts[i]);
-        }
+        expectRowsCut(rows, x, t.cuts);
     }
     // Later rows of a table whose first rows held no wide character: cut
     // the one way that lines them up; a row that both ways cut differently,
@@ -396,23 +392,11 @@ TEST(ColumnExtents, RowsInLineWithoutNamesGiveTheirColumns)
     const ColumnExtents x = kro::import::alignedRows(first);
     ASSERT_EQ(x.runs.size(), 4u);
     EXPECT_EQ(x.widths, Widths::Unknown);
-    const struct {
-        std::string row;
-        const char* cut; // nullptr: not cut
-    } later[] = {
-        {"9   " + tokyo + "      20.25   -9.0", "9\t\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t20.25\t-9.0"},
-        {"10  " + tokyo + "  -21.5   10.5", "10\t\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t-21.5\t10.5"},
-        {"11  " + tokyo + "          7", nullptr},
-        {"12  Quito  7     22.75", nullptr},
-    };
-    std::string out;
-    for (const auto& r : later) {
-        SCOPED_TRACE(r.row);
-        EXPECT_EQ(kro::import::cutAtExtents(r.row, x, out), r.cut != nullptr);
-        if (r.cut) {
-            EXPECT_EQ(out, r.cut);
-        }
-    }
+    const std::string later[] = {"9   " + tokyo + "      20.25   -9.0", "10  " + tokyo + "  -21.5   10.5",
+                                 "11  " + tokyo + "          7", "12  Quito  7     22.75"};
+    expectRowsCut(std::vector<std::string_view>(std::begin(later), std::end(later)), x,
+                  {"9\t\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t20.25\t-9.0",
+                   "10\t\xE6\x9D\xB1\xE4\xBA\xAC \xE9\x83\xBD\xE5\xBA\x81\t-21.5\t10.5", nullptr, nullptr});
 }
 
 // Tables in a markup of their writer's are cut at their cells: a LaTeX

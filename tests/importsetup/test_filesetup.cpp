@@ -846,10 +846,10 @@ TEST_F(Setup, EveryRealFileOpensOnItsNamesLineAndOkLoadsIt)
         {"29_note_line_with_semicolon.dat", 0}, {"34_continuation_lines.dat", 0},
         {"51_fortran_d_exponent.txt", 0},       {"52_fortran_three_digit_exponent.txt", 0},
         {"65_sqlite_box_null.txt", 2},          {"75_org_results_table.org", 0},
-        {"78_tibble_print.txt", 2},             {"79_sqlite_column_no_headers.txt", 0},
-        {"82_psql_title_words.txt", 2},         {"83_psql_title_number.txt", 2},
-        {"84_psql_latex_title.txt", 6},         {"85_psql_latex_border3.txt", 3},
-        {"86_numpy_print_2d.txt", 0},
+        {"78_tibble_print.txt", 2},             {"82_psql_title_words.txt", 2},
+        {"83_psql_title_number.txt", 2},        {"84_psql_latex_title.txt", 6},
+        {"85_psql_latex_border3.txt", 3},       {"86_numpy_print_2d.txt", 0},
+        {"88_sqlite_column_no_headers.txt", 0},
     };
     const QStringList files = real.entryList(QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 70);
