@@ -3,7 +3,8 @@
 // commas), the header names and the line parser in every style. Each input
 // is copied into a buffer of its exact size, so that AddressSanitizer sees
 // any read past the end of a line. Checked besides: the line parser finds
-// the fields that the field splitter finds.
+// the fields that the field splitter finds, in every style and in the
+// formats the program decides from a file's first rows.
 //
 //   fuzz_fields -runs=1000000 [corpus folder]
 #include "import/fieldsplit.h"
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -75,19 +78,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FieldStyle decided = kro::import::decideFieldStyle(header, row);
     kro::import::rowStyle(row);
     const std::string_view rows[] = {header, row};
-    const kro::import::NumberStyle numbers = kro::import::decideNumberStyle(std::nullopt, rows);
-    check(!(numbers.format.decimalComma && numbers.format.decimalPoint), "both decimal marks decided");
+    // The style and marks a file is read in, as the loader, the import
+    // setup and a link decide them at once from its first rows: with the
+    // first line as the names line, and as a data row.
+    const kro::import::NumberStyle numbers[] = {
+        kro::import::decideNumberStyle(header, std::span<const std::string_view>(&row, 1)),
+        kro::import::decideNumberStyle(std::nullopt, rows)};
+    for (const kro::import::NumberStyle& n : numbers)
+        check(!(n.format.decimalComma && n.format.decimalPoint), "both decimal marks decided");
     std::vector<std::string> names = kro::import::headerNames(header, decided);
     kro::import::alignHeaderNames(names, kro::import::countFields(row, decided));
 
-    for (const FieldStyle style : {FieldStyle::Blank, FieldStyle::Comma, FieldStyle::Semicolon, FieldStyle::Tab}) {
-        // The row alone, in a buffer that ends where it ends.
-        const std::unique_ptr<char[]> line(new char[row.size() ? row.size() : 1]);
-        if (!row.empty())
-            std::memcpy(line.get(), row.data(), row.size());
-        const char* const b = line.get();
-        const char* const e = b + row.size();
+    // The row alone, in a buffer that ends where it ends.
+    const std::unique_ptr<char[]> line(new char[row.size() ? row.size() : 1]);
+    if (!row.empty())
+        std::memcpy(line.get(), row.data(), row.size());
+    const char* const b = line.get();
+    const char* const e = b + row.size();
+    const std::string_view text(b, row.size());
 
+    // The parser finds the fields the splitter finds, in the format it is
+    // given whole (a decimal mark comes only with the style it was decided
+    // for); rows cut at the extents of aligned columns are split otherwise.
+    const auto parse = [&](const kro::import::NumberStyle& style, int count) {
+        const std::string requoted = style.format.singleQuotes ? kro::import::requoted(text) : std::string(text);
+        const std::size_t fields = kro::import::countFields(requoted, style.format.style);
+        for (int k = 0; k < count; ++k) {
+            LineParser& lp = parsers[k];
+            lp.setNumberStyle(style);
+            const int rc = lp.parseData(b, e);
+            if (rc == 0 && !lp.isComment() && !lp.isFrame() && k == 0 && style.columns.empty()) {
+                const std::size_t expected = std::min<std::size_t>(fields, 65);
+                check(std::size_t(lp.m_fieldCount) == expected, "the parser and the splitter find other fields");
+            }
+            lp.notes().clear();
+        }
+    };
+    for (const kro::import::NumberStyle& n : numbers)
+        parse(n, 3);
+
+    for (const FieldStyle style : {FieldStyle::Blank, FieldStyle::Comma, FieldStyle::Semicolon, FieldStyle::Tab}) {
         const std::vector<std::string> fields = kro::import::splitFields(std::string_view(b, row.size()), style);
         check(fields.size() == kro::import::countFields(std::string_view(b, row.size()), style), "field counts differ");
         kro::import::splitPreviewFields(std::string_view(b, row.size()), style);
@@ -108,18 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         }
-        // The date parsers in the style the file would be read in.
-        for (int k = 0; k < (style == decided ? 3 : 1); ++k) {
-            LineParser& lp = parsers[k];
-            lp.setFieldFormat({style, style == decided && numbers.format.decimalComma,
-                               style == decided && numbers.format.decimalPoint});
-            const int rc = lp.parseData(b, e);
-            if (rc == 0 && !lp.isComment() && !lp.isFrame() && k == 0) {
-                const std::size_t expected = std::min<std::size_t>(fields.size(), 65);
-                check(std::size_t(lp.m_fieldCount) == expected, "the parser and the splitter find other fields");
-            }
-            lp.notes().clear();
-        }
+        // Every style with no decimal mark decided, the date parsers in the
+        // style the file would be read in.
+        kro::import::NumberStyle plain;
+        plain.format.style = style;
+        parse(plain, style == decided ? 3 : 1);
     }
     return 0;
 }
