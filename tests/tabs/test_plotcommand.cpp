@@ -32,6 +32,7 @@
 #include <cmath>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,27 +479,42 @@ TEST_F(PlotCommand, ResultsGoToThePlotThatAskedForThem)
 
 TEST_F(PlotCommand, TwoLoadsAtOnceKeepTheControlBusyUntilBothFinish)
 {
+    // The second load reads a FIFO whose writer stays until the first load
+    // has landed: it still runs then, however the threads are scheduled.
+    // (Which load lands first, and whether both land within one turn of the
+    // event loop, is the scheduler's choice with two files.)
     write("a.dat", "1 2\n");
-    writeRepeated("b.dat", "3 4\n", 300000);
+    const QByteArray fifo = QFile::encodeName(path("b.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int writer = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const auto send = [writer](const QByteArray& rows) {
+        EXPECT_EQ(::write(writer, rows.constData(), std::size_t(rows.size())), rows.size());
+    };
+    send("3 4\n5 6\n");
     ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("a.dat")));
     ctrl->on_newTab("Second");
-    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("b.dat")));
-    int finishedWhileBusy = 0;
-    QElapsedTimer t;
-    t.start();
-    while (ctrl->m_busy && t.elapsed() < 20000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const bool aDone = !ctrl->findPlotter("Plot 1", 0)->curves().empty();
-        const bool bDone = !ctrl->findPlotter("Second", 0)->curves().empty();
-        if (aDone && !bDone) {
-            ++finishedWhileBusy;
-            ASSERT_TRUE(ctrl->m_busy) << "the second load still runs";
-        }
-    }
-    EXPECT_FALSE(ctrl->m_busy);
-    EXPECT_GT(finishedWhileBusy, 0);
-    EXPECT_EQ(ys(ctrl->findPlotter("Plot 1", 0), 0), V{2});
-    EXPECT_EQ(ctrl->findPlotter("Second", 0)->curves().at(0).pointCount(), 300000u);
+    ctrl->on_kroplot(QStringLiteral("kro -f %1").arg(path("b.fifo")));
+    Plotter* first = ctrl->findPlotter("Plot 1", 0);
+    Plotter* second = ctrl->findPlotter("Second", 0);
+    const bool firstLanded = QTest::qWaitFor([&] { return !first->curves().empty(); }, 20000);
+    EXPECT_TRUE(firstLanded);
+    EXPECT_TRUE(ctrl->m_busy) << "the second load still runs";
+    EXPECT_TRUE(second->curves().empty());
+
+    // The writer goes only once the loader has the FIFO open (it has taken
+    // the first rows): a FIFO that nobody holds open drops what it held.
+    const auto unread = [writer] {
+        int n = -1;
+        return ::ioctl(writer, FIONREAD, &n) == 0 ? n : -1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unread() == 0; }, 20000));
+    send("7 8\n");
+    ::close(writer);
+    waitIdle();
+    EXPECT_EQ(ys(first, 0), V{2});
+    ASSERT_EQ(ids(second), std::vector<int>{0});
+    EXPECT_EQ(ys(second, 0), (V{4, 6, 8}));
 }
 
 // Starts a load of a large file and, while it still runs, a second plot
