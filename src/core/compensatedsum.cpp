@@ -219,8 +219,23 @@ CompensatedSum sumOffsets(const double* values, std::size_t count, std::size_t s
                           std::size_t threads)
 {
     return inRanges(count, threads, [&](std::size_t first, std::size_t last) {
-        return rangeSum<false>(values, first, last, stride,
-                               [scale, centre](double v) { return v * scale - centre; });
+        double hi[kLanes] = {}, lo[kLanes] = {};
+        inLanes(values, first, last, stride, [&](std::size_t l, double v) {
+            // The offset d and what its rounding lost (two-sum), then d
+            // added to the lane's sum: lo takes both errors at once.
+            const double a = v * scale;
+            const double d = a - centre;
+            const double b = d - a;
+            const double lost = (a - (d - b)) + (-centre - b);
+            const double s = hi[l] + d;
+            const double bs = s - hi[l];
+            lo[l] += ((hi[l] - (s - bs)) + (d - bs)) + lost;
+            hi[l] = s;
+        });
+        CompensatedSum sum{hi[0], lo[0]};
+        for (std::size_t l = 1; l < kLanes; ++l)
+            sum.add(CompensatedSum{hi[l], lo[l]});
+        return sum;
     });
 }
 

@@ -60,9 +60,9 @@ double meanOfValues(const double* values, std::size_t count, std::size_t stride)
 CompensatedSum sumSquares(const double* values, std::size_t count, std::size_t stride, double scale,
                           double centre, std::size_t threads = 0);
 
-// The sum of value * scale - centre over the same values: far from zero the
-// offsets from a centre near the values are exact, so their sum over the
-// count is what the exact mean lies beyond that centre.
+// The sum of value * scale - centre over the same values, the rounding
+// error of each offset carried along with those of the sum: over the count,
+// what the exact mean lies beyond that centre, wherever the values lie.
 CompensatedSum sumOffsets(const double* values, std::size_t count, std::size_t stride, double scale,
                           double centre, std::size_t threads = 0);
 

@@ -1,6 +1,7 @@
 #include "core/curvestats.h"
 
 #include "core/compensatedsum.h"
+#include "core/curvesummary.h"
 #include "core/exceptions.h"
 
 #include <algorithm>
@@ -141,24 +142,54 @@ std::pair<double, double> meanOf(const Selection& s, int axis)
 // Adds a part to a total that adds its own kind.
 constexpr auto addPart = [](auto& total, const auto& part) { total.add(part); };
 
-// The mean and the distance of the exact mean from it: the values' offsets
-// from the mean, summed with their rounding errors, over the count. Values
-// near the largest double are scaled down first so that no sum of offsets
-// (each at most twice the largest magnitude) overflows.
+// The mean and the distance of the exact mean from it, in one reading of
+// the values: their offsets from a centre inside their range (the middle
+// of the extremes their summaries hold), summed with the rounding errors of
+// the offsets and of the sum, over the count, added to that centre in twice
+// a double's precision. Values near the largest double are scaled down
+// first so that no sum of offsets (each at most twice the largest
+// magnitude) overflows.
 SplitMean exactMeanOf(const Selection& s, int axis)
 {
     if (!s.found || s.curves.empty())
         return {};
+    CurveSummary::Extent range;
+    double largest = 0.0;
+    for (const CurveData* c : s.curves) {
+        if (c->pointCount() == 0)
+            continue;
+        const CurveSummary& summary = c->values.summary();
+        const CurveSummary::Extent& e = axis == 0 ? summary.x : summary.y;
+        const CurveSummary::Extent& magnitude = axis == 0 ? summary.absX : summary.absY;
+        if (e.any) {
+            range.min = range.any ? std::min(range.min, e.min) : e.min;
+            range.max = range.any ? std::max(range.max, e.max) : e.max;
+            range.any = true;
+        }
+        if (magnitude.any)
+            largest = std::max(largest, magnitude.max);
+    }
     const double n = static_cast<double>(s.pointCount());
-    const auto [mean, largest] = meanOf(s, axis);
-    if (!std::isfinite(mean))
-        return {mean, 0.0};
     const double k = kro::sumScaleFor(largest, n);
-    const double centre = mean * k;
+    // Halves first: the extremes' sum may overflow.
+    const double centre = range.any ? 0.5 * range.min + 0.5 * range.max : 0.0;
     const kro::CompensatedSum offsets = overCurves<kro::CompensatedSum>(
-        s, axis, [&](const double* v, std::size_t count) { return kro::sumOffsets(v, count, 2, k, centre); },
+        s, axis, [&](const double* v, std::size_t count) { return kro::sumOffsets(v, count, 2, k, centre * k); },
         addPart);
-    return {mean, offsets.over(n) / k};
+    // A value that is no finite number: what a plain sum gives.
+    if (!std::isfinite(offsets.hi))
+        return {offsets.hi, 0.0};
+    // The offsets' mean as q + low (the remainder of the division exact),
+    // added to the centre: mean + rest, each sum's rounding error kept.
+    const double q = offsets.hi / n;
+    const double low = (std::fma(-q, n, offsets.hi) + offsets.lo) / n / k;
+    kro::CompensatedSum total;
+    total.add(centre);
+    total.add(q / k);
+    const double lower = total.lo + low;
+    kro::CompensatedSum split{total.hi, 0.0};
+    split.add(lower);
+    return {split.hi, split.lo};
 }
 
 // The sum of (value * scale - centre)^2 over the selection.

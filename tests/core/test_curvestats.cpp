@@ -602,17 +602,29 @@ TEST(CurveStats, AnOverflowingSumOfSeveralCurvesIsScaledByTheLargestOfAll)
 // (Python's fractions): 1e15 + k/8 (k = 0 .. 9) has the mean 1e15 + 9/16,
 // half a step of the values from 1e15 + 0.5 (its double, ties to even);
 // with 1e15 + k/4 (k = 0 .. 5) beside it, 1e15 + 75/128; 200,000 values
-// 1e15 + (i mod 8)/8 on the parallel path, 1e15 + 7/16.
+// 1e15 + (i mod 8)/8 on the parallel path, 1e15 + 7/16. Means far from the
+// middle of the values' range: 1e15 + k/8 with 1e15 + 1000 (and the same
+// below zero), 1e15 + 1000/11 + 45/88; the 200,000 with every thousandth
+// value 4096 higher, 1e15 + 4.5335. Near zero, where offsets from the mean
+// round: 1.6, -1.4 and 0.4, whose mean is the double 0.20000000000000007.
 TEST(CurveStats, TheExactMeanIsTheMeanAndWhatItLacks)
 {
-    CurveData far, quarters, many;
-    for (int k = 0; k < 10; ++k)
+    CurveData far, quarters, many, outlier, below, spikes;
+    for (int k = 0; k < 10; ++k) {
         far.append(k, 1e15 + k / 8.0);
+        outlier.append(k, 1e15 + k / 8.0);
+        below.append(k, -(1e15 + k / 8.0));
+    }
+    outlier.append(10, 1e15 + 1000);
+    below.append(10, -(1e15 + 1000));
     for (int k = 0; k < 6; ++k)
         quarters.append(k, 1e15 + k / 4.0);
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 200000; ++i) {
         many.append(i, 1e15 + (i % 8) / 8.0);
-    const CurveMap m{{0, far}, {1, quarters}, {2, many}, {3, ys({1, NaN, 2})}, {4, ys({1, inf})}};
+        spikes.append(i, 1e15 + (i % 8) / 8.0 + (i % 1000 == 999 ? 4096 : 0));
+    }
+    const CurveMap m{{0, far},     {1, quarters}, {2, many},   {3, ys({1, NaN, 2})},      {4, ys({1, inf})},
+                     {5, outlier}, {6, below},    {7, spikes}, {8, ys({1.6, -1.4, 0.4})}};
     const struct {
         int index;
         double mean, rest;
@@ -621,6 +633,10 @@ TEST(CurveStats, TheExactMeanIsTheMeanAndWhatItLacks)
         {2, 1e15 + 0.5, -0.0625},
         {3, NaN, 0},
         {4, inf, 0},
+        {5, 1000000000000091.4, 0.045454545454545456},
+        {6, -1000000000000091.4, -0.045454545454545456},
+        {7, 1000000000000004.5, 0.0335},
+        {8, 0.20000000000000007, 0},
         {9, 0, 0},
     };
     for (const auto& c : cases) {

@@ -574,6 +574,10 @@ TEST_F(TransformTable, FarFromZeroWithNonFiniteValuesAndMissingCurves)
          "subtracted."},
         // The mean of curves whose sum passes the largest double.
         {"meanaggr", {{1.5e308, 1.5e308}, {1, 3}}, {{7.5e307, 7.5e307}, {-7.5e307, -7.5e307}}, ""},
+        // Offsets from the mean that round, each the same way: their mean
+        // 0.20000000000000007 is a double, and each value less it is
+        // rounded once (numpy's y - y.mean() gives the same).
+        {"mean", {{1.6, -1.4, 0.4}}, {{1.4, -1.6, 0.19999999999999996}}, ""},
         {"diff3", {kCubesMod13}, {cubes3}, ""},
         {"diff4 C1", {kCubesMod13}, {cubes4}, ""},
         {"diff5", {kCubesMod13}, {cubes5}, ""},
