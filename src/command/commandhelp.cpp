@@ -237,8 +237,8 @@ Options : -f files      - the data files; wildcards (*) are allowed
           -skip n       - the lines to pass over after the header row (or the file's start),
                           every line counted: a drawn table's rules and frames too (its
                           columns stay those of its rule)
-          -get n        - the data rows to read, 0 for all (rules, frames and comments not
-                          counted)
+          -get n        - the data rows to read, 0 for all (rules, frames, comments and
+                          blank lines not counted)
           -regex r      - read only the lines that match r as a whole
           -add, -sub, -mult, -div v [v ...] - scale the y columns; -addx ... -divx v for x
           -limitxmin v ... -limitymax v  - keep only the points inside these limits

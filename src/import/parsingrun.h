@@ -1,12 +1,14 @@
 #pragma once
 // The state of the loader while it reads one file; shared by the files of
 // ParsingThread (reading in order, and in pieces on several cores).
+#include "import/fieldsplit.h"
 #include "import/linereader.h"
 #include "import/lineregex.h"
 #include "import/readnotes.h"
 #include "import/parsingthread.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +20,14 @@ inline constexpr long long kListedValueErrors = 5;
 inline bool isValueError(int kind)
 {
     return kind == LineParserException::NAN_VALUE || kind == LineParserException::INF_VALUE;
+}
+
+// A line of nothing but blanks, tabs and its line end, just parsed: no row.
+// -get does not count it, and it takes no number where points are numbered
+// by row. (A row with a number is none: most lines are told at once.)
+inline bool isBlankRow(const LineParser& lp, const char* begin, const char* end)
+{
+    return !lp.numberRead() && kro::import::isBlankLine(std::string_view(begin, std::size_t(end - begin)));
 }
 
 struct ParsingThread::FileRun {
@@ -43,7 +53,7 @@ struct ParsingThread::FileRun {
     std::vector<std::string> keyOrder;
 
     long long linesRead = 0; // every line read after the header lines, skipped lines excepted
-    long long dataLines = 0;
+    long long dataLines = 0; // rows: no comment, line of a drawing, blank line or line that failed
     std::int64_t bytesRead = 0;
     std::int64_t progressTotal = 0;
     int progressCounter = 0;

@@ -610,8 +610,8 @@ void ParsingThread::readLines(FileRun& r)
             reportProgress();
             continue;
         }
-        // (Neither is a data line that -get counts.)
-        if (lp.isComment() || lp.isFrame()) {
+        // (None is a row that -get counts.)
+        if (lp.isComment() || lp.isFrame() || isBlankRow(lp, b, e)) {
             reportProgress();
             continue;
         }

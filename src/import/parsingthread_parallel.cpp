@@ -41,7 +41,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <new>
 #include <optional>
 #include <unistd.h>
@@ -94,7 +93,6 @@ struct LineFailures {
         for (int kind = 0; kind <= LineParserException::NO_NUMBER; ++kind)
             count[kind] += later.count[kind];
     }
-    long long total() const { return std::accumulate(std::begin(count), std::end(count), 0LL); }
 };
 
 struct Piece {
@@ -102,6 +100,7 @@ struct Piece {
     long long lines = 0;               // lines in it
     long long firstLine = 0;           // number of its first line among the data lines
     long long linesDone = 0;           // lines parsed
+    long long rows = 0;                // rows among them, as the reading in order counts them
     std::vector<std::size_t> written;  // points per y column
     std::vector<long long> firstPoint; // line (within the piece) of each column's first point; -1: none
     bool complete = false;             // every line of the piece was parsed
@@ -592,6 +591,7 @@ void parsePiece(ParseJob& job, Piece& piece)
             job.progress.add(bytes);
             return;
         } else if (lp.lineComplete()) {
+            ++piece.rows;
             const bool noZ = kro::import::zMissing(job.fo, lp);
             for (std::size_t i = 0; i < ny; ++i) {
                 double x = lp.m_x, y = 0.0;
@@ -604,6 +604,10 @@ void parsePiece(ParseJob& job, Piece& piece)
                 *column.at++ = y;
                 ++column.written;
             }
+        } else {
+            // A row without its x is a row all the same; a comment, a line
+            // of the drawing or a blank line is none.
+            piece.rows += !lp.isComment() && !lp.isFrame() && !isBlankRow(lp, b, e);
         }
         ++line;
         if (line == blockEnd) {
@@ -701,6 +705,7 @@ struct Joined {
     std::vector<std::size_t> points;  // per column
     std::vector<long long> firstLine; // data line of each column's first point; -1: none
     long long lines = 0;              // lines read, comment lines among them
+    long long rows = 0;               // the rows among them
     bool cut = false;                 // the file became shorter while it was read
     bool tailLeftOut = false;         // the file changed; its unfinished last line was left out
     std::int64_t end = 0;             // the file offset after the last line read
@@ -732,6 +737,7 @@ Joined joinColumns(const std::vector<Piece>& pieces, std::vector<std::vector<dou
         }
         j.failures.add(piece.failures, piece.firstLine);
         j.lines += piece.linesDone;
+        j.rows += piece.rows;
         j.notes.merge(piece.notes);
         j.cut = j.cut || piece.cut;
         j.tailLeftOut = j.tailLeftOut || piece.tailLeftOut;
@@ -847,7 +853,7 @@ bool ParsingThread::readLinesInParallel(FileRun& r)
     for (int kind = 0; kind <= LineParserException::NO_NUMBER; ++kind)
         r.errorCount[kind] += joined.failures.count[kind] - listed[kind];
     r.linesRead += joined.lines;
-    r.dataLines += joined.lines - joined.notes.comments - joined.notes.frames - joined.failures.total();
+    r.dataLines += joined.rows;
     r.notes.merge(joined.notes);
     r.cut = r.cut || joined.cut;
     r.tailLeftOut = r.tailLeftOut || joined.tailLeftOut;

@@ -289,7 +289,10 @@ qint64 PlotterCtrl::processLiveText(LivePlotter* link, const char* data, std::si
             layout.parser.setTableBegun();
         for (; row < rows.size(); ++row) {
             const std::string_view r = rows[row];
-            if (r == "\r" && (layout.header == 0 || layout.counter >= layout.header))
+            // A blank line is no row (past the header lines). (A row's
+            // first byte tells most rows at once.)
+            if (!r.empty() && static_cast<unsigned char>(r.front()) <= ' ' && kro::import::isBlankLine(r)
+                && (layout.header == 0 || layout.counter >= layout.header))
                 continue;
             if (r.substr(0, 4) == "cmd:") {
                 const kro::live::ParsedCommand c = kro::live::parseLinkCommand(r);
@@ -600,7 +603,7 @@ void PlotterCtrl::readLiveDataRow(LivePlotter* link, Plotter* plot, LiveRows& la
             const kro::import::TableStart start = kro::import::tableStartAt(line, later.subspan(at));
             auto n = static_cast<long long>(layout.counter);
             for (std::size_t k = 0; k < at; ++k)
-                n += later[k].substr(0, 4) != "cmd:" && later[k] != "\r";
+                n += later[k].substr(0, 4) != "cmd:" && !kro::import::isBlankLine(later[k]);
             text.notes.noteNextTable(n, block, line, start.named ? n : 0, start.named ? start.skip : n - 1);
             text.notes.next.inRows = true;
         };

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1945,6 +1946,43 @@ TEST(DataFiles, LinesOfADrawingAmongBarSeparatedRowsAreNoRows)
         const Loaded l = loadText(dir, "bars.txt", c.text, QLatin1String(c.options));
         EXPECT_EQ(l.curves, (Curves{{0, {{1, 2.5}, {2, -7}}}}));
         EXPECT_TRUE(l.events->lineErrors.isEmpty()) << l.events->lineErrors.join('\n').toStdString();
+    }
+}
+
+// A blank line is no row of a large file read in parts, as in order: the
+// rows are counted alike ("Lines read"), between rows as after psql's count
+// of rows, which psql follows with a blank line.
+TEST(DataFiles, BlankLinesOfALargeFileAreNoRowsInPartsAsInOrder)
+{
+    if (kro::usableCores() < 2)
+        GTEST_SKIP() << "a single core never reads in parts";
+    const int rows = 120000;
+    std::string spaced;
+    std::string drawn = "     id |       v\n--------+--------\n";
+    Points points;
+    for (int i = 0; i < rows; ++i) {
+        const double v = (i % 9) * 0.25 - 1;
+        char row[64];
+        std::snprintf(row, sizeof row, "%d %.2f\n", i, v);
+        spaced += row;
+        spaced += i % 7 == 0 ? "\n" : i % 11 == 0 ? "   \n" : i % 13 == 0 ? "\t\n" : i % 17 == 0 ? " \r\n" : "";
+        std::snprintf(row, sizeof row, "%7d | %7.2f\n", i, v);
+        drawn += row;
+        points.emplace_back(i, v);
+    }
+    drawn += "(120000 rows)\n\n";
+    QTemporaryDir dir;
+    for (const auto& [what, text, options] :
+         {std::tuple{"blank lines between the rows", &spaced, "-x 1 -y 2"},
+          std::tuple{"psql's count of rows and the blank line after it", &drawn, "-header 1 -x 1 -y 2"}}) {
+        SCOPED_TRACE(what);
+        const auto [parts, inOrder] = loadInPartsAndInOrder(dir, *text, QLatin1String(options));
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, (Curves{{0, points}}));
+        EXPECT_EQ(inOrder.curves, parts.curves);
+        const QStringList linesRead{QStringLiteral("Lines read: %1").arg(rows)};
+        EXPECT_EQ(parts.events->messages.filter("Lines read"), linesRead);
+        EXPECT_EQ(inOrder.events->messages.filter("Lines read"), linesRead);
     }
 }
 

@@ -271,6 +271,45 @@ TEST_F(Loader, RowLimitCountsDataLinesOnly)
     EXPECT_EQ(progress.ofType(ProgressBarUpdate::PROGRESS).back().value, 9);
 }
 
+// A blank line is no row, as pandas reads with skip_blank_lines (its
+// default): -get n reads n rows of numbers (read_csv's nrows=3 reads 1, 2
+// and 3 from each file below), "Lines read" counts the rows alone, and
+// points numbered by row take the numbers of pandas' index.
+TEST_F(Loader, BlankLinesAreNoRows)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+        const char* options;
+        V x, y;
+        int rows;
+    } cases[] = {
+        {"empty lines and lines of blanks and tabs", "1 10\n\n2 20\n   \n3 30\n\t\n4 40\n5 50\n", "-get 3",
+         {1, 2, 3}, {10, 20, 30}, 3},
+        {"line ends of CR and LF", "1 10\r\n\r\n2 20\r\n \r\n3 30\r\n4 40\r\n", "-get 3", {1, 2, 3}, {10, 20, 30}, 3},
+        {"commas", "1,10\n\n2,20\n  \n3,30\n4,40\n", "-get 3", {1, 2, 3}, {10, 20, 30}, 3},
+        {"comments among them", "# a\n\n1 10\n# b\n\n2 20\n\n3 30\n4 40\n", "-get 3", {1, 2, 3}, {10, 20, 30}, 3},
+        {"blank lines at the end", "1 10\n\n2 20\n\n\n", "", {1, 2}, {10, 20}, 2},
+        {"two comments and a blank line", "# a\n# b\n\n", "", {}, {}, 0},
+        {"points numbered by row", "5\n\n6\n  \n7\n", "-x 0 -y 1", {0, 1, 2}, {5, 6, 7}, 3},
+        {"numbered, -get 2", "5\n\n6\n  \n7\n", "-x 0 -y 1 -get 2", {0, 1}, {5, 6}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("blank.dat", c.text);
+        auto t = load(QStringLiteral("kro -f %d/blank.dat %1").arg(QLatin1String(c.options)), {.verbose = true});
+        if (c.rows == 0) {
+            EXPECT_TRUE(t->curves().empty());
+        } else {
+            ASSERT_EQ(indices(t->curves()), std::vector<int>{0});
+            EXPECT_EQ(xs(t->curves().at(0)), c.x);
+            EXPECT_EQ(ys(t->curves().at(0)), c.y);
+        }
+        EXPECT_EQ(main.texts(ParsingThreadUpdate::MESSAGE).filter("Lines read"),
+                  QStringList{QStringLiteral("Lines read: %1").arg(c.rows)});
+    }
+}
+
 TEST_F(Loader, HugeRowLimitIsHarmless)
 {
     write("h.dat", "1 2\n3 4\n");

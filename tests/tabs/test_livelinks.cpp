@@ -266,6 +266,20 @@ TEST_F(LiveLinks, ARowWithoutItsFieldsAbandonsTheTextAndIsReportedOnce)
     EXPECT_EQ(points(0), (Points{1, 10, 9, 90}));
 }
 
+// A blank line is no row of a link, as it is none of a file: an empty line,
+// one of blanks or tabs, or a line end alone neither ends the text as a row
+// without its fields nor counts toward -skip.
+TEST_F(LiveLinks, BlankLinesAreNoRows)
+{
+    const QString blanks = QStringLiteral("\n   \n\t\n \r\n\r\n");
+    openAndSend("Blank", columns(0, {1}), 0, "1 10\n" + blanks + "2 20\n" + blanks + "3 30\n");
+    expectCurves("Blank", {{1, 10, 2, 20, 3, 30}});
+    EXPECT_TRUE(transcripts.isEmpty()) << transcripts.join('\n').toStdString();
+    openAndSend("Skip", columns(0, {1}), 0, blanks + "9 90\n" + blanks + "1 10\n2 20\n", 1);
+    expectCurves("Skip", {{1, 10, 2, 20}});
+    EXPECT_TRUE(transcripts.isEmpty()) << transcripts.join('\n').toStdString();
+}
+
 // A link's note hints its column of dates with the order of day and month
 // its first rows show: 13/01 is day first.
 TEST_F(LiveLinks, TheDateHintOfALinkTakesTheOrderFromItsFirstRows)
