@@ -38,6 +38,21 @@ FileObject source(int x, std::vector<int> ys)
     return fo;
 }
 
+// Each column of the row read its value, or is missing (NaN) where its
+// field is there.
+void expectColumnsRead(const LineParser& lp, const char* row, const std::vector<double>& columns)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (std::isnan(columns[i])) {
+            EXPECT_FALSE(lp.yRead(i)) << row << ", column " << i + 1;
+            EXPECT_GT(lp.m_fieldCount, int(i)) << "the field is there: " << row;
+        } else {
+            EXPECT_TRUE(lp.yRead(i)) << row << ", column " << i + 1;
+            EXPECT_EQ(lp.m_y[i], columns[i]) << row << ", column " << i + 1;
+        }
+    }
+}
+
 double mjd(const std::string& text, const std::string& format)
 {
     DateTimeReader reader(format);
@@ -342,15 +357,7 @@ TEST(LineParser, EveryColumnReadsItsValueOrIsMissing)
         LineParser lp(fo);
         lp.setFieldStyle(c.style);
         EXPECT_EQ(lp.parseData(c.row, c.row + std::strlen(c.row)), 0) << c.row;
-        for (std::size_t i = 0; i < c.columns.size(); ++i) {
-            if (std::isnan(c.columns[i])) {
-                EXPECT_FALSE(lp.yRead(i)) << c.row << ", column " << i + 1;
-                EXPECT_GT(lp.m_fieldCount, int(i)) << "the field is there: " << c.row;
-            } else {
-                EXPECT_TRUE(lp.yRead(i)) << c.row << ", column " << i + 1;
-                EXPECT_EQ(lp.m_y[i], c.columns[i]) << c.row << ", column " << i + 1;
-            }
-        }
+        expectColumnsRead(lp, c.row, c.columns);
     }
 }
 
@@ -383,14 +390,7 @@ TEST(LineParser, FindsTheFieldsTheSplitterFinds)
         EXPECT_EQ(lp.parseData(c.row, end), 0) << c.row;
         EXPECT_EQ(std::size_t(lp.m_fieldCount), kro::import::splitFields(c.row, c.format.style).size()) << c.row;
         EXPECT_EQ(std::size_t(lp.m_fieldCount), c.columns.size()) << c.row;
-        for (std::size_t i = 0; i < c.columns.size(); ++i) {
-            if (std::isnan(c.columns[i])) {
-                EXPECT_FALSE(lp.yRead(i)) << c.row << ", column " << i + 1;
-            } else {
-                EXPECT_TRUE(lp.yRead(i)) << c.row << ", column " << i + 1;
-                EXPECT_EQ(lp.m_y[i], c.columns[i]) << c.row << ", column " << i + 1;
-            }
-        }
+        expectColumnsRead(lp, c.row, c.columns);
     }
 }
 
