@@ -435,6 +435,23 @@ bool isDrawing(std::string_view line, const std::vector<std::size_t>* at)
     return dash && (at ? junctions == at->size() : junctions > 0);
 }
 
+// Whether the blanks at the end p of a word part a number's digits from an
+// exponent ("1.5 e- 9") or an exponent's sign from its digits ("1.5e- 9"):
+// looked at before the number is read again, as every word of a row ends
+// here.
+bool paddedExponentAfter(const char* p, const char* end)
+{
+    if (p == end || *p != ' ')
+        return false;
+    if (p[-1] == '+' || p[-1] == '-')
+        return true;
+    if (!isDigit(p[-1]))
+        return false;
+    while (p < end && *p == ' ')
+        ++p;
+    return p < end && (*p == 'e' || *p == 'E');
+}
+
 // Past the blanks from p and the word after them, its cells counted as
 // widths says: the word's text, and its cells [from, column). False at the
 // line's end, or at a tab (tab set).
@@ -458,7 +475,7 @@ bool nextWord(const char*& p, const char* end, Widths widths, std::size_t& colum
     // A number whose exponent a tibble pads with blanks ("1.5 e- 9") is one
     // word: its pieces stand in one column.
     double v = 0;
-    if (const char* q = readPaddedExponent(begin, end, v); q && q > p) {
+    if (const char* q = paddedExponentAfter(p, end) ? readPaddedExponent(begin, end, v) : nullptr; q && q > p) {
         column += std::size_t(q - p);
         p = q;
     }
