@@ -435,8 +435,8 @@ bool isDrawing(std::string_view line, const std::vector<std::size_t>* at)
     return dash && (at ? junctions == at->size() : junctions > 0);
 }
 
-// Whether the blanks at the end p of a word part a number's digits from an
-// exponent ("1.5 e- 9") or an exponent's sign from its digits ("1.5e- 9"):
+// Whether the blanks at the end p of a word part a number from an exponent
+// ("1.5 e- 9", "1. e- 9") or an exponent's sign from its digits ("1.5e- 9"):
 // looked at before the number is read again, as every word of a row ends
 // here.
 bool paddedExponentAfter(const char* p, const char* end)
@@ -445,7 +445,7 @@ bool paddedExponentAfter(const char* p, const char* end)
         return false;
     if (p[-1] == '+' || p[-1] == '-')
         return true;
-    if (!isDigit(p[-1]))
+    if (!isDigit(p[-1]) && p[-1] != '.')
         return false;
     while (p < end && *p == ' ')
         ++p;
