@@ -901,6 +901,18 @@ TEST(DataFiles, ATibblesPaddedExponentsAndLongTextsReadByItsColumns)
     EXPECT_EQ(l.curves, expected);
     EXPECT_TRUE(l.events->notes().isEmpty()) << l.events->notes().join('\n').toStdString();
 
+    // Every value of the first 8 rows padded alike: the blanks before "e"
+    // and after its sign stand in one place down those rows, under a name
+    // narrower than the numbers.
+    const Loaded lined = loadCommand(QStringLiteral("kro -f %1 -header 2 -skip 1 -x 3 -y 2")
+                                         .arg(QStringLiteral(KRO_TEST_DATA_DIR "/tibble_padded_exponents_lined_up.txt")));
+    const double x[] = {1.5e-9, -2.5e8, 3e-7, 4e6, -5e-5, 6e4, 7e-3, 8e2, 4e12, 1.25e-11};
+    Curves linedUp;
+    for (int i = 0; i < 10; ++i)
+        linedUp[0].emplace_back(i + 1, x[i]);
+    EXPECT_EQ(lined.curves, linedUp);
+    EXPECT_TRUE(lined.events->notes().isEmpty()) << lined.events->notes().join('\n').toStdString();
+
     if (kro::usableCores() < 2)
         return;
     // The same shape at 60000 rows: row names five wide, texts padded to
