@@ -50,6 +50,10 @@ class ShapesAtEveryDoor : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A start on a data file works in the file's folder, which goes with
+        // this test: the next tests (and the programs they start) get back
+        // the folder they had.
+        m_savedCwd = QDir::currentPath();
         kro::test::clearSettingsStore();
         writeSetting(QStringLiteral("quickstart"), QVariant(false));
         ASSERT_TRUE(dir.isValid());
@@ -61,6 +65,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        QDir::setCurrent(m_savedCwd);
         kro::installPrompter(std::move(previous));
         for (int fd : {rows[0], rows[1], replies[0], replies[1]})
             if (fd >= 0)
@@ -154,6 +159,7 @@ protected:
         return {x == AxisRange(-7, 7) ? std::nullopt : x, saidSince(*window, from)};
     }
 
+    QString m_savedCwd;
     QTemporaryDir dir;
     QString data;
     kro::ScriptedPrompter* prompter = nullptr;

@@ -23,7 +23,7 @@ void holdLockUntilKilled()
         ::pause();
 }
 
-bool startLockHolder(QProcess& process, const QString& file, const QString& childTest)
+::testing::AssertionResult startLockHolder(QProcess& process, const QString& file, const QString& childTest)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KRO_TEST_LOCKED"), file);
@@ -31,13 +31,28 @@ bool startLockHolder(QProcess& process, const QString& file, const QString& chil
     process.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + childTest});
     QByteArray out;
-    return waitUntil(
-               [&] {
-                   out += process.readAllStandardOutput();
-                   return out.contains("locked\n") || process.state() == QProcess::NotRunning;
-               },
-               60000) &&
-           out.contains("locked\n");
+    const bool timedOut = !waitUntil(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("locked\n") || process.state() == QProcess::NotRunning;
+        },
+        60000);
+    if (out.contains("locked\n"))
+        return ::testing::AssertionSuccess();
+    out += process.readAllStandardOutput();
+    auto failure = ::testing::AssertionFailure()
+                   << "the lock holder for " << file.toStdString() << " did not say \"locked\"";
+    if (timedOut)
+        failure << " within 60 s";
+    else if (process.error() == QProcess::FailedToStart)
+        failure << ": it did not start: " << process.errorString().toStdString();
+    else if (process.exitStatus() == QProcess::CrashExit)
+        failure << ": it crashed (" << process.errorString().toStdString() << ")";
+    else
+        failure << ": it exited with code " << process.exitCode();
+    return failure << "\n--- its standard output:\n"
+                   << out.toStdString() << "\n--- its standard error:\n"
+                   << process.readAllStandardError().toStdString();
 }
 
 bool killLockHolder(QProcess& process)

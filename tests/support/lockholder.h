@@ -7,6 +7,7 @@
 //     TEST(Locks, DISABLED_HoldALockUntilKilled) { kro::test::holdLockUntilKilled(); }
 #include <QProcess>
 #include <QString>
+#include <gtest/gtest.h>
 
 namespace kro::test {
 
@@ -14,8 +15,9 @@ namespace kro::test {
 // "locked" on standard output and lives on.
 void holdLockUntilKilled();
 // Starts the test program's child test (e.g. "Locks.DISABLED_HoldALockUntilKilled")
-// holding the lock of file; true once it holds it.
-bool startLockHolder(QProcess& process, const QString& file, const QString& childTest);
+// holding the lock of file; succeeds once it holds it, and otherwise says
+// how the child ended and what it wrote.
+::testing::AssertionResult startLockHolder(QProcess& process, const QString& file, const QString& childTest);
 // Kills the holder with SIGKILL and waits for its end: its lock stays.
 bool killLockHolder(QProcess& process);
 
