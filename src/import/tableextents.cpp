@@ -762,7 +762,9 @@ ColumnExtents rowsInLine(std::span<const std::string_view> allRows, Widths width
     // nothing of the rows' columns.
     std::vector<std::string_view> rows;
     std::copy_if(allRows.begin(), allRows.end(), std::back_inserter(rows), rowHoldsNumber);
-    if (rows.size() < 2)
+    // (One row tells its columns only where a padded number joins pieces
+    // that blanks part.)
+    if (rows.empty())
         return {};
     std::vector<Spans> rowWords(rows.size());
     std::vector<std::vector<std::string_view>> rowTexts(rows.size());
@@ -786,7 +788,9 @@ ColumnExtents rowsInLine(std::span<const std::string_view> allRows, Widths width
             // words join).
             if (w - first > 1 && number)
                 return {};
-            differs = differs || w - first > 1 || (blank && w > first);
+            // A number whose exponent is padded ("1.5 e- 9") splits at blanks.
+            const bool padded = w == first + 1 && rowTexts[i][first].find(' ') != std::string_view::npos;
+            differs = differs || w - first > 1 || (blank && w > first) || padded;
             blank = blank || w == first;
         }
     }
@@ -1231,11 +1235,15 @@ bool numberBesideWords(std::string_view cut)
         if (cell.find(' ') != std::string_view::npos) {
             const char* p = cell.data();
             std::string_view word;
-            std::size_t column = 0, at = 0;
-            bool tab = false;
-            while (nextWord(p, cell.data() + cell.size(), Widths::Characters, column, at, word, tab))
-                if (numberWord(word))
-                    return true;
+            std::size_t column = 0, at = 0, words = 0;
+            bool tab = false, number = false;
+            // (A padded number, "1.5 e- 9", is one word.)
+            while (nextWord(p, cell.data() + cell.size(), Widths::Characters, column, at, word, tab)) {
+                ++words;
+                number = number || numberWord(word);
+            }
+            if (words > 1 && number)
+                return true;
         }
         from = to + 1;
     }

@@ -912,6 +912,23 @@ TEST(DataFiles, ATibblesPaddedExponentsAndLongTextsReadByItsColumns)
         linedUp[0].emplace_back(i + 1, x[i]);
     EXPECT_EQ(lined.curves, linedUp);
     EXPECT_TRUE(lined.events->notes().isEmpty()) << lined.events->notes().join('\n').toStdString();
+    // The same rows read without their names: each padded number is still
+    // one field, never its mantissa alone.
+    for (const char* options : {"-skip 3 -x 3 -y 2", "-header 0 -skip 3 -x 3 -y 2"}) {
+        SCOPED_TRACE(options);
+        const Loaded rows = loadCommand(QStringLiteral("kro -f %1 %2")
+                                            .arg(QStringLiteral(KRO_TEST_DATA_DIR "/tibble_padded_exponents_lined_up.txt"),
+                                                 QLatin1String(options)));
+        EXPECT_EQ(rows.curves, linedUp);
+        EXPECT_TRUE(rows.events->notes().isEmpty()) << rows.events->notes().join('\n').toStdString();
+    }
+    {
+        // One such row alone.
+        QTemporaryDir dir;
+        const Loaded one = loadText(dir, "one.txt", " 2 -2.5 e+ 8     2\n", QStringLiteral("-x 3 -y 2"));
+        EXPECT_EQ(one.curves, (Curves{{0, {{2, -2.5e8}}}}));
+        EXPECT_TRUE(one.events->notes().isEmpty()) << one.events->notes().join('\n').toStdString();
+    }
 
     if (kro::usableCores() < 2)
         return;
@@ -946,12 +963,16 @@ TEST(DataFiles, ATibblesPaddedExponentsAndLongTextsReadByItsColumns)
         large[1].emplace_back(i + 1, std::strtod(plain.c_str(), nullptr));
     }
     QTemporaryDir dir;
-    const auto [parts, inOrder] =
-        loadInPartsAndInOrder(dir, text, QStringLiteral("-header 2 -skip 1 -x 2 -y 4 5"), std::int64_t(1) << 19);
-    EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
-    EXPECT_EQ(parts.curves, large);
-    EXPECT_EQ(inOrder.curves, large);
-    EXPECT_TRUE(parts.events->notes().isEmpty()) << parts.events->notes().join('\n').toStdString();
+    // With its names, and its rows alone.
+    for (const char* options : {"-header 2 -skip 1 -x 2 -y 4 5", "-skip 3 -x 2 -y 4 5"}) {
+        SCOPED_TRACE(options);
+        const auto [parts, inOrder] =
+            loadInPartsAndInOrder(dir, text, QLatin1String(options), std::int64_t(1) << 19);
+        EXPECT_FALSE(parts.events->messages.filter("parts at once").isEmpty());
+        EXPECT_EQ(parts.curves, large);
+        EXPECT_EQ(inOrder.curves, large);
+        EXPECT_TRUE(parts.events->notes().isEmpty()) << parts.events->notes().join('\n').toStdString();
+    }
 }
 
 // A date or time format that reads less than the text holds keeps what it
